@@ -1,0 +1,21 @@
+// The CGI request variables of a run, set in the program's own environment so
+// that every child inherits them.
+#include "shell/MF_Start.h"
+
+bool TMF_Start::SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length) {
+    if (get) {
+        RequestMethod = "GET";
+        QueryString = query;
+        ContentLength.clear();
+    } else {
+        RequestMethod = "POST";
+        QueryString.clear();
+        ContentLength = IntToStr(length);
+    }
+    ScriptName = scriptName;
+    // In this order; the first that cannot be set ends the setting.
+    return SetEnvironmentVariableA("REQUEST_METHOD", RequestMethod) &&
+           SetEnvironmentVariableA("CONTENT_LENGTH", ContentLength) &&
+           SetEnvironmentVariableA("QUERY_STRING", QueryString) &&
+           SetEnvironmentVariableA("SCRIPT_NAME", ScriptName);
+}

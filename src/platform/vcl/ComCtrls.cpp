@@ -1,0 +1,220 @@
+#include "platform/vcl/ComCtrls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/QtBridge.h"
+
+namespace {
+QHBoxLayout* RowLayout(QWidget* w) {
+    auto* l = qobject_cast<QHBoxLayout*>(w->layout());
+    if (!l) {
+        l = new QHBoxLayout(w);
+        l->setContentsMargins(2, 1, 2, 1);
+        l->setSpacing(1);
+        l->addStretch(1);
+    }
+    return l;
+}
+}  // namespace
+
+TToolBar::TToolBar(TComponent* owner) : TWinControl(owner, nullptr) {
+    RowLayout(Handle());
+    SetHeight(29);
+}
+
+int TToolBar::ButtonCount() const {
+    int n = 0;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (dynamic_cast<TToolButton*>(Controls(i))) ++n;
+    return n;
+}
+
+TToolButton::TToolButton(TComponent* owner) : TControl(owner, new QToolButton) {
+    auto* b = static_cast<QToolButton*>(Handle());
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QObject::connect(b, &QToolButton::clicked, [this] {
+        static_cast<QToolButton*>(Handle())->setChecked(down_);
+        Click();
+    });
+}
+
+void TToolButton::SetParent(TWinControl* parent) {
+    TControl::SetParent(parent);
+    if (parent && dynamic_cast<TToolBar*>(parent)) {
+        QHBoxLayout* l = RowLayout(parent->ClientHandle());
+        l->insertWidget(l->count() - 1, Handle());
+    }
+}
+
+void TToolButton::SetCaption(const std::string& caption) {
+    TControl::SetCaption(caption);
+    static_cast<QToolButton*>(Handle())->setText(Platform::ToQ(caption));
+}
+
+void TToolButton::SetStyle(TToolButtonStyle s) {
+    style_ = s;
+    auto* b = static_cast<QToolButton*>(Handle());
+    b->setCheckable(s == tbsCheck);
+    if (s == tbsSeparator || s == tbsDivider) {
+        b->setEnabled(false);
+        b->setText("|");
+    }
+    if (s == tbsDropDown) b->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void TToolButton::SetDown(bool d) {
+    down_ = d;
+    if (d && grouped_ && Parent()) {
+        // Raise the other grouped buttons of the same run of check buttons.
+        for (int i = 0; i < Parent()->ControlCount(); ++i) {
+            auto* o = dynamic_cast<TToolButton*>(Parent()->Controls(i));
+            if (o && o != this && o->grouped_ && o->style_ == tbsCheck && o->down_) {
+                o->down_ = false;
+                static_cast<QToolButton*>(o->Handle())->setChecked(false);
+            }
+        }
+    }
+    static_cast<QToolButton*>(Handle())->setChecked(d);
+}
+
+void TToolButton::SetDropdownMenu(TPopupMenu* m) {
+    dropdown_ = m;
+    static_cast<QToolButton*>(Handle())->setMenu(m ? m->Menu() : nullptr);
+}
+
+void TToolButton::Click() {
+    if (style_ == tbsCheck) {
+        if (grouped_) {
+            if (!down_) SetDown(true);
+            else if (allowAllUp_) SetDown(false);
+        } else {
+            SetDown(!down_);
+        }
+    }
+    if (OnClick) Platform::Guard([&] { OnClick(this); });
+}
+
+// ---- pages -------------------------------------------------------------------
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, new QTabWidget) {
+    auto* tw = static_cast<QTabWidget*>(Handle());
+    QObject::connect(tw, &QTabWidget::currentChanged, [this](int) {
+        if (!settingPage_ && OnChange) Platform::Guard([&] { OnChange(this); });
+    });
+}
+
+QWidget* TPageControl::ClientHandle() const { return Handle(); }
+
+void TPageControl::AddPage(TTabSheet* page) {
+    pages_.push_back(page);
+    UpdatePage(page);
+}
+
+void TPageControl::RemovePage(TTabSheet* page) {
+    auto* tw = static_cast<QTabWidget*>(Handle());
+    int idx = tw ? tw->indexOf(page->Handle()) : -1;
+    if (idx >= 0) tw->removeTab(idx);
+    pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
+}
+
+void TPageControl::UpdatePage(TTabSheet* page) {
+    // Shown pages stand in the tab widget in page order; hidden tabs are taken out.
+    auto* tw = static_cast<QTabWidget*>(Handle());
+    settingPage_ = true;
+    QWidget* current = tw->currentWidget();
+    int idx = tw->indexOf(page->Handle());
+    if (idx >= 0) tw->removeTab(idx);
+    if (page->TabVisible()) {
+        int pos = 0;
+        for (TTabSheet* p : pages_) {
+            if (p == page) break;
+            if (tw->indexOf(p->Handle()) >= 0) ++pos;
+        }
+        tw->insertTab(pos, page->Handle(), Platform::ToQ(page->Caption()));
+    }
+    if (current && tw->indexOf(current) >= 0) tw->setCurrentWidget(current);
+    settingPage_ = false;
+}
+
+TTabSheet* TPageControl::ActivePage() const {
+    auto* tw = static_cast<QTabWidget*>(Handle());
+    for (TTabSheet* p : pages_)
+        if (p->Handle() == tw->currentWidget()) return p;
+    return nullptr;
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+    auto* tw = static_cast<QTabWidget*>(Handle());
+    if (page && tw->indexOf(page->Handle()) >= 0) {
+        settingPage_ = true;
+        tw->setCurrentWidget(page->Handle());
+        settingPage_ = false;
+    }
+}
+
+int TPageControl::ActivePageIndex() const {
+    TTabSheet* p = ActivePage();
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i] == p) return static_cast<int>(i);
+    return -1;
+}
+
+void TPageControl::SetActivePageIndex(int i) {
+    if (i >= 0 && i < PageCount()) SetActivePage(pages_[static_cast<size_t>(i)]);
+}
+
+TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner, nullptr) {}
+
+TTabSheet::~TTabSheet() {
+    if (pageControl_) pageControl_->RemovePage(this);
+}
+
+void TTabSheet::SetPageControl(TPageControl* pc) {
+    if (pageControl_) pageControl_->RemovePage(this);
+    pageControl_ = pc;
+    if (pc) pc->AddPage(this);
+}
+
+void TTabSheet::SetCaption(const std::string& caption) {
+    TControl::SetCaption(caption);
+    if (pageControl_) pageControl_->UpdatePage(this);
+}
+
+void TTabSheet::SetTabVisible(bool v) {
+    tabVisible_ = v;
+    if (pageControl_) pageControl_->UpdatePage(this);
+}
+
+int TTabSheet::PageIndex() const {
+    if (!pageControl_) return -1;
+    for (int i = 0; i < pageControl_->PageCount(); ++i)
+        if (pageControl_->Pages(i) == this) return i;
+    return -1;
+}
+
+// ---- status bar ----------------------------------------------------------------
+
+TStatusBar::TStatusBar(TComponent* owner) : TControl(owner, new QLabel) {
+    SetHeight(19);
+    SetAlign(alBottom);
+}
+
+void TStatusBar::SetPanelCount(int n) { panels_.resize(static_cast<size_t>(n)); Sync(); }
+void TStatusBar::SetPanelText(int i, const std::string& text) {
+    if (i >= 0 && i < PanelCount()) panels_[static_cast<size_t>(i)] = text;
+    Sync();
+}
+void TStatusBar::SetSimpleText(const std::string& t) { simpleText_ = t; Sync(); }
+
+void TStatusBar::Sync() {
+    std::string t;
+    if (panels_.empty()) t = simpleText_;
+    for (size_t i = 0; i < panels_.size(); ++i) t += (i ? "   |   " : " ") + panels_[i];
+    static_cast<QLabel*>(Handle())->setText(Platform::ToQ(t));
+}

@@ -1,0 +1,97 @@
+// Tool bars, tool buttons, page controls with their tab pages, status bars.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+class TPopupMenu;
+
+enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+
+class TToolBar : public TWinControl {
+public:
+    explicit TToolBar(TComponent* owner);
+    int ButtonCount() const;
+};
+
+class TToolButton : public TControl {
+public:
+    explicit TToolButton(TComponent* owner);
+    void SetParent(TWinControl* parent) override;
+    void SetCaption(const std::string& caption) override;
+    TToolButtonStyle Style() const { return style_; }
+    void SetStyle(TToolButtonStyle s);
+    // Grouped check buttons: pressing one raises the others of its run.
+    bool Grouped() const { return grouped_; }
+    void SetGrouped(bool g) { grouped_ = g; }
+    bool AllowAllUp() const { return allowAllUp_; }
+    void SetAllowAllUp(bool v) { allowAllUp_ = v; }
+    bool Down() const { return down_; }
+    void SetDown(bool d);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int i) { imageIndex_ = i; }
+    TPopupMenu* DropdownMenu() const { return dropdown_; }
+    void SetDropdownMenu(TPopupMenu* m);
+    // A click: a check button changes its down state first, then OnClick runs
+    // (whatever the enabled state, as a forwarded click does).
+    void Click() override;
+private:
+    TToolButtonStyle style_ = tbsButton;
+    bool grouped_ = false, allowAllUp_ = false, down_ = false;
+    int imageIndex_ = -1;
+    TPopupMenu* dropdown_ = nullptr;
+};
+
+class TTabSheet;
+
+class TPageControl : public TWinControl {
+public:
+    explicit TPageControl(TComponent* owner);
+    QWidget* ClientHandle() const override;
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    TTabSheet* Pages(int i) const { return pages_.at(static_cast<size_t>(i)); }
+    TTabSheet* ActivePage() const;
+    void SetActivePage(TTabSheet* page);
+    int ActivePageIndex() const;
+    void SetActivePageIndex(int i);
+    TNotifyEvent OnChange;
+    // Layer-internal.
+    void AddPage(TTabSheet* page);
+    void RemovePage(TTabSheet* page);
+    void UpdatePage(TTabSheet* page);
+private:
+    std::vector<TTabSheet*> pages_;
+    bool settingPage_ = false;
+};
+
+class TTabSheet : public TWinControl {
+public:
+    explicit TTabSheet(TComponent* owner);
+    ~TTabSheet() override;
+    void SetPageControl(TPageControl* pc);
+    TPageControl* PageControl() const { return pageControl_; }
+    void SetCaption(const std::string& caption) override;
+    bool TabVisible() const { return tabVisible_; }
+    void SetTabVisible(bool v);
+    int PageIndex() const;
+private:
+    TPageControl* pageControl_ = nullptr;
+    bool tabVisible_ = true;
+};
+
+class TStatusBar : public TControl {
+public:
+    explicit TStatusBar(TComponent* owner);
+    void SetPanelCount(int n);
+    int PanelCount() const { return static_cast<int>(panels_.size()); }
+    std::string PanelText(int i) const { return panels_.at(static_cast<size_t>(i)); }
+    void SetPanelText(int i, const std::string& text);
+    std::string SimpleText() const { return simpleText_; }
+    void SetSimpleText(const std::string& t);
+private:
+    void Sync();
+    std::vector<std::string> panels_;
+    std::string simpleText_;
+};

@@ -1,0 +1,212 @@
+#include "platform/vcl/Controls.h"
+
+#include <algorithm>
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/vcl/QtBridge.h"
+
+// ---- TComponent ----------------------------------------------------------------
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
+    if (owner_) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+    destroying_ = true;
+    // Owned components go first, the newest first, as the class library does.
+    while (!components_.empty()) {
+        TComponent* c = components_.back();
+        components_.pop_back();
+        c->owner_ = nullptr;
+        delete c;
+    }
+    if (owner_) owner_->Remove(this);
+}
+
+void TComponent::Remove(TComponent* c) {
+    if (destroying_) return;
+    components_.erase(std::remove(components_.begin(), components_.end(), c), components_.end());
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+    for (TComponent* c : components_)
+        if (SameText(c->Name(), name)) return c;
+    return nullptr;
+}
+
+// ---- TControl --------------------------------------------------------------------
+
+namespace {
+// Watches a control's widget for the events the class library reports.
+class ControlFilter : public QObject {
+public:
+    explicit ControlFilter(TControl* control) : control_(control) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        auto* wc = dynamic_cast<TWinControl*>(control_);
+        switch (ev->type()) {
+        case QEvent::Resize:
+            if (wc && obj == wc->ClientHandle()) {
+                wc->Realign();
+                if (wc->OnResize) Platform::Guard([&] { wc->OnResize(wc); });
+            }
+            break;
+        case QEvent::FocusIn:
+            if (wc && wc->OnEnter) Platform::Guard([&] { wc->OnEnter(wc); });
+            break;
+        case QEvent::FocusOut:
+            if (wc && wc->OnExit) Platform::Guard([&] { wc->OnExit(wc); });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+private:
+    TControl* control_;
+};
+}  // namespace
+
+struct TControl::Impl {
+    QPointer<QWidget> widget;
+    ControlFilter* filter = nullptr;
+};
+
+TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), impl_(new Impl) {
+    SetHandle(widget);
+}
+
+TControl::~TControl() {
+    if (parent_) {
+        auto& v = parent_->controls_;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    if (impl_->widget) delete impl_->widget.data();
+    delete impl_->filter;
+    delete impl_;
+}
+
+void TControl::SetHandle(QWidget* widget) {
+    impl_->widget = widget;
+    if (widget && !impl_->filter) {
+        impl_->filter = new ControlFilter(this);
+        widget->installEventFilter(impl_->filter);
+    }
+}
+
+QWidget* TControl::Handle() const { return impl_->widget.data(); }
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent_ == parent) return;
+    if (parent_) {
+        auto& v = parent_->controls_;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    parent_ = parent;
+    QWidget* w = Handle();
+    if (parent_) {
+        parent_->controls_.push_back(this);
+        if (w) {
+            QRect g = w->geometry();
+            w->setParent(parent_->ClientHandle());
+            w->setGeometry(g);
+            w->setVisible(visible_);
+        }
+        parent_->Realign();
+    } else if (w) {
+        w->setParent(nullptr);
+    }
+}
+
+int TControl::Left() const { return Handle() ? Handle()->x() : 0; }
+int TControl::Top() const { return Handle() ? Handle()->y() : 0; }
+int TControl::Width() const { return Handle() ? Handle()->width() : 0; }
+int TControl::Height() const { return Handle() ? Handle()->height() : 0; }
+void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    if (QWidget* w = Handle()) w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    if (parent_ && align_ != alNone) parent_->Realign();
+}
+
+void TControl::SetVisible(bool v) {
+    visible_ = v;
+    if (QWidget* w = Handle()) {
+        // A control inside a hidden parent keeps its own flag; Qt shows it with the parent.
+        if (w->parentWidget()) w->setVisible(v);
+    }
+    if (parent_ && align_ != alNone) parent_->Realign();
+}
+
+// The control's own flag, whatever its parent's state.
+bool TControl::Enabled() const { return Handle() ? !Handle()->testAttribute(Qt::WA_ForceDisabled) : true; }
+void TControl::SetEnabled(bool v) { if (QWidget* w = Handle()) w->setEnabled(v); }
+
+void TControl::SetHint(const std::string& hint) {
+    hint_ = hint;
+    if (QWidget* w = Handle()) w->setToolTip(showHint_ ? Platform::ToQ(hint) : QString());
+}
+
+void TControl::SetShowHint(bool v) {
+    showHint_ = v;
+    SetHint(hint_);
+}
+
+void TControl::SetAlign(TAlign a) {
+    align_ = a;
+    if (parent_) parent_->Realign();
+}
+
+void TControl::Click() {
+    if (OnClick) Platform::Guard([&] { OnClick(this); });
+}
+
+// ---- TWinControl -------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner, QWidget* widget) : TControl(owner, widget ? widget : new QWidget) {}
+
+TWinControl::~TWinControl() {
+    // Children go with their owner; forget them here so none points back.
+    for (TControl* c : controls_) c->parent_ = nullptr;
+}
+
+QWidget* TWinControl::ClientHandle() const { return Handle(); }
+int TWinControl::ClientWidth() const { return ClientHandle() ? ClientHandle()->width() : 0; }
+int TWinControl::ClientHeight() const { return ClientHandle() ? ClientHandle()->height() : 0; }
+
+void TWinControl::SetFocus() {
+    if (QWidget* w = Handle()) w->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::Focused() const { return Handle() && Handle()->hasFocus(); }
+bool TWinControl::CanFocus() const { return Handle() && Handle()->isEnabled() && Handle()->isVisible(); }
+
+void TWinControl::Realign() {
+    QWidget* client = ClientHandle();
+    if (!client) return;
+    QRect r = client->contentsRect();
+    int left = r.left(), top = r.top(), right = r.right() + 1, bottom = r.bottom() + 1;
+    auto place = [](TControl* c, int x, int y, int w, int h) {
+        if (QWidget* cw = c->Handle()) cw->setGeometry(x, y, std::max(0, w), std::max(0, h));
+    };
+    for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+        for (TControl* c : controls_) {
+            if (c->Align() != pass || !c->Visible()) continue;
+            switch (pass) {
+            case alTop: place(c, left, top, right - left, c->Height()); top += c->Height(); break;
+            case alBottom: place(c, left, bottom - c->Height(), right - left, c->Height()); bottom -= c->Height(); break;
+            case alLeft: place(c, left, top, c->Width(), bottom - top); left += c->Width(); break;
+            case alRight: place(c, right - c->Width(), top, c->Width(), bottom - top); right -= c->Width(); break;
+            case alClient: place(c, left, top, right - left, bottom - top); break;
+            default: break;
+            }
+        }
+    }
+}
+
+TCustomPanel::TCustomPanel(TComponent* owner) : TWinControl(owner, nullptr) {}

@@ -1,0 +1,71 @@
+// Modal boxes and dialogs. Every modal request of the program goes through one
+// entry point (Platform::RunModal), which tests answer from a script and record.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/System.h"
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+
+// Modal results, as the class library numbers them.
+enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+             mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
+
+class TMsgDlgButtons {
+public:
+    TMsgDlgButtons() = default;
+    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> b) { for (auto x : b) *this << x; }
+    TMsgDlgButtons& operator<<(TMsgDlgBtn b) { bits_ |= 1u << b; return *this; }
+    bool Contains(TMsgDlgBtn b) const { return bits_ & (1u << b); }
+    std::vector<TMsgDlgBtn> List() const;
+    bool operator==(const TMsgDlgButtons& o) const { return bits_ == o.bits_; }
+private:
+    unsigned bits_ = 0;
+};
+
+// Shows a message box; returns the modal result of the pressed button.
+int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx);
+// A plain message with an OK button.
+void ShowMessage(const std::string& msg);
+
+// The folder browser: true with the chosen folder, false when cancelled.
+bool SelectDirectory(const std::string& caption, std::string& folder);
+
+class TForm;
+
+namespace Platform {
+
+// One modal request: a message box, a file or folder dialog, or a modal form.
+struct ModalRequest {
+    std::string kind;                 // "MessageDlg", "OpenDialog", "SaveDialog", "FontDialog",
+                                      // "SelectDirectory", "InputBox", "Form"
+    TMsgDlgType type = mtCustom;      // MessageDlg
+    std::string caption;              // box caption or dialog title
+    std::string text;                 // message text, or the dialog's proposed file name / input
+    TMsgDlgButtons buttons;           // MessageDlg
+    int helpCtx = 0;
+    TForm* form = nullptr;            // Form: the form being shown modally
+};
+
+// The answer of a modal request: the modal result, and for file, folder,
+// font and input dialogs the chosen text (file name, folder, font name, input).
+struct ModalAnswer {
+    int result = mrNone;
+    std::string text;
+    std::vector<std::string> files;   // several files chosen in an open dialog
+};
+
+using ModalResponder = std::function<ModalAnswer(const ModalRequest&)>;
+
+// Installs a responder that answers every modal request instead of the user
+// (an empty function restores the real dialogs).
+void SetModalResponder(ModalResponder responder);
+bool HasModalResponder();
+ModalAnswer RunModal(const ModalRequest& request);
+
+}  // namespace Platform

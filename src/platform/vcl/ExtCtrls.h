@@ -1,0 +1,63 @@
+// Timers, panels, labels, buttons and edits.
+#pragma once
+
+#include <string>
+
+#include "platform/vcl/Controls.h"
+
+class QTimer;
+
+class TTimer : public TComponent {
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+    int Interval() const { return interval_; }
+    void SetInterval(int ms);
+    TNotifyEvent OnTimer;
+private:
+    void Apply();
+    QTimer* timer_;
+    bool enabled_ = true;
+    int interval_ = 1000;
+};
+
+class TPanel : public TCustomPanel {
+public:
+    explicit TPanel(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+};
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int r) { modalResult_ = r; }
+    void Click() override;
+private:
+    int modalResult_ = 0;
+};
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* owner);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    TNotifyEvent OnChange;
+};
+
+class TCheckBox : public TWinControl {
+public:
+    explicit TCheckBox(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    bool Checked() const;
+    void SetChecked(bool v);
+};

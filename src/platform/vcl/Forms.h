@@ -1,0 +1,168 @@
+// Forms, the application object and the screen.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+#include "platform/win/Windows.h"
+
+class TMainMenu;
+class QMenuBar;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
+
+struct TMessage {
+    unsigned Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    LRESULT Result = 0;
+};
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    QWidget* ClientHandle() const override;
+
+    std::string Caption() const override;
+    void SetCaption(const std::string& caption) override;
+    void SetVisible(bool v) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState s);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle s);
+    void SetPosition(TPosition p) { position_ = p; }
+
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
+    QMenuBar* MenuBarHandle() const;
+
+    // Asks OnCloseQuery, then runs OnClose; frees, hides or keeps the form as
+    // the close action says.
+    void Close();
+    bool Active() const;
+    void BringToFront();
+    int ShowModal();
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int r);
+    // Frees the form once the current event is handled.
+    void Release();
+
+    // The class name another process finds this window by; setting it opens
+    // the window-message channel (see FindWindowA, SendMessageA).
+    void SetWindowClassName(const std::string& className);
+    const std::string& WindowClassName() const { return className_; }
+    // Window messages from another process arrive here.
+    virtual void Dispatch(TMessage& message) {}
+
+    // Size limits kept while the user resizes (0 = no limit).
+    void SetConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight);
+
+    // Runs OnCreate once, right after construction (the application does it).
+    void DoCreate();
+    bool Showing() const;
+    // True once the form has been shown (its OnShow has run).
+    bool ShownBefore() const { return shownOnce_; }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnDestroy;
+    std::function<void(TObject*, TCloseAction&)> OnClose;
+    std::function<void(TObject*, bool&)> OnCloseQuery;
+    std::function<void(TObject*, int&, int&, int&, int&)> OnConstrainedResize;
+    std::function<void(TObject*, int&, int&, bool&)> OnCanResize;
+
+    // Layer-internal: the window's Qt events call these.
+    bool HandleCloseRequest();
+    void HandleShowEvent();
+    void HandleHideEvent();
+    void HandleActivation(bool active);
+
+private:
+    struct Impl;
+    Impl* impl_;
+    TMainMenu* menu_ = nullptr;
+    TFormStyle formStyle_ = fsNormal;
+    TPosition position_ = poDesigned;
+    int modalResult_ = mrNoneValue;
+    bool created_ = false;
+    bool shownOnce_ = false;
+    std::string className_;
+    static constexpr int mrNoneValue = 0;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Creates a form: the reference is set before the form's OnCreate runs, and
+    // a form made visible in its constructor is shown right after it.
+    template <class T>
+    void CreateForm(T*& reference) {
+        reference = new T(this);
+        RegisterForm(reference);
+        reference->DoCreate();
+        if (reference->Visible()) reference->Show();
+    }
+
+    void Initialize() {}
+    std::string Title() const { return title_; }
+    void SetTitle(const std::string& title);
+    std::string HelpFile() const { return helpFile_; }
+    void SetHelpFile(const std::string& f) { helpFile_ = f; }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main form and runs the message loop until the main form closes
+    // or Terminate is called.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+    // Restores the minimized application (every minimized form of it).
+    void Restore();
+    void BringToFront();
+    void ShowException(const std::exception& e);
+
+    // The help system: a topic by context string, the contents, and quit.
+    void HelpJump(const std::string& context);
+    void HelpContents();
+    void HelpQuit();
+    // How help is shown: the shell installs its page viewer here (an empty
+    // context string asks for the contents).
+    std::function<void(const std::string& context)> OnHelp;
+    std::function<void()> OnHelpQuit;
+
+    std::vector<TForm*> Forms() const { return forms_; }
+    void FormDestroyed(TForm* f);
+
+private:
+    void RegisterForm(TForm* f);
+    std::string title_;
+    std::string helpFile_;
+    TForm* mainForm_ = nullptr;
+    std::vector<TForm*> forms_;
+    bool terminated_ = false;
+};
+
+class TScreen {
+public:
+    int Width() const;
+    int Height() const;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;

@@ -1,0 +1,93 @@
+#include "platform/vcl/Grids.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "platform/vcl/QtBridge.h"
+
+namespace {
+QTableWidget* Table(const TStringGrid* g) { return static_cast<QTableWidget*>(g->Handle()); }
+}
+
+TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidget) {
+    QTableWidget* t = Table(this);
+    t->horizontalHeader()->hide();
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    cells_.assign(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
+    QObject::connect(t, &QTableWidget::currentCellChanged, [this](int r, int c, int, int) {
+        if (syncing_ || r < 0 || c < 0) return;
+        bool can = true;
+        if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, c, r, can); });
+        if (can) { row_ = r; col_ = c; }
+    });
+    QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int, int) {
+        if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
+    });
+    Sync();
+}
+
+void TStringGrid::SetColCount(int n) {
+    cols_ = std::max(1, n);
+    for (auto& r : cells_) r.resize(static_cast<size_t>(cols_));
+    Sync();
+}
+
+void TStringGrid::SetRowCount(int n) {
+    rows_ = std::max(1, n);
+    cells_.resize(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
+    if (row_ >= rows_) row_ = rows_ - 1;
+    Sync();
+}
+
+std::string TStringGrid::Cells(int col, int row) const {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return std::string();
+    return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+}
+
+void TStringGrid::SetCells(int col, int row, const std::string& text) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
+    cells_[static_cast<size_t>(row)][static_cast<size_t>(col)] = text;
+    SyncCell(col, row);
+}
+
+void TStringGrid::SetRow(int r) {
+    if (r < 0 || r >= rows_) return;
+    row_ = r;
+    syncing_ = true;
+    Table(this)->setCurrentCell(r, col_);
+    syncing_ = false;
+}
+
+void TStringGrid::SetCol(int c) {
+    if (c < 0 || c >= cols_) return;
+    col_ = c;
+    syncing_ = true;
+    Table(this)->setCurrentCell(row_, c);
+    syncing_ = false;
+}
+
+void TStringGrid::SetColWidth(int col, int width) { Table(this)->setColumnWidth(col, width); }
+
+void TStringGrid::SyncCell(int col, int row) {
+    QTableWidget* t = Table(this);
+    QTableWidgetItem* it = t->item(row, col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        t->setItem(row, col, it);
+    }
+    it->setText(Platform::ToQ(cells_[static_cast<size_t>(row)][static_cast<size_t>(col)]));
+    bool fixed = row < fixedRows_ || col < fixedCols_;
+    it->setBackground(fixed ? t->palette().button() : t->palette().base());
+}
+
+void TStringGrid::Sync() {
+    syncing_ = true;
+    QTableWidget* t = Table(this);
+    t->setRowCount(rows_);
+    t->setColumnCount(cols_);
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c) SyncCell(c, r);
+    syncing_ = false;
+}

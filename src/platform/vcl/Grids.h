@@ -1,0 +1,38 @@
+// The string grid: a table of texts with fixed header rows and columns.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+class TStringGrid : public TWinControl {
+public:
+    explicit TStringGrid(TComponent* owner);
+    int ColCount() const { return cols_; }
+    int RowCount() const { return rows_; }
+    void SetColCount(int n);
+    void SetRowCount(int n);
+    int FixedRows() const { return fixedRows_; }
+    int FixedCols() const { return fixedCols_; }
+    void SetFixedRows(int n) { fixedRows_ = n; Sync(); }
+    void SetFixedCols(int n) { fixedCols_ = n; Sync(); }
+    std::string Cells(int col, int row) const;
+    void SetCells(int col, int row, const std::string& text);
+    int Row() const { return row_; }
+    int Col() const { return col_; }
+    void SetRow(int r);
+    void SetCol(int c);
+    void SetColWidth(int col, int width);
+
+    std::function<void(TObject*, int col, int row, bool& canSelect)> OnSelectCell;
+    TNotifyEvent OnDblClick;
+
+private:
+    void Sync();
+    void SyncCell(int col, int row);
+    int cols_ = 5, rows_ = 5, fixedRows_ = 1, fixedCols_ = 1, row_ = 1, col_ = 1;
+    std::vector<std::vector<std::string>> cells_;   // [row][col]
+    bool syncing_ = false;
+};

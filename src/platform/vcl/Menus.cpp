@@ -1,0 +1,128 @@
+#include "platform/vcl/Menus.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPoint>
+
+#include "platform/vcl/QtBridge.h"
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
+    QObject::connect(action_, &QAction::triggered, [this] {
+        // The item's own state decides the tick, not Qt's automatic toggle.
+        action_->setChecked(checked_);
+        Click();
+    });
+}
+
+TMenuItem::~TMenuItem() {
+    if (parent_) {
+        auto& v = parent_->items_;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    for (TMenuItem* c : items_) c->parent_ = nullptr;
+    delete menu_;
+    delete action_;
+}
+
+void TMenuItem::Sync() {
+    std::string text = caption_;
+    if (!autoHotkeys_) {
+        std::string esc;
+        for (char c : text) { if (c == '&') esc += "&&"; else esc += c; }
+        text = esc;
+    }
+    action_->setSeparator(caption_ == "-");
+    action_->setText(Platform::ToQ(text));
+    action_->setCheckable(checked_ || radio_);
+    action_->setChecked(checked_);
+    action_->setEnabled(enabled_);
+    action_->setVisible(visible_);
+}
+
+void TMenuItem::SetCaption(const std::string& caption) { caption_ = caption; Sync(); }
+void TMenuItem::SetAutoHotkeys(bool v) { autoHotkeys_ = v; Sync(); }
+
+void TMenuItem::SetShortCut(const std::string& keys) {
+    shortCut_ = keys;
+    action_->setShortcut(QKeySequence(Platform::ToQ(keys)));
+}
+
+void TMenuItem::SetChecked(bool v) {
+    checked_ = v;
+    // A ticked radio item clears the tick of the others of its group.
+    if (v && radio_ && parent_) {
+        for (TMenuItem* o : parent_->items_)
+            if (o != this && o->radio_ && o->group_ == group_ && o->checked_) { o->checked_ = false; o->Sync(); }
+    }
+    Sync();
+}
+
+void TMenuItem::SetRadioItem(bool v) { radio_ = v; Sync(); }
+void TMenuItem::SetEnabled(bool v) { enabled_ = v; Sync(); }
+void TMenuItem::SetVisible(bool v) { visible_ = v; Sync(); }
+
+QMenu* TMenuItem::SubMenu() {
+    if (!menu_) {
+        menu_ = new QMenu;
+        action_->setMenu(menu_);
+    }
+    return menu_;
+}
+
+void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem* item) {
+    if (item->parent_) item->parent_->Remove(item);
+    item->parent_ = this;
+    index = std::clamp(index, 0, Count());
+    QMenu* m = SubMenu();
+    QAction* before = index < Count() ? items_[static_cast<size_t>(index)]->action_ : nullptr;
+    m->insertAction(before, item->action_);
+    items_.insert(items_.begin() + index, item);
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    if (it == items_.end()) return;
+    items_.erase(it);
+    if (menu_) menu_->removeAction(item->action_);
+    item->parent_ = nullptr;
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+void TMenuItem::Click() {
+    if (!enabled_) return;
+    if (OnClick) Platform::Guard([&] { OnClick(this); });
+}
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
+
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new QMenuBar) {}
+
+TMainMenu::~TMainMenu() {
+    // The form's layout may own the bar already; only a bar never placed is ours.
+    if (bar_ && !bar_->parent()) delete bar_;
+}
+
+void TMainMenu::Add(TMenuItem* item) {
+    items_->Add(item);
+    bar_->addAction(item->Action());
+}
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {
+    QObject::connect(items_->SubMenu(), &QMenu::aboutToShow, [this] { DoPopup(); });
+}
+
+void TPopupMenu::DoPopup() {
+    if (OnPopup) Platform::Guard([&] { OnPopup(this); });
+}
+
+void TPopupMenu::Popup(int x, int y) { items_->SubMenu()->popup(QPoint(x, y)); }

@@ -1,0 +1,99 @@
+// Menus: the main menu of a form, pop-up menus and their items.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* owner);
+    ~TMenuItem() override;
+
+    std::string Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    // Off for items whose captions are data (file paths): "&" stays a plain character.
+    bool AutoHotkeys() const { return autoHotkeys_; }
+    void SetAutoHotkeys(bool v);
+    std::string ShortCut() const { return shortCut_; }
+    void SetShortCut(const std::string& keys);   // "Ctrl+N", "F3", "Alt+F4"
+    bool Checked() const { return checked_; }
+    void SetChecked(bool v);
+    bool RadioItem() const { return radio_; }
+    void SetRadioItem(bool v);
+    int GroupIndex() const { return group_; }
+    void SetGroupIndex(int g) { group_ = g; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    std::string Hint() const { return hint_; }
+    void SetHint(const std::string& h) { hint_ = h; }
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int i) { imageIndex_ = i; }
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TMenuItem* Items(int i) const { return items_.at(static_cast<size_t>(i)); }
+    TMenuItem* Parent() const { return parent_; }
+    void Add(TMenuItem* item);
+    void Insert(int index, TMenuItem* item);
+    void Remove(TMenuItem* item);
+    int IndexOf(const TMenuItem* item) const;
+    bool IsLine() const { return caption_ == "-"; }
+
+    // Runs OnClick as a click of the user does; only an enabled item acts.
+    void Click();
+    TNotifyEvent OnClick;
+
+    QAction* Action() const { return action_; }
+    QMenu* SubMenu();   // created when the item gets children
+
+private:
+    void Sync();
+    QAction* action_;
+    QMenu* menu_ = nullptr;
+    TMenuItem* parent_ = nullptr;
+    std::vector<TMenuItem*> items_;
+    std::string caption_, shortCut_, hint_;
+    bool autoHotkeys_ = true, checked_ = false, radio_ = false, enabled_ = true, visible_ = true;
+    int group_ = 0, imageIndex_ = -1;
+};
+
+class TMenu : public TComponent {
+public:
+    explicit TMenu(TComponent* owner);
+    TMenuItem* Items() const { return items_; }
+protected:
+    TMenuItem* items_;
+};
+
+class TMainMenu : public TMenu {
+public:
+    explicit TMainMenu(TComponent* owner);
+    ~TMainMenu() override;
+    QMenuBar* MenuBar() const { return bar_; }
+    // Adds a top-level menu.
+    void Add(TMenuItem* item);
+private:
+    QMenuBar* bar_;
+};
+
+class TPopupMenu : public TMenu {
+public:
+    explicit TPopupMenu(TComponent* owner);
+    bool AutoHotkeys() const { return autoHotkeys_; }
+    void SetAutoHotkeys(bool v) { autoHotkeys_ = v; }
+    // Opens the menu at a screen position (OnPopup runs first).
+    void Popup(int x, int y);
+    // Runs OnPopup as opening the menu does.
+    void DoPopup();
+    TNotifyEvent OnPopup;
+    QMenu* Menu() { return items_->SubMenu(); }
+private:
+    bool autoHotkeys_ = true;
+};

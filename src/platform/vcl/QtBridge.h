@@ -1,0 +1,16 @@
+// Internal to the platform layer: conversion of the system's byte texts to Qt.
+#pragma once
+
+#include <string>
+
+#include <QByteArray>
+#include <QString>
+
+namespace Platform {
+// Bytes shown as UTF-8; invalid sequences display as replacement characters.
+inline QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline std::string FromQ(const QString& s) { QByteArray b = s.toUtf8(); return std::string(b.constData(), static_cast<size_t>(b.size())); }
+// Runs an event handler of the system's code: an exception that escapes it is
+// shown by the application object, as the class library does.
+void Guard(const std::function<void()>& handler);
+}

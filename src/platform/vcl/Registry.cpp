@@ -1,0 +1,367 @@
+#include "platform/vcl/Registry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Windows.h"
+
+namespace {
+
+enum class ValueKind { Text, Number };
+
+struct Value {
+    std::string name;   // as first written (case preserved)
+    ValueKind kind = ValueKind::Text;
+    std::string data;   // the text, or the number in decimal
+};
+
+struct Key {
+    std::string path;                    // as first created, "" for the root
+    std::map<std::string, Value> values; // by lower-case name
+};
+
+const char* const kHeader = "VOSTRANE-REGISTRY 1";
+
+std::string Fold(const std::string& s) { return LowerCase(s); }
+
+// Every byte outside the printable ASCII range, the blank and "%" become %XX,
+// so a record is one line of blank-separated fields whatever the value holds.
+std::string Escape(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string r = ":";
+    for (unsigned char c : s) {
+        if (c <= 0x20 || c >= 0x7F || c == '%') {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        } else {
+            r += static_cast<char>(c);
+        }
+    }
+    return r;
+}
+
+bool Unescape(const std::string& field, std::string& out) {
+    if (field.empty() || field[0] != ':') return false;
+    out.clear();
+    for (size_t i = 1; i < field.size(); ++i) {
+        char c = field[i];
+        if (c != '%') { out += c; continue; }
+        if (i + 2 >= field.size()) return false;
+        auto hv = [](char h) -> int {
+            if (h >= '0' && h <= '9') return h - '0';
+            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+            return -1;
+        };
+        int a = hv(field[i + 1]), b = hv(field[i + 2]);
+        if (a < 0 || b < 0) return false;
+        out += static_cast<char>(a * 16 + b);
+        i += 2;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitBlanks(const std::string& line) {
+    std::vector<std::string> r;
+    std::string cur;
+    for (char c : line) {
+        if (c == ' ') { r.push_back(cur); cur.clear(); }
+        else cur += c;
+    }
+    r.push_back(cur);
+    return r;
+}
+
+class Store {
+public:
+    explicit Store(HKEY root) : root_(root), file_(Platform::RegistryFilePath(root)) { Load(); }
+
+    const std::string& File() const { return file_; }
+
+    Key* Find(const std::string& path) {
+        auto it = keys_.find(Fold(path));
+        return it == keys_.end() ? nullptr : &it->second;
+    }
+
+    bool Create(const std::string& path) {
+        if (Find(path)) return true;
+        if (readOnly_) return false;
+        // The key and every missing ancestor.
+        size_t pos = 0;
+        while (true) {
+            pos = path.find('\\', pos + 1);
+            std::string p = path.substr(0, pos);
+            if (!Find(p)) keys_[Fold(p)].path = p;
+            if (pos == std::string::npos) break;
+        }
+        return Save();
+    }
+
+    bool SetValue(const std::string& path, const std::string& name, ValueKind kind, const std::string& data) {
+        if (readOnly_) return false;
+        Key* k = Find(path);
+        if (!k) return false;
+        Value& v = k->values[Fold(name)];
+        Value old = v;
+        if (v.name.empty()) v.name = name;
+        v.kind = kind;
+        v.data = data;
+        if (!Save()) { v = old; return false; }
+        return true;
+    }
+
+    bool EraseValue(const std::string& path, const std::string& name) {
+        if (readOnly_) return false;
+        Key* k = Find(path);
+        if (!k || !k->values.erase(Fold(name))) return false;
+        return Save();
+    }
+
+    bool EraseKey(const std::string& path) {
+        if (readOnly_ || !Find(path)) return false;
+        std::string f = Fold(path);
+        for (auto it = keys_.begin(); it != keys_.end();) {
+            if (it->first == f || it->first.rfind(f + "\\", 0) == 0) it = keys_.erase(it);
+            else ++it;
+        }
+        return Save();
+    }
+
+    std::vector<std::string> SubKeys(const std::string& path) {
+        std::vector<std::string> r;
+        std::string prefix = Fold(path) + "\\";
+        for (auto& [f, k] : keys_) {
+            if (f.rfind(prefix, 0) == 0 && f.find('\\', prefix.size()) == std::string::npos)
+                r.push_back(k.path.substr(prefix.size()));
+        }
+        return r;
+    }
+
+private:
+    void Load() {
+        struct stat st;
+        if (stat(file_.c_str(), &st) != 0) return;   // no store yet: empty
+        std::ifstream in(file_, std::ios::binary);
+        if (!in || S_ISDIR(st.st_mode)) {
+            // The file is there but cannot be read: leave it alone and refuse
+            // every change for this run, so nothing of it is lost.
+            readOnly_ = true;
+            MessageDlg("The settings file \"" + file_ + "\" cannot be read" +
+                           (S_ISDIR(st.st_mode) ? std::string(" (it is a folder)") : ": " + std::string(std::strerror(errno))) +
+                           ".\r\nVostrane runs with its default settings and leaves the file unchanged.",
+                       mtWarning, TMsgDlgButtons() << mbOK, 0);
+            return;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        std::string error;
+        if (!Parse(ss.str(), error)) {
+            // Keep the broken file whole under another name and start empty.
+            keys_.clear();
+            char stamp[32];
+            std::time_t t = std::time(nullptr);
+            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+            std::string kept = file_ + ".broken-" + stamp;
+            bool moved = std::rename(file_.c_str(), kept.c_str()) == 0;
+            if (!moved) readOnly_ = true;
+            MessageDlg("The settings file \"" + file_ + "\" is damaged (" + error + ").\r\n" +
+                           (moved ? "It was kept as \"" + kept + "\"; Vostrane starts with its default settings."
+                                  : std::string("Vostrane runs with its default settings and leaves the file unchanged.")),
+                       mtWarning, TMsgDlgButtons() << mbOK, 0);
+        }
+    }
+
+    bool Parse(const std::string& text, std::string& error) {
+        std::istringstream in(text);
+        std::string line;
+        int n = 0;
+        Key* cur = nullptr;
+        bool header = false;
+        while (std::getline(in, line)) {
+            ++n;
+            if (!header) {
+                if (line != kHeader) { error = "unknown header"; return false; }
+                header = true;
+                continue;
+            }
+            if (line.empty()) continue;
+            auto f = SplitBlanks(line);
+            std::string a, b;
+            if (f[0] == "K" && f.size() == 2 && Unescape(f[1], a)) {
+                cur = &keys_[Fold(a)];
+                cur->path = a;
+            } else if ((f[0] == "S" || f[0] == "N") && f.size() == 3 && cur && Unescape(f[1], a) && Unescape(f[2], b)) {
+                Value& v = cur->values[Fold(a)];
+                v.name = a;
+                v.kind = f[0] == "S" ? ValueKind::Text : ValueKind::Number;
+                v.data = b;
+            } else {
+                error = "line " + std::to_string(n) + " is not a key or a value";
+                return false;
+            }
+        }
+        if (!header && !text.empty()) { error = "unknown header"; return false; }
+        return true;
+    }
+
+    bool Save() {
+        std::string dir = ExtractFileDir(file_);
+        std::string parent = ExtractFileDir(dir);
+        ForceDirectories(parent);
+        if (!CreatePrivateDirectory(dir)) return false;
+        std::string out = std::string(kHeader) + "\n";
+        for (auto& [f, k] : keys_) {
+            out += "K " + Escape(k.path) + "\n";
+            for (auto& [vf, v] : k.values)
+                out += std::string(v.kind == ValueKind::Text ? "S " : "N ") + Escape(v.name) + " " + Escape(v.data) + "\n";
+        }
+        std::string tmp = file_ + ".tmp-" + std::to_string(getpid());
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        size_t done = 0;
+        while (done < out.size()) {
+            ssize_t w = write(fd, out.data() + done, out.size() - done);
+            if (w < 0) { if (errno == EINTR) continue; close(fd); unlink(tmp.c_str()); return false; }
+            done += static_cast<size_t>(w);
+        }
+        if (fsync(fd) != 0 || close(fd) != 0) { unlink(tmp.c_str()); return false; }
+        if (std::rename(tmp.c_str(), file_.c_str()) != 0) { unlink(tmp.c_str()); return false; }
+        return true;
+    }
+
+    HKEY root_;
+    std::string file_;
+    std::map<std::string, Key> keys_;   // by folded path; "" is the root
+    bool readOnly_ = false;
+};
+
+std::map<std::string, std::unique_ptr<Store>>& Stores() {
+    static std::map<std::string, std::unique_ptr<Store>> s;
+    return s;
+}
+
+Store& StoreFor(HKEY root) {
+    std::string file = Platform::RegistryFilePath(root);
+    auto& m = Stores();
+    auto it = m.find(file);
+    if (it == m.end()) it = m.emplace(file, std::make_unique<Store>(root)).first;
+    return *it->second;
+}
+
+std::string Normalize(const std::string& path) {
+    // Collapse separators: "\A\\B\" names the key A\B.
+    std::string r;
+    for (char c : path) {
+        if (c == '\\' && (r.empty() || r.back() == '\\')) continue;
+        r += c;
+    }
+    if (!r.empty() && r.back() == '\\') r.pop_back();
+    return r;
+}
+
+}  // namespace
+
+std::string Platform::RegistryFilePath(HKEY root) {
+    std::string base = GetEnvironmentVariableA("XDG_CONFIG_HOME");
+    if (base.empty() || base[0] != '/') {
+        std::string home = GetEnvironmentVariableA("HOME");
+        base = (home.empty() ? std::string("/tmp") : home) + "/.config";
+    }
+    return base + "/vostrane/" + (root == HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "HKEY_CURRENT_USER");
+}
+
+void Platform::ResetRegistryCache() { Stores().clear(); }
+
+TRegistry::TRegistry() = default;
+TRegistry::~TRegistry() = default;
+
+void TRegistry::SetRootKey(HKEY root) {
+    CloseKey();
+    root_ = root;
+}
+
+std::string TRegistry::Resolve(const std::string& key) const {
+    if (!key.empty() && key[0] == '\\') return Normalize(key);
+    if (!open_) return Normalize(key);
+    return Normalize(current_.empty() ? key : current_ + "\\" + key);
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    std::string path = Resolve(key);
+    Store& s = StoreFor(root_);
+    if (!s.Find(path)) {
+        if (!canCreate || !s.Create(path)) return false;
+    }
+    current_ = s.Find(path)->path;
+    open_ = true;
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    current_.clear();
+    open_ = false;
+}
+
+bool TRegistry::KeyExists(const std::string& key) const { return StoreFor(root_).Find(Resolve(key)) != nullptr; }
+
+bool TRegistry::ValueExists(const std::string& name) const {
+    if (!open_) return false;
+    Key* k = StoreFor(root_).Find(current_);
+    return k && k->values.count(Fold(name));
+}
+
+std::string TRegistry::ReadString(const std::string& name) const {
+    if (!open_) return std::string();
+    Key* k = StoreFor(root_).Find(current_);
+    if (!k) return std::string();
+    auto it = k->values.find(Fold(name));
+    if (it == k->values.end()) return std::string();
+    if (it->second.kind != ValueKind::Text) throw ERegistryException("Invalid data type for '" + name + "'");
+    return it->second.data;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    if (!open_ || !StoreFor(root_).SetValue(current_, name, ValueKind::Text, value))
+        throw ERegistryException("Failed to set data for '" + name + "'");
+}
+
+void TRegistry::WriteInteger(const std::string& name, int value) {
+    if (!open_ || !StoreFor(root_).SetValue(current_, name, ValueKind::Number, std::to_string(value)))
+        throw ERegistryException("Failed to set data for '" + name + "'");
+}
+
+int TRegistry::ReadInteger(const std::string& name) const {
+    Key* k = open_ ? StoreFor(root_).Find(current_) : nullptr;
+    if (k) {
+        auto it = k->values.find(Fold(name));
+        if (it != k->values.end() && it->second.kind == ValueKind::Number) return StrToInt(it->second.data);
+    }
+    throw ERegistryException("Invalid data type for '" + name + "'");
+}
+
+bool TRegistry::DeleteValue(const std::string& name) { return open_ && StoreFor(root_).EraseValue(current_, name); }
+
+bool TRegistry::DeleteKey(const std::string& key) { return StoreFor(root_).EraseKey(Resolve(key)); }
+
+std::vector<std::string> TRegistry::GetValueNames() const {
+    std::vector<std::string> r;
+    Key* k = open_ ? StoreFor(root_).Find(current_) : nullptr;
+    if (k) for (auto& [f, v] : k->values) r.push_back(v.name);
+    return r;
+}
+
+std::vector<std::string> TRegistry::GetKeyNames() const {
+    if (!open_) return {};
+    return StoreFor(root_).SubKeys(current_);
+}

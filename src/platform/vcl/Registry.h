@@ -1,0 +1,60 @@
+// The registry: a tree of keys holding named values, one store per root key,
+// kept in a file under $XDG_CONFIG_HOME/vostrane/. Key and value names are
+// case-insensitive and case-preserving; every 8-bit value round-trips exactly;
+// each change is written atomically (temporary file, then rename).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/System.h"
+
+enum HKEY { HKEY_CLASSES_ROOT = 0, HKEY_CURRENT_USER = 1 };
+
+class ERegistryException : public Exception { using Exception::Exception; };
+
+class TRegistry : public TObject {
+public:
+    TRegistry();
+    ~TRegistry() override;
+
+    HKEY RootKey() const { return root_; }
+    void SetRootKey(HKEY root);
+
+    // A key path beginning with "\" is taken from the root, any other from the
+    // open key. Returns false when the key is missing and may not be created,
+    // or when the store refuses the creation.
+    bool OpenKey(const std::string& key, bool canCreate);
+    void CloseKey();
+    std::string CurrentPath() const { return current_; }
+
+    bool KeyExists(const std::string& key) const;
+    bool ValueExists(const std::string& name) const;
+    // The text of a value; the empty text when the value is missing. A value
+    // of another kind than text fails with ERegistryException.
+    std::string ReadString(const std::string& name) const;
+    // Fails with ERegistryException when no key is open or the store refuses.
+    void WriteString(const std::string& name, const std::string& value);
+    // A number value (not text): readers of text fail on it.
+    void WriteInteger(const std::string& name, int value);
+    int ReadInteger(const std::string& name) const;
+    bool DeleteValue(const std::string& name);
+    bool DeleteKey(const std::string& key);
+    std::vector<std::string> GetValueNames() const;
+    std::vector<std::string> GetKeyNames() const;
+
+private:
+    std::string Resolve(const std::string& key) const;
+    HKEY root_ = HKEY_CURRENT_USER;
+    std::string current_;   // "" = no open key
+    bool open_ = false;
+};
+
+namespace Platform {
+// The file that holds one root key's store.
+std::string RegistryFilePath(HKEY root);
+// Forgets the loaded stores so that the next access reads the files again
+// (tests switch XDG folders between cases).
+void ResetRegistryCache();
+}

@@ -1,0 +1,34 @@
+#include "platform/vcl/Startup.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+std::vector<std::string>& Args() {
+    static std::vector<std::string> a;
+    return a;
+}
+}
+
+void Platform::SetCommandLine(int argc, char** argv) {
+    Args().assign(argv, argv + argc);
+}
+
+void Platform::StartToolkit(int& argc, char** argv) {
+    SetCommandLine(argc, argv);
+    if (qApp) return;
+    // The browser engine shares OpenGL contexts and needs this before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+int ParamCount() { return Args().empty() ? 0 : static_cast<int>(Args().size()) - 1; }
+
+std::string ParamStr(int index) {
+    if (index < 0 || index >= static_cast<int>(Args().size())) return std::string();
+    return Args()[static_cast<size_t>(index)];
+}

@@ -1,0 +1,66 @@
+// Basic types and text helpers of the class library layer: the object root,
+// event types, exceptions and the string and file-name functions the system's
+// code uses. Text is bytes (std::string) everywhere.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// The class library's exception root; everything the layer throws derives from it.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& msg) : std::runtime_error(msg) {}
+    std::string Message() const { return what(); }
+};
+
+class EConvertError : public Exception { using Exception::Exception; };
+class EFOpenError : public Exception { using Exception::Exception; };
+class EFCreateError : public Exception { using Exception::Exception; };
+class EReadError : public Exception { using Exception::Exception; };
+class EWriteError : public Exception { using Exception::Exception; };
+class EListError : public Exception { using Exception::Exception; };
+
+// Integers and text.
+std::string IntToStr(long long value);
+int StrToInt(const std::string& text);            // throws EConvertError
+int StrToIntDef(const std::string& text, int def);
+bool TryStrToInt(const std::string& text, int& value);
+std::string Trim(const std::string& text);
+std::string TrimLeft(const std::string& text);
+std::string TrimRight(const std::string& text);
+std::string UpperCase(const std::string& text);   // ASCII only, like the class library
+std::string LowerCase(const std::string& text);
+bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
+
+// File names ("/" separates folders).
+constexpr char PathDelim = '/';
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFilePath(const std::string& path);   // with the final "/"
+std::string ExtractFileDir(const std::string& path);    // without the final "/"
+std::string ExtractFileExt(const std::string& path);    // from the last "." of the name, "" when none
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+std::string ExcludeTrailingPathDelimiter(const std::string& path);
+
+// Files and folders.
+bool FileExists(const std::string& path);        // a file that is not a folder
+bool DirectoryExists(const std::string& path);
+bool CreateDir(const std::string& path);         // one level
+bool ForceDirectories(const std::string& path);
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+std::string GetCurrentDir();
+bool SetCurrentDir(const std::string& path);
+// Reads or writes a whole file as bytes; throw EFOpenError / EFCreateError.
+std::string LoadFileBytes(const std::string& path);
+void SaveFileBytes(const std::string& path, const std::string& bytes);

@@ -1,0 +1,258 @@
+#include "platform/win/Windows.h"
+#include "platform/win/MessageChannel.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+std::atomic<double> g_sleepScale{1.0};
+std::atomic<unsigned long long> g_slept{0};
+std::mutex g_overrideMutex;
+std::map<int, int> g_metricOverrides;
+DWORD g_verPlatform = 0, g_verMajor = 0, g_verMinor = 0;
+std::string g_moduleOverride;
+
+std::string Home() {
+    const char* h = std::getenv("HOME");
+    return h && *h ? h : "/tmp";
+}
+
+bool MakePrivateDirs(const std::string& path) {
+    // Creates every missing level; the last one private.
+    std::string p;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        p = path.substr(0, pos);
+        if (p.empty()) continue;
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0 && mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0) { if (errno == EINTR) continue; return false; }
+        p += w; n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+        ssize_t r = ::recv(fd, p, n, 0);
+        if (r < 0) { if (errno == EINTR) continue; return false; }
+        if (r == 0) return false;
+        p += r; n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+}  // namespace
+
+bool SetEnvironmentVariableA(const std::string& name, const char* value) {
+    if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos) return false;
+    if (!value) return unsetenv(name.c_str()) == 0;
+    return setenv(name.c_str(), value, 1) == 0;
+}
+
+std::string GetEnvironmentVariableA(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return v ? v : "";
+}
+
+void Sleep(DWORD milliseconds) {
+    g_slept += milliseconds;
+    double scaled = milliseconds * g_sleepScale.load();
+    if (scaled >= 1.0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(scaled * 1000)));
+}
+
+int GetSystemMetrics(int index) {
+    {
+        std::lock_guard<std::mutex> lock(g_overrideMutex);
+        auto it = g_metricOverrides.find(index);
+        if (it != g_metricOverrides.end()) return it->second;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    switch (index) {
+    case SM_CXSCREEN: return screen ? screen->geometry().width() : 1024;
+    case SM_CYSCREEN: return screen ? screen->geometry().height() : 768;
+    // The window manager's title bar and frame are not known before a window
+    // is shown; report none, so that the callers' own fallbacks apply.
+    case SM_CYMIN: return 0;
+    case SM_CYMENU: return 0;
+    default: return 0;
+    }
+}
+
+bool GetVersionExA(OSVERSIONINFOA* info) {
+    if (!info || info->dwOSVersionInfoSize < 148) return false;
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    if (g_verPlatform != 0) {
+        info->dwPlatformId = g_verPlatform;
+        info->dwMajorVersion = g_verMajor;
+        info->dwMinorVersion = g_verMinor;
+    } else {
+        info->dwPlatformId = VER_PLATFORM_OTHER;
+        info->dwMajorVersion = 0;
+        info->dwMinorVersion = 0;
+    }
+    return true;
+}
+
+std::string GetWindowsDirectoryA() {
+    std::string base = GetEnvironmentVariableA("XDG_DATA_HOME");
+    if (base.empty() || base[0] != '/') base = Home() + "/.local/share";
+    std::string dir = base + "/vostrane";
+    if (MakePrivateDirs(dir)) {
+        std::string temp = dir + "/TEMP";
+        struct stat st;
+        if (lstat(temp.c_str(), &st) != 0) mkdir(temp.c_str(), 0700);
+    }
+    return dir;
+}
+
+std::string GetModuleFileNameA() {
+    {
+        std::lock_guard<std::mutex> lock(g_overrideMutex);
+        if (!g_moduleOverride.empty()) return g_moduleOverride;
+    }
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+bool CreatePrivateDirectory(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (mkdir(p.c_str(), 0700) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+    if ((st.st_mode & 077) != 0 && chmod(p.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+std::string RuntimeDirectory() {
+    std::string dir = GetEnvironmentVariableA("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
+        return dir;
+    // No usable runtime folder: a private one of this user's under /tmp.
+    dir = "/tmp/vostrane-" + std::to_string(getuid());
+    CreatePrivateDirectory(dir);
+    return dir;
+}
+
+unsigned long GetCurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+
+bool CreateSingleInstanceMutex(const std::string& name) {
+    std::string path = RuntimeDirectory() + "/vostrane-" + name + ".lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    // Held (fd deliberately left open) until the process ends.
+    return true;
+}
+
+// ---- window messages ----------------------------------------------------------
+
+std::string Platform::MessageChannelPath(const std::string& className) {
+    return RuntimeDirectory() + "/vostrane-" + className + ".sock";
+}
+
+HWND::~HWND() { if (fd_ >= 0) close(fd_); }
+HWND::HWND(HWND&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+HWND& HWND::operator=(HWND&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+HWND FindWindowA(const std::string& className, const std::string& title) {
+    HWND h;
+    std::string path = Platform::MessageChannelPath(className);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return h;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return h;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return h;
+    }
+    // Ask the window whether it carries this title.
+    Platform::ChannelFrame f{};
+    f.kind = Platform::ChannelFrame::kFind;
+    f.titleLength = static_cast<std::uint32_t>(title.size());
+    char answer = 0;
+    if (!WriteAll(fd, &f, sizeof f) || !WriteAll(fd, title.data(), title.size()) || !ReadAll(fd, &answer, 1) ||
+        answer != 1) {
+        close(fd);
+        return h;
+    }
+    h.fd_ = fd;
+    return h;
+}
+
+LRESULT SendMessageA(HWND& window, unsigned message, WPARAM wParam, LPARAM lParam) {
+    if (window.fd_ < 0) return 0;
+    Platform::ChannelFrame f{};
+    f.kind = Platform::ChannelFrame::kSend;
+    f.message = message;
+    f.wParam = static_cast<std::int64_t>(wParam);
+    f.lParam = static_cast<std::int64_t>(lParam);
+    std::int64_t result = 0;
+    if (!WriteAll(window.fd_, &f, sizeof f) || !ReadAll(window.fd_, &result, sizeof result)) return 0;
+    return static_cast<LRESULT>(result);
+}
+
+void Platform::SetSleepScale(double scale) { g_sleepScale = scale; }
+unsigned long long Platform::SleptMilliseconds() { return g_slept.load(); }
+void Platform::ResetSleptMilliseconds() { g_slept = 0; }
+
+void Platform::SetSystemMetricOverride(int index, int value) {
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    if (value < 0) g_metricOverrides.erase(index);
+    else g_metricOverrides[index] = value;
+}
+
+void Platform::SetVersionOverride(DWORD platform, DWORD major, DWORD minor) {
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    g_verPlatform = platform;
+    g_verMajor = major;
+    g_verMinor = minor;
+}
+
+void Platform::SetModuleFileNameOverride(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    g_moduleOverride = path;
+}

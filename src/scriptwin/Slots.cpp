@@ -1,0 +1,12 @@
+// The script-window slots seen from the main bar.
+#include "shell/MF_Start.h"
+
+void TMF_Start::LoadRecentFiles() {}
+
+void TMF_Start::OpenScriptFile(int origin, const std::string& path) {}
+
+void TMF_Start::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
+
+void TMF_Start::SetScriptDialogFolder(int slot, const std::string& folder) {}
+
+void TMF_Start::SetMainDialogFolder(const std::string& folder) {}

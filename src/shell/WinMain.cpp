@@ -1,0 +1,55 @@
+// The process entry: keeps one instance, hands a file over from a second
+// start, creates the forms and runs the message loop.
+#include "edit/SearchForms.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Startup.h"
+#include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
+
+namespace {
+bool HandedOverExtension(const std::string& ext) {
+    for (const char* e : {".cgi", ".CGI", ".pl", ".PL", ".pm", ".PM", ".ppr", ".PPR"})
+        if (ext == e) return true;
+    return false;
+}
+}  // namespace
+
+int WinMain(int argc, char** argv) {
+    Platform::StartToolkit(argc, argv);
+
+    if (!CreateSingleInstanceMutex("MOneOnly")) {
+        // A second instance: hand a script or project over, or say why not.
+        if (ParamCount() < 1 || !HandedOverExtension(ExtractFileExt(ParamStr(1)))) {
+            MessageDlg("You can work only with\r\none copy of the program.", mtInformation,
+                       TMsgDlgButtons() << mbYes, 0);
+            return 1;
+        }
+        const std::string path = ParamStr(1);
+        HWND receiver = FindWindowA("TMF_Start", "Vostrane");
+        if (!receiver) return 1;
+        for (size_t i = 0; i < path.size(); ++i) {
+            // The byte travels sign-extended, as a char does in the message's parameter.
+            WPARAM ch = static_cast<signed char>(path[i]);
+            SendMessageA(receiver, WM_USER, ch, i + 1 < path.size() ? 1 : 0);
+        }
+        return 1;
+    }
+
+    Application = new TApplication;
+    Screen = new TScreen;
+    Application->Initialize();
+    Application->SetTitle("Vostrane");
+    try {
+        Application->CreateForm(MF_Start);
+        Application->CreateForm(MF_Sub);
+        Application->CreateForm(MF_Search);
+        Application->CreateForm(MF_Replace);
+        Application->CreateForm(MF_POD);
+        Application->Run();
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    }
+    delete Application;
+    Application = nullptr;
+    return 0;
+}
