@@ -124,3 +124,6 @@ extern TMF_Start* MF_Start;
 
 // The process entry: single instance, hand-over, forms, message loop.
 int WinMain(int argc, char** argv);
+// The application object and its five lasting forms, in their order; and their end.
+void CreateApplicationForms();
+void DestroyApplication();

@@ -35,21 +35,29 @@ int WinMain(int argc, char** argv) {
         return 1;
     }
 
-    Application = new TApplication;
-    Screen = new TScreen;
-    Application->Initialize();
-    Application->SetTitle("Vostrane");
     try {
-        Application->CreateForm(MF_Start);
-        Application->CreateForm(MF_Sub);
-        Application->CreateForm(MF_Search);
-        Application->CreateForm(MF_Replace);
-        Application->CreateForm(MF_POD);
+        CreateApplicationForms();
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);
     }
+    DestroyApplication();
+    return 0;
+}
+
+void CreateApplicationForms() {
+    if (!Screen) Screen = new TScreen;
+    Application = new TApplication;
+    Application->Initialize();
+    Application->SetTitle("Vostrane");
+    Application->CreateForm(MF_Start);
+    Application->CreateForm(MF_Sub);
+    Application->CreateForm(MF_Search);
+    Application->CreateForm(MF_Replace);
+    Application->CreateForm(MF_POD);
+}
+
+void DestroyApplication() {
     delete Application;
     Application = nullptr;
-    return 0;
 }

@@ -1,1 +1,163 @@
+#include "support/Fixture.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Registry.h"
+#include "platform/vcl/Startup.h"
+#include "platform/win/Windows.h"
+#include "shell/MF_Start.h"
+
+namespace vt {
+
+int Run(const std::string& command) {
+    int rc = std::system(command.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string BinDir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return exe.substr(0, exe.find_last_of('/'));
+}
+
+void AppTest::SetUp() {
+    char tmpl[] = "/tmp/vostrane-test-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    for (const char* d : {"/.config", "/.local", "/.local/share", "/.cache", "/run", "/prog"})
+        mkdir((root_ + d).c_str(), 0700);
+    setenv("HOME", root_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root_ + "/.cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+    if (chdir(root_.c_str()) != 0) FAIL() << "cannot enter " << root_;
+
+    // A private program folder whose data files are those of the build.
+    programDir_ = root_ + "/prog";
+    const std::string bin = BinDir();
+    for (const char* d : {"Syntax", "Icons", "Code Library", "perlfunc", "help"}) {
+        std::string src = bin + "/" + d, dst = programDir_ + "/" + d;
+        if (symlink(src.c_str(), dst.c_str()) != 0) mkdir(dst.c_str(), 0700);
+    }
+    Platform::SetModuleFileNameOverride(programDir_ + "/vostrane");
+    Platform::ResetRegistryCache();
+    Platform::SetSleepScale(0);
+    Platform::ResetSleptMilliseconds();
+    Platform::SetVersionOverride(0, 0, 0);
+    Platform::SetModalResponder([this](const Platform::ModalRequest& req) {
+        boxes.push_back(req);
+        if (!answers_.empty()) {
+            auto a = answers_.front();
+            answers_.pop_front();
+            return a(req);
+        }
+        Platform::ModalAnswer a;
+        if (req.kind == "MessageDlg") {
+            for (TMsgDlgBtn b : {mbYes, mbOK, mbNo, mbCancel}) {
+                if (req.buttons.Contains(b)) {
+                    a.result = b == mbYes ? mrYes : b == mbOK ? mrOk : b == mbNo ? mrNo : mrCancel;
+                    break;
+                }
+            }
+        } else {
+            a.result = mrCancel;
+        }
+        return a;
+    });
+}
+
+void AppTest::TearDown() {
+    if (appRunning_) StopApp();
+    Platform::SetModalResponder(nullptr);
+    Platform::SetModuleFileNameOverride("");
+    Platform::ResetRegistryCache();
+    if (chdir("/tmp") != 0) {}
+    vt::Run("rm -rf '" + root_ + "'");
+}
+
+std::string AppTest::Scratch() const { return root_ + "/.local/share/vostrane/TEMP/VOSTRANE/"; }
+
+void AppTest::QueueAnswer(int result, const std::string& text) {
+    answers_.push_back([result, text](const Platform::ModalRequest&) {
+        Platform::ModalAnswer a;
+        a.result = result;
+        a.text = text;
+        return a;
+    });
+}
+
+void AppTest::QueueAnswer(std::function<Platform::ModalAnswer(const Platform::ModalRequest&)> answer) {
+    answers_.push_back(std::move(answer));
+}
+
+std::vector<std::string> AppTest::BoxTexts() const {
+    std::vector<std::string> r;
+    for (const auto& b : boxes)
+        if (b.kind == "MessageDlg") r.push_back(b.text);
+    return r;
+}
+
+std::vector<int> AppTest::ErrorCodes() const {
+    std::vector<int> r;
+    const std::string prefix = "\r\n   Error: ";
+    for (const auto& b : boxes) {
+        if (b.kind != "MessageDlg" || b.text.rfind(prefix, 0) != 0) continue;
+        r.push_back(std::atoi(b.text.c_str() + prefix.size()));
+    }
+    return r;
+}
+
+void AppTest::StartApp(const std::vector<std::string>& args) {
+    static std::vector<std::string> argStore;
+    argStore = {programDir_ + "/vostrane"};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    static std::vector<char*> argv;
+    argv.clear();
+    for (auto& a : argStore) argv.push_back(a.data());
+    Platform::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    CreateApplicationForms();
+    appRunning_ = true;
+    if (!Application->Terminated() && Application->MainForm()) Application->MainForm()->Show();
+    Pump();
+}
+
+void AppTest::StopApp() {
+    if (!appRunning_) return;
+    if (MF_Start && MF_Start->Showing()) MF_Start->Close();
+    else if (MF_Start && !Application->Terminated()) MF_Start->HandleCloseRequest();
+    Pump();
+    DestroyApplication();
+    appRunning_ = false;
+}
+
+void AppTest::Pump(int milliseconds) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (t.elapsed() < milliseconds);
+}
+
+}  // namespace vt

@@ -15,6 +15,11 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 }
 
 TComponent::~TComponent() {
+    DestroyComponents();
+    if (owner_) owner_->Remove(this);
+}
+
+void TComponent::DestroyComponents() {
     destroying_ = true;
     // Owned components go first, the newest first, as the class library does.
     while (!components_.empty()) {
@@ -23,7 +28,7 @@ TComponent::~TComponent() {
         c->owner_ = nullptr;
         delete c;
     }
-    if (owner_) owner_->Remove(this);
+    destroying_ = false;
 }
 
 void TComponent::Remove(TComponent* c) {
@@ -79,6 +84,8 @@ TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), impl
 }
 
 TControl::~TControl() {
+    // The owned components go while this control's widget still stands.
+    DestroyComponents();
     if (parent_) {
         auto& v = parent_->controls_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -27,6 +27,8 @@ public:
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent* Components(int i) const { return components_.at(static_cast<size_t>(i)); }
     TComponent* FindComponent(const std::string& name) const;
+    // Destroys the owned components, the newest first.
+    void DestroyComponents();
 
 private:
     void Remove(TComponent* c);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPoint>
+#include <QPointer>
 
 #include "platform/vcl/QtBridge.h"
 
@@ -105,16 +106,23 @@ void TMenuItem::Click() {
 
 TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
 
-TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new QMenuBar) {}
+struct TMainMenu::Bar {
+    QPointer<QMenuBar> bar;
+};
+
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new Bar{new QMenuBar}) {}
 
 TMainMenu::~TMainMenu() {
-    // The form's layout may own the bar already; only a bar never placed is ours.
-    if (bar_ && !bar_->parent()) delete bar_;
+    // The form's window owns the bar once placed; a bar never placed is ours.
+    if (bar_->bar && !bar_->bar->parent()) delete bar_->bar.data();
+    delete bar_;
 }
+
+QMenuBar* TMainMenu::MenuBar() const { return bar_->bar.data(); }
 
 void TMainMenu::Add(TMenuItem* item) {
     items_->Add(item);
-    bar_->addAction(item->Action());
+    if (bar_->bar) bar_->bar->addAction(item->Action());
 }
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {

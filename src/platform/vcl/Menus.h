@@ -76,11 +76,12 @@ class TMainMenu : public TMenu {
 public:
     explicit TMainMenu(TComponent* owner);
     ~TMainMenu() override;
-    QMenuBar* MenuBar() const { return bar_; }
+    QMenuBar* MenuBar() const;
     // Adds a top-level menu.
     void Add(TMenuItem* item);
 private:
-    QMenuBar* bar_;
+    struct Bar;
+    Bar* bar_;
 };
 
 class TPopupMenu : public TMenu {
