@@ -91,6 +91,23 @@ public:
     void Exit1Click(TObject* Sender);
     void Timer3Timer(TObject* Sender);
 
+    // ---- command states of the main bar ----
+    void EnableFileCommands(const std::string& reason);
+    void DisableFileCommands(const std::string& reason);
+    void EnableSaveCommands();
+    void UpdateSaveCommands(bool modified);
+    void UpdateUndoCommands(int slot);
+    void DisableEditorCommands();
+    void UpdateSelectionCommands(bool hasSelection);
+    void DisableTextCommands();
+    void UpdateClipboardCommands(int slot);
+    void UpdateBookmarkCommands(int slot);
+    bool UpdateBookmarkItem(int index, int slot);
+    void EnableSearchCommands();
+    void EnableWindowCommands();
+    void DisableWindowCommands();
+    void UpdateBreakpointCommands(int slot);
+
     // ---- operations of the script windows (scriptwin/) ----
     void LoadRecentFiles();
     void OpenScriptFile(int origin, const std::string& path);
