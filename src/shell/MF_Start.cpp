@@ -220,7 +220,8 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
     }
 
     if (store.OpenKey("\\File\\Format")) {
-        texts_.out = store.ReadDefault("Out", "W");
+        // Unix line ends by default: a script saved with CR LF does not start from its "#!" line here.
+        texts_.out = store.ReadDefault("Out", "U");
         texts_.outRead = true;
         store.CloseKey();
     }

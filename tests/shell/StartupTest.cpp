@@ -1,27 +1,436 @@
+// Start-up and exit of the main bar: the settings and their defaults, the
+// scratch folder, the file types, the single instance and the hand-over.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+
 #include "platform/vcl/Registry.h"
+#include "platform/win/Windows.h"
 #include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
 
 namespace {
 
-class StartupTest : public vt::AppTest {};
-
-std::string Stored(const std::string& key, const std::string& name) {
+std::string Stored(const std::string& key, const std::string& name, HKEY root = HKEY_CURRENT_USER) {
     TRegistry r;
-    r.SetRootKey(HKEY_CURRENT_USER);
-    if (!r.OpenKey(RegistryRoot + key, false)) return "<no key>";
+    r.SetRootKey(root);
+    const std::string path = root == HKEY_CURRENT_USER ? RegistryRoot + key : key;
+    if (!r.KeyExists(path) || !r.OpenKey(path, false)) return "<no key>";
     if (!r.ValueExists(name)) return "<no value>";
     return r.ReadString(name);
 }
 
+void Store(const std::string& key, const std::string& name, const std::string& value) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey(RegistryRoot + key, true));
+    r.WriteString(name, value);
+}
+
+class StartupTest : public vt::AppTest {};
+
+struct Default {
+    const char* key;
+    const char* name;
+    const char* value;
+};
+
 TEST_F(StartupTest, FirstStartWritesEveryDefault) {
     StartApp();
     EXPECT_TRUE(ErrorCodes().empty());
-    EXPECT_EQ(Stored("\\View\\Perl", "Exe"), "/usr/bin/perl");
-    EXPECT_EQ(Stored("\\View\\Dir", "Set"), "-");
-    EXPECT_EQ(MF_Start->ExecutionFolder, "");
+    const Default defaults[] = {
+        {"\\File\\Format", "Out", "U"},
+        {"\\View\\Screen", "Full", "f"},
+        {"\\View\\Perl", "Exe", "/usr/bin/perl"},
+        {"\\View\\Perl", "New", "#!/usr/bin/perl\r\n\r\n\r\n"},
+        {"\\View\\Perl", "Debugger", "0"},
+        {"\\View\\Perl", "OS", "0"},
+        {"\\View\\Perl", "DInt", "8"},
+        {"\\View\\Editor", "Ed1", "2"}, {"\\View\\Editor", "Ed2", "8"}, {"\\View\\Editor", "Ed3", "32"},
+        {"\\View\\Editor", "Ed4", "80"}, {"\\View\\Editor", "Ed5", "4"},
+        {"\\View\\Editor", "Op1", "t"}, {"\\View\\Editor", "Op2", "f"}, {"\\View\\Editor", "Op3", "t"},
+        {"\\View\\Editor", "Op4", "t"}, {"\\View\\Editor", "Op5", "t"}, {"\\View\\Editor", "Op6", "t"},
+        {"\\View\\Editor", "Op7", "t"}, {"\\View\\Editor", "Op8", "f"}, {"\\View\\Editor", "Op9", "t"},
+        {"\\View\\Editor", "Op10", "f"}, {"\\View\\Editor", "Op11", "f"}, {"\\View\\Editor", "Op12", "f"},
+        {"\\View\\Editor", "Op13", "f"}, {"\\View\\Editor", "Op14", "t"}, {"\\View\\Editor", "Op15", "t"},
+        {"\\View\\Editor", "Op16", "f"}, {"\\View\\Editor", "Op17", "f"}, {"\\View\\Editor", "Op18", "f"},
+        {"\\View\\Font", "Font", "Courier New"},
+        {"\\View\\Font", "Size", "10"},
+        {"\\View\\Dir", "Set", "-"},
+        {"\\Run", "Warn", "t"},
+        {"\\Database", "Stop", "/usr/bin/mysqladmin -u root shutdown"},
+        {"\\Tips", "DTip", "f"},
+        {"\\Perl\\EnvVar", "Opt1K", "REMOTE_ADDR"}, {"\\Perl\\EnvVar", "Opt1V", "127.0.0.1"},
+        {"\\Perl\\EnvVar", "Opt3K", "HTTP_COOKIE"}, {"\\Perl\\EnvVar", "Opt3V", "-"},
+        {"\\Perl\\EnvVar", "Opt6V", "Mozilla/4.0"}, {"\\Perl\\EnvVar", "Opt9K", "SERVER_PORT"},
+        {"\\Perl\\EnvVar", "Opt9V", "80"},
+        {"\\Start", "Path", ""},   // compared below
+    };
+    for (const auto& d : defaults) {
+        if (std::string(d.name) == "Path") continue;
+        EXPECT_EQ(Stored(d.key, d.name), d.value) << d.key << " " << d.name;
+    }
+    EXPECT_EQ(Stored("\\Start", "Path"), ProgramDir());
+    EXPECT_NE(Stored("\\DDMenu", "x"), "<no key>");
+    EXPECT_NE(Stored("\\DDMenuTemp", "x"), "<no key>");
+
+    // The working copy and the ticks.
+    EXPECT_EQ(MF_Start->ExecutionFolder, "");   // "-" only in the store
+    EXPECT_EQ(MF_Start->PerlExe, "/usr/bin/perl");
+    EXPECT_EQ(MF_Start->DebuggerInterval, 8);
+    EXPECT_EQ(MF_Start->TabStop, 8);
+    EXPECT_TRUE(MF_Start->Unix1->Checked());
+    EXPECT_FALSE(MF_Start->Windows1->Checked());
+    EXPECT_TRUE(MF_Start->Linenumber1->Checked());
+    EXPECT_FALSE(MF_Start->Wordwrap1->Checked());
+    EXPECT_TRUE(MF_Start->wWarnings1->Checked());
+    EXPECT_FALSE(MF_Start->FullScreen1->Checked());
+
+    // The standing and user CGI variables reach the environment; "-" ones do not.
+    EXPECT_EQ(GetEnvironmentVariableA("SERVER_SOFTWARE"), "Vostrane/1.6");
+    EXPECT_EQ(GetEnvironmentVariableA("GATEWAY_INTERFACE"), "CGI/Emulation");
+    EXPECT_EQ(GetEnvironmentVariableA("DOCUMENT_ROOT"), Scratch());
+    EXPECT_EQ(GetEnvironmentVariableA("REMOTE_ADDR"), "127.0.0.1");
+
+    // The scratch folder is private; the data folders stand beside the executable.
+    struct stat st;
+    ASSERT_EQ(stat(Scratch().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const char* d : {"/Scripts", "/Projects", "/Input"}) EXPECT_TRUE(DirectoryExists(ProgramDir() + d)) << d;
+}
+
+// Stored texts and what the working copy makes of them.
+TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
+    Store("\\View\\Editor", "Ed3", "abc");       // not a number: all six integers fall back
+    Store("\\View\\Editor", "Op5", "T");         // only "t" is true
+    Store("\\View\\Perl", "Debugger", "7");      // unknown choice: "0" for the run
+    Store("\\File\\Format", "Out", "X");         // unknown format ticks Windows
+    Store("\\View\\Dir", "Set", "-");
+    Store("\\Perl\\EnvVar", "Opt2V", " - ");     // trimmed "-" is not set
+    Store("\\Perl\\EnvVar", "Opt4K", "MY VAR");
+    Store("\\Perl\\EnvVar", "Opt4V", " spaced ");
+    unsetenv("REMOTE_HOST");
+    StartApp();
+    EXPECT_EQ(MF_Start->BlockIndent, 2);
+    EXPECT_EQ(MF_Start->TabStop, 8);
+    EXPECT_EQ(MF_Start->GutterWidth, 32);
+    EXPECT_EQ(MF_Start->MarginPosition, 80);
+    EXPECT_EQ(MF_Start->LeftIndent, 4);
+    EXPECT_EQ(MF_Start->DebuggerInterval, 5);
+    EXPECT_EQ(Stored("\\View\\Editor", "Ed3"), "abc");
+    EXPECT_FALSE(MF_Start->EditorOptions[5]);
+    EXPECT_FALSE(MF_Start->Linenumber1->Checked());
+    EXPECT_EQ(MF_Start->DebuggerKind, "0");
+    EXPECT_EQ(Stored("\\View\\Perl", "Debugger"), "7");
+    EXPECT_TRUE(MF_Start->Windows1->Checked());
+    EXPECT_EQ(MF_Start->ExecutionFolder, "-");
+    EXPECT_EQ(GetEnvironmentVariableA("REMOTE_HOST"), "");
+    EXPECT_EQ(GetEnvironmentVariableA("MY VAR"), " spaced ");
+    StopApp();
+    EXPECT_EQ(Stored("\\File\\Format", "Out"), "W");
+}
+
+TEST_F(StartupTest, DebuggerIntervalFollowsTheSystem) {
+    struct Case {
+        DWORD platform, major, minor;
+        const char* storedOs;
+        const char* storedDInt;
+        const char* os;
+        const char* dint;
+    };
+    const Case cases[] = {
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, nullptr, nullptr, "6", "1"},   // first start on 98
+        {VER_PLATFORM_WIN32_NT, 5, 1, "6", "1", "4", "8"},                  // moved from 98 to XP
+        {VER_PLATFORM_WIN32_NT, 5, 1, "4", "12", "4", "12"},                // XP again: the user's choice stays
+        {0, 0, 0, "4", "12", "0", "8"},                                     // this system after XP
+    };
+    for (const auto& c : cases) {
+        Platform::ResetRegistryCache();
+        vt::Run("rm -rf '" + Root() + "/.config/vostrane'");
+        if (c.storedOs) Store("\\View\\Perl", "OS", c.storedOs);
+        if (c.storedDInt) Store("\\View\\Perl", "DInt", c.storedDInt);
+        Platform::SetVersionOverride(c.platform, c.major, c.minor);
+        StartApp();
+        EXPECT_EQ(Stored("\\View\\Perl", "OS"), c.os) << c.os;
+        EXPECT_EQ(Stored("\\View\\Perl", "DInt"), c.dint) << c.os;
+        EXPECT_EQ(MF_Start->DebuggerInterval, std::stoi(c.dint));
+        StopApp();
+    }
+}
+
+TEST_F(StartupTest, ProgramFolderFromTheStore) {
+    // Another folder stored while the executable's folder has Syntax: replaced.
+    Store("\\Start", "Path", "/somewhere/else");
+    StartApp();
+    EXPECT_EQ(MF_Start->ProgramFolder, ProgramDir());
+    EXPECT_EQ(Stored("\\Start", "Path"), ProgramDir());
+    EXPECT_TRUE(ErrorCodes().empty());
+    StopApp();
+
+    // Without Syntax beside the executable: 1274 and the stored folder is used.
+    unlink((ProgramDir() + "/Syntax").c_str());
+    Store("\\Start", "Path", "/somewhere/else");
+    StartApp();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1274});
+    EXPECT_EQ(MF_Start->ProgramFolder, "/somewhere/else");
+    StopApp();
+
+    // Nothing stored and no Syntax: 1269, the executable's folder, nothing written.
+    boxes.clear();
+    Store("\\Start", "Path", "");
+    StartApp();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1269});
+    EXPECT_EQ(MF_Start->ProgramFolder, ProgramDir());
+    EXPECT_EQ(Stored("\\Start", "Path"), "");
+}
+
+TEST_F(StartupTest, TheNumberedErrorBox) {
+    StartApp();
+    MF_Start->ShowErrorBox(1234);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "\r\n   Error: 1234     ");
+    EXPECT_EQ(boxes[0].type, mtError);
+    EXPECT_TRUE(boxes[0].buttons == TMsgDlgButtons() << mbYes);
+    EXPECT_EQ(boxes[0].helpCtx, 0);
+}
+
+TEST_F(StartupTest, ScratchFolderThatCannotBeMade) {
+    // A file where TEMP should be: the scratch folder cannot be created.
+    ForceDirectories(Root() + "/.local/share/vostrane");
+    vt::WriteFile(Root() + "/.local/share/vostrane/TEMP", "not a folder");
+    StartApp();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1001});
+    EXPECT_TRUE(MF_Start->StartupIncomplete);
+    // Nothing of the rest ran: no settings read, no store written.
+    EXPECT_EQ(Stored("\\View\\Perl", "Exe"), "<no key>");
+    for (auto* l : MF_Start->ErrorLines) EXPECT_EQ(l, nullptr);
+    StopApp();   // the exit still runs without harm
+}
+
+TEST_F(StartupTest, ScratchFolderOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the folder away";
+    ForceDirectories(Scratch());
+    ASSERT_EQ(chown(Scratch().c_str(), 12345, 12345), 0);
+    StartApp();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1001});
+}
+
+TEST_F(StartupTest, FileTypesWrittenOnlyWithIconsAndOnlyWhenDifferent) {
+    StartApp();
+    const std::string exe = ProgramDir() + "/vostrane";
+    EXPECT_EQ(Stored("\\.pl", "", HKEY_CLASSES_ROOT), "VostranePL");
+    EXPECT_EQ(Stored("\\VostranePPR", "", HKEY_CLASSES_ROOT), "Vostrane project");
+    EXPECT_EQ(Stored("\\VostraneCGI\\shell\\Edit\\command", "", HKEY_CLASSES_ROOT), "\"" + exe + "\" \"%1\"");
+    EXPECT_EQ(Stored("\\VostraneMRB\\DefaultIcon", "", HKEY_CLASSES_ROOT), "\"" + ProgramDir() + "/Icons/MRB.ico\"");
+    EXPECT_EQ(Stored("\\VostraneMRB\\shell\\open\\command", "", HKEY_CLASSES_ROOT), "<no key>");
+    StopApp();
+
+    // Every value already right: the file is not rewritten.
+    const std::string file = Platform::RegistryFilePath(HKEY_CLASSES_ROOT);
+    struct stat before, after;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    Platform::ResetRegistryCache();
+    StartApp();
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);   // each write renames a new file in
+    StopApp();
+
+    // Without Icons nothing under the classes root is touched.
+    vt::Run("rm -rf '" + Root() + "/.config/vostrane/HKEY_CLASSES_ROOT'");
+    unlink((ProgramDir() + "/Icons").c_str());
+    Platform::ResetRegistryCache();
+    StartApp();
+    EXPECT_FALSE(FileExists(file));
+}
+
+TEST_F(StartupTest, BarAndSideWindowPlacing) {
+    struct Case {
+        int cymin, cymenu, screenH;
+        DWORD platform, major, minor;
+        int bar, offset, sideTop, sideHeight;
+    };
+    const Case cases[] = {
+        {29, 19, 600, 0, 0, 0, 74, 0, 83, 480},
+        {30, 20, 480, VER_PLATFORM_WIN32_NT, 5, 1, 77, 2, 85, 360},
+        {0, 0, 768, 0, 0, 0, 73, 0, 83, 480},   // no metrics: 28 and 19
+    };
+    for (const auto& c : cases) {
+        Platform::SetSystemMetricOverride(SM_CYMIN, c.cymin);
+        Platform::SetSystemMetricOverride(SM_CYMENU, c.cymenu);
+        Platform::SetSystemMetricOverride(SM_CYSCREEN, c.screenH);
+        Platform::SetSystemMetricOverride(SM_CXSCREEN, 1024);
+        Platform::SetVersionOverride(c.platform, c.major, c.minor);
+        StartApp();
+        EXPECT_EQ(MF_Start->BarHeight, c.bar);
+        EXPECT_EQ(MF_Start->TopOffset, c.offset);
+        EXPECT_EQ(MF_Sub->TopOffset, c.offset);
+        EXPECT_EQ(MF_Sub->Top(), c.sideTop);
+        EXPECT_EQ(MF_Sub->Height(), c.sideHeight);
+        EXPECT_EQ(MF_Start->Width(), 1016);
+        StopApp();
+    }
+    for (int m : {SM_CYMIN, SM_CYMENU, SM_CYSCREEN, SM_CXSCREEN}) Platform::SetSystemMetricOverride(m, -1);
+}
+
+TEST_F(StartupTest, RefusedSystemEndsAtOnce) {
+    Platform::SetVersionOverride(VER_PLATFORM_WIN32_WINDOWS, 4, 0);   // Windows 95
+    StartApp();
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts()[0].rfind("Vostrane has the following system\r\nrequirements", 0), 0u);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(MF_Sub->Caption(), "Directory Window");   // the rest of the side window's showing still ran
+}
+
+TEST_F(StartupTest, ExitWritesTheTicksAndKeepsScratchFiles) {
+    StartApp();
+    vt::WriteFile(Scratch() + "Out10.txt", "output");
+    MF_Start->FullScreen1->Click();
+    MF_Start->Mac1->SetChecked(true);
+    MF_Start->EditorOptions[17] = true;
+    MF_Start->WarningsOn = false;
+    StopApp();
+    EXPECT_EQ(Stored("\\View\\Screen", "Full"), "t");
+    EXPECT_EQ(Stored("\\File\\Format", "Out"), "M");
+    EXPECT_EQ(Stored("\\View\\Editor", "Op17"), "t");
+    EXPECT_EQ(Stored("\\Run", "Warn"), "f");
+    EXPECT_EQ(vt::ReadFile(Scratch() + "Out10.txt"), "output");
+}
+
+// A project file of n records, each path padded with NUL bytes.
+std::string Project(const std::vector<std::string>& paths, size_t extra = 0) {
+    std::string bytes;
+    for (const auto& p : paths) {
+        std::string rec = p;
+        rec.resize(1025, '\0');
+        bytes += rec;
+    }
+    return bytes + std::string(extra, 'x');
+}
+
+TEST_F(StartupTest, ProjectOnTheCommandLine) {
+    struct Case {
+        std::string bytes;
+        int rows;
+        bool removeEnabled;
+    };
+    const Case cases[] = {
+        {std::string(1024, 'x'), 2, false},                                   // no whole record
+        {Project({"/s/a.pl", "/s/t/b.cgi"}), 3, true},                        // two rows
+        {Project({"/s/a.pl"}, 1000), 2, true},                                // a remainder is ignored
+    };
+    for (const auto& c : cases) {
+        const std::string path = Root() + "/my.proj.ppr";
+        vt::WriteFile(path, c.bytes);
+        StartApp({path});
+        EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 1);
+        EXPECT_EQ(MF_Sub->Caption(), "Projects");
+        EXPECT_EQ(MF_Sub->StringGrid1->RowCount(), c.rows);
+        EXPECT_EQ(MF_Sub->ToolButton16->Enabled(), c.removeEnabled);
+        EXPECT_TRUE(MF_Sub->ToolButton15->Enabled());
+        EXPECT_EQ(MF_Sub->StringGrid1->Hint(), "Project: my");
+        EXPECT_EQ(MF_Sub->ProjectFile, path);
+        if (c.rows == 3) {
+            EXPECT_EQ(MF_Sub->StringGrid1->Cells(0, 2), " 2");
+            EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 2), "b.cgi");
+            EXPECT_EQ(MF_Sub->StringGrid1->Cells(2, 2), "/s/t/");
+        }
+        StopApp();
+        EXPECT_EQ(Stored("\\Additional\\Project", "LastVostranePRJ"), path);
+    }
+    StartApp({Root() + "/missing.PPR"});
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1271});
+}
+
+// ---- single instance and hand-over -------------------------------------------------
+
+class HandOverTest : public StartupTest {
+protected:
+    // Runs the real program as a second start; pumps this (first) instance's
+    // events meanwhile so it receives the messages. Returns the exit code.
+    int SecondStart(const std::vector<std::string>& args) {
+        // The arguments go over as raw bytes, whatever their encoding.
+        std::string exe = vt::BinDir() + "/vostrane";
+        std::vector<std::string> store = {exe};
+        store.insert(store.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : store) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        setenv("VOSTRANE_MODAL_LOG", (Root() + "/second-start-boxes.txt").c_str(), 1);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        unsetenv("VOSTRANE_MODAL_LOG");
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) Pump(10);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string SecondStartBoxes() { return vt::ReadFile(Root() + "/second-start-boxes.txt"); }
+};
+
+TEST_F(HandOverTest, APathWithBytesAbove127ArrivesByteForByte) {
+    ASSERT_TRUE(CreateSingleInstanceMutex("MOneOnly"));
+    StartApp();
+    const std::string path = Root() + "/caf\xE9 \xC3\xA9t\xFF.ppr";
+    vt::WriteFile(path, Project({"/s/a.pl"}));
+    EXPECT_EQ(SecondStart({path}), 1);
+    EXPECT_EQ(MF_Sub->ProjectFile, path);
+    EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 1);
+    EXPECT_EQ(HandOverBuffer, "");
+    EXPECT_EQ(SecondStartBoxes(), "");
+}
+
+TEST_F(HandOverTest, OtherSecondStartsOnlySayOneCopy) {
+    ASSERT_TRUE(CreateSingleInstanceMutex("MOneOnly"));
+    StartApp();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"/a/b.Pl"}, {"/a/b.txt"}}) {
+        vt::Run("rm -f '" + Root() + "/second-start-boxes.txt'");
+        EXPECT_EQ(SecondStart(args), 1);
+        EXPECT_EQ(SecondStartBoxes(), "MessageDlg\tYou can work only with\r\none copy of the program.\n");
+    }
+    EXPECT_EQ(HandOverBuffer, "");
+}
+
+TEST_F(HandOverTest, NoRunningBarMeansNothingSent) {
+    ASSERT_TRUE(CreateSingleInstanceMutex("MOneOnly"));   // held, but no window listens
+    EXPECT_EQ(SecondStart({"/a/b.pl"}), 1);
+    EXPECT_EQ(SecondStartBoxes(), "");
+}
+
+TEST_F(HandOverTest, ReceiverRules) {
+    StartApp();
+    auto send = [](const std::string& path, LPARAM last = 0) {
+        for (size_t i = 0; i < path.size(); ++i) {
+            TMessage m;
+            m.Msg = WM_USER;
+            m.WParam = static_cast<signed char>(path[i]);
+            m.LParam = i + 1 < path.size() ? 1 : last;
+            MF_Start->Dispatch(m);
+        }
+    };
+    send(Root() + "/p.ppr");          // missing project
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1273});
+    EXPECT_EQ(HandOverBuffer, "");
+    send(Root() + "/x.txt", 2);       // any lParam but 1 ends the path
+    EXPECT_EQ(HandOverBuffer, "");
+    EXPECT_EQ(ErrorCodes().size(), 1u);
+
+    // A further hand-over arriving while the box of the previous one is open
+    // starts a path of its own.
+    const std::string second = Root() + "/q.ppr";
+    vt::WriteFile(second, Project({"/s/a.pl"}));
+    QueueAnswer([&](const Platform::ModalRequest&) {
+        send(second);
+        return Platform::ModalAnswer{mrYes, {}, {}};
+    });
+    send(Root() + "/first.ppr");
+    EXPECT_EQ(MF_Sub->ProjectFile, second);
+    EXPECT_EQ(HandOverBuffer, "");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/vcl/Dialogs.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -81,8 +84,32 @@ bool SelectDirectory(const std::string& caption, std::string& folder) {
 void Platform::SetModalResponder(ModalResponder responder) { Responder() = std::move(responder); }
 bool Platform::HasModalResponder() { return static_cast<bool>(Responder()); }
 
+namespace {
+// A program started by a test with VOSTRANE_MODAL_LOG set writes each modal
+// request to that file and takes the box's first button (or cancels a
+// dialog), so no test waits on a box another process shows.
+bool LoggedAnswer(const Platform::ModalRequest& request, Platform::ModalAnswer& answer) {
+    const char* log = std::getenv("VOSTRANE_MODAL_LOG");
+    if (!log || !*log) return false;
+    if (std::FILE* f = std::fopen(log, "ab")) {
+        std::fprintf(f, "%s\t%s\n", request.kind.c_str(), request.text.c_str());
+        std::fclose(f);
+    }
+    answer.result = mrCancel;
+    for (TMsgDlgBtn b : request.buttons.List()) {
+        answer.result = ResultOf(b);
+        break;
+    }
+    return true;
+}
+}  // namespace
+
 Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
     if (Responder()) return Responder()(request);
+    {
+        ModalAnswer logged;
+        if (LoggedAnswer(request, logged)) return logged;
+    }
     ModalAnswer answer;
     if (!qApp) return answer;
     if (request.kind == "SelectDirectory") {

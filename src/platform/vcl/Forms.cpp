@@ -176,7 +176,9 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     if (impl_->minH && height < impl_->minH) height = impl_->minH;
     if (impl_->maxW && width > impl_->maxW) width = impl_->maxW;
     if (impl_->maxH && height > impl_->maxH) height = impl_->maxH;
-    impl_->window->setGeometry(left, top, std::max(1, width), std::max(1, height));
+    // The position is the window's outer corner (as x() and y() read it back).
+    impl_->window->move(left, top);
+    impl_->window->resize(std::max(1, width), std::max(1, height));
 }
 
 void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w, Height()); }
