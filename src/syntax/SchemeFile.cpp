@@ -911,7 +911,7 @@ private:
                         SetIf(AsChar(v, x), b.*member, x);
                     } else {
                         Collection(v, b.*member,
-                                   [this](const TTextProperty& ip, auto& item) { ItemProperty(ip, item); });
+                                   [](const TTextProperty& ip, auto& item) { ItemProperty(ip, item); });
                     }
                 },
                 bp.Member);
@@ -939,7 +939,7 @@ private:
         return true;
     }
 
-    void ItemProperty(const TTextProperty& p, TLineToken& t)
+    static void ItemProperty(const TTextProperty& p, TLineToken& t)
     {
         if (p.Path.size() != 1)
             return;
@@ -951,7 +951,7 @@ private:
             SetIf(AsText(p.Value, text), t.LeftDelimiter, text);
     }
 
-    void ItemProperty(const TTextProperty& p, TBlockToken& t)
+    static void ItemProperty(const TTextProperty& p, TBlockToken& t)
     {
         std::string text;
         if (p.Path.size() == 1 && SameTextAscii(p.Path[0], "RightDelimiter"))
@@ -960,7 +960,7 @@ private:
             ItemProperty(p, static_cast<TLineToken&>(t));
     }
 
-    void ItemProperty(const TTextProperty& p, TKeywordSet& t)
+    static void ItemProperty(const TTextProperty& p, TKeywordSet& t)
     {
         if (p.Path.size() != 1)
             return;
@@ -974,7 +974,7 @@ private:
             SetIf(AsText(p.Value, text), t.Keywords, text);
     }
 
-    void ItemProperty(const TTextProperty& p, TDelimiters& d)
+    static void ItemProperty(const TTextProperty& p, TDelimiters& d)
     {
         if (p.Path.size() != 1)
             return;
