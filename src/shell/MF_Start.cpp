@@ -64,6 +64,7 @@ TMF_Start::TMF_Start(TComponent* owner) : TForm(owner) {
 
     // A second start finds the running bar by this class name and its caption.
     SetWindowClassName("TMF_Start");
+    BindScriptWindowCommands();
 }
 
 TMF_Start::~TMF_Start() {
@@ -427,7 +428,4 @@ void TMF_Start::Dispatch(TMessage& message) {
     if (message.Msg == WM_USER) ReceiveHandOverChar(message);
 }
 
-void TMF_Start::Timer3Timer(TObject*) {
-    // The tip window opens once, on the first tick.
-    Timer3->SetEnabled(false);
-}
+// Timer3Timer (the Tip window at start-up) is in HelpCommands.cpp.

@@ -11,6 +11,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/FileDialogs.h"
 #include "shell/SettingsStore.h"
 #include "shell/SlotState.h"
 
@@ -20,16 +21,44 @@ public:
     ~TMF_Start() override;
 
     // ---- components ----
+    // The command table: every menu, item and tool button of the bar (built in
+    // MF_StartMenus.cpp). Separator lines keep their names too.
     TMainMenu* MainMenu1;
-    TMenuItem *File1, *New1, *Open1, *ReOpen1, *Save1, *SaveAs1, *SaveAll1, *SavingFormat1, *Windows1, *Unix1, *Mac1,
-        *CloseAll1, *Exit1;
-    TMenuItem *View1, *Syntaxhighlighting1, *Linenumber1, *Wordwrap1, *AutoIndent1, *FullScreen1;
-    TMenuItem *Run1, *wWarnings1;
-    TMenuItem *Perl1, *SetExecutionDirectory2;
-    TMenuItem* Help1;
+    TMenuItem *File1, *New1, *N2, *Open1, *ReOpen1, *N3, *Save1, *SaveAs1, *SaveAll1, *SavingFormat1, *Windows1,
+        *Unix1, *Mac1, *Export1, *HTMLDocument1, *RichTextFormat1, *N1, *CloseAll1, *N5, *Print1, *N6, *Exit1;
+    std::array<TMenuItem*, 15> ReOpenItems{};   // N110 to N124: the recent files, hidden at start
+    TMenuItem *Edit1, *Undo1, *Redo1, *N7, *Cut1, *Copy1, *Paste1, *N8, *Select1, *All1, *ColumnSelect1, *N9,
+        *BlockOutdent1, *BlockIndent1, *ToggleComment1, *N17, *NextBracket1, *PreviousBracket1, *N10, *Bookmark1,
+        *ToggleBookmark1, *GotoBookmark1, *ClearAllBookmark1, *N11, *ChanjeCase1, *UpperCase1, *LowerCase1,
+        *InvertCase1, *Url1, *Encode1, *Decode1, *N13, *CodeLibrary1;
+    TMenuItem *Bookmark11, *Bookmark21, *Bookmark31, *Bookmark41, *Bookmark51, *Bookmark61, *Bookmark71,
+        *Bookmark81, *Bookmark91;   // "Toggle Bookmarks" entries 1 to 9
+    TMenuItem *Bookmark12, *Bookmark22, *Bookmark32, *Bookmark42, *Bookmark52, *Bookmark62, *Bookmark72,
+        *Bookmark82, *Bookmark92;   // "Goto Bookmarks" entries 1 to 9
+    std::array<TMenuItem*, 9> ToggleBookmarkItems{};   // Bookmark11 .. Bookmark91 in order
+    std::array<TMenuItem*, 9> GotoBookmarkItems{};     // Bookmark12 .. Bookmark92 in order
+    TMenuItem *Search1, *Find2, *FindNext1, *Replace2, *N15, *GotoLine1;
+    TMenuItem *View1, *N16, *DirectoryWindow1, *CodeLibrary2, *Project1, *Help2, *N18, *N19, *Syntaxhighlighting1,
+        *Linenumber1, *Wordwrap1, *AutoIndent1, *N21, *WindowsScript1, *Cascade1, *MinimizeAll1, *RestoreAll1,
+        *OpenScript1, *FullScreen1, *N23, *Options1;
+    std::array<TMenuItem*, 10> OpenScriptItems{};   // N1001, N1011 ... N1091: one per open script, hidden at start
+    TMenuItem *Run1, *RunContinue1, *Run2, *StepInto1, *StepOver1, *StopReset1, *N24, *SyntaxCheck1, *N14,
+        *ToggleBreakpoint1, *ClearallBreakpoint1, *N25, *wWarnings1;
+    TMenuItem *Database1, *StartMySQLServer1, *StopMySQLServer1, *N12, *MySQLProperties1, *N4, *MySQLScript1,
+        *MSAccessScript1;
+    TMenuItem *Perl1, *N28, *N29, *TextHTMLCGI1, *PodViewer1, *N32, *Environmentvariables1, *SetExecutionDirectory2,
+        *N33, *SSI1, *Exec1, *Cmd1, *Datelocal1, *Dategmt1, *LastModified1, *FileSize1, *IncludeFile1;
+    TMenuItem *Help1, *HelpTopics1, *KeyboardMap1, *Tips1, *PerlLinks1, *N39, *PerlDocumentationLocal1,
+        *PerlDocumentationOnline1, *N40, *Purchase1, *N41, *About1;
     TToolBar* ToolBar1;
+    TToolButton *ToolButton1, *ToolButton16, *ToolButton2, *ToolButton3, *ToolButton5, *ToolButton6, *ToolButton4,
+        *ToolButton7, *ToolButton8, *ToolButton9, *ToolButton10, *ToolButton11, *ToolButton12, *ToolButton13,
+        *ToolButton14, *ToolButton15;
     TToolButton* ToolButton17;   // "Run/Continue", with the Run drop-down list
+    TToolButton *ToolButton18, *ToolButton19, *ToolButton20, *ToolButton21, *ToolButton22, *ToolButton27;
     TPopupMenu* PopupMenu1;      // the Run drop-down list
+    TMenuItem *C11, *C21, *C31, *N42, *N43, *N44, *N45, *N46, *N47, *N48;
+    std::array<TMenuItem*, 10> RunListItems{};   // C11, C21, C31, N42 .. N48 in order
     TTimer *Timer1, *Timer2, *Timer3;
 
     // ---- working copy of the settings ----
@@ -91,6 +120,18 @@ public:
     void Exit1Click(TObject* Sender);
     void Timer3Timer(TObject* Sender);
 
+    // ---- help, tips and About box (shell/HelpCommands.cpp) ----
+    void HelpTopics1Click(TObject* Sender);
+    void KeyboardMap1Click(TObject* Sender);
+    void Tips1Click(TObject* Sender);
+    void PerlLinks1Click(TObject* Sender);
+    void PerlDocumentationLocal1Click(TObject* Sender);
+    void PerlDocumentationOnline1Click(TObject* Sender);
+    void Purchase1Click(TObject* Sender);
+    void About1Click(TObject* Sender);
+    // Opens the Tip window modally (the Tips command and the first tick of Timer3).
+    void OpenTipWindow();
+
     // ---- command states of the main bar ----
     void EnableFileCommands(const std::string& reason);
     void DisableFileCommands(const std::string& reason);
@@ -116,6 +157,52 @@ public:
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
     void SetMainDialogFolder(const std::string& folder);
     void ReceiveHandOverChar(TMessage& message);
+    // The slot table and the window lists (scriptwin/Slots.cpp).
+    int UntitledCounter = 0;
+    bool CloseAllAllowed = true;
+    bool NewScriptWindow(const std::string& caption, const std::string& text);
+    void SetCurrentWindow(int slot);
+    void FocusScriptAtPosition(int position);
+    void RestoreScriptWindow(int slot);
+    std::string FileNameOfPath(const std::string& path);
+    void AddScriptToMenus(int slot, const std::string& text);
+    void MoveScriptToFront(int slot);
+    void RemoveScriptFromMenus(int slot);
+    void RemoveFromOpenScripts(const std::string& text);
+    void RenameScriptInMenus(int slot, const std::string& text);
+    void ActivateScriptByPath(const std::string& text);
+    void ActivateScriptAtPosition(int position);
+    // The slot at Run-list position 1, or kNoSlot.
+    int CurrentSlot() const;
+    void New1Click(TObject* Sender);
+    void CloseAll1Click(TObject* Sender);
+    void Cascade1Click(TObject* Sender);
+    void MinimizeAll1Click(TObject* Sender);
+    void RestoreAll1Click(TObject* Sender);
+    // The file commands (scriptwin/FileCommands.cpp).
+    TOpenDialog* OpenDialog1 = nullptr;
+    TSaveDialog *SaveDialog1 = nullptr, *SaveDialog2 = nullptr, *SaveDialog3 = nullptr;
+    void SaveScriptToFile(int slot, const std::string& path);
+    void ExportScriptToHtml(int slot, const std::string& path);
+    void ExportScriptToRtf(int slot, const std::string& path);
+    void AddRecentFile(const std::string& path);
+    void ApplySavingFormat(int slot);
+    void Open1Click(TObject* Sender);
+    void ReopenClick(int entry);   // N110Click .. N124Click: entries 1 to 15
+    void Save1Click(TObject* Sender);
+    void SaveAs1Click(TObject* Sender);
+    void SaveAll1Click(TObject* Sender);
+    void Windows1Click(TObject* Sender);
+    void Unix1Click(TObject* Sender);
+    void Mac1Click(TObject* Sender);
+    void HTMLDocument1Click(TObject* Sender);
+    void RichTextFormat1Click(TObject* Sender);
+    void Print1Click(TObject* Sender);
+    // Binds the file, window and list commands of the bar to the handlers above.
+    void BindScriptWindowCommands();
+    // Interim until the run engine and the search tools provide them (scriptwin/Interim.cpp).
+    bool StopIfRunning(int slot);
+    void ResetFindNext();
 
     // ---- operations of the run engine and debugger (run/) ----
     void StopChildProcesses();
@@ -135,6 +222,8 @@ private:
         bool outRead = false, fullRead = false;
     } texts_;
     void CreateMenus();
+    // Shows the help pages through the application's help calls.
+    void InstallHelpViewer();
 };
 
 extern TMF_Start* MF_Start;

@@ -73,6 +73,13 @@ TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     StringGrid1->SetFixedRows(1);
     StringGrid1->SetFixedCols(1);
 
+    // Disabled until a script editor has the focus (and, for the Code Library
+    // buttons, a snippet is selected).
+    ToolButton17 = Button(this, nullptr, "ToolButton17", "Paste at cursor", tbsButton);
+    ToolButton18 = Button(this, nullptr, "ToolButton18", "Copy", tbsButton);
+    ToolButton34 = Button(this, nullptr, "ToolButton34", "Paste at cursor", tbsButton);
+    for (TToolButton* b : {ToolButton17, ToolButton18, ToolButton34}) b->SetEnabled(false);
+
     // Visible in its form: the application shows it right after creating it.
     SetVisible(true);
     OnCreate = [this](TObject* s) { FormCreate(s); };

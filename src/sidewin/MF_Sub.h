@@ -24,6 +24,12 @@ public:
     TToolButton* ToolButton16;   // "Remove file from project"
     TToolButton* ToolButton40;   // "Open as script"
     TStringGrid* StringGrid1;    // the Projects grid
+    // The "Code Library" page's "Paste at cursor" and "Copy", and the "Table of
+    // characters" page's "Paste at cursor"; the main bar's command states set
+    // their enabled state. Placed on their pages with those pages.
+    TToolButton* ToolButton17;
+    TToolButton* ToolButton18;
+    TToolButton* ToolButton34;
 
     std::string ProjectFile;
     int TopOffset = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +65,28 @@ public:
         case QEvent::FocusOut:
             if (wc && wc->OnExit) Platform::Guard([&] { wc->OnExit(wc); });
             break;
+        case QEvent::MouseMove:
+            if (control_->OnMouseMove) {
+                const QPoint p = static_cast<QMouseEvent*>(ev)->position().toPoint();
+                Platform::Guard([&] { control_->OnMouseMove(control_, p.x(), p.y()); });
+                return true;   // handled here: the parent does not see it
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(ev);
+            const TMouseEvent& handler =
+                ev->type() == QEvent::MouseButtonPress ? control_->OnMouseDown : control_->OnMouseUp;
+            if (handler) {
+                const TMouseButton b = me->button() == Qt::RightButton    ? mbRight
+                                       : me->button() == Qt::MiddleButton ? mbMiddle
+                                                                          : mbLeft;
+                const QPoint p = me->position().toPoint();
+                Platform::Guard([&] { handler(control_, b, p.x(), p.y()); });
+                return true;
+            }
+            break;
+        }
         default:
             break;
         }
@@ -104,6 +127,15 @@ void TControl::SetHandle(QWidget* widget) {
 }
 
 QWidget* TControl::Handle() const { return impl_->widget.data(); }
+
+void TControl::SetCursor(TCursor c) {
+    cursor_ = c;
+    if (QWidget* w = Handle()) {
+        if (c == crHandPoint) w->setCursor(Qt::PointingHandCursor);
+        else if (c == crArrow) w->setCursor(Qt::ArrowCursor);
+        else w->unsetCursor();
+    }
+}
 
 void TControl::SetParent(TWinControl* parent) {
     if (parent_ == parent) return;

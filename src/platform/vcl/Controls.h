@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/System.h"
 
 class QWidget;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, int X, int Y)>;
 class TWinControl;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -80,6 +85,13 @@ public:
     // Runs OnClick (guarded), as a user's click does.
     virtual void Click();
 
+    // The mouse over the control (positions in the control's own pixels).
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor c);
+
 protected:
     void SetHandle(QWidget* widget);
     std::string caption_;
@@ -93,6 +105,7 @@ private:
     std::string hint_;
     bool showHint_ = false;
     TAlign align_ = alNone;
+    TCursor cursor_ = crDefault;
 };
 
 class TWinControl : public TControl {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include <QApplication>
 #include <QFile>
@@ -81,6 +82,17 @@ bool SelectDirectory(const std::string& caption, std::string& folder) {
     return true;
 }
 
+namespace {
+std::map<std::string, Platform::ModalResponder>& KindDialogs() {
+    static std::map<std::string, Platform::ModalResponder> m;
+    return m;
+}
+}  // namespace
+
+void Platform::RegisterModalKind(const std::string& kind, ModalResponder dialog) {
+    KindDialogs()[kind] = std::move(dialog);
+}
+
 void Platform::SetModalResponder(ModalResponder responder) { Responder() = std::move(responder); }
 bool Platform::HasModalResponder() { return static_cast<bool>(Responder()); }
 
@@ -123,6 +135,8 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
         }
         return answer;
     }
+    if (auto it = KindDialogs().find(request.kind); it != KindDialogs().end() && it->second)
+        return it->second(request);
     if (request.kind != "MessageDlg") return answer;
 
     QMessageBox box;

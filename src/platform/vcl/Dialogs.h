@@ -50,6 +50,12 @@ struct ModalRequest {
     TMsgDlgButtons buttons;           // MessageDlg
     int helpCtx = 0;
     TForm* form = nullptr;            // Form: the form being shown modally
+    // File dialogs: the filter ("Text|*.A;*.B|All|*.*"), its 1-based selected
+    // entry and the start folder. Print dialog: whether a block is selected.
+    std::string filter;
+    int filterIndex = 1;
+    std::string initialDir;
+    bool selectionAvailable = false;
 };
 
 // The answer of a modal request: the modal result, and for file, folder,
@@ -58,6 +64,8 @@ struct ModalAnswer {
     int result = mrNone;
     std::string text;
     std::vector<std::string> files;   // several files chosen in an open dialog
+    int filterIndex = 0;              // file dialogs: the filter entry chosen (0: unchanged)
+    bool selectionOnly = false;       // print dialog: print only the selected block
 };
 
 using ModalResponder = std::function<ModalAnswer(const ModalRequest&)>;
@@ -67,5 +75,8 @@ using ModalResponder = std::function<ModalAnswer(const ModalRequest&)>;
 void SetModalResponder(ModalResponder responder);
 bool HasModalResponder();
 ModalAnswer RunModal(const ModalRequest& request);
+// The real dialog of a request kind other than message boxes and the folder
+// browser (used when no responder is installed).
+void RegisterModalKind(const std::string& kind, ModalResponder dialog);
 
 }  // namespace Platform

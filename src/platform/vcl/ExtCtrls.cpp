@@ -1,8 +1,11 @@
 #include "platform/vcl/ExtCtrls.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -27,13 +30,63 @@ void TTimer::Apply() {
     if (enabled_ && interval_ > 0) timer_->start(interval_);
 }
 
-TPanel::TPanel(TComponent* owner) : TCustomPanel(owner) {}
+TPanel::TPanel(TComponent* owner) : TCustomPanel(owner) { Handle()->setMouseTracking(true); }
 void TPanel::SetCaption(const std::string& caption) { TControl::SetCaption(caption); }
 
-TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) {}
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) { Handle()->setMouseTracking(true); }
 void TLabel::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);
     static_cast<QLabel*>(Handle())->setText(Platform::ToQ(caption));
+}
+
+void TLabel::SetFontColor(TColor c) { fontColor_ = c; ApplyFont(); }
+void TLabel::SetFontUnderline(bool u) { underline_ = u; ApplyFont(); }
+
+void TLabel::SetFontSize(int points, bool bold) {
+    QFont f = Handle()->font();
+    if (points > 0) f.setPointSize(points);
+    f.setBold(bold);
+    Handle()->setFont(f);
+}
+
+void TLabel::ApplyFont() {
+    QFont f = Handle()->font();
+    f.setUnderline(underline_);
+    Handle()->setFont(f);
+    QPalette pal = Handle()->palette();
+    pal.setColor(QPalette::WindowText, QColor(fontColor_ & 0xFF, (fontColor_ >> 8) & 0xFF, (fontColor_ >> 16) & 0xFF));
+    Handle()->setPalette(pal);
+}
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {}
+
+std::string TMemo::Text() const {
+    const std::string t = Platform::FromQ(static_cast<QPlainTextEdit*>(Handle())->toPlainText());
+    std::string r;
+    for (char c : t) {
+        if (c == '\n') r += "\r\n";
+        else r += c;
+    }
+    return r;
+}
+
+void TMemo::SetText(const std::string& text) {
+    std::string t;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            t += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            t += text[i];
+        }
+    }
+    static_cast<QPlainTextEdit*>(Handle())->setPlainText(Platform::ToQ(t));
+}
+
+bool TMemo::ReadOnly() const { return static_cast<QPlainTextEdit*>(Handle())->isReadOnly(); }
+void TMemo::SetReadOnly(bool v) { static_cast<QPlainTextEdit*>(Handle())->setReadOnly(v); }
+void TMemo::SetWordWrap(bool v) {
+    static_cast<QPlainTextEdit*>(Handle())->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 TButton::TButton(TComponent* owner) : TWinControl(owner, new QPushButton) {

@@ -33,6 +33,28 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
     void SetCaption(const std::string& caption) override;
+    TColor FontColor() const { return fontColor_; }
+    void SetFontColor(TColor c);
+    bool FontUnderline() const { return underline_; }
+    void SetFontUnderline(bool u);
+    // A size in points (0 keeps the default) and bold.
+    void SetFontSize(int points, bool bold = false);
+private:
+    void ApplyFont();
+    TColor fontColor_ = clWindowText;
+    bool underline_ = false;
+};
+
+// A plain multi-line text pane. Text() has CR LF line ends, as the class
+// library's memo gives them; SetText takes CR LF, LF or CR.
+class TMemo : public TWinControl {
+public:
+    explicit TMemo(TComponent* owner);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    bool ReadOnly() const;
+    void SetReadOnly(bool v);
+    void SetWordWrap(bool v);
 };
 
 class TButton : public TWinControl {

@@ -35,6 +35,9 @@ public:
         layout_->setSpacing(0);
         client_ = new QWidget(this);
         layout_->addWidget(client_, 1);
+        // Mouse moves over the form reach its OnMouseMove.
+        setMouseTracking(true);
+        client_->setMouseTracking(true);
     }
     QWidget* Client() const { return client_; }
     void SetMenuBar(QMenuBar* bar) { layout_->setMenuBar(bar); }
@@ -267,6 +270,19 @@ void TForm::BringToFront() {
 void TForm::SetModalResult(int r) { modalResult_ = r; }
 
 int TForm::ShowModal() {
+    // A form that frees itself on close is freed after ShowModal has returned
+    // to its caller, which may still read the form's controls.
+    struct ModalScope {
+        TForm* f;
+        explicit ModalScope(TForm* form) : f(form) { f->inModal_ = true; }
+        ~ModalScope() {
+            f->inModal_ = false;
+            if (f->releaseAfterModal_) {
+                f->releaseAfterModal_ = false;
+                f->Release();
+            }
+        }
+    } scope(this);
     modalResult_ = 0;
     Platform::ModalRequest req;
     req.kind = "Form";
@@ -296,6 +312,10 @@ int TForm::ShowModal() {
 }
 
 void TForm::Release() {
+    if (inModal_) {
+        releaseAfterModal_ = true;
+        return;
+    }
     QTimer::singleShot(0, [this] { delete this; });
 }
 

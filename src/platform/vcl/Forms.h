@@ -100,6 +100,7 @@ private:
     int modalResult_ = mrNoneValue;
     bool created_ = false;
     bool shownOnce_ = false;
+    bool inModal_ = false, releaseAfterModal_ = false;
     std::string className_;
     static constexpr int mrNoneValue = 0;
 };

@@ -37,7 +37,8 @@ void TMenuItem::Sync() {
         text = esc;
     }
     action_->setSeparator(caption_ == "-");
-    action_->setText(Platform::ToQ(text));
+    // A separator line shows no text of its own.
+    action_->setText(caption_ == "-" ? QString() : Platform::ToQ(text));
     action_->setCheckable(checked_ || radio_);
     action_->setChecked(checked_);
     action_->setEnabled(enabled_);
@@ -79,6 +80,8 @@ void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
+    // Entries of a menu whose captions are data take that setting over.
+    if (!autoHotkeys_) item->SetAutoHotkeys(false);
     index = std::clamp(index, 0, Count());
     QMenu* m = SubMenu();
     QAction* before = index < Count() ? items_[static_cast<size_t>(index)]->action_ : nullptr;

@@ -88,7 +88,12 @@ class TPopupMenu : public TMenu {
 public:
     explicit TPopupMenu(TComponent* owner);
     bool AutoHotkeys() const { return autoHotkeys_; }
-    void SetAutoHotkeys(bool v) { autoHotkeys_ = v; }
+    // Off: the captions of its entries are data, "&" stays a plain character.
+    void SetAutoHotkeys(bool v) {
+        autoHotkeys_ = v;
+        items_->SetAutoHotkeys(v);
+        for (int i = 0; i < items_->Count(); ++i) items_->Items(i)->SetAutoHotkeys(v);
+    }
     // Opens the menu at a screen position (OnPopup runs first).
     void Popup(int x, int y);
     // Runs OnPopup as opening the menu does.

@@ -1,0 +1,667 @@
+#include "platform/editor/DCMemo.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <Qsci/qsciprinter.h>
+#include <Qsci/qsciscintilla.h>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/QtBridge.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+long S(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+long SP(const QsciScintilla* e, unsigned msg, unsigned long w, const char* p) {
+    return e->SendScintilla(msg, static_cast<uintptr_t>(w), p);
+}
+
+// Engine markers: gutter images 0 to 11, then a pool for whole-line text
+// styles, and one for the one-shot highlight.
+constexpr int kImageCount = 12;
+constexpr int kFirstStyleMarker = 12;
+constexpr int kLastStyleMarker = 30;
+constexpr int kHighlightMarker = 31;
+constexpr unsigned kImageMask = (1u << kImageCount) - 1;
+
+QColor ToColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Every live editor, for the one overwrite mode they share.
+std::set<TDCMemo*>& Editors() {
+    static std::set<TDCMemo*> s;
+    return s;
+}
+bool g_overwrite = false;
+
+// Programmatic replacement of a whole text does not count as an edit.
+int g_quiet = 0;
+struct Quiet {
+    Quiet() { ++g_quiet; }
+    ~Quiet() { --g_quiet; }
+};
+
+void Append(std::string& out, const char* p, size_t n) { out.append(p, n); }
+
+const char* LineEndOf(TOutFormatType f) { return f == ofWindows ? "\r\n" : f == ofMac ? "\r" : "\n"; }
+
+QFont FixedFont(const std::string& name, int size) {
+    QFont f(Platform::ToQ(name));
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    if (size > 0) f.setPointSize(size);
+    if (!QFontInfo(f).fixedPitch()) {
+        QFont sys = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (size > 0) sys.setPointSize(size);
+        return sys;
+    }
+    return f;
+}
+
+void DefineImages(QsciScintilla* v) {
+    // "BreakPoint": a red circle; "Bookmark0".."Bookmark9": the digit; "Assembler": a green arrow.
+    v->SendScintilla(Sci::SCI_MARKERDEFINE, 0UL, static_cast<long>(Sci::SC_MARK_CIRCLE));
+    v->SendScintilla(Sci::SCI_MARKERSETFORE, 0UL, QColor(128, 0, 0));
+    v->SendScintilla(Sci::SCI_MARKERSETBACK, 0UL, QColor(230, 0, 0));
+    for (int n = 0; n <= 9; ++n) {
+        v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(1 + n),
+                         static_cast<long>(Sci::SC_MARK_CHARACTER + '0' + n));
+        v->SendScintilla(Sci::SCI_MARKERSETFORE, static_cast<unsigned long>(1 + n), QColor(0, 0, 160));
+        v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(1 + n), QColor(255, 255, 200));
+    }
+    v->SendScintilla(Sci::SCI_MARKERDEFINE, 11UL, static_cast<long>(Sci::SC_MARK_SHORTARROW));
+    v->SendScintilla(Sci::SCI_MARKERSETBACK, 11UL, QColor(0, 160, 0));
+    v->SendScintilla(Sci::SCI_SETMARGINTYPEN, 1UL, static_cast<long>(Sci::SC_MARGIN_SYMBOL));
+    v->SendScintilla(Sci::SCI_SETMARGINMASKN, 1UL, static_cast<long>(kImageMask));
+    v->SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 1UL, 1L);
+    v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, 0L);
+    v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2UL, 0L);
+}
+
+}  // namespace
+
+// ---- TMemoSource ---------------------------------------------------------------------
+
+TMemoSource::TMemoSource(TComponent* owner) : TComponent(owner), engine_(new QsciScintilla) {
+    engine_->hide();
+    S(engine_, Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    S(engine_, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
+}
+
+TMemoSource::~TMemoSource() {
+    for (TDCMemo* m : std::vector<TDCMemo*>(views_)) m->SetMemoSource(nullptr);
+    delete engine_;
+}
+
+void TMemoSource::Attach(TDCMemo* memo) {
+    if (std::find(views_.begin(), views_.end(), memo) == views_.end()) views_.push_back(memo);
+}
+
+void TMemoSource::Detach(TDCMemo* memo) { views_.erase(std::remove(views_.begin(), views_.end(), memo), views_.end()); }
+
+int TMemoSource::LineCount() const {
+    const long len = S(engine_, Sci::SCI_GETLENGTH);
+    if (len == 0) return 0;
+    int n = static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT));
+    // A final line end adds no line.
+    if (S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(n - 1)) == len) --n;
+    return n;
+}
+
+int TMemoSource::LineStart(int line) const {
+    return static_cast<int>(S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+}
+int TMemoSource::LineEnd(int line) const {
+    return static_cast<int>(S(engine_, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)));
+}
+
+std::string TMemoSource::Lines(int line) const {
+    if (line < 0 || line >= LineCount()) throw EListError("List index out of bounds (" + IntToStr(line) + ")");
+    const int a = LineStart(line), b = LineEnd(line);
+    const char* p = reinterpret_cast<const char*>(
+        S(engine_, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), static_cast<long>(b - a)));
+    return p ? std::string(p, static_cast<size_t>(b - a)) : std::string();
+}
+
+void TMemoSource::SetLines(int line, const std::string& text) {
+    if (line < 0 || line >= LineCount()) throw EListError("List index out of bounds (" + IntToStr(line) + ")");
+    S(engine_, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(LineStart(line)));
+    S(engine_, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(LineEnd(line)));
+    SP(engine_, Sci::SCI_REPLACETARGET, text.size(), text.data());
+}
+
+void TMemoSource::AddLine(const std::string& text) { InsertLine(LineCount(), text); }
+
+void TMemoSource::InsertLine(int line, const std::string& text) {
+    const int n = LineCount();
+    if (line < 0 || line > n) throw EListError("List index out of bounds (" + IntToStr(line) + ")");
+    const long len = S(engine_, Sci::SCI_GETLENGTH);
+    if (line < n) {
+        std::string s = text + "\n";
+        SP(engine_, Sci::SCI_INSERTTEXT, static_cast<unsigned long>(LineStart(line)), s.c_str());
+        return;
+    }
+    // After the last line: the text ends with a line end unless it is empty.
+    std::string s;
+    if (len > 0 && S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(
+                                  S(engine_, Sci::SCI_GETLINECOUNT) - 1)) != len)
+        s = "\n";
+    s += text + "\n";
+    SP(engine_, Sci::SCI_APPENDTEXT, s.size(), s.data());
+}
+
+void TMemoSource::DeleteLine(int line) {
+    if (line < 0 || line >= LineCount()) throw EListError("List index out of bounds (" + IntToStr(line) + ")");
+    const long a = LineStart(line);
+    const long b = S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+    S(engine_, Sci::SCI_DELETERANGE, static_cast<unsigned long>(a), b < 0 ? S(engine_, Sci::SCI_GETLENGTH) - a : b - a);
+}
+
+std::string TMemoSource::RawText() const {
+    const long len = S(engine_, Sci::SCI_GETLENGTH);
+    const char* p = static_cast<const char*>(engine_->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    return p ? std::string(p, static_cast<size_t>(len)) : std::string();
+}
+
+std::string TMemoSource::Text() const {
+    std::string out;
+    const int n = LineCount();
+    for (int i = 0; i < n; ++i) out += Lines(i) + "\r\n";
+    return out;
+}
+
+void TMemoSource::ReplaceRaw(const std::string& raw) {
+    Quiet q;
+    S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
+    S(engine_, Sci::SCI_CLEARALL);
+    S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
+    SP(engine_, Sci::SCI_APPENDTEXT, raw.size(), raw.data());
+    S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
+    S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
+    S(engine_, Sci::SCI_SETSAVEPOINT);
+    Notify();
+}
+
+void TMemoSource::Notify() {
+    for (TDCMemo* m : views_) m->SourceReplaced();
+}
+
+void TMemoSource::SetText(const std::string& text) { ReplaceRaw(text); }
+
+void TMemoSource::LoadFromFile(const std::string& path) { ReplaceRaw(LoadFileBytes(path)); }
+
+std::string TMemoSource::SavedBytes() const {
+    const char* eol = LineEndOf(outFormat_);
+    const size_t eolLen = std::char_traits<char>::length(eol);
+    const long len = S(engine_, Sci::SCI_GETLENGTH);
+    const char* p = static_cast<const char*>(engine_->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    std::string out;
+    out.reserve(static_cast<size_t>(len) + static_cast<size_t>(len) / 16 + 16);
+    const int n = LineCount();
+    for (int i = 0; i < n; ++i) {
+        const int a = LineStart(i), b = LineEnd(i);
+        Append(out, p + a, static_cast<size_t>(b - a));
+        out.append(eol, eolLen);
+    }
+    return out;
+}
+
+void TMemoSource::SaveToFile(const std::string& path) const { SaveFileBytes(path, SavedBytes()); }
+
+void TMemoSource::ExportToHtml(const std::string& path, const std::string& title) const {
+    auto esc = [](const std::string& s) {
+        std::string r;
+        for (char c : s) {
+            switch (c) {
+            case '&': r += "&amp;"; break;
+            case '<': r += "&lt;"; break;
+            case '>': r += "&gt;"; break;
+            case '"': r += "&quot;"; break;
+            default: r += c;
+            }
+        }
+        return r;
+    };
+    std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc(title) +
+                      "</title>\n</head>\n<body>\n<pre style=\"font-family: 'Courier New', monospace\">\n";
+    const int n = LineCount();
+    for (int i = 0; i < n; ++i) {
+        const int st = LineStyle(i);
+        std::string line = esc(Lines(i));
+        if (st > 0 && st < static_cast<int>(styles_.size())) {
+            const TTextStyle& s = styles_[static_cast<size_t>(st)];
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "<span style=\"background:#%02x%02x%02x\">", s.Background & 0xFF,
+                          (s.Background >> 8) & 0xFF, (s.Background >> 16) & 0xFF);
+            line = buf + line + "</span>";
+        }
+        out += line + "\n";
+    }
+    out += "</pre>\n</body>\n</html>\n";
+    SaveFileBytes(path, out);
+}
+
+void TMemoSource::ExportToRtf(const std::string& path) const {
+    std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\n\\f0\\fs20\n";
+    const int n = LineCount();
+    for (int i = 0; i < n; ++i) {
+        for (unsigned char c : Lines(i)) {
+            if (c == '\\' || c == '{' || c == '}') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c == '\t') {
+                out += "\\tab ";
+            } else if (c >= 0x80 || c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\'%02x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        out += "\\par\n";
+    }
+    out += "}\n";
+    SaveFileBytes(path, out);
+}
+
+bool TMemoSource::Modified() const { return S(engine_, Sci::SCI_GETMODIFY) != 0; }
+
+void TMemoSource::SetModified(bool m) {
+    if (!m) S(engine_, Sci::SCI_SETSAVEPOINT);
+    // A buffer is marked modified only by an edit; setting true has no engine counterpart.
+}
+
+bool TMemoSource::CanUndo() const { return S(engine_, Sci::SCI_CANUNDO) != 0; }
+bool TMemoSource::CanRedo() const { return S(engine_, Sci::SCI_CANREDO) != 0; }
+void TMemoSource::Undo() { S(engine_, Sci::SCI_UNDO); }
+void TMemoSource::Redo() { S(engine_, Sci::SCI_REDO); }
+void TMemoSource::ClearUndo() { S(engine_, Sci::SCI_EMPTYUNDOBUFFER); }
+void TMemoSource::BeginUndoGroup() { S(engine_, Sci::SCI_BEGINUNDOACTION); }
+void TMemoSource::EndUndoGroup() { S(engine_, Sci::SCI_ENDUNDOACTION); }
+
+const std::vector<std::string>& TMemoSource::GutterImageNames() {
+    static const std::vector<std::string> names = {"BreakPoint", "Bookmark0", "Bookmark1", "Bookmark2",
+                                                   "Bookmark3",  "Bookmark4", "Bookmark5", "Bookmark6",
+                                                   "Bookmark7",  "Bookmark8", "Bookmark9", "Assembler"};
+    return names;
+}
+
+int TMemoSource::GutterImageIndex(const std::string& name) {
+    const auto& n = GutterImageNames();
+    for (size_t i = 0; i < n.size(); ++i)
+        if (n[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+unsigned TMemoSource::LineFlags(int line) const {
+    if (line < 0 || line >= LineCount()) return 0;
+    return static_cast<unsigned>(S(engine_, Sci::SCI_MARKERGET, static_cast<unsigned long>(line))) & kImageMask;
+}
+
+void TMemoSource::SetLineFlags(int line, unsigned flags) {
+    if (line < 0 || line >= LineCount()) return;
+    const unsigned old = LineFlags(line);
+    const unsigned add = flags & ~old & kImageMask, remove = old & ~flags & kImageMask;
+    for (int i = 0; i < kImageCount; ++i) {
+        if (add & (1u << i)) S(engine_, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), static_cast<long>(i));
+        if (remove & (1u << i)) S(engine_, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line), static_cast<long>(i));
+    }
+}
+
+bool TMemoSource::AnyLineFlag(int bit) const {
+    if (bit < 0 || bit >= kImageCount) return false;
+    return S(engine_, Sci::SCI_MARKERNEXT, 0UL, 1L << bit) >= 0;
+}
+
+void TMemoSource::SetTextStyles(const std::vector<TTextStyle>& styles) {
+    styles_ = styles;
+    styleMarker_.assign(styles_.size(), -1);
+    // Lines keep their style markers; a list of another length frees the pool.
+    for (TDCMemo* m : views_) ApplyStylesTo(m->View());
+}
+
+int TMemoSource::FindTextStyle(const std::string& name) const {
+    for (size_t i = 0; i < styles_.size(); ++i)
+        if (styles_[i].Name == name) return static_cast<int>(i);
+    return -1;
+}
+
+int TMemoSource::LineStyle(int line) const {
+    if (line < 0 || line >= LineCount()) return 0;
+    const unsigned mask = static_cast<unsigned>(S(engine_, Sci::SCI_MARKERGET, static_cast<unsigned long>(line)));
+    for (size_t i = 0; i < styleMarker_.size(); ++i)
+        if (styleMarker_[i] >= 0 && (mask & (1u << styleMarker_[i]))) return static_cast<int>(i);
+    return 0;
+}
+
+void TMemoSource::SetLineStyle(int line, int styleIndex) {
+    if (line < 0 || line >= LineCount()) return;
+    for (TDCMemo* m : views_)
+        if (m->HighlightedLine() >= 0) m->HighlightLine(-1, 0);
+    for (int mk = kFirstStyleMarker; mk <= kLastStyleMarker; ++mk)
+        S(engine_, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line), mk);
+    if (styleIndex <= 0 || styleIndex >= static_cast<int>(styles_.size())) return;
+    int& mk = styleMarker_[static_cast<size_t>(styleIndex)];
+    if (mk < 0) {
+        // Markers are taken from a pool on first use of a style; the pool is
+        // larger than the number of styles any caller puts on whole lines.
+        std::vector<bool> used(32, false);
+        for (int m : styleMarker_)
+            if (m >= 0) used[static_cast<size_t>(m)] = true;
+        for (int c = kFirstStyleMarker; c <= kLastStyleMarker && mk < 0; ++c)
+            if (!used[static_cast<size_t>(c)]) mk = c;
+        if (mk < 0) return;
+        for (TDCMemo* m : views_) ApplyStylesTo(m->View());
+    }
+    S(engine_, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), mk);
+}
+
+void TMemoSource::ApplyStylesTo(QsciScintilla* v) const {
+    if (!v) return;
+    for (size_t i = 0; i < styles_.size(); ++i) {
+        const TTextStyle& s = styles_[i];
+        const unsigned long st = static_cast<unsigned long>(EngineStyle(static_cast<int>(i)));
+        v->SendScintilla(Sci::SCI_STYLESETFORE, st, ToColor(s.Foreground));
+        v->SendScintilla(Sci::SCI_STYLESETBACK, st, ToColor(s.Background));
+        v->SendScintilla(Sci::SCI_STYLESETBOLD, st, static_cast<long>(s.Bold));
+        v->SendScintilla(Sci::SCI_STYLESETITALIC, st, static_cast<long>(s.Italic));
+        v->SendScintilla(Sci::SCI_STYLESETUNDERLINE, st, static_cast<long>(s.Underline));
+        const int mk = i < styleMarker_.size() ? styleMarker_[i] : -1;
+        if (mk >= 0) {
+            v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(mk),
+                             static_cast<long>(Sci::SC_MARK_BACKGROUND));
+            v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(mk), ToColor(s.Background));
+        }
+    }
+}
+
+bool TMemoSource::BookmarkSet(int n) const { return BookmarkLine(n) >= 0; }
+
+int TMemoSource::BookmarkLine(int n) const {
+    if (n < 0 || n > 9) return -1;
+    return static_cast<int>(S(engine_, Sci::SCI_MARKERNEXT, 0UL, 1L << (1 + n)));
+}
+
+void TMemoSource::SetBookmark(int n, int line) {
+    if (n < 0 || n > 9 || line < 0 || line >= LineCount()) return;
+    // A bookmark stands on one line only.
+    S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(1 + n));
+    S(engine_, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), 1 + n);
+}
+
+void TMemoSource::ClearBookmark(int n) {
+    if (n >= 0 && n <= 9) S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(1 + n));
+}
+
+// ---- TDCMemo ---------------------------------------------------------------------------
+
+struct TDCMemo::Impl : QObject {
+    TDCMemo* memo;
+    QsciScintilla* view;
+    int lastLine = 0, lastCol = 0;
+    explicit Impl(TDCMemo* m, QsciScintilla* v) : memo(m), view(v) {}
+    // Reports a caret move once, whether the engine or a call of ours moved it
+    // (the engine reports moves only when it repaints).
+    void CheckCaret() {
+        const int line = memo->CaretLine(), col = memo->CaretColumn();
+        if (line == lastLine && col == lastCol) return;
+        lastLine = line;
+        lastCol = col;
+        if (memo->highlightLine_ >= 0) memo->HighlightLine(-1, 0);
+        if (memo->OnStateChange) Platform::Guard([&] { memo->OnStateChange(memo, msCaretPosition); });
+    }
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(ev);
+            if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {
+                TDCMemo::SetOverwriteMode(!g_overwrite);
+                if (memo->OnStateChange) Platform::Guard([&] { memo->OnStateChange(memo, msOverwrite); });
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new QsciScintilla) {
+    auto* v = static_cast<QsciScintilla*>(Handle());
+    impl_ = new Impl(this, v);
+    v->installEventFilter(impl_);
+    Editors().insert(this);
+    S(v, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
+    DefineImages(v);
+    SetGutterWidth(32);
+    SetFont(fontName_, fontSize_);
+    ApplyOverwrite();
+
+    QObject::connect(v, &QsciScintilla::textChanged, impl_, [this] {
+        if (highlightLine_ >= 0) HighlightLine(-1, 0);
+        if (g_quiet) return;
+        if (OnChange) Platform::Guard([&] { OnChange(this); });
+        if (OnStateChange) Platform::Guard([&] { OnStateChange(this, msText | msModified); });
+        impl_->CheckCaret();
+    });
+    QObject::connect(v, &QsciScintilla::selectionChanged, impl_, [this] {
+        if (g_quiet) return;
+        if (OnSelectionChange) Platform::Guard([&] { OnSelectionChange(this); });
+        impl_->CheckCaret();
+    });
+    QObject::connect(v, &QsciScintilla::cursorPositionChanged, impl_, [this](int, int) { impl_->CheckCaret(); });
+    QObject::connect(v, &QsciScintilla::marginClicked, impl_, [this](int, int line, Qt::KeyboardModifiers) {
+        if (OnClickGutter) Platform::Guard([&] { OnClickGutter(this, line); });
+    });
+    SetMemoSource(nullptr);
+}
+
+TDCMemo::~TDCMemo() {
+    Editors().erase(this);
+    if (source_) source_->Detach(this);
+    delete ownSource_;
+    delete impl_;
+}
+
+QsciScintilla* TDCMemo::View() const { return static_cast<QsciScintilla*>(Handle()); }
+
+void TDCMemo::SetMemoSource(TMemoSource* source) {
+    if (source_) source_->Detach(this);
+    if (!source) {
+        // Without a buffer of its own choosing the editor keeps a private one.
+        if (!ownSource_) ownSource_ = new TMemoSource(nullptr);
+        source = ownSource_;
+    }
+    source_ = source;
+    source_->Attach(this);
+    QsciScintilla* v = View();
+    if (v) {
+        Quiet q;
+        v->setDocument(source_->Engine()->document());
+        S(v, Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+        DefineImages(v);
+        SetFont(fontName_, fontSize_);
+        SetGutterWidth(32);
+    }
+}
+
+void TDCMemo::SourceReplaced() {
+    highlightLine_ = -1;
+    if (QsciScintilla* v = View()) {
+        Quiet q;
+        S(v, Sci::SCI_GOTOPOS, 0);
+    }
+    impl_->lastLine = impl_->lastCol = 0;
+}
+
+int TDCMemo::CaretLine() const {
+    const long pos = S(View(), Sci::SCI_GETCURRENTPOS);
+    return static_cast<int>(S(View(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+}
+
+int TDCMemo::CaretColumn() const {
+    const long pos = S(View(), Sci::SCI_GETCURRENTPOS);
+    const long line = S(View(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+    return static_cast<int>(pos - S(View(), Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+}
+
+namespace {
+long PosOf(const QsciScintilla* v, int line, int col) {
+    const long lines = S(v, Sci::SCI_GETLINECOUNT);
+    line = std::clamp<int>(line, 0, static_cast<int>(lines - 1));
+    const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long b = S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    return std::min(a + std::max(0, col), b);
+}
+}  // namespace
+
+void TDCMemo::SetCaret(int line, int column) {
+    S(View(), Sci::SCI_GOTOPOS, static_cast<unsigned long>(PosOf(View(), line, column)));
+    impl_->CheckCaret();
+}
+
+bool TDCMemo::HasSelection() const { return SelectionType() != stNone; }
+
+TSelectionType TDCMemo::SelectionType() const {
+    if (S(View(), Sci::SCI_GETSELECTIONEMPTY)) return stNone;
+    return S(View(), Sci::SCI_SELECTIONISRECTANGLE) ? stColumn : stNormal;
+}
+
+std::string TDCMemo::SelText() const {
+    // Each range of the selection, a column block's rows joined by line ends.
+    const QsciScintilla* v = View();
+    std::string out;
+    const long n = S(v, Sci::SCI_GETSELECTIONS);
+    for (long i = 0; i < n; ++i) {
+        const long a = S(v, Sci::SCI_GETSELECTIONNSTART, static_cast<unsigned long>(i));
+        const long b = S(v, Sci::SCI_GETSELECTIONNEND, static_cast<unsigned long>(i));
+        if (i > 0) out += '\n';
+        const char* p = reinterpret_cast<const char*>(
+            S(v, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
+        if (p && b > a) out.append(p, static_cast<size_t>(b - a));
+    }
+    return out;
+}
+
+void TDCMemo::SetSelection(int line1, int col1, int line2, int col2) {
+    S(View(), Sci::SCI_SETSEL, static_cast<unsigned long>(PosOf(View(), line1, col1)), PosOf(View(), line2, col2));
+    impl_->CheckCaret();
+}
+
+void TDCMemo::SetColumnBlock(int line1, int col1, int line2, int col2) {
+    S(View(), Sci::SCI_SETRECTANGULARSELECTIONANCHOR, static_cast<unsigned long>(PosOf(View(), line1, col1)));
+    S(View(), Sci::SCI_SETRECTANGULARSELECTIONCARET, static_cast<unsigned long>(PosOf(View(), line2, col2)));
+}
+
+void TDCMemo::SelectAll() { S(View(), Sci::SCI_SELECTALL); }
+
+void TDCMemo::ClearSelection() {
+    const long pos = S(View(), Sci::SCI_GETCURRENTPOS);
+    S(View(), Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
+}
+
+void TDCMemo::InsertText(const std::string& text) {
+    SP(View(), Sci::SCI_REPLACESEL, 0, text.c_str());
+}
+
+void TDCMemo::SetFont(const std::string& name, int size) {
+    fontName_ = name;
+    fontSize_ = size > 0 ? size : 10;
+    QsciScintilla* v = View();
+    QFont f = FixedFont(fontName_, fontSize_);
+    const QByteArray family = f.family().toUtf8();
+    // Every style takes the fixed-pitch font: column blocks are measured in pixels.
+    SP(v, Sci::SCI_STYLESETFONT, Sci::STYLE_DEFAULT, family.constData());
+    S(v, Sci::SCI_STYLESETSIZE, Sci::STYLE_DEFAULT, f.pointSize() > 0 ? f.pointSize() : fontSize_);
+    S(v, Sci::SCI_STYLECLEARALL);
+    if (source_) source_->ApplyStylesTo(v);
+}
+
+void TDCMemo::SetGutterWidth(int pixels) { S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::max(0, pixels)); }
+
+void TDCMemo::SetReadOnly(bool v) { S(View(), Sci::SCI_SETREADONLY, v ? 1 : 0); }
+
+bool TDCMemo::OverwriteMode() { return g_overwrite; }
+
+void TDCMemo::SetOverwriteMode(bool v) {
+    g_overwrite = v;
+    for (TDCMemo* m : Editors()) m->ApplyOverwrite();
+}
+
+void TDCMemo::ApplyOverwrite() { S(View(), Sci::SCI_SETOVERTYPE, g_overwrite ? 1 : 0); }
+
+void TDCMemo::HighlightLine(int line, int styleIndex) {
+    QsciScintilla* v = View();
+    S(v, Sci::SCI_MARKERDELETEALL, kHighlightMarker);
+    highlightLine_ = -1;
+    if (line < 0 || line >= source_->LineCount()) return;
+    TColor back = 0x00C0FFC0;
+    if (styleIndex >= 0 && styleIndex < static_cast<int>(source_->TextStyles().size()))
+        back = source_->TextStyles()[static_cast<size_t>(styleIndex)].Background;
+    v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kHighlightMarker),
+                     static_cast<long>(Sci::SC_MARK_BACKGROUND));
+    v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(kHighlightMarker), ToColor(back));
+    S(v, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), kHighlightMarker);
+    highlightLine_ = line;
+}
+
+void TDCMemo::ScrollToCaret() { S(View(), Sci::SCI_SCROLLCARET); }
+
+namespace {
+// The printer the real print dialog sets up, kept for the next print.
+QsciPrinter& SharedPrinter() {
+    static QsciPrinter* p = new QsciPrinter(QPrinter::HighResolution);
+    return *p;
+}
+
+void RegisterPrintDialog() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Platform::RegisterModalKind("PrintDialog", [](const Platform::ModalRequest& req) {
+        Platform::ModalAnswer a;
+        QPrintDialog dialog(&SharedPrinter());
+        dialog.setWindowTitle(Platform::ToQ(req.caption));
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, req.selectionAvailable);
+        a.result = dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
+        a.selectionOnly = dialog.printRange() == QAbstractPrintDialog::Selection;
+        return a;
+    });
+}
+}  // namespace
+
+void TDCMemo::Print(const std::string& title) {
+    RegisterPrintDialog();
+    Platform::ModalRequest req;
+    req.kind = "PrintDialog";
+    req.caption = "Print";
+    req.text = title;
+    req.selectionAvailable = HasSelection();
+    const Platform::ModalAnswer a = Platform::RunModal(req);
+    if (a.result != mrOk) return;
+    QsciPrinter pdf(QPrinter::HighResolution);
+    QsciPrinter* printer = &SharedPrinter();
+    if (!a.text.empty()) {
+        // An answer that names a file prints into that file (a PDF).
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(Platform::ToQ(a.text));
+        printer = &pdf;
+    }
+    printer->setDocName(Platform::ToQ(title));
+    printer->setMagnification(0);
+    int from = -1, to = -1;
+    if (a.selectionOnly && req.selectionAvailable) {
+        from = static_cast<int>(S(View(), Sci::SCI_LINEFROMPOSITION,
+                                  static_cast<unsigned long>(S(View(), Sci::SCI_GETSELECTIONSTART))));
+        to = static_cast<int>(S(View(), Sci::SCI_LINEFROMPOSITION,
+                                static_cast<unsigned long>(S(View(), Sci::SCI_GETSELECTIONEND))));
+    }
+    printer->printRange(View(), from, to);
+}

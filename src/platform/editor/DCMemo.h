@@ -1,0 +1,190 @@
+// The script editor and its text buffer, over the QScintilla engine.
+//
+// TMemoSource is the text: lines of bytes, load and save with a chosen line
+// end, undo and redo, the modified state, per-line flags shown as gutter
+// images, per-line text styles, bookmarks and the exports. TDCMemo is the
+// control that shows a TMemoSource: caret, selection and column block, focus,
+// overwrite mode (one for all editors), the one-shot line highlight, events and
+// printing. Every byte of a loaded file is kept: the engine stores bytes as
+// given and shows them as UTF-8 (an invalid sequence shows as its byte values).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+using TColor = std::int32_t;   // 0x00BBGGRR, as the class library stores colours
+
+// The line end written after every line, the last one included.
+enum TOutFormatType { ofWindows = 0, ofMac = 1, ofUnix = 2 };
+
+// One named text style of the editor; addressed by its index in the list.
+struct TTextStyle {
+    std::string Name;
+    TColor Foreground = 0x000000;
+    TColor Background = 0xFFFFFF;
+    bool Bold = false, Italic = false, Underline = false;
+};
+
+// What changed, reported by TDCMemo::OnStateChange (a set of these bits).
+enum : unsigned { msCaretPosition = 1, msOverwrite = 2, msModified = 4, msText = 8 };
+
+enum TSelectionType { stNone, stNormal, stColumn };
+
+class TDCMemo;
+class QsciScintilla;
+
+class TMemoSource : public TComponent {
+public:
+    explicit TMemoSource(TComponent* owner);
+    ~TMemoSource() override;
+
+    // ---- lines (bytes, without their line ends) ----
+    int LineCount() const;
+    std::string Lines(int line) const;
+    void SetLines(int line, const std::string& text);
+    void AddLine(const std::string& text);
+    void InsertLine(int line, const std::string& text);
+    void DeleteLine(int line);
+    // The lines, each followed by CR LF (the class library's Text).
+    std::string Text() const;
+    // Replaces the text; CR LF, LF and CR all end a line, a final line end adds
+    // no empty line. Clears undo and the modified state.
+    void SetText(const std::string& text);
+    // The engine's own bytes: the lines joined by LF, no final line end.
+    std::string RawText() const;
+
+    // ---- files ----
+    TOutFormatType OutFormat() const { return outFormat_; }
+    void SetOutFormat(TOutFormatType f) { outFormat_ = f; }
+    // Reads every byte of the file (throws EFOpenError / EReadError).
+    void LoadFromFile(const std::string& path);
+    // Writes every line followed by the line end of OutFormat (throws EFCreateError / EWriteError).
+    void SaveToFile(const std::string& path) const;
+    // The bytes SaveToFile writes.
+    std::string SavedBytes() const;
+    // An HTML document and a Rich Text Format document carrying the text.
+    void ExportToHtml(const std::string& path, const std::string& title) const;
+    void ExportToRtf(const std::string& path) const;
+
+    // ---- undo, modified ----
+    bool Modified() const;
+    void SetModified(bool m);
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void Undo();
+    void Redo();
+    void ClearUndo();
+    void BeginUndoGroup();
+    void EndUndoGroup();
+
+    // ---- gutter images and per-line flags ----
+    // Gutter image names in image order: "BreakPoint" (0), "Bookmark0" to
+    // "Bookmark9" (1 to 10), "Assembler" (11). Flag bit i of a line shows image i.
+    static const std::vector<std::string>& GutterImageNames();
+    static int GutterImageIndex(const std::string& name);   // -1 when unknown
+    unsigned LineFlags(int line) const;
+    void SetLineFlags(int line, unsigned flags);
+    bool AnyLineFlag(int bit) const;
+
+    // ---- text styles ----
+    const std::vector<TTextStyle>& TextStyles() const { return styles_; }
+    void SetTextStyles(const std::vector<TTextStyle>& styles);
+    int FindTextStyle(const std::string& name) const;   // -1 when none
+    // The style a whole line carries (0, the plain style, when none).
+    int LineStyle(int line) const;
+    void SetLineStyle(int line, int styleIndex);
+    // The engine's style number of a text style index (the engine reserves 32 to 39).
+    static int EngineStyle(int styleIndex) { return styleIndex < 32 ? styleIndex : styleIndex + 8; }
+
+    // ---- bookmarks 0 to 9 ----
+    bool BookmarkSet(int n) const;
+    int BookmarkLine(int n) const;   // -1 when not set
+    void SetBookmark(int n, int line);
+    void ClearBookmark(int n);
+
+    // Layer-internal: the engine that holds the document.
+    QsciScintilla* Engine() const { return engine_; }
+    void Attach(TDCMemo* memo);
+    void Detach(TDCMemo* memo);
+    void ApplyStylesTo(QsciScintilla* view) const;
+
+private:
+    friend class TDCMemo;
+    int LineStart(int line) const;
+    int LineEnd(int line) const;
+    void ReplaceRaw(const std::string& raw);
+    void Notify();   // text changed programmatically: attached views refresh
+    QsciScintilla* engine_;
+    std::vector<TDCMemo*> views_;
+    TOutFormatType outFormat_ = ofUnix;
+    std::vector<TTextStyle> styles_;
+    std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet
+};
+
+class TDCMemo : public TWinControl {
+public:
+    explicit TDCMemo(TComponent* owner);
+    ~TDCMemo() override;
+
+    TMemoSource* MemoSource() const { return source_; }
+    void SetMemoSource(TMemoSource* source);
+
+    // ---- caret and selection (line and column count from 0; columns are bytes) ----
+    int CaretLine() const;
+    int CaretColumn() const;
+    void SetCaret(int line, int column);
+    bool HasSelection() const;
+    TSelectionType SelectionType() const;
+    std::string SelText() const;
+    void SetSelection(int line1, int col1, int line2, int col2);
+    // A column block from (line1, col1) to (line2, col2).
+    void SetColumnBlock(int line1, int col1, int line2, int col2);
+    void SelectAll();
+    void ClearSelection();
+    // Replaces the selection (or inserts at the caret) with bytes.
+    void InsertText(const std::string& text);
+
+    // ---- look ----
+    void SetFont(const std::string& name, int size);
+    std::string FontName() const { return fontName_; }
+    int FontSize() const { return fontSize_; }
+    void SetGutterWidth(int pixels);
+    void SetReadOnly(bool v);
+
+    // One mode for all editors: insert or overwrite.
+    static bool OverwriteMode();
+    static void SetOverwriteMode(bool v);
+
+    // The one-shot line highlight: the line shows the text style until the
+    // next change of text, caret position or any line style.
+    void HighlightLine(int line, int styleIndex);
+    int HighlightedLine() const { return highlightLine_; }
+    void ScrollToCaret();
+
+    // Shows the print dialog (through the modal entry point) and prints when confirmed.
+    void Print(const std::string& title);
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelectionChange;
+    std::function<void(TObject*, unsigned state)> OnStateChange;
+    std::function<void(TObject*, int line)> OnClickGutter;
+
+    // Layer-internal.
+    QsciScintilla* View() const;
+    void SourceReplaced();
+    void ApplyOverwrite();
+
+private:
+    struct Impl;
+    Impl* impl_;
+    TMemoSource* source_ = nullptr;
+    TMemoSource* ownSource_ = nullptr;
+    std::string fontName_ = "Courier New";
+    int fontSize_ = 10;
+    int highlightLine_ = -1;
+    friend struct Impl;
+};

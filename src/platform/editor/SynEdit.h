@@ -1,0 +1,54 @@
+// The other text panes of a script window: TSynEdit (a text view with an
+// optional HTML highlighter TSynHTMLSyn), TMemoEx (a plain text pane) and
+// TMLStringGrid (a string grid whose cells wrap to several lines).
+#pragma once
+
+#include <string>
+
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Grids.h"
+
+class TSynHTMLSyn : public TComponent {
+public:
+    explicit TSynHTMLSyn(TComponent* owner) : TComponent(owner) {}
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v) { enabled_ = v; }
+private:
+    bool enabled_ = true;
+};
+
+class TSynEdit : public TWinControl {
+public:
+    explicit TSynEdit(TComponent* owner);
+    ~TSynEdit() override;
+    // The text as bytes (kept exactly).
+    std::string Text() const;
+    void SetText(const std::string& text);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool v);
+    TSynHTMLSyn* Highlighter() const { return highlighter_; }
+    void SetHighlighter(TSynHTMLSyn* h);
+    // Switches the highlighter's colouring on or off at once.
+    void ApplyHighlighter();
+    void SetFont(const std::string& name, int size);
+    TNotifyEvent OnChange;
+private:
+    struct Impl;
+    Impl* impl_;
+    bool readOnly_ = false;
+    TSynHTMLSyn* highlighter_ = nullptr;
+};
+
+class TMemoEx : public TWinControl {
+public:
+    explicit TMemoEx(TComponent* owner);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    void SetReadOnly(bool v);
+    void SetFont(const std::string& name, int size);
+};
+
+class TMLStringGrid : public TStringGrid {
+public:
+    explicit TMLStringGrid(TComponent* owner);
+};

@@ -1,0 +1,119 @@
+#include "platform/vcl/FileDialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QStringList>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/QtBridge.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> r;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            r.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    r.push_back(cur);
+    return r;
+}
+
+// "*.CGI" -> "*.[cC][gG][iI]": letters match in either case.
+std::string CaseFree(const std::string& pattern) {
+    std::string r;
+    for (char c : pattern) {
+        const char lo = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (lo != up) {
+            r += '[';
+            r += lo;
+            r += up;
+            r += ']';
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+std::string FromQPath(const QString& s) {
+    QByteArray b = QFile::encodeName(s);
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+Platform::ModalAnswer RealFileDialog(const Platform::ModalRequest& req) {
+    Platform::ModalAnswer a;
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setAcceptMode(req.kind == "SaveDialog" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!req.caption.empty()) dialog.setWindowTitle(Platform::ToQ(req.caption));
+    if (!req.initialDir.empty()) dialog.setDirectory(QFile::decodeName(req.initialDir.c_str()));
+    QStringList filters;
+    for (const std::string& f : Platform::FileDialogNameFilters(req.filter)) filters << Platform::ToQ(f);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int i = req.filterIndex >= 1 && req.filterIndex <= filters.size() ? req.filterIndex : 1;
+        dialog.selectNameFilter(filters[i - 1]);
+    }
+    if (!req.text.empty()) dialog.selectFile(QFile::decodeName(req.text.c_str()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        a.result = mrCancel;
+        return a;
+    }
+    a.result = mrOk;
+    a.text = FromQPath(dialog.selectedFiles().first());
+    a.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return a;
+}
+
+void RegisterFileDialogs() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Platform::RegisterModalKind("OpenDialog", RealFileDialog);
+    Platform::RegisterModalKind("SaveDialog", RealFileDialog);
+}
+
+}  // namespace
+
+std::vector<std::string> Platform::FileDialogNameFilters(const std::string& filter) {
+    std::vector<std::string> out;
+    if (filter.empty()) return out;
+    const std::vector<std::string> parts = Split(filter, '|');
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns;
+        for (const std::string& p : Split(parts[i + 1], ';')) {
+            if (p.empty()) continue;
+            if (!patterns.empty()) patterns += ' ';
+            patterns += p == "*.*" ? std::string("*") : CaseFree(p);
+        }
+        out.push_back(parts[i] + " (" + patterns + ")");
+    }
+    return out;
+}
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) { RegisterFileDialogs(); }
+
+bool TOpenDialog::Execute() {
+    Platform::ModalRequest req;
+    req.kind = Kind();
+    req.caption = title_;
+    req.text = fileName_;
+    req.filter = filter_;
+    req.filterIndex = filterIndex_;
+    req.initialDir = initialDir_;
+    const Platform::ModalAnswer a = Platform::RunModal(req);
+    if (a.result != mrOk) return false;
+    fileName_ = a.text;
+    if (a.filterIndex > 0) filterIndex_ = a.filterIndex;
+    return true;
+}

@@ -1,0 +1,41 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+
+#include "platform/vcl/QtBridge.h"
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox) {
+    auto* c = static_cast<QComboBox*>(Handle());
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(c, &QComboBox::editTextChanged, [this] {
+        if (OnChange) Platform::Guard([&] { OnChange(this); });
+    });
+}
+
+std::string TComboBox::Text() const { return Platform::FromQ(static_cast<QComboBox*>(Handle())->currentText()); }
+void TComboBox::SetText(const std::string& text) { static_cast<QComboBox*>(Handle())->setEditText(Platform::ToQ(text)); }
+
+void TComboBox::SetMaxLength(int n) {
+    maxLength_ = n;
+    if (QLineEdit* e = static_cast<QComboBox*>(Handle())->lineEdit()) e->setMaxLength(n > 0 ? n : 32767);
+}
+
+int TComboBox::ItemCount() const { return static_cast<QComboBox*>(Handle())->count(); }
+std::string TComboBox::Items(int i) const { return Platform::FromQ(static_cast<QComboBox*>(Handle())->itemText(i)); }
+void TComboBox::AddItem(const std::string& text) { static_cast<QComboBox*>(Handle())->addItem(Platform::ToQ(text)); }
+
+void TComboBox::ClearItems() {
+    auto* c = static_cast<QComboBox*>(Handle());
+    const QString keep = c->currentText();
+    c->clear();
+    c->setEditText(keep);
+}
+
+TSplitter::TSplitter(TComponent* owner) : TControl(owner, new QFrame) {
+    auto* f = static_cast<QFrame*>(Handle());
+    f->setFrameShape(QFrame::HLine);
+    f->setCursor(Qt::SplitVCursor);
+}

@@ -1,0 +1,46 @@
+// Internal to the platform layer: the table behind the Windows-style handles
+// of Process.h and Console.h. A handle is a number that names an object of
+// the table; numbers are never reused, so a closed or stale handle is only
+// refused, never mistaken for another object.
+#pragma once
+
+#include <memory>
+
+#include "platform/win/Process.h"
+
+namespace Platform::detail {
+
+class HandleObject {
+public:
+    virtual ~HandleObject() = default;
+    // Called once when the handle is closed.
+    virtual void Close() {}
+    // A handle that stays valid for the whole run (the standard handles):
+    // closing it succeeds and keeps it.
+    virtual bool Permanent() const { return false; }
+    // The descriptor a child receives when this handle is one of its
+    // standard handles; -1 when it cannot be one (the child gets /dev/null).
+    virtual int ChildDescriptor() const { return -1; }
+};
+
+HANDLE AddHandle(std::shared_ptr<HandleObject> object);
+std::shared_ptr<HandleObject> FindHandle(HANDLE handle);
+template <class T>
+std::shared_ptr<T> Find(HANDLE handle) {
+    return std::dynamic_pointer_cast<T>(FindHandle(handle));
+}
+
+void SetLastError(DWORD code);
+// The Windows code that stands for an errno value.
+DWORD ErrorFromErrno(int error);
+
+// Console services the process start uses (Console.cpp). The terminal a new
+// child without a console of its own is to control: the active screen
+// buffer's pseudo-terminal when it was chosen after the last typed input,
+// its pending input discarded and its modes set again; -1 when none. The
+// descriptor stays the console's (the caller must not close it).
+int ClaimConsoleTerminal();
+// The console's input handle while the console exists, else null.
+HANDLE ConsoleInputHandle();
+
+}  // namespace Platform::detail

@@ -1,0 +1,138 @@
+// Child processes, handles and pipes under their Windows names, carried out by
+// POSIX means:
+// - CreateProcessA splits its command line into arguments by the Windows
+//   quoting rules (those of CommandLineToArgvW) and starts the program with
+//   fork/exec, never through a shell. Every child begins a session of its own
+//   (setsid), so that it owns a process group that TerminateProcess can end as
+//   a whole and can never reach the program's own terminal. A child gets its
+//   three standard handles and nothing else: every other descriptor of the
+//   program is close-on-exec, so a script reading its standard input to the
+//   end sees the end once the program has closed its write end.
+// - A process handle reads STILL_ACTIVE (259) until the child has ended; a
+//   helper thread per child reaps it (waitpid), so an ended child never stays
+//   a zombie, whether or not its handle was closed.
+// - CreatePipe makes a pipe whose write end never blocks the caller: WriteFile
+//   hands the bytes to a writer thread that feeds them to the reader as it
+//   reads, and CloseHandle on the write end closes it once every byte is in.
+// - A child created without a console of its own right after the console's
+//   active screen buffer was chosen gets that buffer's pseudo-terminal as its
+//   controlling terminal (see Console.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win/Windows.h"
+
+using WORD = std::uint16_t;
+using HANDLE = void*;
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+// Accepted for the calls' sake. Inheritance is not taken from it: a child
+// always receives exactly the standard handles its start-up record names.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength = 0;
+    void* lpSecurityDescriptor = nullptr;
+    bool bInheritHandle = false;
+};
+
+constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+constexpr DWORD STARTF_USESTDHANDLES = 0x00000100;
+constexpr WORD SW_HIDE = 0;
+
+struct STARTUPINFOA {
+    DWORD cb = 0;
+    DWORD dwFlags = 0;
+    WORD wShowWindow = 0;   // there is no window to show: accepted and ignored
+    HANDLE hStdInput = nullptr;
+    HANDLE hStdOutput = nullptr;
+    HANDLE hStdError = nullptr;
+};
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess = nullptr;
+    HANDLE hThread = nullptr;   // stands for the child's main thread; only CloseHandle applies
+    DWORD dwProcessId = 0;
+    DWORD dwThreadId = 0;
+};
+
+constexpr DWORD CREATE_NEW_CONSOLE = 0x00000010;
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
+constexpr DWORD CREATE_DEFAULT_ERROR_MODE = 0x04000000;
+
+constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
+constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
+
+// Codes of GetLastError after a failed call.
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_BAD_FORMAT = 11;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_BROKEN_PIPE = 109;
+constexpr DWORD ERROR_DIRECTORY = 267;
+
+// The code of the last failed call of this thread.
+DWORD GetLastError();
+
+// Closes a process, thread, pipe or console screen-buffer handle. A handle
+// that is not open (never was, or closed already) gives false and changes
+// nothing. Closing a pipe's write end while bytes written into it still wait
+// closes it once they have gone in.
+bool CloseHandle(HANDLE handle);
+
+// The program's standard handles; after AllocConsole the standard input is
+// the console's input (Console.h).
+HANDLE GetStdHandle(DWORD which);
+
+// Makes a pipe. Both ends stay in the program; a child receives an end only
+// as one of its standard handles. bufferSize is accepted and ignored.
+bool CreatePipe(HANDLE* readPipe, HANDLE* writePipe, const SECURITY_ATTRIBUTES* attributes, DWORD bufferSize);
+
+// Writes bytes into a pipe's write end without ever blocking: what the pipe
+// cannot take yet goes in as the reader reads. *written becomes the count
+// taken. Fails when the handle is no write end or the reader has gone.
+bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, void* overlapped = nullptr);
+
+// Starts a program. applicationName (may be null) is the file to run; when it
+// is null the first argument of the command line is, looked for along PATH
+// when it names no folder. The command line is split into the child's
+// arguments by the Windows rules; an empty first argument (a command line
+// that begins with a blank) is given the application name. With
+// STARTF_USESTDHANDLES the child's standard handles are the named ones (a
+// missing one reads and writes /dev/null); without it a child in a new
+// console gets /dev/null for all three and any other child the program's
+// own. The environment is the program's (environment must be null);
+// currentDirectory (may be null) is the child's working folder.
+// Fails (false, GetLastError set, no child left behind) when the program
+// cannot be run or the folder cannot be entered.
+bool CreateProcessA(const char* applicationName, const std::string& commandLine,
+                    const SECURITY_ATTRIBUTES* processAttributes, const SECURITY_ATTRIBUTES* threadAttributes,
+                    bool inheritHandles, DWORD creationFlags, const void* environment,
+                    const char* currentDirectory, STARTUPINFOA* startupInfo,
+                    PROCESS_INFORMATION* processInformation);
+
+// STILL_ACTIVE (259) while the process runs; then its exit code (a child that
+// died of a signal reads 128 + the signal's number).
+bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
+// Ends the process and every process of its group at once (SIGKILL); its exit
+// code reads exitCode from now on. Fails for a process that has ended already.
+bool TerminateProcess(HANDLE process, unsigned exitCode);
+
+namespace Platform {
+// The arguments a command line stands for, by the Windows rules: blanks and
+// tabs separate arguments outside quotation marks; 2n backslashes before a
+// quotation mark give n backslashes and the mark opens or closes a quoted
+// part; 2n+1 backslashes before it give n backslashes and a literal mark;
+// other backslashes are literal; inside a quoted part two marks give one
+// literal mark and end the part. The first argument (the program) ends at
+// the first blank, or when it begins with a mark at the next mark, and is
+// empty when the line begins with a blank.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+}

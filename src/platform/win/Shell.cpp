@@ -1,0 +1,97 @@
+#include "platform/win/Shell.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "platform/vcl/QtBridge.h"
+
+namespace {
+
+Platform::ShellOpenHook& Hook() {
+    static Platform::ShellOpenHook hook;
+    return hook;
+}
+
+bool IsWebAddress(const std::string& s) {
+    for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
+        if (s.rfind(scheme, 0) == 0) return true;
+    return false;
+}
+
+// The help window: one text browser, reused for every page.
+QPointer<QTextBrowser>& HelpBrowser() {
+    static QPointer<QTextBrowser> browser;
+    return browser;
+}
+
+}  // namespace
+
+bool ShellExecuteA(const std::string& operation, const std::string& file) {
+    if (Hook()) {
+        Hook()(operation, file);
+        return true;
+    }
+    if (operation != "open" || file.empty()) return false;
+    const QUrl url = IsWebAddress(file) ? QUrl(Platform::ToQ(file)) : QUrl::fromLocalFile(Platform::ToQ(file));
+    return QDesktopServices::openUrl(url);
+}
+
+void Platform::SetShellOpenHook(ShellOpenHook hook) { Hook() = std::move(hook); }
+
+bool Platform::IsProgramFile(const std::string& path) {
+    if (path.empty() || IsWebAddress(path)) return false;
+    const QString p = ToQ(path);
+    // A bare name is what a shell would look up and start.
+    if (!p.contains('/')) return !QStandardPaths::findExecutable(p).isEmpty();
+    const QFileInfo info(p);
+    if (!info.exists() || info.isDir()) return false;
+    if (info.isExecutable()) return true;
+    if (info.suffix().compare("desktop", Qt::CaseInsensitive) == 0) return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    for (const char* kind : {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
+                             "application/x-desktop", "application/x-shellscript", "application/x-perl",
+                             "text/x-python", "text/x-python3", "application/x-ms-dos-executable",
+                             "application/vnd.microsoft.portable-executable", "application/x-msdownload",
+                             "application/x-java-archive", "application/x-executable-script"})
+        if (type.inherits(QString::fromLatin1(kind))) return true;
+    return false;
+}
+
+void Platform::ShowHelpPage(const std::string& file) {
+    QPointer<QTextBrowser>& b = HelpBrowser();
+    if (!b) {
+        b = new QTextBrowser;
+        b->setAttribute(Qt::WA_DeleteOnClose, true);
+        b->setWindowTitle(QStringLiteral("Vostrane Help"));
+        b->setOpenExternalLinks(true);
+        b->resize(560, 460);
+    }
+    const QFileInfo info(ToQ(file));
+    if (info.isFile()) {
+        b->setSearchPaths({info.absolutePath()});
+        b->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    } else {
+        b->setPlainText(QStringLiteral("The help page %1 is missing.").arg(ToQ(file)));
+    }
+    b->setProperty("vostranePage", ToQ(file));
+    b->show();
+    b->raise();
+}
+
+void Platform::CloseHelpWindow() {
+    if (QPointer<QTextBrowser>& b = HelpBrowser()) {
+        b->close();
+        b = nullptr;
+    }
+}
+
+std::string Platform::HelpWindowPage() {
+    QPointer<QTextBrowser>& b = HelpBrowser();
+    if (!b || !b->isVisible()) return std::string();
+    return FromQ(b->property("vostranePage").toString());
+}

@@ -1,0 +1,174 @@
+// The script window: the base form TMF_Cod with its pages "Std. Input",
+// "Script" and "Std. Output", and the ten slot classes TMF_Cod_10 to
+// TMF_Cod_19, written once as a template over the slot number.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/browser/CppWebBrowser.h"
+#include "platform/editor/DCMemo.h"
+#include "platform/editor/SynEdit.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Grids.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TMF_Cod : public TForm {
+public:
+    explicit TMF_Cod(TComponent* owner);
+    ~TMF_Cod() override;
+
+    // ---- components ----
+    TStatusBar* StatusBar1;
+    TPageControl* PageControl1;
+    TTabSheet *TabSheet1, *TabSheet2, *TabSheet3;   // "Std. Input", "Script", "Std. Output"
+
+    // "Script" page
+    TDCMemo* DCMemo1;
+    TMemoSource* MemoSource1;
+    TPopupMenu* PopupMenu3;
+    TMenuItem *Open1, *Cut3, *Copy4, *Paste3, *Delete3, *ColumnSelect1, *SelectAll4, *ToggleComment1, *NextBracket1,
+        *PreviousBracket1, *ToggleBookmarks1, *GotoBookmarks1, *Properties1;
+    std::array<TMenuItem*, 9> ToggleBookmarkItems{};   // Bookmark11 .. Bookmark91
+    std::array<TMenuItem*, 9> GotoBookmarkItems{};     // Bookmark12 .. Bookmark92
+
+    // "Std. Output" page
+    TPageControl* PageControl3;
+    TTabSheet *TabSheet7, *TabSheet8;
+    TCppWebBrowser* CppWebBrowser1;
+    TToolBar* ToolBar3;
+    TToolButton *ToolButton29, *ToolButton30, *ToolButton31, *ToolButton32, *ToolButton40, *ToolButton41;
+    TSynEdit* SynEdit4;
+    TSynHTMLSyn* SynHTMLSyn2;
+    TPopupMenu *PopupMenu2, *PopupMenu4;
+    TPanel* Panel1;
+    TCheckBox* CheckBox1;
+    TComboBox* ComboBox1;
+    TBitBtn* BitBtn1;
+    TSplitter* Splitter1;
+    TPageControl* PageControl4;
+    TTabSheet *TabSheet9, *TabSheet10;   // "Std. Error", " pager "
+    TStringGrid* StringGrid1;
+    TSynEdit* SynEdit1;
+
+    // "Std. Input" page
+    TPageControl* PageControl2;
+    TTabSheet *TabSheet5, *TabSheet6, *TabSheet4, *TabSheet11, *TabSheet12;
+    TMLStringGrid* MLStringGrid1;
+    TMemoEx* MemoEx1;
+    TLabel* Label1;
+    TCppWebBrowser* CppWebBrowser2;
+    TStringGrid* StringGrid3;
+    TSynEdit *SynEdit2, *SynEdit3;
+    TSynHTMLSyn* SynHTMLSyn1;
+    TToolBar *ToolBar1, *ToolBar4, *ToolBar6, *ToolBar7, *ToolBar8, *ToolBar9;
+    TToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton5, *ToolButton14, *ToolButton18, *ToolButton19,
+        *ToolButton46;
+
+    // without a place on a page
+    TTimer* Timer1;
+    TOpenDialog *OpenDialog1, *OpenDialog2, *OpenDialog3, *OpenDialog4;
+    TSaveDialog *SaveDialog1, *SaveDialog2, *SaveDialog3, *SaveDialog4;
+    TPopupMenu *PopupMenu1, *PopupMenu5, *PopupMenu6, *PopupMenu7, *PopupMenu8, *PopupMenu9;
+
+    // ---- fields ----
+    std::string QueryFile;
+    std::string QueryTextFile;
+    std::string OutputFile;
+    std::string FormPageFile;
+    bool QueryModified = false;
+    bool SubmissionCaptured = false;
+    bool CaptureArmed = false;
+    bool CapturedPost = false;
+    std::string CapturedQuery;
+    int Slot = 0;
+    std::string ProgramFolder;
+    bool BrowserPageFresh = false;
+    std::string InputFileName;
+    bool MultiSelect = false;
+    TStringList* OutputHtmlLines = nullptr;
+    TStringList* InputPageLines = nullptr;
+    // Set by the slot classes (the script changed since it was put in, loaded or saved).
+    bool ScriptModified = false;
+
+    // ---- shared handlers ----
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void FormCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
+    void PageControl1Change(TObject* Sender);
+    void DCMemo1StateChange(TObject* Sender, unsigned State);
+    void NumberQueryRows();
+    void ShowErrorBox(int code);
+    void Open1Click(TObject* Sender);
+    // The caret and mode panels of the status bar.
+    void ShowCaretPanel();
+    void ShowModePanel();
+
+    // The handlers each slot class replaces (nothing here).
+    virtual void FormActivate(TObject*) {}
+    virtual void FormClose(TObject*, TCloseAction&) {}
+    virtual void FormShow(TObject*) {}
+    virtual void BitBtn1Click(TObject*) {}
+    virtual void ToolButton29Click(TObject*) {}
+};
+
+// The behaviour every slot class shares; a handler works on the window's own slot.
+class TMF_CodSlot : public TMF_Cod {
+public:
+    TMF_CodSlot(TComponent* owner, int slot);
+    const int SlotNumber;
+
+    void FormActivate(TObject* Sender) override;
+    void FormClose(TObject* Sender, TCloseAction& Action) override;
+    void FormShow(TObject* Sender) override;
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormResize(TObject* Sender);
+    void DCMemo1Enter(TObject* Sender);
+    void DCMemo1Exit(TObject* Sender);
+    void DCMemo1Change(TObject* Sender);
+    void DCMemo1SelectionChange(TObject* Sender);
+};
+
+template <int K>
+class TMF_Cod_Slot final : public TMF_CodSlot {
+public:
+    explicit TMF_Cod_Slot(TComponent* owner) : TMF_CodSlot(owner, K) {}
+};
+
+using TMF_Cod_10 = TMF_Cod_Slot<0>;
+using TMF_Cod_11 = TMF_Cod_Slot<1>;
+using TMF_Cod_12 = TMF_Cod_Slot<2>;
+using TMF_Cod_13 = TMF_Cod_Slot<3>;
+using TMF_Cod_14 = TMF_Cod_Slot<4>;
+using TMF_Cod_15 = TMF_Cod_Slot<5>;
+using TMF_Cod_16 = TMF_Cod_Slot<6>;
+using TMF_Cod_17 = TMF_Cod_Slot<7>;
+using TMF_Cod_18 = TMF_Cod_Slot<8>;
+using TMF_Cod_19 = TMF_Cod_Slot<9>;
+
+extern TMF_Cod* MF_Cod;   // never assigned
+extern TMF_Cod_10* MF_Cod_10;
+extern TMF_Cod_11* MF_Cod_11;
+extern TMF_Cod_12* MF_Cod_12;
+extern TMF_Cod_13* MF_Cod_13;
+extern TMF_Cod_14* MF_Cod_14;
+extern TMF_Cod_15* MF_Cod_15;
+extern TMF_Cod_16* MF_Cod_16;
+extern TMF_Cod_17* MF_Cod_17;
+extern TMF_Cod_18* MF_Cod_18;
+extern TMF_Cod_19* MF_Cod_19;
+
+// The window of slot k (MF_Cod_10 + k), the most recently created for that
+// slot; use it only while the slot is in use.
+TMF_CodSlot* ScriptWindow(int slot);
+// Creates the window of slot k as the application creates forms (its create
+// and show handlers have run when it returns).
+TMF_CodSlot* CreateScriptWindow(int slot);
+
+// The 100 values of the query editor's current drop-down menu, shared by all windows.
+extern std::array<std::string, 100> CurrentMenuValues;

@@ -1,0 +1,78 @@
+// The Help menu of the main bar, the help pages and the Tip window's opening.
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Shell.h"
+#include "shell/About.h"
+#include "shell/MF_Start.h"
+#include "shell/Tips.h"
+#include "shell/WebAddresses.h"
+
+void TMF_Start::InstallHelpViewer() {
+    if (!Application) return;
+    // The help file is the program folder's help folder: one page per context
+    // string, and "index.html" for the contents.
+    Application->OnHelp = [](const std::string& context) {
+        const std::string folder = Application->HelpFile();
+        if (folder.empty()) return;
+        for (char c : context)
+            if (c < '0' || c > '9') return;   // context strings are numbers
+        Platform::ShowHelpPage(folder + (context.empty() ? "index" : context) + ".html");
+    };
+    Application->OnHelpQuit = [] { Platform::CloseHelpWindow(); };
+}
+
+void TMF_Start::HelpTopics1Click(TObject*) { Application->HelpContents(); }
+
+void TMF_Start::KeyboardMap1Click(TObject*) { Application->HelpJump("7004"); }
+
+void TMF_Start::Tips1Click(TObject*) { OpenTipWindow(); }
+
+void TMF_Start::Timer3Timer(TObject*) {
+    // The Tip window opens once, on the first tick.
+    Timer3->SetEnabled(false);
+    OpenTipWindow();
+}
+
+void TMF_Start::OpenTipWindow() {
+    auto* tips = new TMF_Tips(this);
+    tips->TopOffset = BarHeight + 8 > 83 ? BarHeight - 75 : 0;
+    std::string current, hide;
+    TSettingsStore store;
+    try {
+        if (store.OpenKey("\\Tips")) {
+            current = store.ReadDefault("CTip", "0");
+            hide = store.ReadDefault("ChBTip", "t");
+        }
+    } catch (const std::exception&) {
+        // A failure of the store is ignored; a value not read stays empty.
+    }
+    store.CloseKey();
+    // A decimal number only ("$" hexadecimal is not one).
+    if (current.find('$') != std::string::npos || !TryStrToInt(current, TipIndex)) TipIndex = 0;
+    TipsHideAtStartup = hide == "t";
+    tips->TipIndex = TipIndex;
+    tips->HideAtStartup = TipsHideAtStartup;
+    tips->ShowModal();
+}
+
+void TMF_Start::PerlLinks1Click(TObject*) { ShellExecuteA("open", Web::PerlLinks); }
+
+void TMF_Start::PerlDocumentationLocal1Click(TObject*) {
+    // The local documentation is opened as a document; a path that names a
+    // program would be started by the desktop, so it is not handed on.
+    if (Platform::IsProgramFile(PerlDocFile)) {
+        MessageDlg("\"" + PerlDocFile + "\" is a program, not a document.\r\n"
+                   "Perl Documentation (Local) opens documents only.",
+                   mtError, TMsgDlgButtons() << mbYes, 0);
+        return;
+    }
+    ShellExecuteA("open", PerlDocFile);
+}
+
+void TMF_Start::PerlDocumentationOnline1Click(TObject*) { ShellExecuteA("open", Web::PerlDocumentation); }
+
+void TMF_Start::Purchase1Click(TObject*) { ShellExecuteA("open", Web::HelpDesk); }
+
+void TMF_Start::About1Click(TObject*) {
+    auto* about = new TMF_About(this);
+    about->ShowModal();
+}

@@ -1,0 +1,250 @@
+// The script editor over the real engine: bytes kept on load and save, the
+// three line-end formats, lines, undo, flags, styles, bookmarks and events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <Qsci/qsciscintilla.h>
+
+#include "platform/editor/DCMemo.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FileDialogs.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class EditorTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        memo = new TDCMemo(nullptr);
+        source = memo->MemoSource();
+    }
+    void TearDown() override {
+        delete memo;
+        vt::AppTest::TearDown();
+    }
+    std::string Path(const std::string& name) const { return Root() + "/" + name; }
+    TDCMemo* memo = nullptr;
+    TMemoSource* source = nullptr;
+};
+
+// Every byte value but the line-end bytes, in one line: invalid UTF-8 included.
+std::string AllBytes() {
+    std::string s;
+    for (int c = 0; c < 256; ++c)
+        if (c != '\r' && c != '\n') s += static_cast<char>(c);
+    return s;
+}
+
+struct RoundTrip {
+    const char* name;
+    std::string file;        // the bytes on disk before loading
+    TOutFormatType format;
+    std::string saved;       // what saving writes
+    int lines;
+};
+
+TEST_F(EditorTest, LoadSaveKeepsEveryByteInEachFormat) {
+    const std::string hi = "caf\xc3\xa9 \xff\xfe\x80 \x00z";   // UTF-8, invalid bytes and a NUL
+    const std::string hiLine(hi.data(), 14);
+    const RoundTrip cases[] = {
+        {"unix", "a\nb\n", ofUnix, "a\nb\n", 2},
+        {"windows", "a\nb\n", ofWindows, "a\r\nb\r\n", 2},
+        {"mac", "a\nb\n", ofMac, "a\rb\r", 2},
+        {"last line without end", "a\nb", ofUnix, "a\nb\n", 2},
+        {"crlf read, unix written", "a\r\nb\r\n", ofUnix, "a\nb\n", 2},
+        {"cr read, windows written", "a\rb\r", ofWindows, "a\r\nb\r\n", 2},
+        {"empty lines kept", "\n\nx\n\n", ofUnix, "\n\nx\n\n", 4},
+        {"one empty line", "\n", ofMac, "\r", 1},
+        {"empty file", "", ofWindows, "", 0},
+        {"high bytes", hiLine + "\r\n" + AllBytes() + "\r\n", ofUnix, hiLine + "\n" + AllBytes() + "\n", 2},
+        {"high bytes, mac", hiLine + "\n" + AllBytes(), ofMac, hiLine + "\r" + AllBytes() + "\r", 2},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(Path("in.pl"), c.file);
+        source->LoadFromFile(Path("in.pl"));
+        EXPECT_EQ(source->LineCount(), c.lines);
+        source->SetOutFormat(c.format);
+        source->SaveToFile(Path("out.pl"));
+        EXPECT_EQ(vt::ReadFile(Path("out.pl")), c.saved);
+        // Opened again and saved again: byte for byte what was saved.
+        source->LoadFromFile(Path("out.pl"));
+        source->SaveToFile(Path("again.pl"));
+        EXPECT_EQ(vt::ReadFile(Path("again.pl")), c.saved);
+    }
+    vt::WriteFile(Path("in.pl"), hiLine + "\n");
+    source->LoadFromFile(Path("in.pl"));
+    EXPECT_EQ(source->Lines(0), hiLine);
+}
+
+TEST_F(EditorTest, LoadAndSaveFailuresRaise) {
+    EXPECT_THROW(source->LoadFromFile(Path("missing.pl")), EFOpenError);
+    source->SetText("x\n");
+    EXPECT_THROW(source->SaveToFile(Path("no/such/folder/x.pl")), EFCreateError);
+    vt::WriteFile(Path("ro.pl"), "old\n");
+    vt::Run("chmod 444 '" + Path("ro.pl") + "'");
+    if (geteuid() != 0) {
+        EXPECT_THROW(source->SaveToFile(Path("ro.pl")), EFCreateError);
+        EXPECT_EQ(vt::ReadFile(Path("ro.pl")), "old\n");
+    }
+}
+
+TEST_F(EditorTest, LinesEditsUndoAndModified) {
+    int changes = 0;
+    memo->OnChange = [&](TObject*) { ++changes; };
+    source->SetText("#!/usr/bin/perl\r\n\r\n\r\n");
+    EXPECT_EQ(changes, 0);   // putting a text in is no edit
+    EXPECT_EQ(source->LineCount(), 3);
+    EXPECT_FALSE(source->Modified());
+    EXPECT_FALSE(source->CanUndo());
+
+    memo->SetCaret(1, 0);
+    memo->InsertText("print 1;");
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(source->Modified());
+    EXPECT_TRUE(source->CanUndo());
+    EXPECT_EQ(source->Lines(1), "print 1;");
+    EXPECT_EQ(memo->CaretLine(), 1);
+    EXPECT_EQ(memo->CaretColumn(), 8);
+    source->Undo();
+    EXPECT_EQ(source->Lines(1), "");
+    EXPECT_TRUE(source->CanRedo());
+    source->Redo();
+    EXPECT_EQ(source->Lines(1), "print 1;");
+    source->SetModified(false);
+    EXPECT_FALSE(source->Modified());
+
+    source->SetLines(0, "#!perl");
+    source->InsertLine(0, "# top");
+    source->AddLine("last");
+    source->DeleteLine(2);
+    EXPECT_EQ(source->Text(), "# top\r\n#!perl\r\n\r\nlast\r\n");
+}
+
+TEST_F(EditorTest, SelectionAndColumnBlock) {
+    source->SetText("abcdef\nghijkl\nmnopqr\n");
+    int selChanges = 0;
+    memo->OnSelectionChange = [&](TObject*) { ++selChanges; };
+    EXPECT_EQ(memo->SelectionType(), stNone);
+    memo->SetSelection(0, 2, 1, 3);
+    EXPECT_EQ(memo->SelectionType(), stNormal);
+    EXPECT_EQ(memo->SelText(), "cdef\nghi");
+    memo->SetColumnBlock(0, 1, 2, 3);
+    EXPECT_EQ(memo->SelectionType(), stColumn);
+    EXPECT_EQ(memo->SelText(), "bc\nhi\nno");
+    memo->ClearSelection();
+    EXPECT_FALSE(memo->HasSelection());
+    QApplication::processEvents();
+    EXPECT_GT(selChanges, 0);
+}
+
+TEST_F(EditorTest, FlagsStylesBookmarksAndHighlight) {
+    source->SetText("l0\nl1\nl2\nl3\n");
+    std::vector<TTextStyle> styles(25);
+    styles[9].Name = "Assembler";
+    styles[9].Background = 0x00FF00;
+    styles[13].Name = "BreakPoint";
+    styles[13].Background = 0x0000FF;
+    source->SetTextStyles(styles);
+    EXPECT_EQ(source->FindTextStyle("BreakPoint"), 13);
+    EXPECT_EQ(TMemoSource::GutterImageIndex("BreakPoint"), 0);
+    EXPECT_EQ(TMemoSource::GutterImageIndex("Bookmark9"), 10);
+    EXPECT_EQ(TMemoSource::EngineStyle(31), 31);
+    EXPECT_EQ(TMemoSource::EngineStyle(32), 40);
+
+    source->SetLineFlags(2, 1);
+    source->SetLineStyle(2, 13);
+    EXPECT_TRUE(source->AnyLineFlag(0));
+    EXPECT_EQ(source->LineFlags(2), 1u);
+    EXPECT_EQ(source->LineStyle(2), 13);
+    // Marks move with their line.
+    source->InsertLine(0, "new");
+    EXPECT_EQ(source->LineFlags(3), 1u);
+    EXPECT_EQ(source->LineStyle(3), 13);
+    EXPECT_EQ(source->LineStyle(2), 0);
+    source->SetLineFlags(3, 0);
+    source->SetLineStyle(3, 0);
+    EXPECT_FALSE(source->AnyLineFlag(0));
+
+    EXPECT_FALSE(source->BookmarkSet(3));
+    source->SetBookmark(3, 1);
+    source->SetBookmark(3, 2);   // one line per bookmark
+    EXPECT_EQ(source->BookmarkLine(3), 2);
+    source->ClearBookmark(3);
+    EXPECT_FALSE(source->BookmarkSet(3));
+
+    memo->SetCaret(1, 0);
+    memo->HighlightLine(1, 9);
+    EXPECT_EQ(memo->HighlightedLine(), 1);
+    memo->SetCaret(2, 0);   // the next caret move takes it away
+    EXPECT_EQ(memo->HighlightedLine(), -1);
+}
+
+TEST_F(EditorTest, OverwriteModeIsSharedByAllEditors) {
+    TDCMemo other(nullptr);
+    other.MemoSource()->SetText("abc\n");
+    source->SetText("abc\n");
+    unsigned state = 0;
+    memo->OnStateChange = [&](TObject*, unsigned s) { state |= s; };
+    // The Insert key in one editor switches every editor to overwrite.
+    QTest::keyClick(memo->View(), Qt::Key_Insert);
+    EXPECT_TRUE(TDCMemo::OverwriteMode());
+    EXPECT_TRUE(state & msOverwrite);
+    other.SetCaret(0, 0);
+    QTest::keyClick(other.View(), Qt::Key_X);
+    EXPECT_EQ(other.MemoSource()->Lines(0), "xbc");   // typed over the "a"
+    QTest::keyClick(other.View(), Qt::Key_Insert);
+    EXPECT_FALSE(TDCMemo::OverwriteMode());
+    memo->SetCaret(0, 0);
+    QTest::keyClick(memo->View(), Qt::Key_Y);
+    EXPECT_EQ(source->Lines(0), "yabc");   // inserted again
+}
+
+TEST_F(EditorTest, ExportsCarryTheText) {
+    source->SetText("if ($a < 1) { print \"\xe9\"; }\n");
+    source->ExportToHtml(Path("x.html"), "x.pl");
+    source->ExportToRtf(Path("x.rtf"));
+    const std::string html = vt::ReadFile(Path("x.html"));
+    EXPECT_NE(html.find("if ($a &lt; 1) { print &quot;\xe9&quot;; }"), std::string::npos);
+    const std::string rtf = vt::ReadFile(Path("x.rtf"));
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(rtf.find("if ($a < 1) \\{ print \"\\'e9\"; \\}\\par"), std::string::npos);
+}
+
+TEST_F(EditorTest, PrintGoesThroughTheDialog) {
+    source->SetText("print 1;\n");
+    QueueAnswer(mrCancel);
+    memo->Print("x.pl");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, "PrintDialog");
+    EXPECT_FALSE(boxes[0].selectionAvailable);
+    memo->SelectAll();
+    QueueAnswer(mrOk, Path("out.pdf"));
+    memo->Print("x.pl");
+    EXPECT_TRUE(boxes[1].selectionAvailable);
+    EXPECT_EQ(vt::ReadFile(Path("out.pdf")).rfind("%PDF", 0), 0u);
+}
+
+TEST(FileDialogFilters, MatchNamesInAnyCase) {
+    const auto f = Platform::FileDialogNameFilters("Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|All files (*.*)|*.*");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[1], "All files (*.*) (*)");
+    const std::string& perl = f[0];
+    const std::string patterns = perl.substr(perl.rfind('(') + 1, perl.size() - perl.rfind('(') - 2);
+    auto matches = [&](const char* name) {
+        for (const QString& p : QString::fromStdString(patterns).split(' ')) {
+            QRegularExpression re(QRegularExpression::wildcardToRegularExpression(p));
+            if (re.match(name).hasMatch()) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(matches("x.cgi"));
+    EXPECT_TRUE(matches("x.CGI"));
+    EXPECT_TRUE(matches("y.Pm"));
+    EXPECT_FALSE(matches("x.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// Child processes and pipes: the command line's quoting, what a child
+// receives, exit codes, termination of a whole group, request bodies larger
+// than a pipe, and starts that fail.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include <QTimer>
+
+#include "ChildFixture.h"
+
+namespace {
+
+using vt::ChildTest;
+
+struct SplitCase {
+    const char* line;
+    std::vector<std::string> args;
+};
+
+TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
+    const SplitCase cases[] = {
+        // The system's own lines: they begin with a blank, so the program is empty.
+        {" -w /tmp/x/temp1.cgi", {"", "-w", "/tmp/x/temp1.cgi"}},
+        {" -d /s/temp10.cgi \"/in put/a.txt\" \"/in/b c.txt\"", {"", "-d", "/s/temp10.cgi", "/in put/a.txt", "/in/b c.txt"}},
+        {"", {}},
+        {"   ", {""}},
+        // The program: up to the first blank, or quoted up to the next mark, backslashes as they are.
+        {"perl -e 1", {"perl", "-e", "1"}},
+        {"\"/usr/my bin/perl\" -x", {"/usr/my bin/perl", "-x"}},
+        {"\"C:\\Perl\\bin\\\" -x", {"C:\\Perl\\bin\\", "-x"}},
+        {"a\\\"b c", {"a\\\"b", "c"}},
+        // Blanks and tabs separate; runs of them count once.
+        {"p  a\t\tb  ", {"p", "a", "b"}},
+        {"p \"a b\" c", {"p", "a b", "c"}},
+        {"p \"\" x", {"p", "", "x"}},
+        {"p a\"b c\"d", {"p", "ab cd"}},
+        {"p \"unterminated arg", {"p", "unterminated arg"}},
+        // Backslashes: literal unless they come before a mark.
+        {"p a\\\\b \\\\server\\share", {"p", "a\\\\b", "\\\\server\\share"}},
+        {"p a\\\"b", {"p", "a\"b"}},             // 1 backslash + mark: a literal mark
+        {"p a\\\\\"b c\"", {"p", "a\\b c"}},     // 2 + mark: one backslash, the mark quotes
+        {"p a\\\\\\\"b", {"p", "a\\\"b"}},       // 3 + mark: one backslash and a literal mark
+        {"p \"dir\\\\\" next", {"p", "dir\\", "next"}},
+        // Two marks inside a quoted part: a literal mark, and the part ends.
+        {"p \"a\"\"b\"", {"p", "a\"b"}},
+        {"p \"a\"\"b c\"", {"p", "a\"b", "c"}},
+        {"p \"\"\"\"", {"p", "\""}},
+        // A path with blanks and marks, quoted as a caller must.
+        {" -w \"/home/u/My Files/say \\\"hi\\\".cgi\" 'x y'", {"", "-w", "/home/u/My Files/say \"hi\".cgi", "'x", "y'"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Platform::SplitCommandLine(c.line), c.args) << "line: [" << c.line << "]";
+}
+
+TEST_F(ChildTest, ArgumentsAndEnvironmentReachPerlWithoutAShell) {
+    mkdir((Root() + "/my \"dir\"").c_str(), 0700);
+    std::string script = Script("my \"dir\"/args.pl",
+                                "open my $f, '>', $ENV{VOSTRANE_ARGS_OUT} or die;\n"
+                                "print $f map({ \"[$_]\\n\" } @ARGV), \"ENV[$ENV{VOSTRANE_CHILD_VALUE}]\\n\";\n"
+                                "close $f; exit 7;\n");
+    ASSERT_TRUE(SetEnvironmentVariableA("VOSTRANE_ARGS_OUT", Root() + "/args.txt"));
+    ASSERT_TRUE(SetEnvironmentVariableA("VOSTRANE_CHILD_VALUE", "a b=c \"d\""));
+    std::string quoted = Root() + "/my \\\"dir\\\"/args.pl";
+    PROCESS_INFORMATION pi =
+        StartPerl(" -w \"" + quoted + "\" plain \"two words\" say\\\"hi\\\" $HOME * ;echo `id` 'q'");
+    EXPECT_EQ(WaitExit(pi), 7u);
+    EXPECT_EQ(vt::ReadFile(Root() + "/args.txt"),
+              "[plain]\n[two words]\n[say\"hi\"]\n[$HOME]\n[*]\n[;echo]\n[`id`]\n['q']\nENV[a b=c \"d\"]\n");
+    EXPECT_GT(pi.dwProcessId, 0u);
+    (void)script;
+}
+
+TEST_F(ChildTest, ExitCodesAfterTheEnd) {
+    const std::pair<const char*, DWORD> cases[] = {
+        {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255},
+        {"kill 'KILL', $$", 128 + 9}, {"kill 'TERM', $$; sleep 5", 128 + 15},
+    };
+    for (const auto& [code, expected] : cases) {
+        PROCESS_INFORMATION pi = StartPerl(" -e \"" + std::string(code) + "\"");
+        EXPECT_EQ(WaitExit(pi), expected) << code;
+        // The code stays readable after the end.
+        EXPECT_EQ(ExitCode(pi), expected) << code;
+    }
+}
+
+TEST_F(ChildTest, StillActiveWhileReadingUntilTheWriteEndCloses) {
+    std::string script = Script("readall.pl",
+                                "open my $r, '>', 'ready.txt'; close $r;\n"
+                                "my @lines = <STDIN>;\n"
+                                "open my $f, '>', 'got.txt'; print $f scalar(@lines), ':', @lines; close $f;\n");
+    HANDLE rd = nullptr, wr = nullptr;
+    ASSERT_TRUE(CreatePipe(&rd, &wr, nullptr, 0));
+    handles.push_back(rd);
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(wr, "one\r\ntwo\r\n", 10, &written, nullptr));
+    EXPECT_EQ(written, 10u);
+    PROCESS_INFORMATION pi = StartPerl(" " + script, rd);
+    ASSERT_TRUE(WaitFor([&] { return access((Root() + "/ready.txt").c_str(), F_OK) == 0; }));
+    // The script waits for the end of its input: the program still holds the write end.
+    Pump(200);
+    EXPECT_EQ(ExitCode(pi), STILL_ACTIVE);
+    // A later line goes in too; closing the write end ends the input.
+    ASSERT_TRUE(::WriteFile(wr, "three\r\n", 7, &written, nullptr));
+    ASSERT_TRUE(CloseHandle(wr));
+    EXPECT_FALSE(CloseHandle(wr));
+    EXPECT_FALSE(::WriteFile(wr, "x", 1, &written, nullptr));
+    EXPECT_EQ(WaitExit(pi), 0u);
+    EXPECT_EQ(vt::ReadFile(Root() + "/got.txt"), "3:one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(ChildTest, LargeBodyGoesInWhileTheEventLoopRuns) {
+    // A request body sixteen times what a pipe holds, written before the
+    // child exists, as a POST start does; the write end stays open and the
+    // script reads CONTENT_LENGTH bytes. It waits for a file that only a
+    // timer of this event loop makes, so the body can only arrive whole if
+    // writing it blocked nothing.
+    std::string body(1 << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7 + i / 4096) & 0xff);
+    std::string script = Script("post.pl",
+                                "binmode STDIN; sleep 1 until -e 'go.txt';\n"
+                                "my ($buf, $n) = ('', 0);\n"
+                                "while ($n < $ENV{CONTENT_LENGTH}) {\n"
+                                "  my $r = read(STDIN, $buf, $ENV{CONTENT_LENGTH} - $n, $n); last unless $r; $n += $r;\n"
+                                "}\n"
+                                "open my $f, '>', 'body.bin'; binmode $f; print $f $buf; close $f;\n");
+    ASSERT_TRUE(SetEnvironmentVariableA("CONTENT_LENGTH", std::to_string(body.size())));
+    HANDLE rd = nullptr, wr = nullptr;
+    ASSERT_TRUE(CreatePipe(&rd, &wr, nullptr, 0));
+    handles.push_back(rd);
+    handles.push_back(wr);
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(wr, body.data(), static_cast<DWORD>(body.size()), &written, nullptr));
+    EXPECT_EQ(written, body.size());
+    PROCESS_INFORMATION pi = StartPerl(" " + script, rd);
+    bool timerRan = false;
+    QTimer::singleShot(50, [&] {
+        timerRan = true;
+        vt::WriteFile(Root() + "/go.txt", "");
+    });
+    EXPECT_EQ(WaitExit(pi), 0u);
+    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(vt::ReadFile(Root() + "/body.bin") == body) << "the body did not arrive whole";
+}
+
+std::set<std::string> OpenDescriptors(long pid) {
+    std::set<std::string> fds;
+    DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!d) return fds;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') fds.insert(e->d_name);
+    closedir(d);
+    return fds;
+}
+
+TEST_F(ChildTest, ChildGetsOnlyItsOwnStandardHandles) {
+    // Slot A's script reads to the end of its input; slot B's child starts
+    // while A's write end is open. Were A's write end passed on to B, A
+    // would never see the end.
+    std::string script = Script("drain.pl", "my @all = <STDIN>; exit scalar(@all);\n");
+    HANDLE rdA = nullptr, wrA = nullptr, rdB = nullptr, wrB = nullptr;
+    ASSERT_TRUE(CreatePipe(&rdA, &wrA, nullptr, 0));
+    ASSERT_TRUE(CreatePipe(&rdB, &wrB, nullptr, 0));
+    handles.insert(handles.end(), {rdA, rdB, wrB});
+    PROCESS_INFORMATION a = StartPerl(" " + script, rdA);
+    PROCESS_INFORMATION b = StartPerl(" -e \"sleep 100\"", rdB);
+    ASSERT_TRUE(WaitFor([&] { return OpenDescriptors(b.dwProcessId).size() == 3; }))
+        << "the child holds more than its three standard descriptors";
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(wrA, "x\ny\n", 4, &written, nullptr));
+    ASSERT_TRUE(CloseHandle(wrA));
+    EXPECT_EQ(WaitExit(a), 2u);
+    EXPECT_EQ(ExitCode(b), STILL_ACTIVE);
+}
+
+TEST_F(ChildTest, TerminateEndsTheProcessGroupAndSetsTheCode) {
+    std::string script = Script("family.pl",
+                                "my $kid = fork;\n"
+                                "if (!$kid) { sleep 100; exit 0 }\n"
+                                "open my $f, '>', 'kid.txt'; print $f $kid; close $f;\n"
+                                "sleep 100;\n");
+    PROCESS_INFORMATION parent = StartPerl(" " + script);
+    PROCESS_INFORMATION sleeper = StartPerl(" -e \"sleep 100\"");
+    ASSERT_TRUE(WaitFor([&] { return !vt::ReadFile(Root() + "/kid.txt").empty(); }));
+    long kid = std::atol(vt::ReadFile(Root() + "/kid.txt").c_str());
+    ASSERT_GT(kid, 0);
+    EXPECT_EQ(ExitCode(parent), STILL_ACTIVE);
+    EXPECT_EQ(ExitCode(sleeper), STILL_ACTIVE);
+
+    EXPECT_TRUE(TerminateProcess(sleeper.hProcess, 0));
+    EXPECT_EQ(ExitCode(sleeper), 0u);
+    EXPECT_TRUE(TerminateProcess(parent.hProcess, 42));
+    EXPECT_EQ(ExitCode(parent), 42u);
+    EXPECT_TRUE(WaitFor([&] { return vt::ProcessGone(parent.dwProcessId) && vt::ProcessGone(kid); }))
+        << "the script or the child it forked still runs";
+    EXPECT_TRUE(WaitFor([&] { return vt::ProcessGone(sleeper.dwProcessId); }));
+    EXPECT_EQ(ExitCode(parent), 42u);
+
+    // An ended process cannot be terminated again; a closed handle is refused.
+    EXPECT_FALSE(TerminateProcess(parent.hProcess, 1));
+    EXPECT_EQ(ExitCode(parent), 42u);
+    ASSERT_TRUE(CloseHandle(sleeper.hProcess));
+    DWORD code = 0;
+    EXPECT_FALSE(GetExitCodeProcess(sleeper.hProcess, &code));
+    EXPECT_FALSE(TerminateProcess(sleeper.hProcess, 0));
+    processes.pop_back();
+    CloseHandle(sleeper.hThread);
+}
+
+// Children of this test program that have ended but were never reaped.
+int Zombies() {
+    int count = 0;
+    DIR* d = opendir("/proc");
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        if (!in || !std::getline(in, line)) continue;
+        size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && state == 'Z' && ppid == getpid())
+            ++count;
+    }
+    if (d) closedir(d);
+    return count;
+}
+
+TEST_F(ChildTest, FailedStartsReportAndLeaveNothingBehind) {
+    mkdir((Root() + "/folder").c_str(), 0700);
+    vt::WriteFile(Root() + "/plain.txt", "not a program\n");
+    struct Case {
+        std::string application;   // "" = taken from the command line
+        std::string commandLine;
+        std::string folder;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"/nonexistent/perl", " -w /tmp/x.cgi", "", ERROR_FILE_NOT_FOUND},
+        {"", "no-such-program-vostrane -e 1", "", ERROR_FILE_NOT_FOUND},
+        {"", "", "", ERROR_FILE_NOT_FOUND},
+        {Root() + "/folder", " -e 1", "", ERROR_ACCESS_DENIED},
+        {Root() + "/plain.txt", " -e 1", "", ERROR_ACCESS_DENIED},
+        {Perl(), " -e 1", Root() + "/missing", ERROR_DIRECTORY},
+    };
+    const int before = Zombies();
+    for (const auto& c : cases) {
+        STARTUPINFOA si{};
+        si.cb = 68;
+        PROCESS_INFORMATION pi{};
+        pi.hProcess = INVALID_HANDLE_VALUE;
+        EXPECT_FALSE(CreateProcessA(c.application.empty() ? nullptr : c.application.c_str(), c.commandLine, nullptr,
+                                    nullptr, true, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr,
+                                    c.folder.empty() ? nullptr : c.folder.c_str(), &si, &pi))
+            << c.application << c.commandLine;
+        EXPECT_EQ(GetLastError(), c.error) << c.application << c.commandLine;
+        EXPECT_EQ(pi.hProcess, nullptr);
+        EXPECT_EQ(pi.dwProcessId, 0u);
+    }
+    EXPECT_EQ(Zombies(), before);
+}
+
+TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {
+    // A start in a new hidden console: its own session, no terminal, the
+    // three standard handles on /dev/null, in the working folder given.
+    mkdir((Root() + "/work").c_str(), 0700);
+    std::string script = Script("where.pl",
+                                "use Cwd ();\n"
+                                "open my $s, '<', '/proc/self/stat' or die; my $stat = <$s>;\n"
+                                "my $session = (split ' ', $stat =~ s/.*\\) //r)[3];\n"
+                                "open my $f, '>', 'report.txt' or die;\n"
+                                "print $f join(',', Cwd::getcwd(), map({ readlink(\"/proc/self/fd/$_\") } 0 .. 2),\n"
+                                "  $session == $$ ? 'leader' : 'member', open(my $t, '<', '/dev/tty') ? 'tty' : 'notty');\n");
+    STARTUPINFOA si{};
+    si.cb = 68;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION pi{};
+    std::string folder = Root() + "/work";
+    ASSERT_TRUE(CreateProcessA(Perl(), " " + script, nullptr, nullptr, true,
+                               CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr,
+                               folder.c_str(), &si, &pi));
+    processes.push_back(pi);
+    EXPECT_EQ(WaitExit(pi), 0u);
+    EXPECT_EQ(vt::ReadFile(folder + "/report.txt"),
+              folder + ",/dev/null,/dev/null,/dev/null,leader,notty");
+}
+
+}  // namespace
