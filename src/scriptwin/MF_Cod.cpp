@@ -2,6 +2,8 @@
 // bar of the script editor and the per-slot event handlers.
 #include "scriptwin/MF_Cod.h"
 
+#include <type_traits>
+
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "shell/MF_Start.h"
@@ -27,7 +29,9 @@ template <class T>
 T* Make(TComponent* owner, TWinControl* parent, const char* name) {
     auto* c = new T(owner);
     c->SetName(name);
-    if (parent) c->SetParent(parent);
+    if constexpr (std::is_base_of_v<TControl, T>) {
+        if (parent) c->SetParent(parent);
+    }
     return c;
 }
 
@@ -443,7 +447,11 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
                                   TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
     if (answer == mrYes) {
         FormActivate(this);
-        MF_Start->Save1Click(this);
+        try {
+            MF_Start->Save1Click(this);
+        } catch (const std::exception& e) {
+            Application->ShowException(e);
+        }
         // A cancelled Save dialog or a failed write leaves the script unsaved:
         // the window stays open with its text, as after Cancel.
         if (ScriptModified) {

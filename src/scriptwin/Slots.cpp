@@ -1,22 +1,377 @@
-// The script-window slots seen from the main bar.
-#include "shell/MF_Start.h"
-
-void TMF_Start::LoadRecentFiles() {}
-
-void TMF_Start::OpenScriptFile(int origin, const std::string& path) {}
-
-void TMF_Start::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
-
-void TMF_Start::SetScriptDialogFolder(int slot, const std::string& folder) {}
-
-void TMF_Start::SetMainDialogFolder(const std::string& folder) {}
-
+// The slot table of the ten script windows, the current window, the Run
+// drop-down list and the "Open scripts" list, opening, activating and closing.
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Windows.h"
+#include "scriptwin/MF_Cod.h"
 #include "scriptwin/SlotQueries.h"
+#include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
 
-bool SlotCanUndo(int) { return false; }
-bool SlotCanRedo(int) { return false; }
-bool SlotHasSelection(int) { return false; }
-bool SlotBookmarkSet(int, int) { return false; }
-bool SlotHasBreakpoint(int) { return false; }
-bool SlotModified(int) { return false; }
-bool SlotEditorFocused(int) { return false; }
+namespace {
+
+// The execution folder from "\View\Dir" "Set" ("-" written back when empty);
+// empty unless it is set and the folder exists.
+std::string ExecutionFolderIfSet() {
+    TSettingsStore store;
+    std::string folder;
+    try {
+        if (store.OpenKey("\\View\\Dir")) {
+            folder = store.Read("Set");
+            if (folder.empty()) store.Write("Set", "-");
+        }
+    } catch (const std::exception&) {
+        folder.clear();
+    }
+    store.CloseKey();
+    if (folder.empty() || folder == "-" || !DirectoryExists(folder)) return std::string();
+    return folder;
+}
+
+int LowestFreeSlot() {
+    for (int k = 0; k < kSlotCount; ++k)
+        if (!ScriptSlotInUse[k]) return k;
+    return kNoSlot;
+}
+
+void TenScriptsOnly() {
+    MessageDlg("At present you can work\r\nwith 10 scripts only.", mtInformation, TMsgDlgButtons() << mbYes, 0);
+}
+
+// Gives a window the focus; its activation makes it the current window.
+void FocusWindow(TMF_CodSlot* w) {
+    w->BringToFront();
+    w->DCMemo1->SetFocus();
+    // The activation may arrive later from the window system; running the
+    // handler now keeps the current window in step at once (it is idempotent).
+    w->FormActivate(w);
+}
+
+}  // namespace
+
+int TMF_Start::CurrentSlot() const {
+    for (int k = 0; k < kSlotCount; ++k)
+        if (WindowListPosition[k] == 1) return k;
+    return kNoSlot;
+}
+
+std::string TMF_Start::FileNameOfPath(const std::string& path) {
+    const size_t p = path.find_last_of('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+bool TMF_Start::NewScriptWindow(const std::string& caption, const std::string& text) {
+    Timer1->SetEnabled(true);
+    EnableFileCommands("New");
+    const std::string folder = ExecutionFolderIfSet();
+    const int k = LowestFreeSlot();
+    if (k == kNoSlot) {
+        TenScriptsOnly();
+        return false;
+    }
+    TMF_CodSlot* w = CreateScriptWindow(k);
+    w->Slot = k;
+    w->ProgramFolder = ProgramFolder;
+    ApplySavingFormat(k);
+    w->SetCaption(caption);
+    w->MemoSource1->SetText(text);
+    w->ScriptModified = false;
+    EnableWindowCommands();
+    ScriptSlotInUse[k] = true;
+    AddScriptToMenus(k, caption);
+    SetCurrentWindow(k);
+    if (!folder.empty()) SetScriptDialogFolder(k, folder);
+    return true;
+}
+
+void TMF_Start::New1Click(TObject*) {
+    ++UntitledCounter;   // raised also when the window is refused
+    NewScriptWindow("Untitled" + IntToStr(UntitledCounter), NewFileTemplate);
+}
+
+void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
+    Timer1->SetEnabled(true);
+    const std::string folder = ExecutionFolderIfSet();
+    if (!FileExists(path)) {
+        if (origin >= 11) {
+            // The missing entry leaves the recent list; the later ones move up.
+            const int n = origin - 10;
+            TSettingsStore store;
+            try {
+                if (store.OpenKey("\\File\\ReOpen")) {
+                    for (int i = n; i <= 14; ++i) store.Write("File" + IntToStr(i), store.Read("File" + IntToStr(i + 1)));
+                    store.Write("File15", "-");
+                }
+            } catch (const std::exception&) {
+            }
+            store.CloseKey();
+            LoadRecentFiles();
+        }
+        MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
+        return;
+    }
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = RunListItems[p - 1];
+        if (item->Visible() && item->Caption() == path) {
+            FocusScriptAtPosition(p);
+            return;
+        }
+    }
+    const std::string caption = FileNameOfPath(path);
+    EnableFileCommands("Open");
+    const int k = LowestFreeSlot();
+    if (k == kNoSlot) {
+        TenScriptsOnly();
+        return;
+    }
+    if (k == 0 && MF_Sub && MF_Sub->TopOffset == 0) {
+        const int cyMin = GetSystemMetrics(SM_CYMIN), cyMenu = GetSystemMetrics(SM_CYMENU);
+        if (cyMin >= 8 && cyMenu >= 8 && cyMin + cyMenu + 34 > 83) MF_Sub->TopOffset = cyMin + cyMenu - 49;
+    }
+    TMF_CodSlot* w = CreateScriptWindow(k);
+    w->Slot = k;
+    w->ProgramFolder = ProgramFolder;
+    ApplySavingFormat(k);
+    ScriptSlotInUse[k] = true;
+    w->SetCaption(caption);
+    try {
+        w->MemoSource1->LoadFromFile(path);
+    } catch (...) {
+        // A file that exists but cannot be read: the window, which never
+        // entered the lists, goes again at once; the application shows the error.
+        ScriptSlotInUse[k] = false;
+        w->Hide();
+        w->Release();
+        throw;
+    }
+    w->ScriptModified = false;
+    EnableWindowCommands();
+    AddScriptToMenus(k, path);
+    SetCurrentWindow(k);
+    AddRecentFile(path);
+    LoadRecentFiles();
+    if (!folder.empty()) SetScriptDialogFolder(k, folder);
+}
+
+void TMF_Start::SetCurrentWindow(int slot) {
+    MoveScriptToFront(slot);
+    if (slot < 0 || slot >= kSlotCount) return;
+    DisableEditorCommands();
+    DisableTextCommands();
+    ToolButton22->SetEnabled(false);
+    ToggleBreakpoint1->SetEnabled(false);
+    ClearallBreakpoint1->SetEnabled(false);
+    TMF_CodSlot* w = ScriptWindow(slot);
+    if (!w) return;
+    if (w->DCMemo1->Focused()) {
+        if (w->DCMemo1->CaretLine() != 0 && w->PageControl1->ActivePageIndex() == 1 && DebuggerKind != "1") {
+            ToolButton22->SetEnabled(true);
+            ToggleBreakpoint1->SetEnabled(true);
+        }
+        UpdateBreakpointCommands(slot);
+        UpdateUndoCommands(slot);
+        UpdateClipboardCommands(slot);
+        UpdateBookmarkCommands(slot);
+        EnableSearchCommands();
+    }
+    UpdateSaveCommands(w->ScriptModified);
+}
+
+void TMF_Start::RestoreScriptWindow(int slot) {
+    if (slot < 0 || slot >= kSlotCount || !ScriptSlotInUse[slot]) return;
+    TMF_CodSlot* w = ScriptWindow(slot);
+    if (w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
+}
+
+void TMF_Start::FocusScriptAtPosition(int position) {
+    for (int k = 0; k < kSlotCount; ++k) {
+        if (WindowListPosition[k] != position) continue;
+        RestoreScriptWindow(k);
+        if (TMF_CodSlot* w = ScriptWindow(k)) FocusWindow(w);
+        return;
+    }
+}
+
+void TMF_Start::AddScriptToMenus(int slot, const std::string& text) {
+    for (TMenuItem* item : OpenScriptItems) {
+        if (item->Visible()) continue;
+        item->SetCaption(text);
+        item->SetVisible(true);
+        break;
+    }
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = RunListItems[p - 1];
+        if (item->Visible()) continue;
+        item->SetCaption(text);
+        item->SetVisible(true);
+        WindowListPosition[slot] = p;
+        return;
+    }
+    ShowErrorBox(1005);
+}
+
+void TMF_Start::MoveScriptToFront(int slot) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    const int current = CurrentSlot();
+    if (current == kNoSlot || current == slot) return;
+    const int p = WindowListPosition[slot];
+    if (p < 2 || p > 10) return;
+    const std::string text = RunListItems[p - 1]->Caption();
+    RunListItems[p - 1]->SetCaption(RunListItems[0]->Caption());
+    RunListItems[0]->SetCaption(text);
+    WindowListPosition[current] = p;
+    WindowListPosition[slot] = 1;
+}
+
+void TMF_Start::RemoveScriptFromMenus(int slot) {
+    const int p = slot >= 0 && slot < kSlotCount ? WindowListPosition[slot] : 0;
+    if (p == 1) {
+        RemoveFromOpenScripts(RunListItems[0]->Caption());
+        // The successor is the open slot with the lowest number, not position 2.
+        int next = kNoSlot;
+        for (int k = 0; k < kSlotCount && next == kNoSlot; ++k)
+            if (k != slot && WindowListPosition[k] >= 2 && WindowListPosition[k] <= 10) next = k;
+        if (next != kNoSlot) {
+            TMenuItem* item = RunListItems[WindowListPosition[next] - 1];
+            RunListItems[0]->SetCaption(item->Caption());
+            item->SetVisible(false);
+            WindowListPosition[next] = 1;
+        } else {
+            RunListItems[0]->SetVisible(false);
+        }
+        WindowListPosition[slot] = 0;
+    } else if (p >= 2 && p <= 10) {
+        RemoveFromOpenScripts(RunListItems[p - 1]->Caption());
+        RunListItems[p - 1]->SetVisible(false);
+        WindowListPosition[slot] = 0;
+    } else {
+        ShowErrorBox(1007);
+    }
+}
+
+void TMF_Start::RemoveFromOpenScripts(const std::string& text) {
+    for (TMenuItem* item : OpenScriptItems) {
+        if (item->Visible() && item->Caption() == text) {
+            item->SetCaption("");
+            item->SetVisible(false);
+            return;
+        }
+    }
+    ShowErrorBox(1014);
+}
+
+void TMF_Start::RenameScriptInMenus(int slot, const std::string& text) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    const int p = WindowListPosition[slot];
+    if (p < 1 || p > 10) return;
+    const std::string old = RunListItems[p - 1]->Caption();
+    RunListItems[p - 1]->SetCaption(text);
+    for (TMenuItem* item : OpenScriptItems) {
+        if (item->Visible() && item->Caption() == old) {
+            item->SetCaption(text);
+            break;
+        }
+    }
+}
+
+void TMF_Start::ActivateScriptByPath(const std::string& text) {
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = RunListItems[p - 1];
+        if (item->Visible() && item->Caption() == text) {
+            ActivateScriptAtPosition(p);
+            return;
+        }
+    }
+    ShowErrorBox(1015);
+}
+
+void TMF_Start::ActivateScriptAtPosition(int position) {
+    for (int k = 0; k < kSlotCount; ++k) {
+        if (WindowListPosition[k] != position) continue;
+        TMF_CodSlot* w = ScriptWindow(k);
+        if (!w) return;
+        // A window that is active but not yet current (its activation not
+        // yet reported) gets the focus call too, so it becomes current now.
+        if (!w->Active() || WindowListPosition[k] != 1) FocusWindow(w);
+        if (w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
+        return;
+    }
+    ShowErrorBox(1016);
+}
+
+void TMF_Start::CloseAll1Click(TObject*) {
+    for (int k = 0; k < kSlotCount; ++k)
+        if (ScriptSlotInUse[k])
+            if (TMF_CodSlot* w = ScriptWindow(k)) w->Close();
+}
+
+void TMF_Start::FormCloseQuery(TObject*, bool& CanClose) {
+    CloseAllAllowed = true;
+    CloseAll1Click(this);
+    if (CloseAllAllowed) {
+        CanClose = true;
+    } else {
+        CloseAllAllowed = true;
+        CanClose = false;
+    }
+}
+
+void TMF_Start::Cascade1Click(TObject*) {
+    const int sw = Screen->Width(), sh = Screen->Height();
+    int n = 0;
+    for (int k = 0; k < kSlotCount; ++k) {
+        if (!ScriptSlotInUse[k]) continue;
+        TMF_CodSlot* w = ScriptWindow(k);
+        if (!w) continue;
+        const int p = n;
+        const int left = p < 5 ? 211 + 21 * p : 106 + 21 * p;
+        const int top = p < 5 ? TopOffset + 83 + 22 * p : TopOffset - 27 + 22 * p;
+        const int width = p < 5 ? sw - 215 - 21 * p : sw - 110 - 21 * p;
+        const int height = sh < top + 517 ? sh - top - 37 : 478;
+        w->SetWindowState(wsNormal);
+        w->SetBounds(left, top, width, height);
+        FocusWindow(w);
+        ++n;
+    }
+}
+
+void TMF_Start::MinimizeAll1Click(TObject*) {
+    for (int k = 0; k < kSlotCount; ++k)
+        if (ScriptSlotInUse[k])
+            if (TMF_CodSlot* w = ScriptWindow(k); w && w->WindowState() != wsMinimized) w->SetWindowState(wsMinimized);
+}
+
+void TMF_Start::RestoreAll1Click(TObject*) {
+    for (int k = 0; k < kSlotCount; ++k)
+        if (ScriptSlotInUse[k])
+            if (TMF_CodSlot* w = ScriptWindow(k); w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
+}
+
+void TMF_Start::SetScriptDialogFolder(int slot, const std::string& folder) {
+    TMF_CodSlot* w = slot >= 0 && slot < kSlotCount && ScriptSlotInUse[slot] ? ScriptWindow(slot) : nullptr;
+    if (!w) return;
+    for (TOpenDialog* d : {static_cast<TOpenDialog*>(w->SaveDialog2), static_cast<TOpenDialog*>(w->SaveDialog3),
+                           static_cast<TOpenDialog*>(w->SaveDialog4), w->OpenDialog2, w->OpenDialog3, w->OpenDialog4})
+        d->SetInitialDir(folder);
+}
+
+void TMF_Start::SetMainDialogFolder(const std::string& folder) {
+    for (TOpenDialog* d : {static_cast<TOpenDialog*>(OpenDialog1), static_cast<TOpenDialog*>(SaveDialog1),
+                           static_cast<TOpenDialog*>(SaveDialog2), static_cast<TOpenDialog*>(SaveDialog3)})
+        if (d) d->SetInitialDir(folder);
+}
+
+// ---- what the command states read of window k ----
+
+namespace {
+TMF_CodSlot* OpenWindow(int slot) {
+    return slot >= 0 && slot < kSlotCount && ScriptSlotInUse[slot] ? ScriptWindow(slot) : nullptr;
+}
+}  // namespace
+
+bool SlotCanUndo(int slot) { auto* w = OpenWindow(slot); return w && w->MemoSource1->CanUndo(); }
+bool SlotCanRedo(int slot) { auto* w = OpenWindow(slot); return w && w->MemoSource1->CanRedo(); }
+bool SlotHasSelection(int slot) { auto* w = OpenWindow(slot); return w && w->DCMemo1->HasSelection(); }
+bool SlotBookmarkSet(int slot, int bookmark) { auto* w = OpenWindow(slot); return w && w->MemoSource1->BookmarkSet(bookmark); }
+bool SlotHasBreakpoint(int slot) { auto* w = OpenWindow(slot); return w && w->MemoSource1->AnyLineFlag(0); }
+bool SlotModified(int slot) { auto* w = OpenWindow(slot); return w && w->ScriptModified; }
+bool SlotEditorFocused(int slot) { auto* w = OpenWindow(slot); return w && w->DCMemo1->Focused(); }

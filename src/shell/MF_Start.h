@@ -213,6 +213,28 @@ public:
     // ---- services of the CGI request emulation (cgi/) ----
     bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length);
 
+    // ---- editor settings of the script windows (shell/EditorSettings.cpp) ----
+    // Each applies the working copy or a "/Syntax" file to the window of slot
+    // k (0 to 9); a slot outside 0 to 9 does nothing.
+    void ApplyEditorFont(int k);
+    void ApplySyntaxScheme(int k);
+    void ApplyTextStyles(int k);
+    void ApplyCodeTemplates(int k);
+    void ApplyEditorMetrics(int k);
+    void ApplyEditorOptions(int k);
+    void Syntaxhighlighting1Click(TObject* Sender);
+    void Linenumber1Click(TObject* Sender);
+    void Wordwrap1Click(TObject* Sender);
+    void AutoIndent1Click(TObject* Sender);
+    // "Properties...": the Properties dialog, then apply and store (shell/OptionsCommand.cpp).
+    void Options1Click(TObject* Sender);
+    void BindEditorSettingsCommands();
+    // Used by the Properties command; owned by the run engine and the debugger
+    // (stand-ins in shell/OptionsInterim.cpp until they exist).
+    void StopScript(int k);
+    void ClearAllBreakpoints();
+    void ApplyDebuggerChoice();
+
 private:
     // The texts read from the store, before they become the working copy.
     struct ReadTexts {

@@ -295,4 +295,5 @@ void TMF_Start::CreateMenus() {
     ToggleBreakpoint1->OnClick = [this](TObject*) { ToolButton22->Click(); };
 
     InstallHelpViewer();
+    BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
 }

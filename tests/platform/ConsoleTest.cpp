@@ -204,6 +204,18 @@ TEST_F(ConsoleTest, BufferServesTheNextDebuggerAfterTermination) {
     Type("|p 'SECOND'\r\n");
     ASSERT_TRUE(PagerHas(pager, "SECOND")) << vt::ReadFile(pager);
     EXPECT_EQ(vt::ReadFile(pager).find("STALE"), std::string::npos) << vt::ReadFile(pager);
+
+    // While that debugger lives, its terminal cannot be given to another:
+    // the start fails plainly rather than leave a debugger without a terminal.
+    ASSERT_TRUE(SetConsoleActiveScreenBuffer(buffers[5]));
+    STARTUPINFOA si{};
+    si.cb = 68;
+    PROCESS_INFORMATION third{};
+    EXPECT_FALSE(CreateProcessA(Perl(), " -d " + script, nullptr, nullptr, true,
+                                CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &third));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(third.hProcess, nullptr);
+
     Type("q\r\n");
     EXPECT_EQ(WaitExit(second), 0u);
 }

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "platform/vcl/Controls.h"
+#include "platform/editor/MemoOptions.h"
+
+#include <memory>
 
 using TColor = std::int32_t;   // 0x00BBGGRR, as the class library stores colours
 
@@ -178,6 +181,44 @@ public:
     void SourceReplaced();
     void ApplyOverwrite();
 
+    // ---- editor settings: options, metrics, colours, code templates (DCMemoSettings.cpp) ----
+    TMemoOptions Options() const;
+    void SetOptions(const TMemoOptions& options);
+    TStringsOptions StringsOptions() const;
+    void SetStringsOptions(const TStringsOptions& options);
+    TLineSeparatorOptions LineSeparatorOptions() const;
+    void SetLineSeparatorOptions(const TLineSeparatorOptions& options);
+    bool WordWrap() const;
+    void SetWordWrap(bool v);
+    int BlockIndent() const;
+    void SetBlockIndent(int columns);
+    // Tab stops as the editor pack keeps them: decimal numbers separated by
+    // blanks; the first one is the tab width in characters.
+    std::string TabStops() const;
+    void SetTabStops(const std::string& stops);
+    int GutterWidth() const;
+    int MarginPos() const;
+    void SetMarginPos(int column);
+    int LeftIndent() const;
+    void SetLeftIndent(int pixels);
+    // The editor's own colours, which text styles marked mcText, mcSelection
+    // and mcSearchMatch set.
+    void SetTextColors(TColor fore, TColor back);
+    void SetSelectionColors(TColor fore, TColor back);
+    void SetSearchMatchColors(TColor fore, TColor back);
+    TColor TextBackColor() const;
+    TColor SearchMatchFore() const;
+    TColor SearchMatchBack() const;
+    // Code templates: name and text ("|" marks where the caret goes).
+    // Ctrl+J inserts the template named by the word left of the caret.
+    struct CodeTemplate { std::string Name, Description, Code; };
+    const std::vector<CodeTemplate>& CodeTemplates() const;
+    void SetCodeTemplates(const std::vector<CodeTemplate>& templates);
+    // Inserts the template named by the word left of the caret; false when none has that name.
+    bool ExpandCodeTemplate();
+    // Applies every option and metric to the engine again and repaints.
+    void Repaint();
+
 private:
     struct Impl;
     Impl* impl_;
@@ -187,4 +228,7 @@ private:
     int fontSize_ = 10;
     int highlightLine_ = -1;
     friend struct Impl;
+    // Options, metrics and templates (DCMemoSettings.cpp).
+    std::shared_ptr<struct TDCMemoSettings> settings_;
+    TDCMemoSettings& Settings() const;
 };

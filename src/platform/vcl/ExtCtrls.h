@@ -39,6 +39,12 @@ public:
     void SetFontUnderline(bool u);
     // A size in points (0 keeps the default) and bold.
     void SetFontSize(int points, bool bold = false);
+    // ---- font name and style (DialogCtrls.cpp) ----
+    std::string FontName() const;
+    void SetFontName(const std::string& name);
+    bool FontBold() const;
+    bool FontItalic() const;
+    void SetFontStyle(bool bold, bool italic, bool underline);
 private:
     void ApplyFont();
     TColor fontColor_ = clWindowText;
@@ -74,6 +80,10 @@ public:
     std::string Text() const;
     void SetText(const std::string& text);
     TNotifyEvent OnChange;
+    // ---- length limit and read-only state (DialogCtrls.cpp) ----
+    void SetMaxLength(int n);
+    bool ReadOnly() const;
+    void SetReadOnly(bool v);
 };
 
 class TCheckBox : public TWinControl {

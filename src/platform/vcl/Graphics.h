@@ -1,12 +1,10 @@
-// Colours and mouse cursors, as the class library names them.
+// Colours and mouse cursors, as the class library names them. The colour type
+// and its named constants are the ones the highlighting scheme uses
+// (syntax/SchemeTypes.h, plain C++), so that both can be used together.
 #pragma once
 
 #include <cstdint>
 
-using TColor = std::int32_t;   // 0x00BBGGRR, as the class library stores colours
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clWindowText = clBlack;
+#include "syntax/SchemeTypes.h"
 
 enum TCursor { crDefault, crArrow, crHandPoint };

@@ -19,6 +19,15 @@ public:
     void AddItem(const std::string& text);
     void ClearItems();
     TNotifyEvent OnChange;
+    // ---- drop-down lists (DialogCtrls.cpp) ----
+    // A list that offers a choice only, without editable text; a user's choice runs OnChange.
+    void SetDropDownList(bool v);
+    int ItemIndex() const;   // -1 when nothing is chosen
+    void SetItemIndex(int i);
+    void SetItem(int i, const std::string& text);
+    void DeleteItem(int i);
+    // Chooses item i as a user does, then runs OnChange.
+    void Choose(int i);
 private:
     int maxLength_ = 0;
 };

@@ -92,9 +92,12 @@ public:
         Flush();
     }
 
-    // A new child takes this terminal: nothing typed for an earlier one reaches it.
+    // A new child takes this terminal: nothing typed for an earlier one
+    // reaches it. -2 while a live session (a running debugger) holds it:
+    // its input is left alone and the start must fail.
     int Claim() {
         if (slave_ < 0) return -1;
+        if (::tcgetsid(master_) >= 0) return -2;
         pending_.clear();
         afterCR_ = false;
         if (writer_) writer_->setEnabled(false);

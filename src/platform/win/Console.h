@@ -11,7 +11,9 @@
 //   debugger in it talks through /dev/tty while its standard input stays
 //   whatever its start-up record names. A child started at any other time
 //   gets no terminal. Input still waiting in the terminal from an earlier
-//   child is dropped when a new child takes it.
+//   child is dropped when a new child takes it. While a child still holds a
+//   buffer's terminal, a start meant to take it fails (ERROR_ACCESS_DENIED):
+//   a second debugger could not read from it.
 // - WriteConsoleInputA types the characters of key-down records into the
 //   active buffer. A typed CR, or CR LF, is one Enter (a newline); a lone LF
 //   is one Enter too.

@@ -37,8 +37,9 @@ DWORD ErrorFromErrno(int error);
 // Console services the process start uses (Console.cpp). The terminal a new
 // child without a console of its own is to control: the active screen
 // buffer's pseudo-terminal when it was chosen after the last typed input,
-// its pending input discarded and its modes set again; -1 when none. The
-// descriptor stays the console's (the caller must not close it).
+// its pending input discarded and its modes set again; -1 when none; -2
+// when that terminal belongs to a live session still (the start must fail).
+// The descriptor stays the console's (the caller must not close it).
 int ClaimConsoleTerminal();
 // The console's input handle while the console exists, else null.
 HANDLE ConsoleInputHandle();

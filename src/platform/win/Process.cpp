@@ -459,6 +459,13 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
 
     const std::string folder = currentDirectory && *currentDirectory ? currentDirectory : "";
     const int terminalFd = newConsole ? -1 : ClaimConsoleTerminal();
+    if (terminalFd == -2) {
+        // The chosen buffer's terminal serves a running child: a second one
+        // could not read from it.
+        ::close(nullFd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {

@@ -1,0 +1,90 @@
+// Layer-internal: colours an editor view through a syntax parser, one line at
+// a time. The parser's end state of each line is kept in the engine's line
+// state; the lexer keeps each line's start state and whether the line is
+// still as it was parsed, so an edit re-colours from the edited line only
+// until a line starts in the state it started in before.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <Qsci/qscilexercustom.h>
+
+#include "syntax/SyntaxParser.h"
+
+class QsciScintilla;
+
+class TSyntaxLexer : public QsciLexerCustom, public ISyntaxBuffer {
+    Q_OBJECT
+public:
+    // The FontIDs map onto engine styles from here on: below lie the editor's
+    // own text styles, and Scintilla reserves 32 to 39.
+    static constexpr int FirstEngineStyle = 64;
+
+    explicit TSyntaxLexer(QObject* parent = nullptr);
+    ~TSyntaxLexer() override;
+
+    TSimpleParser* Parser() const { return parser_; }
+    void SetParser(TSimpleParser* parser);
+
+    // URLs in the text are drawn with FontID 12 (the scheme's URL attribute).
+    bool UrlHighlighting() const { return urls_; }
+    void SetUrlHighlighting(bool on);
+
+    // Defines the engine styles from the parser's fonts (again after the
+    // editor's font was set, which resets every style).
+    void ApplyStyles();
+    // Every line is to be parsed again (the next styling request colours it).
+    void Invalidate();
+
+    // The engine style a FontID is drawn with.
+    int EngineStyleOf(int fontID) const { return styleOf_[static_cast<std::size_t>(fontID & 0xFF)]; }
+    // Lines parsed since the lexer was created (for tests and measurements).
+    long long LinesParsed() const { return linesParsed_; }
+
+    // QsciLexer
+    const char* language() const override { return "Syntax scheme"; }
+    QString description(int style) const override;
+    QColor color(int style) const override;
+    QColor paper(int style) const override;
+    QFont font(int style) const override;
+    bool eolFill(int style) const override;
+    int styleBitsNeeded() const override { return 8; }
+    void setEditor(QsciScintilla* editor) override;
+    void styleText(int start, int end) override;
+
+    // ISyntaxBuffer
+    void ParserFontsChanged(TSimpleParser& parser) override;
+    void ParserDestroyed(TSimpleParser& parser) override;
+
+private:
+    void TextModified(int position, int modificationType, int linesAdded);
+    void SyncLines(int lineCount);
+    void RestyleVisible();
+
+    TSimpleParser* parser_ = nullptr;
+    bool urls_ = true;
+    long long linesParsed_ = 0;
+
+    // Per line: whether it is as it was parsed, and the state it was parsed from.
+    std::vector<std::uint8_t> parsed_;
+    std::vector<TLineParseState> start_;
+    void* document_ = nullptr;
+
+    // FontID -> engine style, and what each engine style in use looks like.
+    std::array<int, 256> styleOf_{};
+    struct Look {
+        QFont Font;
+        QColor Fore, Back;
+    };
+    std::vector<Look> looks_;   // index: engine style - FirstEngineStyle
+    Look default_;              // the editor's default style when the lexer was attached
+
+    std::vector<std::uint8_t> attrs_;
+    std::vector<char> styles_;
+};
+
+// Marks the URLs of a line: their characters get FontID 12.
+void MarkUrls(std::string_view text, std::uint8_t* attrs);

@@ -1,0 +1,366 @@
+// The File menu's commands on scripts: Open, Reopen and the recent-files
+// list, Save, Save As, Save All, the saving format, the exports, Print, and
+// the script editor's "Open in the current window...".
+#include "platform/vcl/Dialogs.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+
+namespace {
+
+// The dialog's start folder from the execution folder ("\View\Dir" "Set",
+// "-" written back when empty); its file name emptied; then shown.
+bool ShowFromExecutionFolder(TOpenDialog* dialog, bool onlyWhenNoFolder = false) {
+    TSettingsStore store;
+    std::string folder;
+    try {
+        if (store.OpenKey("\\View\\Dir")) {
+            folder = store.Read("Set");
+            if (folder.empty()) store.Write("Set", "-");
+        }
+    } catch (const std::exception&) {
+        folder.clear();
+    }
+    store.CloseKey();
+    if (!folder.empty() && folder != "-" && !(onlyWhenNoFolder && !dialog->InitialDir().empty()))
+        dialog->SetInitialDir(folder);
+    dialog->SetFileName("");
+    return dialog->Execute();
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t p = path.find_last_of('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+// The extension rule of the save dialog: filters 1 to 3 cut the file name at
+// its first "." and append their extension in lower case; filters 4 and 5
+// keep the path but need a "." in the file name. False: no path.
+bool ApplyExtensionRule(const std::string& chosen, int filterIndex, std::string& path) {
+    const size_t slash = chosen.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : chosen.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+    if (filterIndex >= 1 && filterIndex <= 3) {
+        name = name.substr(0, name.find('.'));
+        static const char* const ext[4] = {"", ".cgi", ".pl", ".pm"};
+        path = folder + name + ext[filterIndex];
+        return true;
+    }
+    if (name.find('.') == std::string::npos) return false;
+    path = chosen;
+    return true;
+}
+
+}  // namespace
+
+void TMF_Start::BindScriptWindowCommands() {
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    OpenDialog1->SetFilter(
+        "Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|All files (*.*)|*.*");
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetName("SaveDialog1");
+    SaveDialog1->SetFilter(
+        "CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|All files (*.*)|*.*");
+    SaveDialog2 = new TSaveDialog(this);
+    SaveDialog2->SetName("SaveDialog2");
+    SaveDialog2->SetFilter("HTML files (*.html;*.htm)|*.HTML;*.HTM");
+    SaveDialog3 = new TSaveDialog(this);
+    SaveDialog3->SetName("SaveDialog3");
+    SaveDialog3->SetFilter("Rich Text Format (*.rtf)|*.RTF");
+
+    New1->OnClick = [this](TObject* s) { New1Click(s); };
+    ToolButton1->OnClick = [this](TObject* s) { New1Click(s); };
+    Open1->OnClick = [this](TObject* s) { Open1Click(s); };
+    ToolButton16->OnClick = [this](TObject* s) { Open1Click(s); };
+    for (int n = 1; n <= 15; ++n) ReOpenItems[n - 1]->OnClick = [this, n](TObject*) { ReopenClick(n); };
+    Save1->OnClick = [this](TObject* s) { Save1Click(s); };
+    ToolButton2->OnClick = [this](TObject* s) { Save1Click(s); };
+    SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
+    SaveAll1->OnClick = [this](TObject* s) { SaveAll1Click(s); };
+    ToolButton3->OnClick = [this](TObject* s) { SaveAll1Click(s); };
+    Windows1->OnClick = [this](TObject* s) { Windows1Click(s); };
+    Unix1->OnClick = [this](TObject* s) { Unix1Click(s); };
+    Mac1->OnClick = [this](TObject* s) { Mac1Click(s); };
+    HTMLDocument1->OnClick = [this](TObject* s) { HTMLDocument1Click(s); };
+    RichTextFormat1->OnClick = [this](TObject* s) { RichTextFormat1Click(s); };
+    Print1->OnClick = [this](TObject* s) { Print1Click(s); };
+    CloseAll1->OnClick = [this](TObject* s) { CloseAll1Click(s); };
+    Cascade1->OnClick = [this](TObject* s) { Cascade1Click(s); };
+    MinimizeAll1->OnClick = [this](TObject* s) { MinimizeAll1Click(s); };
+    RestoreAll1->OnClick = [this](TObject* s) { RestoreAll1Click(s); };
+    for (TMenuItem* item : OpenScriptItems)
+        item->OnClick = [this, item](TObject*) { ActivateScriptByPath(item->Caption()); };
+}
+
+void TMF_Start::LoadRecentFiles() {
+    std::array<std::string, 15> entries;
+    TSettingsStore store;
+    try {
+        if (store.OpenKey("\\File\\ReOpen")) {
+            for (int n = 1; n <= 15; ++n) {
+                std::string v = store.Read("File" + IntToStr(n));
+                if (v.empty()) store.Write("File" + IntToStr(n), "-");
+                entries[n - 1] = v == "-" ? std::string() : v;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    store.CloseKey();
+    for (int n = 1; n <= 15; ++n) {
+        TMenuItem* item = ReOpenItems[n - 1];
+        if (!entries[n - 1].empty()) {
+            item->SetCaption(entries[n - 1]);
+            item->SetVisible(true);
+            ReOpen1->SetEnabled(true);
+        } else {
+            item->SetVisible(false);
+        }
+    }
+}
+
+void TMF_Start::AddRecentFile(const std::string& path) {
+    TSettingsStore store;
+    if (!store.OpenKey("\\File\\ReOpen")) return;
+    auto name = [](int i) { return "File" + IntToStr(i); };
+    int found = 0;
+    for (int n = 14; n >= 1 && !found; --n)
+        if (store.Read(name(n)) == path) found = n;
+    if (found == 1) return;
+    // Found further down: the entries above it move down one place; not found:
+    // every entry moves down and the oldest falls off.
+    for (int i = found ? found : 15; i >= 2; --i) store.Write(name(i), store.Read(name(i - 1)));
+    store.Write(name(1), path);
+    store.CloseKey();
+}
+
+void TMF_Start::ReopenClick(int entry) { OpenScriptFile(10 + entry, ReOpenItems[entry - 1]->Caption()); }
+
+void TMF_Start::ApplySavingFormat(int slot) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    TMF_CodSlot* w = ScriptWindow(slot);
+    if (!w) return;
+    w->MemoSource1->SetOutFormat(Unix1->Checked() ? ofUnix : Mac1->Checked() ? ofMac : ofWindows);
+}
+
+void TMF_Start::Windows1Click(TObject*) {
+    Windows1->SetChecked(true);
+    for (int k = 0; k < kSlotCount; ++k)
+        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+}
+
+void TMF_Start::Unix1Click(TObject*) {
+    Unix1->SetChecked(true);
+    for (int k = 0; k < kSlotCount; ++k)
+        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+}
+
+void TMF_Start::Mac1Click(TObject*) {
+    Mac1->SetChecked(true);
+    for (int k = 0; k < kSlotCount; ++k)
+        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+}
+
+void TMF_Start::SaveScriptToFile(int slot, const std::string& path) {
+    TMF_CodSlot* w = ScriptWindow(slot);
+    w->MemoSource1->SaveToFile(path);
+    w->SetCaption(FileNameOfPath(path));
+    w->ScriptModified = false;
+    UpdateSaveCommands(false);
+    RenameScriptInMenus(slot, path);
+}
+
+void TMF_Start::ExportScriptToHtml(int slot, const std::string& path) {
+    TMF_CodSlot* w = ScriptWindow(slot);
+    w->MemoSource1->ExportToHtml(path, w->Caption());
+}
+
+void TMF_Start::ExportScriptToRtf(int slot, const std::string& path) {
+    ScriptWindow(slot)->MemoSource1->ExportToRtf(path);
+}
+
+void TMF_Start::Open1Click(TObject*) {
+    if (ShowFromExecutionFolder(OpenDialog1)) OpenScriptFile(2, OpenDialog1->FileName());
+}
+
+void TMF_Start::Save1Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1137);
+        return;
+    }
+    RestoreScriptWindow(k);
+    TMF_CodSlot* w = ScriptWindow(k);
+    const std::string path = RunListItems[0]->Caption();
+    if (FileExists(path)) {
+        if (!w->ScriptModified) return;
+        w->MemoSource1->SaveToFile(path);
+        w->ScriptModified = false;
+        UpdateSaveCommands(false);
+        return;
+    }
+    // A window without a file is saved only when it was changed.
+    if (!w->ScriptModified || !ShowFromExecutionFolder(SaveDialog1)) return;
+    std::string target;
+    if (!ApplyExtensionRule(SaveDialog1->FileName(), SaveDialog1->FilterIndex(), target)) {
+        ShowErrorBox(1139);
+        return;
+    }
+    SaveScriptToFile(k, target);
+    AddRecentFile(target);
+    LoadRecentFiles();
+}
+
+void TMF_Start::SaveAs1Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1226);
+        return;
+    }
+    RestoreScriptWindow(k);
+    if (!ShowFromExecutionFolder(SaveDialog1)) return;
+    std::string target;
+    if (!ApplyExtensionRule(SaveDialog1->FileName(), SaveDialog1->FilterIndex(), target)) {
+        ShowErrorBox(1227);
+        return;
+    }
+    SaveScriptToFile(k, target);
+    AddRecentFile(target);
+    LoadRecentFiles();
+}
+
+void TMF_Start::SaveAll1Click(TObject*) {
+    for (int p = 1; p <= kSlotCount; ++p) {
+        if (!RunListItems[p - 1]->Visible()) continue;
+        const std::string path = RunListItems[p - 1]->Caption();
+        int k = kNoSlot;
+        for (int s = 0; s < kSlotCount && k == kNoSlot; ++s)
+            if (WindowListPosition[s] == p) k = s;
+        if (k == kNoSlot) {
+            ShowErrorBox(1140 + p - 1);
+            return;
+        }
+        TMF_CodSlot* w = ScriptWindow(k);
+        if (FileExists(path)) {
+            // Every window with a file is written, changed or not.
+            w->MemoSource1->SaveToFile(path);
+            w->ScriptModified = false;
+            UpdateSaveCommands(false);
+            continue;
+        }
+        SaveDialog1->SetTitle("Save: " + w->Caption());
+        const bool confirmed = ShowFromExecutionFolder(SaveDialog1);
+        if (confirmed) {
+            std::string target;
+            if (!ApplyExtensionRule(SaveDialog1->FileName(), SaveDialog1->FilterIndex(), target)) {
+                SaveDialog1->SetTitle("");
+                ShowErrorBox(1150);
+                return;
+            }
+            SaveDialog1->SetTitle("");
+            SaveScriptToFile(k, target);
+            AddRecentFile(target);
+            LoadRecentFiles();
+        }
+        SaveDialog1->SetTitle("");
+    }
+}
+
+void TMF_Start::HTMLDocument1Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1294);
+        return;
+    }
+    RestoreScriptWindow(k);
+    if (!ShowFromExecutionFolder(SaveDialog2)) return;
+    std::string path = SaveDialog2->FileName();
+    if (NameOf(path).find('.') == std::string::npos) path += ".html";
+    ExportScriptToHtml(k, path);
+}
+
+void TMF_Start::RichTextFormat1Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1296);
+        return;
+    }
+    RestoreScriptWindow(k);
+    if (!ShowFromExecutionFolder(SaveDialog3)) return;
+    std::string path = SaveDialog3->FileName();
+    if (NameOf(path).find('.') == std::string::npos) path += ".rtf";
+    ExportScriptToRtf(k, path);
+}
+
+void TMF_Start::Print1Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1151);
+        return;
+    }
+    RestoreScriptWindow(k);
+    TMF_CodSlot* w = ScriptWindow(k);
+    w->DCMemo1->Print(w->Caption());
+}
+
+// "Open in the current window..." of the script editor's pop-up menu.
+void TMF_Cod::Open1Click(TObject*) {
+    TMF_Start* bar = MF_Start;
+    const int d = bar->CurrentSlot();
+    if (d == kNoSlot) {
+        ShowErrorBox(1191);
+        return;
+    }
+    TMF_CodSlot* w = ScriptWindow(d);
+    if (w->ScriptModified) {
+        const int answer = MessageDlg("Save changes to " + w->Caption() + "?", mtConfirmation,
+                                      TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
+        if (answer == mrYes) {
+            bar->Save1Click(this);
+            // Nothing typed is lost: an unsaved text (Save dialog cancelled)
+            // is not replaced by the new file.
+            if (w->ScriptModified) return;
+        } else if (answer != mrNo) {
+            return;
+        }
+    }
+    if (!ShowFromExecutionFolder(bar->OpenDialog1, true)) return;
+    const std::string path = bar->OpenDialog1->FileName();
+    if (!FileExists(path)) {
+        MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
+        return;
+    }
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = bar->RunListItems[p - 1];
+        if (item->Visible() && item->Caption() == path) {
+            bar->FocusScriptAtPosition(p);
+            return;
+        }
+    }
+    const std::string oldPath = bar->RunListItems[0]->Caption();
+    w->MemoSource1->LoadFromFile(path);
+    w->SetCaption(bar->FileNameOfPath(path));
+    w->ScriptModified = false;
+    bool renamed = false;
+    for (TMenuItem* item : bar->OpenScriptItems) {
+        if (item->Visible() && item->Caption() == oldPath) {
+            item->SetCaption(path);
+            renamed = true;
+            break;
+        }
+    }
+    if (!renamed) bar->ShowErrorBox(1192);
+    if (bar->RunListItems[0]->Visible()) bar->RunListItems[0]->SetCaption(path);
+    else bar->ShowErrorBox(1193);
+    bar->ClearallBreakpoint1->SetEnabled(false);
+    bar->ClearAllBookmark1->SetEnabled(false);
+    for (TMenuItem* m : bar->ToggleBookmarkItems) m->SetChecked(false);
+    for (TMenuItem* m : bar->GotoBookmarkItems) m->SetEnabled(false);
+    bar->ToolButton4->SetEnabled(false);
+    bar->ToolButton6->SetEnabled(false);
+    bar->Redo1->SetEnabled(false);
+    bar->Undo1->SetEnabled(false);
+    bar->ResetFindNext();
+    bar->UpdateSaveCommands(false);
+    bar->AddRecentFile(path);
+    bar->LoadRecentFiles();
+}

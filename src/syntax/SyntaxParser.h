@@ -1,0 +1,219 @@
+// The line parser that colours a script editor: the editor hands it one line
+// at a time together with the 32-bit state the previous line ended in, and the
+// parser writes a FontID into one byte per character and returns the state at
+// the end of the line. Plain C++ only; the editor layer drives it.
+#pragma once
+
+#include "syntax/SyntaxScheme.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The state carried from line to line (unsigned):
+//   bits 24-31 StackIndex, 23 DelimitersInBlock, 22 CaseFlag,
+//   16-21 DelimiterIndex, 8-15 Mode, 0-7 ItemIndex.
+// State 0 is the root block in normal mode.
+using TLineParseState = std::uint32_t;
+
+// What an unfinished token continues on the next call.
+enum TParseMode : std::uint8_t {
+    pmNormal = 0,
+    pmMultiLineComment = 1,
+    pmSingleLineString = 2,   // continued on the next line only through the escape character
+    pmMultiLineString = 3,
+    pmLineDirective = 4,
+};
+
+enum TSyntaxToken : std::int32_t {
+    stText = 0,
+    stSingleLineComment = 1,
+    stMultiLineComment = 2,
+    stLineDirective = 3,
+    stFullLineComment = 4,
+    stSingleLineString = 5,
+    stMultiLineString = 6,
+    stIntNumber = 7,
+    stFloatNumber = 8,
+    stHexNumber = 9,
+    stIdentifier = 10,
+    stKeyword = 11,
+    stSymbol = 12,
+};
+
+class TSimpleParser;
+
+// An editor text buffer attached to a parser: told when the parser's fonts
+// (and so possibly its scheme) changed, and when the parser goes away.
+class ISyntaxBuffer {
+public:
+    virtual ~ISyntaxBuffer() = default;
+    virtual void ParserFontsChanged(TSimpleParser& parser) = 0;
+    virtual void ParserDestroyed(TSimpleParser& parser) = 0;
+};
+
+// The editor platform's parser base: the list of attached buffers and the
+// per-line calls the buffer makes around ParseLine.
+class TSimpleParser {
+public:
+    TSimpleParser() = default;
+    virtual ~TSimpleParser();
+    TSimpleParser(const TSimpleParser&) = delete;
+    TSimpleParser& operator=(const TSimpleParser&) = delete;
+
+    // A buffer joins the list once; a destroyed buffer must leave it.
+    void AttachBuffer(ISyntaxBuffer* buffer);
+    void DetachBuffer(ISyntaxBuffer* buffer);
+    const std::vector<ISyntaxBuffer*>& Buffers() const { return FBuffers; }
+
+    // The number of the line about to be parsed.
+    void SetLineIndex(int line) { FLineIndex = line; }
+    int LineIndex() const { return FLineIndex; }
+    // Sets the attribute buffer to the line's length, every byte 0.
+    static void InitLineAttrs(std::vector<std::uint8_t>& attrs, std::size_t length) { attrs.assign(length, 0); }
+
+    // Colours one line: one FontID byte per character of attrs; returns the end state.
+    virtual TLineParseState ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs) = 0;
+    // The font and background to draw a FontID with (-1: the default).
+    virtual const TFontRecord& GetFont(std::int32_t fontID) const = 0;
+    virtual bool GetBackColor(std::int32_t fontID, TColor& color) const = 0;
+
+protected:
+    // Tells every attached buffer that the fonts changed.
+    void NotifyFontsChanged();
+
+private:
+    std::vector<ISyntaxBuffer*> FBuffers;
+    int FLineIndex = 0;
+};
+
+class TSyntaxParser;
+// Called for each finished token: the parser, its TSyntaxToken and its text.
+using TGetTokenEvent = std::function<void(TSyntaxParser& sender, std::int32_t tokenID, const std::string& tokenStr)>;
+
+class TSyntaxParser : public TSimpleParser, public ISchemeParser {
+public:
+    TSyntaxParser();
+    ~TSyntaxParser() override;
+
+    // The parser's own scheme. Setting copies the given scheme and resets the parser.
+    TSyntaxScheme& SyntaxScheme() { return FScheme; }
+    const TSyntaxScheme& SyntaxScheme() const { return FScheme; }
+    void SetSyntaxScheme(const TSyntaxScheme& value);
+
+    // The default font and background; setting copies and resolves the fonts again.
+    const TAttrItem& DefaultAttr() const override { return FDefaultAttr; }
+    TDefAttrItem& DefaultAttrItem() { return FDefaultAttr; }
+    void SetDefaultAttr(const TAttrItem& value);
+
+    // Kept in the scheme: colours come from the editor platform's global text styles.
+    bool UseGlobalOptions() const { return FScheme.UseGlobalOptions; }
+    void SetUseGlobalOptions(bool value);
+
+    TGetTokenEvent OnGetToken;
+
+    // After the owner has set the scheme and the default attribute: Reset.
+    void Loaded() { Reset(); }
+
+    const TFontRecord& GetFont(std::int32_t fontID) const override;
+    bool GetBackColor(std::int32_t fontID, TColor& color) const override;
+    TLineParseState ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs) override;
+
+    // Compiles the scheme and resets the parse state.
+    void Reset() override;
+    // Resolves the fonts again and tells the attached buffers.
+    void FontsChanged() override;
+    // The editor platform's global options changed (message 2079).
+    void GlobalOptionsChanged();
+
+    // How EnterBlock takes its value.
+    enum class TEnterHow { Validate, Push, Pop };
+    // The most block stacks one compilation interns: the line state names a stack in 8 bits.
+    static constexpr std::size_t MaxBlockStacks = 256;
+
+private:
+    // ---- line parser ----
+    std::int32_t EnterBlock(std::uint32_t value, TEnterHow how);
+    bool TryLeaveBlock(bool left);
+    bool PushBlock(std::uint32_t entry);
+    std::uint8_t TokenFontID() const;
+    bool StateFits(std::uint32_t stackIndex) const;
+    TLineParseState ComposeState() const;
+    void EnsureTables();
+    void BuildClassTables();
+    void SyncStackParents();
+
+    // ---- tokenizer ----
+    void NextToken();
+    void ContinueComment();
+    void ContinueString();
+    bool ScanComment();
+    bool ScanString();
+    bool ScanLineDirective();
+    bool ScanDigits();
+    bool ScanDecimalNumber();
+    bool ScanHexDigits();
+    bool ScanPrefixedNumber();
+    bool ScanNumberSuffix();
+    bool ScanNumber();
+    bool ScanIdentChars();
+    bool MatchKeyword(std::size_t start);
+    bool ScanIdentifier();
+
+    // ---- character access ----
+    unsigned At(std::size_t i) const { return i < FLen ? FLine[i] : 0u; }
+    std::string_view Rest(std::size_t i) const
+    {
+        return i < FLen ? std::string_view(reinterpret_cast<const char*>(FLine) + i, FLen - i) : std::string_view();
+    }
+    bool IsFirst(unsigned c) const { return (*FClasses)[c] & 1u; }
+    bool IsOther(unsigned c) const { return (*FClasses)[c] & 2u; }
+    // The text at position i under the block's match rule.
+    bool MatchAt(const TSyntaxBlock& block, std::size_t i, const std::string& text) const;
+    // The first opener of the list that matches at Position and passes its boundary test; -1 when none.
+    int FindOpener(const std::vector<std::string>& openers, bool singleLineString) const;
+    // The first occurrence of a closer from Position on; npos when none or when it fails the boundary test.
+    std::size_t FindCloser(const std::string& closer) const;
+
+    TDefAttrItem FDefaultAttr;
+    TSyntaxScheme FScheme;
+
+    // Parse state, rebuilt at the start of every line from the line state.
+    TSyntaxBlock* FCurrentBlock = nullptr;
+    std::int32_t FStackIndex = 0;
+    std::int32_t FCurrentBlockIndex = 0;
+    std::int32_t FItemIndex = 0;
+    std::uint8_t FMode = pmNormal;
+    std::int32_t FDelimiterIndex = 0;
+    TSyntaxToken FTokenKind = stText;
+    std::size_t FPos = 0;
+    bool FDelimitersInBlock = false;
+    bool FCaseFlag = false;
+    bool FDirectiveAllowed = false;
+    bool FDirectiveSeen = false;
+    bool FFullLineCommentAllowed = false;
+
+    // The line being parsed (up to its first character 0).
+    const unsigned char* FLine = nullptr;
+    std::size_t FLen = 0;
+
+    // Per block, bit 1: first identifier character, bit 2: other identifier
+    // character; and the classes of the current block.
+    using TClassTable = std::array<std::uint8_t, 256>;
+    std::vector<TClassTable> FBlockClasses;
+    const TClassTable* FClasses = nullptr;
+    TClassTable FNoClasses{};
+    std::array<bool, 256> FFreeSymbol{};
+    // For each interned block stack the position of the stack it was entered from.
+    std::vector<std::int32_t> FStackParent;
+
+    std::string FKeyBuffer;   // ",token," for the keyword lookup
+    std::string FTokenText;   // the text handed to OnGetToken
+};
+
+// Sends the editor platform's "global options changed" message (2079) to every parser.
+void SendGlobalOptionsChanged();

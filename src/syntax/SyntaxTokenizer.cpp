@@ -1,0 +1,474 @@
+// The tokenizer: cuts one token from the current position of a line, working
+// only on the compiled tables of the current block.
+#include "syntax/SyntaxParser.h"
+
+namespace {
+
+bool IsBlank(unsigned c) { return c >= 1 && c <= 32; }
+bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(unsigned c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// The byte values 33 to 47, 58 to 64, 91 to 94, 96 and 123 to 127.
+bool IsSymbolChar(unsigned c)
+{
+    return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96 || (c >= 123 && c <= 127);
+}
+
+} // namespace
+
+bool TSyntaxParser::MatchAt(const TSyntaxBlock& block, std::size_t i, const std::string& text) const
+{
+    // A block compiled without a parser has no rule yet: take the one its case sensitivity gives.
+    TMatchRule rule = block.MatchAt ? block.MatchAt : (block.CaseSensitive ? MatchExact : MatchIgnoreCase);
+    return rule(Rest(i), text);
+}
+
+int TSyntaxParser::FindOpener(const std::vector<std::string>& openers, bool singleLineString) const
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    const unsigned c0 = At(FPos);
+    for (std::size_t i = 0; i < openers.size(); ++i) {
+        const std::string& o = openers[i];
+        const std::size_t n = o.size() & 0xFF;
+        if (n == 0 || !MatchAt(b, FPos, o))
+            continue;
+        const unsigned after = At(FPos + n);
+        const bool rejected = singleLineString ? IsFirst(c0) && IsOther(At(FPos + n - 1)) && IsOther(after)
+                                               : IsFirst(c0) && IsOther(after);
+        if (!rejected)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::size_t TSyntaxParser::FindCloser(const std::string& closer) const
+{
+    if (closer.empty())
+        return std::string_view::npos;
+    const std::size_t at = Rest(FPos).find(closer);
+    if (at == std::string_view::npos)
+        return at;
+    const std::size_t s = FPos + at;
+    // A closer inside a word does not count, and no later one is looked for.
+    if (IsFirst(At(s)) && (IsOther(At(s + closer.size())) || (s > 0 && IsOther(At(s - 1)))))
+        return std::string_view::npos;
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+
+void TSyntaxParser::NextToken()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    switch (FMode) {
+    case pmMultiLineComment:
+        ContinueComment();
+        return;
+    case pmSingleLineString:
+    case pmMultiLineString:
+        ContinueString();
+        return;
+    case pmLineDirective:
+        if (b.UseComments && ScanComment())
+            return;
+        FTokenKind = stLineDirective;
+        ++FPos;
+        if (FPos >= FLen && !(b.UseMetaSymbol && b.UseMetaToWrapLines && At(FPos - 1) == static_cast<unsigned char>(b.MetaSymbol)))
+            FMode = pmNormal;
+        return;
+    default:
+        break;
+    }
+
+    // Normal mode (and any other value).
+    const unsigned c = At(FPos);
+    if (IsBlank(c)) {
+        do
+            ++FPos;
+        while (IsBlank(At(FPos)));
+        return;
+    }
+    if (FFreeSymbol[c]) {
+        FTokenKind = stSymbol;
+        do
+            ++FPos;
+        while (FFreeSymbol[At(FPos)]);
+        return;
+    }
+    if (b.UseComments && ScanComment())
+        return;
+    if (b.UseStrings && ScanString())
+        return;
+    if (b.UseNumbers) {
+        if (ScanNumber() || ScanDecimalNumber())
+            return;
+    } else if (ScanDigits()) {
+        return;
+    }
+    if (b.UseLineDirectives && FDirectiveAllowed && ScanLineDirective())
+        return;
+    if (ScanIdentifier())
+        return;
+    if (IsSymbolChar(c))
+        FTokenKind = stSymbol;
+    ++FPos;
+}
+
+void TSyntaxParser::ContinueComment()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    FTokenKind = stMultiLineComment;
+    const std::size_t item = static_cast<std::size_t>(b.MultiLineCommentItems[static_cast<std::size_t>(FItemIndex)]);
+    const std::string& closer = b.MultiLineCommentDelimiters[static_cast<int>(item)].RightDelimiter;
+    const std::size_t at = FindCloser(closer);
+    if (at == std::string_view::npos) {
+        FPos = FLen;
+        return;
+    }
+    FPos = at + closer.size();
+    FMode = FDirectiveSeen && FPos < FLen ? pmLineDirective : pmNormal;
+}
+
+void TSyntaxParser::ContinueString()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    const bool multi = FMode == pmMultiLineString;
+    FTokenKind = multi ? stMultiLineString : stSingleLineString;
+    const auto& items = multi ? b.MultiLineStringItems : b.SingleLineStringItems;
+    const auto& list = multi ? b.MultiLineStringDelimiters : b.SingleLineStringDelimiters;
+    const std::string& closer = list[items[static_cast<std::size_t>(FItemIndex)]].RightDelimiter;
+    const unsigned meta = static_cast<unsigned char>(b.MetaSymbol);
+
+    const std::size_t at = FindCloser(closer);
+    if (at != std::string_view::npos) {
+        if (b.UseMetaSymbol && at > FPos && At(at - 1) == meta) {
+            // Count the escape characters just before the closer, from Position on.
+            std::size_t k = 0;
+            for (std::size_t q = at; q > FPos && At(q - 1) == meta; --q)
+                ++k;
+            if (k % 2 == 1) {
+                // The closer is escaped: go on after its first character.
+                FPos = at + 1;
+                if (FPos >= FLen)
+                    FMode = pmNormal;
+                return;
+            }
+        }
+        FMode = pmNormal;
+        FPos = at + closer.size();
+        return;
+    }
+    FPos = FLen;
+    if (!multi && !(b.UseMetaSymbol && b.UseMetaToWrapLines && At(FLen - 1) == meta))
+        FMode = pmNormal;
+}
+
+bool TSyntaxParser::ScanComment()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    if (b.UseMultiLineComments) {
+        const int i = FindOpener(b.MultiLineCommentOpeners, false);
+        if (i >= 0) {
+            FTokenKind = stMultiLineComment;
+            FMode = pmMultiLineComment;
+            FItemIndex = i;
+            FPos += b.MultiLineCommentOpeners[static_cast<std::size_t>(i)].size() & 0xFF;
+            return true;
+        }
+    }
+    if (b.UseFullLineComments && FFullLineCommentAllowed) {
+        const int i = FindOpener(b.FullLineCommentOpeners, false);
+        if (i >= 0) {
+            FTokenKind = stFullLineComment;
+            FItemIndex = i;
+            FPos = FLen;
+            return true;
+        }
+    }
+    if (b.UseSingleLineComments) {
+        const int i = FindOpener(b.SingleLineCommentOpeners, false);
+        if (i >= 0) {
+            FTokenKind = stSingleLineComment;
+            FMode = pmNormal;
+            FItemIndex = i;
+            FPos = FLen;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSyntaxParser::ScanString()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    if (b.UseMultiLineStrings) {
+        const int i = FindOpener(b.MultiLineStringOpeners, false);
+        if (i >= 0) {
+            FTokenKind = stMultiLineString;
+            FMode = pmMultiLineString;
+            FItemIndex = i;
+            FPos += b.MultiLineStringOpeners[static_cast<std::size_t>(i)].size() & 0xFF;
+            return true;
+        }
+    }
+    if (b.UseSingleLineStrings) {
+        const int i = FindOpener(b.SingleLineStringOpeners, true);
+        if (i >= 0) {
+            FTokenKind = stSingleLineString;
+            FItemIndex = i;
+            FPos += b.SingleLineStringOpeners[static_cast<std::size_t>(i)].size() & 0xFF;
+            if (FPos < FLen)
+                FMode = pmSingleLineString;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSyntaxParser::ScanLineDirective()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    if (!MatchAt(b, FPos, b.LineDirectivePrefix))
+        return false;
+    FPos += b.LineDirectivePrefix.size() & 0xFF;
+    FDirectiveSeen = true;
+    FTokenKind = stLineDirective;
+    if (FPos < FLen)
+        FMode = pmLineDirective;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+bool TSyntaxParser::ScanDigits()
+{
+    if (!IsDigit(At(FPos)))
+        return false;
+    do
+        ++FPos;
+    while (IsDigit(At(FPos)));
+    FTokenKind = stIntNumber;
+    return true;
+}
+
+bool TSyntaxParser::ScanDecimalNumber()
+{
+    if (!ScanDigits())
+        return false;
+    bool isFloat = false;
+    if (At(FPos) == '.') {
+        ++FPos;
+        while (IsDigit(At(FPos)))
+            ++FPos;
+        isFloat = true;
+    }
+    const unsigned e = At(FPos);
+    if (e == 'e' || e == 'E') {
+        const std::size_t at = FPos;
+        ++FPos;
+        if (At(FPos) == '+' || At(FPos) == '-')
+            ++FPos;
+        if (IsDigit(At(FPos))) {
+            while (IsDigit(At(FPos)))
+                ++FPos;
+            isFloat = true;
+        } else {
+            FPos = at;
+        }
+    }
+    FTokenKind = isFloat ? stFloatNumber : stIntNumber;
+    return true;
+}
+
+bool TSyntaxParser::ScanHexDigits()
+{
+    if (!IsHexDigit(At(FPos)))
+        return false;
+    do
+        ++FPos;
+    while (IsHexDigit(At(FPos)));
+    FTokenKind = stHexNumber;
+    return true;
+}
+
+bool TSyntaxParser::ScanPrefixedNumber()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    for (std::size_t i = 0; i < b.NumPrefixTexts.size(); ++i) {
+        const std::string& t = b.NumPrefixTexts[i];
+        if (!MatchAt(b, FPos, t))
+            continue;
+        FPos += t.size() & 0xFF;
+        if (ScanHexDigits()) {
+            FMode = pmNormal;
+            FItemIndex = static_cast<std::int32_t>(i);
+        } else {
+            FTokenKind = stSymbol;   // the prefix alone is a symbol
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TSyntaxParser::ScanNumberSuffix()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    for (std::size_t i = 0; i < b.NumSuffixTexts.size(); ++i) {
+        const std::string& t = b.NumSuffixTexts[i];
+        if (!MatchAt(b, FPos, t))
+            continue;
+        FMode = pmNormal;
+        FItemIndex = static_cast<std::int32_t>(i);
+        FPos += t.size() & 0xFF;
+        return true;
+    }
+    return false;
+}
+
+bool TSyntaxParser::ScanNumber()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    const std::size_t start = FPos;
+    const bool composed = b.UsePrefixedSuffixedNumbers && b.UsePSNumComposition;
+    if (composed) {
+        if (ScanPrefixedNumber()) {
+            if (ScanNumberSuffix() && b.UseMultipleNumSuffixes)
+                while (ScanNumberSuffix()) {
+                }
+            return true;
+        }
+    } else {
+        if (b.UsePrefixedSuffixedNumbers) {
+            std::int32_t index = 0;
+            for (const TBlockToken& item : b.NumPrefixesSuffixes) {
+                if (item.UseToken && MatchAt(b, FPos, item.LeftDelimiter)) {
+                    const std::size_t at = FPos;
+                    FPos += item.LeftDelimiter.size() & 0xFF;
+                    if (ScanHexDigits() && MatchAt(b, FPos, item.RightDelimiter)) {
+                        FItemIndex = index;
+                        FMode = pmNormal;
+                        FPos += item.RightDelimiter.size() & 0xFF;
+                        return true;
+                    }
+                    FPos = at;
+                }
+                ++index;
+            }
+        }
+        if (b.UsePrefixedNumbers && ScanPrefixedNumber())
+            return true;
+    }
+    if (b.UseSuffixedNumbers && IsDigit(At(FPos))) {
+        ScanDecimalNumber();
+        if (ScanNumberSuffix()) {
+            if (b.UseMultipleNumSuffixes)
+                while (ScanNumberSuffix()) {
+                }
+            return true;
+        }
+    }
+    FPos = start;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Identifiers and keywords
+
+bool TSyntaxParser::ScanIdentChars()
+{
+    if (!IsFirst(At(FPos)))
+        return false;
+    do
+        ++FPos;
+    while (IsOther(At(FPos)));
+    return true;
+}
+
+bool TSyntaxParser::MatchKeyword(std::size_t start)
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    FKeyBuffer.assign(1, ',');
+    FKeyBuffer.append(reinterpret_cast<const char*>(FLine) + start, FPos - start);
+    FKeyBuffer.push_back(',');
+    if (!b.CaseSensitive)
+        FKeyBuffer = SchemeLowerCase(std::move(FKeyBuffer));
+    const unsigned first = static_cast<unsigned char>(FKeyBuffer[1]);
+    for (std::size_t t = 0; t < b.KeywordTables.size(); ++t) {
+        const std::string& bucket = b.KeywordTables[t][first];
+        if (bucket.size() >= FKeyBuffer.size() && bucket.find(FKeyBuffer) != std::string::npos) {
+            FTokenKind = stKeyword;
+            FMode = pmNormal;
+            FItemIndex = static_cast<std::int32_t>(t);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSyntaxParser::ScanIdentifier()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    const std::size_t start = FPos;
+    bool found = false;
+
+    if (b.UsePrefixedSuffixedIdentifiers) {
+        std::int32_t index = 0;
+        for (const TBlockToken& item : b.IdentPrefixesSuffixes) {
+            if (item.UseToken && MatchAt(b, FPos, item.LeftDelimiter)) {
+                const std::size_t at = FPos;
+                FPos += item.LeftDelimiter.size() & 0xFF;
+                if (ScanIdentChars() && MatchAt(b, FPos, item.RightDelimiter)) {
+                    FItemIndex = index;
+                    FPos += item.RightDelimiter.size() & 0xFF;
+                    found = true;
+                    break;
+                }
+                FPos = at;
+            }
+            ++index;
+        }
+    }
+    if (!found) {
+        bool prefixed = false;
+        if (b.UsePrefixedIdentifiers) {
+            for (std::size_t i = 0; i < b.IdentPrefixTexts.size(); ++i) {
+                const std::string& t = b.IdentPrefixTexts[i];
+                if (!MatchAt(b, FPos, t))
+                    continue;
+                FPos += t.size() & 0xFF;
+                found = ScanIdentChars();
+                if (found) {
+                    FItemIndex = static_cast<std::int32_t>(i);
+                    prefixed = true;
+                    break;
+                }
+                // The prefix stays behind Position; the next prefix is tried from there.
+                FTokenKind = stSymbol;
+            }
+        }
+        if (!prefixed) {
+            found = ScanIdentChars();
+            if (b.UseSuffixedIdentifiers) {
+                for (std::size_t i = 0; i < b.IdentSuffixTexts.size(); ++i) {
+                    const std::string& t = b.IdentSuffixTexts[i];
+                    if (!MatchAt(b, FPos, t))
+                        continue;
+                    FItemIndex = static_cast<std::int32_t>(i);
+                    FPos += t.size() & 0xFF;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (found) {
+        if (!(b.UseKeywords && MatchKeyword(start))) {
+            FTokenKind = stIdentifier;
+            FMode = pmNormal;
+        }
+    } else {
+        FPos = start;
+    }
+    return found;
+}

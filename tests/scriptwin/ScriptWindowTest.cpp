@@ -1,0 +1,518 @@
+// The script windows driven as a user drives them: the slot table and its
+// lists, the file commands with their boxes and error codes, closing with
+// the save question, and the hand-over of a second start.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/vcl/Registry.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class ScriptWindowTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        StartApp();
+        ASSERT_NE(MF_Start, nullptr);
+    }
+    std::string Path(const std::string& name) const { return Root() + "/" + name; }
+    std::string Script(const std::string& name, const std::string& bytes = "#!/usr/bin/perl\nprint 1;\n") {
+        vt::WriteFile(Path(name), bytes);
+        return Path(name);
+    }
+    int OpenCount() const {
+        int n = 0;
+        for (bool b : ScriptSlotInUse) n += b;
+        return n;
+    }
+    std::string RunItem(int position) const {
+        TMenuItem* m = MF_Start->RunListItems[position - 1];
+        return m->Visible() ? m->Caption() : std::string("<hidden>");
+    }
+    std::vector<std::string> OpenScripts() const {
+        std::vector<std::string> r;
+        for (TMenuItem* m : MF_Start->OpenScriptItems)
+            if (m->Visible()) r.push_back(m->Caption());
+        return r;
+    }
+    // Types into the editor of a slot as a user does.
+    void Type(int slot, const std::string& text) {
+        TMF_CodSlot* w = ScriptWindow(slot);
+        w->DCMemo1->SetCaret(1, 0);
+        w->DCMemo1->InsertText(text);
+    }
+    // Answers the next save dialog with a path and a filter entry.
+    void QueueSave(const std::string& path, int filterIndex) {
+        QueueAnswer([path, filterIndex](const Platform::ModalRequest&) {
+            Platform::ModalAnswer a;
+            a.result = mrOk;
+            a.text = path;
+            a.filterIndex = filterIndex;
+            return a;
+        });
+    }
+    std::string Setting(const std::string& key, const std::string& name) {
+        TSettingsStore store;
+        store.OpenKey(key);
+        return store.Read(name);
+    }
+    void SetSetting(const std::string& key, const std::string& name, const std::string& value) {
+        TSettingsStore store;
+        store.OpenKey(key);
+        store.Write(name, value);
+    }
+};
+
+TEST_F(ScriptWindowTest, TenSlotsTheEleventhIsRefusedAndItsNumberSkipped) {
+    for (int i = 0; i < 10; ++i) MF_Start->New1Click(nullptr);
+    EXPECT_EQ(OpenCount(), 10);
+    boxes.clear();
+    MF_Start->New1Click(nullptr);
+    EXPECT_EQ(OpenCount(), 10);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "At present you can work\r\nwith 10 scripts only.");
+    EXPECT_EQ(boxes[0].type, mtInformation);
+    EXPECT_TRUE(boxes[0].buttons == TMsgDlgButtons() << mbYes);
+    // Opening a file is refused the same way.
+    MF_Start->OpenScriptFile(2, Script("a.pl"));
+    EXPECT_EQ(BoxTexts().back(), "At present you can work\r\nwith 10 scripts only.");
+
+    ScriptWindow(3)->Close();
+    Pump();
+    EXPECT_FALSE(ScriptSlotInUse[3]);
+    MF_Start->New1Click(nullptr);   // the lowest free slot, and number 12
+    EXPECT_TRUE(ScriptSlotInUse[3]);
+    EXPECT_EQ(ScriptWindow(3)->Caption(), "Untitled12");
+    EXPECT_EQ(RunItem(1), "Untitled12");
+    EXPECT_EQ(ScriptWindow(3)->MemoSource1->Lines(0), "#!/usr/bin/perl");
+}
+
+TEST_F(ScriptWindowTest, PositionsGapsAndTheSuccessorRule) {
+    for (int i = 0; i < 8; ++i) MF_Start->New1Click(nullptr);
+    // Keep slots 0, 2, 5 and 7 open.
+    for (int k : {1, 3, 4, 6}) ScriptWindow(k)->Close();
+    Pump();
+    // Slot 0 current at position 1; slots 2, 5, 7 at positions 4, 2, 3.
+    WindowListPosition = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (TMenuItem* m : MF_Start->RunListItems) m->SetVisible(false);
+    const std::pair<int, int> place[] = {{0, 1}, {5, 2}, {7, 3}, {2, 4}};
+    for (auto [slot, pos] : place) {
+        WindowListPosition[slot] = pos;
+        MF_Start->RunListItems[pos - 1]->SetCaption(ScriptWindow(slot)->Caption());
+        MF_Start->RunListItems[pos - 1]->SetVisible(true);
+    }
+    ScriptWindow(0)->Close();
+    Pump();
+    EXPECT_EQ(WindowListPosition[2], 1);   // the lowest slot number, not position 2
+    EXPECT_EQ(RunItem(1), "Untitled3");
+    EXPECT_EQ(RunItem(4), "<hidden>");
+    EXPECT_EQ(WindowListPosition[5], 2);
+    EXPECT_EQ(WindowListPosition[7], 3);
+    // A new window goes to slot 0, enters the gap at position 4 and, current, swaps with position 1.
+    MF_Start->New1Click(nullptr);
+    EXPECT_EQ(WindowListPosition[0], 1);
+    EXPECT_EQ(WindowListPosition[2], 4);
+    EXPECT_EQ(RunItem(4), "Untitled3");
+    // Activating the window at position 3 swaps positions 1 and 3 only.
+    const std::string at2 = RunItem(2);
+    MF_Start->ActivateScriptAtPosition(3);
+    EXPECT_EQ(WindowListPosition[7], 1);
+    EXPECT_EQ(RunItem(1), "Untitled8");
+    EXPECT_EQ(RunItem(2), at2);
+    EXPECT_EQ(RunItem(3), "Untitled9");
+    // An "Open scripts" item activates its window by its text.
+    for (TMenuItem* m : MF_Start->OpenScriptItems)
+        if (m->Visible() && m->Caption() == "Untitled6") m->Click();
+    EXPECT_EQ(WindowListPosition[5], 1);
+    MF_Start->ActivateScriptByPath("nothing");
+    MF_Start->ActivateScriptAtPosition(9);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1015, 1016}));
+}
+
+TEST_F(ScriptWindowTest, OpeningAPathTwiceFocusesItsWindowAndCaseMatters) {
+    const std::string a = Script("a.pl"), b = Script("b.pl");
+    MF_Start->OpenScriptFile(2, a);
+    MF_Start->OpenScriptFile(2, b);
+    EXPECT_EQ(ScriptWindow(0)->Caption(), "a.pl");
+    EXPECT_EQ(RunItem(1), b);
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File1"), b);
+    MF_Start->OpenScriptFile(2, a);
+    EXPECT_EQ(OpenCount(), 2);
+    EXPECT_EQ(RunItem(1), a);
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File1"), b);   // the recent list is not touched
+    // The same file under another spelling opens a second window.
+    const std::string upper = Path("A.pl");
+    symlink(a.c_str(), upper.c_str());
+    MF_Start->OpenScriptFile(2, upper);
+    EXPECT_EQ(OpenCount(), 3);
+    EXPECT_EQ(OpenScripts().size(), 3u);
+}
+
+TEST_F(ScriptWindowTest, RecentFilesNewestFirstAndMissingEntriesLeave) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 16; ++i) paths.push_back(Script("s" + IntToStr(i) + ".pl"));
+    for (const std::string& p : paths) {
+        MF_Start->OpenScriptFile(2, p);
+        ScriptWindow(0)->Close();
+        Pump();
+    }
+    // Sixteen distinct files: the first fell off.
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File1"), paths[15]);
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File15"), paths[1]);
+    EXPECT_EQ(MF_Start->ReOpenItems[0]->Caption(), paths[15]);
+    EXPECT_TRUE(MF_Start->ReOpen1->Enabled());
+    // Reopening entry 7 moves it to the top; 1 to 6 move down one place.
+    MF_Start->ReOpenItems[6]->Click();
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File1"), paths[9]);
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File2"), paths[15]);
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File7"), paths[10]);
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File8"), paths[8]);
+    ScriptWindow(0)->Close();
+    Pump();
+    // A deleted file: the message, and the entry leaves the list.
+    unlink(paths[15].c_str());
+    boxes.clear();
+    MF_Start->ReOpenItems[1]->Click();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Cannot open file\r\n" + paths[15] + "."}));
+    EXPECT_EQ(boxes[0].type, mtError);
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File2"), paths[14]);
+    EXPECT_EQ(Setting("\\File\\ReOpen", "File15"), "-");
+    EXPECT_FALSE(MF_Start->ReOpenItems[14]->Visible());
+    EXPECT_EQ(OpenCount(), 0);
+}
+
+struct FormatCase {
+    const char* item;
+    std::string saved;
+};
+
+TEST_F(ScriptWindowTest, SavedAndOpenedAgainIsByteForByteWhatWasSaved) {
+    // UTF-8, invalid bytes and a last line without a line end.
+    const std::string lines[3] = {"#!/usr/bin/perl", "print \"caf\xc3\xa9 \xff\xfe\x80\";", "# end"};
+    const std::string original = lines[0] + "\r\n" + lines[1] + "\r" + lines[2];
+    const FormatCase cases[] = {
+        {"Windows1", lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n"},
+        {"Unix1", lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n"},
+        {"Mac1", lines[0] + "\r" + lines[1] + "\r" + lines[2] + "\r"},
+    };
+    int n = 0;
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.item);
+        static_cast<TMenuItem*>(MF_Start->FindComponent(c.item))->Click();
+        const std::string in = Script("in" + IntToStr(n) + ".pl", original);
+        MF_Start->OpenScriptFile(2, in);
+        const std::string out = Path("out" + IntToStr(n) + ".pl");
+        QueueSave(out, 5);
+        MF_Start->SaveAs1Click(nullptr);
+        EXPECT_EQ(vt::ReadFile(out), c.saved);
+        EXPECT_EQ(vt::ReadFile(in), original);   // the file it came from is untouched
+        ScriptWindow(0)->Close();
+        Pump();
+        // Opened again and saved again by Save All: the same bytes.
+        MF_Start->OpenScriptFile(2, out);
+        MF_Start->SaveAll1Click(nullptr);
+        EXPECT_EQ(vt::ReadFile(out), c.saved);
+        ScriptWindow(0)->Close();
+        Pump();
+        ++n;
+    }
+}
+
+TEST_F(ScriptWindowTest, SaveAsExtensionRule) {
+    MF_Start->New1Click(nullptr);
+    mkdir(Path("my.dir").c_str(), 0700);
+    struct Case {
+        std::string chosen;
+        int filter;
+        std::string written;   // empty: error 1227 and nothing written
+    } cases[] = {
+        {Path("test.old.PL"), 2, Path("test.pl")},
+        {Path("test"), 1, Path("test.cgi")},
+        {Path("test.old"), 5, Path("test.old")},
+        {Path("t3"), 3, Path("t3.pm")},
+        {Path("test"), 5, ""},
+        {Path("my.dir/test"), 1, Path("my.dir/test.cgi")},
+        {Path("my.dir/test"), 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen + " " + IntToStr(c.filter));
+        boxes.clear();
+        QueueSave(c.chosen, c.filter);
+        MF_Start->SaveAs1Click(nullptr);
+        if (c.written.empty()) {
+            EXPECT_EQ(ErrorCodes(), std::vector<int>{1227});
+            EXPECT_FALSE(FileExists(c.chosen));
+        } else {
+            EXPECT_TRUE(ErrorCodes().empty());
+            EXPECT_EQ(vt::ReadFile(c.written), "#!/usr/bin/perl\n\n\n");
+            EXPECT_EQ(RunItem(1), c.written);
+            EXPECT_EQ(ScriptWindow(0)->Caption(), MF_Start->FileNameOfPath(c.written));
+        }
+    }
+    EXPECT_EQ(boxes[0].kind, "SaveDialog");
+}
+
+TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
+    MF_Start->New1Click(nullptr);
+    MF_Start->Save1Click(nullptr);   // untitled, unchanged: nothing at all
+    EXPECT_TRUE(boxes.empty());
+    Type(0, "print 2;");
+    EXPECT_TRUE(ScriptWindow(0)->ScriptModified);
+    QueueAnswer(mrCancel);
+    MF_Start->Save1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, "SaveDialog");
+    EXPECT_EQ(boxes[0].caption, "");
+
+    // Save All: an untitled window gets a titled dialog; cancelling one still offers the next.
+    MF_Start->New1Click(nullptr);
+    boxes.clear();
+    QueueAnswer(mrCancel);
+    QueueSave(Path("second.pl"), 2);
+    MF_Start->SaveAll1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Save: Untitled2");
+    EXPECT_EQ(boxes[1].caption, "Save: Untitled1");
+    EXPECT_EQ(MF_Start->SaveDialog1->Title(), "");
+    EXPECT_TRUE(FileExists(Path("Untitled1.pl")) || FileExists(Path("second.pl")));
+    EXPECT_EQ(vt::ReadFile(Path("second.pl")), "#!/usr/bin/perl\nprint 2;\n\n");
+
+    // A file that exists and is unchanged: Save does nothing, Save All rewrites it.
+    vt::WriteFile(Path("second.pl"), "x\r\ny");
+    MF_Start->OpenScriptFile(2, Path("second.pl"));   // focuses the open window
+    MF_Start->Save1Click(nullptr);
+    EXPECT_EQ(vt::ReadFile(Path("second.pl")), "x\r\ny");
+    QueueAnswer(mrCancel);
+    MF_Start->SaveAll1Click(nullptr);
+    EXPECT_EQ(vt::ReadFile(Path("second.pl")), "#!/usr/bin/perl\nprint 2;\n\n");
+}
+
+TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
+    // No current window.
+    MF_Start->Save1Click(nullptr);
+    MF_Start->SaveAs1Click(nullptr);
+    MF_Start->Print1Click(nullptr);
+    MF_Start->HTMLDocument1Click(nullptr);
+    MF_Start->RichTextFormat1Click(nullptr);
+    MF_Start->New1Click(nullptr);
+    const int k = MF_Start->CurrentSlot();
+    TMF_CodSlot* w = ScriptWindow(k);
+    for (int s = 0; s < 10; ++s) WindowListPosition[s] = 0;
+    w->Open1Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1137, 1226, 1151, 1294, 1296, 1191}));
+    WindowListPosition[k] = 1;
+
+    // A file name without "." under filters 4 and 5.
+    boxes.clear();
+    Type(k, "x");
+    QueueSave(Path("noext"), 4);
+    MF_Start->Save1Click(nullptr);
+    QueueSave(Path("noext"), 5);
+    MF_Start->SaveAs1Click(nullptr);
+    QueueSave(Path("noext"), 5);
+    MF_Start->SaveAll1Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1139, 1227, 1150}));
+    EXPECT_FALSE(FileExists(Path("noext")));
+
+    // A visible Run entry that no open slot holds ends Save All.
+    boxes.clear();
+    MF_Start->RunListItems[2]->SetCaption("ghost");
+    MF_Start->RunListItems[2]->SetVisible(true);
+    QueueAnswer(mrCancel);
+    MF_Start->SaveAll1Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1142});
+    MF_Start->RunListItems[2]->SetVisible(false);
+
+    // Open in the current window when the lists lost the window's path.
+    boxes.clear();
+    const std::string other = Script("other.pl");
+    MF_Start->RunListItems[0]->SetCaption("renamed elsewhere");
+    QueueAnswer(mrNo);           // the save question
+    QueueAnswer(mrOk, other);    // the open dialog
+    w->Open1Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1192});
+    EXPECT_EQ(w->Caption(), "other.pl");
+    MF_Start->RunListItems[0]->SetVisible(false);
+    QueueAnswer(mrOk, Script("third.pl"));
+    w->Open1Click(nullptr);
+    // The open-scripts entry still carries the first name: 1192 again, then 1193.
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1192, 1192, 1193}));
+}
+
+TEST_F(ScriptWindowTest, WriteFailuresAreShownAndLoseNothing) {
+    const std::string ro = Script("ro.pl", "old\n");
+    chmod(ro.c_str(), 0444);
+    MF_Start->OpenScriptFile(2, ro);
+    Type(0, "new ");
+    boxes.clear();
+    if (geteuid() != 0) {
+        MF_Start->Save1->Click();   // the write fails: the application shows it
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].type, mtError);
+        EXPECT_NE(boxes[0].text.find("ro.pl"), std::string::npos);
+        EXPECT_EQ(vt::ReadFile(ro), "old\n");
+        EXPECT_TRUE(ScriptWindow(0)->ScriptModified);
+    }
+    // A missing folder: Save As fails the same way; caption and lists stay.
+    boxes.clear();
+    QueueSave(Path("missing/dir/x.pl"), 5);
+    MF_Start->SaveAs1->Click();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].type, mtError);
+    EXPECT_EQ(RunItem(1), ro);
+    EXPECT_EQ(ScriptWindow(0)->Caption(), "ro.pl");
+    // An export into a missing folder, too.
+    boxes.clear();
+    QueueAnswer(mrOk, Path("missing/page"));
+    MF_Start->HTMLDocument1->Click();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].type, mtError);
+    // Exports append their extension only to a name without ".".
+    QueueAnswer(mrOk, Path("page"));
+    MF_Start->HTMLDocument1->Click();
+    QueueAnswer(mrOk, Path("doc.htm"));
+    MF_Start->HTMLDocument1->Click();
+    QueueAnswer(mrOk, Path("doc"));
+    MF_Start->RichTextFormat1->Click();
+    EXPECT_NE(vt::ReadFile(Path("page.html")).find("old\nnew \n"), std::string::npos);
+    EXPECT_TRUE(FileExists(Path("doc.htm")));
+    EXPECT_EQ(vt::ReadFile(Path("doc.rtf")).rfind("{\\rtf1", 0), 0u);
+    EXPECT_TRUE(ScriptWindow(0)->ScriptModified);   // exports do not save
+}
+
+TEST_F(ScriptWindowTest, ExitAsksEveryModifiedWindowInSlotOrder) {
+    const std::string a = Script("a.pl", "a\n");
+    MF_Start->OpenScriptFile(2, a);
+    MF_Start->New1Click(nullptr);
+    MF_Start->New1Click(nullptr);
+    for (int k = 0; k < 3; ++k) Type(k, "typed ");
+    boxes.clear();
+    QueueAnswer(mrYes);      // slot 0: saved to its file, closes
+    QueueAnswer(mrCancel);   // slot 1: stays
+    QueueAnswer(mrNo);       // slot 2: closes unsaved
+    MF_Start->Exit1Click(nullptr);
+    Pump();
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Save changes to a.pl?", "Save changes to Untitled1?",
+                                                    "Save changes to Untitled2?"}));
+    EXPECT_TRUE(boxes[0].buttons == TMsgDlgButtons() << mbYes << mbNo << mbCancel);
+    EXPECT_EQ(boxes[0].type, mtConfirmation);
+    EXPECT_EQ(vt::ReadFile(a), "a\ntyped \n");
+    EXPECT_EQ((std::vector<bool>{ScriptSlotInUse[0], ScriptSlotInUse[1], ScriptSlotInUse[2]}),
+              (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(RunItem(1), "Untitled1");
+
+    // Yes with the Save dialog cancelled keeps the window and its text.
+    boxes.clear();
+    QueueAnswer(mrYes);
+    QueueAnswer(mrCancel);
+    MF_Start->Exit1Click(nullptr);
+    Pump();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save changes to Untitled1?"});
+    EXPECT_TRUE(ScriptSlotInUse[1]);
+    EXPECT_EQ(ScriptWindow(1)->MemoSource1->Lines(1), "typed ");
+    EXPECT_FALSE(Application->Terminated());
+
+    // Yes with a save: the exit goes through.
+    QueueAnswer(mrYes);
+    QueueSave(Path("kept.pl"), 2);
+    MF_Start->Exit1Click(nullptr);
+    Pump();
+    EXPECT_EQ(vt::ReadFile(Path("kept.pl")), "#!/usr/bin/perl\ntyped \n\n");
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(ScriptWindowTest, ClosingTheLastWindowDisablesItsCommands) {
+    MF_Start->New1Click(nullptr);
+    EXPECT_TRUE(MF_Start->SaveAs1->Enabled());
+    EXPECT_TRUE(MF_Start->Cascade1->Enabled());
+    MF_Start->CloseAll1Click(nullptr);
+    Pump();
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_EQ(RunItem(1), "<hidden>");
+    EXPECT_FALSE(MF_Start->SaveAs1->Enabled());
+    EXPECT_FALSE(MF_Start->Cascade1->Enabled());
+    EXPECT_FALSE(MF_Start->FindNext1->Enabled());
+    EXPECT_TRUE(MF_Start->New1->Enabled());
+}
+
+TEST_F(ScriptWindowTest, PlacementAndCascade) {
+    Platform::SetSystemMetricOverride(SM_CXSCREEN, 800);
+    Platform::SetSystemMetricOverride(SM_CYSCREEN, 600);
+    MF_Sub->TopOffset = 0;
+    MF_Start->TopOffset = 0;
+    for (int i = 0; i < 8; ++i) MF_Start->New1Click(nullptr);
+    TMF_CodSlot* w2 = ScriptWindow(2);
+    EXPECT_EQ((std::vector<int>{w2->Left(), w2->Top(), w2->Width(), w2->Height()}),
+              (std::vector<int>{253, 127, 543, 436}));
+    TMF_CodSlot* w7 = ScriptWindow(7);
+    EXPECT_EQ((std::vector<int>{w7->Left(), w7->Top()}), (std::vector<int>{253, 127}));
+    for (int k : {0, 1, 2, 4, 5, 6}) ScriptWindow(k)->Close();
+    Pump();
+    MF_Start->Cascade1Click(nullptr);
+    // Slots 3 and 7 take places 0 and 1; the last is current.
+    EXPECT_EQ((std::vector<int>{ScriptWindow(3)->Left(), ScriptWindow(3)->Top()}), (std::vector<int>{211, 83}));
+    EXPECT_EQ((std::vector<int>{ScriptWindow(7)->Left(), ScriptWindow(7)->Top()}), (std::vector<int>{232, 105}));
+    EXPECT_EQ(MF_Start->CurrentSlot(), 7);
+    Platform::SetSystemMetricOverride(SM_CXSCREEN, -1);
+    Platform::SetSystemMetricOverride(SM_CYSCREEN, -1);
+}
+
+TEST_F(ScriptWindowTest, StatusBarFollowsTheCaretOnTheScriptPage) {
+    MF_Start->New1Click(nullptr);
+    TMF_CodSlot* w = ScriptWindow(0);
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "line\n";
+    w->MemoSource1->SetText(text);
+    w->DCMemo1->SetCaret(9, 2);
+    EXPECT_EQ(w->StatusBar1->PanelText(0), "    10: 3");
+    EXPECT_EQ(w->StatusBar1->PanelText(1), " Insert");
+    w->PageControl1->SetActivePageIndex(2);
+    w->PageControl1Change(nullptr);
+    EXPECT_EQ(w->StatusBar1->PanelText(0), "");
+    w->DCMemo1->SetCaret(0, 0);   // another page in front: panels untouched
+    EXPECT_EQ(w->StatusBar1->PanelText(0), "");
+    EXPECT_FALSE(MF_Start->ToggleBreakpoint1->Enabled());
+    w->PageControl1->SetActivePageIndex(1);
+    w->PageControl1Change(nullptr);
+    EXPECT_EQ(w->StatusBar1->PanelText(0), "     1: 1");
+}
+
+TEST_F(ScriptWindowTest, HandOverOpensScriptsAndNeverJoinsPaths) {
+    const std::string a = Script("a.pl"), b = Script("b.cgi");
+    auto send = [](const std::string& path) {
+        for (size_t i = 0; i < path.size(); ++i) {
+            TMessage m;
+            m.Msg = WM_USER;
+            m.WParam = static_cast<signed char>(path[i]);
+            m.LParam = i + 1 < path.size() ? 1 : 0;
+            MF_Start->Dispatch(m);
+        }
+    };
+    // While the box about the first path is open, a second hand-over arrives.
+    QueueAnswer([&](const Platform::ModalRequest&) {
+        send(b);
+        Platform::ModalAnswer r;
+        r.result = mrYes;
+        return r;
+    });
+    send(Path("missing.pl"));
+    EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + Path("missing.pl") + ".");
+    EXPECT_EQ(RunItem(1), b);
+    EXPECT_TRUE(HandOverBuffer.empty());
+    send(a);
+    send(a);   // open already: only activated
+    EXPECT_EQ(OpenCount(), 2);
+    EXPECT_EQ(RunItem(1), a);
+    send(Path("notes.txt"));
+    EXPECT_EQ(OpenCount(), 2);
+    EXPECT_TRUE(HandOverBuffer.empty());
+}
+
+}  // namespace
