@@ -1,0 +1,169 @@
+// The main bar's command states driven by real script windows: typing,
+// selecting, the clipboard, bookmarks, saving, focus and the debugger choice.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+#include "platform/vcl/Clipbrd.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class CommandStateEventsTest : public vt::AppTest {
+protected:
+    TMF_CodSlot* NewWindow() {
+        MF_Start->New1Click(nullptr);
+        for (int k = kSlotCount - 1; k >= 0; --k)
+            if (ScriptSlotInUse[k] && WindowListPosition[k] == 1) return ScriptWindow(k);
+        return nullptr;
+    }
+    // The editor of window w gets the focus, as a click into it gives.
+    void Focus(TMF_CodSlot* w) {
+        w->FormActivate(w);
+        w->DCMemo1->SetFocus();
+        w->DCMemo1Enter(w->DCMemo1);
+    }
+    void Leave(TMF_CodSlot* w) { w->DCMemo1Exit(w->DCMemo1); }
+    // Real key presses into the editor widget.
+    void Type(TMF_CodSlot* w, const std::string& text) {
+        w->DCMemo1->SetCaret(1, 0);
+        // Key events are delivered at once; no event loop runs here, so the
+        // headless platform's own activation changes cannot interleave.
+        QTest::keyClicks(w->DCMemo1->Handle(), QString::fromStdString(text));
+    }
+};
+
+TEST_F(CommandStateEventsTest, TypingEnablesUndoAndSaveAndSavingTurnsThemOff) {
+    StartApp();
+    TMF_CodSlot* a = NewWindow();
+    TMF_CodSlot* b = NewWindow();
+    ASSERT_TRUE(a && b);
+    Focus(a);
+    Type(a, "print 1;");
+    EXPECT_TRUE(MF_Start->Undo1->Enabled());
+    EXPECT_TRUE(MF_Start->Save1->Enabled());
+    Focus(b);
+    Type(b, "print 2;");
+    EXPECT_TRUE(a->ScriptModified);
+    EXPECT_TRUE(b->ScriptModified);
+
+    // Saving one of two modified scripts: Save off, Save All stays on.
+    QueueAnswer([&](const Platform::ModalRequest&) {
+        return Platform::ModalAnswer{mrOk, Root() + "/b.pl", {}};
+    });
+    MF_Start->Save1Click(nullptr);
+    EXPECT_FALSE(b->ScriptModified);
+    EXPECT_FALSE(MF_Start->Save1->Enabled());
+    EXPECT_TRUE(MF_Start->SaveAll1->Enabled());
+    // Saving the other turns Save All off.
+    Focus(a);
+    QueueAnswer([&](const Platform::ModalRequest&) {
+        return Platform::ModalAnswer{mrOk, Root() + "/a.pl", {}};
+    });
+    MF_Start->Save1Click(nullptr);
+    EXPECT_FALSE(a->ScriptModified);
+    EXPECT_FALSE(MF_Start->SaveAll1->Enabled());
+    // Undo follows the buffer: undoing everything turns it off.
+    while (a->MemoSource1->CanUndo()) a->MemoSource1->Undo();
+    MF_Start->UpdateUndoCommands(a->Slot);
+    EXPECT_FALSE(MF_Start->Undo1->Enabled());
+    EXPECT_TRUE(MF_Start->Redo1->Enabled());
+}
+
+TEST_F(CommandStateEventsTest, SelectionAndClipboard) {
+    StartApp();
+    TMF_CodSlot* w = NewWindow();
+    ASSERT_TRUE(w);
+    Focus(w);
+    Type(w, "my $x = 1;");
+    Clipboard()->SetAsText("pasted");
+    w->DCMemo1->ClearSelection();
+    w->DCMemo1SelectionChange(w->DCMemo1);
+    EXPECT_TRUE(MF_Start->Paste1->Enabled());
+    EXPECT_FALSE(MF_Start->Cut1->Enabled());
+    EXPECT_FALSE(MF_Start->Copy1->Enabled());
+    EXPECT_FALSE(MF_Start->TextHTMLCGI1->Enabled());
+
+    w->DCMemo1->SetSelection(1, 0, 1, 5);
+    w->DCMemo1SelectionChange(w->DCMemo1);
+    EXPECT_TRUE(MF_Start->Cut1->Enabled());
+    EXPECT_TRUE(MF_Start->Copy1->Enabled());
+    EXPECT_TRUE(MF_Start->UpperCase1->Enabled());
+
+    Clipboard()->Clear();
+    w->DCMemo1SelectionChange(w->DCMemo1);
+    EXPECT_FALSE(MF_Start->Paste1->Enabled());
+
+    // Leaving the editor turns the text commands off.
+    Leave(w);
+    EXPECT_FALSE(MF_Start->Cut1->Enabled());
+    EXPECT_FALSE(MF_Start->Undo1->Enabled());
+}
+
+TEST_F(CommandStateEventsTest, BookmarksFollowTheFocusedWindow) {
+    StartApp();
+    TMF_CodSlot* a = NewWindow();
+    TMF_CodSlot* b = NewWindow();
+    ASSERT_TRUE(a && b);
+    a->MemoSource1->SetText("1\n2\n3\n4\n");
+    a->MemoSource1->SetBookmark(3, 2);
+    Focus(a);
+    EXPECT_TRUE(MF_Start->ToggleBookmarkItems[2]->Checked());
+    EXPECT_TRUE(MF_Start->GotoBookmarkItems[2]->Enabled());
+    EXPECT_FALSE(MF_Start->GotoBookmarkItems[0]->Enabled());
+    EXPECT_TRUE(MF_Start->ClearAllBookmark1->Enabled());
+    Leave(a);
+    Focus(b);
+    for (int j = 0; j < 9; ++j) {
+        EXPECT_FALSE(MF_Start->ToggleBookmarkItems[j]->Checked()) << j;
+        EXPECT_FALSE(MF_Start->GotoBookmarkItems[j]->Enabled()) << j;
+    }
+    EXPECT_FALSE(MF_Start->ClearAllBookmark1->Enabled());
+    EXPECT_TRUE(MF_Sub->ToolButton34->Enabled());
+}
+
+TEST_F(CommandStateEventsTest, DebuggerChoiceOneLeavesTheStepCommandsOff) {
+    TSettingsStore store;
+    store.OpenKey("\\View\\Perl");
+    store.Write("Debugger", "1");
+    store.CloseKey();
+    StartApp();
+    ASSERT_TRUE(NewWindow());
+    EXPECT_TRUE(MF_Start->RunContinue1->Enabled());
+    EXPECT_TRUE(MF_Start->Run2->Enabled());
+    EXPECT_FALSE(MF_Start->StepInto1->Enabled());
+    EXPECT_FALSE(MF_Start->StepOver1->Enabled());
+    StopApp();
+
+    store.OpenKey("\\View\\Perl");
+    store.Write("Debugger", "2");
+    store.CloseKey();
+    StartApp();
+    ASSERT_TRUE(NewWindow());
+    EXPECT_TRUE(MF_Start->StepInto1->Enabled());
+    EXPECT_TRUE(MF_Start->StepOver1->Enabled());
+}
+
+TEST_F(CommandStateEventsTest, ClosingTheLastWindowTurnsTheScriptCommandsOff) {
+    StartApp();
+    TMF_CodSlot* w = NewWindow();
+    ASSERT_TRUE(w);
+    Focus(w);
+    EXPECT_TRUE(MF_Start->SaveAs1->Enabled());
+    EXPECT_TRUE(MF_Start->Cascade1->Enabled());
+    w->Close();
+    Pump();
+    for (TMenuItem* m : {MF_Start->SaveAs1, MF_Start->Save1, MF_Start->SaveAll1, MF_Start->CloseAll1,
+                         MF_Start->Print1, MF_Start->RunContinue1, MF_Start->Cascade1, MF_Start->Find2,
+                         MF_Start->Undo1, MF_Start->Cut1})
+        EXPECT_FALSE(m->Enabled()) << m->Name();
+    EXPECT_FALSE(MF_Sub->ToolButton17->Enabled());
+    EXPECT_FALSE(MF_Sub->ToolButton34->Enabled());
+    for (TMenuItem* m : {MF_Start->New1, MF_Start->Open1, MF_Start->Exit1}) EXPECT_TRUE(m->Enabled()) << m->Name();
+}
+
+}  // namespace
