@@ -10,17 +10,7 @@ namespace {
 // The dialog's start folder from the execution folder ("\View\Dir" "Set",
 // "-" written back when empty); its file name emptied; then shown.
 bool ShowFromExecutionFolder(TOpenDialog* dialog, bool onlyWhenNoFolder = false) {
-    TSettingsStore store;
-    std::string folder;
-    try {
-        if (store.OpenKey("\\View\\Dir")) {
-            folder = store.Read("Set");
-            if (folder.empty()) store.Write("Set", "-");
-        }
-    } catch (const std::exception&) {
-        folder.clear();
-    }
-    store.CloseKey();
+    const std::string folder = StoredExecutionFolder();
     if (!folder.empty() && folder != "-" && !(onlyWhenNoFolder && !dialog->InitialDir().empty()))
         dialog->SetInitialDir(folder);
     dialog->SetFileName("");

@@ -167,6 +167,10 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Item(this, root, "N6", "-");
     Properties1 = Item(this, root, "Properties1", "Properties...", "Ctrl+F11");
     Open1->OnClick = [this](TObject* s) { Open1Click(s); };
+    // "Properties..." opens the main bar's Properties dialog.
+    Properties1->OnClick = [](TObject*) {
+        if (MF_Start) MF_Start->Options1->Click();
+    };
     Delete3->OnClick = [this](TObject*) {
         if (DCMemo1->HasSelection()) DCMemo1->InsertText("");
     };

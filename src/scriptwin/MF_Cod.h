@@ -163,6 +163,10 @@ extern TMF_Cod_17* MF_Cod_17;
 extern TMF_Cod_18* MF_Cod_18;
 extern TMF_Cod_19* MF_Cod_19;
 
+// The execution folder as stored ("\View\Dir" "Set"; "-" written back when
+// empty); the empty text when the store cannot be read.
+std::string StoredExecutionFolder();
+
 // The window of slot k (MF_Cod_10 + k), the most recently created for that
 // slot; use it only while the slot is in use.
 TMF_CodSlot* ScriptWindow(int slot);

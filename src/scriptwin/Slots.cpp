@@ -9,20 +9,9 @@
 
 namespace {
 
-// The execution folder from "\View\Dir" "Set" ("-" written back when empty);
-// empty unless it is set and the folder exists.
+// The execution folder when it is set and exists, else empty.
 std::string ExecutionFolderIfSet() {
-    TSettingsStore store;
-    std::string folder;
-    try {
-        if (store.OpenKey("\\View\\Dir")) {
-            folder = store.Read("Set");
-            if (folder.empty()) store.Write("Set", "-");
-        }
-    } catch (const std::exception&) {
-        folder.clear();
-    }
-    store.CloseKey();
+    const std::string folder = StoredExecutionFolder();
     if (folder.empty() || folder == "-" || !DirectoryExists(folder)) return std::string();
     return folder;
 }
@@ -75,6 +64,7 @@ bool TMF_Start::NewScriptWindow(const std::string& caption, const std::string& t
     w->SetCaption(caption);
     w->MemoSource1->SetText(text);
     w->ScriptModified = false;
+    ApplyEditorSettings(k);
     EnableWindowCommands();
     ScriptSlotInUse[k] = true;
     AddScriptToMenus(k, caption);
@@ -144,6 +134,7 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
         throw;
     }
     w->ScriptModified = false;
+    ApplyEditorSettings(k);
     EnableWindowCommands();
     AddScriptToMenus(k, path);
     SetCurrentWindow(k);
@@ -375,3 +366,29 @@ bool SlotBookmarkSet(int slot, int bookmark) { auto* w = OpenWindow(slot); retur
 bool SlotHasBreakpoint(int slot) { auto* w = OpenWindow(slot); return w && w->MemoSource1->AnyLineFlag(0); }
 bool SlotModified(int slot) { auto* w = OpenWindow(slot); return w && w->ScriptModified; }
 bool SlotEditorFocused(int slot) { auto* w = OpenWindow(slot); return w && w->DCMemo1->Focused(); }
+
+std::string StoredExecutionFolder() {
+    TSettingsStore store;
+    std::string folder;
+    try {
+        if (store.OpenKey("\\View\\Dir")) {
+            folder = store.Read("Set");
+            if (folder.empty()) store.Write("Set", "-");
+        }
+    } catch (const std::exception&) {
+        folder.clear();
+    }
+    store.CloseKey();
+    return folder;
+}
+
+void TMF_Start::ApplyEditorSettings(int k) {
+    // A new window gets the editor font, the highlighting scheme, the text
+    // styles, the code templates, the metrics and the options, in this order.
+    ApplyEditorFont(k);
+    ApplySyntaxScheme(k);
+    ApplyTextStyles(k);
+    ApplyCodeTemplates(k);
+    ApplyEditorMetrics(k);
+    ApplyEditorOptions(k);
+}

@@ -216,6 +216,8 @@ public:
     // ---- editor settings of the script windows (shell/EditorSettings.cpp) ----
     // Each applies the working copy or a "/Syntax" file to the window of slot
     // k (0 to 9); a slot outside 0 to 9 does nothing.
+    // The six below in their order, for a window that has just opened.
+    void ApplyEditorSettings(int k);
     void ApplyEditorFont(int k);
     void ApplySyntaxScheme(int k);
     void ApplyTextStyles(int k);

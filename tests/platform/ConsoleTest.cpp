@@ -195,10 +195,10 @@ TEST_F(ConsoleTest, BufferServesTheNextDebuggerAfterTermination) {
     PROCESS_INFORMATION first = StartDebugger(5, script, pager);
     Type("|p 'FIRST'\r\n");
     ASSERT_TRUE(PagerHas(pager, "FIRST"));
-    // Typed, but never read: the debugger is ended first.
+    // Typed after the debugger has ended: never read.
     ASSERT_TRUE(TerminateProcess(first.hProcess, 0));
-    Type("|p 'STALE'\r\n");
     ASSERT_TRUE(WaitFor([&] { return vt::ProcessGone(first.dwProcessId); }));
+    Type("|p 'STALE'\r\n");
 
     PROCESS_INFORMATION second = StartDebugger(5, script, pager);
     Type("|p 'SECOND'\r\n");

@@ -58,10 +58,10 @@ TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
 
 TEST_F(ChildTest, ArgumentsAndEnvironmentReachPerlWithoutAShell) {
     mkdir((Root() + "/my \"dir\"").c_str(), 0700);
-    std::string script = Script("my \"dir\"/args.pl",
-                                "open my $f, '>', $ENV{VOSTRANE_ARGS_OUT} or die;\n"
-                                "print $f map({ \"[$_]\\n\" } @ARGV), \"ENV[$ENV{VOSTRANE_CHILD_VALUE}]\\n\";\n"
-                                "close $f; exit 7;\n");
+    Script("my \"dir\"/args.pl",
+           "open my $f, '>', $ENV{VOSTRANE_ARGS_OUT} or die;\n"
+           "print $f map({ \"[$_]\\n\" } @ARGV), \"ENV[$ENV{VOSTRANE_CHILD_VALUE}]\\n\";\n"
+           "close $f; exit 7;\n");
     ASSERT_TRUE(SetEnvironmentVariableA("VOSTRANE_ARGS_OUT", Root() + "/args.txt"));
     ASSERT_TRUE(SetEnvironmentVariableA("VOSTRANE_CHILD_VALUE", "a b=c \"d\""));
     std::string quoted = Root() + "/my \\\"dir\\\"/args.pl";
@@ -71,7 +71,6 @@ TEST_F(ChildTest, ArgumentsAndEnvironmentReachPerlWithoutAShell) {
     EXPECT_EQ(vt::ReadFile(Root() + "/args.txt"),
               "[plain]\n[two words]\n[say\"hi\"]\n[$HOME]\n[*]\n[;echo]\n[`id`]\n['q']\nENV[a b=c \"d\"]\n");
     EXPECT_GT(pi.dwProcessId, 0u);
-    (void)script;
 }
 
 TEST_F(ChildTest, ExitCodesAfterTheEnd) {

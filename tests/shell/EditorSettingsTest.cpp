@@ -38,18 +38,10 @@ protected:
         int k = -1;
         for (int i = 0; i < kSlotCount; ++i)
             if (ScriptSlotInUse[i] && ScriptWindow(i)) k = i;
-        EXPECT_GE(k, 0);
-        ApplyAll(k);
+        EXPECT_GE(k, 0);   // opening applied the editor settings
         return k;
     }
-    void ApplyAll(int k) {
-        MF_Start->ApplyEditorFont(k);
-        MF_Start->ApplySyntaxScheme(k);
-        MF_Start->ApplyTextStyles(k);
-        MF_Start->ApplyCodeTemplates(k);
-        MF_Start->ApplyEditorMetrics(k);
-        MF_Start->ApplyEditorOptions(k);
-    }
+    void ApplyAll(int k) { MF_Start->ApplyEditorSettings(k); }
     QsciScintilla* View(int k) { return ScriptWindow(k)->DCMemo1->View(); }
     long Sci(int k, unsigned msg, unsigned long w = 0) { return View(k)->SendScintilla(msg, w, 0L); }
 

@@ -582,6 +582,7 @@ void TDCMemo::SetFont(const std::string& name, int size) {
     S(v, Sci::SCI_STYLESETSIZE, Sci::STYLE_DEFAULT, f.pointSize() > 0 ? f.pointSize() : fontSize_);
     S(v, Sci::SCI_STYLECLEARALL);
     if (source_) source_->ApplyStylesTo(v);
+    ApplySyntaxStyles();   // the highlighter's styles were cleared with the rest
 }
 
 void TDCMemo::SetGutterWidth(int pixels) { S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::max(0, pixels)); }

@@ -39,6 +39,8 @@ enum TSelectionType { stNone, stNormal, stColumn };
 
 class TDCMemo;
 class QsciScintilla;
+class TSimpleParser;   // syntax/SyntaxParser.h
+class TSyntaxLexer;
 
 class TMemoSource : public TComponent {
 public:
@@ -219,6 +221,17 @@ public:
     // Applies every option and metric to the engine again and repaints.
     void Repaint();
 
+    // ---- syntax colouring through a line parser (SyntaxLexer.cpp) ----
+    // The text is coloured one line at a time by the parser; nullptr shows it plain.
+    void SetSyntaxParser(TSimpleParser* parser);
+    TSimpleParser* SyntaxParser() const;
+    // URLs in the text are drawn with the scheme's URL attribute (on by default).
+    bool UrlHighlighting() const;
+    void SetUrlHighlighting(bool on);
+    // Layer-internal: the highlighter, and its styles set again after the font.
+    TSyntaxLexer* SyntaxLexer() const;
+    void ApplySyntaxStyles();
+
 private:
     struct Impl;
     Impl* impl_;
@@ -228,6 +241,7 @@ private:
     int fontSize_ = 10;
     int highlightLine_ = -1;
     friend struct Impl;
+    TSyntaxLexer* syntaxLexer_ = nullptr;   // the highlighter (SyntaxLexer.cpp)
     // Options, metrics and templates (DCMemoSettings.cpp).
     std::shared_ptr<struct TDCMemoSettings> settings_;
     TDCMemoSettings& Settings() const;

@@ -7,6 +7,7 @@
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace {
@@ -83,6 +84,74 @@ void TSynEdit::ApplyHighlighter() {
 void TSynEdit::SetFont(const std::string& name, int size) {
     impl_->font = PaneFont(name, size);
     ApplyHighlighter();
+}
+
+// ---- output panes ----------------------------------------------------------------
+
+namespace {
+QsciScintilla* View(const TSynEdit* e) { return static_cast<QsciScintilla*>(e->Handle()); }
+}
+
+int TSynEdit::LineCount() const {
+    QsciScintilla* v = View(this);
+    const long len = v->SendScintilla(Sci::SCI_GETLENGTH);
+    if (len == 0) return 0;
+    const int lines = static_cast<int>(v->SendScintilla(Sci::SCI_GETLINECOUNT));
+    const int last = static_cast<int>(v->SendScintilla(Sci::SCI_GETCHARAT, static_cast<unsigned long>(len - 1)));
+    return (last == '\n' || last == '\r') ? lines - 1 : lines;
+}
+
+int TSynEdit::CaretLine() const {
+    QsciScintilla* v = View(this);
+    const long pos = v->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    return static_cast<int>(v->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+}
+
+void TSynEdit::SetCaretLine(int line) {
+    QsciScintilla* v = View(this);
+    const long pos = v->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    const long column = v->SendScintilla(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(pos));
+    const long target = v->SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(line), column);
+    v->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(target));
+}
+
+void TSynEdit::AppendText(const std::string& text) {
+    if (text.empty()) return;
+    QsciScintilla* v = View(this);
+    v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
+    v->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    v->SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly_));
+}
+
+void TSynEdit::BeginUpdate() {
+    if (updateDepth_++ == 0) View(this)->setUpdatesEnabled(false);
+}
+
+void TSynEdit::EndUpdate() {
+    if (updateDepth_ > 0 && --updateDepth_ == 0) View(this)->setUpdatesEnabled(true);
+}
+
+bool TSynEdit::CanUndo() const { return View(this)->isUndoAvailable(); }
+void TSynEdit::Undo() { View(this)->undo(); }
+bool TSynEdit::SelAvail() const { return View(this)->hasSelectedText(); }
+bool TSynEdit::CanPaste() const { return !readOnly_ && View(this)->SendScintilla(Sci::SCI_CANPASTE) != 0; }
+void TSynEdit::CutToClipboard() { View(this)->cut(); }
+void TSynEdit::CopyToClipboard() { View(this)->copy(); }
+void TSynEdit::PasteFromClipboard() { View(this)->paste(); }
+void TSynEdit::ClearSelection() { View(this)->removeSelectedText(); }
+void TSynEdit::SelectAll() { View(this)->selectAll(true); }
+
+void TSynEdit::SetPopupMenu(TPopupMenu* menu) {
+    popupMenu_ = menu;
+    QsciScintilla* v = View(this);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    QObject::connect(v, &QWidget::customContextMenuRequested, [this, v](const QPoint& at) {
+        if (!popupMenu_) return;
+        popupMenu_->DoPopup();
+        const QPoint global = v->mapToGlobal(at);
+        popupMenu_->Popup(global.x(), global.y());
+    });
 }
 
 TMemoEx::TMemoEx(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {

@@ -8,6 +8,8 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Grids.h"
 
+class TPopupMenu;
+
 class TSynHTMLSyn : public TComponent {
 public:
     explicit TSynHTMLSyn(TComponent* owner) : TComponent(owner) {}
@@ -32,7 +34,36 @@ public:
     void ApplyHighlighter();
     void SetFont(const std::string& name, int size);
     TNotifyEvent OnChange;
+
+    // ---- output panes: lines, caret, appending, editing commands ----
+    // The number of lines as a string list counts them: a final line end adds
+    // no empty line, an empty text has none.
+    int LineCount() const;
+    // The caret's line, counted from 0; setting it keeps the column where the
+    // line is long enough.
+    int CaretLine() const;
+    void SetCaretLine(int line);
+    // Appends bytes at the end of the text (also while read-only), leaving the
+    // caret where it is.
+    void AppendText(const std::string& text);
+    // No repaint between BeginUpdate and the matching EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+    bool CanUndo() const;
+    void Undo();
+    bool SelAvail() const;
+    bool CanPaste() const;
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void ClearSelection();   // removes the selected text
+    void SelectAll();
+    // The context menu: opening it runs the menu's OnPopup first.
+    void SetPopupMenu(TPopupMenu* menu);
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
 private:
+    TPopupMenu* popupMenu_ = nullptr;
+    int updateDepth_ = 0;
     struct Impl;
     Impl* impl_;
     bool readOnly_ = false;

@@ -1,6 +1,7 @@
 #include "platform/vcl/Grids.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "platform/vcl/QtBridge.h"
@@ -69,6 +70,26 @@ void TStringGrid::SetCol(int c) {
 }
 
 void TStringGrid::SetColWidth(int col, int width) { Table(this)->setColumnWidth(col, width); }
+
+void TStringGrid::SetDefaultColWidth(int width) {
+    defaultColWidth_ = width;
+    QTableWidget* t = Table(this);
+    t->horizontalHeader()->setDefaultSectionSize(std::max(0, width));
+    for (int c = 0; c < cols_; ++c) t->setColumnWidth(c, std::max(0, width));
+}
+
+int TStringGrid::TopRow() const {
+    QTableWidget* t = Table(this);
+    const int r = t->rowAt(0);
+    return r < 0 ? 0 : r;
+}
+
+void TStringGrid::SetTopRow(int row) {
+    if (row < 0 || row >= rows_) return;
+    QTableWidget* t = Table(this);
+    if (QTableWidgetItem* it = t->item(row, 0)) t->scrollToItem(it, QAbstractItemView::PositionAtTop);
+    else t->verticalScrollBar()->setValue(row);
+}
 
 void TStringGrid::SyncCell(int col, int row) {
     QTableWidget* t = Table(this);

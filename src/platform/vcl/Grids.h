@@ -25,6 +25,11 @@ public:
     void SetRow(int r);
     void SetCol(int c);
     void SetColWidth(int col, int width);
+    // The width of every column; the first row in view.
+    int DefaultColWidth() const { return defaultColWidth_; }
+    void SetDefaultColWidth(int width);
+    int TopRow() const;
+    void SetTopRow(int row);
 
     std::function<void(TObject*, int col, int row, bool& canSelect)> OnSelectCell;
     TNotifyEvent OnDblClick;
@@ -35,4 +40,5 @@ private:
     int cols_ = 5, rows_ = 5, fixedRows_ = 1, fixedCols_ = 1, row_ = 1, col_ = 1;
     std::vector<std::vector<std::string>> cells_;   // [row][col]
     bool syncing_ = false;
+    int defaultColWidth_ = 64;
 };

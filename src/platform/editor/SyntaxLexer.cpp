@@ -1,0 +1,462 @@
+#include "platform/editor/SyntaxLexer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPalette>
+#include <Qsci/qsciscintilla.h>
+
+#include "platform/editor/DCMemo.h"
+#include "platform/vcl/QtBridge.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+long Send(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+
+QColor ToQColor(TColor c)
+{
+    const auto u = static_cast<std::uint32_t>(c);
+    if ((u & 0xFF000000u) == 0x80000000u) {
+        // A system colour: the toolkit's palette stands for the system's.
+        const QPalette pal = QApplication::palette();
+        switch (u & 0xFFu) {
+        case 5: return pal.color(QPalette::Base);               // clWindow
+        case 8: return pal.color(QPalette::Text);               // clWindowText
+        case 13: return pal.color(QPalette::Highlight);         // clHighlight
+        case 14: return pal.color(QPalette::HighlightedText);   // clHighlightText
+        case 15: return pal.color(QPalette::Button);            // clBtnFace
+        case 18: return pal.color(QPalette::ButtonText);        // clBtnText
+        default: return pal.color(QPalette::WindowText);
+        }
+    }
+    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
+}
+
+// The family to draw a named face with: the face itself when it is fixed-pitch,
+// else the system's fixed-pitch face (column blocks are measured in pixels).
+QString FixedFamily(const std::string& name)
+{
+    static std::map<std::string, QString> cache;
+    auto it = cache.find(name);
+    if (it != cache.end())
+        return it->second;
+    QFont f(Platform::ToQ(name));
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    QString family = QFontInfo(f).fixedPitch() ? f.family() : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    cache.emplace(name, family);
+    return family;
+}
+
+bool SameLook(const QFont& a, const QColor& af, const QColor& ab, const QFont& b, const QColor& bf, const QColor& bb)
+{
+    return a.family() == b.family() && a.pointSize() == b.pointSize() && a.bold() == b.bold() &&
+           a.italic() == b.italic() && a.underline() == b.underline() && a.strikeOut() == b.strikeOut() && af == bf &&
+           ab == bb;
+}
+
+bool UrlChar(unsigned char c)
+{
+    return c > 32 && c != 127 && !std::strchr("\"'<>`{}|\\^", c);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void MarkUrls(std::string_view text, std::uint8_t* attrs)
+{
+    static const char* const prefixes[] = {"http://", "https://", "ftp://", "file://", "mailto:", "news:", "www."};
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // A URL starts at the beginning of a word.
+        if (i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_')) {
+            ++i;
+            continue;
+        }
+        std::size_t prefix = 0;
+        for (const char* p : prefixes) {
+            const std::size_t m = std::strlen(p);
+            if (n - i >= m) {
+                bool same = true;
+                for (std::size_t k = 0; k < m && same; ++k)
+                    same = std::tolower(static_cast<unsigned char>(text[i + k])) == p[k];
+                if (same) {
+                    prefix = m;
+                    break;
+                }
+            }
+        }
+        if (prefix == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + prefix;
+        while (j < n && UrlChar(static_cast<unsigned char>(text[j])))
+            ++j;
+        // Closing punctuation after a URL belongs to the sentence.
+        while (j > i + prefix && std::strchr(".,;:!?)]", text[j - 1]))
+            --j;
+        if (j > i + prefix) {
+            std::memset(attrs + i, 12, j - i);
+            i = j;
+        } else {
+            i += prefix;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TSyntaxLexer::TSyntaxLexer(QObject* parent) : QsciLexerCustom(parent)
+{
+    styleOf_.fill(FirstEngineStyle);
+    default_.Font = QFont(FixedFamily("Courier New"), 10);
+    default_.Fore = Qt::black;
+    default_.Back = Qt::white;
+    looks_.push_back(default_);
+}
+
+TSyntaxLexer::~TSyntaxLexer()
+{
+    if (parser_)
+        parser_->DetachBuffer(this);
+}
+
+void TSyntaxLexer::SetParser(TSimpleParser* parser)
+{
+    if (parser == parser_)
+        return;
+    if (parser_)
+        parser_->DetachBuffer(this);
+    parser_ = parser;
+    if (parser_)
+        parser_->AttachBuffer(this);
+    ApplyStyles();
+    RestyleVisible();
+}
+
+void TSyntaxLexer::SetUrlHighlighting(bool on)
+{
+    if (on == urls_)
+        return;
+    urls_ = on;
+    RestyleVisible();
+}
+
+void TSyntaxLexer::ApplyStyles()
+{
+    QsciScintilla* e = editor();
+    if (e) {
+        // What the editor draws without a scheme: its default style.
+        char family[256] = {};
+        if (e->SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(Sci::STYLE_DEFAULT), family) > 0)
+            default_.Font = QFont(QString::fromLatin1(family),
+                                  static_cast<int>(Send(e, Sci::SCI_STYLEGETSIZE, Sci::STYLE_DEFAULT)));
+        default_.Fore = QColor(static_cast<QRgb>(Send(e, Sci::SCI_STYLEGETFORE, Sci::STYLE_DEFAULT)));
+        default_.Back = QColor(static_cast<QRgb>(Send(e, Sci::SCI_STYLEGETBACK, Sci::STYLE_DEFAULT)));
+        // Scintilla keeps colours as 0x00BBGGRR.
+        default_.Fore = QColor(default_.Fore.blue(), default_.Fore.green(), default_.Fore.red());
+        default_.Back = QColor(default_.Back.blue(), default_.Back.green(), default_.Back.red());
+    }
+
+    looks_.clear();
+    styleOf_.fill(FirstEngineStyle);
+    auto lookOf = [&](std::int32_t fontID) {
+        const TFontRecord& r = parser_->GetFont(fontID);
+        TColor back = clWindow;
+        parser_->GetBackColor(fontID, back);
+        Look l;
+        l.Font = QFont(FixedFamily(r.Name), r.Size() > 0 ? r.Size() : 10);
+        l.Font.setBold(r.Style.Contains(fsBold));
+        l.Font.setItalic(r.Style.Contains(fsItalic));
+        l.Font.setUnderline(r.Style.Contains(fsUnderline));
+        l.Font.setStrikeOut(r.Style.Contains(fsStrikeOut));
+        l.Fore = ToQColor(r.Color);
+        l.Back = ToQColor(back);
+        return l;
+    };
+    auto slotOf = [&](const Look& l) {
+        for (std::size_t k = 0; k < looks_.size(); ++k)
+            if (SameLook(looks_[k].Font, looks_[k].Fore, looks_[k].Back, l.Font, l.Fore, l.Back))
+                return static_cast<int>(k);
+        // FontIDs that look alike share an engine style; beyond the styles the
+        // engine has, a FontID takes the default look.
+        if (FirstEngineStyle + static_cast<int>(looks_.size()) > Sci::STYLE_MAX)
+            return 0;
+        looks_.push_back(l);
+        return static_cast<int>(looks_.size()) - 1;
+    };
+    if (parser_) {
+        slotOf(lookOf(-1));   // the default look first: the fallback of every FontID
+        for (int id = 0; id < 256; ++id)
+            styleOf_[static_cast<std::size_t>(id)] = FirstEngineStyle + slotOf(lookOf(id));
+    } else {
+        looks_.push_back(default_);
+    }
+
+    if (!e)
+        return;
+    for (std::size_t k = 0; k < looks_.size(); ++k) {
+        const unsigned long st = static_cast<unsigned long>(FirstEngineStyle + static_cast<int>(k));
+        const Look& l = looks_[k];
+        const QByteArray family = l.Font.family().toLatin1();
+        e->SendScintilla(Sci::SCI_STYLESETFONT, st, family.constData());
+        e->SendScintilla(Sci::SCI_STYLESETSIZE, st, static_cast<long>(l.Font.pointSize()));
+        e->SendScintilla(Sci::SCI_STYLESETBOLD, st, static_cast<long>(l.Font.bold()));
+        e->SendScintilla(Sci::SCI_STYLESETITALIC, st, static_cast<long>(l.Font.italic()));
+        e->SendScintilla(Sci::SCI_STYLESETUNDERLINE, st, static_cast<long>(l.Font.underline()));
+        e->SendScintilla(Sci::SCI_STYLESETFORE, st, l.Fore);
+        e->SendScintilla(Sci::SCI_STYLESETBACK, st, l.Back);
+    }
+    e->viewport()->update();
+}
+
+void TSyntaxLexer::Invalidate() { std::fill(parsed_.begin(), parsed_.end(), 0); }
+
+// Every line is parsed again, the visible ones at the next paint.
+void TSyntaxLexer::RestyleVisible()
+{
+    Invalidate();
+    if (QsciScintilla* e = editor()) {
+        Send(e, Sci::SCI_STARTSTYLING, 0);
+        e->viewport()->update();
+    }
+}
+
+QString TSyntaxLexer::description(int style) const
+{
+    const int k = style - FirstEngineStyle;
+    return k >= 0 && k < static_cast<int>(looks_.size()) ? QStringLiteral("FontID style %1").arg(k) : QString();
+}
+
+QColor TSyntaxLexer::color(int style) const
+{
+    const int k = style - FirstEngineStyle;
+    return k >= 0 && k < static_cast<int>(looks_.size()) ? looks_[static_cast<std::size_t>(k)].Fore : default_.Fore;
+}
+
+QColor TSyntaxLexer::paper(int style) const
+{
+    const int k = style - FirstEngineStyle;
+    return k >= 0 && k < static_cast<int>(looks_.size()) ? looks_[static_cast<std::size_t>(k)].Back : default_.Back;
+}
+
+QFont TSyntaxLexer::font(int style) const
+{
+    const int k = style - FirstEngineStyle;
+    return k >= 0 && k < static_cast<int>(looks_.size()) ? looks_[static_cast<std::size_t>(k)].Font : default_.Font;
+}
+
+bool TSyntaxLexer::eolFill(int) const { return false; }
+
+void TSyntaxLexer::setEditor(QsciScintilla* e)
+{
+    if (QsciScintilla* old = editor())
+        disconnect(old, &QsciScintillaBase::SCN_MODIFIED, this, nullptr);
+    QsciLexerCustom::setEditor(e);
+    parsed_.clear();
+    start_.clear();
+    document_ = nullptr;
+    if (!e)
+        return;
+    document_ = reinterpret_cast<void*>(Send(e, Sci::SCI_GETDOCPOINTER));
+    connect(e, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
+                TextModified(position, type, linesAdded);
+            });
+    // The editor's own default style is kept: the scheme's styles are separate.
+    ApplyStyles();
+}
+
+void TSyntaxLexer::ParserFontsChanged(TSimpleParser&)
+{
+    ApplyStyles();
+    RestyleVisible();
+}
+
+void TSyntaxLexer::ParserDestroyed(TSimpleParser& parser)
+{
+    if (&parser != parser_)
+        return;
+    parser_ = nullptr;
+    ApplyStyles();
+    RestyleVisible();
+}
+
+void TSyntaxLexer::SyncLines(int lineCount)
+{
+    const auto n = static_cast<std::size_t>(std::max(lineCount, 0));
+    if (parsed_.size() != n) {
+        parsed_.assign(n, 0);
+        start_.assign(n, 0);
+    }
+}
+
+void TSyntaxLexer::TextModified(int position, int type, int linesAdded)
+{
+    if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)))
+        return;
+    QsciScintilla* e = editor();
+    if (!e || parsed_.empty())
+        return;
+    if (reinterpret_cast<void*>(Send(e, Sci::SCI_GETDOCPOINTER)) != document_) {
+        parsed_.clear();
+        start_.clear();
+        return;
+    }
+    const auto line = static_cast<std::size_t>(Send(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    if (line >= parsed_.size()) {
+        parsed_.clear();
+        start_.clear();
+        return;
+    }
+    // The edited line is no longer as it was parsed; inserted lines never were.
+    if (linesAdded > 0) {
+        parsed_.insert(parsed_.begin() + static_cast<std::ptrdiff_t>(line + 1), static_cast<std::size_t>(linesAdded), 0);
+        start_.insert(start_.begin() + static_cast<std::ptrdiff_t>(line + 1), static_cast<std::size_t>(linesAdded), 0);
+    } else if (linesAdded < 0) {
+        const std::size_t n = std::min(static_cast<std::size_t>(-linesAdded), parsed_.size() - (line + 1));
+        parsed_.erase(parsed_.begin() + static_cast<std::ptrdiff_t>(line + 1),
+                      parsed_.begin() + static_cast<std::ptrdiff_t>(line + 1 + n));
+        start_.erase(start_.begin() + static_cast<std::ptrdiff_t>(line + 1),
+                     start_.begin() + static_cast<std::ptrdiff_t>(line + 1 + n));
+    }
+    parsed_[line] = 0;
+}
+
+void TSyntaxLexer::styleText(int start, int end)
+{
+    QsciScintilla* e = editor();
+    if (!e)
+        return;
+    const long docLength = Send(e, Sci::SCI_GETLENGTH);
+    end = static_cast<int>(std::min<long>(end, docLength));
+    if (end <= start)
+        return;
+    if (!parser_) {
+        Send(e, Sci::SCI_STARTSTYLING, static_cast<unsigned long>(start));
+        Send(e, Sci::SCI_SETSTYLING, static_cast<unsigned long>(end - start), FirstEngineStyle);
+        return;
+    }
+    void* doc = reinterpret_cast<void*>(Send(e, Sci::SCI_GETDOCPOINTER));
+    if (doc != document_) {
+        document_ = doc;
+        parsed_.clear();
+    }
+    const int lineCount = static_cast<int>(Send(e, Sci::SCI_GETLINECOUNT));
+    SyncLines(lineCount);
+
+    const int first = static_cast<int>(Send(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
+    const int last = static_cast<int>(Send(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end - 1)));
+    auto lineStart = [&](int line) {
+        return line >= lineCount ? docLength : Send(e, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    };
+
+    // The state the first line starts in: the end state of the line before.
+    TLineParseState state =
+        first > 0 ? static_cast<TLineParseState>(Send(e, Sci::SCI_GETLINESTATE, static_cast<unsigned long>(first - 1))) : 0;
+    bool restart = true;
+    const int eolStyle = FirstEngineStyle;   // line ends take the default look
+
+    for (int i = first; i <= last;) {
+        const auto idx = static_cast<std::size_t>(i);
+        if (parsed_[idx] && start_[idx] == state) {
+            // The line and every line after it up to the next changed one are
+            // as they were parsed: each starts in the state the line before ends in.
+            const void* z = std::memchr(parsed_.data() + idx + 1, 0, parsed_.size() - idx - 1);
+            const int next = z ? static_cast<int>(static_cast<const std::uint8_t*>(z) - parsed_.data()) : lineCount;
+            if (next > last) {
+                Send(e, Sci::SCI_STARTSTYLING, static_cast<unsigned long>(lineStart(next)));
+                return;
+            }
+            state = static_cast<TLineParseState>(Send(e, Sci::SCI_GETLINESTATE, static_cast<unsigned long>(next - 1)));
+            i = next;
+            restart = true;
+            continue;
+        }
+
+        const long from = lineStart(i);
+        const long to = Send(e, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(i));
+        const long after = lineStart(i + 1);
+        if (restart) {
+            Send(e, Sci::SCI_STARTSTYLING, static_cast<unsigned long>(from));
+            restart = false;
+        }
+        const auto len = static_cast<std::size_t>(to - from);
+        const char* text = len ? reinterpret_cast<const char*>(
+                                     Send(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(len)))
+                               : "";
+        TSimpleParser::InitLineAttrs(attrs_, len);
+        parser_->SetLineIndex(i);
+        const TLineParseState endState = parser_->ParseLine(std::string_view(text, len), state, attrs_);
+        ++linesParsed_;
+        if (urls_ && len)
+            MarkUrls(std::string_view(text, len), attrs_.data());
+
+        styles_.resize(static_cast<std::size_t>(after - from));
+        for (std::size_t k = 0; k < len; ++k)
+            styles_[k] = static_cast<char>(styleOf_[attrs_[k]]);
+        std::fill(styles_.begin() + static_cast<std::ptrdiff_t>(len), styles_.end(), static_cast<char>(eolStyle));
+        e->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()), styles_.data());
+
+        start_[idx] = state;
+        parsed_[idx] = 1;
+        if (static_cast<TLineParseState>(Send(e, Sci::SCI_GETLINESTATE, static_cast<unsigned long>(i))) != endState)
+            Send(e, Sci::SCI_SETLINESTATE, static_cast<unsigned long>(i), static_cast<long>(endState));
+        state = endState;
+        ++i;
+    }
+    // The line after the last one coloured keeps its colours only when it
+    // starts in the state this line ended in; otherwise it is coloured again
+    // when it is next asked for.
+    const auto next = static_cast<std::size_t>(last + 1);
+    if (next < parsed_.size() && parsed_[next] && start_[next] != state)
+        parsed_[next] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The editor's side: the buffer colours its text through the parser.
+
+void TDCMemo::SetSyntaxParser(TSimpleParser* parser)
+{
+    QsciScintilla* v = View();
+    if (!syntaxLexer_) {
+        if (!parser)
+            return;
+        syntaxLexer_ = new TSyntaxLexer(v);
+    }
+    syntaxLexer_->SetParser(parser);
+    if (!v->lexer() && parser) {
+        v->setLexer(syntaxLexer_);
+        // With syntax colouring switched off the editor sets the highlighter aside again.
+        if (!Options().Contains(moColorSyntax))
+            Repaint();
+    }
+}
+
+TSimpleParser* TDCMemo::SyntaxParser() const { return syntaxLexer_ ? syntaxLexer_->Parser() : nullptr; }
+
+bool TDCMemo::UrlHighlighting() const { return !syntaxLexer_ || syntaxLexer_->UrlHighlighting(); }
+
+void TDCMemo::SetUrlHighlighting(bool on)
+{
+    if (!syntaxLexer_)
+        syntaxLexer_ = new TSyntaxLexer(View());
+    syntaxLexer_->SetUrlHighlighting(on);
+}
+
+void TDCMemo::ApplySyntaxStyles()
+{
+    if (syntaxLexer_)
+        syntaxLexer_->ApplyStyles();
+}
+
+TSyntaxLexer* TDCMemo::SyntaxLexer() const { return syntaxLexer_; }

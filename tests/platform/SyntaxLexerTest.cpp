@@ -1,0 +1,237 @@
+// The script editor coloured through the line parser over the real engine:
+// FontIDs drawn as engine styles, line states kept per line, edits that
+// re-colour only until the states settle, multi-line constructs opened and
+// closed by an edit above them, URLs and a scheme reload.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "platform/editor/DCMemo.h"
+#include "platform/editor/SyntaxLexer.h"
+#include "support/Fixture.h"
+#include "syntax/PerlScheme.h"
+#include "syntax/SyntaxParser.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The built-in Perl scheme with a multi-line comment from "=pod" to "=cut",
+// as a scheme file could add for POD.
+void AddPod(TSyntaxParser& p)
+{
+    TSyntaxScheme s;
+    BuildPerlScheme(s);
+    TSyntaxBlock& b = s.SyntaxBlocks[0];
+    b.UseMultiLineComments = true;
+    TBlockToken& pod = b.MultiLineCommentDelimiters.Add();
+    pod.LeftDelimiter = "=pod";
+    pod.RightDelimiter = "=cut";
+    pod.FontID = 4;
+    p.SetSyntaxScheme(s);
+}
+
+class SyntaxLexerTest : public vt::AppTest {
+protected:
+    void SetUp() override
+    {
+        vt::AppTest::SetUp();
+        memo = new TDCMemo(nullptr);
+        source = memo->MemoSource();
+        LoadBuiltInPerlScheme(parser);
+        memo->SetSyntaxParser(&parser);
+        lexer = memo->SyntaxLexer();
+        ASSERT_NE(lexer, nullptr);
+    }
+    void TearDown() override
+    {
+        delete memo;
+        vt::AppTest::TearDown();
+    }
+    QsciScintilla* View() const { return memo->View(); }
+    long Send(unsigned msg, unsigned long w = 0, long l = 0) const { return View()->SendScintilla(msg, w, l); }
+    // Colours whatever is not coloured yet, as painting would; returns the lines parsed for it.
+    long long Colour()
+    {
+        const long long before = lexer->LinesParsed();
+        Send(Sci::SCI_COLOURISE, static_cast<unsigned long>(Send(Sci::SCI_GETENDSTYLED)), -1);
+        return lexer->LinesParsed() - before;
+    }
+    int StyleAt(int line, int column) const
+    {
+        return static_cast<int>(
+            Send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(Send(Sci::SCI_POSITIONFROMLINE, line) + column)));
+    }
+    // The FontID each character of a line is drawn with, as far as the styles tell them apart.
+    std::vector<int> Styles(int line) const
+    {
+        std::vector<int> out;
+        const int n = static_cast<int>(source->Lines(line).size());
+        for (int c = 0; c < n; ++c)
+            out.push_back(StyleAt(line, c));
+        return out;
+    }
+    std::vector<int> Expected(std::initializer_list<std::pair<int, int>> runs) const
+    {
+        std::vector<int> out;
+        for (auto [count, fontID] : runs)
+            out.insert(out.end(), static_cast<std::size_t>(count), lexer->EngineStyleOf(fontID));
+        return out;
+    }
+    void Insert(int line, int column, const std::string& text)
+    {
+        const long pos = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
+        View()->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), text.c_str());
+    }
+    void Delete(int line, int column, int length)
+    {
+        const long pos = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
+        Send(Sci::SCI_DELETERANGE, static_cast<unsigned long>(pos), length);
+    }
+    TSyntaxParser parser;
+    TDCMemo* memo = nullptr;
+    TMemoSource* source = nullptr;
+    TSyntaxLexer* lexer = nullptr;
+};
+
+TEST_F(SyntaxLexerTest, FontIDsAreDrawnWithTheirOwnEngineStyles)
+{
+    source->SetText("my $x = \"a\\\"b\"; # c\nprint 'it''s';\n");
+    Colour();
+    EXPECT_EQ(Styles(0), Expected({{2, 8}, {6, 0}, {6, 5}, {2, 0}, {3, 4}}));
+    EXPECT_EQ(Styles(1), Expected({{5, 10}, {1, 0}, {7, 6}, {1, 0}}));
+
+    // Every FontID lies above the engine's reserved styles; FontIDs that look
+    // alike share a style, the others do not.
+    for (int id = 0; id < 256; ++id) {
+        EXPECT_GE(lexer->EngineStyleOf(id), TSyntaxLexer::FirstEngineStyle) << id;
+        EXPECT_LE(lexer->EngineStyleOf(id), Sci::STYLE_MAX) << id;
+    }
+    EXPECT_EQ(lexer->EngineStyleOf(5), lexer->EngineStyleOf(7));
+    EXPECT_EQ(lexer->EngineStyleOf(0), lexer->EngineStyleOf(11));
+    EXPECT_NE(lexer->EngineStyleOf(8), lexer->EngineStyleOf(10));
+
+    // The comment style is italic and green (0x00BBGGRR in the engine).
+    const auto comment = static_cast<unsigned long>(lexer->EngineStyleOf(4));
+    EXPECT_EQ(Send(Sci::SCI_STYLEGETITALIC, comment), 1);
+    EXPECT_EQ(Send(Sci::SCI_STYLEGETFORE, comment) & 0xFFFFFF, clGreen);
+    // Bold: the engine's weight, or the toolkit's weight given as a negative number.
+    EXPECT_GE(std::abs(Send(Sci::SCI_STYLEGETWEIGHT, static_cast<unsigned long>(lexer->EngineStyleOf(8)))), 600);
+
+    // Setting the editor's font resets every engine style: the scheme's come back.
+    memo->SetFont("Courier New", 12);
+    EXPECT_EQ(Send(Sci::SCI_STYLEGETITALIC, comment), 1);
+    EXPECT_EQ(Send(Sci::SCI_STYLEGETFORE, comment) & 0xFFFFFF, clGreen);
+}
+
+TEST_F(SyntaxLexerTest, EditReColoursOnlyUntilTheStatesSettle)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "print \"line\", $i;\n";
+    source->SetText(text);
+    EXPECT_EQ(Colour(), 3000);
+    EXPECT_EQ(Colour(), 0);   // nothing changed, nothing parsed
+
+    // A character typed in the middle: that line alone.
+    Insert(1500, 0, "x");
+    EXPECT_EQ(Colour(), 1);
+    EXPECT_EQ(StyleAt(1500, 0), lexer->EngineStyleOf(0));   // "xprint" is no keyword
+
+    // A string continued by a backslash at the end of line 10 runs into line
+    // 11 up to its first quotation mark; the lines after it are left alone.
+    Insert(10, static_cast<int>(source->Lines(10).size()), " \"open\\");
+    EXPECT_EQ(Colour(), 2);
+    EXPECT_EQ(Send(Sci::SCI_GETLINESTATE, 10) >> 8 & 0xFF, pmSingleLineString);
+    EXPECT_EQ(Styles(11).front(), lexer->EngineStyleOf(5));
+    EXPECT_EQ(StyleAt(11, 6), lexer->EngineStyleOf(5));   // the first quotation mark closes it
+    EXPECT_EQ(StyleAt(11, 7), lexer->EngineStyleOf(0));   // "line" is outside the string now
+
+    // Taking the backslash away closes it again.
+    Delete(10, static_cast<int>(source->Lines(10).size()) - 1, 1);
+    EXPECT_EQ(Colour(), 2);
+    EXPECT_EQ(Styles(11).front(), lexer->EngineStyleOf(10));   // "print"
+    EXPECT_EQ(Send(Sci::SCI_GETLINESTATE, 10) >> 8 & 0xFF, pmNormal);
+
+    // Several edits before the next colouring: each edited line is coloured again.
+    Insert(2000, 0, "y");
+    Insert(100, 0, "z");
+    EXPECT_EQ(Colour(), 2);
+    EXPECT_EQ(StyleAt(2000, 0), lexer->EngineStyleOf(0));
+}
+
+TEST_F(SyntaxLexerTest, PodOpenedAndClosedByAnEditAboveIt)
+{
+    AddPod(parser);
+    std::string text = "use strict;\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "print $x; # " + std::to_string(i) + "\n";
+    text += "=cut\nmy $y = 1;\n";
+    source->SetText(text);
+    Colour();
+    EXPECT_EQ(StyleAt(5, 0), lexer->EngineStyleOf(10));
+
+    // "=pod" typed on a new line above: everything down to "=cut" is POD.
+    Insert(1, 0, "=pod\n");
+    Colour();
+    for (int line : {1, 2, 1000, 2001, 2002})
+        EXPECT_EQ(Styles(line), Expected({{static_cast<int>(source->Lines(line).size()), 4}})) << line;
+    EXPECT_EQ(StyleAt(2003, 0), lexer->EngineStyleOf(8));   // "my" after "=cut"
+
+    // Removing it makes the lines code again, down to "=cut" and no further.
+    Delete(1, 0, 5);
+    EXPECT_EQ(Colour(), 2001);
+    EXPECT_EQ(StyleAt(1, 0), lexer->EngineStyleOf(10));
+    EXPECT_EQ(StyleAt(2000, 0), lexer->EngineStyleOf(10));
+    EXPECT_EQ(StyleAt(2002, 0), lexer->EngineStyleOf(8));
+}
+
+TEST_F(SyntaxLexerTest, UrlsAndSchemeReload)
+{
+    source->SetText("# see http://example.com/a.pl?x=1. and www.perl.org\nprint 1;\n");
+    Colour();
+    const std::string line = source->Lines(0);
+    const int url = static_cast<int>(line.find("http"));
+    const int end = static_cast<int>(line.find(". and"));
+    EXPECT_EQ(StyleAt(0, url - 1), lexer->EngineStyleOf(4));
+    for (int c = url; c < end; ++c)
+        ASSERT_EQ(StyleAt(0, c), lexer->EngineStyleOf(12)) << c;
+    EXPECT_EQ(StyleAt(0, end), lexer->EngineStyleOf(4));   // the full stop ends the sentence
+    EXPECT_EQ(StyleAt(0, static_cast<int>(line.find("www"))), lexer->EngineStyleOf(12));
+    EXPECT_EQ(Send(Sci::SCI_STYLEGETUNDERLINE, static_cast<unsigned long>(lexer->EngineStyleOf(12))), 1);
+
+    memo->SetUrlHighlighting(false);
+    Colour();
+    EXPECT_EQ(StyleAt(0, url), lexer->EngineStyleOf(4));
+
+    // A new scheme reaches the editor: every line is coloured by it.
+    TSyntaxScheme plain;
+    BuildPerlScheme(plain);
+    plain.SyntaxBlocks[0].KeywordSets.Clear();
+    parser.SetSyntaxScheme(plain);
+    Colour();
+    EXPECT_EQ(StyleAt(1, 0), lexer->EngineStyleOf(0));   // "print" is no keyword now
+
+    // Without a parser the text is plain.
+    memo->SetSyntaxParser(nullptr);
+    Colour();
+    EXPECT_EQ(StyleAt(0, 0), StyleAt(1, 0));
+}
+
+TEST_F(SyntaxLexerTest, ParserGoingAwayLeavesThePlainText)
+{
+    auto other = std::make_unique<TSyntaxParser>();
+    LoadBuiltInPerlScheme(*other);
+    memo->SetSyntaxParser(other.get());
+    source->SetText("print 1;\n");
+    Colour();
+    EXPECT_EQ(StyleAt(0, 0), lexer->EngineStyleOf(10));
+    other.reset();
+    EXPECT_EQ(memo->SyntaxParser(), nullptr);
+    Colour();
+    EXPECT_EQ(StyleAt(0, 0), TSyntaxLexer::FirstEngineStyle);
+}
+
+} // namespace
