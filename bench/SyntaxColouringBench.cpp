@@ -1,0 +1,212 @@
+// Syntax colouring of Perl text in the editor engine: our line parser with
+// the built-in Perl scheme (through the editor's highlighter) against the
+// engine's own Perl lexer (QsciLexerPerl), side by side on the same text:
+//   - every .pm file of the perl core library, each as a document of its own;
+//   - one file of 100,000 lines made of them;
+//   - re-colouring after a one-character edit at the top and in the middle
+//     of that file (the engine asked to colour to the end of the document).
+// The engine's lexer runs with folding off, so both only colour.
+//
+//   cmake -S . -B build-bench -DVOSTRANE_BENCH=ON && cmake --build build-bench --target bench_syntax_colouring
+//   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_syntax_colouring
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <Qsci/qscidocument.h>
+#include <Qsci/qscilexerperl.h>
+#include <Qsci/qsciscintilla.h>
+#include <benchmark/benchmark.h>
+
+#include "platform/editor/SyntaxLexer.h"
+#include "syntax/PerlScheme.h"
+#include "syntax/SyntaxParser.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+#ifndef PERL_CORE_LIBRARY
+#define PERL_CORE_LIBRARY "/usr/share/perl/5.36"
+#endif
+
+struct Corpus {
+    std::vector<std::string> Files;   // each .pm file, in name order
+    std::string Large;                // 100,000 lines made of them
+    long long FileLines = 0;
+};
+
+const Corpus& Text()
+{
+    static const Corpus c = [] {
+        Corpus c;
+        std::vector<std::filesystem::path> paths;
+        const std::filesystem::path root = std::filesystem::canonical(PERL_CORE_LIBRARY);
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+            if (e.is_regular_file() && e.path().extension() == ".pm")
+                paths.push_back(e.path());
+        std::sort(paths.begin(), paths.end());
+        std::string all;
+        for (const auto& p : paths) {
+            std::ifstream in(p, std::ios::binary);
+            std::string s((std::istreambuf_iterator<char>(in)), {});
+            if (!s.empty() && s.back() != '\n')
+                s += '\n';
+            for (char ch : s)
+                c.FileLines += ch == '\n';
+            all += s;
+            c.Files.push_back(std::move(s));
+        }
+        // The first 100,000 lines, repeated from the start if the library is shorter.
+        int lines = 0;
+        std::size_t pos = 0;
+        while (lines < 100000) {
+            const std::size_t nl = all.find('\n', pos);
+            c.Large.append(all, pos, nl - pos + 1);
+            ++lines;
+            pos = nl + 1 >= all.size() ? 0 : nl + 1;
+        }
+        return c;
+    }();
+    return c;
+}
+
+void SetBytes(QsciScintilla& e, const std::string& bytes)
+{
+    e.SendScintilla(Sci::SCI_CLEARALL);
+    e.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    e.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+}
+
+// An editor coloured by our parser, or by the engine's Perl lexer.
+struct Ours {
+    QsciScintilla Editor;
+    TSyntaxParser Parser;
+    TSyntaxLexer* Lexer;
+    Ours()
+    {
+        Editor.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
+        LoadBuiltInPerlScheme(Parser);
+        Lexer = new TSyntaxLexer(&Editor);
+        Lexer->SetParser(&Parser);
+        Editor.setLexer(Lexer);
+    }
+    void ColourAll()
+    {
+        Lexer->Invalidate();
+        Editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    }
+};
+
+struct Engine {
+    QsciScintilla Editor;
+    QsciLexerPerl* Lexer;
+    Engine()
+    {
+        Editor.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
+        Lexer = new QsciLexerPerl(&Editor);
+        Editor.setLexer(Lexer);
+        Editor.SendScintilla(Sci::SCI_SETPROPERTY, "fold", "0");
+    }
+    void ColourAll()
+    {
+        Editor.SendScintilla(Sci::SCI_CLEARDOCUMENTSTYLE);
+        Editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    }
+};
+
+template <class E>
+void ColourCoreLibraryFiles(benchmark::State& state)
+{
+    E e;
+    std::vector<std::unique_ptr<QsciDocument>> docs;
+    for (const std::string& f : Text().Files) {
+        docs.push_back(std::make_unique<QsciDocument>());
+        e.Editor.setDocument(*docs.back());
+        SetBytes(e.Editor, f);
+    }
+    for (auto _ : state)
+        for (const auto& d : docs) {
+            e.Editor.setDocument(*d);
+            e.ColourAll();
+        }
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(Text().FileLines), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+template <class E>
+void ColourLargeFile(benchmark::State& state)
+{
+    E e;
+    SetBytes(e.Editor, Text().Large);
+    for (auto _ : state)
+        e.ColourAll();
+    state.counters["lines/s"] = benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One character typed at a line and taken away again, in turns; each time the
+// engine is asked to colour from the edit to the end of the document.
+template <class E>
+void RecolourAfterEdit(benchmark::State& state)
+{
+    E e;
+    SetBytes(e.Editor, Text().Large);
+    e.ColourAll();
+    const long pos = e.Editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(state.range(0)));
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed)
+            e.Editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(pos), 1L);
+        else
+            e.Editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), " ");
+        typed = !typed;
+        e.Editor.SendScintilla(Sci::SCI_COLOURISE, static_cast<unsigned long>(pos), -1L);
+    }
+}
+
+// The parser alone on the 100,000 lines, without the engine.
+void ParseLargeFileOnly(benchmark::State& state)
+{
+    TSyntaxParser parser;
+    LoadBuiltInPerlScheme(parser);
+    const std::string& text = Text().Large;
+    std::vector<std::uint8_t> attrs;
+    for (auto _ : state) {
+        TLineParseState s = 0;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const std::size_t nl = text.find('\n', pos);
+            const std::string_view line(text.data() + pos, nl - pos);
+            TSimpleParser::InitLineAttrs(attrs, line.size());
+            s = parser.ParseLine(line, s, attrs);
+            pos = nl + 1;
+        }
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["lines/s"] = benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+} // namespace
+
+BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ColourLargeFile, Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ColourLargeFile, Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Ours)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ParseLargeFileOnly)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,41 @@
+// Follows a file that another process keeps appending to, reading at each
+// call only what was appended since the last one. A file that was truncated
+// or rewritten (its first bytes or the bytes just before the end of the last
+// read differ from what was read) is read again whole. The file is opened for
+// reading only, at each call, so the writer is never shut out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TStringList;
+
+class TFileFollower {
+public:
+    struct Chunk {
+        bool Replace = true;   // Text is the whole file; else the bytes appended
+        std::string Text;
+    };
+    // The next Read gives the whole file.
+    void Reset();
+    // Throws EFOpenError when the file cannot be opened, EReadError when it
+    // cannot be read; the follower is unchanged then.
+    Chunk Read(const std::string& path);
+    std::uint64_t Offset() const { return offset_; }
+
+private:
+    bool fresh_ = true;
+    std::uint64_t offset_ = 0;
+    std::string head_;   // the file's first bytes as last read
+    std::string tail_;   // the bytes that ended the last read
+};
+
+// A string list kept equal to the lines of a followed file: a chunk replaces
+// the lines or continues them (a line left open by the last chunk goes on, and
+// a CR LF split between two chunks ends one line).
+class TLineFollower {
+public:
+    void Apply(const TFileFollower::Chunk& chunk, TStringList& lines);
+private:
+    char last_ = 0;   // the last byte given so far (0: none)
+};

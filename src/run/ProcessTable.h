@@ -1,0 +1,64 @@
+// The child-process table of the program and the per-slot run bookkeeping
+// that goes with it, plus the names of a slot's scratch files and the pieces
+// of generated Perl code and command lines that every start of a slot uses
+// (plain runs, syntax checks and debugger starts alike).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/win/Process.h"
+#include "shell/SlotState.h"
+
+class TMF_Cod;
+class TStringList;
+
+// Entries 0 to 9 belong to the script-window slots; psMySqlStart,
+// psMySqlStop and psPodViewer (10 to 12) to the database and Pod tools. An
+// entry is zeroed and filled again at each start in it.
+extern std::array<STARTUPINFOA, kProcessSlotCount> ChildStartupInfo;
+extern std::array<PROCESS_INFORMATION, kProcessSlotCount> ChildProcessInfo;
+// The attributes every standard-input pipe of a slot is made with.
+extern SECURITY_ATTRIBUTES PipeSecurity;
+
+// The slot's standard-input pipe: the child's end and the program's end.
+extern SlotArray<HANDLE> StdinReadPipe;
+extern SlotArray<HANDLE> StdinWritePipe;
+// The exit code last read by the poller and the input line, and the one last
+// read by the commands that start, stop or step a slot.
+extern SlotArray<DWORD> RunExitCode;
+extern SlotArray<DWORD> StopExitCode;
+
+// The exit code of an entry's process: STILL_ACTIVE while it runs; 0 for an
+// entry that holds no process (the code is preset to 0 before it is asked for).
+DWORD ProcessExitCode(int entry);
+
+// ---- scratch files of slot k (k 0 to 9) ----
+std::string TempCopyPath(int k);      // "temp" + (k + 1) + ".cgi"
+std::string OutputFileName(int k);    // "Out1" + k + ".txt", without folder
+std::string OutputFilePath(int k);
+std::string ErrorFilePath(int k);     // "Err1" + k + ".txt"
+std::string PagerFilePath(int k);     // "Pag1" + k + ".txt"
+std::string OutputPagePath(int k);    // "Out1" + k + ".htm"
+
+// ---- generated code and command lines ----
+// Text as a Perl single-quoted string literal: the quotes around it, and a
+// backslash before every quote and backslash inside, so that no folder name
+// can end the literal or change what the code does.
+std::string PerlSingleQuoted(const std::string& text);
+// The first line of the temporary copy: it sends the script's standard error
+// and standard output into the slot's two files and makes standard output
+// unbuffered. The debugger's form differs only in its blanks.
+std::string RedirectLine(int k, bool forDebugger);
+// One argument of a command line, quoted by the Windows rules when it holds a
+// blank, a tab or a quotation mark (or is empty), so that it reaches the child
+// as exactly one argument; always quoted when `always` is set.
+std::string CommandLineArgument(const std::string& arg, bool always = false);
+// The lines of the temporary copy of window W: the redirect line, then the
+// editor's lines 2 to n (the editor's first line never runs, so that every
+// later line keeps its number).
+void BuildTempCopy(TMF_Cod* W, const std::string& redirectLine, TStringList& lines);
+// The input-file arguments of window W (a blank and the quoted full path of
+// every row of its input-files grid); empty when "Input files" is not down or
+// the grid is empty.
+std::string InputFileArguments(TMF_Cod* W);
