@@ -9,6 +9,8 @@
 //
 //   cmake -S . -B build-bench -DVOSTRANE_BENCH=ON && cmake --build build-bench --target bench_syntax_colouring
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_syntax_colouring
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -81,6 +83,19 @@ void SetBytes(QsciScintilla& e, const std::string& bytes)
     e.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
 }
 
+// Whether the current document is coloured to its end, some of it in another
+// style than the given plain one.
+bool StyledToEnd(QsciScintilla& e, int plain)
+{
+    const long n = e.SendScintilla(Sci::SCI_GETLENGTH);
+    if (e.SendScintilla(Sci::SCI_GETENDSTYLED) < n)
+        return false;
+    for (long p = 0; p < n; p += 97)
+        if (e.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) != plain)
+            return true;
+    return false;
+}
+
 // An editor coloured by our parser, or by the engine's Perl lexer.
 struct Ours {
     QsciScintilla Editor;
@@ -92,8 +107,11 @@ struct Ours {
         LoadBuiltInPerlScheme(Parser);
         Lexer = new TSyntaxLexer(&Editor);
         Lexer->SetParser(&Parser);
-        Editor.setLexer(Lexer);
+        Attach();
     }
+    void Attach() { Editor.setLexer(Lexer); }
+    bool Coloured() { return StyledToEnd(Editor, TSyntaxLexer::FirstEngineStyle); }
+    long long LinesParsed() const { return Lexer->LinesParsed(); }
     void ColourAll()
     {
         Lexer->Invalidate();
@@ -108,9 +126,15 @@ struct Engine {
     {
         Editor.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
         Lexer = new QsciLexerPerl(&Editor);
+        Attach();
+    }
+    void Attach()
+    {
         Editor.setLexer(Lexer);
         Editor.SendScintilla(Sci::SCI_SETPROPERTY, "fold", "0");
     }
+    bool Coloured() { return StyledToEnd(Editor, 0); }
+    long long LinesParsed() const { return -1; }   // not counted by the engine
     void ColourAll()
     {
         Editor.SendScintilla(Sci::SCI_CLEARDOCUMENTSTYLE);
@@ -126,8 +150,12 @@ void ColourCoreLibraryFiles(benchmark::State& state)
     for (const std::string& f : Text().Files) {
         docs.push_back(std::make_unique<QsciDocument>());
         e.Editor.setDocument(*docs.back());
+        e.Attach();   // the engine keeps the lexer per document
         SetBytes(e.Editor, f);
     }
+    e.ColourAll();
+    if (!e.Coloured())
+        state.SkipWithError("the text was not coloured");
     for (auto _ : state)
         for (const auto& d : docs) {
             e.Editor.setDocument(*d);
@@ -141,29 +169,48 @@ void ColourLargeFile(benchmark::State& state)
 {
     E e;
     SetBytes(e.Editor, Text().Large);
+    e.ColourAll();
+    if (!e.Coloured())
+        state.SkipWithError("the text was not coloured");
     for (auto _ : state)
         e.ColourAll();
     state.counters["lines/s"] = benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// One character typed at a line and taken away again, in turns; each time the
-// engine is asked to colour from the edit to the end of the document.
+// One character typed at a line and taken away again, in turns; after each
+// edit the engine is asked to colour from the edit to the end of the
+// document, and only that is timed (the edit itself costs the same whoever
+// colours; its mean time is reported beside as "edit us").
 template <class E>
 void RecolourAfterEdit(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     E e;
     SetBytes(e.Editor, Text().Large);
     e.ColourAll();
     const long pos = e.Editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(state.range(0)));
     bool typed = false;
+    double editSeconds = 0;
+    const long long parsedBefore = e.LinesParsed();
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         if (typed)
             e.Editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(pos), 1L);
         else
             e.Editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), " ");
         typed = !typed;
+        const auto t1 = Clock::now();
         e.Editor.SendScintilla(Sci::SCI_COLOURISE, static_cast<unsigned long>(pos), -1L);
+        const auto t2 = Clock::now();
+        editSeconds += std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
+    if (!e.Coloured())
+        state.SkipWithError("the text was not coloured");
+    state.counters["edit us"] = benchmark::Counter(editSeconds * 1e6, benchmark::Counter::kAvgIterations);
+    if (e.LinesParsed() >= 0)
+        state.counters["lines parsed"] = benchmark::Counter(static_cast<double>(e.LinesParsed() - parsedBefore),
+                                                            benchmark::Counter::kAvgIterations);
 }
 
 // The parser alone on the 100,000 lines, without the engine.
@@ -194,8 +241,8 @@ BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(ColourLargeFile, Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(ColourLargeFile, Engine)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(RecolourAfterEdit, Ours)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Ours)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ParseLargeFileOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -1,16 +1,92 @@
-// Child processes of the slots and the debugger environment.
+// Ending and closing the child processes of the slots, the read-only state of
+// the output pane and the shutdown at exit.
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
-void TMF_Start::StopChildProcesses() {}
+bool TMF_Start::TerminateScript(int k) {
+    if (!TerminateProcess(ChildProcessInfo[static_cast<size_t>(k)].hProcess, 0)) return false;
+    RunState[k] = rsIdle;
+    if (ScriptSlotInUse[k])
+        if (TMF_CodSlot* w = ScriptWindow(k)) w->BitBtn1->SetEnabled(false);
+    ConsoleOwner[k] = false;
+    OutputCaptureActive[k] = false;
+    DebugLine[k] = 0;
+    EditedSinceDebugStart[k] = false;
+    return true;
+}
 
-void TMF_Start::SetStartupDebuggerVariables() {
-    // "0" leaves the inherited variables alone; "2" asks perl for its own debugger.
-    if (DebuggerKind == "2") {
-        SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perl5db.pl' }");
-        SetEnvironmentVariableA("PERLDB_OPTS", "");
+bool TMF_Start::StopIfRunning(int k) {
+    StopExitCode[k] = ProcessExitCode(k);
+    if (StopExitCode[k] == STILL_ACTIVE) {
+        if (!TerminateScript(k)) return false;
+        Sleep(1200);
+    }
+    return true;
+}
+
+void TMF_Start::StopScript(int k) {
+    StopExitCode[k] = ProcessExitCode(k);
+    if (StopExitCode[k] != STILL_ACTIVE) return;
+    if (TerminateScript(k)) {
+        Sleep(1200);
+        SetOutputReadOnly(k, false);
+    } else {
+        ShowErrorBox(1293);
     }
 }
 
-void TMF_Start::CreateDebugConsole() {}
+bool TMF_Start::CloseProcessHandles(int k) {
+    if (!ProcessHandlesOpen[k]) return true;
+    PROCESS_INFORMATION& entry = ChildProcessInfo[static_cast<size_t>(k)];
+    for (HANDLE* h : {&StdinReadPipe[k], &StdinWritePipe[k], &entry.hThread, &entry.hProcess}) {
+        if (*h) CloseHandle(*h);
+        // Forgotten once closed: a start that fails before it has new handles
+        // leaves nothing that could be closed twice or asked for an exit code.
+        *h = nullptr;
+    }
+    entry = PROCESS_INFORMATION{};
+    Sleep(100);
+    return true;
+}
 
-void TMF_Start::ReleaseDebugConsole() {}
+void TMF_Start::SetOutputReadOnly(int k, bool flag) {
+    if (k < 0 || k >= kSlotCount || !ScriptSlotInUse[k]) return;
+    if (TMF_CodSlot* w = ScriptWindow(k)) w->SynEdit4->SetReadOnly(flag);
+}
+
+void TMF_Start::StopChildProcesses() {
+    auto closeEntry = [](int entry) {
+        PROCESS_INFORMATION& info = ChildProcessInfo[static_cast<size_t>(entry)];
+        if (info.hThread) CloseHandle(info.hThread);
+        if (info.hProcess) CloseHandle(info.hProcess);
+        info = PROCESS_INFORMATION{};
+    };
+    if (MySqlStarted) {
+        if (ProcessExitCode(psMySqlStart) == STILL_ACTIVE) {
+            StopMySQLServer1->Click();
+            Sleep(2000);
+        }
+        closeEntry(psMySqlStart);
+        Sleep(100);
+    }
+    for (int k = 0; k < kSlotCount; ++k) {
+        StopExitCode[k] = ProcessExitCode(k);
+        if (StopExitCode[k] == STILL_ACTIVE) {
+            if (!TerminateProcess(ChildProcessInfo[static_cast<size_t>(k)].hProcess, 0)) ShowErrorBox(1048);
+            Sleep(1200);
+        }
+        if (ProcessHandlesOpen[k]) {
+            CloseProcessHandles(k);
+            ProcessHandlesOpen[k] = false;
+        }
+    }
+    if (MySqlStopLaunched) {
+        closeEntry(psMySqlStop);
+        Sleep(50);
+    }
+    if (PodViewerLaunched) {
+        closeEntry(psPodViewer);
+        Sleep(50);
+    }
+}

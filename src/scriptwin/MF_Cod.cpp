@@ -224,13 +224,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu4 = Make<TPopupMenu>(this, nullptr, "PopupMenu4");
     ToolBar3 = Make<TToolBar>(this, TabSheet3, "ToolBar3");
     ToolBar3->SetBounds(0, 0, 724, 28);
-    ToolButton29 = Button(this, ToolBar3, "ToolButton29", "As text");
-    ToolButton30 = Button(this, ToolBar3, "ToolButton30", "In browser");
-    ToolButton31 = Button(this, ToolBar3, "ToolButton31", "Save");
-    ToolButton32 = Button(this, ToolBar3, "ToolButton32", "Save As");
-    ToolButton40 = Button(this, ToolBar3, "ToolButton40", "Syntax highlight disable", tbsCheck);
-    ToolButton41 = Button(this, ToolBar3, "ToolButton41", "View in external browser");
-    ToolButton29->OnClick = [this](TObject* s) { ToolButton29Click(s); };
+    // Its buttons and the panes' pop-up menus: CreateOutputPaneCommands, below.
 
     // "Std. Input": five sub-pages switched by the mode buttons.
     PageControl2 = Make<TPageControl>(this, TabSheet1, "PageControl2");
@@ -305,6 +299,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu7 = Make<TPopupMenu>(this, nullptr, "PopupMenu7");
     PopupMenu8 = Make<TPopupMenu>(this, nullptr, "PopupMenu8");
     PopupMenu9 = Make<TPopupMenu>(this, nullptr, "PopupMenu9");
+
+    CreateOutputPaneCommands();
 
     PageControl1->SetActivePage(TabSheet2);
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
@@ -408,6 +404,8 @@ TMF_CodSlot::TMF_CodSlot(TComponent* owner, int slot) : TMF_Cod(owner), SlotNumb
     DCMemo1->OnExit = [this](TObject* s) { DCMemo1Exit(s); };
     DCMemo1->OnChange = [this](TObject* s) { DCMemo1Change(s); };
     DCMemo1->OnSelectionChange = [this](TObject* s) { DCMemo1SelectionChange(s); };
+    StringGrid1->OnDblClick = [this](TObject* s) { StringGrid1DblClick(s); };
+    BindInputLine();   // the input line and the breakpoint gutter (run/InputLine.cpp)
 }
 
 void TMF_CodSlot::FormShow(TObject*) {
@@ -419,7 +417,7 @@ void TMF_CodSlot::FormShow(TObject*) {
     SetBounds(left, top, width, height);
     ComboBox1->SetWidth(width - 249);
     BitBtn1->SetLeft(width - 114);
-    // The input-line history is loaded by the input line's own code.
+    LoadInputHistory();
 }
 
 void TMF_CodSlot::FormResize(TObject*) {

@@ -42,10 +42,13 @@ public:
     TTabSheet *TabSheet7, *TabSheet8;
     TCppWebBrowser* CppWebBrowser1;
     TToolBar* ToolBar3;
-    TToolButton *ToolButton29, *ToolButton30, *ToolButton31, *ToolButton32, *ToolButton40, *ToolButton41;
+    // "As text", "In browser", "Save", "Save As", "Syntax highlight disable", "View in external browser"
+    TToolButton *ToolButton28, *ToolButton29, *ToolButton31, *ToolButton32, *ToolButton40, *ToolButton36;
     TSynEdit* SynEdit4;
     TSynHTMLSyn* SynHTMLSyn2;
     TPopupMenu *PopupMenu2, *PopupMenu4;
+    TMenuItem *Undo2, *Cut2, *Copy3, *Paste2, *Delete2, *SelectAll3;   // PopupMenu4, of SynEdit4
+    TMenuItem *Copy2, *SelectAll2, *Clear1;                             // PopupMenu2, of SynEdit1
     TPanel* Panel1;
     TCheckBox* CheckBox1;
     TComboBox* ComboBox1;
@@ -109,6 +112,31 @@ public:
     void ShowCaretPanel();
     void ShowModePanel();
 
+    // ---- the output pane commands (run/OutputPane.cpp) ----
+    // Creates the "Std. Output" page's tool bar buttons and the two pop-up
+    // menus' items and binds them; called once by the constructor.
+    void CreateOutputPaneCommands();
+    void ToolButton28Click(TObject* Sender);   // "As text"
+    void ToolButton36Click(TObject* Sender);   // "View in external browser"
+    void ToolButton40Click(TObject* Sender);   // "Syntax highlight disable"
+    void ToolButton32Click(TObject* Sender);   // "Save As"
+    void ToolButton31Click(TObject* Sender);   // "Save"
+    void SynEdit4Change(TObject* Sender);
+    void PopupMenu4Popup(TObject* Sender);
+    void PopupMenu2Popup(TObject* Sender);
+    void Undo2Click(TObject* Sender);
+    void Cut2Click(TObject* Sender);
+    void Copy3Click(TObject* Sender);
+    void Paste2Click(TObject* Sender);
+    void Delete2Click(TObject* Sender);
+    void SelectAll3Click(TObject* Sender);
+    void Copy2Click(TObject* Sender);
+    void SelectAll2Click(TObject* Sender);
+    void Clear1Click(TObject* Sender);
+    void PageControl4Resize(TObject* Sender);
+    // Save As of the output text, reporting a failed write with the code.
+    void SaveOutputAs(int errorCode);
+
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}
     virtual void FormClose(TObject*, TCloseAction&) {}
@@ -132,6 +160,20 @@ public:
     void DCMemo1Exit(TObject* Sender);
     void DCMemo1Change(TObject* Sender);
     void DCMemo1SelectionChange(TObject* Sender);
+    // ---- the output pane commands that carry the slot (run/OutputPane.cpp) ----
+    void ToolButton29Click(TObject* Sender) override;   // "In browser"
+    void StringGrid1DblClick(TObject* Sender);           // the jump from a Std. Error line
+
+    // ---- the input line and the breakpoint gutter (run/InputLine.cpp, run/DebugCommands.cpp) ----
+    void BitBtn1Click(TObject* Sender) override;
+    void CheckBox1Click(TObject* Sender);
+    void ComboBox1Change(TObject* Sender);
+    void ComboBox1KeyDown(TObject* Sender, unsigned short& Key, unsigned Shift);
+    void DCMemo1ClickGutter(TObject* Sender, int line);
+    // Fills the input line's drop-down list from the history in the settings.
+    void LoadInputHistory();
+    // Binds the handlers above to the window's controls.
+    void BindInputLine();
 };
 
 template <int K>

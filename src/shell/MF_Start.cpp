@@ -65,6 +65,8 @@ TMF_Start::TMF_Start(TComponent* owner) : TForm(owner) {
     // A second start finds the running bar by this class name and its caption.
     SetWindowClassName("TMF_Start");
     BindScriptWindowCommands();
+    BindRunCommands();   // Run/Continue, Syntax Check, Stop, the Run list, -w, Timer1, Timer2 (run/RunEngine.cpp)
+    BindDebuggerCommands();   // the debugger's buttons and items (run/DebugCommands.cpp)
 }
 
 TMF_Start::~TMF_Start() {

@@ -200,7 +200,7 @@ public:
     void Print1Click(TObject* Sender);
     // Binds the file, window and list commands of the bar to the handlers above.
     void BindScriptWindowCommands();
-    // Interim until the run engine and the search tools provide them (scriptwin/Interim.cpp).
+    // Ends the slot's process when it still runs (run/Processes.cpp); the search tools' reset (interim).
     bool StopIfRunning(int slot);
     void ResetFindNext();
 
@@ -209,6 +209,41 @@ public:
     void SetStartupDebuggerVariables();
     void CreateDebugConsole();
     void ReleaseDebugConsole();
+
+    // ---- run engine: starts, stops, the poll and the read-back (run/) ----
+    void BindRunCommands();
+    void ToolButton17Click(TObject* Sender);   // "Run/Continue"
+    void SyntaxCheck1Click(TObject* Sender);
+    void ToolButton21Click(TObject* Sender);   // "Stop"
+    void Timer1Timer(TObject* Sender);         // enables "Stop"
+    void Timer2Timer(TObject* Sender);         // the read-back of every slot
+    void wWarnings1Click(TObject* Sender);
+    // The entries of the Run drop-down list, positions 1 to 10.
+    void RunListClick(int position);
+    void C11Click(TObject*) { RunListClick(1); }
+    void C21Click(TObject*) { RunListClick(2); }
+    void C31Click(TObject*) { RunListClick(3); }
+    void N42Click(TObject*) { RunListClick(4); }
+    void N43Click(TObject*) { RunListClick(5); }
+    void N44Click(TObject*) { RunListClick(6); }
+    void N45Click(TObject*) { RunListClick(7); }
+    void N46Click(TObject*) { RunListClick(8); }
+    void N47Click(TObject*) { RunListClick(9); }
+    void N48Click(TObject*) { RunListClick(10); }
+    bool TerminateScript(int k);
+    bool CloseProcessHandles(int k);
+    void SetOutputReadOnly(int k, bool flag);
+    std::string RewriteErrorLine(const std::string& line, const std::string& caption, const std::string& tempPath);
+    // The plain start of Run/Continue (fromRun) and Syntax Check, and the
+    // start of Run/Continue on a script with breakpoints.
+    void PlainStart(int k, const std::string& switches, bool fromRun);
+    void StartAtBreakpoints(int k);
+    // The debugger's operations the run engine calls (stand-ins in run/RunInterim.cpp).
+    bool TakeConsole(int slot);
+    bool TypeIntoConsole(const std::string& text);
+    bool ParkDebuggers();
+    int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started
+    void FollowDebuggerLine(int k, bool final);
 
     // ---- services of the CGI request emulation (cgi/) ----
     bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length);
@@ -236,6 +271,20 @@ public:
     void StopScript(int k);
     void ClearAllBreakpoints();
     void ApplyDebuggerChoice();
+
+    // ---- the debugger: console bridge, commands, breakpoints, input line ----
+    // (run/DebugConsole.cpp, run/DebugCommands.cpp, run/DebugPager.cpp, run/InputLine.cpp)
+    // (TakeConsole, TypeIntoConsole, ParkDebuggers, StartDebugProcess and
+    // FollowDebuggerLine are declared with the run engine above.)
+    bool HoldDebugger(int slot);
+    void ToolButton18Click(TObject* Sender);   // "Debug"
+    void ToolButton19Click(TObject* Sender);   // "Step Into"
+    void ToolButton20Click(TObject* Sender);   // "Step Over"
+    void ToolButton22Click(TObject* Sender);   // "Toggle Breakpoint"
+    void ClearallBreakpoint1Click(TObject* Sender);
+    void SendInputLine(bool ticked, int slot, const std::string& text);
+    // Binds the debugger's tool buttons and the "Clear all Breakpoints" item.
+    void BindDebuggerCommands();
 
 private:
     // The texts read from the store, before they become the working copy.

@@ -119,8 +119,20 @@ void TSynEdit::AppendText(const std::string& text) {
     if (text.empty()) return;
     QsciScintilla* v = View(this);
     v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
+    // Like a replaced text, appended text is no step to undo.
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    // The engine's change notification costs time in proportion to the whole
+    // text (the toolkit's accessibility update), which would make following a
+    // long output slower at every append: it is held back, and the change is
+    // announced once afterwards.
+    const long mask = v->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    v->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
     v->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    v->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    v->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     v->SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly_));
+    emit v->textChanged();
 }
 
 void TSynEdit::BeginUpdate() {

@@ -44,7 +44,7 @@ public:
     int CaretLine() const;
     void SetCaretLine(int line);
     // Appends bytes at the end of the text (also while read-only), leaving the
-    // caret where it is.
+    // caret where it is; like SetText, it leaves nothing to undo.
     void AppendText(const std::string& text);
     // No repaint between BeginUpdate and the matching EndUpdate.
     void BeginUpdate();

@@ -119,7 +119,11 @@ void TPageControl::AddPage(TTabSheet* page) {
 void TPageControl::RemovePage(TTabSheet* page) {
     auto* tw = static_cast<QTabWidget*>(Handle());
     int idx = tw ? tw->indexOf(page->Handle()) : -1;
+    // Taking a page out (a form being destroyed) is no change by the user:
+    // OnChange would run with the form's other controls already gone.
+    settingPage_ = true;
     if (idx >= 0) tw->removeTab(idx);
+    settingPage_ = false;
     pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
 }
 

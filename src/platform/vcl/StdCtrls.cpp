@@ -1,5 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -13,6 +14,21 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox) {
     QObject::connect(c, &QComboBox::editTextChanged, [this] {
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
+    // Enter in the edit field reaches OnKeyDown; the field keeps the key.
+    if (QLineEdit* e = c->lineEdit()) {
+        QObject::connect(e, &QLineEdit::returnPressed, [this] {
+            const Qt::KeyboardModifiers m = QApplication::keyboardModifiers();
+            TShiftState shift = 0;
+            if (m & Qt::ShiftModifier) shift |= ssShift;
+            if (m & Qt::AltModifier) shift |= ssAlt;
+            if (m & Qt::ControlModifier) shift |= ssCtrl;
+            KeyDown(13, shift);
+        });
+    }
+}
+
+void TComboBox::KeyDown(unsigned short key, TShiftState shift) {
+    if (OnKeyDown) Platform::Guard([&] { OnKeyDown(this, key, shift); });
 }
 
 std::string TComboBox::Text() const { return Platform::FromQ(static_cast<QComboBox*>(Handle())->currentText()); }

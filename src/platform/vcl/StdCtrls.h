@@ -1,11 +1,16 @@
 // Combo boxes, bitmap buttons and splitters.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
+
+// The keyboard's shift keys held with a key (a set of ssShift, ssAlt, ssCtrl bits).
+enum : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = unsigned;
 
 class TComboBox : public TWinControl {
 public:
@@ -28,6 +33,12 @@ public:
     void DeleteItem(int i);
     // Chooses item i as a user does, then runs OnChange.
     void Choose(int i);
+    // ---- key events of the edit field (StdCtrls.cpp) ----
+    // The Enter key (virtual key code 13) pressed in the field, with the shift
+    // state; the field still gets the key afterwards.
+    std::function<void(TObject* Sender, unsigned short& Key, TShiftState Shift)> OnKeyDown;
+    // Presses a key in the field as a user does (runs OnKeyDown).
+    void KeyDown(unsigned short key, TShiftState shift = TShiftState());
 private:
     int maxLength_ = 0;
 };

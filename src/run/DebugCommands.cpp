@@ -1,0 +1,303 @@
+// The debugger commands of the main bar ("Debug", "Step Into", "Step Over"),
+// the debugger start they share with the breakpoint start of "Run/Continue",
+// and the breakpoint marks of the script editors.
+#include "cgi/CgiRequest.h"
+#include "run/DebugConsole.h"
+#include "run/ProcessTable.h"
+#include "run/ReadBack.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+
+namespace {
+
+// The error codes of one command, in the order of the failure table.
+struct DebugCodes {
+    int noWindow, notTerminated, noConsole, otherState, notParked, noPipe, noPerl;
+};
+constexpr DebugCodes kDebugCodes{1107, 1108, 0, 1109, 1110, 1111, 1112};
+constexpr DebugCodes kStepIntoCodes{1114, 1115, 1116, 1117, 1118, 1119, 1120};
+constexpr DebugCodes kStepOverCodes{1127, 1128, 1129, 1130, 1131, 1132, 1133};
+
+// Flips the breakpoint mark of the caret line: the flag of the gutter image
+// "BreakPoint" and the text style of that name (style 0 when cleared).
+// Nothing changes when the editor lacks either.
+void ToggleBreakpointMark(TMF_Cod* W) {
+    TMemoSource* source = W->MemoSource1;
+    const int style = source->FindTextStyle("BreakPoint");
+    const int image = TMemoSource::GutterImageIndex("BreakPoint");
+    if (style < 0 || image < 0) return;
+    const int line = W->DCMemo1->CaretLine();
+    if (line < 0 || line >= source->LineCount()) return;
+    const unsigned flag = 1u << image;
+    const unsigned flags = source->LineFlags(line) ^ flag;
+    source->SetLineFlags(line, flags);
+    source->SetLineStyle(line, (flags & flag) ? style : 0);
+}
+
+// Removes every breakpoint mark of the window.
+void ClearBreakpointMarks(TMF_Cod* W) {
+    TMemoSource* source = W->MemoSource1;
+    for (int line = 0; line < source->LineCount(); ++line) {
+        if (!(source->LineFlags(line) & 1u)) continue;
+        source->SetLineStyle(line, 0);
+        source->SetLineFlags(line, source->LineFlags(line) & ~1u);
+    }
+}
+
+}  // namespace
+
+void TMF_Start::BindDebuggerCommands() {
+    ToolButton18->OnClick = [this](TObject* s) { ToolButton18Click(s); };
+    ToolButton19->OnClick = [this](TObject* s) { ToolButton19Click(s); };
+    ToolButton20->OnClick = [this](TObject* s) { ToolButton20Click(s); };
+    ToolButton22->OnClick = [this](TObject* s) { ToolButton22Click(s); };
+    ClearallBreakpoint1->OnClick = [this](TObject* s) { ClearallBreakpoint1Click(s); };
+}
+
+// B. perl -d on the window's temporary copy.
+int TMF_Start::StartDebugProcess(int k) {
+    TMF_CodSlot* W = ScriptWindow(k);
+
+    // 1, 2. The command line.
+    const std::string inputFiles = InputFileArguments(W);
+    const std::string commandLine =
+        std::string(WarningsOn ? " -wd " : " -d ") + CommandLineArgument(TempCopyPath(k)) + inputFiles;
+
+    // 3, 4. The copy with the debugger's redirect line, and the request.
+    TStringList copy;
+    BuildTempCopy(W, RedirectLine(k, true), copy);
+    const TCgiRequest request = TakeCgiRequest(W);
+
+    // 5. Empty panes; both output files hold one blank line.
+    for (int r = 0; r < 50; ++r) W->StringGrid1->SetCells(0, r, "");
+    W->StringGrid1->SetTopRow(0);
+    W->SynEdit4->SetText(" ");
+    TStringList blank;
+    blank.SetText(W->SynEdit4->Text());
+    blank.SaveToFile(OutputFilePath(k));
+    blank.SaveToFile(ErrorFilePath(k));
+    ResetReadBack(k);
+
+    // 6. The temporary copy.
+    copy.SaveToFile(TempCopyPath(k));
+
+    // 7. The slot's screen buffer: the debugger started next takes its terminal.
+    if (DebuggerKind != "1") SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[k]);
+
+    // 8, 9. The standard-input pipe; the entry is zeroed.
+    if (!CreatePipe(&StdinReadPipe[k], &StdinWritePipe[k], &PipeSecurity, 0)) {
+        StdinReadPipe[k] = StdinWritePipe[k] = nullptr;
+        return 1;
+    }
+    ChildStartupInfo[static_cast<size_t>(k)] = STARTUPINFOA{};
+    ChildProcessInfo[static_cast<size_t>(k)] = PROCESS_INFORMATION{};
+
+    // 10. The request: the body into the pipe, the variables set.
+    if (inputFiles.empty()) {
+        if (request.Post) {
+            DWORD written = 0;
+            if (!request.Data.empty())
+                WriteFile(StdinWritePipe[k], request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
+            if (!SetRequestEnvironment(false, "", OutputFileName(k), static_cast<int>(request.Data.size())))
+                ShowErrorBox(1212);
+        } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {
+            ShowErrorBox(1213);
+        }
+    }
+
+    // 11 to 13. Standard handles, the working folder, perl.
+    STARTUPINFOA& startup = ChildStartupInfo[static_cast<size_t>(k)];
+    startup.cb = 68;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = StdinReadPipe[k];
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const bool useFolder = ExecutionFolder != "-" && !ExecutionFolder.empty() && DirectoryExists(ExecutionFolder);
+    if (!CreateProcessA(PerlExe.c_str(), commandLine, nullptr, nullptr, true,
+                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr,
+                        useFolder ? ExecutionFolder.c_str() : nullptr, &startup,
+                        &ChildProcessInfo[static_cast<size_t>(k)]))
+        return 2;
+    // As for a plain run: the script sees the end of its input once the body
+    // is in, unless lines of the input line are to follow ("Interactive I/O").
+    // The debugger's commands never come through this pipe.
+    if (!W->ToolButton3->Down()) {
+        CloseHandle(StdinWritePipe[k]);
+        StdinWritePipe[k] = nullptr;
+    }
+
+    // 14, 15. What the window shows.
+    W->PageControl1->SetActivePageIndex(2);
+    W->StatusBar1->SetPanelText(0, "");
+    W->StatusBar1->SetPanelText(1, "");
+    W->ToolButton28->SetDown(true);
+    W->ToolButton28Click(W->ToolButton28);
+    W->PageControl4->SetActivePageIndex(DebuggerKind == "1" ? 0 : 1);
+    W->BitBtn1->SetEnabled((W->ToolButton3->Down() && W->CheckBox1->Checked()) ||
+                           (!W->CheckBox1->Checked() && DebuggerKind != "1"));
+    SetCurrentWindow(k);
+    return 0;
+}
+
+namespace {
+
+// C.4 to C.7, shared by "Debug" and a fresh start of a step command: the old
+// handles go, the owners are parked, the pager file is reset and perl -d
+// starts. False after an error box.
+bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
+    bar->CloseProcessHandles(k);
+    ProcessHandlesOpen[k] = true;
+    if (!bar->ParkDebuggers()) {
+        bar->ShowErrorBox(codes.notParked);
+        return false;
+    }
+    TStringList blank;
+    blank.Add(" ");
+    blank.SaveToFile(PagerFilePath(k));
+    SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
+    switch (bar->StartDebugProcess(k)) {
+    case 1: bar->ShowErrorBox(codes.noPipe); return false;
+    case 2: bar->ShowErrorBox(codes.noPerl); return false;
+    default: return true;
+    }
+}
+
+// The polling of a debugger run begins.
+void BeginDebuggerPoll(TMF_Start* bar, int k) {
+    bar->SetOutputReadOnly(k, true);
+    RunExitCode[k] = 0;
+    OutputCaptureActive[k] = true;
+    OutputPollIdle[k] = true;
+    bar->Timer2->SetEnabled(true);
+}
+
+}  // namespace
+
+// C. "Debug".
+void TMF_Start::ToolButton18Click(TObject*) {
+    const DebugCodes& codes = kDebugCodes;
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(codes.noWindow);
+        return;
+    }
+    RestoreScriptWindow(k);
+    StopExitCode[k] = 0;
+    StopExitCode[k] = ProcessExitCode(k);
+    if (StopExitCode[k] == STILL_ACTIVE) {
+        if (RunState[k] == rsDebugging) return;
+        if (RunState[k] != rsRunning) {
+            ShowErrorBox(codes.otherState);
+            return;
+        }
+        if (!TerminateScript(k)) {
+            ShowErrorBox(codes.notTerminated);
+            return;
+        }
+        Sleep(1200);
+        SetOutputReadOnly(k, false);
+    }
+    if (DebuggerKind == "1")
+        for (int i = 0; i < kSlotCount; ++i)
+            if (i != k && ScriptSlotInUse[i]) StopScript(i);
+    if (!FreshDebuggerStart(this, k, codes)) return;
+    if (DebuggerKind != "1") ConsoleOwner[k] = true;
+    Sleep(100);
+    RunState[k] = rsDebugging;
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (DebuggerKind != "1") {
+        UntickInputLine(W);
+        W->BitBtn1->SetEnabled(true);
+    }
+    EditedSinceDebugStart[k] = false;
+    EditedSinceRun[k] = false;
+    BeginDebuggerPoll(this, k);
+    // Nothing is typed: the debugger stops at its own first prompt.
+}
+
+namespace {
+
+// D. "Step Into" and "Step Over".
+void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& codes) {
+    const int k = bar->CurrentSlot();
+    if (k == kNoSlot) {
+        bar->ShowErrorBox(codes.noWindow);
+        return;
+    }
+    bar->RestoreScriptWindow(k);
+    StopExitCode[k] = 0;
+    StopExitCode[k] = ProcessExitCode(k);
+    if (StopExitCode[k] == STILL_ACTIVE) {
+        if (RunState[k] == rsDebugging) {
+            if (bar->TakeConsole(k)) bar->TypeIntoConsole(step);
+            else bar->ShowErrorBox(codes.noConsole);
+            return;
+        }
+        if (RunState[k] != rsRunning) {
+            bar->ShowErrorBox(codes.otherState);
+            return;
+        }
+        if (!bar->TerminateScript(k)) {
+            bar->ShowErrorBox(codes.notTerminated);
+            return;
+        }
+        Sleep(1200);
+        bar->SetOutputReadOnly(k, false);
+    }
+    if (!FreshDebuggerStart(bar, k, codes)) return;
+    ConsoleOwner[k] = true;
+    Sleep(100);
+    Sleep(500);
+    bar->TypeIntoConsole(step);
+    TMF_CodSlot* W = ScriptWindow(k);
+    UntickInputLine(W);
+    W->BitBtn1->SetEnabled(true);
+    EditedSinceDebugStart[k] = false;
+    EditedSinceRun[k] = false;
+    RunState[k] = rsDebugging;
+    BeginDebuggerPoll(bar, k);
+}
+
+}  // namespace
+
+void TMF_Start::ToolButton19Click(TObject*) { StepCommand(this, "|s\r\n", kStepIntoCodes); }
+
+void TMF_Start::ToolButton20Click(TObject*) { StepCommand(this, "|n\r\n", kStepOverCodes); }
+
+// F.1 "Toggle Breakpoint".
+void TMF_Start::ToolButton22Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1136);
+        return;
+    }
+    RestoreScriptWindow(k);
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (W->DCMemo1->CanFocus() && W->DCMemo1->CaretLine() != 0) ToggleBreakpointMark(W);
+    UpdateBreakpointCommands(k);
+}
+
+// F.2 A click in the gutter toggles the caret line (not the clicked one).
+void TMF_CodSlot::DCMemo1ClickGutter(TObject*, int) {
+    if (DCMemo1->CaretLine() != 0 && MF_Start && MF_Start->DebuggerKind != "1") ToggleBreakpointMark(this);
+    if (MF_Start) MF_Start->UpdateBreakpointCommands(SlotNumber);
+}
+
+// G.1 "Clear all Breakpoints".
+void TMF_Start::ClearallBreakpoint1Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1183);
+        return;
+    }
+    RestoreScriptWindow(k);
+    ClearBreakpointMarks(ScriptWindow(k));
+    ClearallBreakpoint1->SetEnabled(false);
+}
+
+// G.2 Every open window, slot 0 first; no menu item changes.
+void TMF_Start::ClearAllBreakpoints() {
+    for (int k = 0; k < kSlotCount; ++k)
+        if (ScriptSlotInUse[k])
+            if (TMF_CodSlot* W = ScriptWindow(k)) ClearBreakpointMarks(W);
+}

@@ -1,0 +1,232 @@
+// The debug console bridge: the hidden console and its ten screen buffers,
+// the typing of debugger commands as key events, the gate file that holds
+// every debugger but the console's owner in a small Perl wait loop, and the
+// two environment variables that choose the debugger and its pager file.
+#include "run/DebugConsole.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/System.h"
+#include "shell/MF_Options.h"
+#include "shell/MF_Start.h"
+
+TDebugConsole DebugConsole;
+
+std::string GateFilePath(const std::string& programFolder) { return programFolder + "/dbvostrane.dat"; }
+
+std::string PerlStringLiteral(const std::string& bytes) {
+    bool plain = true;
+    for (unsigned char c : bytes)
+        if (c < 0x20 || c > 0x7E || c == '\'' || c == '\\') plain = false;
+    if (plain) return "'" + bytes + "'";
+    std::string r = "\"";
+    for (unsigned char c : bytes) {
+        const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '/' ||
+                          c == '.' || c == '_' || c == '-' || c == ' ' || c == ':' || c == '+' || c == ',';
+        if (keep) {
+            r += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x{%02x}", c);
+            r += hex;
+        }
+    }
+    return r + "\"";
+}
+
+std::string PagerOption(const std::string& scratchFolder, int slot) {
+    const std::string path = scratchFolder + "Pag1" + IntToStr(slot) + ".txt";
+    bool plain = true;
+    for (unsigned char c : path)
+        if (c <= 0x20 || c == '"' || c == '\'' || c == '\\') plain = false;
+    if (plain) return "pager=>>" + path + " ornaments=0";
+    std::string quoted;
+    for (char c : path) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    // A quoted option must come first: an unquoted one before it upsets the parser.
+    return "pager=\">>" + quoted + "\" ornaments=0";
+}
+
+unsigned TypingPause(int debuggerInterval) {
+    if (debuggerInterval <= 0) return 5;
+    if (debuggerInterval > 15) debuggerInterval = 15;
+    return static_cast<unsigned>(debuggerInterval) * 10;
+}
+
+namespace {
+
+// Writes one character into byte `slot` of the gate file, which must exist
+// already; false when it cannot be opened or written.
+bool WriteGateByte(const std::string& programFolder, int slot, char value) {
+    try {
+        std::fstream gate(GateFilePath(programFolder), std::ios::in | std::ios::out | std::ios::binary);
+        if (!gate) return false;
+        gate.seekp(slot);
+        gate.put(value);
+        gate.flush();
+        const bool ok = static_cast<bool>(gate);
+        gate.close();
+        return ok;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// ---- A. The console at start-up ----------------------------------------------------------
+
+void TMF_Start::CreateDebugConsole() {
+    AllocConsole();
+    char title[1025] = {};
+    if (GetConsoleTitleA(title, 1024) == 0) {
+        ShowErrorBox(1004);
+        return;
+    }
+    // The console is given a unique title for a moment, then its own back.
+    // (The console has no window of its own here, so there is none to find
+    // and hide.)
+    SetConsoleTitleA("vostrane.server." + IntToStr(static_cast<long long>(GetCurrentProcessId())));
+    Sleep(100);
+    SetConsoleTitleA(title);
+    for (int k = 0; k < kSlotCount; ++k)
+        DebugConsole.ConsoleScreenBuffer[k] = CreateConsoleScreenBuffer(
+            GENERIC_READ | GENERIC_WRITE, 0, &DebugConsole.ConsoleSecurity, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    DebugConsole.ConsoleInput = GetStdHandle(STD_INPUT_HANDLE);
+}
+
+// ---- G. Release at exit --------------------------------------------------------------------
+
+void TMF_Start::ReleaseDebugConsole() {
+    for (int k = 0; k < kSlotCount; ++k) {
+        HANDLE& buffer = DebugConsole.ConsoleScreenBuffer[k];
+        if (buffer && buffer != INVALID_HANDLE_VALUE) CloseHandle(buffer);
+        buffer = nullptr;
+    }
+    FreeConsole();
+    // The input handle is not closed; without a console it takes nothing.
+}
+
+// ---- B.1 The debugger variables at start-up -------------------------------------------------
+
+void TMF_Start::SetStartupDebuggerVariables() {
+    // "0" leaves the inherited variables alone; "2" asks perl for its own
+    // debugger. "1" sets nothing here: a debugger started before the
+    // Properties dialog is next accepted runs with the inherited PERL5DB.
+    if (DebuggerKind == "2") {
+        SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perl5db.pl' }");
+        SetEnvironmentVariableA("PERLDB_OPTS", "");
+    }
+}
+
+// ---- B.2 The debugger choice after the Properties dialog ----------------------------------
+
+void TMF_Start::ApplyDebuggerChoice() {
+    if (DebuggerKind == "0") return;
+    if (DebuggerKind == "2") {
+        SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perl5db.pl' }");
+        SetEnvironmentVariableA("PERLDB_OPTS", "");
+        return;
+    }
+    if (DebuggerKind != "1") {
+        DebuggerKind = "0";
+        return;
+    }
+    // "1": the debugger "perlDB.pl" beside the perl named in the dialog. This
+    // debugger is made for another system; it works here only when its files
+    // stand beside that perl, and the user is told when they do not.
+    const std::string perl = MF_Options ? MF_Options->DCFileNameEdit1->Text() : PerlExe;
+    const std::string folder = ExtractFileDir(perl);
+    if (FileExists(perl) && FileExists(folder + "/PerlDB.pl"))
+        SetEnvironmentVariableA("PERL5DB", "BEGIN { require " + PerlStringLiteral(folder + "/perlDB.pl") + " }");
+    else
+        SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perlDB.pl' }");
+    if (!FileExists(folder + "/perlDB.pl")) {
+        MessageDlg("The debugger \"ActiveState PD\" needs the file \"perlDB.pl\" beside " + perl +
+                       ",\r\nbut it is not there. Debug... cannot start this debugger until the file is there\r\n"
+                       "or another debugger is chosen in Properties.",
+                   mtWarning, TMsgDlgButtons() << mbOK, 0);
+    }
+}
+
+// ---- C. Typing -----------------------------------------------------------------------------
+
+bool TMF_Start::TypeIntoConsole(const std::string& text) {
+    const unsigned pause = TypingPause(DebuggerInterval);
+    for (char c : text) {
+        Sleep(pause);
+        INPUT_RECORD record{};
+        record.EventType = KEY_EVENT;
+        record.Event.KeyEvent.bKeyDown = true;
+        record.Event.KeyEvent.wRepeatCount = 1;
+        record.Event.KeyEvent.uChar.AsciiChar = c;
+        DWORD written = 0;
+        WriteConsoleInputA(DebugConsole.ConsoleInput, &record, 1, &written);
+    }
+    return true;
+}
+
+// ---- D. Holding one debugger ---------------------------------------------------------------
+
+bool TMF_Start::HoldDebugger(int slot) {
+    if (!WriteGateByte(ProgramFolder, slot, '0')) return false;
+    Sleep(50);
+    return true;
+}
+
+std::string WaitLoopText(const std::string& programFolder, int slot) {
+    const std::string e = "\\\r\n";
+    return "\\\r\n"
+           "open M_VOSTRANE_18, " + PerlStringLiteral(GateFilePath(programFolder)) + " or die;" + e +
+           "while (1) {" + e +
+           "seek(M_VOSTRANE_18, " + IntToStr(slot) + ", 0);" + e +
+           "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
+           "(unpack('A1', $m_vostrane_buf)) ? last : sleep(1);" + e +
+           "}" + e +
+           "close M_VOSTRANE_18;\r\n";
+}
+
+// ---- E. Parking ----------------------------------------------------------------------------
+
+bool TMF_Start::ParkDebuggers() {
+    try {
+        for (int i = 0; i < kSlotCount; ++i) {
+            if (!ConsoleOwner[i]) continue;
+            if (!HoldDebugger(i)) ShowErrorBox(1292);
+            SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[i]);
+            TypeIntoConsole(WaitLoopText(ProgramFolder, i));
+            ConsoleOwner[i] = false;
+        }
+    } catch (const std::exception&) {
+        ShowErrorBox(1011);
+        return false;
+    }
+    return true;
+}
+
+// ---- F. Giving the console to slot k -------------------------------------------------------
+
+bool TMF_Start::TakeConsole(int slot) {
+    if (ConsoleOwner[slot]) {
+        for (int i = 0; i < kSlotCount; ++i) {
+            if (i != slot && ConsoleOwner[i]) {
+                ShowErrorBox(1011);
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!ParkDebuggers()) return false;
+    if (!WriteGateByte(ProgramFolder, slot, '1')) {
+        ShowErrorBox(1012);
+        return false;
+    }
+    SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[slot]);
+    Sleep(1200);   // a parked loop looks at its byte once a second
+    ConsoleOwner[slot] = true;
+    return true;
+}

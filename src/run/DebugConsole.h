@@ -1,0 +1,76 @@
+// The one hidden console of all debugger runs (run/DebugConsole.cpp): a
+// screen buffer per slot, the console input every typed key goes to, and the
+// helpers that write Perl string literals and the debugger's options safely.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/win/Console.h"
+#include "shell/SlotState.h"
+
+struct TDebugConsole {
+    // Buffer k is made active whenever slot k's debugger starts, is parked or
+    // is given the console. Null until the console exists.
+    std::array<HANDLE, kSlotCount> ConsoleScreenBuffer{};
+    // Every typed key event is written here; null when there is no console.
+    HANDLE ConsoleInput = nullptr;
+    // Length 12, no descriptor, inheritable: the attributes of the ten buffers.
+    SECURITY_ATTRIBUTES ConsoleSecurity{12, nullptr, true};
+};
+
+// Kept beside the main bar for the whole run; ConsoleOwner (shell/SlotState.h)
+// holds the per-slot owner flags.
+extern TDebugConsole DebugConsole;
+
+// The gate file of the parked debuggers: ProgramFolder + "/dbvostrane.dat".
+std::string GateFilePath(const std::string& programFolder);
+
+// A Perl string literal whose value is exactly the given bytes. Text of
+// printable ASCII without a quote or backslash keeps the plain form 'text';
+// anything else is written as a double-quoted string whose other bytes are
+// \x{..} escapes, so no byte of a folder name (a quote, a "$", a line end)
+// can end the literal, interpolate or split a typed debugger command.
+std::string PerlStringLiteral(const std::string& bytes);
+
+// The pager option of slot k for PERLDB_OPTS: the debugger appends the answer
+// of every "|" command to the slot's pager file ScratchFolder + "Pag1" + k +
+// ".txt" (append mode: perl5db keeps writing through stale offsets after a
+// command, which corrupts a file it truncates). A path with a blank, quote
+// or backslash is given as a quoted option value, which the option parser
+// reads whole. Terminal ornaments are switched off so no escape sequence
+// lands in the file.
+std::string PagerOption(const std::string& scratchFolder, int slot);
+
+// The pause before each typed character: 5 ms at position 0, position x 10 ms
+// otherwise. A position outside 0 to 15 (a stored "DInt" the dialog would
+// refuse) is taken as the nearest end of that range, so typing never stalls.
+unsigned TypingPause(int debuggerInterval);
+
+// The eight typed lines (each ending in CR LF, all but the last after a
+// backslash) that park the debugger of slot i in a loop on its gate byte.
+std::string WaitLoopText(const std::string& programFolder, int slot);
+
+// The answer of the last debugger command in the text of a pager file that
+// the debugger appends to: every answer ends with the debugger's next prompt
+// ("  DB<n> "), so the answer is what follows the last prompt but one, up to
+// and with the last prompt; while a command still runs (no prompt after its
+// output yet) it is what follows the last prompt. Without any prompt the
+// text is taken whole; the blank line the file is started with does not
+// begin the first answer.
+std::string PagerAnswer(const std::string& pagerText);
+
+// The editor line (1-based) that a pager pane's text names as slot k's
+// current position, 0 when none: the position line is the last line that
+// carries a position "(PATH:LINE):" (the first line when none does); in it the
+// digits right after "temp" + (k + 1) + ".cgi:" give the line when a
+// character that is not a digit follows them. found is false when that line
+// does not name the slot's copy (an empty pane, another file).
+int DebuggerPosition(const std::string& paneText, int slot, bool& found);
+
+class TMF_CodSlot;
+// Unticks the window's input-line box; when it was ticked, its click handler
+// runs, as it does whenever the box changes its state.
+void UntickInputLine(TMF_CodSlot* window);
+// The rule for enabling the window's "Enter" button.
+bool CanSendInputLine(TMF_CodSlot* window, int slot);

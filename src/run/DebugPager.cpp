@@ -1,0 +1,76 @@
+// What the debugger wrote into a slot's pager file: the answer of its last
+// command for the pager pane, and the current line it names, which is marked
+// in the script editor.
+#include <regex>
+
+#include "run/DebugConsole.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+
+std::string PagerAnswer(const std::string& pagerText) {
+    static const std::regex prompt(R"(DB<+\d+>+ )");
+    std::vector<std::pair<size_t, size_t>> prompts;   // start, end
+    for (std::sregex_iterator it(pagerText.begin(), pagerText.end(), prompt), end; it != end; ++it)
+        prompts.emplace_back(static_cast<size_t>(it->position()), static_cast<size_t>(it->position() + it->length()));
+    if (prompts.empty()) return pagerText;
+    const size_t lastEnd = prompts.back().second;
+    const bool endsWithPrompt = pagerText.find_first_not_of(" \t\r\n", lastEnd) == std::string::npos;
+    size_t start = lastEnd;
+    if (endsWithPrompt) {
+        start = prompts.size() >= 2 ? prompts[prompts.size() - 2].second : 0;
+        if (start == 0 && pagerText.rfind(" \r\n", 0) == 0) start = 3;
+    }
+    return pagerText.substr(start);
+}
+
+int DebuggerPosition(const std::string& paneText, int slot, bool& found) {
+    found = false;
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < paneText.size()) {
+        size_t eol = paneText.find('\n', pos);
+        std::string line = paneText.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        if (eol == std::string::npos) break;
+        pos = eol + 1;
+    }
+    if (lines.empty()) return 0;
+
+    // The answer of a step names its position as "(PATH:LINE):"; other text
+    // (a return value, a warning) may come before it.
+    static const std::regex position(R"(\(.+:\d+\):)");
+    const std::string* chosen = &lines.front();
+    for (const std::string& line : lines)
+        if (std::regex_search(line, position)) chosen = &line;
+
+    const std::string name = "temp" + std::to_string(slot + 1) + ".cgi:";
+    const size_t at = chosen->find(name);
+    if (at == std::string::npos) return 0;
+    found = true;
+    const std::string rest = chosen->substr(at + name.size());
+    size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    // Digits that run to the end of the line are no position; nor are too many.
+    if (digits == 0 || digits == rest.size() || digits > 9) return 0;
+    return std::stoi(rest.substr(0, digits));
+}
+
+void TMF_Start::FollowDebuggerLine(int k, bool final) {
+    if (!ScriptSlotInUse[k]) return;
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (!W) return;
+    bool found = false;
+    const int n = DebuggerPosition(W->SynEdit1->Text(), k, found);
+    if (!found) return;
+    if (n != 0 && n != DebugLine[k] && !EditedSinceDebugStart[k] && n <= W->MemoSource1->LineCount()) {
+        W->DCMemo1->SetCaret(n - 1, 0);
+        W->DCMemo1->ScrollToCaret();
+        W->DCMemo1->HighlightLine(n - 1, 9);
+        DebugLine[k] = n;
+    }
+    if (final) {
+        DebugLine[k] = 0;
+        EditedSinceDebugStart[k] = false;
+    }
+}

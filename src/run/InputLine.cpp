@@ -1,0 +1,161 @@
+// The input line at the foot of a window's "Std. Output" page: its mode (the
+// caption of its check box), the "Enter" button that sends a line to the
+// script's standard input or types it as a debugger command, lines collected
+// into a multi-line debugger command, and the history of entered lines kept
+// in the settings under "\Output" ("O1" the newest to "O50").
+#include <vector>
+
+#include "platform/vcl/System.h"
+#include "run/DebugConsole.h"
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SettingsStore.h"
+
+namespace {
+
+const std::string kInteractive = "  Interactive I/O:";
+const std::string kCommand = "  Debugger: |";
+const std::string kContinued = "  Debugger: +";
+
+// The history as a list: the non-empty entries in the order of n. A value
+// missing or empty is written back: "O1" as "h h", any other as "-".
+void ReadHistory(TSettingsStore& store, std::vector<std::string>& list) {
+    list.clear();
+    for (int n = 1; n <= 50; ++n) {
+        const std::string name = "O" + IntToStr(n);
+        std::string value = store.Read(name);
+        if (value.empty()) {
+            value = n == 1 ? "h h" : "-";
+            store.Write(name, value);
+        }
+        if (value != "-") list.push_back(value);
+    }
+}
+
+// The drop-down list shows the entries; the line being typed stays as it is.
+void ShowHistory(TComboBox* box, const std::vector<std::string>& list) {
+    const std::string keep = box->Text();
+    box->ClearItems();
+    for (const std::string& entry : list) box->AddItem(entry);
+    if (box->Text() != keep) box->SetText(keep);
+}
+
+// The history store of a new entry: it goes to "O1", the others move one
+// place down without gaps, the oldest falls out, and an older copy of it is
+// blanked.
+void StoreHistory(TComboBox* box, const std::string& entry) {
+    TSettingsStore store;
+    std::vector<std::string> list;
+    try {
+        if (!store.OpenKey("\\Output")) return;
+        ReadHistory(store, list);
+        store.Write("O1", entry);
+        list.insert(list.begin(), entry);
+        for (int n = 2; n <= 50 && static_cast<int>(list.size()) >= n; ++n)
+            store.Write("O" + IntToStr(n), list[static_cast<size_t>(n - 1)]);
+        if (list.size() == 51) list.pop_back();
+        for (int n = 2; n <= 50; ++n) {
+            if (store.Read("O" + IntToStr(n)) != entry) continue;
+            store.Write("O" + IntToStr(n), "-");
+            if (static_cast<size_t>(n - 1) < list.size()) list.erase(list.begin() + (n - 1));
+        }
+    } catch (const std::exception&) {
+        // A settings failure ends the store without a message.
+    }
+    store.CloseKey();
+    ShowHistory(box, list);
+}
+
+}  // namespace
+
+bool CanSendInputLine(TMF_CodSlot* W, int k) {
+    const bool ticked = W->CheckBox1->Checked();
+    return (W->ToolButton3->Down() && ticked && RunState[k] != rsIdle) ||
+           (RunState[k] == rsDebugging && !ticked && MF_Start->DebuggerKind != "1");
+}
+
+void UntickInputLine(TMF_CodSlot* W) {
+    if (!W->CheckBox1->Checked()) return;
+    W->CheckBox1->SetChecked(false);
+    W->CheckBox1Click(W->CheckBox1);
+}
+
+void TMF_CodSlot::BindInputLine() {
+    CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
+    ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
+    ComboBox1->OnKeyDown = [this](TObject* s, unsigned short& key, unsigned shift) { ComboBox1KeyDown(s, key, shift); };
+    DCMemo1->OnClickGutter = [this](TObject* s, int line) { DCMemo1ClickGutter(s, line); };
+}
+
+void TMF_CodSlot::LoadInputHistory() {
+    TSettingsStore store;
+    std::vector<std::string> list;
+    try {
+        if (!store.OpenKey("\\Output")) return;
+        ReadHistory(store, list);
+        ShowHistory(ComboBox1, list);
+    } catch (const std::exception&) {
+        ShowHistory(ComboBox1, list);   // what was read so far
+    }
+    store.CloseKey();
+}
+
+void TMF_CodSlot::CheckBox1Click(TObject*) {
+    BitBtn1->SetEnabled(CanSendInputLine(this, SlotNumber));
+    ComboBox1->SetText("");
+    CheckBox1->SetCaption(CheckBox1->Checked() ? kInteractive : kCommand);
+}
+
+void TMF_CodSlot::ComboBox1Change(TObject*) {
+    if (CheckBox1->Checked()) return;
+    const std::string text = ComboBox1->Text();
+    CheckBox1->SetCaption(!text.empty() && text.back() == '\\' ? kContinued : kCommand);
+}
+
+void TMF_CodSlot::ComboBox1KeyDown(TObject*, unsigned short& Key, unsigned) {
+    if (Key == 13 && BitBtn1->Enabled()) BitBtn1->Click();
+}
+
+void TMF_CodSlot::BitBtn1Click(TObject*) {
+    const int k = SlotNumber;
+    const std::string T = ComboBox1->Text();
+    const bool ticked = CheckBox1->Checked();
+    const std::string caption = CheckBox1->Caption();
+    if (caption == kContinued) {
+        DebugCommandText[k] = (DebugCommandPending[k] ? DebugCommandText[k] : std::string()) + T + "\r\n";
+        DebugCommandPending[k] = true;
+    } else if (caption == kInteractive) {
+        MF_Start->SendInputLine(ticked, k, T + "\r\n");
+    } else {
+        if (DebugCommandPending[k]) MF_Start->SendInputLine(ticked, k, DebugCommandText[k] + T + "\r\n");
+        else if (Trim(T) == "R") MF_Start->SendInputLine(ticked, k, "|q\r\n");   // no restart: quit instead
+        else MF_Start->SendInputLine(ticked, k, "|" + T + "\r\n");
+        DebugCommandPending[k] = false;
+    }
+    if (!T.empty() && T != "-") StoreHistory(ComboBox1, T);
+    if (T == "q" || T == "R") ComboBox1->SetText("");
+    if (caption == kContinued || caption == kInteractive) ComboBox1->SetText("");
+}
+
+void TMF_Start::SendInputLine(bool ticked, int k, const std::string& text) {
+    RunExitCode[k] = 0;
+    RunExitCode[k] = ProcessExitCode(k);
+    if (ticked) {
+        if (RunExitCode[k] != STILL_ACTIVE) {
+            ShowErrorBox(1008);
+            return;
+        }
+        DWORD written = 0;
+        if (!text.empty() && StdinWritePipe[k])
+            WriteFile(StdinWritePipe[k], text.data(), static_cast<DWORD>(text.size()), &written);
+        return;
+    }
+    if (RunExitCode[k] != STILL_ACTIVE) {
+        ShowErrorBox(1009);
+        return;
+    }
+    if (RunState[k] != rsDebugging) return;
+    if (TakeConsole(k)) TypeIntoConsole(text);
+    else ShowErrorBox(1010);
+}

@@ -1,0 +1,88 @@
+// The process table, the slot files and the generated pieces of a start.
+#include "run/ProcessTable.h"
+
+#include "platform/vcl/Classes.h"
+#include "scriptwin/MF_Cod.h"
+
+std::array<STARTUPINFOA, kProcessSlotCount> ChildStartupInfo{};
+std::array<PROCESS_INFORMATION, kProcessSlotCount> ChildProcessInfo{};
+SECURITY_ATTRIBUTES PipeSecurity{12, nullptr, true};
+SlotArray<HANDLE> StdinReadPipe{};
+SlotArray<HANDLE> StdinWritePipe{};
+SlotArray<DWORD> RunExitCode{};
+SlotArray<DWORD> StopExitCode{};
+
+DWORD ProcessExitCode(int entry) {
+    DWORD code = 0;
+    if (entry < 0 || entry >= kProcessSlotCount) return code;
+    HANDLE process = ChildProcessInfo[static_cast<size_t>(entry)].hProcess;
+    if (process && !GetExitCodeProcess(process, &code)) code = 0;
+    return code;
+}
+
+std::string TempCopyPath(int k) { return ScratchFolder + "temp" + IntToStr(k + 1) + ".cgi"; }
+std::string OutputFileName(int k) { return "Out1" + IntToStr(k) + ".txt"; }
+std::string OutputFilePath(int k) { return ScratchFolder + OutputFileName(k); }
+std::string ErrorFilePath(int k) { return ScratchFolder + "Err1" + IntToStr(k) + ".txt"; }
+std::string PagerFilePath(int k) { return ScratchFolder + "Pag1" + IntToStr(k) + ".txt"; }
+std::string OutputPagePath(int k) { return ScratchFolder + "Out1" + IntToStr(k) + ".htm"; }
+
+std::string PerlSingleQuoted(const std::string& text) {
+    std::string r = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'') r += '\\';
+        r += c;
+    }
+    return r + "'";
+}
+
+std::string RedirectLine(int k, bool forDebugger) {
+    // The mode '>' stands inside the literal before an absolute path, so the
+    // path can never be read as another mode, a pipe or a duplicated handle.
+    const std::string err = PerlSingleQuoted(">" + ErrorFilePath(k));
+    const std::string out = PerlSingleQuoted(">" + OutputFilePath(k));
+    if (forDebugger)
+        return "BEGIN { open(STDERR, " + err + "); open(STDOUT, " + out + "); select(STDOUT); $| = 1;  } ";
+    return "BEGIN { open(STDERR, " + err + ");  open(STDOUT, " + out + "); select(STDOUT); $| = 1; } ";
+}
+
+std::string CommandLineArgument(const std::string& arg, bool always) {
+    const bool needs = arg.empty() || arg.find_first_of(" \t\"") != std::string::npos;
+    if (!needs && !always) return arg;
+    // Backslashes are literal except before a quotation mark: double those,
+    // and those before the closing mark, and escape every mark.
+    std::string r = "\"";
+    size_t slashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        if (c == '"') {
+            r.append(slashes * 2 + 1, '\\');
+        } else {
+            r.append(slashes, '\\');
+        }
+        slashes = 0;
+        r += c;
+    }
+    r.append(slashes * 2, '\\');
+    return r + "\"";
+}
+
+void BuildTempCopy(TMF_Cod* W, const std::string& redirectLine, TStringList& lines) {
+    lines.Clear();
+    lines.Add(redirectLine);
+    TMemoSource* source = W->MemoSource1;
+    const int n = source->LineCount();
+    for (int i = 1; i < n; ++i) lines.Add(source->Lines(i));
+}
+
+std::string InputFileArguments(TMF_Cod* W) {
+    if (!W->ToolButton5->Down()) return std::string();
+    TStringGrid* grid = W->StringGrid3;
+    if (grid->RowCount() == 2 && grid->Cells(0, 1).empty()) return std::string();
+    std::string args;
+    for (int r = 1; r < grid->RowCount(); ++r) args += " " + CommandLineArgument(grid->Cells(2, r) + grid->Cells(1, r), true);
+    return args;
+}

@@ -1,0 +1,27 @@
+// The read-back of a slot's output, error and pager files into its window's
+// panes (run/ReadBack.cpp), and the output page rule.
+#pragma once
+
+#include <string>
+
+#include "run/FileFollower.h"
+
+class TMF_Cod;
+class TStringList;
+class TSynEdit;
+
+// Forgets what was read of slot k's files: the next load reads them whole.
+// Every process start of the slot calls it after resetting the files.
+void ResetReadBack(int k);
+
+// The output load: the pane shows the whole file, of which only what was
+// appended since the last load is read. The caret follows the end when it
+// stood on the last line (or the pane was empty), else keeps its line while
+// that line exists. One update bracket: the pane repaints once.
+void LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path);
+
+// Makes an output page: the window's OutputHtmlLines become the source lines
+// without the first "Content-type:" or "Content-Type:" line among the first
+// six, saved as pagePath (replacing an older file). A failure to write
+// reaches the caller.
+void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std::string& pagePath);

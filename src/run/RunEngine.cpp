@@ -1,0 +1,258 @@
+// The commands that start and stop a script of the current window: Run/Continue,
+// Syntax Check, Stop, the Run drop-down list, "-w [Warnings]" and the timer that
+// enables "Stop".
+#include "cgi/CgiRequest.h"
+#include "run/DebugConsole.h"
+#include "run/ProcessTable.h"
+#include "run/ReadBack.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+
+namespace {
+
+// The error codes of the two users of the plain start.
+struct StartCodes {
+    int pipe, post, get, process;
+};
+constexpr StartCodes kRunCodes{1096, 1214, 1215, 1095};
+constexpr StartCodes kCheckCodes{1305, 1302, 1303, 1304};
+
+bool HasBreakpoint(TMF_Cod* W) {
+    TMemoSource* source = W->MemoSource1;
+    for (int line = 0; line < source->LineCount(); ++line)
+        if (source->LineFlags(line) & 1u) return true;
+    return false;
+}
+
+}  // namespace
+
+void TMF_Start::BindRunCommands() {
+    ToolButton17->OnClick = [this](TObject* s) { ToolButton17Click(s); };
+    ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
+    SyntaxCheck1->OnClick = [this](TObject* s) { SyntaxCheck1Click(s); };
+    wWarnings1->OnClick = [this](TObject* s) { wWarnings1Click(s); };
+    for (int p = 1; p <= 10; ++p) RunListItems[p - 1]->OnClick = [this, p](TObject*) { RunListClick(p); };
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
+}
+
+void TMF_Start::ToolButton17Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1091);
+        return;
+    }
+    RestoreScriptWindow(k);
+    StopExitCode[k] = ProcessExitCode(k);
+    if (StopExitCode[k] == STILL_ACTIVE && RunState[k] != rsDebugging) {
+        // A plain run or a syntax check is still going: start afresh.
+        if (!TerminateScript(k)) {
+            ShowErrorBox(1092);
+            return;
+        }
+        Sleep(1200);
+        SetOutputReadOnly(k, false);
+    } else if (StopExitCode[k] == STILL_ACTIVE) {
+        // The slot's debugger waits for a command: let it continue.
+        if (TakeConsole(k)) TypeIntoConsole("|c\r\n");
+        else ShowErrorBox(1093);
+        return;
+    }
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (HasBreakpoint(W)) StartAtBreakpoints(k);
+    else PlainStart(k, WarningsOn ? " -w " : " ", true);
+}
+
+void TMF_Start::SyntaxCheck1Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1300);
+        return;
+    }
+    RestoreScriptWindow(k);
+    StopExitCode[k] = ProcessExitCode(k);
+    if (StopExitCode[k] == STILL_ACTIVE) {
+        if (!TerminateScript(k)) {
+            ShowErrorBox(1301);
+            return;
+        }
+        Sleep(1200);
+        SetOutputReadOnly(k, false);
+    }
+    PlainStart(k, WarningsOn ? " -cw " : " -c ", false);
+}
+
+void TMF_Start::ToolButton21Click(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) {
+        ShowErrorBox(1125);
+        return;
+    }
+    RestoreScriptWindow(k);
+    StopExitCode[k] = ProcessExitCode(k);
+    if (StopExitCode[k] != STILL_ACTIVE) return;
+    if (TerminateScript(k)) {
+        Sleep(1200);
+        SetOutputReadOnly(k, false);
+    } else {
+        ShowErrorBox(1126);
+    }
+}
+
+void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
+    const StartCodes& codes = fromRun ? kRunCodes : kCheckCodes;
+    TMF_CodSlot* W = ScriptWindow(k);
+
+    // 1, 2. The old handles go; the copy's path and the command line.
+    CloseProcessHandles(k);
+    ProcessHandlesOpen[k] = true;
+    const std::string copyPath = TempCopyPath(k);
+    const std::string inputFiles = InputFileArguments(W);
+    const std::string commandLine = switches + CommandLineArgument(copyPath) + inputFiles;
+
+    // 3, 4. The copy's lines and the request.
+    TStringList copy;
+    BuildTempCopy(W, RedirectLine(k, false), copy);
+    const TCgiRequest request = TakeCgiRequest(W);
+
+    // 5, 6. Empty panes; both output files hold one blank line.
+    for (int r = 0; r < 50; ++r) W->StringGrid1->SetCells(0, r, "");
+    W->StringGrid1->SetTopRow(0);
+    W->SynEdit4->SetText(" ");
+    TStringList blank;
+    blank.SetText(W->SynEdit4->Text());
+    blank.SaveToFile(OutputFilePath(k));
+    blank.SaveToFile(ErrorFilePath(k));
+    ResetReadBack(k);
+
+    // 7. The temporary copy.
+    copy.SaveToFile(copyPath);
+
+    // 8, 9. The standard-input pipe; the entry is zeroed.
+    if (!CreatePipe(&StdinReadPipe[k], &StdinWritePipe[k], &PipeSecurity, 0)) {
+        StdinReadPipe[k] = StdinWritePipe[k] = nullptr;
+        ShowErrorBox(codes.pipe);
+        return;
+    }
+    ChildStartupInfo[static_cast<size_t>(k)] = STARTUPINFOA{};
+    ChildProcessInfo[static_cast<size_t>(k)] = PROCESS_INFORMATION{};
+
+    // 10. The request: a POST body goes into the pipe (what the pipe cannot
+    // take yet follows while the script reads), and the variables are set.
+    if (inputFiles.empty()) {
+        if (request.Post) {
+            DWORD written = 0;
+            if (!request.Data.empty())
+                WriteFile(StdinWritePipe[k], request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
+            if (!SetRequestEnvironment(false, "", OutputFileName(k), static_cast<int>(request.Data.size())))
+                ShowErrorBox(codes.post);
+        } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {
+            ShowErrorBox(codes.get);
+        }
+    }
+
+    // 11, 12. Standard handles and the working folder.
+    STARTUPINFOA& startup = ChildStartupInfo[static_cast<size_t>(k)];
+    startup.cb = 68;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = StdinReadPipe[k];
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const bool useFolder = ExecutionFolder != "-" && !ExecutionFolder.empty() && DirectoryExists(ExecutionFolder);
+
+    // 13. perl.
+    if (!CreateProcessA(PerlExe.c_str(), commandLine, nullptr, nullptr, true,
+                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr,
+                        useFolder ? ExecutionFolder.c_str() : nullptr, &startup,
+                        &ChildProcessInfo[static_cast<size_t>(k)])) {
+        ShowErrorBox(codes.process);
+        return;
+    }
+    // The script sees the end of its input once the body is in, unless lines
+    // typed into the window's input line are to follow ("Interactive I/O").
+    if (!W->ToolButton3->Down()) {
+        CloseHandle(StdinWritePipe[k]);
+        StdinWritePipe[k] = nullptr;
+    }
+
+    // 14, 15. The run state and what the window shows.
+    RunState[k] = rsRunning;
+    const bool multipleSteps = W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down();
+    W->PageControl1->SetActivePageIndex(fromRun && multipleSteps ? 0 : 2);
+    W->StatusBar1->SetPanelText(0, "");
+    W->StatusBar1->SetPanelText(1, "");
+    W->ToolButton28->SetDown(true);
+    W->ToolButton28Click(W->ToolButton28);
+    W->PageControl4->SetActivePageIndex(0);
+    W->BitBtn1->SetEnabled(W->ToolButton3->Down() && W->CheckBox1->Checked());
+    W->SetFocus();
+
+    // 16 to 18. Read-only output, an empty pager pane, and the poll begins.
+    SetOutputReadOnly(k, true);
+    EditedSinceRun[k] = false;
+    W->SynEdit1->SetReadOnly(false);
+    W->SynEdit1->SetText("");
+    W->SynEdit1->SetReadOnly(true);
+    RunExitCode[k] = 0;
+    OutputCaptureActive[k] = true;
+    OutputPollIdle[k] = true;
+    Timer2->SetEnabled(true);
+}
+
+void TMF_Start::StartAtBreakpoints(int k) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    CloseProcessHandles(k);
+    ProcessHandlesOpen[k] = true;
+    if (!ParkDebuggers()) {
+        ShowErrorBox(1097);
+        return;
+    }
+    TStringList blank;
+    blank.Add(" ");
+    blank.SaveToFile(PagerFilePath(k));
+    // The debugger appends its answers to the pager file (run/DebugConsole.h).
+    SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
+    switch (StartDebugProcess(k)) {
+    case 1: ShowErrorBox(1098); return;
+    case 2: ShowErrorBox(1099); return;
+    default: break;
+    }
+    ConsoleOwner[k] = true;
+    Sleep(100);
+    Sleep(500);
+    UntickInputLine(W);   // its click handler turns the input line to debugger commands
+    W->BitBtn1->SetEnabled(true);
+    TMemoSource* source = W->MemoSource1;
+    for (int line = 0; line < source->LineCount(); ++line) {
+        if (!(source->LineFlags(line) & 1u)) continue;
+        TypeIntoConsole("b " + IntToStr(line + 1) + "\r\n");
+        Sleep(100);
+    }
+    EditedSinceDebugStart[k] = false;
+    EditedSinceRun[k] = false;
+    TypeIntoConsole("|c\r\n");
+    SetOutputReadOnly(k, true);
+    RunExitCode[k] = 0;
+    RunState[k] = rsDebugging;
+    OutputCaptureActive[k] = true;
+    OutputPollIdle[k] = true;
+    Timer2->SetEnabled(true);
+}
+
+void TMF_Start::Timer1Timer(TObject*) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) return;
+    const bool running = ProcessHandlesOpen[k] && ProcessExitCode(k) == STILL_ACTIVE;
+    ToolButton21->SetEnabled(running);
+    StopReset1->SetEnabled(running);
+}
+
+void TMF_Start::RunListClick(int position) {
+    FocusScriptAtPosition(position);
+    ToolButton17Click(ToolButton17);
+}
+
+void TMF_Start::wWarnings1Click(TObject*) {
+    wWarnings1->SetChecked(!wWarnings1->Checked());
+    WarningsOn = wWarnings1->Checked();
+}

@@ -1,0 +1,94 @@
+// Pictures of a debugging session for a look by eye: a breakpoint set by the
+// gutter, Debug, Step Over, Step Into a sub, steps out of it, Run/Continue to
+// the breakpoint, Stop. Runs only with VOSTRANE_SCREENSHOT_DIR set, under a
+// real display (Xvfb):
+//   VOSTRANE_SCREENSHOT_DIR=/tmp QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x900x24" run_debug_screenshot
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class DebugScreenshot : public vt::AppTest {};
+
+TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
+    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    vt::WriteFile(ProgramDir() + "/dbvostrane.dat", "1111111111");
+    StartApp();
+    MF_Start->Timer3->SetEnabled(false);
+    MF_Start->PerlExe = "/usr/bin/perl";
+    ASSERT_TRUE(MF_Start->NewScriptWindow("debugme.pl",
+                                          "#!/usr/bin/perl\n"
+                                          "sub square {\n"
+                                          "  my $n = shift;\n"
+                                          "  my $r = $n * $n;\n"
+                                          "  return $r;\n"
+                                          "}\n"
+                                          "my $a = 3;\n"
+                                          "my $b = square($a);\n"
+                                          "my $c = $a + $b;\n"
+                                          "print \"c=$c\\n\";\n"
+                                          "print \"done\\n\";\n"));
+    const int k = MF_Start->CurrentSlot();
+    TMF_CodSlot* W = ScriptWindow(k);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    int prompt = 1;
+    auto waitAnswer = [&] {
+        const std::string text = "DB<" + std::to_string(++prompt) + "> ";
+        for (int i = 0; i < 3000 && vt::ReadFile(PagerFilePath(k)).find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        MF_Start->Timer2Timer(nullptr);
+    };
+    auto grab = [&](const std::string& name) {
+        W->PageControl1->SetActivePageIndex(1);   // the script with its marks
+        Pump(400);
+        QPixmap p = screen->grabWindow(0);
+        ASSERT_TRUE(p.save(QString::fromStdString(std::string(dir) + "/vostrane-debug-" + name + ".png")));
+    };
+
+    // A breakpoint on line 10 ("print c"), set by a click in the gutter.
+    W->PageControl1->SetActivePageIndex(1);
+    W->DCMemo1->SetCaret(9, 0);
+    W->DCMemo1ClickGutter(W->DCMemo1, 9);
+    grab("1-breakpoint");
+    MF_Start->ToolButton18Click(nullptr);   // Debug: stops at line 7
+    MF_Start->ToolButton20Click(nullptr);   // over: line 8
+    waitAnswer();
+    grab("2-step-over");
+    MF_Start->ToolButton19Click(nullptr);   // into square: line 3
+    waitAnswer();
+    grab("3-step-into");
+    for (int i = 0; i < 3; ++i) {           // lines 4, 5, then out to line 9
+        MF_Start->ToolButton20Click(nullptr);
+        waitAnswer();
+    }
+    grab("4-out-of-sub");
+    // A mark set in the editor reaches perl only through the breakpoint start
+    // of Run/Continue; "Debug" started this debugger, so the user gives it
+    // the breakpoint in the input line.
+    W->ComboBox1->SetText("b 10");
+    W->BitBtn1Click(nullptr);
+    waitAnswer();
+    MF_Start->ToolButton17Click(nullptr);   // continue to the breakpoint
+    waitAnswer();
+    grab("5-continue-to-breakpoint");
+    EXPECT_EQ(DebugLine[k], 10);
+    MF_Start->ToolButton21Click(nullptr);   // Stop
+    grab("6-stopped");
+    EXPECT_EQ(RunState[k], rsIdle);
+}
+
+}  // namespace

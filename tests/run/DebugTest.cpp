@@ -1,0 +1,530 @@
+// The debugger as a user drives it from the main bar and the input line, with
+// the real perl and its perl5db: steps checked against perl's own trace,
+// breakpoints, a module in a second file, a POST body, two windows at once,
+// Stop, the end of the program; and the pure rules of the pager and typing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "platform/win/Windows.h"
+#include "run/DebugConsole.h"
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SettingsStore.h"
+#include "support/Fixture.h"
+
+namespace {
+
+// ---- rules without a process ------------------------------------------------------------
+
+TEST(DebugPagerRules, AnswerOfTheLastCommand) {
+    struct Case {
+        const char* name;
+        std::string file, answer;
+    };
+    const Case cases[] = {
+        {"reset file only", " \r\n", " \r\n"},
+        {"first answer", " \r\nmain::(/s/temp1.cgi:7):\t$x = 1;\n  DB<2> ", "main::(/s/temp1.cgi:7):\t$x = 1;\n  DB<2> "},
+        {"third answer", " \r\nmain::(/s/temp1.cgi:7):\ta\n  DB<2> main::(/s/temp1.cgi:8):\tb\n  DB<3> X(/s/temp1.cgi:9):\tc\n  DB<4> ",
+         "X(/s/temp1.cgi:9):\tc\n  DB<4> "},
+        {"still running", " \r\nmain::(/s/temp1.cgi:7):\ta\n  DB<2> partial out", "partial out"},
+        {"empty answer", " \r\nm(/s/temp1.cgi:7):\ta\n  DB<2>   DB<3> ", "  DB<3> "},
+        {"nested prompt", " \r\nm(/s/temp1.cgi:7):\ta\n  DB<<2>> m(/s/temp1.cgi:8):\tb\n  DB<<3>> ", "m(/s/temp1.cgi:8):\tb\n  DB<<3>> "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PagerAnswer(c.file), c.answer) << c.name;
+}
+
+TEST(DebugPagerRules, PositionOfTheSlotsCopy) {
+    struct Case {
+        const char* name;
+        int slot;
+        std::string pane;
+        bool found;
+        int line;
+    };
+    const Case cases[] = {
+        {"plain", 0, "main::(/s/temp1.cgi:12):\tx;\n  DB<2> ", true, 12},
+        {"long path, source on the next line", 0, "main::(/very/long/temp1.cgi:12):\n\tx;\n  DB<2> ", true, 12},
+        {"slot 9 is temp10", 9, "main::(/s/temp10.cgi:3):\tx;", true, 3},
+        {"slot 0 does not take temp10", 0, "main::(/s/temp10.cgi:3):\tx;", false, 0},
+        {"digits to the end", 0, "/s/temp1.cgi:12", true, 0},
+        {"reset line", 0, " ", false, 0},
+        {"empty pane", 0, "", false, 0},
+        {"another file", 0, "Mod::f(/s/Mod.pm:4):\tx;\n  DB<3> ", false, 0},
+        {"value before the position", 0, "0  3\nmain::(/s/temp1.cgi:9):\tx;\n  DB<5> ", true, 9},
+        {"too many digits", 0, "main::(/s/temp1.cgi:99999999999):", true, 0},
+    };
+    for (const Case& c : cases) {
+        bool found = true;
+        EXPECT_EQ(DebuggerPosition(c.pane, c.slot, found), c.line) << c.name;
+        EXPECT_EQ(found, c.found) << c.name;
+    }
+}
+
+TEST(DebugConsoleRules, LiteralsOptionsPausesAndTheWaitLoop) {
+    EXPECT_EQ(PerlStringLiteral("/opt/vostrane/dbvostrane.dat"), "'/opt/vostrane/dbvostrane.dat'");
+    // Every other byte is escaped: nothing ends the literal, interpolates or ends a typed line.
+    EXPECT_EQ(PerlStringLiteral("/a'b/$x\r\n@y\\"), "\"/a\\x{27}b/\\x{24}x\\x{0d}\\x{0a}\\x{40}y\\x{5c}\"");
+    EXPECT_EQ(PagerOption("/s/", 3), "pager=>>/s/Pag13.txt ornaments=0");
+    EXPECT_EQ(PagerOption("/home/a b/", 0), "pager=\">>/home/a b/Pag10.txt\" ornaments=0");
+    EXPECT_EQ(PagerOption("/x\"y\\/", 0), "pager=\">>/x\\\"y\\\\/Pag10.txt\" ornaments=0");
+    const std::pair<int, unsigned> pauses[] = {{0, 5}, {1, 10}, {8, 80}, {15, 150}, {99999, 150}, {-3, 5}};
+    for (auto [position, ms] : pauses) EXPECT_EQ(TypingPause(position), ms) << position;
+
+    const std::string loop = WaitLoopText("/p", 3);
+    EXPECT_EQ(loop,
+              "\\\r\n"
+              "open M_VOSTRANE_18, '/p/dbvostrane.dat' or die;\\\r\n"
+              "while (1) {\\\r\n"
+              "seek(M_VOSTRANE_18, 3, 0);\\\r\n"
+              "read(M_VOSTRANE_18, $m_vostrane_buf, 1);\\\r\n"
+              "(unpack('A1', $m_vostrane_buf)) ? last : sleep(1);\\\r\n"
+              "}\\\r\n"
+              "close M_VOSTRANE_18;\r\n");
+}
+
+// ---- the debugger through the application -----------------------------------------------
+
+struct Position {
+    std::string file;
+    int line = 0;
+    int depth = 0;
+    bool operator==(const Position& o) const { return file == o.file && line == o.line; }
+};
+std::ostream& operator<<(std::ostream& os, const Position& p) { return os << p.file << ":" << p.line; }
+
+class DebugTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        vt::WriteFile(ProgramDir() + "/dbvostrane.dat", "1111111111");
+        StartApp();
+        ASSERT_NE(MF_Start, nullptr);
+        MF_Start->PerlExe = "/usr/bin/perl";
+        MF_Start->DebuggerKind = "0";
+    }
+    void TearDown() override {
+        for (int k = 0; k < kSlotCount; ++k)
+            if (ProcessExitCode(k) == STILL_ACTIVE) TerminateProcess(ChildProcessInfo[static_cast<size_t>(k)].hProcess, 0);
+        vt::AppTest::TearDown();
+    }
+
+    int Open(const std::string& caption, const std::string& body) {
+        EXPECT_TRUE(MF_Start->NewScriptWindow(caption, "#!/usr/bin/perl\n" + body));
+        return MF_Start->CurrentSlot();
+    }
+    TMF_CodSlot* Window(int k) { return ScriptWindow(k); }
+    std::string Pager(int k) { return vt::ReadFile(PagerFilePath(k)); }
+
+    // Lets the poll run until the slot's pager file holds the prompt that
+    // follows the answer of its n-th command (perl5db counts its prompts
+    // from 1 at its first stop), then loads the pane once more.
+    bool WaitForAnswer(int k, int n) {
+        const std::string prompt = "DB<" + std::to_string(n + 1) + "> ";
+        for (int i = 0; i < 3000; ++i) {
+            MF_Start->Timer2Timer(nullptr);
+            if (Pager(k).find(prompt) != std::string::npos) {
+                MF_Start->Timer2Timer(nullptr);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    bool WaitForEnd(int k) {
+        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
+            Pump(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        MF_Start->Timer2Timer(nullptr);
+        return ProcessExitCode(k) != STILL_ACTIVE;
+    }
+    // The positions named in the pager pane (the last command's answer).
+    static std::vector<Position> PanePositions(const std::string& pane) {
+        static const std::regex position(R"(\((.+?):(\d+)\):)");
+        std::vector<Position> r;
+        for (std::sregex_iterator it(pane.begin(), pane.end(), position), end; it != end; ++it)
+            r.push_back({(*it)[1], std::stoi((*it)[2])});
+        return r;
+    }
+
+    // perl's own record of the statements the copy of slot 0 runs: a DB::DB
+    // of ours writes the file, line and sub depth of every statement from
+    // the first one at run time on.
+    std::vector<Position> Trace(const std::string& copy) {
+        const std::string tracer = Root() + "/tracer.pl";
+        const std::string out = Root() + "/trace.txt";
+        vt::WriteFile(tracer,
+                      "package DB;\n"
+                      "our ($go, $fh);\n"
+                      "INIT { $go = 1; open($fh, '>', $ENV{TRACE_OUT}) or die; select((select($fh), $| = 1)[0]); }\n"
+                      "sub DB { return unless $go; my (undef, $f, $l) = caller(0);\n"
+                      "  my $d = 0; $d++ while defined caller($d + 1); print $fh \"$f\\t$l\\t$d\\n\"; }\n"
+                      "$DB::trace = 1;\n"
+                      "1;\n");
+        const std::string command = "cd '" + Root() + "' && TRACE_OUT='" + out + "' PERL5DB='BEGIN { require \"" +
+                                    tracer + "\" }' /usr/bin/perl -d '" + copy + "' </dev/null >/dev/null 2>&1";
+        EXPECT_EQ(vt::Run(command), 0);
+        std::vector<Position> r;
+        const std::string text = vt::ReadFile(out);
+        static const std::regex row(R"(([^\t\n]+)\t(\d+)\t(\d+)\n)");
+        for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
+            r.push_back({(*it)[1], std::stoi((*it)[2]), std::stoi((*it)[3])});
+        return r;
+    }
+
+    // Steps slot 0 ('s' Step Into, 'n' Step Over) and checks that every
+    // answer names the statement perl's trace gives for the same sequence,
+    // and that the editor marks it when it is a line of the script.
+    void StepLikeTheTrace(const std::string& steps) {
+        const int k = 0;
+        ASSERT_EQ(MF_Start->CurrentSlot(), k);
+        size_t at = 0;
+        std::vector<Position> trace;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i] == 's') MF_Start->ToolButton19Click(nullptr);
+            else MF_Start->ToolButton20Click(nullptr);
+            if (i == 0) {
+                ASSERT_TRUE(ErrorCodes().empty());
+                trace = Trace(TempCopyPath(k));
+                ASSERT_GT(trace.size(), steps.size() / 4);
+            }
+            ASSERT_TRUE(WaitForAnswer(k, static_cast<int>(i) + 1)) << "step " << i << "\n" << Pager(k);
+            size_t next = at + 1;
+            if (steps[i] == 'n')
+                while (next < trace.size() && trace[next].depth > trace[at].depth) ++next;
+            ASSERT_LT(next, trace.size()) << "the sequence runs past the program";
+            at = next;
+            const std::vector<Position> shown = PanePositions(Window(k)->SynEdit1->Text());
+            ASSERT_EQ(shown.size(), 1u) << "step " << i << ": " << Window(k)->SynEdit1->Text();
+            ASSERT_EQ(shown[0], trace[at]) << "step " << i;
+            if (trace[at].file == TempCopyPath(k)) {
+                EXPECT_EQ(DebugLine[k], trace[at].line) << "step " << i;
+                EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), trace[at].line - 1) << "step " << i;
+                EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), trace[at].line - 1) << "step " << i;
+            }
+        }
+    }
+
+    // Puts the caret on an editor line (1-based) and toggles its breakpoint.
+    void ToggleAt(int k, int line) {
+        Window(k)->PageControl1->SetActivePageIndex(1);
+        Window(k)->DCMemo1->SetCaret(line - 1, 0);
+        MF_Start->ToolButton22Click(nullptr);
+    }
+    // Types a line into the window's input line and presses "Enter".
+    void Enter(int k, const std::string& text) {
+        Window(k)->ComboBox1->SetText(text);
+        Window(k)->BitBtn1Click(nullptr);
+    }
+};
+
+TEST_F(DebugTest, StepsIntoASubInASecondFileAndOverOthersAsPerlReportsThem) {
+    const std::string module = Root() + "/Mod.pm";
+    vt::WriteFile(module,
+                  "package Mod;\n"
+                  "sub twice {\n"
+                  "  my $v = shift;\n"
+                  "  return 2 * $v;\n"
+                  "}\n"
+                  "1;\n");
+    const int k = Open("steps.pl",
+                       "require '" + module + "';\n"
+                       "sub local_add {\n"
+                       "  my ($a, $b) = @_;\n"
+                       "  my $s = $a + $b;\n"
+                       "  return $s;\n"
+                       "}\n"
+                       "my $x = local_add(1, 2);\n"
+                       "my $y = Mod::twice($x);\n"
+                       "my $z = local_add($y, $x);\n"
+                       "print \"$z\\n\";\n"
+                       "$x++;\n");
+    ASSERT_EQ(k, 0);
+    // Into the require, over and into local subs, into the module's sub and out.
+    StepLikeTheTrace("ssnssssnnns");
+    EXPECT_EQ(RunState[k], rsDebugging);
+    EXPECT_TRUE(ConsoleOwner[k]);
+    EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
+    EXPECT_TRUE(Window(k)->BitBtn1->Enabled());
+    EXPECT_EQ(Window(k)->PageControl4->ActivePageIndex(), 1);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DebugTest, TwoHundredStepsEachShowOnlyTheLastAnswer) {
+    const int k = Open("loop.pl",
+                       "my $t = 0;\n"
+                       "for my $i (1 .. 500) {\n"
+                       "  $t += $i;\n"
+                       "}\n"
+                       "print \"$t\\n\";\n");
+    ASSERT_EQ(k, 0);
+    StepLikeTheTrace(std::string(200, 'n'));
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
+    const int k = Open("bp.pl",
+                       "my @seen;\n"
+                       "for my $i (1 .. 3) {\n"
+                       "  push @seen, $i;\n"
+                       "}\n"
+                       "my $n = @seen;\n"
+                       "print \"n=$n\\n\";\n"
+                       "$n++;\n");
+    ToggleAt(k, 7);   // "print"
+    ToggleAt(k, 1);   // the first line never takes a mark
+    EXPECT_EQ(Window(k)->MemoSource1->LineFlags(6) & 1u, 1u);
+    EXPECT_EQ(Window(k)->MemoSource1->LineStyle(6), 13);
+    EXPECT_EQ(Window(k)->MemoSource1->LineFlags(0) & 1u, 0u);
+    EXPECT_TRUE(MF_Start->ClearallBreakpoint1->Enabled());
+
+    MF_Start->ToolButton17Click(nullptr);   // the breakpoint start: "b 7", then "|c"
+    ASSERT_TRUE(ErrorCodes().empty());
+    ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
+    EXPECT_EQ(DebugLine[k], 7);
+    EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), 6);
+    EXPECT_EQ(RunState[k], rsDebugging);
+
+    // During the run: a breakpoint typed in the input line, then continue.
+    EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
+    Enter(k, "b 8");
+    ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(k, 4)) << Pager(k);
+    EXPECT_EQ(DebugLine[k], 8);
+    EXPECT_NE(vt::ReadFile(OutputFilePath(k)).find("n=3"), std::string::npos);
+
+    // The end of the program: perl5db says so and waits; "q" ends it.
+    MF_Start->ToolButton20Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(k, 5)) << Pager(k);
+    EXPECT_NE(Window(k)->SynEdit1->Text().find("Debugged program terminated."), std::string::npos);
+    Enter(k, "q");
+    EXPECT_EQ(Window(k)->ComboBox1->Text(), "");
+    ASSERT_TRUE(WaitForEnd(k));
+    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_FALSE(ConsoleOwner[k]);
+    // The last answer names no line of the copy, so the final follow stops
+    // before its reset: the line stays until the next start or a Stop.
+    EXPECT_EQ(DebugLine[k], 8);
+    EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
+    EXPECT_TRUE(ErrorCodes().empty());
+
+    // Toggling again removes the mark; clearing leaves no mark at all.
+    ToggleAt(k, 7);
+    EXPECT_EQ(Window(k)->MemoSource1->LineStyle(6), 0);
+    EXPECT_FALSE(MF_Start->ClearallBreakpoint1->Enabled());
+    ToggleAt(k, 3);
+    ToggleAt(k, 5);
+    MF_Start->ClearallBreakpoint1Click(nullptr);
+    EXPECT_FALSE(Window(k)->MemoSource1->AnyLineFlag(0));
+    EXPECT_EQ(Window(k)->MemoSource1->LineStyle(2), 0);
+    EXPECT_FALSE(MF_Start->ClearallBreakpoint1->Enabled());
+}
+
+TEST_F(DebugTest, PostBodyComesFromThePipeWhileCommandsComeFromTheTerminal) {
+    const int k = Open("post.pl",
+                       "my $len = $ENV{CONTENT_LENGTH};\n"
+                       "read(STDIN, my $body, $len);\n"
+                       "print \"method=$ENV{REQUEST_METHOD} body=$body\\n\";\n");
+    Window(k)->ToolButton14->SetDown(true);
+    Window(k)->MemoEx1->SetText("name=Ann&city=Oslo");
+    MF_Start->ToolButton20Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
+    EXPECT_EQ(DebugLine[k], 3);
+    MF_Start->ToolButton20Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
+    EXPECT_EQ(DebugLine[k], 4);
+    Enter(k, "p $body");
+    ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
+    EXPECT_NE(Window(k)->SynEdit1->Text().find("name=Ann&city=Oslo"), std::string::npos);
+    MF_Start->ToolButton17Click(nullptr);   // continue to the end
+    ASSERT_TRUE(WaitForAnswer(k, 4)) << Pager(k);
+    EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "method=POST body=name=Ann&city=Oslo\n");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
+    const std::string body = "my $a = 1;\nmy $b = 2;\nmy $c = 3;\nmy $d = 4;\nmy $e = 5;\n";
+    const int a = Open("a.pl", body);
+    MF_Start->ToolButton20Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(a, 1)) << Pager(a);
+    EXPECT_EQ(DebugLine[a], 3);
+    const int b = Open("b.pl", body);
+    ASSERT_EQ(b, 1);
+    MF_Start->ToolButton20Click(nullptr);   // parks a, starts b
+    EXPECT_FALSE(ConsoleOwner[a]);
+    EXPECT_TRUE(ConsoleOwner[b]);
+    EXPECT_EQ(vt::ReadFile(ProgramDir() + "/dbvostrane.dat"), "0111111111");
+    ASSERT_TRUE(WaitForAnswer(b, 1)) << Pager(b);
+    MF_Start->ToolButton20Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(b, 2)) << Pager(b);
+    EXPECT_EQ(DebugLine[b], 4);
+    const std::string pagerA = Pager(a);
+
+    // Back to a: b is parked, a released; each debugger answers only its own commands.
+    MF_Start->FocusScriptAtPosition(2);
+    MF_Start->SetCurrentWindow(a);
+    ASSERT_EQ(MF_Start->CurrentSlot(), a);
+    MF_Start->ToolButton20Click(nullptr);
+    EXPECT_TRUE(ConsoleOwner[a]);
+    EXPECT_FALSE(ConsoleOwner[b]);
+    EXPECT_EQ(vt::ReadFile(ProgramDir() + "/dbvostrane.dat"), "1011111111");
+    ASSERT_TRUE(WaitForAnswer(a, 3)) << Pager(a);   // the wait loop counted as a's second command
+    EXPECT_EQ(PanePositions(Window(a)->SynEdit1->Text()).at(0).line, 4);
+    EXPECT_EQ(DebugLine[a], 4);
+    EXPECT_NE(Pager(a), pagerA);
+    EXPECT_EQ(Pager(b).find("DB<4>"), std::string::npos) << Pager(b);
+    EXPECT_EQ(DebugLine[b], 4);
+
+    // And b again: it leaves its loop and steps on from where it stood.
+    MF_Start->SetCurrentWindow(b);
+    MF_Start->ToolButton20Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(b, 4)) << Pager(b);
+    EXPECT_EQ(DebugLine[b], 5);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DebugTest, StopWhileTheDebuggerWaits) {
+    const int k = Open("stop.pl", "my $a = 1;\nmy $b = 2;\n");
+    MF_Start->ToolButton18Click(nullptr);   // Debug: nothing typed
+    EXPECT_EQ(RunState[k], rsDebugging);
+    EXPECT_TRUE(ConsoleOwner[k]);
+    EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
+    MF_Start->ToolButton18Click(nullptr);   // a running debugger: nothing happens
+    EXPECT_TRUE(ErrorCodes().empty());
+    MF_Start->ToolButton21Click(nullptr);
+    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_FALSE(ConsoleOwner[k]);
+    ASSERT_TRUE(WaitForEnd(k));
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
+    MF_Start->ToolButton18Click(nullptr);
+    MF_Start->ToolButton19Click(nullptr);
+    MF_Start->ToolButton20Click(nullptr);
+    MF_Start->ToolButton22Click(nullptr);
+    MF_Start->ClearallBreakpoint1Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1107, 1114, 1127, 1136, 1183}));
+    boxes.clear();
+
+    const int k = Open("x.pl", "my $a = 1;\n");
+    MF_Start->PerlExe = Root() + "/no-perl";
+    MF_Start->ToolButton18Click(nullptr);
+    MF_Start->ToolButton19Click(nullptr);
+    MF_Start->ToolButton20Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1112, 1120, 1133}));
+    EXPECT_EQ(RunState[k], rsIdle);
+    boxes.clear();
+
+    // Without the gate file: parking reports 1292, taking the console 1012.
+    MF_Start->PerlExe = "/usr/bin/perl";
+    MF_Start->ToolButton20Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(k, 1));
+    std::remove((ProgramDir() + "/dbvostrane.dat").c_str());
+    const int j = Open("y.pl", "my $b = 1;\n");
+    MF_Start->ToolButton20Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292}));
+    EXPECT_FALSE(ConsoleOwner[k]);
+    MF_Start->SetCurrentWindow(k);
+    MF_Start->ToolButton20Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292, 1292, 1012, 1129}));
+    EXPECT_FALSE(ConsoleOwner[k]);
+    EXPECT_FALSE(ConsoleOwner[j]);
+}
+
+TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
+    const int k = Open("io.pl", "my $line = <STDIN>;\nprint \"got $line\";\n");
+    TMF_CodSlot* W = Window(k);
+    // The first window writes the history's defaults.
+    ASSERT_EQ(W->ComboBox1->ItemCount(), 1);
+    EXPECT_EQ(W->ComboBox1->Items(0), "h h");
+    TSettingsStore store;
+    ASSERT_TRUE(store.OpenKey("\\Output"));
+    EXPECT_EQ(store.Read("O1"), "h h");
+    EXPECT_EQ(store.Read("O50"), "-");
+    store.CloseKey();
+
+    // Nothing runs: "Enter" reports 1008 (box ticked) or 1009, stores and clears as the mode says.
+    Enter(k, "x");
+    Enter(k, "y");
+    Enter(k, "x");
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1008, 1008, 1008}));
+    EXPECT_EQ(W->ComboBox1->Text(), "");
+    ASSERT_EQ(W->ComboBox1->ItemCount(), 3);
+    EXPECT_EQ(W->ComboBox1->Items(0), "x");
+    EXPECT_EQ(W->ComboBox1->Items(1), "y");
+    EXPECT_EQ(W->ComboBox1->Items(2), "h h");
+    ASSERT_TRUE(store.OpenKey("\\Output"));
+    EXPECT_EQ(store.Read("O1"), "x");
+    EXPECT_EQ(store.Read("O2"), "y");
+    EXPECT_EQ(store.Read("O3"), "-");
+    EXPECT_EQ(store.Read("O4"), "h h");
+    store.CloseKey();
+    boxes.clear();
+
+    // The box unticked: debugger captions; a backslash collects the line.
+    W->CheckBox1->SetChecked(false);
+    W->CheckBox1Click(nullptr);
+    EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: |");
+    W->ComboBox1->SetText("print 1 + \\");
+    EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: +");
+    W->BitBtn1Click(nullptr);
+    EXPECT_TRUE(DebugCommandPending[k]);
+    EXPECT_EQ(DebugCommandText[k], "print 1 + \\\r\n");
+    EXPECT_EQ(W->ComboBox1->Text(), "");
+    EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: |");
+    Enter(k, " R ");
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1009}));
+    EXPECT_FALSE(DebugCommandPending[k]);
+    EXPECT_EQ(W->ComboBox1->Text(), " R ");   // only the exact "q" and "R" are cleared
+    // The Enter key does nothing while "Enter" is disabled.
+    EXPECT_FALSE(W->BitBtn1->Enabled());
+    W->ComboBox1->KeyDown(13);
+    EXPECT_EQ(ErrorCodes().size(), 1u);
+
+    // Interactive I/O while the script runs: the line reaches its standard input.
+    W->CheckBox1->SetChecked(true);
+    W->CheckBox1Click(nullptr);
+    W->ToolButton3->SetDown(true);
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_TRUE(W->BitBtn1->Enabled());
+    W->ComboBox1->SetText("hello");
+    W->ComboBox1->KeyDown(13);
+    ASSERT_TRUE(WaitForEnd(k));
+    EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "got hello\r\n");
+    EXPECT_EQ(ErrorCodes().size(), 1u);
+}
+
+TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {
+    const std::string folder = Root() + "/perlbin";
+    vt::Run("mkdir -p '" + folder + "'");
+    vt::WriteFile(folder + "/perl", "");
+    QueueAnswer(mrCancel);
+    // Without the files: the bare name, and the user is told.
+    MF_Start->DebuggerKind = "1";
+    MF_Start->PerlExe = folder + "/perl";
+    MF_Start->ApplyDebuggerChoice();
+    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perlDB.pl' }");
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("perlDB.pl"), std::string::npos);
+    // With them: the file beside that perl.
+    vt::WriteFile(folder + "/PerlDB.pl", "1;\n");
+    vt::WriteFile(folder + "/perlDB.pl", "1;\n");
+    MF_Start->ApplyDebuggerChoice();
+    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require '" + folder + "/perlDB.pl' }");
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    // "2" then "0": "0" keeps what "2" set.
+    MF_Start->DebuggerKind = "2";
+    MF_Start->ApplyDebuggerChoice();
+    MF_Start->DebuggerKind = "0";
+    MF_Start->ApplyDebuggerChoice();
+    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perl5db.pl' }");
+    EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The read-back pieces on their own: following a growing file, the caret rule
+// of the output pane, the error lines, the output page rule, and the output
+// pane commands (Save, Save As, the pop-up menus, the grid's width).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/Clipbrd.h"
+#include "run/FileFollower.h"
+#include "run/ProcessTable.h"
+#include "run/ReadBack.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "support/Fixture.h"
+
+namespace {
+
+void Append(const std::string& path, const std::string& bytes) { vt::WriteFile(path, vt::ReadFile(path) + bytes); }
+
+class ReadBackTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        StartApp();
+        ASSERT_TRUE(MF_Start->NewScriptWindow("out.pl", "#!/usr/bin/perl\n"));
+        W = ScriptWindow(0);
+        file = Root() + "/grow.txt";
+    }
+    TMF_CodSlot* W = nullptr;
+    std::string file;
+};
+
+TEST_F(ReadBackTest, FollowerReadsOnlyWhatWasAppendedAndNoticesARewrite) {
+    TFileFollower f;
+    vt::WriteFile(file, " \r\n");
+    auto c = f.Read(file);
+    EXPECT_TRUE(c.Replace);
+    EXPECT_EQ(c.Text, " \r\n");
+    // The writer truncates and writes more than there was: read whole again.
+    vt::WriteFile(file, "abcdef\n");
+    c = f.Read(file);
+    EXPECT_TRUE(c.Replace);
+    EXPECT_EQ(c.Text, "abcdef\n");
+    Append(file, "ghi");
+    c = f.Read(file);
+    EXPECT_FALSE(c.Replace);
+    EXPECT_EQ(c.Text, "ghi");
+    c = f.Read(file);
+    EXPECT_FALSE(c.Replace);
+    EXPECT_EQ(c.Text, "");
+    // Rewritten to the same length with other bytes near the end read.
+    vt::WriteFile(file, "abcdef\nxyz");
+    c = f.Read(file);
+    EXPECT_TRUE(c.Replace);
+    EXPECT_EQ(c.Text, "abcdef\nxyz");
+    // Shorter: read whole.
+    vt::WriteFile(file, "a");
+    c = f.Read(file);
+    EXPECT_TRUE(c.Replace);
+    EXPECT_EQ(c.Text, "a");
+    std::filesystem::remove(file);
+    EXPECT_THROW(f.Read(file), EFOpenError);
+}
+
+TEST_F(ReadBackTest, LineFollowerContinuesOpenLinesAndSplitLineEnds) {
+    TFileFollower f;
+    TLineFollower lf;
+    TStringList lines;
+    vt::WriteFile(file, "one\r");
+    lf.Apply(f.Read(file), lines);
+    Append(file, "\ntw");
+    lf.Apply(f.Read(file), lines);
+    Append(file, "o\nthree");
+    lf.Apply(f.Read(file), lines);
+    EXPECT_EQ(lines.Lines(), (std::vector<std::string>{"one", "two", "three"}));
+    TStringList whole;
+    whole.SetText(vt::ReadFile(file));
+    EXPECT_EQ(lines.Lines(), whole.Lines());
+}
+
+TEST_F(ReadBackTest, OutputPaneShowsTheWholeFileAndTheCaretFollowsTheEnd) {
+    TSynEdit* pane = W->SynEdit4;
+    TFileFollower f;
+    pane->SetText("");
+    vt::WriteFile(file, "1\n2\n3\n");
+    LoadOutputPane(pane, f, file);
+    EXPECT_EQ(pane->Text(), "1\n2\n3\n");
+    EXPECT_EQ(pane->CaretLine(), 2);   // an empty pane's caret goes to the last line
+    Append(file, "4\n5\n");
+    LoadOutputPane(pane, f, file);
+    EXPECT_EQ(pane->CaretLine(), 4);   // it stood on the last line: it follows
+    pane->SetCaretLine(1);             // the reader moves up
+    Append(file, "6\n");
+    LoadOutputPane(pane, f, file);
+    EXPECT_EQ(pane->CaretLine(), 1);
+    EXPECT_EQ(pane->Text(), "1\n2\n3\n4\n5\n6\n");
+    // A rewritten file replaces the text; the caret keeps its line while it exists.
+    vt::WriteFile(file, "a\nb\nc\n");
+    LoadOutputPane(pane, f, file);
+    EXPECT_EQ(pane->Text(), "a\nb\nc\n");
+    EXPECT_EQ(pane->CaretLine(), 1);
+}
+
+TEST_F(ReadBackTest, ErrorLinesAreRewrittenReadably) {
+    const std::string temp = "/s/TEMP/VOSTRANE/temp1.cgi";
+    struct Case {
+        const char* line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a\tb\tc", "a    b    c"},
+        {"x at /s/TEMP/VOSTRANE/temp1.cgi line 5.", "x at hello.pl line 5."},
+        {"/s/TEMP/VOSTRANE/temp1.cgi:\t/s/TEMP/VOSTRANE/temp1.cgi", "hello.pl:    hello.pl"},
+        {"x at /s/TEMP//VOSTRANE/temp1.cgi line 5.", "x at /s/TEMP//VOSTRANE/temp1.cgi line 5."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MF_Start->RewriteErrorLine(c.line, "hello.pl", temp), c.expected);
+}
+
+TEST_F(ReadBackTest, OutputPageLosesOnlyTheFirstContentTypeLineAmongTheFirstSix) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> page;
+    };
+    const Case cases[] = {
+        {{"Content-Type: text/html", "", "<p>"}, {"", "<p>"}},
+        {{"Status: 200", "Content-type: text/html", "Content-type: x", ""}, {"Status: 200", "Content-type: x", ""}},
+        {{"content-type: text/html", ""}, {"content-type: text/html", ""}},
+        {{"1", "2", "3", "4", "5", "6", "Content-type: text/html"}, {"1", "2", "3", "4", "5", "6", "Content-type: text/html"}},
+        {{" Content-type: text/html"}, {" Content-type: text/html"}},
+    };
+    const std::string path = Root() + "/page.htm";
+    for (const Case& c : cases) {
+        TStringList lines;
+        for (const auto& l : c.lines) lines.Add(l);
+        WriteOutputPage(W, lines, path);
+        TStringList page;
+        page.SetText(vt::ReadFile(path));
+        EXPECT_EQ(page.Lines(), c.page);
+    }
+}
+
+TEST_F(ReadBackTest, SixtyErrorLinesFillTheFiftyRowsAndAllStayInTheList) {
+    std::string err;
+    for (int i = 1; i <= 60; ++i) err += "e" + std::to_string(i) + "\n";
+    ResetReadBack(0);
+    vt::WriteFile(ErrorFilePath(0), err);
+    vt::WriteFile(OutputFilePath(0), "");
+    ScriptSlotInUse[0] = true;
+    RunExitCode[0] = 0;
+    OutputCaptureActive[0] = true;
+    OutputPollIdle[0] = true;
+    MF_Start->Timer2Timer(nullptr);   // no process: the closing pass
+    EXPECT_EQ(W->StringGrid1->Cells(0, 0), "e1");
+    EXPECT_EQ(W->StringGrid1->Cells(0, 49), "e50");
+    EXPECT_EQ(MF_Start->ErrorLines[0]->Count(), 60);
+    EXPECT_EQ(MF_Start->ErrorLines[0]->Strings(59), "e60");
+    EXPECT_FALSE(OutputCaptureActive[0]);
+    EXPECT_EQ(RunState[0], rsIdle);
+}
+
+TEST_F(ReadBackTest, MissingOutputFileDuringARunIsReportedOnceAndPollingStops) {
+    // A process that runs, and files that cannot be read.
+    ScratchFolder = Root() + "/gone/";
+    RunState[0] = rsRunning;
+    RunExitCode[0] = STILL_ACTIVE;
+    OutputCaptureActive[0] = true;
+    OutputPollIdle[0] = true;
+    ChildProcessInfo[0] = PROCESS_INFORMATION{};
+    MF_Start->Timer2Timer(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1100, 1101}));
+    EXPECT_FALSE(OutputCaptureActive[0]);
+    EXPECT_TRUE(OutputPollIdle[0]);
+    EXPECT_EQ(RunState[0], rsRunning);   // kept until Stop or the next start
+    MF_Start->Timer2Timer(nullptr);
+    EXPECT_EQ(ErrorCodes().size(), 2u);
+}
+
+TEST_F(ReadBackTest, SaveAsChoosesTheExtensionAndSaveReusesThePath) {
+    struct Case {
+        std::string name;
+        int filter;
+        std::string saved;
+    };
+    std::filesystem::create_directories(Root() + "/a.b");
+    const Case cases[] = {
+        {Root() + "/out1", 2, Root() + "/out1.htm"},
+        {Root() + "/out2", 1, Root() + "/out2.txt"},
+        {Root() + "/out3", 3, Root() + "/out3.txt"},
+        {Root() + "/a.b/out4", 1, Root() + "/a.b/out4"},
+    };
+    W->SynEdit4->SetText("line 1\nline 2");
+    for (const Case& c : cases) {
+        QueueAnswer([c](const Platform::ModalRequest&) {
+            Platform::ModalAnswer a;
+            a.result = mrOk;
+            a.text = c.name;
+            a.filterIndex = c.filter;
+            return a;
+        });
+        W->ToolButton31->SetEnabled(true);
+        W->ToolButton32Click(nullptr);
+        EXPECT_EQ(vt::ReadFile(c.saved), "line 1\r\nline 2\r\n") << c.saved;
+        EXPECT_EQ(W->OutputFile, c.saved);
+        EXPECT_FALSE(W->ToolButton31->Enabled());
+    }
+    // Save writes to the same file without a dialog; a change enables it again.
+    const size_t shown = boxes.size();
+    W->SynEdit4->SetText("new");
+    EXPECT_TRUE(W->ToolButton31->Enabled());
+    W->ToolButton31Click(nullptr);
+    EXPECT_EQ(boxes.size(), shown);
+    EXPECT_EQ(vt::ReadFile(Root() + "/a.b/out4"), "new\r\n");
+    // A file that cannot be written: the box, and nothing else changes.
+    QueueAnswer([this](const Platform::ModalRequest&) {
+        Platform::ModalAnswer a;
+        a.result = mrOk;
+        a.text = Root() + "/no/such/folder/x.txt";
+        return a;
+    });
+    W->ToolButton31->SetEnabled(true);
+    W->ToolButton32Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1222});
+    EXPECT_EQ(W->OutputFile, Root() + "/a.b/out4");
+    EXPECT_TRUE(W->ToolButton31->Enabled());
+    // Save when the saved file was deleted: the dialog, with its own code.
+    std::filesystem::remove(Root() + "/a.b/out4");
+    QueueAnswer([this](const Platform::ModalRequest&) {
+        Platform::ModalAnswer a;
+        a.result = mrOk;
+        a.text = Root() + "/no/such/folder/y.txt";
+        return a;
+    });
+    W->ToolButton31Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1222, 1224}));
+}
+
+TEST_F(ReadBackTest, PopupMenusShowNothingWhileARunGoesOn) {
+    auto visible = [](TPopupMenu* m) {
+        int n = 0;
+        for (int i = 0; i < m->Items()->Count(); ++i) n += m->Items()->Items(i)->Visible();
+        return n;
+    };
+    W->SynEdit4->SetReadOnly(true);
+    W->PopupMenu4->DoPopup();
+    W->PopupMenu2->DoPopup();
+    EXPECT_EQ(visible(W->PopupMenu4), 0);
+    EXPECT_EQ(visible(W->PopupMenu2), 0);
+    W->SynEdit4->SetReadOnly(false);
+    W->SynEdit4->SetText("abc");
+    W->PopupMenu4->DoPopup();
+    W->PopupMenu2->DoPopup();
+    EXPECT_EQ(visible(W->PopupMenu4), 8);
+    EXPECT_EQ(visible(W->PopupMenu2), 5);
+    EXPECT_FALSE(W->Cut2->Enabled());
+    EXPECT_TRUE(W->SelectAll3->Enabled());
+    EXPECT_FALSE(W->Clear1->Enabled());   // the pager pane is empty
+    W->SelectAll3Click(nullptr);
+    W->PopupMenu4->DoPopup();
+    EXPECT_TRUE(W->Cut2->Enabled());
+    W->Delete2Click(nullptr);
+    EXPECT_EQ(W->SynEdit4->Text(), "");
+}
+
+TEST_F(ReadBackTest, UndoTakesTwoStepsPerClick) {
+    TSynEdit* pane = W->SynEdit4;
+    pane->SetText("abc");
+    pane->AppendText("def");   // output read back is no step to undo
+    EXPECT_FALSE(pane->CanUndo());
+    pane->SelectAll();
+    pane->ClearSelection();   // step 1
+    Clipboard()->SetAsText("xy");
+    pane->PasteFromClipboard();   // step 2
+    EXPECT_EQ(pane->Text(), "xy");
+    W->Undo2Click(nullptr);
+    EXPECT_EQ(pane->Text(), "abcdef");
+    EXPECT_FALSE(pane->CanUndo());
+    pane->SelectAll();
+    pane->ClearSelection();
+    W->Undo2Click(nullptr);   // one step available: that one
+    EXPECT_EQ(pane->Text(), "abcdef");
+}
+
+TEST_F(ReadBackTest, ErrorGridColumnFollowsThePagesWidth) {
+    // The window's width decides the page's (it is aligned at the bottom).
+    W->PageControl1->SetActivePageIndex(2);
+    W->SetBounds(W->Left(), W->Top(), 700, W->Height());
+    Pump();
+    const int width = W->PageControl4->Width();
+    ASSERT_GT(width, 100);
+    EXPECT_EQ(W->StringGrid1->DefaultColWidth(), width - 28);
+}
+
+}  // namespace

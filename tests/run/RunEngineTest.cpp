@@ -1,0 +1,341 @@
+// Scripts run with the real perl from a script window, as a user runs them:
+// Run/Continue, Syntax Check and Stop on the current window, the read-back of
+// Timer2 into the panes, the request a script receives, and the failures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class RunEngineTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        StartApp();
+        ASSERT_NE(MF_Start, nullptr);
+        MF_Start->PerlExe = "/usr/bin/perl";
+    }
+
+    // Opens a window with the script (its first line never runs) and makes it current.
+    int Open(const std::string& caption, const std::string& body) {
+        EXPECT_TRUE(MF_Start->NewScriptWindow(caption, "#!/usr/bin/perl\n" + body));
+        return MF_Start->CurrentSlot();
+    }
+    TMF_CodSlot* Window(int k) { return ScriptWindow(k); }
+
+    // Waits for the slot's process to end (a safety limit only, never a
+    // measure), then lets the poll run its closing pass.
+    void Finish(int k) {
+        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
+            Pump(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE) << "the script did not end";
+        MF_Start->Timer2Timer(nullptr);
+    }
+    // Polls until the output pane shows the text (the script keeps running).
+    bool WaitForOutput(int k, const std::string& text) {
+        for (int i = 0; i < 3000; ++i) {
+            MF_Start->Timer2Timer(nullptr);
+            if (Window(k)->SynEdit4->Text().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::string Output(int k) { return Window(k)->SynEdit4->Text(); }
+    std::string ErrorRow(int k, int r) { return Window(k)->StringGrid1->Cells(0, r); }
+};
+
+TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
+    const int k = Open("hello.pl",
+                       "print \"one\\n\";\n"
+                       "print STDERR \"a\\tb\\n\";\n"
+                       "warn \"careful\";\n"
+                       "print \"two\\n\";\n");
+    ASSERT_EQ(k, 0);
+    MF_Start->ToolButton17Click(nullptr);
+    EXPECT_TRUE(ErrorCodes().empty());
+    EXPECT_EQ(RunState[k], rsRunning);
+    EXPECT_TRUE(Window(k)->SynEdit4->ReadOnly());
+    EXPECT_EQ(Window(k)->PageControl1->ActivePageIndex(), 2);
+    EXPECT_TRUE(MF_Start->Timer2->Enabled());
+
+    // The temporary copy: the redirect line, then the editor's lines 2 to n, CR LF.
+    const std::string copy = vt::ReadFile(Scratch() + "temp1.cgi");
+    EXPECT_EQ(copy.substr(0, copy.find("\r\n")),
+              "BEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" + Scratch() +
+                  "Out10.txt'); select(STDOUT); $| = 1; } ");
+    EXPECT_NE(copy.find("\r\nprint \"one\\n\";\r\nprint STDERR"), std::string::npos);
+    EXPECT_EQ(copy.find("#!/usr/bin/perl"), std::string::npos);
+
+    Finish(k);
+    EXPECT_EQ(Output(k), "one\ntwo\n");
+    EXPECT_EQ(ErrorRow(k, 0), "a    b");
+    // perl names the copy; the window shows its caption in its place.
+    EXPECT_EQ(ErrorRow(k, 1), "careful at hello.pl line 4.");
+    EXPECT_EQ(ErrorRow(k, 2), "");
+    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_FALSE(OutputCaptureActive[k]);
+    EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
+    EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(RunEngineTest, ScriptReceivesTheRequestAsAWebServerPassesIt) {
+    struct Case {
+        const char* name;
+        bool post;
+        std::string query;
+        std::string expected;
+    };
+    const std::string big(200 * 1024 + 17, 'x');
+    const Case cases[] = {
+        {"get", false, "  a=1&b=2 \n", "GET|a=1&b=2||Out10.txt|0"},
+        {"empty post", true, "", "POST||0|Out10.txt|0"},
+        // More than a pipe takes before its reader runs: it arrives whole.
+        {"big post", true, big, "POST||" + std::to_string(big.size()) + "|Out10.txt|" + std::to_string(big.size())},
+    };
+    const int k = Open("env.pl",
+                       "binmode STDIN; my $body = do { local $/; <STDIN> }; $body = '' unless defined $body;\n"
+                       "print join('|', $ENV{REQUEST_METHOD}, $ENV{QUERY_STRING}, $ENV{CONTENT_LENGTH},\n"
+                       "  $ENV{SCRIPT_NAME}, length($body)), \"\\n\";\n"
+                       "print(($body eq ('x' x length($body))) ? \"same\\n\" : \"differs\\n\");\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window(k)->ToolButton14->SetDown(c.post);
+        Window(k)->MemoEx1->SetText(c.query);
+        MF_Start->ToolButton17Click(nullptr);
+        Finish(k);
+        EXPECT_EQ(Output(k), c.expected + "\nsame\n");
+    }
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(RunEngineTest, ScriptReadingItsInputToTheEndFinishes) {
+    const int k = Open("cat.pl", "my @lines = <STDIN>;\nprint 'lines: ', scalar(@lines), \"\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "lines: 0\n");
+}
+
+TEST_F(RunEngineTest, InputFilesAreArgumentsAndTheExecutionFolderIsTheWorkingFolder) {
+    const std::string folder = Root() + "/in put's \"dir\"\\/";
+    std::filesystem::create_directories(folder);
+    vt::WriteFile(folder + "a b.txt", "first\n");
+    vt::WriteFile(folder + "c.txt", "second\n");
+    MF_Start->ExecutionFolder = Root();
+    const int k = Open("args.pl", "use Cwd; print getcwd(), \"\\n\"; print while <>;\n");
+    TStringGrid* grid = Window(k)->StringGrid3;
+    grid->SetRowCount(3);
+    grid->SetCells(0, 1, " 1"), grid->SetCells(1, 1, "a b.txt"), grid->SetCells(2, 1, folder);
+    grid->SetCells(0, 2, " 2"), grid->SetCells(1, 2, "c.txt"), grid->SetCells(2, 2, folder);
+    Window(k)->ToolButton5->SetDown(true);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), Root() + "\nfirst\nsecond\n");
+}
+
+TEST_F(RunEngineTest, ScratchFolderWithQuotesBlanksAndBackslashesStaysAPath) {
+    // The folder name is written into Perl code and a command line: it must
+    // stay a name, whatever it holds.
+    const std::string odd = Root() + "/o'dd \\ f\"older'); print STDOUT 'injected'; #/";
+    ASSERT_TRUE(std::filesystem::create_directories(odd));
+    ScratchFolder = odd;
+    const int k = Open("odd.pl", "print \"fine\\n\";\nwarn \"w\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "fine\n");
+    EXPECT_EQ(ErrorRow(k, 0), "w at odd.pl line 3.");
+    EXPECT_EQ(vt::ReadFile(odd + "Out10.txt"), "fine\n");
+}
+
+TEST_F(RunEngineTest, StopEndsAnEndlessLoop) {
+    const int k = Open("loop.pl", "$| = 1; print \"started\\n\"; 1 while 1;\n");
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_TRUE(WaitForOutput(k, "started"));
+    MF_Start->Timer1Timer(nullptr);
+    EXPECT_TRUE(MF_Start->ToolButton21->Enabled());
+    EXPECT_TRUE(MF_Start->StopReset1->Enabled());
+
+    MF_Start->ToolButton21Click(nullptr);
+    EXPECT_NE(ProcessExitCode(k), STILL_ACTIVE);
+    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_FALSE(OutputCaptureActive[k]);
+    EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
+    MF_Start->Timer1Timer(nullptr);
+    EXPECT_FALSE(MF_Start->ToolButton21->Enabled());
+    // Stop again: the process has ended, nothing happens.
+    MF_Start->ToolButton21Click(nullptr);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(RunEngineTest, RunContinueWhileRunningStartsAfreshAndCloseEndsTheProcess) {
+    const int k = Open("loop.pl", "$| = 1; print \"started\\n\"; 1 while 1;\n");
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_TRUE(WaitForOutput(k, "started"));
+    const HANDLE first = ChildProcessInfo[k].hProcess;
+    MF_Start->ToolButton17Click(nullptr);
+    EXPECT_NE(ChildProcessInfo[k].hProcess, first);
+    EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE);
+    EXPECT_EQ(RunState[k], rsRunning);
+    Window(k)->Close();
+    Pump();
+    EXPECT_FALSE(ScriptSlotInUse[k]);
+    EXPECT_NE(ProcessExitCode(k), STILL_ACTIVE);
+    MF_Start->Timer2Timer(nullptr);   // the closed window is not touched
+    EXPECT_FALSE(OutputCaptureActive[k]);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(RunEngineTest, SyntaxErrorLineJumpsToTheScriptLine) {
+    const int k = Open("broken.pl", "my $a = 1;\nmy $b = ;\nprint $a;\n");
+    MF_Start->SyntaxCheck1Click(nullptr);
+    Finish(k);
+    TMF_CodSlot* W = Window(k);
+    ASSERT_NE(ErrorRow(k, 0).find("broken.pl line 3, near"), std::string::npos) << ErrorRow(k, 0);
+    W->StringGrid1->SetRow(0);
+    W->StringGrid1DblClick(W->StringGrid1);
+    EXPECT_EQ(W->PageControl1->ActivePageIndex(), 1);
+    EXPECT_EQ(W->DCMemo1->CaretLine(), 2);
+    EXPECT_EQ(W->DCMemo1->HighlightedLine(), 2);
+
+    // After an edit the error lines may name other lines: no jump.
+    W->PageControl1->SetActivePageIndex(2);
+    W->DCMemo1->SetCaret(0, 0);
+    W->DCMemo1->InsertText("\n");
+    W->StringGrid1DblClick(W->StringGrid1);
+    EXPECT_EQ(W->PageControl1->ActivePageIndex(), 2);
+}
+
+TEST_F(RunEngineTest, ErrorLineJumpFindsTheNumberOnlyWhereItIsComplete) {
+    struct Case {
+        const char* line;
+        int caretLine;   // -1: no jump
+    };
+    const Case cases[] = {
+        {"x at jump.pl line 4, near \"y\"", 3},
+        {"x at jump.pl line 4.", 3},
+        {"x at jump.pl line 4", -1},          // nothing after the digits
+        {"x at jump.pl line 0.", -1},
+        {"x at jump.pl line 99999999999.", -1},   // does not convert
+        {"x at jump.pl line a4.", -1},
+        {"x at /other/temp1.cgi line 2, at jump.pl line 4.", 1},   // the copy's marker first
+        {"jump.pl line 3. and jump.pl line 4.", 2},                 // the first mention decides
+        {"no marker here", -1},
+    };
+    const int k = Open("jump.pl", "1;\n2;\n3;\n4;\n5;\n");
+    TMF_CodSlot* W = Window(k);
+    EditedSinceRun[k] = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        W->PageControl1->SetActivePageIndex(2);
+        W->DCMemo1->SetCaret(5, 0);
+        W->StringGrid1->SetCells(0, 0, c.line);
+        W->StringGrid1->SetRow(0);
+        W->StringGrid1DblClick(W->StringGrid1);
+        if (c.caretLine < 0) {
+            EXPECT_EQ(W->PageControl1->ActivePageIndex(), 2);
+            EXPECT_EQ(W->DCMemo1->CaretLine(), 5);
+        } else {
+            EXPECT_EQ(W->PageControl1->ActivePageIndex(), 1);
+            EXPECT_EQ(W->DCMemo1->CaretLine(), c.caretLine);
+        }
+    }
+}
+
+TEST_F(RunEngineTest, TenWindowsRunAtOnce) {
+    for (int i = 0; i < 10; ++i)
+        Open("w" + std::to_string(i) + ".pl",
+             "select(undef, undef, undef, 0.3);\nprint \"window " + std::to_string(i) + "\\n\";\n");
+    for (int k = 0; k < 10; ++k) {
+        MF_Start->SetCurrentWindow(k);
+        ASSERT_EQ(MF_Start->CurrentSlot(), k);
+        MF_Start->ToolButton17Click(nullptr);
+    }
+    int running = 0;
+    for (int k = 0; k < 10; ++k) running += RunState[k] == rsRunning;
+    EXPECT_EQ(running, 10);
+    for (int k = 0; k < 10; ++k) Finish(k);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(Output(k), "window " + std::to_string(k) + "\n");
+        EXPECT_EQ(RunState[k], rsIdle);
+    }
+    EXPECT_TRUE(vt::ReadFile(Scratch() + "temp10.cgi").find("Out19.txt") != std::string::npos);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(RunEngineTest, MissingPerlGivesTheStartErrorAndNothingElseBreaks) {
+    const int k = Open("p.pl", "print \"ok\\n\";\n");
+    MF_Start->PerlExe = Root() + "/no/such/perl";
+    MF_Start->ToolButton17Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1095});
+    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_FALSE(OutputCaptureActive[k]);
+    MF_Start->SyntaxCheck1Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1095, 1304}));
+    MF_Start->Timer1Timer(nullptr);
+    MF_Start->Timer2Timer(nullptr);
+    MF_Start->ToolButton21Click(nullptr);
+    EXPECT_EQ(ErrorCodes().size(), 2u);
+
+    MF_Start->PerlExe = "/usr/bin/perl";
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "ok\n");
+}
+
+TEST_F(RunEngineTest, CommandsWithoutAWindowShowTheirErrors) {
+    MF_Start->ToolButton17Click(nullptr);
+    MF_Start->SyntaxCheck1Click(nullptr);
+    MF_Start->ToolButton21Click(nullptr);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1091, 1300, 1125}));
+}
+
+TEST_F(RunEngineTest, MultipleStepsShowsTheOutputPageWithoutItsHeader) {
+    const int k = Open("page.pl",
+                       "print \"Content-Type: text/html\\n\\n<html><body><p>Hi</p></body></html>\\n\";\n");
+    TMF_CodSlot* W = Window(k);
+    W->ToolButton1->SetDown(true);
+    W->ToolButton18->SetDown(true);
+    MF_Start->ToolButton17Click(nullptr);
+    EXPECT_EQ(W->PageControl1->ActivePageIndex(), 0);
+    Finish(k);
+    EXPECT_EQ(vt::ReadFile(Scratch() + "Out10.htm"), "\r\n<html><body><p>Hi</p></body></html>\r\n");
+    EXPECT_EQ(W->PageControl1->ActivePageIndex(), 0);
+    EXPECT_NE(W->CppWebBrowser2->LocationURL().find("Out10.htm"), std::string::npos);
+
+    // With "Edit" down no page is made.
+    std::remove((Scratch() + "Out10.htm").c_str());
+    W->ToolButton46->SetDown(true);
+    W->PageControl1->SetActivePageIndex(1);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_FALSE(FileExists(Scratch() + "Out10.htm"));
+    EXPECT_EQ(W->PageControl1->ActivePageIndex(), 2);
+}
+
+TEST_F(RunEngineTest, WarningsSwitchReachesTheCommandLine) {
+    const int k = Open("w.pl", "my @a = (1); my $x = @a[0];\n");
+    MF_Start->WarningsOn = false;
+    MF_Start->wWarnings1->SetChecked(false);
+    MF_Start->wWarnings1Click(nullptr);
+    EXPECT_TRUE(MF_Start->WarningsOn);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_NE(ErrorRow(k, 0).find("Scalar value @a[0] better written as $a[0] at w.pl line 2."), std::string::npos)
+        << ErrorRow(k, 0);
+    MF_Start->wWarnings1Click(nullptr);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(ErrorRow(k, 0), "");
+}
+
+}  // namespace

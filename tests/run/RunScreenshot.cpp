@@ -1,0 +1,62 @@
+// Pictures of a CGI script's run for a look by eye: the Std. Output text, and
+// in "Multiple Steps" mode the rendered page in the "Query from browser" pane.
+// Runs only with VOSTRANE_SCREENSHOT_DIR set, under a real display (Xvfb):
+//   VOSTRANE_SCREENSHOT_DIR=/tmp QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x800x24" run_screenshot
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class RunScreenshot : public vt::AppTest {};
+
+TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
+    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    MF_Start->Timer3->SetEnabled(false);
+    MF_Start->PerlExe = "/usr/bin/perl";
+    ASSERT_TRUE(MF_Start->NewScriptWindow(
+        "hello.cgi",
+        "#!/usr/bin/perl\n"
+        "print \"Content-type: text/html\\n\\n\";\n"
+        "print \"<html><body style='font-family:sans-serif'><h1>Hello from Perl</h1>\\n\";\n"
+        "print \"<p>Method: $ENV{REQUEST_METHOD}</p><ul>\\n\";\n"
+        "print \"<li>item $_</li>\\n\" for 1..3;\n"
+        "print \"</ul></body></html>\\n\";\n"));
+    const int k = MF_Start->CurrentSlot();
+    TMF_CodSlot* W = ScriptWindow(k);
+    auto shoot = [&](const std::string& name) {
+        const std::string file = std::string(dir) + "/" + name + ".png";
+        if (vt::Run("import -window root '" + file + "' 2>/dev/null") != 0) {
+            QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
+            ASSERT_TRUE(p.save(QString::fromStdString(file)));
+        }
+    };
+    auto runToEnd = [&] {
+        MF_Start->ToolButton17->Click();   // as the user presses Run/Continue
+        for (int i = 0; i < 100 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
+        ASSERT_EQ(RunState[k], rsIdle);
+        Pump(1500);
+    };
+    runToEnd();
+    EXPECT_NE(W->SynEdit4->Text().find("Hello from Perl"), std::string::npos);
+    shoot("vostrane-run-output");
+
+    W->ToolButton1->SetDown(true);    // "Query from browser"
+    W->PageControl2->SetActivePage(W->TabSheet4);
+    W->ToolButton18->SetDown(true);   // "Multiple Steps"
+    runToEnd();
+    EXPECT_EQ(W->PageControl1->ActivePageIndex(), 0);
+    shoot("vostrane-run-page");
+}
+
+}  // namespace
