@@ -1,5 +1,7 @@
 #include "edit/SearchForms.h"
 
+#include "shell/MF_Start.h"
+
 TMF_Search* MF_Search = nullptr;
 TMF_Replace* MF_Replace = nullptr;
 TMF_POD* MF_POD = nullptr;
@@ -17,4 +19,14 @@ TMF_Replace::TMF_Replace(TComponent* owner) : TForm(owner) {
 TMF_POD::TMF_POD(TComponent* owner) : TForm(owner) {
     SetName("MF_POD");
     SetCaption("Pod Viewer");
+}
+
+void TMF_Start::ResetFindNext() {
+    // Ends a Find Next sequence over the open scripts.
+    if (MF_Search) {
+        MF_Search->StartSlot = 10;
+        MF_Search->SearchSlot = 10;
+        MF_Search->Wrapped = false;
+    }
+    FindNext1->SetEnabled(false);
 }

@@ -6,6 +6,10 @@
 class TMF_Search : public TForm {
 public:
     explicit TMF_Search(TComponent* owner);
+    // Where a search over all open scripts stands (10: no slot).
+    int StartSlot = 10;
+    int SearchSlot = 10;
+    bool Wrapped = false;
 };
 
 class TMF_Replace : public TForm {

@@ -311,11 +311,7 @@ void TMF_Start::ApplySettingsToWorkingCopy() {
         LeftIndent = values[4];
         DebuggerInterval = values[5];
     } else {
-        BlockIndent = 2;
-        TabStop = 8;
-        GutterWidth = 32;
-        MarginPosition = 80;
-        LeftIndent = 4;
+        SetFallbackEditorMetrics();
         DebuggerInterval = 5;
     }
     // 2, 3. Flags.
@@ -336,6 +332,14 @@ void TMF_Start::ApplySettingsToWorkingCopy() {
     if (texts_.full == "t") FullScreen1->SetChecked(true);
     // A debugger choice other than "0", "1" and "2" counts as "0" for this run.
     if (DebuggerKind != "0" && DebuggerKind != "1" && DebuggerKind != "2") DebuggerKind = "0";
+}
+
+void TMF_Start::SetFallbackEditorMetrics() {
+    BlockIndent = 2;
+    TabStop = 8;
+    GutterWidth = 32;
+    MarginPosition = 80;
+    LeftIndent = 4;
 }
 
 void TMF_Start::SetUserVariables(bool& failed) {

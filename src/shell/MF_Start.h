@@ -113,6 +113,8 @@ public:
     void WriteFileTypes(TSettingsStore& store);
     void ReadSettings(TSettingsStore& store);
     void ApplySettingsToWorkingCopy();
+    // The editor integers used when a stored one is not a number: 2, 8, 32, 80, 4.
+    void SetFallbackEditorMetrics();
     void SetUserVariables(bool& failed);
     void WriteSettingsAtExit();
     void FullScreen1Click(TObject* Sender);

@@ -80,11 +80,7 @@ void TMF_Start::Options1Click(TObject*)
         LeftIndent = values[4];
         DebuggerKind = IntToStr(choice);
     } else {
-        BlockIndent = 2;
-        TabStop = 8;
-        GutterWidth = 32;
-        MarginPosition = 80;
-        LeftIndent = 4;
+        SetFallbackEditorMetrics();
         DebuggerKind = "0";
     }
 

@@ -67,6 +67,7 @@ TSyntaxParser::TSyntaxParser() : FDefaultAttr(this)
     FScheme.Parser = this;
     GlobalOptionListeners().push_back(this);
     FClasses = &FNoClasses;
+    FStart = &FNoStarts;
 }
 
 TSyntaxParser::~TSyntaxParser()
@@ -155,9 +156,57 @@ void TSyntaxParser::BuildClassTables()
     }
     for (unsigned c = 0; c < 256; ++c)
         FFreeSymbol[c] = c != 0 && FScheme.FreeSymbolChars.Contains(static_cast<unsigned char>(c));
-    FClasses = FCurrentBlockIndex >= 0 && static_cast<std::size_t>(FCurrentBlockIndex) < FBlockClasses.size()
-                   ? &FBlockClasses[static_cast<std::size_t>(FCurrentBlockIndex)]
-                   : &FNoClasses;
+
+    FKeywordIndex.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), {});
+    FStarts.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), TStartTable{});
+    i = 0;
+    for (const TSyntaxBlock& b : FScheme.SyntaxBlocks) {
+        TKeywordIndex& index = FKeywordIndex[i];
+        for (std::size_t t = 0; t < b.KeywordTables.size(); ++t) {
+            const TKeywordTable& table = b.KeywordTables[t];
+            for (unsigned c = 0; c < 256; ++c) {
+                const std::string& bucket = table[c];
+                // The texts between two neighbouring commas; one that does not
+                // begin with the bucket's byte is never looked for in it.
+                std::size_t p = bucket.find(',');
+                while (p != std::string::npos) {
+                    const std::size_t q = bucket.find(',', p + 1);
+                    if (q == std::string::npos)
+                        break;
+                    if (q > p + 1 && static_cast<unsigned char>(bucket[p + 1]) == c)
+                        index.emplace(bucket.substr(p + 1, q - p - 1), static_cast<std::int32_t>(t));
+                    p = q;
+                }
+            }
+        }
+
+        TStartTable& starts = FStarts[i];
+        auto add = [&](const std::string& text, std::uint16_t rule) {
+            if (text.empty())
+                return;
+            const unsigned c = static_cast<unsigned char>(text[0]);
+            starts[c] = static_cast<std::uint16_t>(starts[c] | rule);
+            // A block that ignores case matches "a" to "z" and "A" to "Z" alike.
+            if (!b.CaseSensitive && c >= 'a' && c <= 'z')
+                starts[c - 32] = static_cast<std::uint16_t>(starts[c - 32] | rule);
+            if (!b.CaseSensitive && c >= 'A' && c <= 'Z')
+                starts[c + 32] = static_cast<std::uint16_t>(starts[c + 32] | rule);
+        };
+        for (const std::string& o : b.SingleLineCommentOpeners) add(o, kSingleLineComment);
+        for (const std::string& o : b.MultiLineCommentOpeners) add(o, kMultiLineComment);
+        for (const std::string& o : b.FullLineCommentOpeners) add(o, kFullLineComment);
+        for (const std::string& o : b.SingleLineStringOpeners) add(o, kSingleLineString);
+        for (const std::string& o : b.MultiLineStringOpeners) add(o, kMultiLineString);
+        for (const std::string& o : b.NumPrefixTexts) add(o, kNumPrefix);
+        for (const TBlockToken& t : b.NumPrefixesSuffixes) if (t.UseToken) add(t.LeftDelimiter, kNumPrefixSuffix);
+        for (const std::string& o : b.IdentPrefixTexts) add(o, kIdentPrefix);
+        for (const TBlockToken& t : b.IdentPrefixesSuffixes) if (t.UseToken) add(t.LeftDelimiter, kIdentPrefixSuffix);
+        add(b.LineDirectivePrefix, kDirective);
+        ++i;
+    }
+    const bool inRange = FCurrentBlockIndex >= 0 && static_cast<std::size_t>(FCurrentBlockIndex) < FBlockClasses.size();
+    FClasses = inRange ? &FBlockClasses[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoClasses;
+    FStart = inRange ? &FStarts[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoStarts;
 }
 
 void TSyntaxParser::EnsureTables()
@@ -247,9 +296,9 @@ std::int32_t TSyntaxParser::EnterBlock(std::uint32_t value, TEnterHow how)
     FCurrentBlockIndex = top.BlockIndex;
     // Fails with the collection's index error on a scheme without blocks.
     FCurrentBlock = &FScheme.SyntaxBlocks.Items(FCurrentBlockIndex);
-    FClasses = static_cast<std::size_t>(FCurrentBlockIndex) < FBlockClasses.size()
-                   ? &FBlockClasses[static_cast<std::size_t>(FCurrentBlockIndex)]
-                   : &FNoClasses;
+    const bool inRange = static_cast<std::size_t>(FCurrentBlockIndex) < FBlockClasses.size();
+    FClasses = inRange ? &FBlockClasses[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoClasses;
+    FStart = inRange ? &FStarts[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoStarts;
     FMode = pmNormal;
     FDelimiterIndex = top.DelimiterIndex;
     FCaseFlag = FCurrentBlock->CaseSensitive;
@@ -431,7 +480,9 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
 
     for (;;) {
         FTokenKind = stText;
-        if (FMode == pmNormal) {
+        // Nothing to enter or leave at the root of a scheme without child blocks.
+        if (FMode == pmNormal && (FCurrentBlockIndex != 0 || !FCurrentBlock->OuterOpeners.empty() ||
+                                  !FCurrentBlock->InnerOpeners.empty())) {
             for (int round = 0;; ++round) {
                 left = TryLeaveBlock(left);
                 bool entered = false, again = false;

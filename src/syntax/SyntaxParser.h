@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The state carried from line to line (unsigned):
@@ -175,7 +176,7 @@ private:
     // The text at position i under the block's match rule.
     bool MatchAt(const TSyntaxBlock& block, std::size_t i, const std::string& text) const;
     // The first opener of the list that matches at Position and passes its boundary test; -1 when none.
-    int FindOpener(const std::vector<std::string>& openers, bool singleLineString) const;
+    int FindOpener(const std::vector<std::string>& openers, bool singleLineString, std::uint16_t rule) const;
     // The first occurrence of a closer from Position on; npos when none or when it fails the boundary test.
     std::size_t FindCloser(const std::string& closer) const;
 
@@ -210,6 +211,31 @@ private:
     std::array<bool, 256> FFreeSymbol{};
     // For each interned block stack the position of the stack it was entered from.
     std::vector<std::int32_t> FStackParent;
+
+    // Per block and compiled keyword table: every text that, framed by two
+    // commas, occurs in the table's bucket of its first byte. Looking a token
+    // up here gives what searching ",token," in that bucket gives, for every
+    // token without a comma, without walking the bucket.
+    struct TTextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    using TKeywordIndex = std::unordered_map<std::string, std::int32_t, TTextHash, std::equal_to<>>;
+    // Per block: each such text with the first compiled table that holds it.
+    std::vector<TKeywordIndex> FKeywordIndex;
+
+    // Per block and byte: which rules have a text (opener, prefix) that can
+    // begin with that byte; a rule without one is not tried there.
+    enum : std::uint16_t {
+        kSingleLineComment = 1u << 0, kMultiLineComment = 1u << 1, kFullLineComment = 1u << 2,
+        kSingleLineString = 1u << 3, kMultiLineString = 1u << 4, kNumPrefix = 1u << 5,
+        kNumPrefixSuffix = 1u << 6, kIdentPrefix = 1u << 7, kIdentPrefixSuffix = 1u << 8, kDirective = 1u << 9,
+    };
+    using TStartTable = std::array<std::uint16_t, 256>;
+    std::vector<TStartTable> FStarts;
+    const TStartTable* FStart = nullptr;
+    TStartTable FNoStarts{};
+    bool CanStart(std::uint16_t rule) const { return ((*FStart)[At(FPos)] & rule) != 0; }
 
     std::string FKeyBuffer;   // ",token," for the keyword lookup
     std::string FTokenText;   // the text handed to OnGetToken

@@ -20,11 +20,21 @@ bool TSyntaxParser::MatchAt(const TSyntaxBlock& block, std::size_t i, const std:
 {
     // A block compiled without a parser has no rule yet: take the one its case sensitivity gives.
     TMatchRule rule = block.MatchAt ? block.MatchAt : (block.CaseSensitive ? MatchExact : MatchIgnoreCase);
-    return rule(Rest(i), text);
+    if (text.empty() || i >= FLen)
+        return false;
+    // Most texts fail on their first byte: test it before the full comparison.
+    unsigned a = FLine[i], b = static_cast<unsigned char>(text[0]);
+    if (rule != MatchExact) {
+        if (a >= 'a' && a <= 'z') a -= 32;
+        if (b >= 'a' && b <= 'z') b -= 32;
+    }
+    return a == b && rule(Rest(i), text);
 }
 
-int TSyntaxParser::FindOpener(const std::vector<std::string>& openers, bool singleLineString) const
+int TSyntaxParser::FindOpener(const std::vector<std::string>& openers, bool singleLineString, std::uint16_t rule) const
 {
+    if (!CanStart(rule))
+        return -1;
     const TSyntaxBlock& b = *FCurrentBlock;
     const unsigned c0 = At(FPos);
     for (std::size_t i = 0; i < openers.size(); ++i) {
@@ -167,7 +177,7 @@ bool TSyntaxParser::ScanComment()
 {
     const TSyntaxBlock& b = *FCurrentBlock;
     if (b.UseMultiLineComments) {
-        const int i = FindOpener(b.MultiLineCommentOpeners, false);
+        const int i = FindOpener(b.MultiLineCommentOpeners, false, kMultiLineComment);
         if (i >= 0) {
             FTokenKind = stMultiLineComment;
             FMode = pmMultiLineComment;
@@ -177,7 +187,7 @@ bool TSyntaxParser::ScanComment()
         }
     }
     if (b.UseFullLineComments && FFullLineCommentAllowed) {
-        const int i = FindOpener(b.FullLineCommentOpeners, false);
+        const int i = FindOpener(b.FullLineCommentOpeners, false, kFullLineComment);
         if (i >= 0) {
             FTokenKind = stFullLineComment;
             FItemIndex = i;
@@ -186,7 +196,7 @@ bool TSyntaxParser::ScanComment()
         }
     }
     if (b.UseSingleLineComments) {
-        const int i = FindOpener(b.SingleLineCommentOpeners, false);
+        const int i = FindOpener(b.SingleLineCommentOpeners, false, kSingleLineComment);
         if (i >= 0) {
             FTokenKind = stSingleLineComment;
             FMode = pmNormal;
@@ -202,7 +212,7 @@ bool TSyntaxParser::ScanString()
 {
     const TSyntaxBlock& b = *FCurrentBlock;
     if (b.UseMultiLineStrings) {
-        const int i = FindOpener(b.MultiLineStringOpeners, false);
+        const int i = FindOpener(b.MultiLineStringOpeners, false, kMultiLineString);
         if (i >= 0) {
             FTokenKind = stMultiLineString;
             FMode = pmMultiLineString;
@@ -212,7 +222,7 @@ bool TSyntaxParser::ScanString()
         }
     }
     if (b.UseSingleLineStrings) {
-        const int i = FindOpener(b.SingleLineStringOpeners, true);
+        const int i = FindOpener(b.SingleLineStringOpeners, true, kSingleLineString);
         if (i >= 0) {
             FTokenKind = stSingleLineString;
             FItemIndex = i;
@@ -228,7 +238,7 @@ bool TSyntaxParser::ScanString()
 bool TSyntaxParser::ScanLineDirective()
 {
     const TSyntaxBlock& b = *FCurrentBlock;
-    if (!MatchAt(b, FPos, b.LineDirectivePrefix))
+    if (!CanStart(kDirective) || !MatchAt(b, FPos, b.LineDirectivePrefix))
         return false;
     FPos += b.LineDirectivePrefix.size() & 0xFF;
     FDirectiveSeen = true;
@@ -294,6 +304,8 @@ bool TSyntaxParser::ScanHexDigits()
 
 bool TSyntaxParser::ScanPrefixedNumber()
 {
+    if (!CanStart(kNumPrefix))
+        return false;
     const TSyntaxBlock& b = *FCurrentBlock;
     for (std::size_t i = 0; i < b.NumPrefixTexts.size(); ++i) {
         const std::string& t = b.NumPrefixTexts[i];
@@ -339,7 +351,7 @@ bool TSyntaxParser::ScanNumber()
             return true;
         }
     } else {
-        if (b.UsePrefixedSuffixedNumbers) {
+        if (b.UsePrefixedSuffixedNumbers && CanStart(kNumPrefixSuffix)) {
             std::int32_t index = 0;
             for (const TBlockToken& item : b.NumPrefixesSuffixes) {
                 if (item.UseToken && MatchAt(b, FPos, item.LeftDelimiter)) {
@@ -388,22 +400,34 @@ bool TSyntaxParser::ScanIdentChars()
 bool TSyntaxParser::MatchKeyword(std::size_t start)
 {
     const TSyntaxBlock& b = *FCurrentBlock;
-    FKeyBuffer.assign(1, ',');
-    FKeyBuffer.append(reinterpret_cast<const char*>(FLine) + start, FPos - start);
-    FKeyBuffer.push_back(',');
-    if (!b.CaseSensitive)
-        FKeyBuffer = SchemeLowerCase(std::move(FKeyBuffer));
-    const unsigned first = static_cast<unsigned char>(FKeyBuffer[1]);
-    for (std::size_t t = 0; t < b.KeywordTables.size(); ++t) {
-        const std::string& bucket = b.KeywordTables[t][first];
-        if (bucket.size() >= FKeyBuffer.size() && bucket.find(FKeyBuffer) != std::string::npos) {
-            FTokenKind = stKeyword;
-            FMode = pmNormal;
-            FItemIndex = static_cast<std::int32_t>(t);
-            return true;
-        }
+    if (b.KeywordTables.empty())
+        return false;
+    // The token as looked up: its text, lower-cased in a block that ignores case.
+    std::string_view token(reinterpret_cast<const char*>(FLine) + start, FPos - start);
+    if (!b.CaseSensitive) {
+        FKeyBuffer = SchemeLowerCase(std::string(token));
+        token = FKeyBuffer;
     }
-    return false;
+    std::int32_t table = -1;
+    const auto bi = static_cast<std::size_t>(FCurrentBlockIndex);
+    if (token.find(',') == std::string_view::npos && bi < FKeywordIndex.size()) {
+        const auto it = FKeywordIndex[bi].find(token);
+        if (it != FKeywordIndex[bi].end())
+            table = it->second;
+    } else {
+        // A token with a comma in it: search ",token," in each table's bucket of its first byte.
+        const std::string framed = "," + std::string(token) + ",";
+        const unsigned first = static_cast<unsigned char>(token[0]);
+        for (std::size_t t = 0; t < b.KeywordTables.size() && table < 0; ++t)
+            if (b.KeywordTables[t][first].find(framed) != std::string::npos)
+                table = static_cast<std::int32_t>(t);
+    }
+    if (table < 0)
+        return false;
+    FTokenKind = stKeyword;
+    FMode = pmNormal;
+    FItemIndex = table;
+    return true;
 }
 
 bool TSyntaxParser::ScanIdentifier()
@@ -412,7 +436,7 @@ bool TSyntaxParser::ScanIdentifier()
     const std::size_t start = FPos;
     bool found = false;
 
-    if (b.UsePrefixedSuffixedIdentifiers) {
+    if (b.UsePrefixedSuffixedIdentifiers && CanStart(kIdentPrefixSuffix)) {
         std::int32_t index = 0;
         for (const TBlockToken& item : b.IdentPrefixesSuffixes) {
             if (item.UseToken && MatchAt(b, FPos, item.LeftDelimiter)) {
@@ -431,7 +455,7 @@ bool TSyntaxParser::ScanIdentifier()
     }
     if (!found) {
         bool prefixed = false;
-        if (b.UsePrefixedIdentifiers) {
+        if (b.UsePrefixedIdentifiers && CanStart(kIdentPrefix)) {
             for (std::size_t i = 0; i < b.IdentPrefixTexts.size(); ++i) {
                 const std::string& t = b.IdentPrefixTexts[i];
                 if (!MatchAt(b, FPos, t))
