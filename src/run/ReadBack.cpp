@@ -33,6 +33,7 @@ std::string ReadWholeFile(const std::string& path) {
 // them readable in the grid, which returns to its first row.
 void LoadErrorGrid(int k, TMF_Cod* W) {
     TStringList* lines = MF_Start->ErrorLines[static_cast<size_t>(k)];
+    if (!lines) return;   // start-up stopped before the lists were made
     const TFileFollower::Chunk chunk = g_errors[k].Read(ErrorFilePath(k));
     g_errorLines[k].Apply(chunk, *lines);
     const std::string tempPath = TempCopyPath(k);

@@ -144,6 +144,20 @@ void TSyntaxParser::FontsChanged()
 // ---------------------------------------------------------------------------
 // Tables derived from the compiled scheme
 
+std::int32_t TSyntaxParser::TKeywordIndex::Find(std::string_view token) const
+{
+    const unsigned c = static_cast<unsigned char>(token[0]);
+    const std::size_t n = token.size();
+    // Bit 0 stands for the lengths of 64 and more.
+    if (!(Lengths[c] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})))
+        return -1;
+    // In table order, so the first text found names the first table.
+    for (const TKeywordEntry& e : Entries[c])
+        if (e.Text.size() == n && std::memcmp(e.Text.data(), token.data(), n) == 0)
+            return e.Table;
+    return -1;
+}
+
 void TSyntaxParser::BuildClassTables()
 {
     FBlockClasses.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), TClassTable{});
@@ -173,8 +187,11 @@ void TSyntaxParser::BuildClassTables()
                     const std::size_t q = bucket.find(',', p + 1);
                     if (q == std::string::npos)
                         break;
-                    if (q > p + 1 && static_cast<unsigned char>(bucket[p + 1]) == c)
-                        index.emplace(bucket.substr(p + 1, q - p - 1), static_cast<std::int32_t>(t));
+                    if (q > p + 1 && static_cast<unsigned char>(bucket[p + 1]) == c) {
+                        const std::size_t n = q - p - 1;
+                        index.Entries[c].push_back({bucket.substr(p + 1, n), static_cast<std::int32_t>(t)});
+                        index.Lengths[c] |= n < 64 ? std::uint64_t{1} << n : std::uint64_t{1};
+                    }
                     p = q;
                 }
             }

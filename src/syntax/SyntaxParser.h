@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The state carried from line to line (unsigned):
@@ -212,16 +211,20 @@ private:
     // For each interned block stack the position of the stack it was entered from.
     std::vector<std::int32_t> FStackParent;
 
-    // Per block and compiled keyword table: every text that, framed by two
-    // commas, occurs in the table's bucket of its first byte. Looking a token
-    // up here gives what searching ",token," in that bucket gives, for every
-    // token without a comma, without walking the bucket.
-    struct TTextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    // Per block, for each first byte: every text that, framed by two commas,
+    // occurs in a compiled keyword table's bucket of that byte, with the first
+    // table that holds it, and a mask of the lengths (below 64) there are.
+    // Looking a token up here gives what searching ",token," in the buckets
+    // gives, for every token without a comma, without walking the buckets.
+    struct TKeywordEntry {
+        std::string Text;
+        std::int32_t Table;
     };
-    using TKeywordIndex = std::unordered_map<std::string, std::int32_t, TTextHash, std::equal_to<>>;
-    // Per block: each such text with the first compiled table that holds it.
+    struct TKeywordIndex {
+        std::array<std::vector<TKeywordEntry>, 256> Entries;
+        std::array<std::uint64_t, 256> Lengths{};
+        std::int32_t Find(std::string_view token) const;
+    };
     std::vector<TKeywordIndex> FKeywordIndex;
 
     // Per block and byte: which rules have a text (opener, prefix) that can

@@ -105,18 +105,22 @@ void TSyntaxParser::NextToken()
         while (FFreeSymbol[At(FPos)]);
         return;
     }
-    if (b.UseComments && ScanComment())
-        return;
-    if (b.UseStrings && ScanString())
-        return;
-    if (b.UseNumbers) {
-        if (ScanNumber() || ScanDecimalNumber())
+    // Comments, strings, numbers and directives all need a byte that one of
+    // their texts begins with, or a digit; other bytes go straight on to identifiers.
+    if (((*FStart)[c] & ~(kIdentPrefix | kIdentPrefixSuffix)) != 0 || (c >= '0' && c <= '9')) {
+        if (b.UseComments && ScanComment())
             return;
-    } else if (ScanDigits()) {
-        return;
+        if (b.UseStrings && ScanString())
+            return;
+        if (b.UseNumbers) {
+            if (ScanNumber() || ScanDecimalNumber())
+                return;
+        } else if (ScanDigits()) {
+            return;
+        }
+        if (b.UseLineDirectives && FDirectiveAllowed && ScanLineDirective())
+            return;
     }
-    if (b.UseLineDirectives && FDirectiveAllowed && ScanLineDirective())
-        return;
     if (ScanIdentifier())
         return;
     if (IsSymbolChar(c))
@@ -411,9 +415,7 @@ bool TSyntaxParser::MatchKeyword(std::size_t start)
     std::int32_t table = -1;
     const auto bi = static_cast<std::size_t>(FCurrentBlockIndex);
     if (token.find(',') == std::string_view::npos && bi < FKeywordIndex.size()) {
-        const auto it = FKeywordIndex[bi].find(token);
-        if (it != FKeywordIndex[bi].end())
-            table = it->second;
+        table = FKeywordIndex[bi].Find(token);
     } else {
         // A token with a comma in it: search ",token," in each table's bucket of its first byte.
         const std::string framed = "," + std::string(token) + ",";

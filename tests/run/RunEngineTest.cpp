@@ -339,3 +339,32 @@ TEST_F(RunEngineTest, WarningsSwitchReachesTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Start-up stopped at a scratch folder that could not be made: later commands
+// report their own errors and nothing reads state that was never set up.
+class RunWithoutScratchFolderTest : public vt::AppTest {};
+
+TEST_F(RunWithoutScratchFolderTest, CommandsReportAndNothingBreaks) {
+    ForceDirectories(Root() + "/.local/share/vostrane");
+    vt::WriteFile(Root() + "/.local/share/vostrane/TEMP", "not a folder");
+    StartApp();
+    ASSERT_EQ(ErrorCodes(), std::vector<int>{1001});
+    ASSERT_TRUE(MF_Start->NewScriptWindow("a.pl", "#!/usr/bin/perl\nprint 1;\n"));
+    const int k = MF_Start->CurrentSlot();
+    boxes.clear();
+    MF_Start->ToolButton17->Click();   // Run/Continue, as the user presses it
+    MF_Start->SyntaxCheck1->Click();
+    for (int i = 0; i < 3; ++i) {
+        MF_Start->Timer1->OnTimer(nullptr);
+        MF_Start->Timer2Timer(nullptr);
+    }
+    // Each command said why it could not write its files; nothing ran.
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    for (const auto& t : BoxTexts()) EXPECT_NE(t.find("Cannot create file"), std::string::npos) << t;
+    EXPECT_EQ(RunState[k], rsIdle);
+    StopApp();
+}
+
+}  // namespace
