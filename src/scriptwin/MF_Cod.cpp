@@ -2,6 +2,7 @@
 // bar of the script editor and the per-slot event handlers.
 #include "scriptwin/MF_Cod.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "platform/vcl/Dialogs.h"
@@ -180,6 +181,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PageControl3->SetAlign(alClient);
     TabSheet7 = Page(this, PageControl3, "TabSheet7", "7");
     TabSheet8 = Page(this, PageControl3, "TabSheet8", "8");
+    // The output's text and browser views are chosen by buttons; no tabs.
+    for (TTabSheet* t : {TabSheet7, TabSheet8}) t->SetTabVisible(false);
     CppWebBrowser1 = Make<TCppWebBrowser>(this, TabSheet8, "CppWebBrowser1");
     CppWebBrowser1->SetAlign(alClient);
     PageControl4 = Make<TPageControl>(this, TabSheet7, "PageControl4");
@@ -224,6 +227,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu4 = Make<TPopupMenu>(this, nullptr, "PopupMenu4");
     ToolBar3 = Make<TToolBar>(this, TabSheet3, "ToolBar3");
     ToolBar3->SetBounds(0, 0, 724, 28);
+    ToolBar3->SetAlign(alTop);   // the views stand below the buttons
     // Its buttons and the panes' pop-up menus: CreateOutputPaneCommands, below.
 
     // "Std. Input": five sub-pages switched by the mode buttons.
@@ -234,6 +238,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     TabSheet4 = Page(this, PageControl2, "TabSheet4", "4");
     TabSheet11 = Page(this, PageControl2, "TabSheet11", "11");
     TabSheet12 = Page(this, PageControl2, "TabSheet12", "12");
+    // The mode buttons choose these pages; their tabs are not shown.
+    for (TTabSheet* t : {TabSheet4, TabSheet5, TabSheet6, TabSheet11, TabSheet12}) t->SetTabVisible(false);
     MemoEx1 = Make<TMemoEx>(this, TabSheet5, "MemoEx1");
     MemoEx1->SetReadOnly(true);
     MemoEx1->SetHeight(60);
@@ -260,6 +266,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     SynEdit3->SetHighlighter(SynHTMLSyn1);
     ToolBar1 = Make<TToolBar>(this, TabSheet1, "ToolBar1");
     ToolBar1->SetBounds(0, 0, 724, 28);
+    ToolBar1->SetAlign(alTop);   // the mode's page stands below the buttons
     ToolButton1 = Button(this, ToolBar1, "ToolButton1", "Query from browser", tbsCheck);
     ToolButton2 = Button(this, ToolBar1, "ToolButton2", "Query editor", tbsCheck);
     ToolButton3 = Button(this, ToolBar1, "ToolButton3", "Interactive I/O", tbsCheck);
@@ -281,6 +288,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     ToolBar9 = Make<TToolBar>(this, TabSheet1, "ToolBar9");
     ToolBar9->SetBounds(144, 0, 580, 28);
     for (TToolBar* b : {ToolBar6, ToolBar7, ToolBar8, ToolBar9}) b->SetVisible(false);
+    PlaceStdInputToolBars(724 + 16);
 
     Timer1 = Make<TTimer>(this, nullptr, "Timer1");
     Timer1->SetEnabled(false);
@@ -350,10 +358,19 @@ void TMF_Cod::FormCanResize(TObject*, int& NewWidth, int&, bool&) {
     const int w = NewWidth;
     ToolBar1->SetWidth(w - 16);
     ToolBar3->SetWidth(w - 16);
-    for (TToolBar* b : {ToolBar4, ToolBar7, ToolBar8}) b->SetWidth(w - 110);
-    for (TToolBar* b : {ToolBar9, ToolBar6}) b->SetWidth(w - 160);
+    PlaceStdInputToolBars(w);
     ComboBox1->SetWidth(w - 249);
     BitBtn1->SetLeft(w - 114);
+}
+
+void TMF_Cod::PlaceStdInputToolBars(int width) {
+    // The mode buttons come first; the tool bars of the chosen mode stand right
+    // after them, and the form-source bar's neighbours after its "Edit" button.
+    // Text buttons are wider than icons, so the places follow the buttons.
+    const int modes = ToolBar1->ContentWidth();
+    for (TToolBar* b : {ToolBar4, ToolBar7, ToolBar8}) b->SetBounds(modes, 0, std::max(0, width - 16 - modes), 28);
+    const int afterEdit = modes + ToolBar8->ContentWidth();
+    for (TToolBar* b : {ToolBar9, ToolBar6}) b->SetBounds(afterEdit, 0, std::max(0, width - 16 - afterEdit), 28);
 }
 
 void TMF_Cod::ShowCaretPanel() {

@@ -110,6 +110,7 @@ public:
     void Open1Click(TObject* Sender);
     // The caret and mode panels of the status bar.
     void ShowCaretPanel();
+    void PlaceStdInputToolBars(int width);
     void ShowModePanel();
 
     // ---- the output pane commands (run/OutputPane.cpp) ----

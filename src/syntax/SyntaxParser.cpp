@@ -552,7 +552,13 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
         FDirectiveAllowed = FDirectiveAllowed && FTokenKind <= stLineDirective;
         FFullLineCommentAllowed = FFullLineCommentAllowed && FTokenKind == stText;
 
-        std::memset(attrs.data() + tokenStart, TokenFontID(), FPos - tokenStart);
+        const std::uint8_t font = TokenFontID();
+        if (FPos - tokenStart <= 8) {
+            for (std::size_t k = tokenStart; k < FPos; ++k)
+                attrs[k] = font;
+        } else {
+            std::memset(attrs.data() + tokenStart, font, FPos - tokenStart);
+        }
 
         if (wantText) {
             const char* p = text.data() + tokenStart;

@@ -72,26 +72,47 @@ bool UrlChar(unsigned char c)
 
 void MarkUrls(std::string_view text, std::uint8_t* attrs)
 {
-    static const char* const prefixes[] = {"http://", "https://", "ftp://", "file://", "mailto:", "news:", "www."};
+    struct Prefix {
+        const char* Text;
+        std::size_t Length;
+    };
+    static const Prefix prefixes[] = {{"http://", 7}, {"https://", 8}, {"ftp://", 6}, {"file://", 7},
+                                      {"mailto:", 7}, {"news:", 5},    {"www.", 4}};
+    // Only these bytes can begin a URL; every other byte is passed over at once.
+    static const std::array<bool, 256> first = [] {
+        std::array<bool, 256> t{};
+        for (const Prefix& p : prefixes) {
+            t[static_cast<unsigned char>(p.Text[0])] = true;
+            t[static_cast<unsigned char>(p.Text[0] - 32)] = true;
+        }
+        return t;
+    }();
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+    auto word = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+
+    // Every prefix has a colon or "ww" in it: a line with neither has no URL.
+    if (text.find(':') == std::string_view::npos && text.find("ww") == std::string_view::npos &&
+        text.find("WW") == std::string_view::npos)
+        return;
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
         // A URL starts at the beginning of a word.
-        if (i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_')) {
+        if (!first[c] || (i > 0 && word(static_cast<unsigned char>(text[i - 1])))) {
             ++i;
             continue;
         }
         std::size_t prefix = 0;
-        for (const char* p : prefixes) {
-            const std::size_t m = std::strlen(p);
-            if (n - i >= m) {
-                bool same = true;
-                for (std::size_t k = 0; k < m && same; ++k)
-                    same = std::tolower(static_cast<unsigned char>(text[i + k])) == p[k];
-                if (same) {
-                    prefix = m;
-                    break;
-                }
+        for (const Prefix& p : prefixes) {
+            if (n - i < p.Length)
+                continue;
+            std::size_t k = 0;
+            while (k < p.Length && lower(static_cast<unsigned char>(text[i + k])) == static_cast<unsigned char>(p.Text[k]))
+                ++k;
+            if (k == p.Length) {
+                prefix = p.Length;
+                break;
             }
         }
         if (prefix == 0) {
@@ -264,6 +285,8 @@ void TSyntaxLexer::setEditor(QsciScintilla* e)
     QsciLexerCustom::setEditor(e);
     parsed_.clear();
     start_.clear();
+    end_.clear();
+    stateKnown_.clear();
     document_ = nullptr;
     if (!e)
         return;
@@ -297,6 +320,8 @@ void TSyntaxLexer::SyncLines(int lineCount)
     if (parsed_.size() != n) {
         parsed_.assign(n, 0);
         start_.assign(n, 0);
+        end_.assign(n, 0);
+        stateKnown_.assign(n, 0);
     }
 }
 
@@ -319,17 +344,22 @@ void TSyntaxLexer::TextModified(int position, int type, int linesAdded)
         return;
     }
     // The edited line is no longer as it was parsed; inserted lines never were.
+    const auto at = static_cast<std::ptrdiff_t>(line + 1);
     if (linesAdded > 0) {
-        parsed_.insert(parsed_.begin() + static_cast<std::ptrdiff_t>(line + 1), static_cast<std::size_t>(linesAdded), 0);
-        start_.insert(start_.begin() + static_cast<std::ptrdiff_t>(line + 1), static_cast<std::size_t>(linesAdded), 0);
+        const auto n = static_cast<std::size_t>(linesAdded);
+        parsed_.insert(parsed_.begin() + at, n, 0);
+        start_.insert(start_.begin() + at, n, 0);
+        end_.insert(end_.begin() + at, n, 0);
+        stateKnown_.insert(stateKnown_.begin() + at, n, 0);   // the engine copies some line's state to them
     } else if (linesAdded < 0) {
-        const std::size_t n = std::min(static_cast<std::size_t>(-linesAdded), parsed_.size() - (line + 1));
-        parsed_.erase(parsed_.begin() + static_cast<std::ptrdiff_t>(line + 1),
-                      parsed_.begin() + static_cast<std::ptrdiff_t>(line + 1 + n));
-        start_.erase(start_.begin() + static_cast<std::ptrdiff_t>(line + 1),
-                     start_.begin() + static_cast<std::ptrdiff_t>(line + 1 + n));
+        const auto n = static_cast<std::ptrdiff_t>(std::min(static_cast<std::size_t>(-linesAdded), parsed_.size() - (line + 1)));
+        parsed_.erase(parsed_.begin() + at, parsed_.begin() + at + n);
+        start_.erase(start_.begin() + at, start_.begin() + at + n);
+        end_.erase(end_.begin() + at, end_.begin() + at + n);
+        stateKnown_.erase(stateKnown_.begin() + at, stateKnown_.begin() + at + n);
     }
     parsed_[line] = 0;
+    stateKnown_[line] = 0;
 }
 
 void TSyntaxLexer::styleText(int start, int end)
@@ -359,14 +389,14 @@ void TSyntaxLexer::styleText(int start, int end)
     auto lineStart = [&](int line) {
         return line >= lineCount ? docLength : Send(e, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     };
+    const long rangeEnd = lineStart(last + 1);
 
     // The state the first line starts in: the end state of the line before.
     TLineParseState state =
         first > 0 ? static_cast<TLineParseState>(Send(e, Sci::SCI_GETLINESTATE, static_cast<unsigned long>(first - 1))) : 0;
-    bool restart = true;
-    const int eolStyle = FirstEngineStyle;   // line ends take the default look
 
-    for (int i = first; i <= last;) {
+    int i = first;
+    while (i <= last) {
         const auto idx = static_cast<std::size_t>(i);
         if (parsed_[idx] && start_[idx] == state) {
             // The line and every line after it up to the next changed one are
@@ -377,42 +407,62 @@ void TSyntaxLexer::styleText(int start, int end)
                 Send(e, Sci::SCI_STARTSTYLING, static_cast<unsigned long>(lineStart(next)));
                 return;
             }
-            state = static_cast<TLineParseState>(Send(e, Sci::SCI_GETLINESTATE, static_cast<unsigned long>(next - 1)));
+            state = end_[static_cast<std::size_t>(next - 1)];
             i = next;
-            restart = true;
             continue;
         }
 
-        const long from = lineStart(i);
-        const long to = Send(e, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(i));
-        const long after = lineStart(i + 1);
-        if (restart) {
-            Send(e, Sci::SCI_STARTSTYLING, static_cast<unsigned long>(from));
-            restart = false;
+        // Colour lines from here on, in one run of styles, until one is found as it was.
+        const long runStart = lineStart(i);
+        const auto runLength = static_cast<std::size_t>(rangeEnd - runStart);
+        const char* text = reinterpret_cast<const char*>(
+            Send(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(runStart), static_cast<long>(runLength)));
+        if (!text)
+            return;
+        styles_.clear();
+        std::size_t p = 0;
+        const int runFirst = i;
+        while (i <= last && p < runLength) {
+            const auto li = static_cast<std::size_t>(i);
+            if (i > runFirst && parsed_[li] && start_[li] == state)
+                break;
+            // The line ends at CR LF, LF or CR, as the engine counts lines.
+            std::size_t q = p;
+            while (q < runLength && text[q] != '\n' && text[q] != '\r')
+                ++q;
+            std::size_t eol = 0;
+            if (q < runLength)
+                eol = text[q] == '\r' && q + 1 < runLength && text[q + 1] == '\n' ? 2 : 1;
+            const std::size_t len = q - p;
+
+            TSimpleParser::InitLineAttrs(attrs_, len);
+            parser_->SetLineIndex(i);
+            const TLineParseState endState = parser_->ParseLine(std::string_view(text + p, len), state, attrs_);
+            ++linesParsed_;
+            if (urls_ && len)
+                MarkUrls(std::string_view(text + p, len), attrs_.data());
+            const std::size_t at = styles_.size();
+            styles_.resize(at + len + eol);
+            for (std::size_t k = 0; k < len; ++k)
+                styles_[at + k] = static_cast<char>(styleOf_[attrs_[k]]);
+            for (std::size_t k = 0; k < eol; ++k)
+                styles_[at + len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
+
+            const bool known = parsed_[li] != 0 || stateKnown_[li] != 0;
+            if (!known || end_[li] != endState)
+                Send(e, Sci::SCI_SETLINESTATE, static_cast<unsigned long>(i), static_cast<long>(endState));
+            end_[li] = endState;
+            stateKnown_[li] = 1;
+            start_[li] = state;
+            parsed_[li] = 1;
+            state = endState;
+            p = q + eol;
+            ++i;
         }
-        const auto len = static_cast<std::size_t>(to - from);
-        const char* text = len ? reinterpret_cast<const char*>(
-                                     Send(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(len)))
-                               : "";
-        TSimpleParser::InitLineAttrs(attrs_, len);
-        parser_->SetLineIndex(i);
-        const TLineParseState endState = parser_->ParseLine(std::string_view(text, len), state, attrs_);
-        ++linesParsed_;
-        if (urls_ && len)
-            MarkUrls(std::string_view(text, len), attrs_.data());
-
-        styles_.resize(static_cast<std::size_t>(after - from));
-        for (std::size_t k = 0; k < len; ++k)
-            styles_[k] = static_cast<char>(styleOf_[attrs_[k]]);
-        std::fill(styles_.begin() + static_cast<std::ptrdiff_t>(len), styles_.end(), static_cast<char>(eolStyle));
+        if (i == runFirst)
+            break;   // nothing left to colour in the range
+        Send(e, Sci::SCI_STARTSTYLING, static_cast<unsigned long>(runStart));
         e->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()), styles_.data());
-
-        start_[idx] = state;
-        parsed_[idx] = 1;
-        if (static_cast<TLineParseState>(Send(e, Sci::SCI_GETLINESTATE, static_cast<unsigned long>(i))) != endState)
-            Send(e, Sci::SCI_SETLINESTATE, static_cast<unsigned long>(i), static_cast<long>(endState));
-        state = endState;
-        ++i;
     }
     // The line after the last one coloured keeps its colours only when it
     // starts in the state this line ended in; otherwise it is coloured again

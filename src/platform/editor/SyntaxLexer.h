@@ -71,6 +71,9 @@ private:
     // Per line: whether it is as it was parsed, and the state it was parsed from.
     std::vector<std::uint8_t> parsed_;
     std::vector<TLineParseState> start_;
+    // Per line: the end state this lexer gave the engine, and whether the engine still holds it.
+    std::vector<TLineParseState> end_;
+    std::vector<std::uint8_t> stateKnown_;
     void* document_ = nullptr;
 
     // FontID -> engine style, and what each engine style in use looks like.

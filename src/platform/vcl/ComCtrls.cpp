@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -25,6 +26,11 @@ QHBoxLayout* RowLayout(QWidget* w) {
 TToolBar::TToolBar(TComponent* owner) : TWinControl(owner, nullptr) {
     RowLayout(Handle());
     SetHeight(29);
+}
+
+int TToolBar::ContentWidth() const {
+    QWidget* w = Handle();
+    return w && w->layout() ? w->layout()->sizeHint().width() : Width();
 }
 
 int TToolBar::ButtonCount() const {
@@ -128,20 +134,27 @@ void TPageControl::RemovePage(TTabSheet* page) {
 }
 
 void TPageControl::UpdatePage(TTabSheet* page) {
-    // Shown pages stand in the tab widget in page order; hidden tabs are taken out.
+    // Every page stands in the tab widget in page order; a page whose tab is
+    // not visible keeps its place (code can still bring it to the front), and
+    // a control whose tabs are all hidden shows no tab row at all.
     auto* tw = static_cast<QTabWidget*>(Handle());
     settingPage_ = true;
     QWidget* current = tw->currentWidget();
     int idx = tw->indexOf(page->Handle());
-    if (idx >= 0) tw->removeTab(idx);
-    if (page->TabVisible()) {
+    if (idx < 0) {
         int pos = 0;
         for (TTabSheet* p : pages_) {
             if (p == page) break;
             if (tw->indexOf(p->Handle()) >= 0) ++pos;
         }
-        tw->insertTab(pos, page->Handle(), Platform::ToQ(page->Caption()));
+        idx = tw->insertTab(pos, page->Handle(), Platform::ToQ(page->Caption()));
+    } else {
+        tw->setTabText(idx, Platform::ToQ(page->Caption()));
     }
+    tw->setTabVisible(idx, page->TabVisible());
+    bool anyTab = false;
+    for (TTabSheet* p : pages_) anyTab = anyTab || p->TabVisible();
+    tw->tabBar()->setVisible(anyTab);
     if (current && tw->indexOf(current) >= 0) tw->setCurrentWidget(current);
     settingPage_ = false;
 }

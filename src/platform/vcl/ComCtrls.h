@@ -14,6 +14,8 @@ class TToolBar : public TWinControl {
 public:
     explicit TToolBar(TComponent* owner);
     int ButtonCount() const;
+    // The width its buttons take (text buttons are wider than icon buttons).
+    int ContentWidth() const;
 };
 
 class TToolButton : public TControl {
