@@ -3,6 +3,7 @@
 // the script editor's "Open in the current window...".
 #include "platform/vcl/Dialogs.h"
 #include "scriptwin/MF_Cod.h"
+#include "shell/EditorSettings.h"
 #include "shell/MF_Start.h"
 
 namespace {
@@ -43,6 +44,16 @@ bool ApplyExtensionRule(const std::string& chosen, int filterIndex, std::string&
 }  // namespace
 
 void TMF_Start::BindScriptWindowCommands() {
+    // The editor settings reach each window's highlighter through this lookup.
+    SetScriptHighlighterLookup([](int k) {
+        TScriptHighlighter h;
+        if (k < 0 || k >= kSlotCount || !ScriptWindow(k)) return h;
+        TSyntaxParser* p = ScriptWindow(k)->SyntaxParser1;
+        if (!p) return h;
+        h.Scheme = &p->SyntaxScheme();
+        h.DefaultAttr = &p->DefaultAttrItem();
+        return h;
+    });
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetName("OpenDialog1");
     OpenDialog1->SetFilter(

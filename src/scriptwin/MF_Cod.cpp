@@ -8,6 +8,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "shell/MF_Start.h"
+#include "syntax/PerlScheme.h"
 #include "sidewin/MF_Sub.h"
 
 TMF_Cod* MF_Cod = nullptr;
@@ -138,6 +139,10 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     MemoSource1 = Make<TMemoSource>(this, nullptr, "MemoSource1");
     DCMemo1 = Make<TDCMemo>(this, TabSheet2, "DCMemo1");
     DCMemo1->SetMemoSource(MemoSource1);
+    SyntaxParser1 = new TSyntaxParser;
+    BuildPerlScheme(SyntaxParser1->SyntaxScheme());
+    SyntaxParser1->Loaded();
+    DCMemo1->SetSyntaxParser(SyntaxParser1);
     DCMemo1->SetAlign(alClient);
     PopupMenu3 = Make<TPopupMenu>(this, nullptr, "PopupMenu3");
     TMenuItem* root = PopupMenu3->Items();
@@ -326,7 +331,13 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     SetVisible(true);
 }
 
-TMF_Cod::~TMF_Cod() { FormDestroy(this); }
+TMF_Cod::~TMF_Cod() {
+    FormDestroy(this);
+    // The editor lets go of its highlighter before the highlighter goes.
+    DCMemo1->SetSyntaxParser(nullptr);
+    delete SyntaxParser1;
+    SyntaxParser1 = nullptr;
+}
 
 void TMF_Cod::FormCreate(TObject*) {
     const char* heads[5] = {"", " Component", " Key", " Value", " Comment"};

@@ -3,6 +3,8 @@
 // TMF_Cod_19, written once as a template over the slot number.
 #pragma once
 
+#include "syntax/SyntaxParser.h"
+
 #include <array>
 #include <string>
 
@@ -31,6 +33,9 @@ public:
     // "Script" page
     TDCMemo* DCMemo1;
     TMemoSource* MemoSource1;
+    // The editor's highlighter, with the built-in Perl scheme until the
+    // program folder's scheme file replaces it.
+    TSyntaxParser* SyntaxParser1 = nullptr;
     TPopupMenu* PopupMenu3;
     TMenuItem *Open1, *Cut3, *Copy4, *Paste3, *Delete3, *ColumnSelect1, *SelectAll4, *ToggleComment1, *NextBracket1,
         *PreviousBracket1, *ToggleBookmarks1, *GotoBookmarks1, *Properties1;
