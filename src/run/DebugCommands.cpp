@@ -69,14 +69,7 @@ int TMF_Start::StartDebugProcess(int k) {
     const TCgiRequest request = TakeCgiRequest(W);
 
     // 5. Empty panes; both output files hold one blank line.
-    for (int r = 0; r < 50; ++r) W->StringGrid1->SetCells(0, r, "");
-    W->StringGrid1->SetTopRow(0);
-    W->SynEdit4->SetText(" ");
-    TStringList blank;
-    blank.SetText(W->SynEdit4->Text());
-    blank.SaveToFile(OutputFilePath(k));
-    blank.SaveToFile(ErrorFilePath(k));
-    ResetReadBack(k);
+    ResetOutputFiles(k);
 
     // 6. The temporary copy.
     copy.SaveToFile(TempCopyPath(k));

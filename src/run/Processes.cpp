@@ -25,14 +25,16 @@ bool TMF_Start::StopIfRunning(int k) {
     return true;
 }
 
-void TMF_Start::StopScript(int k) {
+void TMF_Start::StopScript(int k) { EndRunningScript(k, 1293); }
+
+void TMF_Start::EndRunningScript(int k, int failureCode) {
     StopExitCode[k] = ProcessExitCode(k);
     if (StopExitCode[k] != STILL_ACTIVE) return;
     if (TerminateScript(k)) {
         Sleep(1200);
         SetOutputReadOnly(k, false);
     } else {
-        ShowErrorBox(1293);
+        ShowErrorBox(failureCode);
     }
 }
 

@@ -89,14 +89,19 @@ void TMF_Start::ToolButton21Click(TObject*) {
         return;
     }
     RestoreScriptWindow(k);
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] != STILL_ACTIVE) return;
-    if (TerminateScript(k)) {
-        Sleep(1200);
-        SetOutputReadOnly(k, false);
-    } else {
-        ShowErrorBox(1126);
-    }
+    EndRunningScript(k, 1126);
+}
+
+void TMF_Start::ResetOutputFiles(int k) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    for (int r = 0; r < 50; ++r) W->StringGrid1->SetCells(0, r, "");
+    W->StringGrid1->SetTopRow(0);
+    W->SynEdit4->SetText(" ");
+    TStringList blank;
+    blank.SetText(W->SynEdit4->Text());
+    blank.SaveToFile(OutputFilePath(k));
+    blank.SaveToFile(ErrorFilePath(k));
+    ResetReadBack(k);
 }
 
 void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
@@ -116,14 +121,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     const TCgiRequest request = TakeCgiRequest(W);
 
     // 5, 6. Empty panes; both output files hold one blank line.
-    for (int r = 0; r < 50; ++r) W->StringGrid1->SetCells(0, r, "");
-    W->StringGrid1->SetTopRow(0);
-    W->SynEdit4->SetText(" ");
-    TStringList blank;
-    blank.SetText(W->SynEdit4->Text());
-    blank.SaveToFile(OutputFilePath(k));
-    blank.SaveToFile(ErrorFilePath(k));
-    ResetReadBack(k);
+    ResetOutputFiles(k);
 
     // 7. The temporary copy.
     copy.SaveToFile(copyPath);

@@ -270,6 +270,11 @@ public:
     void BindEditorSettingsCommands();
     // Used by the Properties command; owned by the run engine and the debugger
     // (stand-ins in shell/OptionsInterim.cpp until they exist).
+    // Terminates slot k's script when it still runs (then 1200 ms); shows the
+    // caller's code when it cannot.
+    void EndRunningScript(int k, int failureCode);
+    // Empties the output panes of slot k; both output files hold one blank line.
+    void ResetOutputFiles(int k);
     void StopScript(int k);
     void ClearAllBreakpoints();
     void ApplyDebuggerChoice();
