@@ -144,17 +144,51 @@ void TSyntaxParser::FontsChanged()
 // ---------------------------------------------------------------------------
 // Tables derived from the compiled scheme
 
-std::int32_t TSyntaxParser::TKeywordIndex::Find(std::string_view token) const
+void TSyntaxParser::TKeywordIndex::BuildHash()
+{
+    Texts.clear();
+    std::size_t count = 0;
+    for (const auto& list : Entries)
+        count += list.size();
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    Slots.assign(size, TSlot{});
+    for (const auto& list : Entries)
+        for (const TKeywordEntry& e : list) {
+            const std::uint32_t h = HashOf(e.Text);
+            std::size_t k = h & (size - 1);
+            bool known = false;
+            for (; Slots[k].Entry != 0; k = (k + 1) & (size - 1)) {
+                const TKeywordEntry& t = Texts[Slots[k].Entry - 1];
+                if (Slots[k].Hash == h && t.Text == e.Text) {
+                    // Entries are in table order: the first table holding a text names it.
+                    known = true;
+                    break;
+                }
+            }
+            if (known)
+                continue;
+            Texts.push_back(e);
+            Slots[k] = TSlot{static_cast<std::uint32_t>(Texts.size()), h};
+        }
+}
+
+std::int32_t TSyntaxParser::TKeywordIndex::Find(std::string_view token, std::uint32_t h) const
 {
     const unsigned c = static_cast<unsigned char>(token[0]);
     const std::size_t n = token.size();
     // Bit 0 stands for the lengths of 64 and more.
-    if (!(Lengths[c] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})))
+    if (!(Lengths[c] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})) || Slots.empty())
         return -1;
-    // In table order, so the first text found names the first table.
-    for (const TKeywordEntry& e : Entries[c])
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t k = h & mask; Slots[k].Entry != 0; k = (k + 1) & mask) {
+        if (Slots[k].Hash != h)
+            continue;
+        const TKeywordEntry& e = Texts[Slots[k].Entry - 1];
         if (e.Text.size() == n && std::memcmp(e.Text.data(), token.data(), n) == 0)
             return e.Table;
+    }
     return -1;
 }
 
@@ -196,6 +230,8 @@ void TSyntaxParser::BuildClassTables()
                 }
             }
         }
+
+        index.BuildHash();
 
         TStartTable& starts = FStarts[i];
         auto add = [&](const std::string& text, std::uint16_t rule) {
@@ -419,7 +455,7 @@ std::int32_t ItemFontID(const List& list, const std::vector<std::int32_t>& items
 
 } // namespace
 
-std::uint8_t TSyntaxParser::TokenFontID() const
+inline std::uint8_t TSyntaxParser::TokenFontID() const
 {
     const TSyntaxBlock& b = *FCurrentBlock;
     std::int32_t id = b.FIText;

@@ -223,7 +223,34 @@ private:
     struct TKeywordIndex {
         std::array<std::vector<TKeywordEntry>, 256> Entries;
         std::array<std::uint64_t, 256> Lengths{};
-        std::int32_t Find(std::string_view token) const;
+        // The same texts in an open-addressed hash table (a power of two in
+        // size, at most half full), each with the first table that holds it.
+        struct TSlot {
+            std::uint32_t Entry = 0;   // 1 + index into Texts; 0: free
+            std::uint32_t Hash = 0;
+        };
+        std::vector<TSlot> Slots;
+        std::vector<TKeywordEntry> Texts;
+        void BuildHash();
+        // From the length and three bytes only: cheap for every token looked up;
+        // texts that share them are told apart by the comparison.
+        static std::uint32_t HashOf(std::string_view token)
+        {
+            const std::size_t n = token.size();
+            std::uint32_t h = static_cast<std::uint32_t>(n) * 0x9E3779B1u;
+            h ^= static_cast<unsigned char>(token[0]) * 0x85EBCA77u;
+            h ^= static_cast<unsigned char>(token[n - 1]) * 0xC2B2AE3Du;
+            h ^= static_cast<unsigned char>(token[n / 2]) * 0x27D4EB2Fu;
+            return h ^ (h >> 15);
+        }
+        // Whether some text has the token's first byte and length (bit 0 stands for 64 and more).
+        bool MayHold(std::string_view token) const
+        {
+            const std::size_t n = token.size();
+            return (Lengths[static_cast<unsigned char>(token[0])] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})) != 0;
+        }
+        // The first table that holds the token, given its HashOf; -1 when none.
+        std::int32_t Find(std::string_view token, std::uint32_t hash) const;
     };
     std::vector<TKeywordIndex> FKeywordIndex;
 

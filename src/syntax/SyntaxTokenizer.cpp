@@ -14,6 +14,19 @@ bool IsSymbolChar(unsigned c)
     return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96 || (c >= 123 && c <= 127);
 }
 
+// A token with a comma in it (or a block without an index): the first table
+// whose bucket of the token's first byte holds ",token,"; -1 when none. Kept
+// out of line, so the common lookup stays small.
+[[gnu::noinline]] std::int32_t FindFramedKeyword(const TSyntaxBlock& b, std::string_view token)
+{
+    const std::string framed = "," + std::string(token) + ",";
+    const unsigned first = static_cast<unsigned char>(token[0]);
+    for (std::size_t t = 0; t < b.KeywordTables.size(); ++t)
+        if (b.KeywordTables[t][first].find(framed) != std::string::npos)
+            return static_cast<std::int32_t>(t);
+    return -1;
+}
+
 } // namespace
 
 bool TSyntaxParser::MatchAt(const TSyntaxBlock& block, std::size_t i, const std::string& text) const
@@ -414,15 +427,18 @@ bool TSyntaxParser::MatchKeyword(std::size_t start)
     }
     std::int32_t table = -1;
     const auto bi = static_cast<std::size_t>(FCurrentBlockIndex);
-    if (token.find(',') == std::string_view::npos && bi < FKeywordIndex.size()) {
-        table = FKeywordIndex[bi].Find(token);
+    const bool indexed = bi < FKeywordIndex.size();
+    // Most tokens have a first byte and a length that no indexed text has:
+    // those are no keyword unless a comma in them makes them one.
+    const bool mayHold = indexed && FKeywordIndex[bi].MayHold(token);
+    // Tokens are short: a plain loop finds a comma sooner than a library search.
+    bool comma = false;
+    for (const char ch : token)
+        comma |= ch == ',';
+    if (!comma && indexed) {
+        table = mayHold ? FKeywordIndex[bi].Find(token, TKeywordIndex::HashOf(token)) : -1;
     } else {
-        // A token with a comma in it: search ",token," in each table's bucket of its first byte.
-        const std::string framed = "," + std::string(token) + ",";
-        const unsigned first = static_cast<unsigned char>(token[0]);
-        for (std::size_t t = 0; t < b.KeywordTables.size() && table < 0; ++t)
-            if (b.KeywordTables[t][first].find(framed) != std::string::npos)
-                table = static_cast<std::int32_t>(t);
+        table = FindFramedKeyword(b, token);
     }
     if (table < 0)
         return false;

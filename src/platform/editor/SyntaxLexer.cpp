@@ -61,6 +61,15 @@ bool SameLook(const QFont& a, const QColor& af, const QColor& ab, const QFont& b
            ab == bb;
 }
 
+// The end of the line that starts at p: the first CR or LF from there on, or n.
+std::size_t LineEnd(const char* text, std::size_t p, std::size_t n)
+{
+    const void* lf = std::memchr(text + p, '\n', n - p);
+    const std::size_t q = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : n;
+    const void* cr = std::memchr(text + p, '\r', q - p);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : q;
+}
+
 bool UrlChar(unsigned char c)
 {
     return c > 32 && c != 127 && !std::strchr("\"'<>`{}|\\^", c);
@@ -96,7 +105,19 @@ void MarkUrls(std::string_view text, std::uint8_t* attrs)
         return;
     const std::size_t n = text.size();
     std::size_t i = 0;
+    // Every prefix has a ':' or a '.' 3 to 6 bytes after its first byte: the
+    // positions before the next such byte are passed over in one step.
+    std::size_t mark = 0;   // the first ':' or '.' at i + 3 or later
     while (i < n) {
+        if (mark < i + 3) {
+            mark = i + 3;
+            while (mark < n && text[mark] != ':' && text[mark] != '.')
+                ++mark;
+            if (mark >= n)
+                break;
+        }
+        if (mark > i + 6)
+            i = mark - 6;
         const auto c = static_cast<unsigned char>(text[i]);
         // A URL starts at the beginning of a word.
         if (!first[c] || (i > 0 && word(static_cast<unsigned char>(text[i - 1])))) {
@@ -419,7 +440,10 @@ void TSyntaxLexer::styleText(int start, int end)
             Send(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(runStart), static_cast<long>(runLength)));
         if (!text)
             return;
-        styles_.clear();
+        // One style byte per byte of the run: the style of text[k] goes to styles_[k].
+        if (styles_.size() < runLength)
+            styles_.resize(runLength);
+        char* const styles = styles_.data();
         std::size_t p = 0;
         const int runFirst = i;
         while (i <= last && p < runLength) {
@@ -427,9 +451,7 @@ void TSyntaxLexer::styleText(int start, int end)
             if (i > runFirst && parsed_[li] && start_[li] == state)
                 break;
             // The line ends at CR LF, LF or CR, as the engine counts lines.
-            std::size_t q = p;
-            while (q < runLength && text[q] != '\n' && text[q] != '\r')
-                ++q;
+            std::size_t q = LineEnd(text, p, runLength);
             std::size_t eol = 0;
             if (q < runLength)
                 eol = text[q] == '\r' && q + 1 < runLength && text[q + 1] == '\n' ? 2 : 1;
@@ -441,12 +463,12 @@ void TSyntaxLexer::styleText(int start, int end)
             ++linesParsed_;
             if (urls_ && len)
                 MarkUrls(std::string_view(text + p, len), attrs_.data());
-            const std::size_t at = styles_.size();
-            styles_.resize(at + len + eol);
+            const std::uint8_t* a = attrs_.data();
+            char* out = styles + p;
             for (std::size_t k = 0; k < len; ++k)
-                styles_[at + k] = static_cast<char>(styleOf_[attrs_[k]]);
+                out[k] = static_cast<char>(styleOf_[a[k]]);
             for (std::size_t k = 0; k < eol; ++k)
-                styles_[at + len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
+                out[len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
 
             const bool known = parsed_[li] != 0 || stateKnown_[li] != 0;
             if (!known || end_[li] != endState)
@@ -462,7 +484,7 @@ void TSyntaxLexer::styleText(int start, int end)
         if (i == runFirst)
             break;   // nothing left to colour in the range
         Send(e, Sci::SCI_STARTSTYLING, static_cast<unsigned long>(runStart));
-        e->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()), styles_.data());
+        e->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(p), styles);
     }
     // The line after the last one coloured keeps its colours only when it
     // starts in the state this line ended in; otherwise it is coloured again
