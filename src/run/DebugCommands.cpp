@@ -86,17 +86,7 @@ int TMF_Start::StartDebugProcess(int k) {
     ChildProcessInfo[static_cast<size_t>(k)] = PROCESS_INFORMATION{};
 
     // 10. The request: the body into the pipe, the variables set.
-    if (inputFiles.empty()) {
-        if (request.Post) {
-            DWORD written = 0;
-            if (!request.Data.empty())
-                WriteFile(StdinWritePipe[k], request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
-            if (!SetRequestEnvironment(false, "", OutputFileName(k), static_cast<int>(request.Data.size())))
-                ShowErrorBox(1212);
-        } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {
-            ShowErrorBox(1213);
-        }
-    }
+    if (inputFiles.empty()) PassRequest(k, request, 1212, 1213);
 
     // 11 to 13. Standard handles, the working folder, perl.
     STARTUPINFOA& startup = ChildStartupInfo[static_cast<size_t>(k)];

@@ -92,6 +92,19 @@ void TMF_Start::ToolButton21Click(TObject*) {
     EndRunningScript(k, 1126);
 }
 
+void TMF_Start::PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
+    if (request.Post) {
+        // What the pipe cannot take yet follows while the script reads.
+        DWORD written = 0;
+        if (!request.Data.empty())
+            WriteFile(StdinWritePipe[k], request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
+        if (!SetRequestEnvironment(false, "", OutputFileName(k), static_cast<int>(request.Data.size())))
+            ShowErrorBox(postCode);
+    } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {
+        ShowErrorBox(getCode);
+    }
+}
+
 void TMF_Start::ResetOutputFiles(int k) {
     TMF_CodSlot* W = ScriptWindow(k);
     for (int r = 0; r < 50; ++r) W->StringGrid1->SetCells(0, r, "");
@@ -135,19 +148,8 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     ChildStartupInfo[static_cast<size_t>(k)] = STARTUPINFOA{};
     ChildProcessInfo[static_cast<size_t>(k)] = PROCESS_INFORMATION{};
 
-    // 10. The request: a POST body goes into the pipe (what the pipe cannot
-    // take yet follows while the script reads), and the variables are set.
-    if (inputFiles.empty()) {
-        if (request.Post) {
-            DWORD written = 0;
-            if (!request.Data.empty())
-                WriteFile(StdinWritePipe[k], request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
-            if (!SetRequestEnvironment(false, "", OutputFileName(k), static_cast<int>(request.Data.size())))
-                ShowErrorBox(codes.post);
-        } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {
-            ShowErrorBox(codes.get);
-        }
-    }
+    // 10. The request: a POST body goes into the pipe, and the variables are set.
+    if (inputFiles.empty()) PassRequest(k, request, codes.post, codes.get);
 
     // 11, 12. Standard handles and the working folder.
     STARTUPINFOA& startup = ChildStartupInfo[static_cast<size_t>(k)];

@@ -15,6 +15,8 @@
 #include "shell/SettingsStore.h"
 #include "shell/SlotState.h"
 
+struct TCgiRequest;
+
 class TMF_Start : public TForm {
 public:
     explicit TMF_Start(TComponent* owner);
@@ -273,6 +275,9 @@ public:
     // Terminates slot k's script when it still runs (then 1200 ms); shows the
     // caller's code when it cannot.
     void EndRunningScript(int k, int failureCode);
+    // Hands a run's request to slot k's script: a POST body into its standard
+    // input, the request variables into the environment; a failure shows the code.
+    void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode);
     // Empties the output panes of slot k; both output files hold one blank line.
     void ResetOutputFiles(int k);
     void StopScript(int k);
