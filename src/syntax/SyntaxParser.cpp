@@ -232,6 +232,15 @@ void TSyntaxParser::BuildClassTables()
         }
 
         index.BuildHash();
+        {
+            auto hasComma = [](const std::string& t) { return t.find(',') != std::string::npos; };
+            bool affix = false;
+            for (const std::string& t : b.IdentPrefixTexts) affix = affix || hasComma(t);
+            for (const std::string& t : b.IdentSuffixTexts) affix = affix || hasComma(t);
+            for (const TBlockToken& t : b.IdentPrefixesSuffixes)
+                affix = affix || hasComma(t.LeftDelimiter) || hasComma(t.RightDelimiter);
+            index.CommaOnlyFirst = !affix && !(FBlockClasses[i][static_cast<unsigned char>(',')] & 2u);
+        }
 
         TStartTable& starts = FStarts[i];
         auto add = [&](const std::string& text, std::uint16_t rule) {
@@ -531,11 +540,15 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
     if (wantText)
         FTokenText.clear();
 
+    // Nothing to enter or leave at the root of a scheme without child blocks;
+    // a line that starts there stays there, so this is settled once per line.
+    const bool noBlocks =
+        FCurrentBlockIndex == 0 && FCurrentBlock->OuterOpeners.empty() && FCurrentBlock->InnerOpeners.empty();
+
     for (;;) {
         FTokenKind = stText;
-        // Nothing to enter or leave at the root of a scheme without child blocks.
-        if (FMode == pmNormal && (FCurrentBlockIndex != 0 || !FCurrentBlock->OuterOpeners.empty() ||
-                                  !FCurrentBlock->InnerOpeners.empty())) {
+        if (!noBlocks && FMode == pmNormal &&
+            (FCurrentBlockIndex != 0 || !FCurrentBlock->OuterOpeners.empty() || !FCurrentBlock->InnerOpeners.empty())) {
             for (int round = 0;; ++round) {
                 left = TryLeaveBlock(left);
                 bool entered = false, again = false;
@@ -585,11 +598,19 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
 
         NextToken();
 
-        FDirectiveAllowed = FDirectiveAllowed && FTokenKind <= stLineDirective;
-        FFullLineCommentAllowed = FFullLineCommentAllowed && FTokenKind == stText;
+        // Both stay false once a token has ended them.
+        if (FDirectiveAllowed || FFullLineCommentAllowed) {
+            FDirectiveAllowed = FDirectiveAllowed && FTokenKind <= stLineDirective;
+            FFullLineCommentAllowed = FFullLineCommentAllowed && FTokenKind == stText;
+        }
 
         const std::uint8_t font = TokenFontID();
-        if (FPos - tokenStart <= 8) {
+        if (FPos - tokenStart <= 8 && tokenStart + 8 <= FLen) {
+            // One 8-byte store; the bytes past the token belong to the tokens
+            // that follow it on the line, which write them again.
+            const std::uint64_t fill = font * 0x0101010101010101ull;
+            std::memcpy(attrs.data() + tokenStart, &fill, 8);
+        } else if (FPos - tokenStart <= 8) {
             for (std::size_t k = tokenStart; k < FPos; ++k)
                 attrs[k] = font;
         } else {

@@ -231,6 +231,9 @@ private:
         };
         std::vector<TSlot> Slots;
         std::vector<TKeywordEntry> Texts;
+        // No comma is an other identifier character, and no identifier
+        // prefix or suffix text holds one.
+        bool CommaOnlyFirst = false;
         void BuildHash();
         // From the length and three bytes only: cheap for every token looked up;
         // texts that share them are told apart by the comparison.
@@ -267,6 +270,7 @@ private:
     TStartTable FNoStarts{};
     bool CanStart(std::uint16_t rule) const { return ((*FStart)[At(FPos)] & rule) != 0; }
 
+    std::size_t FIdentStart = 0;   // where the identifier characters of the last scan began
     std::string FKeyBuffer;   // ",token," for the keyword lookup
     std::string FTokenText;   // the text handed to OnGetToken
 };

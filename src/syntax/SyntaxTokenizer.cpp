@@ -19,11 +19,19 @@ bool IsSymbolChar(unsigned c)
 // out of line, so the common lookup stays small.
 [[gnu::noinline]] std::int32_t FindFramedKeyword(const TSyntaxBlock& b, std::string_view token)
 {
-    const std::string framed = "," + std::string(token) + ",";
+    // ",token," occurs in a bucket exactly where the token occurs with a comma
+    // on either side: look for the token itself, without building the framed text.
     const unsigned first = static_cast<unsigned char>(token[0]);
-    for (std::size_t t = 0; t < b.KeywordTables.size(); ++t)
-        if (b.KeywordTables[t][first].find(framed) != std::string::npos)
-            return static_cast<std::int32_t>(t);
+    const std::size_t n = token.size();
+    for (std::size_t t = 0; t < b.KeywordTables.size(); ++t) {
+        const std::string_view bucket = b.KeywordTables[t][first];
+        if (bucket.size() < n + 2)
+            continue;
+        for (std::size_t at = bucket.find(token, 1); at != std::string_view::npos && at + n < bucket.size();
+             at = bucket.find(token, at + 1))
+            if (bucket[at - 1] == ',' && bucket[at + n] == ',')
+                return static_cast<std::int32_t>(t);
+    }
     return -1;
 }
 
@@ -404,17 +412,21 @@ bool TSyntaxParser::ScanNumber()
 // ---------------------------------------------------------------------------
 // Identifiers and keywords
 
-bool TSyntaxParser::ScanIdentChars()
+inline bool TSyntaxParser::ScanIdentChars()
 {
+    FIdentStart = FPos;
     if (!IsFirst(At(FPos)))
         return false;
-    do
-        ++FPos;
-    while (IsOther(At(FPos)));
+    const TClassTable& classes = *FClasses;
+    std::size_t p = FPos + 1;
+    while (p < FLen && (classes[FLine[p]] & 2u))
+        ++p;
+    FPos = p;
     return true;
 }
 
-bool TSyntaxParser::MatchKeyword(std::size_t start)
+// Kept inline: it runs for every identifier, and most calls end after a few tests.
+[[gnu::always_inline]] inline bool TSyntaxParser::MatchKeyword(std::size_t start)
 {
     const TSyntaxBlock& b = *FCurrentBlock;
     if (b.KeywordTables.empty())
@@ -428,15 +440,23 @@ bool TSyntaxParser::MatchKeyword(std::size_t start)
     std::int32_t table = -1;
     const auto bi = static_cast<std::size_t>(FCurrentBlockIndex);
     const bool indexed = bi < FKeywordIndex.size();
+    const TKeywordIndex* const index = indexed ? &FKeywordIndex[bi] : nullptr;
     // Most tokens have a first byte and a length that no indexed text has:
     // those are no keyword unless a comma in them makes them one.
-    const bool mayHold = indexed && FKeywordIndex[bi].MayHold(token);
-    // Tokens are short: a plain loop finds a comma sooner than a library search.
+    const bool mayHold = indexed && index->MayHold(token);
+    // Where no identifier character but the first can be a comma, and no
+    // prefix or suffix text holds one, only the first character of the
+    // identifier part can be a comma. Otherwise: tokens are short, a plain
+    // loop finds a comma sooner than a library search.
     bool comma = false;
-    for (const char ch : token)
-        comma |= ch == ',';
+    if (indexed && index->CommaOnlyFirst) {
+        comma = FLine[FIdentStart] == ',';
+    } else {
+        for (const char ch : token)
+            comma |= ch == ',';
+    }
     if (!comma && indexed) {
-        table = mayHold ? FKeywordIndex[bi].Find(token, TKeywordIndex::HashOf(token)) : -1;
+        table = mayHold ? index->Find(token, TKeywordIndex::HashOf(token)) : -1;
     } else {
         table = FindFramedKeyword(b, token);
     }

@@ -160,6 +160,7 @@ void MarkUrls(std::string_view text, std::uint8_t* attrs)
 TSyntaxLexer::TSyntaxLexer(QObject* parent) : QsciLexerCustom(parent)
 {
     styleOf_.fill(FirstEngineStyle);
+    styleByte_.fill(FirstEngineStyle);
     default_.Font = QFont(FixedFamily("Courier New"), 10);
     default_.Fore = Qt::black;
     default_.Back = Qt::white;
@@ -243,6 +244,8 @@ void TSyntaxLexer::ApplyStyles()
     } else {
         looks_.push_back(default_);
     }
+    for (std::size_t id = 0; id < 256; ++id)
+        styleByte_[id] = static_cast<std::uint8_t>(styleOf_[id]);
 
     if (!e)
         return;
@@ -457,16 +460,18 @@ void TSyntaxLexer::styleText(int start, int end)
                 eol = text[q] == '\r' && q + 1 < runLength && text[q + 1] == '\n' ? 2 : 1;
             const std::size_t len = q - p;
 
-            TSimpleParser::InitLineAttrs(attrs_, len);
+            // The parser writes its FontIDs straight into the line's style
+            // bytes (all 0 first, as a fresh attribute buffer is); they are
+            // then turned into engine styles in place.
+            auto* const out = reinterpret_cast<std::uint8_t*>(styles + p);
+            std::memset(out, 0, len);
             parser_->SetLineIndex(i);
-            const TLineParseState endState = parser_->ParseLine(std::string_view(text + p, len), state, attrs_);
+            const TLineParseState endState = parser_->ParseLine(std::string_view(text + p, len), state, std::span<std::uint8_t>(out, len));
             ++linesParsed_;
             if (urls_ && len)
-                MarkUrls(std::string_view(text + p, len), attrs_.data());
-            const std::uint8_t* a = attrs_.data();
-            char* out = styles + p;
+                MarkUrls(std::string_view(text + p, len), out);
             for (std::size_t k = 0; k < len; ++k)
-                out[k] = static_cast<char>(styleOf_[a[k]]);
+                out[k] = styleByte_[out[k]];
             for (std::size_t k = 0; k < eol; ++k)
                 out[len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
 

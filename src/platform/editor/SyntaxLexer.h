@@ -78,6 +78,7 @@ private:
 
     // FontID -> engine style, and what each engine style in use looks like.
     std::array<int, 256> styleOf_{};
+    std::array<std::uint8_t, 256> styleByte_{};   // the same as bytes, for the colouring loop
     struct Look {
         QFont Font;
         QColor Fore, Back;
@@ -85,7 +86,6 @@ private:
     std::vector<Look> looks_;   // index: engine style - FirstEngineStyle
     Look default_;              // the editor's default style when the lexer was attached
 
-    std::vector<std::uint8_t> attrs_;
     std::vector<char> styles_;
 };
 
