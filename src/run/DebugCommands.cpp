@@ -89,18 +89,7 @@ int TMF_Start::StartDebugProcess(int k) {
     if (inputFiles.empty()) PassRequest(k, request, 1212, 1213);
 
     // 11 to 13. Standard handles, the working folder, perl.
-    STARTUPINFOA& startup = ChildStartupInfo[static_cast<size_t>(k)];
-    startup.cb = 68;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = StdinReadPipe[k];
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const bool useFolder = ExecutionFolder != "-" && !ExecutionFolder.empty() && DirectoryExists(ExecutionFolder);
-    if (!CreateProcessA(PerlExe.c_str(), commandLine, nullptr, nullptr, true,
-                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr,
-                        useFolder ? ExecutionFolder.c_str() : nullptr, &startup,
-                        &ChildProcessInfo[static_cast<size_t>(k)]))
-        return 2;
+    if (!StartPerl(k, commandLine)) return 2;
     // As for a plain run: the script sees the end of its input once the body
     // is in, unless lines of the input line are to follow ("Interactive I/O").
     // The debugger's commands never come through this pipe.

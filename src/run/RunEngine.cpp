@@ -92,6 +92,22 @@ void TMF_Start::ToolButton21Click(TObject*) {
     EndRunningScript(k, 1126);
 }
 
+bool TMF_Start::StartPerl(int k, const std::string& commandLine) {
+    // The request pipe as standard input, the program's own output and error
+    // handles, the execution folder when one is set and exists.
+    STARTUPINFOA& startup = ChildStartupInfo[static_cast<size_t>(k)];
+    startup.cb = 68;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = StdinReadPipe[k];
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const bool useFolder = ExecutionFolder != "-" && !ExecutionFolder.empty() && DirectoryExists(ExecutionFolder);
+    return CreateProcessA(PerlExe.c_str(), commandLine, nullptr, nullptr, true,
+                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr,
+                          useFolder ? ExecutionFolder.c_str() : nullptr, &startup,
+                          &ChildProcessInfo[static_cast<size_t>(k)]);
+}
+
 void TMF_Start::PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
     if (request.Post) {
         // What the pipe cannot take yet follows while the script reads.
@@ -151,20 +167,8 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     // 10. The request: a POST body goes into the pipe, and the variables are set.
     if (inputFiles.empty()) PassRequest(k, request, codes.post, codes.get);
 
-    // 11, 12. Standard handles and the working folder.
-    STARTUPINFOA& startup = ChildStartupInfo[static_cast<size_t>(k)];
-    startup.cb = 68;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = StdinReadPipe[k];
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const bool useFolder = ExecutionFolder != "-" && !ExecutionFolder.empty() && DirectoryExists(ExecutionFolder);
-
-    // 13. perl.
-    if (!CreateProcessA(PerlExe.c_str(), commandLine, nullptr, nullptr, true,
-                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr,
-                        useFolder ? ExecutionFolder.c_str() : nullptr, &startup,
-                        &ChildProcessInfo[static_cast<size_t>(k)])) {
+    // 11 to 13. Standard handles, the working folder, perl.
+    if (!StartPerl(k, commandLine)) {
         ShowErrorBox(codes.process);
         return;
     }

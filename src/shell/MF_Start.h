@@ -275,6 +275,9 @@ public:
     // Terminates slot k's script when it still runs (then 1200 ms); shows the
     // caller's code when it cannot.
     void EndRunningScript(int k, int failureCode);
+    // Starts perl for slot k with the command line (standard input from the
+    // slot's pipe, in the execution folder when set); false when it cannot.
+    bool StartPerl(int k, const std::string& commandLine);
     // Hands a run's request to slot k's script: a POST body into its standard
     // input, the request variables into the environment; a failure shows the code.
     void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode);

@@ -673,14 +673,24 @@ void ReadCodeTemplatesStream(const std::string& bytes, TMemoCodeTemplates& targe
     ReadCollectionStream(bytes, target, ReadTemplateProperty);
 }
 
-void LoadTextStylesFromFile(const std::string& path, TTextStyles& target)
+namespace {
+// Reads a whole file through a stream reader; a failure names what and where.
+template <class Target>
+void LoadStreamFromFile(const std::string& path, const char* what, Target& target,
+                        void (*read)(const std::string&, Target&))
 {
     const std::string bytes = LoadBytes(path);
     try {
-        ReadTextStylesStream(bytes, target);
+        read(bytes, target);
     } catch (const EObjectStreamError& e) {
-        throw EObjectStreamError("Can't read text styles from file \"" + path + "\": " + e.what() + ".");
+        throw EObjectStreamError(std::string("Can't read ") + what + " from file \"" + path + "\": " + e.what() + ".");
     }
+}
+}  // namespace
+
+void LoadTextStylesFromFile(const std::string& path, TTextStyles& target)
+{
+    LoadStreamFromFile(path, "text styles", target, ReadTextStylesStream);
 }
 
 void SaveTextStylesToFile(const std::string& path, const TTextStyles& styles)
@@ -690,12 +700,7 @@ void SaveTextStylesToFile(const std::string& path, const TTextStyles& styles)
 
 void LoadCodeTemplatesFromFile(const std::string& path, TMemoCodeTemplates& target)
 {
-    const std::string bytes = LoadBytes(path);
-    try {
-        ReadCodeTemplatesStream(bytes, target);
-    } catch (const EObjectStreamError& e) {
-        throw EObjectStreamError("Can't read code templates from file \"" + path + "\": " + e.what() + ".");
-    }
+    LoadStreamFromFile(path, "code templates", target, ReadCodeTemplatesStream);
 }
 
 void SaveCodeTemplatesToFile(const std::string& path, const TMemoCodeTemplates& templates)
