@@ -296,4 +296,5 @@ void TMF_Start::CreateMenus() {
 
     InstallHelpViewer();
     BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
+    BindSearchCommands();   // Find, Find Next, Replace, Go to Line (edit/SearchCommands.cpp)
 }
