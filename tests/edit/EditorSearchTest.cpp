@@ -67,6 +67,7 @@ TEST_F(EditorSearchTest, FindFirstFollowsEveryOptionCombination) {
         {"a regular expression", "b.ta\\b", true, false, true, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {0, 15}},
         {"the same signs without regular expressions are text", "b.ta", false, false, false, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {-1, -1}},
         {"whole words hold for regular expressions too", "bet[a-z]", true, true, true, sdForward, ssGlobal, soFromCursor, {0, 15}, {-1, -1}, {1, 12}},
+        {"a regular expression stays within a line", "beta\\nbeta", false, false, true, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {-1, -1}},
         {"backward regular expression takes the last match", "b\\w+", true, false, true, sdBackward, ssGlobal, soEntireScope, {0, 0}, {-1, -1}, {1, 8}},
         {"selected text: only inside the selection", "beta", true, false, false, sdForward, ssSelectedText, soFromCursor, {1, 0}, {1, 7}, {1, 4}},
         {"selected text: a hit outside it does not count", "beta.", true, false, false, sdForward, ssSelectedText, soEntireScope, {1, 0}, {1, 7}, {-1, -1}},
