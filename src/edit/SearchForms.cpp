@@ -273,8 +273,8 @@ TMF_GotoLineNumber::TMF_GotoLineNumber(TComponent* owner) : TForm(owner) {
     SetClientHeight(88);
     SetVisible(false);
     GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", "", 8, 4, 252, 48);
-    Label1 = Make<TLabel>(this, GroupBox1, "Label1", "Enter new line number:", 10, 18, 130, 16);
-    ComboBox1 = Make<TComboBox>(this, GroupBox1, "ComboBox1", "", 144, 14, 98, 22);
+    Label1 = Make<TLabel>(this, GroupBox1, "Label1", "Enter new line number:", 8, 18, 146, 16);
+    ComboBox1 = Make<TComboBox>(this, GroupBox1, "ComboBox1", "", 158, 14, 86, 22);
     Button1 = Make<TButton>(this, this, "Button1", "OK", 102, 58, 75, 25);
     Button2 = Make<TButton>(this, this, "Button2", "Cancel", 185, 58, 75, 25);
     Button2->SetModalResult(mrCancel);
