@@ -7,6 +7,10 @@
 #include <map>
 #include <set>
 
+#include <QApplication>
+#include <QTest>
+#include <Qsci/qsciscintilla.h>
+
 #include "edit/SearchForms.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
@@ -194,7 +198,7 @@ struct SequenceCase {
     const char* name;
     std::map<int, int> hits;   // every open slot and its number of hits
     int current;
-    std::vector<int> slots;    // SearchSlot after Find and after each F3; 10 ends
+    std::vector<int> searchSlots;    // SearchSlot after Find and after each F3; 10 ends
     std::vector<bool> wrapped;
     int notFound;              // not-found messages on the way
 };
@@ -222,11 +226,11 @@ TEST_F(SearchCommandsTest, FindNextGoesThroughTheOpenWindowsInSlotOrder) {
         MakeCurrent(c.current);
         ASSERT_EQ(MF_Start->CurrentSlot(), c.current);
         boxes.clear();
-        std::vector<int> slots;
+        std::vector<int> searchSlots;
         std::vector<bool> wrapped;
         Find("hit", true);
         for (int step = 0; step < 12; ++step) {
-            slots.push_back(MF_Search->SearchSlot);
+            searchSlots.push_back(MF_Search->SearchSlot);
             wrapped.push_back(MF_Search->Wrapped);
             EXPECT_EQ(MF_Start->FindNext1->Enabled(), MF_Search->SearchSlot != 10);
             if (MF_Search->SearchSlot == 10) break;
@@ -234,13 +238,26 @@ TEST_F(SearchCommandsTest, FindNextGoesThroughTheOpenWindowsInSlotOrder) {
             EXPECT_EQ(MF_Search->StartSlot, c.current);
             MF_Start->FindNext1->Click();
         }
-        EXPECT_EQ(slots, c.slots);
+        EXPECT_EQ(searchSlots, c.searchSlots);
         EXPECT_EQ(wrapped, c.wrapped);
         EXPECT_EQ(NotFoundBoxes(), c.notFound);
         EXPECT_TRUE(ErrorCodes().empty());
         MF_Start->CloseAll1Click(nullptr);
         Pump();
     }
+}
+
+TEST_F(SearchCommandsTest, F3PressedInAScriptWindowRunsFindNext) {
+    // The main bar's shortcuts act from the script windows too.
+    OpenSlots({{0, "a x a\n"}});
+    Find("a");
+    ASSERT_EQ(W(0)->DCMemo1->CaretColumn(), 1);
+    QWidget* editor = W(0)->DCMemo1->View();
+    editor->window()->activateWindow();
+    editor->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_F3);
+    EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 5);
 }
 
 TEST_F(SearchCommandsTest, FindNextStaysInItsWindowAndEndsWhenThatWindowCloses) {
