@@ -2,11 +2,31 @@
 
 #include <QFile>
 #include <QUrl>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 #include "platform/vcl/QtBridge.h"
 
-TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWebEngineView) {}
+TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWebEngineView) {
+    auto* v = static_cast<QWebEngineView*>(Handle());
+    // The history's states are reported when they change, as the control's
+    // command-state event does.
+    QObject::connect(v, &QWebEngineView::urlChanged, v, [this, v] {
+        const bool back = v->history()->canGoBack(), forward = v->history()->canGoForward();
+        if (!OnCommandStateChange) return;
+        if (back != canBack_) {
+            canBack_ = back;
+            Platform::Guard([&] { OnCommandStateChange(this, CSC_NAVIGATEBACK, back); });
+        }
+        if (forward != canForward_) {
+            canForward_ = forward;
+            Platform::Guard([&] { OnCommandStateChange(this, CSC_NAVIGATEFORWARD, forward); });
+        }
+    });
+}
+
+void TCppWebBrowser::GoBack() { static_cast<QWebEngineView*>(Handle())->back(); }
+void TCppWebBrowser::GoForward() { static_cast<QWebEngineView*>(Handle())->forward(); }
 
 void TCppWebBrowser::Navigate(const std::string& target) {
     auto* v = static_cast<QWebEngineView*>(Handle());

@@ -153,6 +153,22 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner, new QListWidget)
 {
     auto* l = static_cast<QListWidget*>(Handle());
     QObject::connect(l, &QListWidget::itemClicked, l, [this] { TControl::Click(); });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this] {
+        if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
+    });
+}
+
+int TListBox::TopIndex() const {
+    auto* l = static_cast<QListWidget*>(Handle());
+    QListWidgetItem* it = l->itemAt(2, 2);
+    return it ? l->row(it) : (l->count() > 0 ? topIndex_ : -1);
+}
+
+void TListBox::SetTopIndex(int i) {
+    auto* l = static_cast<QListWidget*>(Handle());
+    if (i < 0 || i >= l->count()) return;
+    topIndex_ = i;
+    l->scrollToItem(l->item(i), QAbstractItemView::PositionAtTop);
 }
 
 int TListBox::ItemCount() const { return static_cast<QListWidget*>(Handle())->count(); }

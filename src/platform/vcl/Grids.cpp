@@ -70,6 +70,7 @@ void TStringGrid::SetCol(int c) {
 }
 
 void TStringGrid::SetColWidth(int col, int width) { Table(this)->setColumnWidth(col, width); }
+int TStringGrid::ColWidth(int col) const { return Table(this)->columnWidth(col); }
 
 void TStringGrid::SetDefaultColWidth(int width) {
     defaultColWidth_ = width;

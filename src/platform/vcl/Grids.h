@@ -25,6 +25,7 @@ public:
     void SetRow(int r);
     void SetCol(int c);
     void SetColWidth(int col, int width);
+    int ColWidth(int col) const;
     // The width of every column; the first row in view.
     int DefaultColWidth() const { return defaultColWidth_; }
     void SetDefaultColWidth(int width);
