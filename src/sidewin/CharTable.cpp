@@ -86,6 +86,7 @@ void TMF_Sub::BuildCharacterPage() {
     StringGrid2->SetColCount(2);
     StringGrid2->SetColWidth(0, 56);
     StringGrid2->SetColWidth(1, 34);
+    StringGrid2->SetDefaultRowHeight(16);
     StringGrid2->OnDblClick = [this](TObject* s) { StringGrid2DblClick(s); };
     StatusOver(ToolBar5, "");
     StatusOver(Panel5, "");

@@ -29,6 +29,7 @@ public:
     // The width of every column; the first row in view.
     int DefaultColWidth() const { return defaultColWidth_; }
     void SetDefaultColWidth(int width);
+    void SetDefaultRowHeight(int height);
     int TopRow() const;
     void SetTopRow(int row);
 
