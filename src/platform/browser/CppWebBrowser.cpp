@@ -11,7 +11,7 @@ TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWebE
     auto* v = static_cast<QWebEngineView*>(Handle());
     // The history's states are reported when they change, as the control's
     // command-state event does.
-    QObject::connect(v, &QWebEngineView::urlChanged, v, [this, v] {
+    auto check = [this, v] {
         const bool back = v->history()->canGoBack(), forward = v->history()->canGoForward();
         if (!OnCommandStateChange) return;
         if (back != canBack_) {
@@ -22,7 +22,11 @@ TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWebE
             canForward_ = forward;
             Platform::Guard([&] { OnCommandStateChange(this, CSC_NAVIGATEFORWARD, forward); });
         }
-    });
+    };
+    // The history is up to date only when the page has loaded; the address
+    // changes earlier.
+    QObject::connect(v, &QWebEngineView::urlChanged, v, check);
+    QObject::connect(v, &QWebEngineView::loadFinished, v, check);
 }
 
 void TCppWebBrowser::GoBack() { static_cast<QWebEngineView*>(Handle())->back(); }
