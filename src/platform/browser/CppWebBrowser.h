@@ -11,4 +11,6 @@ public:
     // A local file's full path, or an address ("about:blank").
     void Navigate(const std::string& target);
     std::string LocationURL() const;
+    // Loads the shown page again.
+    void Refresh();
 };

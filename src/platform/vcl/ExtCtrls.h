@@ -84,6 +84,8 @@ public:
     void SetMaxLength(int n);
     bool ReadOnly() const;
     void SetReadOnly(bool v);
+    // Shows every typed character as a mask character (a password box).
+    void SetPasswordMode(bool v);
 };
 
 class TCheckBox : public TWinControl {
