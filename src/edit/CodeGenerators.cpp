@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "edit/ToolParts.h"
+
 #include "platform/editor/DCMemo.h"
 #include "platform/vcl/Dialogs.h"
 #include "scriptwin/MF_Cod.h"
@@ -204,49 +206,21 @@ TLineCaret InsertProcedure(TDCMemo* memo, int caretLine, int caretColumn,
 // Dialogs
 // ============================================================================
 
-namespace {
-
-template <class T>
-T* Make(TForm* form, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(form);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
-// A fixed dialog frame with the given client size, centred on the desktop.
-void PlaceDialog(TForm* form, int w, int h) {
-    form->SetBounds((Screen->Width() - w) / 2, (Screen->Height() - h) / 2, w, h);
-    form->SetConstraints(w, h, w, h);
-}
-
-void AddButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, int w) {
-    ok = Make<TButton>(form, form, "Button1", w / 2 - 84, top, 75, 25);
-    ok->SetCaption("OK");
-    ok->SetModalResult(mrOk);
-    cancel = Make<TButton>(form, form, "Button2", w / 2 + 9, top, 75, 25);
-    cancel->SetCaption("Cancel");
-    cancel->SetModalResult(mrCancel);
-}
-
-}  // namespace
-
 TMF_Req_mod::TMF_Req_mod(TComponent* owner) : TForm(owner) {
     SetName("MF_Req_mod");
     SetCaption("Require Module");
     PlaceDialog(this, 313, 126);
-    Label1 = Make<TLabel>(this, this, "Label1", 12, 12, 120, 16);
+    Label1 = MakeControl<TLabel>(this, this, "Label1", 12, 12, 120, 16);
     Label1->SetCaption("File name:");
-    DCFileNameEdit1 = Make<TDCFileNameEdit>(this, this, "DCFileNameEdit1", 12, 30, 289, 24);
+    DCFileNameEdit1 = MakeControl<TDCFileNameEdit>(this, this, "DCFileNameEdit1", 12, 30, 289, 24);
     DCFileNameEdit1->SetFilter("Perl files (*.pl;*.pm)|*.PL;*.PM|CGI files (*.cgi)|*.CGI|All files (*.*)|*.*");
-    CheckBox1 = Make<TCheckBox>(this, this, "CheckBox1", 12, 60, 140, 20);
+    CheckBox1 = MakeControl<TCheckBox>(this, this, "CheckBox1", 12, 60, 140, 20);
     CheckBox1->SetCaption("Remove path");
     CheckBox1->SetChecked(true);
-    CheckBox2 = Make<TCheckBox>(this, this, "CheckBox2", 160, 60, 140, 20);
+    CheckBox2 = MakeControl<TCheckBox>(this, this, "CheckBox2", 160, 60, 140, 20);
     CheckBox2->SetCaption("Start of code");
     CheckBox2->SetChecked(true);
-    AddButtons(this, Button1, Button2, 92, 313);
+    AddOkCancelButtons(this, Button1, Button2, 92, 313);
     Button1->SetEnabled(false);
     DCFileNameEdit1->OnChange = [this](TObject* s) { DCFileNameEdit1Change(s); };
     CheckBox2->OnClick = [this](TObject* s) { CheckBox2Click(s); };
@@ -265,15 +239,15 @@ TMF_New_subrout::TMF_New_subrout(TComponent* owner) : TForm(owner) {
     SetName("MF_New_subrout");
     SetCaption("New Procedure");
     PlaceDialog(this, 322, 203);
-    Label1 = Make<TLabel>(this, this, "Label1", 12, 12, 140, 16);
+    Label1 = MakeControl<TLabel>(this, this, "Label1", 12, 12, 140, 16);
     Label1->SetCaption("Procedure name:");
-    Edit1 = Make<TEdit>(this, this, "Edit1", 12, 30, 298, 24);
-    Label2 = Make<TLabel>(this, this, "Label2", 12, 60, 140, 16);
+    Edit1 = MakeControl<TEdit>(this, this, "Edit1", 12, 30, 298, 24);
+    Label2 = MakeControl<TLabel>(this, this, "Label2", 12, 60, 140, 16);
     Label2->SetCaption("Arguments:");
-    Memo1 = Make<TMemo>(this, this, "Memo1", 12, 78, 298, 84);
+    Memo1 = MakeControl<TMemo>(this, this, "Memo1", 12, 78, 298, 84);
     Memo1->SetWordWrap(false);
     Memo1->SetText("$arg1\r\n$arg2");
-    AddButtons(this, Button1, Button2, 170, 322);
+    AddOkCancelButtons(this, Button1, Button2, 170, 322);
     Button1->SetEnabled(false);
     Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
@@ -287,21 +261,21 @@ TMF_print::TMF_print(TComponent* owner) : TForm(owner) {
     SetName("MF_print");
     SetCaption("Perl Printer");
     PlaceDialog(this, 290, 179);
-    Label1 = Make<TLabel>(this, this, "Label1", 12, 14, 60, 16);
+    Label1 = MakeControl<TLabel>(this, this, "Label1", 12, 14, 60, 16);
     Label1->SetCaption("Quote:");
-    ComboBox1 = Make<TComboBox>(this, this, "ComboBox1", 84, 10, 194, 24);
+    ComboBox1 = MakeControl<TComboBox>(this, this, "ComboBox1", 84, 10, 194, 24);
     ComboBox1->SetDropDownList(true);
     for (const char* item : {"' single '", "\" double \"", "<<HERE_DOC", "<<'HERE_DOC'"}) ComboBox1->AddItem(item);
     ComboBox1->SetItemIndex(0);
-    Label2 = Make<TLabel>(this, this, "Label2", 12, 44, 70, 16);
+    Label2 = MakeControl<TLabel>(this, this, "Label2", 12, 44, 70, 16);
     Label2->SetCaption("HERE_DOC:");
-    Edit1 = Make<TEdit>(this, this, "Edit1", 84, 40, 194, 24);
-    CheckBox1 = Make<TCheckBox>(this, this, "CheckBox1", 12, 74, 130, 20);
-    CheckBox2 = Make<TCheckBox>(this, this, "CheckBox2", 148, 74, 130, 20);
-    CheckBox3 = Make<TCheckBox>(this, this, "CheckBox3", 12, 100, 130, 20);
-    CheckBox4 = Make<TCheckBox>(this, this, "CheckBox4", 148, 100, 130, 20);
+    Edit1 = MakeControl<TEdit>(this, this, "Edit1", 84, 40, 194, 24);
+    CheckBox1 = MakeControl<TCheckBox>(this, this, "CheckBox1", 12, 74, 130, 20);
+    CheckBox2 = MakeControl<TCheckBox>(this, this, "CheckBox2", 148, 74, 130, 20);
+    CheckBox3 = MakeControl<TCheckBox>(this, this, "CheckBox3", 12, 100, 130, 20);
+    CheckBox4 = MakeControl<TCheckBox>(this, this, "CheckBox4", 148, 100, 130, 20);
     CheckBox4->SetCaption("Multiple lines");
-    AddButtons(this, Button1, Button2, 142, 290);
+    AddOkCancelButtons(this, Button1, Button2, 142, 290);
     // The opening state is that of the first style.
     SetBox(CheckBox4, true, true);
     SetBox(CheckBox1, false, false);

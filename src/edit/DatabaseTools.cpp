@@ -3,6 +3,8 @@
 // "MySQL Properties" dialog and the two sample scripts.
 #include "edit/DatabaseTools.h"
 
+#include "edit/ToolParts.h"
+
 #include <chrono>
 #include <thread>
 
@@ -39,23 +41,6 @@ std::string DefaultMySqlStopCommand() {
 
 namespace {
 
-// Starts a command line hidden, in a new session, into a process-table entry
-// (its earlier handles closed first: the entry is reused).
-bool StartHidden(int entry, const std::string& commandLine) {
-    PROCESS_INFORMATION& info = ChildProcessInfo[static_cast<size_t>(entry)];
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
-    info = PROCESS_INFORMATION{};
-    STARTUPINFOA& si = ChildStartupInfo[static_cast<size_t>(entry)];
-    si = STARTUPINFOA{};
-    si.cb = 68;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_HIDE;
-    return CreateProcessA(nullptr, commandLine, nullptr, nullptr, true,
-                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr, nullptr,
-                          &si, &info);
-}
-
 // A start command of the private server initialises its data folder on the
 // first start (about a second); the OS user's own account gets in through the
 // socket, no password is ever made. False when that fails.
@@ -66,24 +51,16 @@ bool PreparePrivateServer(const std::string& command) {
     const std::string init = "/usr/bin/mariadb-install-db --no-defaults " + DataFolderArgument() +
                              " --auth-root-authentication-method=socket" +
                              (RunningAsSuperUser() ? " --user=root" : "");
-    STARTUPINFOA si{};
-    si.cb = 68;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, init, nullptr, nullptr, true, CREATE_NEW_CONSOLE, nullptr, nullptr, &si, &info))
-        return false;
+    // The initialisation runs in the server's own entry, which the server then reuses.
+    if (!StartHiddenProcess(psMySqlStart, nullptr, init, nullptr)) return false;
     // The interface goes on answering while the folder is made.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     DWORD code = STILL_ACTIVE;
-    while (GetExitCodeProcess(info.hProcess, &code) && code == STILL_ACTIVE &&
-           std::chrono::steady_clock::now() < deadline) {
+    while ((code = ProcessExitCode(psMySqlStart)) == STILL_ACTIVE && std::chrono::steady_clock::now() < deadline) {
         Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (code == STILL_ACTIVE) TerminateProcess(info.hProcess, 1);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    if (code == STILL_ACTIVE) TerminateProcess(ChildProcessInfo[psMySqlStart].hProcess, 1);
     return code == 0 && DirectoryExists(PrivateMySqlDataFolder() + "/mysql");
 }
 
@@ -98,7 +75,13 @@ void TMF_Start::StartMySQLServer1Click(TObject*) {
         MessageDlg("Process is active.", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
-    if (!PreparePrivateServer(MySqlStartCommand) || !StartHidden(psMySqlStart, MySqlStartCommand)) {
+    // A click while the first start prepares the server's folder does nothing.
+    static bool preparing = false;
+    if (preparing) return;
+    preparing = true;
+    const bool prepared = PreparePrivateServer(MySqlStartCommand);
+    preparing = false;
+    if (!prepared || !StartHiddenProcess(psMySqlStart, nullptr, MySqlStartCommand, nullptr)) {
         ShowErrorBox(1298);
         return;
     }
@@ -110,7 +93,7 @@ void TMF_Start::StartMySQLServer1Click(TObject*) {
 }
 
 void TMF_Start::StopMySQLServer1Click(TObject*) {
-    if (!StartHidden(psMySqlStop, MySqlStopCommand)) {
+    if (!StartHiddenProcess(psMySqlStop, nullptr, MySqlStopCommand, nullptr)) {
         ShowErrorBox(1299);
         return;
     }
@@ -177,45 +160,18 @@ void TMF_Start::BindCodeToolCommands() {
 // Dialogs
 // ============================================================================
 
-namespace {
-
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
-void Frame(TForm* form, int w, int h) {
-    form->SetBounds((Screen->Width() - w) / 2, (Screen->Height() - h) / 2, w, h);
-    form->SetConstraints(w, h, w, h);
-}
-
-void Buttons(TForm* form, TButton*& ok, TButton*& cancel, int top, int w) {
-    ok = Make<TButton>(form, form, "Button1", w / 2 - 84, top, 75, 25);
-    ok->SetCaption("OK");
-    ok->SetModalResult(mrOk);
-    cancel = Make<TButton>(form, form, "Button2", w / 2 + 9, top, 75, 25);
-    cancel->SetCaption("Cancel");
-    cancel->SetModalResult(mrCancel);
-}
-
-}  // namespace
-
 TMF_MySQLPr::TMF_MySQLPr(TComponent* owner) : TForm(owner) {
     SetName("MF_MySQLPr");
     SetCaption("MySQL Properties");
-    Frame(this, 322, 181);
-    GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", 8, 4, 306, 136);
-    Label1 = Make<TLabel>(this, GroupBox1, "Label1", 10, 18, 286, 16);
+    PlaceDialog(this, 322, 181);
+    GroupBox1 = MakeControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 306, 136);
+    Label1 = MakeControl<TLabel>(this, GroupBox1, "Label1", 10, 18, 286, 16);
     Label1->SetCaption("Command to Start the MySQL daemon server");
-    Edit1 = Make<TEdit>(this, GroupBox1, "Edit1", 10, 36, 286, 24);
-    Label2 = Make<TLabel>(this, GroupBox1, "Label2", 10, 72, 286, 16);
+    Edit1 = MakeControl<TEdit>(this, GroupBox1, "Edit1", 10, 36, 286, 24);
+    Label2 = MakeControl<TLabel>(this, GroupBox1, "Label2", 10, 72, 286, 16);
     Label2->SetCaption("Command to Stop the MySQL daemon server");
-    Edit2 = Make<TEdit>(this, GroupBox1, "Edit2", 10, 90, 286, 24);
-    Buttons(this, Button1, Button2, 148, 322);
+    Edit2 = MakeControl<TEdit>(this, GroupBox1, "Edit2", 10, 90, 286, 24);
+    AddOkCancelButtons(this, Button1, Button2, 148, 322);
     Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
     Edit2->OnChange = [this](TObject* s) { Edit2Change(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
@@ -230,17 +186,17 @@ void TMF_MySQLPr::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 TMF_ODBCOpt::TMF_ODBCOpt(TComponent* owner) : TForm(owner) {
     SetName("MF_ODBCOpt");
     SetCaption("ODBC MS Access");
-    Frame(this, 313, 136);
-    GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", 8, 4, 297, 92);
-    Label1 = Make<TLabel>(this, GroupBox1, "Label1", 10, 18, 80, 16);
+    PlaceDialog(this, 313, 136);
+    GroupBox1 = MakeControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 297, 92);
+    Label1 = MakeControl<TLabel>(this, GroupBox1, "Label1", 10, 18, 80, 16);
     Label1->SetCaption("File name:");
-    DCFileNameEdit1 = Make<TDCFileNameEdit>(this, GroupBox1, "DCFileNameEdit1", 90, 14, 196, 24);
+    DCFileNameEdit1 = MakeControl<TDCFileNameEdit>(this, GroupBox1, "DCFileNameEdit1", 90, 14, 196, 24);
     DCFileNameEdit1->SetFilter("Microsoft Access Files (*.mdb)|*.MDB");
-    Label2 = Make<TLabel>(this, GroupBox1, "Label2", 10, 54, 80, 16);
+    Label2 = MakeControl<TLabel>(this, GroupBox1, "Label2", 10, 54, 80, 16);
     Label2->SetCaption("Password:");
-    Edit1 = Make<TEdit>(this, GroupBox1, "Edit1", 90, 50, 196, 24);
+    Edit1 = MakeControl<TEdit>(this, GroupBox1, "Edit1", 90, 50, 196, 24);
     Edit1->SetPasswordMode(true);
-    Buttons(this, Button1, Button2, 104, 313);
+    AddOkCancelButtons(this, Button1, Button2, 104, 313);
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 }
 

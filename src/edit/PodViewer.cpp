@@ -2,6 +2,8 @@
 // table's entry psPodViewer, the wait for it and the window that shows the page.
 #include "edit/PodViewer.h"
 
+#include "edit/ToolParts.h"
+
 #include "platform/vcl/Classes.h"
 #include "platform/win/Process.h"
 #include "run/ProcessTable.h"
@@ -89,21 +91,10 @@ void TMF_Start::PodViewer1Click(TObject*) {
 
     // A conversion still awaited is given up: its page would be the new one's.
     MF_POD->Timer1->SetEnabled(false);
-    PROCESS_INFORMATION& info = ChildProcessInfo[psPodViewer];
-    // The entry is reused: the handles of the earlier use are no longer needed.
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
-    ChildStartupInfo[psPodViewer] = STARTUPINFOA{};
-    info = PROCESS_INFORMATION{};
-    STARTUPINFOA& si = ChildStartupInfo[psPodViewer];
-    si.cb = 68;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_HIDE;
     // The path travels as one argument whatever blanks the folder holds; Pod::Html
     // writes its cache file into the working folder, the scratch folder.
-    if (!CreateProcessA(PerlExe.c_str(), " " + CommandLineArgument(PodScript()), nullptr, nullptr, true,
-                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr,
-                        ScratchFolderNoBackslash.c_str(), &si, &info)) {
+    if (!StartHiddenProcess(psPodViewer, PerlExe.c_str(), " " + CommandLineArgument(PodScript()),
+                            ScratchFolderNoBackslash.c_str())) {
         ShowErrorBox(1307);
         return;
     }
