@@ -225,6 +225,7 @@ TMF_Req_mod::TMF_Req_mod(TComponent* owner) : TForm(owner) {
     DCFileNameEdit1->OnChange = [this](TObject* s) { DCFileNameEdit1Change(s); };
     CheckBox2->OnClick = [this](TObject* s) { CheckBox2Click(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    DoCreate();
 }
 
 void TMF_Req_mod::DCFileNameEdit1Change(TObject*) { Button1->SetEnabled(!Trim(DCFileNameEdit1->Text()).empty()); }
@@ -251,6 +252,7 @@ TMF_New_subrout::TMF_New_subrout(TComponent* owner) : TForm(owner) {
     Button1->SetEnabled(false);
     Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    DoCreate();
 }
 
 void TMF_New_subrout::Edit1Change(TObject*) { Button1->SetEnabled(IsPerlIdentifier(Trim(Edit1->Text()))); }
@@ -289,6 +291,7 @@ TMF_print::TMF_print(TComponent* owner) : TForm(owner) {
     CheckBox2->OnClick = [this](TObject* s) { CheckBox2Click(s); };
     CheckBox3->OnClick = [this](TObject* s) { CheckBox3Click(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    DoCreate();
 }
 
 void TMF_print::SetBox(TCheckBox* box, bool ticked, bool enabled) {

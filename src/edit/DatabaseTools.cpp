@@ -175,6 +175,7 @@ TMF_MySQLPr::TMF_MySQLPr(TComponent* owner) : TForm(owner) {
     Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
     Edit2->OnChange = [this](TObject* s) { Edit2Change(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    DoCreate();
 }
 
 void TMF_MySQLPr::Edit1Change(TObject*) {
@@ -198,6 +199,7 @@ TMF_ODBCOpt::TMF_ODBCOpt(TComponent* owner) : TForm(owner) {
     Edit1->SetPasswordMode(true);
     AddOkCancelButtons(this, Button1, Button2, 104, 313);
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    DoCreate();
 }
 
 void TMF_ODBCOpt::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }

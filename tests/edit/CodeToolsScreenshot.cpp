@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "edit/CodeGenerators.h"
+#include "edit/DatabaseTools.h"
 #include "edit/PodViewer.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
@@ -65,6 +67,32 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     for (int i = 0; i < 600 && kill(pid, 0) == 0; ++i) Pump(50);
     EXPECT_NE(kill(pid, 0), 0);
     EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(CodeToolsScreenshot, Dialogs) {
+    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    MF_Start->Timer3->SetEnabled(false);
+    auto show = [&](TForm* f, const std::string& name) {
+        f->Show();
+        Pump(400);
+        Shoot(name);
+        f->Hide();
+    };
+    auto* print = new TMF_print(MF_Start);
+    print->ComboBox1->Choose(2);
+    print->Edit1->SetText("HTML");
+    show(print, "vostrane-dialog-perl-printer");
+    show(new TMF_Req_mod(MF_Start), "vostrane-dialog-require");
+    show(new TMF_New_subrout(MF_Start), "vostrane-dialog-procedure");
+    auto* props = new TMF_MySQLPr(MF_Start);
+    props->Edit1->SetText(MF_Start->MySqlStartCommand);
+    props->Edit2->SetText(MF_Start->MySqlStopCommand);
+    show(props, "vostrane-dialog-mysql");
+    auto* odbc = new TMF_ODBCOpt(MF_Start);
+    odbc->Edit1->SetText("secret");
+    show(odbc, "vostrane-dialog-odbc");
 }
 
 }  // namespace
