@@ -304,4 +304,5 @@ void TMF_Start::CreateMenus() {
 
     InstallHelpViewer();
     BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
+    BindCodeToolCommands();         // the Perl generators, Pod Viewer and Database menu (edit/)
 }

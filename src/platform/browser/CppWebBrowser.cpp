@@ -43,3 +43,5 @@ void TCppWebBrowser::Navigate(const std::string& target) {
 std::string TCppWebBrowser::LocationURL() const {
     return Platform::FromQ(static_cast<QWebEngineView*>(Handle())->url().toString(QUrl::FullyEncoded));
 }
+
+void TCppWebBrowser::Refresh() { static_cast<QWebEngineView*>(Handle())->reload(); }

@@ -11,6 +11,7 @@ public:
     // A local file's full path, or an address ("about:blank").
     void Navigate(const std::string& target);
     std::string LocationURL() const;
+<<<<<<< HEAD
     // One page back or forward in the control's history.
     void GoBack();
     void GoForward();
@@ -22,4 +23,8 @@ public:
 
 private:
     bool canBack_ = false, canForward_ = false;
+=======
+    // Loads the shown page again.
+    void Refresh();
+>>>>>>> codetools
 };

@@ -284,3 +284,6 @@ bool TFontDialog::Execute()
 void TEdit::SetMaxLength(int n) { static_cast<QLineEdit*>(Handle())->setMaxLength(n > 0 ? n : 32767); }
 bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Handle())->isReadOnly(); }
 void TEdit::SetReadOnly(bool v) { static_cast<QLineEdit*>(Handle())->setReadOnly(v); }
+void TEdit::SetPasswordMode(bool v) {
+    static_cast<QLineEdit*>(Handle())->setEchoMode(v ? QLineEdit::Password : QLineEdit::Normal);
+}

@@ -84,6 +84,7 @@ public:
     void SetMaxLength(int n);
     bool ReadOnly() const;
     void SetReadOnly(bool v);
+<<<<<<< HEAD
     // ---- look and keys of a search field (ExtCtrls.cpp) ----
     TColor FontColor() const { return fontColor_; }
     void SetFontColor(TColor c);
@@ -92,6 +93,10 @@ public:
     std::function<void(TObject* Sender, char& Key)> OnKeyPress;
 private:
     TColor fontColor_ = clWindowText;
+=======
+    // Shows every typed character as a mask character (a password box).
+    void SetPasswordMode(bool v);
+>>>>>>> codetools
 };
 
 class TCheckBox : public TWinControl {
