@@ -11,7 +11,8 @@ public:
     // A local file's full path, or an address ("about:blank").
     void Navigate(const std::string& target);
     std::string LocationURL() const;
-<<<<<<< HEAD
+    // Loads the shown page again.
+    void Refresh();
     // One page back or forward in the control's history.
     void GoBack();
     void GoForward();
@@ -23,8 +24,4 @@ public:
 
 private:
     bool canBack_ = false, canForward_ = false;
-=======
-    // Loads the shown page again.
-    void Refresh();
->>>>>>> codetools
 };

@@ -84,7 +84,8 @@ public:
     void SetMaxLength(int n);
     bool ReadOnly() const;
     void SetReadOnly(bool v);
-<<<<<<< HEAD
+    // Shows every typed character as a mask character (a password box).
+    void SetPasswordMode(bool v);
     // ---- look and keys of a search field (ExtCtrls.cpp) ----
     TColor FontColor() const { return fontColor_; }
     void SetFontColor(TColor c);
@@ -93,10 +94,6 @@ public:
     std::function<void(TObject* Sender, char& Key)> OnKeyPress;
 private:
     TColor fontColor_ = clWindowText;
-=======
-    // Shows every typed character as a mask character (a password box).
-    void SetPasswordMode(bool v);
->>>>>>> codetools
 };
 
 class TCheckBox : public TWinControl {
