@@ -12,7 +12,6 @@
 TMF_Search* MF_Search = nullptr;
 TMF_Replace* MF_Replace = nullptr;
 TMF_GotoLineNumber* MF_GotoLineNumber = nullptr;
-TMF_POD* MF_POD = nullptr;
 bool GotoLineClosedByOk = false;
 
 namespace {
@@ -322,11 +321,4 @@ void TMF_GotoLineNumber::FormClose(TObject*, TCloseAction& Action) {
     // Closing with the title-bar button counts as Cancel.
     if (!GotoLineClosedByOk) Accepted = false;
     Action = caFree;
-}
-
-// ---- Pod Viewer ----------------------------------------------------------------------
-
-TMF_POD::TMF_POD(TComponent* owner) : TForm(owner) {
-    SetName("MF_POD");
-    SetCaption("Pod Viewer");
 }

@@ -1,10 +1,10 @@
 // The Find dialog (which also holds the search state shared by Find, Find
-// Next and Replace), the Replace dialog, the Go to Line dialog and the Pod
-// Viewer form.
+// Next and Replace), the Replace dialog and the Go to Line dialog.
 #pragma once
 
 #include <string>
 
+#include "edit/PodViewer.h"
 #include "edit/SearchHistory.h"
 #include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -103,14 +103,8 @@ private:
     TSearchHistory history_{'G', 10};
 };
 
-class TMF_POD : public TForm {
-public:
-    explicit TMF_POD(TComponent* owner);
-};
-
 extern TMF_Search* MF_Search;
 extern TMF_Replace* MF_Replace;
 extern TMF_GotoLineNumber* MF_GotoLineNumber;
 // Set while the Go to Line dialog is being closed by a valid OK.
 extern bool GotoLineClosedByOk;
-extern TMF_POD* MF_POD;
