@@ -41,6 +41,27 @@ bool ApplyExtensionRule(const std::string& chosen, int filterIndex, std::string&
     return true;
 }
 
+// Whether the window of the slot may be written to target. The save dialog
+// asks nothing, and the extension rule can turn the chosen name into another
+// file, so: a path that another open window holds is refused (two windows
+// never hold one file), and an existing file other than the window's own is
+// replaced only when the user says so.
+bool MayWriteTo(TMF_Start* bar, int slot, const std::string& target) {
+    const int own = WindowListPosition[slot];
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = bar->RunListItems[p - 1];
+        if (p != own && item->Visible() && item->Caption() == target) {
+            MessageDlg("The file\r\n" + target + "\r\nis open in another window. Close that window first.",
+                       mtWarning, TMsgDlgButtons() << mbOK, 0);
+            return false;
+        }
+    }
+    const bool ownFile = own >= 1 && own <= kSlotCount && bar->RunListItems[own - 1]->Caption() == target;
+    if (ownFile || !FileExists(target)) return true;
+    return MessageDlg(target + " already exists.\r\nDo you want to replace it?", mtConfirmation,
+                      TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
+}
+
 }  // namespace
 
 void TMF_Start::BindScriptWindowCommands() {
@@ -206,6 +227,7 @@ void TMF_Start::Save1Click(TObject*) {
         ShowErrorBox(1139);
         return;
     }
+    if (!MayWriteTo(this, k, target)) return;
     SaveScriptToFile(k, target);
     AddRecentFile(target);
     LoadRecentFiles();
@@ -224,6 +246,7 @@ void TMF_Start::SaveAs1Click(TObject*) {
         ShowErrorBox(1227);
         return;
     }
+    if (!MayWriteTo(this, k, target)) return;
     SaveScriptToFile(k, target);
     AddRecentFile(target);
     LoadRecentFiles();
@@ -258,9 +281,12 @@ void TMF_Start::SaveAll1Click(TObject*) {
                 return;
             }
             SaveDialog1->SetTitle("");
-            SaveScriptToFile(k, target);
-            AddRecentFile(target);
-            LoadRecentFiles();
+            // A refused or unanswered target skips this window, as a cancelled dialog does.
+            if (MayWriteTo(this, k, target)) {
+                SaveScriptToFile(k, target);
+                AddRecentFile(target);
+                LoadRecentFiles();
+            }
         }
         SaveDialog1->SetTitle("");
     }
