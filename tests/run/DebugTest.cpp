@@ -438,7 +438,7 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
 }
 
 TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
-    const int k = Open("io.pl", "my $line = <STDIN>;\nprint \"got $line\";\n");
+    const int k = Open("io.pl", "my $line = <STDIN>;\nchomp $line;\nprint \"got [$line]\";\n");
     TMF_CodSlot* W = Window(k);
     // The first window writes the history's defaults.
     ASSERT_EQ(W->ComboBox1->ItemCount(), 1);
@@ -496,8 +496,30 @@ TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
     W->ComboBox1->SetText("hello");
     W->ComboBox1->KeyDown(13);
     ASSERT_TRUE(WaitForEnd(k));
-    EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "got hello\r\n");
+    // chomp leaves exactly what was typed.
+    EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "got [hello]");
     EXPECT_EQ(ErrorCodes().size(), 1u);
+}
+
+TEST_F(DebugTest, InteractiveIOAfterTheInputClosedSaysSo) {
+    const int k = Open("late.pl", "sleep 30;\n");
+    TMF_CodSlot* W = Window(k);
+    // Started with "Query editor" down: the script's input is closed at once.
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_EQ(RunState[k], rsRunning);
+    ASSERT_TRUE(boxes.empty());
+    W->ToolButton3->SetDown(true);
+    W->CheckBox1->SetChecked(true);
+    W->CheckBox1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("input was closed"), std::string::npos);
+    // A line entered all the same is not dropped silently.
+    W->ComboBox1->SetText("lost?");
+    W->BitBtn1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, boxes[0].text);
+    EXPECT_TRUE(ErrorCodes().empty());
+    MF_Start->ToolButton21Click(nullptr);
 }
 
 TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {
