@@ -142,16 +142,21 @@ void TMF_Start::LoadRecentFiles() {
 
 void TMF_Start::AddRecentFile(const std::string& path) {
     TSettingsStore store;
-    if (!store.OpenKey("\\File\\ReOpen")) return;
-    auto name = [](int i) { return "File" + IntToStr(i); };
-    int found = 0;
-    for (int n = 14; n >= 1 && !found; --n)
-        if (store.Read(name(n)) == path) found = n;
-    if (found == 1) return;
-    // Found further down: the entries above it move down one place; not found:
-    // every entry moves down and the oldest falls off.
-    for (int i = found ? found : 15; i >= 2; --i) store.Write(name(i), store.Read(name(i - 1)));
-    store.Write(name(1), path);
+    try {
+        if (!store.OpenKey("\\File\\ReOpen")) return;
+        auto name = [](int i) { return "File" + IntToStr(i); };
+        int found = 0;
+        for (int n = 14; n >= 1 && !found; --n)
+            if (store.Read(name(n)) == path) found = n;
+        if (found == 1) return;
+        // Found further down: the entries above it move down one place; not
+        // found: every entry moves down and the oldest falls off.
+        for (int i = found ? found : 15; i >= 2; --i) store.Write(name(i), store.Read(name(i - 1)));
+        store.Write(name(1), path);
+    } catch (const std::exception&) {
+        // The list is a convenience: a store that fails leaves it as it is and
+        // never stops the open or save that called.
+    }
     store.CloseKey();
 }
 

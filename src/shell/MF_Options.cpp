@@ -469,7 +469,11 @@ void TMF_Options::Label6MouseMove(TObject*, int, int)
 }
 
 void TMF_Options::Label6MouseDown(TObject*, TMouseButton, int, int) { Label6->SetFontColor(clRed); }
-void TMF_Options::Label6MouseUp(TObject*, TMouseButton, int, int) { Label6->SetFontColor(clBlue); }
+void TMF_Options::Label6MouseUp(TObject*, TMouseButton Button, int X, int Y) {
+    Label6->SetFontColor(clBlue);
+    // A label reports no click of its own: a left button released over it is one.
+    if (Button == mbLeft && X >= 0 && Y >= 0 && X < Label6->Width() && Y < Label6->Height()) Label6->Click();
+}
 
 void TMF_Options::TabSheet1MouseMove(TObject* s, int x, int y) { FormMouseMove(s, x, y); }
 void TMF_Options::GroupBox2MouseMove(TObject* s, int x, int y) { FormMouseMove(s, x, y); }

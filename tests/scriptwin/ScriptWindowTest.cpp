@@ -187,6 +187,24 @@ TEST_F(ScriptWindowTest, RecentFilesNewestFirstAndMissingEntriesLeave) {
     EXPECT_EQ(OpenCount(), 0);
 }
 
+TEST_F(ScriptWindowTest, ABrokenRecentListNeverStopsOpenOrSave) {
+    // A value of another type in the list: every read of it fails.
+    {
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey(RegistryRoot + "\\File\\ReOpen", true));
+        r.WriteInteger("File3", 7);
+    }
+    const std::string path = Script("kept.pl");
+    MF_Start->OpenScriptFile(2, path);
+    ASSERT_EQ(OpenCount(), 1);
+    EXPECT_EQ(RunItem(1), path);
+    QueueSave(Path("copy.pl"), 5);
+    MF_Start->SaveAs1Click(nullptr);
+    EXPECT_EQ(RunItem(1), Path("copy.pl"));
+    EXPECT_TRUE(FileExists(Path("copy.pl")));
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 struct FormatCase {
     const char* item;
     std::string saved;

@@ -2,6 +2,7 @@
 // Properties dialog driven as a user drives it: the real editor engine holds
 // the windows, the real store keeps the settings, the "/Syntax" files are a
 // private copy of the shipped ones.
+#include <QTest>
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "../support/Fixture.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Shell.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/EditorSettings.h"
 #include "shell/MF_Options.h"
@@ -420,6 +422,26 @@ TEST_F(EditorSettingsTest, DefaultWithAFactoryFileMissingStillWritesTheTemplates
     EXPECT_EQ(templates.Count(), 10);
     EXPECT_EQ(MF_Start->EditorFontName, "Courier New");
     EXPECT_EQ(Stored("\\View\\Font", "Size"), "10");
+}
+
+TEST_F(EditorSettingsTest, DownloadLinkOpensItsPageWhenClicked) {
+    std::vector<std::string> opened;
+    Platform::SetShellOpenHook([&](const std::string& op, const std::string& file) { opened.push_back(op + " " + file); });
+    DriveOptions([&](TMF_Options* d) {
+        QWidget* label = d->Label6->Handle();
+        // Pressed and released elsewhere: no click.
+        QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_EQ(d->Label6->FontColor(), clRed);
+        QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(-5, 3));
+        EXPECT_TRUE(opened.empty());
+        // A left click on the label: the page opens once.
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_EQ(d->Label6->FontColor(), clBlue);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].rfind("open http", 0), 0u) << opened[0];
+    }, false);
+    MF_Start->Options1->Click();
+    Platform::SetShellOpenHook(nullptr);
 }
 
 TEST_F(EditorSettingsTest, HelpShowsThePageTopic) {
