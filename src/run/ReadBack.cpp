@@ -123,7 +123,10 @@ void TMF_Start::Timer2Timer(TObject*) {
         }
         // A box shown below runs a message loop in which a window can close;
         // what follows it touches the window only while it is still open.
-        auto stillOpen = [k, W] { return OpenWindow(k) == W; };
+        auto stillOpen = [k, W, serial = W->Serial] {
+            const TMF_CodSlot* now = OpenWindow(k);
+            return now == W && now->Serial == serial;
+        };
 
         if (RunExitCode[k] == STILL_ACTIVE && OutputCaptureActive[k]) {
             if (!OutputPollIdle[k]) continue;

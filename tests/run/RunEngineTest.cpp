@@ -99,6 +99,27 @@ TEST_F(RunEngineTest, DataLinesCarryNoCarriageReturn) {
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
+TEST_F(RunEngineTest, AClosedWindowsRunNeverReachesTheNextWindowInItsSlot) {
+    const int k = Open("old.pl", "print \"from the closed window\\n\";\nprint STDERR \"old error\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    // The run ends before the poll has read its end; then its window closes.
+    for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE);
+    Window(k)->Close();
+    Pump();
+    ASSERT_FALSE(ScriptSlotInUse[k]);
+    const int again = Open("new.pl", "print 1;\n");
+    ASSERT_EQ(again, k);
+    MF_Start->Timer2Timer(nullptr);
+    MF_Start->Timer2Timer(nullptr);
+    EXPECT_EQ(Output(k).find("closed window"), std::string::npos) << Output(k);
+    EXPECT_EQ(ErrorRow(k, 0), "");
+    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 TEST_F(RunEngineTest, ScriptReceivesTheRequestAsAWebServerPassesIt) {
     struct Case {
         const char* name;
