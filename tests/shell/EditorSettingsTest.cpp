@@ -28,6 +28,8 @@ protected:
         vt::AppTest::SetUp();
         // A private "/Syntax" folder (the fixture's is the build's own, shared).
         syntax_ = ProgramDir() + "/Syntax/";
+        // Where the Properties dialog writes the user's own files.
+        user_ = Root() + "/.local/share/vostrane/Syntax/";
         vt::Run("rm -f '" + ProgramDir() + "/Syntax' && mkdir '" + ProgramDir() + "/Syntax' && cp '" + vt::BinDir() +
                 "/Syntax/'* '" + syntax_ + "'");
         StartApp();
@@ -87,6 +89,7 @@ protected:
         return v;
     }
     std::string syntax_;
+    std::string user_;
 };
 
 TEST_F(EditorSettingsTest, MetricsAndOptionsTakeEffectInTheEditor) {
@@ -262,8 +265,12 @@ TEST_F(EditorSettingsTest, OkStoresAndReachesEveryOpenWindow) {
         EXPECT_FALSE(d->FontModified);
     });
     const bool lineNumbers = MF_Start->EditorOptions[5];
+    const std::string defaults = vt::ReadFile(syntax_ + "perl.rgb") + vt::ReadFile(syntax_ + "perl.ctm");
     MF_Start->Options1->Click();
     EXPECT_TRUE(ErrorCodes().empty());
+    // The changes are the user's own: the program folder keeps its defaults,
+    // and the open windows read the user's files.
+    EXPECT_EQ(vt::ReadFile(syntax_ + "perl.rgb") + vt::ReadFile(syntax_ + "perl.ctm"), defaults);
     // The working copy and the store.
     EXPECT_EQ(MF_Start->TabStop, 4);
     EXPECT_EQ(Stored("\\View\\Editor", "Ed2"), "4");
@@ -272,10 +279,10 @@ TEST_F(EditorSettingsTest, OkStoresAndReachesEveryOpenWindow) {
     EXPECT_EQ(MF_Start->Linenumber1->Checked(), !lineNumbers);
     // The files.
     TTextStyles styles;
-    LoadTextStylesFromFile(syntax_ + "perl.rgb", styles);
+    LoadTextStylesFromFile(user_ + "perl.rgb", styles);
     EXPECT_EQ(styles[13].Color, clBlue);
     TMemoCodeTemplates templates;
-    LoadCodeTemplatesFromFile(syntax_ + "perl.ctm", templates);
+    LoadCodeTemplatesFromFile(user_ + "perl.ctm", templates);
     ASSERT_EQ(templates.Count(), 11);
     EXPECT_EQ(templates[10].Name, " sub ");   // as typed
     EXPECT_EQ(templates[10].Code, (std::vector<std::string>{"sub | {", "}"}));
@@ -310,6 +317,7 @@ TEST_F(EditorSettingsTest, CancelChangesNothing) {
     }, false);
     MF_Start->Options1->Click();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(vt::ReadFile(syntax_ + files[i]), before[i]) << files[i];
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(FileExists(user_ + files[i])) << files[i];
     EXPECT_EQ(MF_Start->EditorOptions, options);
     EXPECT_EQ(MF_Start->TabStop, tab);
     EXPECT_EQ(MF_Start->PerlExe, perlExe);
@@ -397,9 +405,9 @@ TEST_F(EditorSettingsTest, TemplateDialogRefusesAnEmptyName) {
     TMemoCodeTemplates templates;
     MakeDefaultCodeTemplates(templates);
     // An empty collection is written; reading it keeps what the reader had.
-    LoadCodeTemplatesFromFile(syntax_ + "perl.ctm", templates);
+    LoadCodeTemplatesFromFile(user_ + "perl.ctm", templates);
     EXPECT_EQ(templates.Count(), 10);
-    EXPECT_EQ(vt::ReadFile(syntax_ + "perl.ctm"), WriteCodeTemplatesStream(TMemoCodeTemplates()));
+    EXPECT_EQ(vt::ReadFile(user_ + "perl.ctm"), WriteCodeTemplatesStream(TMemoCodeTemplates()));
 }
 
 TEST_F(EditorSettingsTest, DefaultWithAFactoryFileMissingStillWritesTheTemplates) {
@@ -418,7 +426,7 @@ TEST_F(EditorSettingsTest, DefaultWithAFactoryFileMissingStillWritesTheTemplates
     });
     MF_Start->Options1->Click();
     TMemoCodeTemplates templates;
-    LoadCodeTemplatesFromFile(syntax_ + "perl.ctm", templates);
+    LoadCodeTemplatesFromFile(user_ + "perl.ctm", templates);
     EXPECT_EQ(templates.Count(), 10);
     EXPECT_EQ(MF_Start->EditorFontName, "Courier New");
     EXPECT_EQ(Stored("\\View\\Font", "Size"), "10");
@@ -488,7 +496,7 @@ TEST_F(EditorSettingsTest, ColorsPageEditsTheSchemeAndTheStyles) {
     EXPECT_EQ(MF_Start->EditorFontName, "DejaVu Sans Mono");
     EXPECT_EQ(MF_Start->EditorFontSize, "12");
     TSyntaxScheme saved;
-    saved.LoadFromFile(syntax_ + "perl.sch");
+    saved.LoadFromFile(user_ + "perl.sch");
     EXPECT_EQ(saved.FontTable[0].Font.Color, clTeal);
 }
 
