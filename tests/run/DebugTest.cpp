@@ -68,9 +68,9 @@ TEST(DebugConsoleRules, LiteralsOptionsPausesAndTheWaitLoop) {
     EXPECT_EQ(PerlStringLiteral("/opt/vostrane/dbvostrane.dat"), "'/opt/vostrane/dbvostrane.dat'");
     // Every other byte is escaped: nothing ends the literal, interpolates or ends a typed line.
     EXPECT_EQ(PerlStringLiteral("/a'b/$x\r\n@y\\"), "\"/a\\x{27}b/\\x{24}x\\x{0d}\\x{0a}\\x{40}y\\x{5c}\"");
-    EXPECT_EQ(PagerOption("/s/", 3), "pager=>>/s/Pag13.txt ornaments=0");
-    EXPECT_EQ(PagerOption("/home/a b/", 0), "pager=\">>/home/a b/Pag10.txt\" ornaments=0");
-    EXPECT_EQ(PagerOption("/x\"y\\/", 0), "pager=\">>/x\\\"y\\\\/Pag10.txt\" ornaments=0");
+    EXPECT_EQ(PagerOption("/s/", 3), "pager=>>/s/Pag13.txt ornaments=0 ReadLine=0");
+    EXPECT_EQ(PagerOption("/home/a b/", 0), "pager=\">>/home/a b/Pag10.txt\" ornaments=0 ReadLine=0");
+    EXPECT_EQ(PagerOption("/x\"y\\/", 0), "pager=\">>/x\\\"y\\\\/Pag10.txt\" ornaments=0 ReadLine=0");
     const std::pair<int, unsigned> pauses[] = {{0, 5}, {1, 10}, {8, 80}, {15, 150}, {99999, 150}, {-3, 5}};
     for (auto [position, ms] : pauses) EXPECT_EQ(TypingPause(position), ms) << position;
 
