@@ -2,6 +2,7 @@
 // browser engine's sandbox off when running as root.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -28,11 +29,17 @@ int main(int argc, char** argv) {
     if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     qInstallMessageHandler(QuietMessages);
-    if (!getenv("XDG_RUNTIME_DIR")) {
-        static char dir[] = "/tmp/vostrane-test-run-XXXXXX";
-        if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
-    }
+    // A runtime folder of the program's own when none is set; it goes when
+    // the program ends, so no run leaves a folder behind in /tmp.
+    static char dir[] = "/tmp/vostrane-test-run-XXXXXX";
+    const bool ownRuntime = !getenv("XDG_RUNTIME_DIR") && mkdtemp(dir);
+    if (ownRuntime) setenv("XDG_RUNTIME_DIR", dir, 1);
     ::testing::InitGoogleTest(&argc, argv);
     Platform::StartToolkit(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (ownRuntime) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    return result;
 }
