@@ -1,8 +1,8 @@
 // The main of every test program that needs the toolkit: headless, with the
 // browser engine's sandbox off when running as root.
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include <unistd.h>
 
@@ -29,17 +29,15 @@ int main(int argc, char** argv) {
     if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     qInstallMessageHandler(QuietMessages);
-    // A runtime folder of the program's own when none is set; it goes when
-    // the program ends, so no run leaves a folder behind in /tmp.
-    static char dir[] = "/tmp/vostrane-test-run-XXXXXX";
-    const bool ownRuntime = !getenv("XDG_RUNTIME_DIR") && mkdtemp(dir);
-    if (ownRuntime) setenv("XDG_RUNTIME_DIR", dir, 1);
+    if (!getenv("XDG_RUNTIME_DIR")) {
+        static char dir[] = "/tmp/vostrane-test-run-XXXXXX";
+        if (mkdtemp(dir)) {
+            setenv("XDG_RUNTIME_DIR", dir, 1);
+            // Left behind by nobody: one such folder per test process adds up.
+            atexit([] { std::filesystem::remove_all(dir); });
+        }
+    }
     ::testing::InitGoogleTest(&argc, argv);
     Platform::StartToolkit(argc, argv);
-    const int result = RUN_ALL_TESTS();
-    if (ownRuntime) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    return result;
+    return RUN_ALL_TESTS();
 }
