@@ -41,6 +41,13 @@ bool ApplyExtensionRule(const std::string& chosen, int filterIndex, std::string&
     return true;
 }
 
+// A file that exists is replaced only when the user says so.
+bool MayReplace(const std::string& path) {
+    if (!FileExists(path)) return true;
+    return MessageDlg(path + " already exists.\r\nDo you want to replace it?", mtConfirmation,
+                      TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
+}
+
 // Whether the window of the slot may be written to target. The save dialog
 // asks nothing, and the extension rule can turn the chosen name into another
 // file, so: a path that another open window holds is refused (two windows
@@ -57,9 +64,7 @@ bool MayWriteTo(TMF_Start* bar, int slot, const std::string& target) {
         }
     }
     const bool ownFile = own >= 1 && own <= kSlotCount && bar->RunListItems[own - 1]->Caption() == target;
-    if (ownFile || !FileExists(target)) return true;
-    return MessageDlg(target + " already exists.\r\nDo you want to replace it?", mtConfirmation,
-                      TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
+    return ownFile || MayReplace(target);
 }
 
 }  // namespace
@@ -307,6 +312,7 @@ void TMF_Start::HTMLDocument1Click(TObject*) {
     if (!ShowFromExecutionFolder(SaveDialog2)) return;
     std::string path = SaveDialog2->FileName();
     if (NameOf(path).find('.') == std::string::npos) path += ".html";
+    if (!MayReplace(path)) return;
     ExportScriptToHtml(k, path);
 }
 
@@ -320,6 +326,7 @@ void TMF_Start::RichTextFormat1Click(TObject*) {
     if (!ShowFromExecutionFolder(SaveDialog3)) return;
     std::string path = SaveDialog3->FileName();
     if (NameOf(path).find('.') == std::string::npos) path += ".rtf";
+    if (!MayReplace(path)) return;
     ExportScriptToRtf(k, path);
 }
 

@@ -382,6 +382,22 @@ TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     EXPECT_EQ(boxes[2].kind, "SaveDialog");
     EXPECT_EQ(vt::ReadFile(taken), "taken\n");
     EXPECT_TRUE(FileExists(Path("fresh.pl")));
+
+    // An export whose name, with its extension added, names an existing file.
+    vt::WriteFile(Path("page.html"), "mine");
+    vt::WriteFile(Path("doc.rtf"), "mine");
+    boxes.clear();
+    QueueAnswer(mrOk, Path("page"));
+    QueueAnswer(mrNo);
+    MF_Start->HTMLDocument1Click(nullptr);
+    QueueAnswer(mrOk, Path("doc.rtf"));
+    QueueAnswer(mrNo);
+    MF_Start->RichTextFormat1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[1].text, Path("page.html") + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(boxes[3].type, mtConfirmation);
+    EXPECT_EQ(vt::ReadFile(Path("page.html")), "mine");
+    EXPECT_EQ(vt::ReadFile(Path("doc.rtf")), "mine");
 }
 
 TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
