@@ -393,6 +393,9 @@ void TMF_Start::FormDestroy(TObject*) {
 }
 
 void TMF_Start::WriteSettingsAtExit() {
+    // A start that stopped before reading the settings holds defaults, not the
+    // user's values: writing them back would replace what the store holds.
+    if (StartupIncomplete) return;
     const std::string out = Unix1->Checked() ? "U" : Mac1->Checked() ? "M" : "W";
     const std::string full = FullScreen1->Checked() ? "t" : "f";
     auto flag = [](bool b) { return std::string(b ? "t" : "f"); };
