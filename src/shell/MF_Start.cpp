@@ -1,5 +1,6 @@
 #include "shell/MF_Start.h"
 
+#include "cgi/MF_EnvVar.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "sidewin/MF_Sub.h"
@@ -346,6 +347,9 @@ void TMF_Start::SetUserVariables(bool& failed) {
     for (int k = 0; k < 9; ++k) {
         const std::string n = Trim(EnvVarNames[k]), v = Trim(EnvVarValues[k]);
         if (n.empty() || n == "-" || v.empty() || v == "-") continue;
+        // A stored name the dialog would refuse (PATH, PERL5OPT, LD_PRELOAD ...)
+        // is not set: it would change how perl and every child runs.
+        if (!MaySetEnvVar(n)) continue;
         if (!SetEnvironmentVariableA(EnvVarNames[k], EnvVarValues[k])) failed = true;
     }
 }
