@@ -120,17 +120,19 @@ TMF_DropDownM::TMF_DropDownM(TComponent* owner) : TForm(owner) {
     button(Button4, "Button4", "Add...", 220, 38, 56, true);
     button(Button5, "Button5", "Edit...", 282, 38, 56, false);
     button(Button6, "Button6", "Delete", 344, 38, 57, false);
-    StringGrid1 = Make<TStringGrid>(this, this, "StringGrid1", 8, 70, 320, 162);
+    StringGrid1 = Make<TStringGrid>(this, this, "StringGrid1", 8, 70, 330, 162);
     StringGrid1->SetColCount(2);
     StringGrid1->SetRowCount(kRows + 1);
     StringGrid1->SetFixedRows(1);
     StringGrid1->SetFixedCols(0);
     StringGrid1->SetColWidth(0, 118);
     StringGrid1->SetColWidth(1, 194);
+    // Tall enough for the toolkit's font; the dialog's grid shows nine rows.
+    StringGrid1->SetDefaultRowHeight(18);
     StringGrid1->SetEditing(true);
     StringGrid1->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { StringGrid1SelectCell(s, c, r, can); };
-    button(Button9, "Button9", "Choices...", 334, 70, 67, false);
-    button(Button10, "Button10", "Values...", 334, 98, 67, false);
+    button(Button9, "Button9", "Choices...", 342, 70, 59, false);
+    button(Button10, "Button10", "Values...", 342, 98, 59, false);
     CheckBox1 = Make<TCheckBox>(this, this, "CheckBox1", 8, 242, 140, 17);
     CheckBox1->SetCaption("Multiple Selection");
     CheckBox1->SetEnabled(false);

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "cgi/MF_DropDownM.h"
+#include "cgi/MF_EnvVar.h"
 #include "platform/vcl/Registry.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -53,15 +54,24 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         Answer("Primary");
         d->Button4->Click();
         auto* table = static_cast<QTableWidget*>(d->StringGrid1->Handle());
-        // Typed as a user types: a click into the first cell, text, Tab to
-        // the value, text, Tab to the next row's choice ...
-        const QRect cell = table->visualItemRect(table->item(1, 0));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        Pump(50);
-        for (const char* t : {"red", "#ff0000", "green", "#00ff00", "blue"}) {
-            QTest::keyClicks(QApplication::focusWidget(), t);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            Pump(20);
+        // Typed as a user types: a click into a cell, the text, Enter.
+        QWidget* window = d->Handle()->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        Pump(100);
+        auto typed = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : table; };
+        struct Typing {
+            int row, col;
+            const char* text;
+        };
+        for (const Typing& t : {Typing{1, 0, "red"}, Typing{1, 1, "#ff0000"}, Typing{2, 0, "green"},
+                                Typing{2, 1, "#00ff00"}, Typing{3, 0, "blue"}}) {
+            const QRect cell = table->visualItemRect(table->item(t.row, t.col));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+            Pump(30);
+            QTest::keyClicks(typed(), t.text);
+            QTest::keyClick(typed(), Qt::Key_Return);
+            Pump(30);
         }
         d->CheckBox1->SetChecked(true);
         EXPECT_EQ(d->StringGrid1->Cells(0, 1), "red");
@@ -83,6 +93,26 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         EXPECT_TRUE(d->CheckBox1->Checked());
         Grab(d, "vostrane-dropdown-after-restart.png");
     }, false);
+}
+
+TEST_F(DropDownScreenshot, EnvironmentVariablesWithARefusedName) {
+    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    QueueAnswer([this](const Platform::ModalRequest& req) {
+        Platform::ModalAnswer a;
+        auto* d = dynamic_cast<TMF_EnvVar*>(req.form);
+        EXPECT_NE(d, nullptr);
+        if (!d) return a;
+        d->Show();
+        d->Edit3->SetText("PERL5OPT");
+        EXPECT_FALSE(d->Button1->Enabled());
+        Grab(d, "vostrane-envvar-refused.png");
+        d->Button2->Click();
+        a.result = d->ModalResult();
+        return a;
+    });
+    MF_Start->Environmentvariables1->Click();
 }
 
 }  // namespace

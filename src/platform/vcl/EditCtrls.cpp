@@ -1,8 +1,10 @@
 // Input-field colours, memo lines and the change event, and string grids
 // whose cells are edited in place.
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "platform/vcl/DialogCtrls.h"
@@ -53,12 +55,32 @@ std::string TMemo::Lines(int i) const {
 
 // ---- TStringGrid: editing in place ----
 
+namespace {
+// Entering a cell shows its text selected, so typing replaces it, as the
+// class library's in-place editor does.
+class SelectAllDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+    }
+};
+}  // namespace
+
 void TStringGrid::SetEditing(bool v) {
     editing_ = v;
     auto* t = static_cast<QTableWidget*>(Handle());
     t->setEditTriggers(v ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     t->setTabKeyNavigation(v);
+    if (v && !dynamic_cast<SelectAllDelegate*>(t->itemDelegate())) t->setItemDelegate(new SelectAllDelegate(t));
     Sync();
+}
+
+void TStringGrid::SetDefaultRowHeight(int height) {
+    QHeaderView* v = static_cast<QTableWidget*>(Handle())->verticalHeader();
+    v->setMinimumSectionSize(std::max(1, height));
+    v->setDefaultSectionSize(std::max(1, height));
 }
 
 bool TStringGrid::SelectCell(int col, int row) {

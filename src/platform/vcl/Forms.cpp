@@ -186,7 +186,12 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w, Height()); }
 void TForm::SetClientHeight(int h) {
-    int extra = impl_->window->height() - impl_->window->Client()->height();
+    // The client area fills the window below the menu bar. Before the first
+    // show the layout has not run, so the bar's own height is taken, not the
+    // difference of the two widgets' heights.
+    QWidget* bar = impl_->window->layout()->menuBar();
+    int extra = !bar ? 0 : impl_->window->isVisible() ? impl_->window->height() - impl_->window->Client()->height()
+                                                      : bar->sizeHint().height();
     SetBounds(Left(), Top(), Width(), h + std::max(0, extra));
 }
 

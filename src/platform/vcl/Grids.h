@@ -37,6 +37,8 @@ public:
     // the next cell. A cell whose selection OnSelectCell refuses is not
     // entered, and typing then goes nowhere.
     void SetEditing(bool v);
+    // The height of every row.
+    void SetDefaultRowHeight(int height);
     bool Editing() const { return editing_; }
     // Selects a cell as a user's click does (OnSelectCell first); true when
     // the cell was entered.
