@@ -55,11 +55,6 @@ bool TMF_EnvVar::IsValidName(const std::string& trimmedName) {
     return !IsReservedName(trimmedName);
 }
 
-bool MaySetEnvVar(const std::string& name) {
-    const std::string n = Trim(name);
-    return !n.empty() && n != "-" && TMF_EnvVar::IsValidName(n);
-}
-
 TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
     SetName("MF_EnvVar");
     SetCaption("Environment Variables");

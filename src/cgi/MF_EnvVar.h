@@ -58,7 +58,3 @@ public:
 private:
     void SetValueLocked(int r, bool locked);
 };
-
-// True when a pair of this name may be set in the environment: not empty,
-// not "-", and valid by the dialog's rule.
-bool MaySetEnvVar(const std::string& name);

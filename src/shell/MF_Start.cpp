@@ -347,9 +347,10 @@ void TMF_Start::SetUserVariables(bool& failed) {
     for (int k = 0; k < 9; ++k) {
         const std::string n = Trim(EnvVarNames[k]), v = Trim(EnvVarValues[k]);
         if (n.empty() || n == "-" || v.empty() || v == "-") continue;
-        // A stored name the dialog would refuse (PATH, PERL5OPT, LD_PRELOAD ...)
-        // is not set: it would change how perl and every child runs.
-        if (!MaySetEnvVar(n)) continue;
+        // A stored reserved name (PATH, PERL5OPT, LD_PRELOAD ...), written by
+        // hand or by an older version, is not set: it would change how perl
+        // and every child runs.
+        if (TMF_EnvVar::IsReservedName(n)) continue;
         if (!SetEnvironmentVariableA(EnvVarNames[k], EnvVarValues[k])) failed = true;
     }
 }
