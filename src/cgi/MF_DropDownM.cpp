@@ -18,15 +18,6 @@ const std::string kWork = "\\DDMenuTemp";
 constexpr int kMaxEntries = 100;
 constexpr int kRows = 100;
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 void MessageBox(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0); }
 
 std::string Num(int n) { return IntToStr(n); }
@@ -59,16 +50,16 @@ TMF_KeysValues::TMF_KeysValues(TComponent* owner) : TForm(owner) {
     SetClientWidth(380);
     SetClientHeight(255);
     SetConstraints(Width(), Height(), Width(), Height());
-    GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", 8, 4, 364, 208);
-    Label1 = Make<TLabel>(this, GroupBox1, "Label1", 12, 16, 200, 16);
-    Memo1 = Make<TMemo>(this, GroupBox1, "Memo1", 12, 36, 340, 162);
+    GroupBox1 = CreateControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 364, 208);
+    Label1 = CreateControl<TLabel>(this, GroupBox1, "Label1", 12, 16, 200, 16);
+    Memo1 = CreateControl<TMemo>(this, GroupBox1, "Memo1", 12, 36, 340, 162);
     Memo1->SetWordWrap(false);   // both scroll bars
     Memo1->OnChange = [this](TObject* s) { Memo1Change(s); };
-    Button1 = Make<TButton>(this, this, "Button1", 216, 222, 75, 25);
+    Button1 = CreateControl<TButton>(this, this, "Button1", 216, 222, 75, 25);
     Button1->SetCaption("OK");
     Button1->SetModalResult(mrOk);
     Button1->OnClick = [this](TObject*) { Close(); };
-    Button2 = Make<TButton>(this, this, "Button2", 297, 222, 75, 25);
+    Button2 = CreateControl<TButton>(this, this, "Button2", 297, 222, 75, 25);
     Button2->SetCaption("Cancel");
     Button2->SetModalResult(mrCancel);
     Button2->OnClick = [this](TObject*) { Close(); };
@@ -100,27 +91,27 @@ TMF_DropDownM::TMF_DropDownM(TComponent* owner) : TForm(owner) {
     SetConstraints(Width(), Height(), Width(), Height());
     auto button = [this](TButton*& b, const std::string& name, const std::string& caption, int left, int top,
                          int width, bool enabled) {
-        b = Make<TButton>(this, this, name, left, top, width, 23);
+        b = CreateControl<TButton>(this, this, name, left, top, width, 23);
         b->SetCaption(caption);
         b->SetEnabled(enabled);
     };
-    Label2 = Make<TLabel>(this, this, "Label2", 8, 12, 40, 16);
+    Label2 = CreateControl<TLabel>(this, this, "Label2", 8, 12, 40, 16);
     Label2->SetCaption("List:");
-    ComboBox2 = Make<TComboBox>(this, this, "ComboBox2", 52, 8, 162, 23);
+    ComboBox2 = CreateControl<TComboBox>(this, this, "ComboBox2", 52, 8, 162, 23);
     ComboBox2->SetDropDownList(true);
     ComboBox2->OnChange = [this](TObject* s) { ComboBox2Change(s); };
     button(Button1, "Button1", "Add...", 220, 8, 56, true);
     button(Button2, "Button2", "Edit...", 282, 8, 56, false);
     button(Button3, "Button3", "Delete", 344, 8, 57, false);
-    Label1 = Make<TLabel>(this, this, "Label1", 8, 42, 40, 16);
+    Label1 = CreateControl<TLabel>(this, this, "Label1", 8, 42, 40, 16);
     Label1->SetCaption("Name:");
-    ComboBox1 = Make<TComboBox>(this, this, "ComboBox1", 52, 38, 162, 23);
+    ComboBox1 = CreateControl<TComboBox>(this, this, "ComboBox1", 52, 38, 162, 23);
     ComboBox1->SetDropDownList(true);
     ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
     button(Button4, "Button4", "Add...", 220, 38, 56, true);
     button(Button5, "Button5", "Edit...", 282, 38, 56, false);
     button(Button6, "Button6", "Delete", 344, 38, 57, false);
-    StringGrid1 = Make<TStringGrid>(this, this, "StringGrid1", 8, 70, 330, 162);
+    StringGrid1 = CreateControl<TStringGrid>(this, this, "StringGrid1", 8, 70, 330, 162);
     StringGrid1->SetColCount(2);
     StringGrid1->SetRowCount(kRows + 1);
     StringGrid1->SetFixedRows(1);
@@ -133,7 +124,7 @@ TMF_DropDownM::TMF_DropDownM(TComponent* owner) : TForm(owner) {
     StringGrid1->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { StringGrid1SelectCell(s, c, r, can); };
     button(Button9, "Button9", "Choices...", 342, 70, 59, false);
     button(Button10, "Button10", "Values...", 342, 98, 59, false);
-    CheckBox1 = Make<TCheckBox>(this, this, "CheckBox1", 8, 242, 140, 17);
+    CheckBox1 = CreateControl<TCheckBox>(this, this, "CheckBox1", 8, 242, 140, 17);
     CheckBox1->SetCaption("Multiple Selection");
     CheckBox1->SetEnabled(false);
     button(Button7, "Button7", "OK", 244, 240, 75, true);

@@ -30,15 +30,6 @@ const char* const kReservedNames[] = {
 // PERLLIB, PERL_UNICODE ...).
 const char* const kReservedPrefixes[] = {"LD_", "PERL"};
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 }  // namespace
 
 bool TMF_EnvVar::IsReservedName(const std::string& name) {
@@ -62,31 +53,31 @@ TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
     SetClientWidth(410);
     SetClientHeight(359);
     SetConstraints(Width(), Height(), Width(), Height());
-    GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", 8, 4, 394, 306);
-    Label1 = Make<TLabel>(this, GroupBox1, "Label1", 14, 18, 145, 16);
+    GroupBox1 = CreateControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 394, 306);
+    Label1 = CreateControl<TLabel>(this, GroupBox1, "Label1", 14, 18, 145, 16);
     Label1->SetCaption("Variable Name");
-    Label2 = Make<TLabel>(this, GroupBox1, "Label2", 168, 18, 210, 16);
+    Label2 = CreateControl<TLabel>(this, GroupBox1, "Label2", 168, 18, 210, 16);
     Label2->SetCaption("Variable Value");
     TEdit** names[9] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
     TEdit** values[9] = {&Edit10, &Edit11, &Edit12, &Edit13, &Edit14, &Edit15, &Edit16, &Edit17, &Edit18};
     // Created row by row, name then value: the tab order runs along the rows.
     for (int r = 0; r < 9; ++r) {
         const int top = 38 + r * 29;
-        *names[r] = Make<TEdit>(this, GroupBox1, "Edit" + IntToStr(r + 1), 14, top, 145, 21);
-        *values[r] = Make<TEdit>(this, GroupBox1, "Edit" + IntToStr(r + 10), 168, top, 210, 21);
+        *names[r] = CreateControl<TEdit>(this, GroupBox1, "Edit" + IntToStr(r + 1), 14, top, 145, 21);
+        *values[r] = CreateControl<TEdit>(this, GroupBox1, "Edit" + IntToStr(r + 10), 168, top, 210, 21);
         NameEdits[static_cast<size_t>(r)] = *names[r];
         ValueEdits[static_cast<size_t>(r)] = *values[r];
         (*names[r])->OnChange = [this, r](TObject*) { NameChange(r); };
     }
-    Button1 = Make<TButton>(this, this, "Button1", 246, 322, 75, 25);
+    Button1 = CreateControl<TButton>(this, this, "Button1", 246, 322, 75, 25);
     Button1->SetCaption("OK");
     Button1->SetEnabled(false);
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
-    Button2 = Make<TButton>(this, this, "Button2", 327, 322, 75, 25);
+    Button2 = CreateControl<TButton>(this, this, "Button2", 327, 322, 75, 25);
     Button2->SetCaption("Cancel");
     Button2->SetModalResult(mrCancel);
     Button2->OnClick = [this](TObject*) { Close(); };
-    CheckBox1 = Make<TCheckBox>(this, this, "CheckBox1", 14, 326, 120, 17);
+    CheckBox1 = CreateControl<TCheckBox>(this, this, "CheckBox1", 14, 326, 120, 17);
     CheckBox1->SetCaption("Default");
     CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
