@@ -9,6 +9,7 @@
 
 #include "cgi/MF_EnvVar.h"
 #include "platform/vcl/Registry.h"
+#include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -217,6 +218,26 @@ TEST_F(EnvVarTest, OkTrimsSetsTheVariablesAndStoresTheNinePairs) {
         EXPECT_TRUE(d->Edit13->ReadOnly());
         return false;
     });
+}
+
+TEST_F(EnvVarTest, AVariableTheSystemRefusesGivesError1090OnceAndThePairsAreStoredAnyway) {
+    Platform::SetEnvironmentFailure("VOSTRANE_T_OLD");
+    Drive([](TMF_EnvVar* d) {
+        d->Edit1->SetText("VOSTRANE_T_OLD");
+        d->Edit10->SetText("x");
+        d->Edit2->SetText("VOSTRANE_T_ONE");
+        d->Edit11->SetText("y");
+        return true;
+    });
+    Platform::SetEnvironmentFailure("");
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1090});
+    EXPECT_EQ(std::getenv("VOSTRANE_T_OLD"), nullptr);
+    // The other pairs are set, and all nine stored.
+    ASSERT_NE(std::getenv("VOSTRANE_T_ONE"), nullptr);
+    EXPECT_STREQ(std::getenv("VOSTRANE_T_ONE"), "y");
+    EXPECT_EQ(Stored("Opt1K"), "VOSTRANE_T_OLD");
+    EXPECT_EQ(Stored("Opt1V"), "x");
+    EXPECT_EQ(Stored("Opt2K"), "VOSTRANE_T_ONE");
 }
 
 TEST_F(EnvVarTest, CancelChangesNeitherTheEnvironmentNorTheStore) {
