@@ -1,6 +1,5 @@
 // Input-field colours, memo lines and the change event, and string grids
 // whose cells are edited in place.
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -75,12 +74,6 @@ void TStringGrid::SetEditing(bool v) {
     t->setTabKeyNavigation(v);
     if (v && !dynamic_cast<SelectAllDelegate*>(t->itemDelegate())) t->setItemDelegate(new SelectAllDelegate(t));
     Sync();
-}
-
-void TStringGrid::SetDefaultRowHeight(int height) {
-    QHeaderView* v = static_cast<QTableWidget*>(Handle())->verticalHeader();
-    v->setMinimumSectionSize(std::max(1, height));
-    v->setDefaultSectionSize(std::max(1, height));
 }
 
 bool TStringGrid::SelectCell(int col, int row) {

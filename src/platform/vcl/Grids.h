@@ -25,9 +25,11 @@ public:
     void SetRow(int r);
     void SetCol(int c);
     void SetColWidth(int col, int width);
+    int ColWidth(int col) const;
     // The width of every column; the first row in view.
     int DefaultColWidth() const { return defaultColWidth_; }
     void SetDefaultColWidth(int width);
+    void SetDefaultRowHeight(int height);
     int TopRow() const;
     void SetTopRow(int row);
 
@@ -37,8 +39,6 @@ public:
     // the next cell. A cell whose selection OnSelectCell refuses is not
     // entered, and typing then goes nowhere.
     void SetEditing(bool v);
-    // The height of every row.
-    void SetDefaultRowHeight(int height);
     bool Editing() const { return editing_; }
     // Selects a cell as a user's click does (OnSelectCell first); true when
     // the cell was entered.
