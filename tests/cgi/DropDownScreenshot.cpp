@@ -54,23 +54,19 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         Answer("Primary");
         d->Button4->Click();
         auto* table = static_cast<QTableWidget*>(d->StringGrid1->Handle());
-        // Typed as a user types: a click into a cell, the text, Enter.
+        // Typed as a user types: a click into the first cell, then text and
+        // Tab from cell to cell (an entered cell shows its text selected).
         QWidget* window = d->Handle()->window();
         window->activateWindow();
         QApplication::setActiveWindow(window);
         Pump(100);
         auto typed = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : table; };
-        struct Typing {
-            int row, col;
-            const char* text;
-        };
-        for (const Typing& t : {Typing{1, 0, "red"}, Typing{1, 1, "#ff0000"}, Typing{2, 0, "green"},
-                                Typing{2, 1, "#00ff00"}, Typing{3, 0, "blue"}}) {
-            const QRect cell = table->visualItemRect(table->item(t.row, t.col));
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-            Pump(30);
-            QTest::keyClicks(typed(), t.text);
-            QTest::keyClick(typed(), Qt::Key_Return);
+        const QRect cell = table->visualItemRect(table->item(1, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        Pump(30);
+        for (const char* t : {"red", "#ff0000", "green", "#00ff00", "blue"}) {
+            QTest::keyClicks(typed(), t);
+            QTest::keyClick(typed(), Qt::Key_Tab);
             Pump(30);
         }
         d->CheckBox1->SetChecked(true);
@@ -88,8 +84,9 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         EXPECT_EQ(d->ComboBox1->Items(0), "Primary");
         EXPECT_EQ(d->StringGrid1->Cells(0, 1), "red");
         EXPECT_EQ(d->StringGrid1->Cells(1, 1), "#ff0000");
-        // "blue" was confirmed without a value: it is stored with an empty one.
+        // Tab into the empty value of "blue" gave it its caption as value.
         EXPECT_EQ(d->StringGrid1->Cells(0, 3), "blue");
+        EXPECT_EQ(d->StringGrid1->Cells(1, 3), "blue");
         EXPECT_TRUE(d->CheckBox1->Checked());
         Grab(d, "vostrane-dropdown-after-restart.png");
     }, false);
