@@ -1,7 +1,7 @@
 #include "shell/MF_Start.h"
 
+#include "cgi/MF_EnvVar.h"
 #include "edit/DatabaseTools.h"
-
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "sidewin/MF_Sub.h"
@@ -348,6 +348,10 @@ void TMF_Start::SetUserVariables(bool& failed) {
     for (int k = 0; k < 9; ++k) {
         const std::string n = Trim(EnvVarNames[k]), v = Trim(EnvVarValues[k]);
         if (n.empty() || n == "-" || v.empty() || v == "-") continue;
+        // A stored reserved name (PATH, PERL5OPT, LD_PRELOAD ...), written by
+        // hand or by an older version, is not set: it would change how perl
+        // and every child runs.
+        if (TMF_EnvVar::IsReservedName(n)) continue;
         if (!SetEnvironmentVariableA(EnvVarNames[k], EnvVarValues[k])) failed = true;
     }
 }
