@@ -184,10 +184,10 @@ BENCHMARK_TEMPLATE(TypeAtEnd, Script)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK_TEMPLATE(TypeAtEnd, Engine)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK_TEMPLATE(CtrlEndAfterOpen, Script)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_TEMPLATE(CtrlEndAfterOpen, Engine)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(Open_DCMemo)->Unit(benchmark::kMillisecond);
-BENCHMARK(Open_QsciSetText)->Unit(benchmark::kMillisecond);
-BENCHMARK(Save_DCMemo)->Unit(benchmark::kMillisecond);
-BENCHMARK(Save_QsciText)->Unit(benchmark::kMillisecond);
+BENCHMARK(Open_DCMemo)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Open_QsciSetText)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Save_DCMemo)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(Save_QsciText)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
