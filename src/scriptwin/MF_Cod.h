@@ -143,6 +143,24 @@ public:
     // Save As of the output text, reporting a failed write with the code.
     void SaveOutputAs(int errorCode);
 
+    // ---- the editor's context menu (edit/ScriptEditCommands.cpp) ----
+    // Binds PopupMenu3's items and its OnPopup; called once by the constructor.
+    void BindEditorMenu();
+    // Copies the main bar's states for the current window into the menu.
+    void PopupMenu3Popup(TObject* Sender);
+    void Cut3Click(TObject* Sender);
+    void Copy4Click(TObject* Sender);
+    void Paste3Click(TObject* Sender);
+    void Delete3Click(TObject* Sender);
+    void ColumnSelect1Click(TObject* Sender);
+    void SelectAll4Click(TObject* Sender);
+    void ToggleComment1Click(TObject* Sender);
+    void NextBracket1Click(TObject* Sender);
+    void PreviousBracket1Click(TObject* Sender);
+    // Bookmark11Click .. Bookmark91Click and Bookmark12Click .. Bookmark92Click.
+    void ToggleBookmarkItemClick(int k);
+    void GotoBookmarkItemClick(int k);
+
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}
     virtual void FormClose(TObject*, TCloseAction&) {}

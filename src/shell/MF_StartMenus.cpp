@@ -295,5 +295,6 @@ void TMF_Start::CreateMenus() {
     ToggleBreakpoint1->OnClick = [this](TObject*) { ToolButton22->Click(); };
 
     InstallHelpViewer();
+    BindEditCommands();   // the Edit menu, its tool buttons and the SSI items (edit/EditCommands.cpp)
     BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
 }
