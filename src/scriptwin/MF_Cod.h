@@ -160,6 +160,24 @@ public:
     // Bookmark11Click .. Bookmark91Click and Bookmark12Click .. Bookmark92Click.
     void ToggleBookmarkItemClick(int k);
     void GotoBookmarkItemClick(int k);
+    void Bookmark11Click(TObject*) { ToggleBookmarkItemClick(1); }
+    void Bookmark21Click(TObject*) { ToggleBookmarkItemClick(2); }
+    void Bookmark31Click(TObject*) { ToggleBookmarkItemClick(3); }
+    void Bookmark41Click(TObject*) { ToggleBookmarkItemClick(4); }
+    void Bookmark51Click(TObject*) { ToggleBookmarkItemClick(5); }
+    void Bookmark61Click(TObject*) { ToggleBookmarkItemClick(6); }
+    void Bookmark71Click(TObject*) { ToggleBookmarkItemClick(7); }
+    void Bookmark81Click(TObject*) { ToggleBookmarkItemClick(8); }
+    void Bookmark91Click(TObject*) { ToggleBookmarkItemClick(9); }
+    void Bookmark12Click(TObject*) { GotoBookmarkItemClick(1); }
+    void Bookmark22Click(TObject*) { GotoBookmarkItemClick(2); }
+    void Bookmark32Click(TObject*) { GotoBookmarkItemClick(3); }
+    void Bookmark42Click(TObject*) { GotoBookmarkItemClick(4); }
+    void Bookmark52Click(TObject*) { GotoBookmarkItemClick(5); }
+    void Bookmark62Click(TObject*) { GotoBookmarkItemClick(6); }
+    void Bookmark72Click(TObject*) { GotoBookmarkItemClick(7); }
+    void Bookmark82Click(TObject*) { GotoBookmarkItemClick(8); }
+    void Bookmark92Click(TObject*) { GotoBookmarkItemClick(9); }
 
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}

@@ -252,7 +252,7 @@ void TDCMemo::IndentBlock() {
     for (int line = first; line <= last; ++line) {
         const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         if (S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) == a) continue;
-        v->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(a), blanks.c_str());
+        ReplaceRange(v, a, a, blanks);   // keeps the selection, as SCI_INSERTTEXT would not
     }
     NoteCaret();
 }
