@@ -6,6 +6,10 @@
 
 #include <functional>
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include "platform/vcl/Clipbrd.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -455,6 +459,65 @@ TEST_F(EditCommandsTest, SsiDirectivesLeaveTheCaretWhereTheUserTypesNext) {
         MF_Start->ToolButton6Click(nullptr);
         EXPECT_EQ(TextOf(w), c.before);
     }
+}
+
+// ---- keys ----
+
+TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) {
+    StartApp();
+    MF_Start->Timer3->SetEnabled(false);
+    TMF_CodSlot* w = NewWindow();
+    ASSERT_TRUE(w);
+    QWidget* view = w->DCMemo1->Handle();
+    view->window()->show();
+    view->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+    Focus(w);
+    w->MemoSource1->SetText("a\nb\nsub f { 1 }\n");
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        w->DCMemo1SelectionChange(w->DCMemo1);   // the states the engine reports when it repaints
+        QTest::keyClick(view, key, mods);
+    };
+    // Ctrl+T with a selection toggles the comment (the engine's own Ctrl+T would swap lines).
+    w->DCMemo1->SetSelection(0, 0, 0, 1);
+    press(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(TextOf(w), "#a\nb\nsub f { 1 }\n");
+    // Without a selection the item is off and the key does nothing at all.
+    w->DCMemo1->SetCaret(1, 0);
+    press(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(TextOf(w), "#a\nb\nsub f { 1 }\n");
+    // Ctrl+E and Ctrl+U walk between the braces (not the engine's lower case).
+    w->DCMemo1->SetCaret(2, 6);
+    press(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(w->DCMemo1->CaretColumn(), 10);
+    EXPECT_EQ(w->DCMemo1->HighlightedLine(), 2);
+    press(Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(w->DCMemo1->CaretColumn(), 6);
+    // Ctrl+Shift+3 sets bookmark 3, Ctrl+3 comes back to it; Ctrl+Z undoes through the main bar.
+    press(Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w->MemoSource1->BookmarkLine(3), 2);
+    w->DCMemo1->SetCaret(0, 0);
+    press(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(w->DCMemo1->CaretLine(), 2);
+    w->DCMemo1Change(w->DCMemo1);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(TextOf(w), "a\nb\nsub f { 1 }\n");
+    // Plain typing still goes to the editor.
+    w->DCMemo1->SetCaret(1, 0);
+    QTest::keyClicks(view, "x");
+    EXPECT_EQ(w->MemoSource1->Lines(1), "xb");
+
+    // Going over to the main bar, another window, is no exit from the editor:
+    // its commands stay on and a click on a tool button acts.
+    w->DCMemo1->SetSelection(0, 0, 1, 2);
+    w->DCMemo1SelectionChange(w->DCMemo1);
+    ASSERT_TRUE(MF_Start->ToolButton14->Enabled());
+    QWidget* bar = MF_Start->Handle()->window();
+    bar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bar));
+    EXPECT_TRUE(MF_Start->ToolButton14->Enabled());
+    QTest::mouseClick(MF_Start->ToolButton14->Handle(), Qt::LeftButton);
+    EXPECT_EQ(TextOf(w), "#a\n#xb\nsub f { 1 }\n");
 }
 
 }  // namespace

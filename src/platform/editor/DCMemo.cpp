@@ -437,6 +437,16 @@ struct TDCMemo::Impl : QObject {
         lastCaret = S(view, Sci::SCI_GETCURRENTPOS);
     }
     bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress) {
+            // A key of the main menu (Ctrl+T, Ctrl+U, Ctrl+Z ...) is the menu's,
+            // not the engine's own binding; while its item is disabled it does nothing.
+            auto* k = static_cast<QKeyEvent*>(ev);
+            const int key = k->keyCombination().toCombined() & ~Qt::KeypadModifier;
+            if ((k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && Platform::IsApplicationShortcut(key)) {
+                ev->ignore();
+                return true;
+            }
+        }
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
             if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {

@@ -11,6 +11,33 @@
 
 #include "platform/vcl/QtBridge.h"
 
+#include <set>
+
+namespace {
+// The items whose shortcuts act from every window of the program.
+std::set<TMenuItem*>& ApplicationWideItems() {
+    static std::set<TMenuItem*> items;
+    return items;
+}
+}  // namespace
+
+bool Platform::IsApplicationShortcut(int keyWithModifiers) {
+    for (TMenuItem* m : ApplicationWideItems()) {
+        const QKeySequence k = m->Action()->shortcut();
+        if (k.count() == 1 && k[0].toCombined() == keyWithModifiers) return true;
+    }
+    return false;
+}
+
+void TMenuItem::SetApplicationWide() {
+    if (!appWide_) {
+        appWide_ = true;
+        action_->setShortcutContext(Qt::ApplicationShortcut);
+        ApplicationWideItems().insert(this);
+    }
+    for (TMenuItem* c : items_) c->SetApplicationWide();
+}
+
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
     QObject::connect(action_, &QAction::triggered, [this] {
         // The item's own state decides the tick, not Qt's automatic toggle.
@@ -20,6 +47,7 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction
 }
 
 TMenuItem::~TMenuItem() {
+    ApplicationWideItems().erase(this);
     if (parent_) {
         auto& v = parent_->items_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -80,6 +108,7 @@ void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
+    if (appWide_) item->SetApplicationWide();
     // Entries of a menu whose captions are data take that setting over.
     if (!autoHotkeys_) item->SetAutoHotkeys(false);
     index = std::clamp(index, 0, Count());
@@ -124,6 +153,8 @@ TMainMenu::~TMainMenu() {
 QMenuBar* TMainMenu::MenuBar() const { return bar_->bar.data(); }
 
 void TMainMenu::Add(TMenuItem* item) {
+    // The main menu's shortcuts act from any of the program's windows.
+    items_->SetApplicationWide();
     items_->Add(item);
     if (bar_->bar) bar_->bar->addAction(item->Action());
 }

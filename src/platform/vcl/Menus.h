@@ -52,6 +52,9 @@ public:
 
     QAction* Action() const { return action_; }
     QMenu* SubMenu();   // created when the item gets children
+    // Layer-internal: the item and the items under it take their shortcut
+    // keys from any window of the program (the items of a main menu).
+    void SetApplicationWide();
 
 private:
     void Sync();
@@ -61,6 +64,7 @@ private:
     std::vector<TMenuItem*> items_;
     std::string caption_, shortCut_, hint_;
     bool autoHotkeys_ = true, checked_ = false, radio_ = false, enabled_ = true, visible_ = true;
+    bool appWide_ = false;
     int group_ = 0, imageIndex_ = -1;
 };
 
