@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -69,17 +70,32 @@ QFont FixedFont(const std::string& name, int size) {
     return f;
 }
 
+// The gutter image of bookmark n: its digit on a small yellow tab.
+QImage BookmarkImage(int n) {
+    static QImage images[10];
+    QImage& img = images[n];
+    if (!img.isNull()) return img;
+    img = QImage(14, 15, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0, 0, 160));
+    p.setBrush(QColor(255, 240, 120));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 14), 2, 2);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 14, 15), Qt::AlignCenter, QString::number(n));
+    return img;
+}
+
 void DefineImages(QsciScintilla* v) {
     // "BreakPoint": a red circle; "Bookmark0".."Bookmark9": the digit; "Assembler": a green arrow.
     v->SendScintilla(Sci::SCI_MARKERDEFINE, 0UL, static_cast<long>(Sci::SC_MARK_CIRCLE));
     v->SendScintilla(Sci::SCI_MARKERSETFORE, 0UL, QColor(128, 0, 0));
     v->SendScintilla(Sci::SCI_MARKERSETBACK, 0UL, QColor(230, 0, 0));
-    for (int n = 0; n <= 9; ++n) {
-        v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(1 + n),
-                         static_cast<long>(Sci::SC_MARK_CHARACTER + '0' + n));
-        v->SendScintilla(Sci::SCI_MARKERSETFORE, static_cast<unsigned long>(1 + n), QColor(0, 0, 160));
-        v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(1 + n), QColor(255, 255, 200));
-    }
+    for (int n = 0; n <= 9; ++n) v->markerDefine(BookmarkImage(n), 1 + n);
     v->SendScintilla(Sci::SCI_MARKERDEFINE, 11UL, static_cast<long>(Sci::SC_MARK_SHORTARROW));
     v->SendScintilla(Sci::SCI_MARKERSETBACK, 11UL, QColor(0, 160, 0));
     v->SendScintilla(Sci::SCI_SETMARGINTYPEN, 1UL, static_cast<long>(Sci::SC_MARGIN_SYMBOL));
@@ -558,6 +574,7 @@ long TDCMemo::PosOf(const QsciScintilla* v, int line, int col) {
 
 void TDCMemo::SetCaret(int line, int column) {
     S(View(), Sci::SCI_GOTOPOS, static_cast<unsigned long>(PosOf(View(), line, column)));
+    S(View(), Sci::SCI_CHOOSECARETX);   // up and down keys go on from this column
     impl_->CheckCaret();
 }
 
@@ -586,6 +603,7 @@ std::string TDCMemo::SelText() const {
 
 void TDCMemo::SetSelection(int line1, int col1, int line2, int col2) {
     S(View(), Sci::SCI_SETSEL, static_cast<unsigned long>(PosOf(View(), line1, col1)), PosOf(View(), line2, col2));
+    S(View(), Sci::SCI_CHOOSECARETX);
     impl_->CheckCaret();
 }
 

@@ -216,6 +216,7 @@ void TDCMemo::InsertAtCaret(const std::string& text) {
     S(v, Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
     v->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), out.c_str());
     S(v, Sci::SCI_GOTOPOS, static_cast<unsigned long>(pos + static_cast<long>(out.size())));
+    S(v, Sci::SCI_CHOOSECARETX);
     NoteCaret();
 }
 
@@ -361,6 +362,7 @@ bool MatchBracket(TDCMemo* memo, const char* from) {
     const long partner = S(v, Sci::SCI_BRACEMATCH, static_cast<unsigned long>(pos), 0);
     if (partner < 0) return false;
     S(v, Sci::SCI_GOTOPOS, static_cast<unsigned long>(partner));
+    S(v, Sci::SCI_CHOOSECARETX);
     memo->NoteCaret();
     return true;
 }
