@@ -133,41 +133,21 @@ void TMF_Start::All1Click(TObject*) {
     if (TDCMemo* m = CurrentEditor(this, 1049, k)) m->SelectAll();
 }
 
-void TMF_Start::ColumnSelect1Click(TObject*) {
+namespace {
+// A command whose test is "has selection" and which refreshes nothing after.
+void OnSelection(TMF_Start* bar, int code, void (TDCMemo::*operation)()) {
     int k;
-    TDCMemo* m = CurrentEditor(this, 1050, k);
-    if (m && m->HasSelection()) m->ToColumnSelection();
+    TDCMemo* m = CurrentEditor(bar, code, k);
+    if (m && m->HasSelection()) (m->*operation)();
 }
+}  // namespace
 
-void TMF_Start::ToolButton12Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1155, k);
-    if (m && m->HasSelection()) m->UnindentBlock();
-}
-
-void TMF_Start::ToolButton13Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1156, k);
-    if (m && m->HasSelection()) m->IndentBlock();
-}
-
-void TMF_Start::UpperCase1Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1051, k);
-    if (m && m->HasSelection()) m->UpperCaseSelection();
-}
-
-void TMF_Start::LowerCase1Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1052, k);
-    if (m && m->HasSelection()) m->LowerCaseSelection();
-}
-
-void TMF_Start::InvertCase1Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1053, k);
-    if (m && m->HasSelection()) m->InvertCaseSelection();
-}
+void TMF_Start::ColumnSelect1Click(TObject*) { OnSelection(this, 1050, &TDCMemo::ToColumnSelection); }
+void TMF_Start::ToolButton12Click(TObject*) { OnSelection(this, 1155, &TDCMemo::UnindentBlock); }
+void TMF_Start::ToolButton13Click(TObject*) { OnSelection(this, 1156, &TDCMemo::IndentBlock); }
+void TMF_Start::UpperCase1Click(TObject*) { OnSelection(this, 1051, &TDCMemo::UpperCaseSelection); }
+void TMF_Start::LowerCase1Click(TObject*) { OnSelection(this, 1052, &TDCMemo::LowerCaseSelection); }
+void TMF_Start::InvertCase1Click(TObject*) { OnSelection(this, 1053, &TDCMemo::InvertCaseSelection); }
 
 // ---- Toggle Comment, URL Encode and Decode: the selection rewritten as lines ----
 

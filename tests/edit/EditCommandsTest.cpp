@@ -14,6 +14,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/ScriptWindows.h"
 
 namespace {
 
@@ -26,18 +27,8 @@ struct Sel {
 
 class EditCommandsTest : public vt::AppTest {
 protected:
-    TMF_CodSlot* NewWindow() {
-        MF_Start->New1Click(nullptr);
-        for (int k = kSlotCount - 1; k >= 0; --k)
-            if (ScriptSlotInUse[k] && WindowListPosition[k] == 1) return ScriptWindow(k);
-        return nullptr;
-    }
-    // The editor of window w gets the focus, as a click into it gives.
-    void Focus(TMF_CodSlot* w) {
-        w->FormActivate(w);
-        w->DCMemo1->SetFocus();
-        w->DCMemo1Enter(w->DCMemo1);
-    }
+    TMF_CodSlot* NewWindow() { return vt::NewScriptWindow(); }
+    void Focus(TMF_CodSlot* w) { vt::FocusEditor(w); }
     static void Select(TDCMemo* m, const Sel& s) {
         if (s.column) m->SetColumnBlock(s.l1, s.c1, s.l2, s.c2);
         else m->SetSelection(s.l1, s.c1, s.l2, s.c2);
