@@ -450,6 +450,16 @@ TEST_F(EditCommandsTest, SsiDirectivesLeaveTheCaretWhereTheUserTypesNext) {
         MF_Start->ToolButton6Click(nullptr);
         EXPECT_EQ(TextOf(w), c.before);
     }
+    // A caret in the blank space past the end of a line: blanks fill up to it first.
+    MF_Start->EditorOptions[10] = false;
+    MF_Start->ApplyEditorOptions(w->Slot);
+    w->MemoSource1->SetText("ab");
+    w->DCMemo1->SetCaret(0, 2);
+    QTest::keyClick(w->DCMemo1->Handle(), Qt::Key_Right);
+    QTest::keyClick(w->DCMemo1->Handle(), Qt::Key_Right);
+    MF_Start->Exec1Click(nullptr);
+    EXPECT_EQ(TextOf(w), "ab  <!--#exec cgi=\"\"-->");
+    EXPECT_EQ(w->DCMemo1->CaretColumn(), 19);
 }
 
 // ---- keys ----
