@@ -75,44 +75,37 @@ void TMF_Start::BindEditCommands() {
 
 // ---- undo, redo and the clipboard ----
 
+namespace {
+// The frame of a command: the current window, the editor's test, the work
+// when it passes, then the refresh of the main bar whether or not it passed.
+void RunCommand(TMF_Start* bar, int code, bool (*test)(TDCMemo*), void (*work)(TDCMemo*),
+                void (TMF_Start::*then)(int)) {
+    int k;
+    TDCMemo* m = CurrentEditor(bar, code, k);
+    if (!m) return;
+    if (test(m)) work(m);
+    (bar->*then)(k);
+}
+bool Selected(TDCMemo* m) { return m->HasSelection(); }
+}  // namespace
+
 void TMF_Start::ToolButton6Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1123, k);
-    if (!m) return;
-    if (m->MemoSource()->CanUndo()) m->MemoSource()->Undo();
-    UpdateUndoCommands(k);
+    RunCommand(this, 1123, [](TDCMemo* m) { return m->MemoSource()->CanUndo(); },
+               [](TDCMemo* m) { m->MemoSource()->Undo(); }, &TMF_Start::UpdateUndoCommands);
 }
-
 void TMF_Start::ToolButton4Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1124, k);
-    if (!m) return;
-    if (m->MemoSource()->CanRedo()) m->MemoSource()->Redo();
-    UpdateUndoCommands(k);
+    RunCommand(this, 1124, [](TDCMemo* m) { return m->MemoSource()->CanRedo(); },
+               [](TDCMemo* m) { m->MemoSource()->Redo(); }, &TMF_Start::UpdateUndoCommands);
 }
-
 void TMF_Start::ToolButton8Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1152, k);
-    if (!m) return;
-    if (m->HasSelection()) m->CutToClipboard();
-    UpdateClipboardCommands(k);
+    RunCommand(this, 1152, Selected, [](TDCMemo* m) { m->CutToClipboard(); }, &TMF_Start::UpdateClipboardCommands);
 }
-
 void TMF_Start::ToolButton9Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1153, k);
-    if (!m) return;
-    if (m->HasSelection()) m->CopyToClipboard();
-    UpdateClipboardCommands(k);
+    RunCommand(this, 1153, Selected, [](TDCMemo* m) { m->CopyToClipboard(); }, &TMF_Start::UpdateClipboardCommands);
 }
-
 void TMF_Start::ToolButton10Click(TObject*) {
-    int k;
-    TDCMemo* m = CurrentEditor(this, 1154, k);
-    if (!m) return;
-    if (m->CanPaste()) m->PasteFromClipboard();
-    UpdateClipboardCommands(k);
+    RunCommand(this, 1154, [](TDCMemo* m) { return m->CanPaste(); }, [](TDCMemo* m) { m->PasteFromClipboard(); },
+               &TMF_Start::UpdateClipboardCommands);
 }
 
 // Undo, Redo and the block commands call their button's handler; Cut, Copy,
