@@ -29,15 +29,6 @@ bool Platform::IsApplicationShortcut(int keyWithModifiers) {
     return false;
 }
 
-void TMenuItem::SetApplicationWide() {
-    if (!appWide_) {
-        appWide_ = true;
-        action_->setShortcutContext(Qt::ApplicationShortcut);
-        ApplicationWideItems().insert(this);
-    }
-    for (TMenuItem* c : items_) c->SetApplicationWide();
-}
-
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
     QObject::connect(action_, &QAction::triggered, [this] {
         // The item's own state decides the tick, not Qt's automatic toggle.
@@ -105,12 +96,19 @@ QMenu* TMenuItem::SubMenu() {
 
 void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 
+void TMenuItem::SetApplicationWide() {
+    applicationWide_ = true;
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    ApplicationWideItems().insert(this);
+    for (TMenuItem* c : items_) c->SetApplicationWide();
+}
+
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
-    if (appWide_) item->SetApplicationWide();
     // Entries of a menu whose captions are data take that setting over.
     if (!autoHotkeys_) item->SetAutoHotkeys(false);
+    if (applicationWide_) item->SetApplicationWide();
     index = std::clamp(index, 0, Count());
     QMenu* m = SubMenu();
     QAction* before = index < Count() ? items_[static_cast<size_t>(index)]->action_ : nullptr;
@@ -153,8 +151,7 @@ TMainMenu::~TMainMenu() {
 QMenuBar* TMainMenu::MenuBar() const { return bar_->bar.data(); }
 
 void TMainMenu::Add(TMenuItem* item) {
-    // The main menu's shortcuts act from any of the program's windows.
-    items_->SetApplicationWide();
+    item->SetApplicationWide();
     items_->Add(item);
     if (bar_->bar) bar_->bar->addAction(item->Action());
 }

@@ -52,19 +52,19 @@ public:
 
     QAction* Action() const { return action_; }
     QMenu* SubMenu();   // created when the item gets children
-    // Layer-internal: the item and the items under it take their shortcut
-    // keys from any window of the program (the items of a main menu).
+    // The shortcuts of a main menu's items act from every window of the
+    // program; an item under it and every item added later take this over.
     void SetApplicationWide();
 
 private:
     void Sync();
+    bool applicationWide_ = false;
     QAction* action_;
     QMenu* menu_ = nullptr;
     TMenuItem* parent_ = nullptr;
     std::vector<TMenuItem*> items_;
     std::string caption_, shortCut_, hint_;
     bool autoHotkeys_ = true, checked_ = false, radio_ = false, enabled_ = true, visible_ = true;
-    bool appWide_ = false;
     int group_ = 0, imageIndex_ = -1;
 };
 
