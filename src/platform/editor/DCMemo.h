@@ -190,6 +190,9 @@ public:
     int CaretColumn() const;
     void SetCaret(int line, int column);
     bool HasSelection() const;
+    // The number of columns a text takes: one per UTF-8 character, one per
+    // byte that is no valid sequence.
+    static int CharacterCount(const std::string& bytes);
     // The character right of the caret (its bytes); empty at the end of a line.
     std::string CharAtCaret() const;
     TSelectionType SelectionType() const;

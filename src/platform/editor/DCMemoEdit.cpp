@@ -134,6 +134,17 @@ std::string ChangeCase(const std::string& text, CaseChange how) {
 
 }  // namespace
 
+int TDCMemo::CharacterCount(const std::string& bytes) {
+    int n = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size(); ++n) {
+        char32_t cp = 0;
+        const int len = DecodeUtf8(p + i, bytes.size() - i, cp);
+        i += static_cast<size_t>(len > 0 ? len : 1);
+    }
+    return n;
+}
+
 std::string TDCMemo::CharAtCaret() const {
     const QsciScintilla* v = View();
     const long pos = S(v, Sci::SCI_GETCURRENTPOS);
