@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -71,6 +73,18 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 
 void ShowMessage(const std::string& msg) { MessageDlg(msg, mtCustom, TMsgDlgButtons() << mbOK, 0); }
 
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    Platform::ModalRequest req;
+    req.kind = "InputBox";
+    req.caption = caption;
+    req.prompt = prompt;
+    req.text = value;
+    Platform::ModalAnswer a = Platform::RunModal(req);
+    if (a.result != mrOk) return false;
+    value = a.text;
+    return true;
+}
+
 bool SelectDirectory(const std::string& caption, std::string& folder) {
     Platform::ModalRequest req;
     req.kind = "SelectDirectory";
@@ -133,6 +147,14 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
         } else {
             answer.result = mrCancel;
         }
+        return answer;
+    }
+    if (request.kind == "InputBox") {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(nullptr, ToQ(request.caption), ToQ(request.prompt),
+                                                    QLineEdit::Normal, ToQ(request.text), &ok);
+        answer.result = ok ? mrOk : mrCancel;
+        if (ok) answer.text = FromQ(typed);
         return answer;
     }
     if (auto it = KindDialogs().find(request.kind); it != KindDialogs().end() && it->second)

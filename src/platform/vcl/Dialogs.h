@@ -33,6 +33,10 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 // A plain message with an OK button.
 void ShowMessage(const std::string& msg);
 
+// The one-line input box: true with the typed text in value (which holds the
+// default when it opens), false when cancelled.
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+
 // The folder browser: true with the chosen folder, false when cancelled.
 bool SelectDirectory(const std::string& caption, std::string& folder);
 
@@ -47,6 +51,7 @@ struct ModalRequest {
     TMsgDlgType type = mtCustom;      // MessageDlg
     std::string caption;              // box caption or dialog title
     std::string text;                 // message text, or the dialog's proposed file name / input
+    std::string prompt;               // InputBox: the prompt above the input
     TMsgDlgButtons buttons;           // MessageDlg
     int helpCtx = 0;
     TForm* form = nullptr;            // Form: the form being shown modally

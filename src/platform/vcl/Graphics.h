@@ -7,4 +7,7 @@
 
 #include "syntax/SchemeTypes.h"
 
+// The face colour of buttons and of read-only panes.
+constexpr TColor clBtnFace = SystemColor(15);
+
 enum TCursor { crDefault, crArrow, crHandPoint };
