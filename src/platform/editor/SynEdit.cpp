@@ -303,6 +303,8 @@ public:
         e->setTabChangesFocus(true);
         e->setFrameStyle(QFrame::NoFrame);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->document()->setDocumentMargin(1);
         e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         e->installEventFilter(const_cast<CellDelegate*>(this));
         const int col = index.column(), row = index.row();
@@ -402,6 +404,7 @@ private:
 }  // namespace
 
 struct TMLStringGrid::Impl {
+    QPersistentModelIndex open;   // the cell whose editor is shown
     CellDelegate* delegate = nullptr;
     GridFilter* filter = nullptr;
 };
@@ -425,6 +428,10 @@ TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new 
             heights_[static_cast<size_t>(row)] = size;
         }
     });
+    // The editor is always shown on the current cell (a refused cell is not current).
+    QObject::connect(t, &QTableWidget::currentCellChanged, [this](int row, int col, int, int) {
+        if (row == Row() && col == Col()) ShowCellEditor();
+    });
     SetDefaultRowHeight(defaultRowHeight_);
 }
 
@@ -432,14 +439,24 @@ TMLStringGrid::~TMLStringGrid() { delete impl_; }
 
 void TMLStringGrid::SetEditing(bool v) {
     editing_ = v;
+    ShowCellEditor();
+}
+
+void TMLStringGrid::ShowCellEditor() {
     QTableWidget* t = GridView(this);
-    if (v) {
-        t->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
-                           QAbstractItemView::SelectedClicked | QAbstractItemView::AnyKeyPressed |
-                           QAbstractItemView::EditKeyPressed);
-    } else {
-        impl_->delegate->CloseEditor();
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (impl_->open.isValid()) {
+        const QModelIndex was = impl_->open;
+        impl_->open = QPersistentModelIndex();
+        t->closePersistentEditor(t->item(was.row(), was.column()));
+    }
+    const int row = Row(), col = Col();
+    if (!editing_ || row < FixedRows() || col < FixedCols() || row >= RowCount() || col >= ColCount()) return;
+    QTableWidgetItem* item = t->item(row, col);
+    if (!item) return;
+    t->openPersistentEditor(item);
+    impl_->open = t->model()->index(row, col);
+    if (QWidget* e = t->indexWidget(impl_->open)) {
+        if (t->hasFocus() || t->isActiveWindow()) e->setFocus();
     }
 }
 
@@ -473,7 +490,6 @@ void TMLStringGrid::SetRowHeights(int row, int h) {
 
 void TMLStringGrid::MoveRow(int from, int to) {
     if (from < FixedRows() || to < FixedRows() || from >= RowCount() || to >= RowCount() || from == to) return;
-    impl_->delegate->CloseEditor();
     std::vector<std::vector<std::string>> rows;
     std::vector<int> heights;
     for (int r = 0; r < RowCount(); ++r) {
@@ -493,7 +509,19 @@ void TMLStringGrid::MoveRow(int from, int to) {
         for (int c = 0; c < ColCount(); ++c) SetCells(c, r, rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
         SetRowHeights(r, heights[static_cast<size_t>(r)]);
     }
+    ShowCellEditor();   // the editor shows the cell's new text
     if (OnRowMoved) Platform::Guard([&] { OnRowMoved(this, from, to); });
+}
+
+void TMLStringGrid::CellShown(int col, int row) {
+    // The title row stays in view as the grid scrolls: its texts are the
+    // column headers, and the row itself is not shown among the others.
+    if (row != 0 || FixedRows() < 1) return;
+    QTableWidget* t = GridView(this);
+    t->horizontalHeader()->show();
+    t->setHorizontalHeaderItem(col, new QTableWidgetItem(t->item(0, col) ? t->item(0, col)->text() : QString()));
+    t->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    t->setRowHidden(0, true);
 }
 
 void TMLStringGrid::EditCell(int col, int row, const std::string& text) {

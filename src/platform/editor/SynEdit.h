@@ -146,7 +146,11 @@ public:
 
     // Layer-internal.
     struct Impl;
+protected:
+    void CellShown(int col, int row) override;
+
 private:
+    void ShowCellEditor();
     Impl* impl_;
     bool editing_ = false, rowMoving_ = false, wordWrap_ = false;
     int defaultRowHeight_ = 24;

@@ -117,6 +117,7 @@ void TStringGrid::SyncCell(int col, int row) {
     it->setText(text);
     bool fixed = row < fixedRows_ || col < fixedCols_;
     it->setBackground(fixed ? t->palette().button() : t->palette().base());
+    CellShown(col, row);
 }
 
 void TStringGrid::Sync() {

@@ -34,6 +34,10 @@ public:
     std::function<void(TObject*, int col, int row, bool& canSelect)> OnSelectCell;
     TNotifyEvent OnDblClick;
 
+protected:
+    // Runs after a cell's text reached the view.
+    virtual void CellShown(int, int) {}
+
 private:
     void Sync();
     void SyncCell(int col, int row);
