@@ -314,10 +314,6 @@ public:
             t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
             grid_->EditCell(col, row, Platform::FromQ(t));
         });
-        editor_ = e;
-        QObject::connect(e, &QObject::destroyed, [this, e] {
-            if (editor_ == e) editor_ = nullptr;
-        });
         return e;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -345,13 +341,9 @@ public:
         }
         return QStyledItemDelegate::eventFilter(o, ev);
     }
-    void CloseEditor() {
-        if (editor_) emit closeEditor(editor_, QAbstractItemDelegate::NoHint);
-    }
 
 private:
     TMLStringGrid* grid_;
-    mutable QPlainTextEdit* editor_ = nullptr;
     mutable bool loading_ = false;
 };
 
