@@ -167,6 +167,8 @@ std::string RuntimeDirectory() {
 
 unsigned long GetCurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
+bool RunningAsSuperUser() { return geteuid() == 0; }
+
 bool CreateSingleInstanceMutex(const std::string& name) {
     std::string path = RuntimeDirectory() + "/vostrane-" + name + ".lock";
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

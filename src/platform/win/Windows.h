@@ -60,6 +60,9 @@ bool CreatePrivateDirectory(const std::string& path);
 // The per-user runtime folder ($XDG_RUNTIME_DIR, or a private fallback).
 std::string RuntimeDirectory();
 unsigned long GetCurrentProcessId();
+// Whether the program runs as the superuser (a server refuses to run as root
+// unless it is told to).
+bool RunningAsSuperUser();
 
 // ---- Single instance ----------------------------------------------------------
 // The named mutex of the single instance: a per-user lock file held until the
