@@ -160,17 +160,23 @@ void TSynEdit::PasteFromClipboard() { View(this)->paste(); }
 void TSynEdit::ClearSelection() { View(this)->removeSelectedText(); }
 void TSynEdit::SelectAll() { View(this)->selectAll(true); }
 
-void TSynEdit::SetPopupMenu(TPopupMenu* menu) {
-    popupMenu_ = menu;
-    QsciScintilla* v = View(this);
+namespace {
+// A pane's context menu: the menu's OnPopup runs, then it opens where the user clicked.
+void BindContextMenu(QWidget* v, TPopupMenu* const* menu) {
     v->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    QObject::connect(v, &QWidget::customContextMenuRequested, [this, v](const QPoint& at) {
-        if (!popupMenu_) return;
-        popupMenu_->DoPopup();
+    QObject::connect(v, &QWidget::customContextMenuRequested, [menu, v](const QPoint& at) {
+        if (!*menu) return;
+        (*menu)->DoPopup();
         const QPoint global = v->mapToGlobal(at);
-        popupMenu_->Popup(global.x(), global.y());
+        (*menu)->Popup(global.x(), global.y());
     });
+}
+}  // namespace
+
+void TSynEdit::SetPopupMenu(TPopupMenu* menu) {
+    popupMenu_ = menu;
+    BindContextMenu(View(this), &popupMenu_);
 }
 
 TMemoEx::TMemoEx(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
@@ -251,15 +257,7 @@ void TMemoEx::SelectAll() { Pane(this)->selectAll(); }
 
 void TMemoEx::SetPopupMenu(TPopupMenu* menu) {
     popupMenu_ = menu;
-    QPlainTextEdit* v = Pane(this);
-    v->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    QObject::connect(v, &QWidget::customContextMenuRequested, [this, v](const QPoint& at) {
-        if (!popupMenu_) return;
-        popupMenu_->DoPopup();
-        const QPoint global = v->mapToGlobal(at);
-        popupMenu_->Popup(global.x(), global.y());
-    });
+    BindContextMenu(Pane(this), &popupMenu_);
 }
 
 // ---- the multi-line grid -----------------------------------------------------------
