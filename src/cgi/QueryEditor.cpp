@@ -131,10 +131,10 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton9 = Tool(this, ToolBar4, "ToolButton9", "Save", "Save");
     ToolButton26 = Tool(this, ToolBar4, "ToolButton26", "Save As", "Save As");
     ToolButton52 = Tool(this, ToolBar4, "ToolButton52", "Component", "Component", tbsDropDown);
-    ToolButton45 = Tool(this, ToolBar4, "ToolButton45", "Drop-Down", "Edit Drop-Down Menu", tbsDropDown);
+    ToolButton45 = Tool(this, ToolBar4, "ToolButton45", "Choices", "Edit Drop-Down Menu", tbsDropDown);
     ToolButton13 = Tool(this, ToolBar4, "ToolButton13", "Check", "Select/Deselect the Check Box");
     ToolButton54 = Tool(this, ToolBar4, "ToolButton54", "Radio", "Select the Radio Button");
-    ToolButton11 = Tool(this, ToolBar4, "ToolButton11", "Delete line", "Delete line");
+    ToolButton11 = Tool(this, ToolBar4, "ToolButton11", "Delete", "Delete line");
     ToolButton59 = Tool(this, ToolBar4, "ToolButton59", "Wrap", "Word wrap", tbsCheck);
     ToolButton27 = Tool(this, ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
     ToolButton14 = Tool(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);

@@ -197,6 +197,19 @@ TEST_F(QueryEditorTest, HandEditFreezesTheRowsAndReleasingRegenerates) {
     EXPECT_FALSE(W->MLStringGrid1->Editing());
     EXPECT_FALSE(W->MLStringGrid1->RowMoving());
 
+    // The pane's pop-up menu follows its state: writable now, nothing selected.
+    W->PopupMenu1->DoPopup();
+    EXPECT_FALSE(W->Cut1->Enabled());
+    EXPECT_FALSE(W->Copy1->Enabled());
+    EXPECT_TRUE(W->SelectAll1->Enabled());
+    W->SelectAll1->Click();
+    W->PopupMenu1->DoPopup();
+    EXPECT_TRUE(W->Cut1->Enabled());
+    EXPECT_TRUE(W->Delete1->Enabled());
+    W->Delete1->Click();
+    EXPECT_EQ(Pane(), "");
+    W->PopupMenu1->DoPopup();
+    EXPECT_FALSE(W->SelectAll1->Enabled());
     W->MemoEx1->SetText("  typed=by+hand \n");
     Component(W->CheckBox2, 1);   // the row commands do not act now
     EXPECT_EQ(Cell(1, 1), "One-Line Text Box");
@@ -205,6 +218,13 @@ TEST_F(QueryEditorTest, HandEditFreezesTheRowsAndReleasingRegenerates) {
     W->ToolButton27->Click();
     EXPECT_EQ(Pane(), "a=1");
     EXPECT_TRUE(W->MemoEx1->ReadOnly());
+    W->MemoEx1->SelectAll();
+    W->PopupMenu1->DoPopup();   // read-only: copying only
+    EXPECT_TRUE(W->Copy1->Enabled());
+    EXPECT_FALSE(W->Cut1->Enabled());
+    EXPECT_FALSE(W->Delete1->Enabled());
+    EXPECT_FALSE(W->Paste1->Enabled());
+    EXPECT_FALSE(W->Undo1->Enabled());
     EXPECT_EQ(W->QueryTextFile, "");
     EXPECT_FALSE(W->ToolButton20->Enabled());
     EXPECT_TRUE(W->MLStringGrid1->Editing());
