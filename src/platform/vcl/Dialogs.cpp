@@ -73,6 +73,17 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 
 void ShowMessage(const std::string& msg) { MessageDlg(msg, mtCustom, TMsgDlgButtons() << mbOK, 0); }
 
+bool SelectDirectory(const std::string& caption, std::string& folder) {
+    Platform::ModalRequest req;
+    req.kind = "SelectDirectory";
+    req.caption = caption;
+    req.text = folder;
+    Platform::ModalAnswer a = Platform::RunModal(req);
+    if (a.result != mrOk) return false;
+    folder = a.text;
+    return true;
+}
+
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
     Platform::ModalRequest req;
     req.kind = "InputBox";
@@ -82,17 +93,6 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
     Platform::ModalAnswer a = Platform::RunModal(req);
     if (a.result != mrOk) return false;
     value = a.text;
-    return true;
-}
-
-bool SelectDirectory(const std::string& caption, std::string& folder) {
-    Platform::ModalRequest req;
-    req.kind = "SelectDirectory";
-    req.caption = caption;
-    req.text = folder;
-    Platform::ModalAnswer a = Platform::RunModal(req);
-    if (a.result != mrOk) return false;
-    folder = a.text;
     return true;
 }
 
@@ -151,10 +151,10 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
     }
     if (request.kind == "InputBox") {
         bool ok = false;
-        const QString typed = QInputDialog::getText(nullptr, ToQ(request.caption), ToQ(request.prompt),
-                                                    QLineEdit::Normal, ToQ(request.text), &ok);
+        QString text = QInputDialog::getText(nullptr, ToQ(request.caption), ToQ(request.prompt), QLineEdit::Normal,
+                                             ToQ(request.text), &ok);
         answer.result = ok ? mrOk : mrCancel;
-        if (ok) answer.text = FromQ(typed);
+        if (ok) answer.text = FromQ(text);
         return answer;
     }
     if (auto it = KindDialogs().find(request.kind); it != KindDialogs().end() && it->second)
