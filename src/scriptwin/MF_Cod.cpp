@@ -278,7 +278,6 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     ToolButton2->SetDown(true);
     ToolBar4 = Make<TToolBar>(this, TabSheet1, "ToolBar4");
     ToolBar4->SetBounds(94, 0, 630, 28);
-    ToolButton14 = Button(this, ToolBar4, "ToolButton14", "Toggle request method (GET/POST)", tbsCheck);
     ToolBar6 = Make<TToolBar>(this, TabSheet1, "ToolBar6");
     ToolBar6->SetBounds(144, 0, 580, 28);
     ToolButton18 = Button(this, ToolBar6, "ToolButton18", "Multiple Steps", tbsCheck);
@@ -312,6 +311,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu9 = Make<TPopupMenu>(this, nullptr, "PopupMenu9");
 
     CreateOutputPaneCommands();
+    CreateQueryEditor();   // cgi/QueryEditor.cpp
+    PlaceStdInputToolBars(724 + 16);
 
     PageControl1->SetActivePage(TabSheet2);
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
@@ -335,6 +336,7 @@ TMF_Cod::~TMF_Cod() {
     DCMemo1->SetSyntaxParser(nullptr);
     delete SyntaxParser1;
     SyntaxParser1 = nullptr;
+    delete NMURL1;
 }
 
 void TMF_Cod::FormCreate(TObject*) {

@@ -290,6 +290,11 @@ public:
 
     // ---- services of the CGI request emulation (cgi/) ----
     bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length);
+    // Query files of a slot's window (cgi/QueryFiles.cpp): writing keeps the
+    // window's QueryFile and QueryModified; loading sets both.
+    std::string TranslateRowKind(const std::string& text, int direction);
+    void SaveQueryFile(int slot, const std::string& path);
+    void LoadQueryFile(int slot, const std::string& path);
 
     // ---- editor settings of the script windows (shell/EditorSettings.cpp) ----
     // Each applies the working copy or a "/Syntax" file to the window of slot

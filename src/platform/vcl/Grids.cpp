@@ -17,7 +17,7 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidge
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     cells_.assign(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
-    QObject::connect(t, &QTableWidget::currentCellChanged, [this](int r, int c, int, int) {
+    QObject::connect(t, &QTableWidget::currentCellChanged, [this, t](int r, int c, int, int) {
         if (syncing_ || r < 0 || c < 0) return;
         bool can = true;
         if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, c, r, can); });
@@ -118,12 +118,16 @@ void TStringGrid::SyncCell(int col, int row) {
         it = new QTableWidgetItem;
         t->setItem(row, col, it);
     }
-    it->setText(Platform::ToQ(cells_[static_cast<size_t>(row)][static_cast<size_t>(col)]));
+    // A line break inside a cell is CR LF; the view shows it as one break.
+    QString text = Platform::ToQ(cells_[static_cast<size_t>(row)][static_cast<size_t>(col)]);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    it->setText(text);
     bool fixed = row < fixedRows_ || col < fixedCols_;
     it->setBackground(fixed ? t->palette().button() : t->palette().base());
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (editing_ && !fixed) flags |= Qt::ItemIsEditable;
     it->setFlags(flags);
+    CellShown(col, row);
 }
 
 void TStringGrid::Sync() {

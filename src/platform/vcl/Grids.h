@@ -45,6 +45,10 @@ public:
     bool SelectCell(int col, int row);
     TNotifyEvent OnDblClick;
 
+protected:
+    // Runs after a cell's text reached the view.
+    virtual void CellShown(int, int) {}
+
 private:
     void Sync();
     void SyncCell(int col, int row);

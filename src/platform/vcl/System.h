@@ -75,3 +75,10 @@ bool SetCurrentDir(const std::string& path);
 // Reads or writes a whole file as bytes; throw EFOpenError / EFCreateError.
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
+// Writes a file for the user safely: the bytes go to a temporary file in the
+// same folder, which is flushed to disk and renamed over the target (an
+// existing target keeps its permissions). On failure the old file is left as
+// it was and EFCreateError carries the system's reason.
+void ReplaceFileBytes(const std::string& path, const std::string& bytes);
+// The system's reason for the last failed call (errno) as text.
+std::string LastSystemReason();
