@@ -161,6 +161,9 @@ public:
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
     void SetMainDialogFolder(const std::string& folder);
     void ReceiveHandOverChar(TMessage& message);
+    void MessageSenderGone() override;
+    // Opens what a hand-over carried; queued by ReceiveHandOverChar.
+    void OpenHandedOverPath(const std::string& path);
     // The slot table and the window lists (scriptwin/Slots.cpp).
     int UntitledCounter = 0;
     bool CloseAllAllowed = true;

@@ -42,7 +42,7 @@ void TMF_Start::Options1Click(TObject*)
     // 1 to 3. The "/Syntax" files.
     if (dialog->SchemeModified) {
         try {
-            dialog->SyntaxScheme.SaveToFile(syntax + "perl.sch");
+            SaveFileBytes(syntax + "perl.sch", WriteSchemeText(dialog->SyntaxScheme));
             ForEachOpenSlot([this](int k) { ApplySyntaxScheme(k); });
         } catch (const std::exception&) {
             ShowErrorBox(1081);

@@ -404,7 +404,8 @@ TEST_F(HandOverTest, NoRunningBarMeansNothingSent) {
 
 TEST_F(HandOverTest, ReceiverRules) {
     StartApp();
-    auto send = [](const std::string& path, LPARAM last = 0) {
+    // The path is opened once the last message has been answered.
+    auto send = [this](const std::string& path, LPARAM last = 0) {
         for (size_t i = 0; i < path.size(); ++i) {
             TMessage m;
             m.Msg = WM_USER;
@@ -412,6 +413,7 @@ TEST_F(HandOverTest, ReceiverRules) {
             m.LParam = i + 1 < path.size() ? 1 : last;
             MF_Start->Dispatch(m);
         }
+        Pump();
     };
     send(Root() + "/p.ppr");          // missing project
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1273});

@@ -60,63 +60,148 @@ private:
     QWidget* client_;
 };
 
-// Receives window messages from other instances for one form.
+// Receives window messages from other instances for one form. Each connection
+// has its own decoder, dropped with the connection. One connection at a time
+// sends messages (a second start sends its whole path over one): the others
+// wait until it has closed, so their messages never interleave; a sender that
+// goes quiet for long is dropped, and the form learns when a sender has gone.
 class MessageServer : public QObject {
 public:
     MessageServer(TForm* form, const std::string& className) : form_(form) {
-        QString path = Platform::ToQ(Platform::MessageChannelPath(className));
+        const std::string channel = Platform::MessageChannelPath(className);
+        if (channel.empty()) return;   // no private runtime folder: no channel
+        QString path = Platform::ToQ(channel);
         QLocalServer::removeServer(path);
         server_.setSocketOptions(QLocalServer::UserAccessOption);
-        server_.listen(path);
+        if (!server_.listen(path)) return;
+        Platform::RestrictToOwner(channel);
         QObject::connect(&server_, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* s = server_.nextPendingConnection()) {
+                // Bounded: Qt reads no further ahead than this.
+                s->setReadBufferSize(64 * 1024);
+                connections_[s];
                 QObject::connect(s, &QLocalSocket::readyRead, this, [this, s] { Read(s); });
-                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QLocalSocket::disconnected, this, [this, s] { Gone(s); });
                 Read(s);
             }
         });
+        idle_.setInterval(1000);
+        QObject::connect(&idle_, &QTimer::timeout, this, [this] { CheckIdle(); });
+        idle_.start();
     }
-    ~MessageServer() override { server_.close(); }
+    ~MessageServer() override {
+        for (auto& [s, c] : connections_) QObject::disconnect(s, nullptr, this, nullptr);
+        server_.close();
+    }
 
 private:
+    struct Connection {
+        Platform::ChannelDecoder decoder;
+        int quietSeconds = 0;
+    };
+
     void Read(QLocalSocket* s) {
-        QByteArray& buf = buffers_[s];
-        buf += s->readAll();
+        if (busy_) {
+            // A message is being handled (its handler may run a modal loop):
+            // this data is read once it has returned.
+            deferred_ = true;
+            return;
+        }
+        auto it = connections_.find(s);
+        if (it == connections_.end()) return;
+        it->second.quietSeconds = 0;
+        QByteArray bytes = s->readAll();
+        it->second.decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        Platform::ChannelFrame f;
+        std::string title;
         while (true) {
-            if (buf.size() < static_cast<qsizetype>(sizeof(Platform::ChannelFrame))) return;
-            Platform::ChannelFrame f;
-            std::memcpy(&f, buf.constData(), sizeof f);
-            if (f.kind == Platform::ChannelFrame::kFind) {
-                qsizetype need = static_cast<qsizetype>(sizeof f + f.titleLength);
-                if (f.titleLength > 65536) { s->abort(); return; }
-                if (buf.size() < need) return;
-                std::string title(buf.constData() + sizeof f, f.titleLength);
-                buf.remove(0, need);
+            it = connections_.find(s);
+            if (it == connections_.end()) return;
+            Platform::ChannelDecoder& decoder = it->second.decoder;
+            if (!decoder.HasFrame()) return;
+            // A send waits while another connection is the sender.
+            if (sender_ && sender_ != s && NextIsSend(decoder)) return;
+            switch (decoder.Next(f, title)) {
+            case Platform::ChannelDecoder::Event::Find: {
                 char answer = (form_ && form_->Caption() == title) ? 1 : 0;
                 s->write(&answer, 1);
                 s->flush();
-            } else if (f.kind == Platform::ChannelFrame::kSend) {
-                buf.remove(0, sizeof f);
+                break;
+            }
+            case Platform::ChannelDecoder::Event::Send: {
+                sender_ = s;
                 TMessage m;
                 m.Msg = f.message;
                 m.WParam = static_cast<WPARAM>(f.wParam);
                 m.LParam = static_cast<LPARAM>(f.lParam);
                 QPointer<QLocalSocket> guard(s);
+                busy_ = true;
                 if (form_) Platform::Guard([&] { form_->Dispatch(m); });
-                if (!guard) return;
+                busy_ = false;
+                if (deferred_) {
+                    deferred_ = false;
+                    QTimer::singleShot(0, this, [this] { ReadWaiting(); });
+                }
+                if (!guard || !connections_.count(s)) return;
                 std::int64_t result = m.Result;
                 s->write(reinterpret_cast<const char*>(&result), sizeof result);
                 s->flush();
-            } else {
+                break;
+            }
+            case Platform::ChannelDecoder::Event::Broken:
                 s->abort();
+                return;
+            case Platform::ChannelDecoder::Event::NeedMore:
                 return;
             }
         }
     }
 
+    void ReadWaiting() {
+        std::vector<QLocalSocket*> waiting;
+        for (auto& [other, c] : connections_) waiting.push_back(other);
+        for (QLocalSocket* other : waiting) {
+            auto it = connections_.find(other);
+            if (it == connections_.end()) continue;
+            it->second.quietSeconds = 0;
+            Read(other);
+        }
+    }
+
+    static bool NextIsSend(const Platform::ChannelDecoder& decoder) {
+        Platform::ChannelDecoder copy = decoder;
+        Platform::ChannelFrame f;
+        std::string t;
+        return copy.Next(f, t) == Platform::ChannelDecoder::Event::Send;
+    }
+
+    void Gone(QLocalSocket* s) {
+        connections_.erase(s);
+        s->deleteLater();
+        if (sender_ == s) {
+            sender_ = nullptr;
+            // What a sender left unfinished is forgotten before the next one.
+            if (form_) Platform::Guard([&] { form_->MessageSenderGone(); });
+            // Messages that waited for it go on now.
+            QTimer::singleShot(0, this, [this] { ReadWaiting(); });
+        }
+    }
+
+    void CheckIdle() {
+        if (!sender_) return;
+        auto it = connections_.find(sender_);
+        if (it == connections_.end()) return;
+        if (sender_->bytesAvailable() > 0 || it->second.decoder.HasFrame()) return;
+        if (++it->second.quietSeconds >= kQuietLimit) sender_->abort();
+    }
+
+    static constexpr int kQuietLimit = 5;
     TForm* form_;
     QLocalServer server_;
-    std::map<QLocalSocket*, QByteArray> buffers_;
+    QTimer idle_;
+    std::map<QLocalSocket*, Connection> connections_;
+    QLocalSocket* sender_ = nullptr;
+    bool busy_ = false, deferred_ = false;
 };
 
 }  // namespace
@@ -386,6 +471,10 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
+
+void TApplication::QueueCall(std::function<void()> call) {
+    QTimer::singleShot(0, qApp, [call = std::move(call)] { Platform::Guard(call); });
+}
 
 void TApplication::Restore() {
     for (TForm* f : forms_)

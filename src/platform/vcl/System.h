@@ -60,7 +60,15 @@ bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 std::string GetCurrentDir();
+// The path made absolute against the current folder, "." and ".." resolved
+// by name (links are not followed).
+std::string ExpandFileName(const std::string& path);
 bool SetCurrentDir(const std::string& path);
-// Reads or writes a whole file as bytes; throw EFOpenError / EFCreateError.
+bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device or socket
+// Reads or writes a whole file as bytes; throw EFOpenError / EReadError /
+// EFCreateError / EWriteError with the system's reason. Only regular files up
+// to kMaxLoadFileSize are read; a write replaces the file only once the new
+// bytes are complete on the disk.
+constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
