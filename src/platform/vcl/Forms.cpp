@@ -79,10 +79,11 @@ public:
             while (QLocalSocket* s = server_.nextPendingConnection()) {
                 // Bounded: Qt reads no further ahead than this.
                 s->setReadBufferSize(64 * 1024);
-                connections_[s];
-                QObject::connect(s, &QLocalSocket::readyRead, this, [this, s] { Read(s); });
-                QObject::connect(s, &QLocalSocket::disconnected, this, [this, s] { Gone(s); });
-                Read(s);
+                const quint64 id = nextId_++;
+                connections_[id].socket = s;
+                QObject::connect(s, &QLocalSocket::readyRead, this, [this, id] { Pull(id); });
+                QObject::connect(s, &QLocalSocket::disconnected, this, [this, id] { Closed(id); });
+                Pull(id);
             }
         });
         idle_.setInterval(1000);
@@ -90,82 +91,128 @@ public:
         idle_.start();
     }
     ~MessageServer() override {
-        for (auto& [s, c] : connections_) QObject::disconnect(s, nullptr, this, nullptr);
+        for (auto& [id, c] : connections_)
+            if (c.socket) QObject::disconnect(c.socket, nullptr, this, nullptr);
         server_.close();
     }
 
 private:
     struct Connection {
+        QPointer<QLocalSocket> socket;
         Platform::ChannelDecoder decoder;
         int quietSeconds = 0;
+        bool closed = false;
     };
 
-    void Read(QLocalSocket* s) {
+    void Pull(quint64 id) {
+        auto it = connections_.find(id);
+        if (it == connections_.end() || !it->second.socket) return;
+        QByteArray bytes = it->second.socket->readAll();
+        it->second.decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        it->second.quietSeconds = 0;
+        Process();
+    }
+
+    void Closed(quint64 id) {
+        auto it = connections_.find(id);
+        if (it == connections_.end()) return;
+        // What the peer wrote before it closed is still taken.
+        if (QLocalSocket* s = it->second.socket) {
+            QByteArray bytes = s->readAll();
+            it->second.decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            QObject::disconnect(s, nullptr, this, nullptr);
+            s->deleteLater();
+        }
+        it->second.socket = nullptr;
+        it->second.closed = true;
+        Process();
+    }
+
+    // Handles every frame that may be handled now: the sender's first, then
+    // the finds of the others, and the next sender once the last has gone.
+    void Process() {
         if (busy_) {
             // A message is being handled (its handler may run a modal loop):
-            // this data is read once it has returned.
+            // the rest waits until it has returned.
             deferred_ = true;
             return;
         }
-        auto it = connections_.find(s);
-        if (it == connections_.end()) return;
-        it->second.quietSeconds = 0;
-        QByteArray bytes = s->readAll();
-        it->second.decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        busy_ = true;
+        bool progress = true;
+        while (progress) {
+            progress = false;
+            std::vector<quint64> order;
+            if (sender_) order.push_back(sender_);
+            for (auto& [id, c] : connections_)
+                if (id != sender_) order.push_back(id);
+            for (quint64 id : order) progress = Step(id) || progress;
+            if (deferred_) {
+                deferred_ = false;
+                progress = true;
+            }
+        }
+        busy_ = false;
+    }
+
+    bool Step(quint64 id) {
+        bool changed = false;
         Platform::ChannelFrame f;
         std::string title;
         while (true) {
-            it = connections_.find(s);
-            if (it == connections_.end()) return;
-            Platform::ChannelDecoder& decoder = it->second.decoder;
-            if (!decoder.HasFrame()) return;
-            // A send waits while another connection is the sender.
-            if (sender_ && sender_ != s && NextIsSend(decoder)) return;
-            switch (decoder.Next(f, title)) {
+            auto it = connections_.find(id);
+            if (it == connections_.end()) return true;
+            Connection& c = it->second;
+            if (!c.decoder.HasFrame()) {
+                if (!c.closed) return changed;
+                const bool wasSender = sender_ == id;
+                connections_.erase(it);
+                if (wasSender) {
+                    sender_ = 0;
+                    // What a sender left unfinished is forgotten before the next one.
+                    if (form_) Platform::Guard([&] { form_->MessageSenderGone(); });
+                }
+                return true;
+            }
+            if (sender_ && sender_ != id && NextIsSend(c.decoder)) return changed;
+            changed = true;
+            switch (c.decoder.Next(f, title)) {
             case Platform::ChannelDecoder::Event::Find: {
                 char answer = (form_ && form_->Caption() == title) ? 1 : 0;
-                s->write(&answer, 1);
-                s->flush();
+                Answer(id, &answer, 1);
                 break;
             }
             case Platform::ChannelDecoder::Event::Send: {
-                sender_ = s;
+                sender_ = id;
                 TMessage m;
                 m.Msg = f.message;
                 m.WParam = static_cast<WPARAM>(f.wParam);
                 m.LParam = static_cast<LPARAM>(f.lParam);
-                QPointer<QLocalSocket> guard(s);
-                busy_ = true;
                 if (form_) Platform::Guard([&] { form_->Dispatch(m); });
-                busy_ = false;
-                if (deferred_) {
-                    deferred_ = false;
-                    QTimer::singleShot(0, this, [this] { ReadWaiting(); });
-                }
-                if (!guard || !connections_.count(s)) return;
                 std::int64_t result = m.Result;
-                s->write(reinterpret_cast<const char*>(&result), sizeof result);
-                s->flush();
+                Answer(id, reinterpret_cast<const char*>(&result), sizeof result);
                 break;
             }
             case Platform::ChannelDecoder::Event::Broken:
-                s->abort();
-                return;
             case Platform::ChannelDecoder::Event::NeedMore:
-                return;
+                // Not a frame: the connection is dropped, and nothing it sent
+                // stays.
+                if (QLocalSocket* s = c.socket) {
+                    QObject::disconnect(s, nullptr, this, nullptr);
+                    s->abort();
+                    s->deleteLater();
+                }
+                c.socket = nullptr;
+                c.closed = true;
+                break;
             }
         }
     }
 
-    void ReadWaiting() {
-        std::vector<QLocalSocket*> waiting;
-        for (auto& [other, c] : connections_) waiting.push_back(other);
-        for (QLocalSocket* other : waiting) {
-            auto it = connections_.find(other);
-            if (it == connections_.end()) continue;
-            it->second.quietSeconds = 0;
-            Read(other);
-        }
+    void Answer(quint64 id, const char* data, qint64 size) {
+        auto it = connections_.find(id);
+        if (it == connections_.end() || !it->second.socket) return;
+        it->second.socket->write(data, size);
+        it->second.socket->flush();
     }
 
     static bool NextIsSend(const Platform::ChannelDecoder& decoder) {
@@ -175,32 +222,20 @@ private:
         return copy.Next(f, t) == Platform::ChannelDecoder::Event::Send;
     }
 
-    void Gone(QLocalSocket* s) {
-        connections_.erase(s);
-        s->deleteLater();
-        if (sender_ == s) {
-            sender_ = nullptr;
-            // What a sender left unfinished is forgotten before the next one.
-            if (form_) Platform::Guard([&] { form_->MessageSenderGone(); });
-            // Messages that waited for it go on now.
-            QTimer::singleShot(0, this, [this] { ReadWaiting(); });
-        }
-    }
-
     void CheckIdle() {
-        if (!sender_) return;
         auto it = connections_.find(sender_);
-        if (it == connections_.end()) return;
-        if (sender_->bytesAvailable() > 0 || it->second.decoder.HasFrame()) return;
-        if (++it->second.quietSeconds >= kQuietLimit) sender_->abort();
+        if (it == connections_.end() || !it->second.socket) return;
+        if (it->second.socket->bytesAvailable() > 0 || it->second.decoder.HasFrame()) return;
+        if (++it->second.quietSeconds >= kQuietLimit) Closed(sender_);
     }
 
     static constexpr int kQuietLimit = 5;
     TForm* form_;
     QLocalServer server_;
     QTimer idle_;
-    std::map<QLocalSocket*, Connection> connections_;
-    QLocalSocket* sender_ = nullptr;
+    std::map<quint64, Connection> connections_;
+    quint64 nextId_ = 1;
+    quint64 sender_ = 0;
     bool busy_ = false, deferred_ = false;
 };
 
