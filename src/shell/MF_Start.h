@@ -209,6 +209,8 @@ public:
     void BindScriptWindowCommands();
     // Ends the slot's process when it still runs (run/Processes.cpp); the search tools' reset (interim).
     bool StopIfRunning(int slot);
+    // Ends what a slot's ended script left running (its process group).
+    void EndLeftOverProcesses(int slot);
     void ResetFindNext();
 
     // ---- operations of the run engine and debugger (run/) ----

@@ -202,12 +202,19 @@ struct ProcessState {
     bool ended = false;    // exitCode holds the final code
     bool reaped = false;   // the pid has been released (its group may not be signalled any more)
     DWORD exitCode = STILL_ACTIVE;
+    // The ended child is released only when nothing can ask for it any more:
+    // until then its pid, and so the id of the group it led, cannot be given
+    // to another process, and processes it left behind can still be ended.
+    ~ProcessState() {
+        if (pid > 0 && ended && !reaped) {
+            while (waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
+        }
+    }
 };
 
-// Waits for the child to end without releasing it, records its code, and
-// only then releases it, all under the state's lock: while TerminateProcess
-// holds the lock and sees `reaped` false, the pid and its group id still
-// belong to this child.
+// Waits for the child to end without releasing it and records its code,
+// under the state's lock. The release is left to the state's end, so that
+// while the state exists its pid and group id still belong to this child.
 void RunReaper(std::shared_ptr<ProcessState> state) {
     siginfo_t info{};
     int rc;
@@ -219,12 +226,9 @@ void RunReaper(std::shared_ptr<ProcessState> state) {
         if (rc != 0) state->exitCode = 0;   // released by someone else: its code is lost
         else if (info.si_code == CLD_EXITED) state->exitCode = static_cast<DWORD>(info.si_status);
         else state->exitCode = 128 + static_cast<DWORD>(info.si_status);
-        state->ended = true;
     }
-    if (rc == 0) {
-        while (waitpid(state->pid, nullptr, 0) < 0 && errno == EINTR) {}
-    }
-    state->reaped = true;
+    state->ended = true;
+    if (rc != 0) state->reaped = true;
 }
 
 class ProcessHandle : public HandleObject {
@@ -565,6 +569,20 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
     state.exitCode = exitCode;
     state.ended = true;
     return true;
+}
+
+bool Platform::EndProcessGroup(HANDLE process) {
+    auto handle = Find<ProcessHandle>(process);
+    if (!handle) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    ProcessState& state = *handle->state;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.reaped) return false;
+    // The child led its own group; its pid is not released yet, so the group
+    // id is still this run's, whether the child itself has ended or not.
+    return ::kill(-state.pid, SIGKILL) == 0;
 }
 
 std::vector<std::string> Platform::SplitCommandLine(const std::string& line) {
