@@ -4,7 +4,6 @@
 
 TMF_Search* MF_Search = nullptr;
 TMF_Replace* MF_Replace = nullptr;
-TMF_POD* MF_POD = nullptr;
 
 TMF_Search::TMF_Search(TComponent* owner) : TForm(owner) {
     SetName("MF_Search");
@@ -14,11 +13,6 @@ TMF_Search::TMF_Search(TComponent* owner) : TForm(owner) {
 TMF_Replace::TMF_Replace(TComponent* owner) : TForm(owner) {
     SetName("MF_Replace");
     SetCaption("Replace");
-}
-
-TMF_POD::TMF_POD(TComponent* owner) : TForm(owner) {
-    SetName("MF_POD");
-    SetCaption("Pod Viewer");
 }
 
 void TMF_Start::ResetFindNext() {

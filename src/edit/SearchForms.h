@@ -1,6 +1,7 @@
-// The Find and Replace dialogs and the Pod Viewer: forms alive for the whole run.
+// The Find and Replace dialogs: forms alive for the whole run.
 #pragma once
 
+#include "edit/PodViewer.h"
 #include "platform/vcl/Forms.h"
 
 class TMF_Search : public TForm {
@@ -17,11 +18,5 @@ public:
     explicit TMF_Replace(TComponent* owner);
 };
 
-class TMF_POD : public TForm {
-public:
-    explicit TMF_POD(TComponent* owner);
-};
-
 extern TMF_Search* MF_Search;
 extern TMF_Replace* MF_Replace;
-extern TMF_POD* MF_POD;

@@ -1,5 +1,7 @@
 #include "shell/MF_Start.h"
 
+#include "edit/DatabaseTools.h"
+
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "sidewin/MF_Sub.h"
@@ -279,9 +281,9 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
         store.CloseKey();
     }
     if (store.OpenKey("\\Database")) {
-        const bool nt5 = WindowsVersion == wvWin2000 || WindowsVersion == wvWinXP;
-        MySqlStartCommand = store.ReadDefault("Start", nt5 ? "/usr/sbin/mysqld --standalone" : "/usr/sbin/mysqld");
-        MySqlStopCommand = store.ReadDefault("Stop", "/usr/bin/mysqladmin -u root shutdown");
+        // The user's private server (edit/DatabaseTools.h): the same on every system.
+        MySqlStartCommand = store.ReadDefault("Start", DefaultMySqlStartCommand());
+        MySqlStopCommand = store.ReadDefault("Stop", DefaultMySqlStopCommand());
         store.CloseKey();
     }
     if (store.OpenKey("\\Tips")) {

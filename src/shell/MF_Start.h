@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
@@ -253,6 +254,22 @@ public:
     bool ParkDebuggers();
     int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started
     void FollowDebuggerLine(int k, bool final);
+
+    // ---- code generators, Pod Viewer and database tools (edit/) ----
+    void BindCodeToolCommands();
+    void N28Click(TObject* Sender);            // "Require Module..."
+    void N29Click(TObject* Sender);            // "New Procedure..."
+    void TextHTMLCGI1Click(TObject* Sender);   // "Perl Printer..."
+    std::string MakePrintStatements(const std::vector<std::string>& lines, int style, const std::string& label,
+                                    bool MultipleLines, bool EscapeSequences, bool EscapeArrays, bool EscapeScalars);
+    void PodViewer1Click(TObject* Sender);
+    void StartMySQLServer1Click(TObject* Sender);
+    void StopMySQLServer1Click(TObject* Sender);
+    void MySQLProperties1Click(TObject* Sender);
+    void MySQLScript1Click(TObject* Sender);
+    void MSAccessScript1Click(TObject* Sender);
+    int MySqlScriptCounter = 0;
+    int MsAccessScriptCounter = 0;
 
     // ---- services of the CGI request emulation (cgi/) ----
     bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length);

@@ -61,7 +61,6 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
         {"\\View\\Font", "Size", "10"},
         {"\\View\\Dir", "Set", "-"},
         {"\\Run", "Warn", "t"},
-        {"\\Database", "Stop", "/usr/bin/mysqladmin -u root shutdown"},
         {"\\Tips", "DTip", "f"},
         {"\\Perl\\EnvVar", "Opt1K", "REMOTE_ADDR"}, {"\\Perl\\EnvVar", "Opt1V", "127.0.0.1"},
         {"\\Perl\\EnvVar", "Opt3K", "HTTP_COOKIE"}, {"\\Perl\\EnvVar", "Opt3V", "-"},
@@ -74,6 +73,14 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
         EXPECT_EQ(Stored(d.key, d.name), d.value) << d.key << " " << d.name;
     }
     EXPECT_EQ(Stored("\\Start", "Path"), ProgramDir());
+    // The database commands run the user's private server.
+    const std::string server = Root() + "/.local/share/vostrane/mysql";
+    EXPECT_EQ(Stored("\\Database", "Start"),
+              "/usr/sbin/mariadbd --no-defaults --datadir=" + server + "/data --socket=" + server +
+                  "/mysqld.sock --skip-networking --pid-file=" + server + "/mysqld.pid --log-error=" + server +
+                  "/mysqld.err" + (getuid() == 0 ? " --user=root" : ""));
+    EXPECT_EQ(Stored("\\Database", "Stop"),
+              "/usr/bin/mariadb-admin --no-defaults --socket=" + server + "/mysqld.sock shutdown");
     EXPECT_NE(Stored("\\DDMenu", "x"), "<no key>");
     EXPECT_NE(Stored("\\DDMenuTemp", "x"), "<no key>");
 

@@ -11,4 +11,17 @@ public:
     // A local file's full path, or an address ("about:blank").
     void Navigate(const std::string& target);
     std::string LocationURL() const;
+    // Loads the shown page again.
+    void Refresh();
+    // One page back or forward in the control's history.
+    void GoBack();
+    void GoForward();
+    // The control reports whether going back (command 2) and forward
+    // (command 1) are possible, whenever that changes.
+    static constexpr int CSC_NAVIGATEFORWARD = 1;
+    static constexpr int CSC_NAVIGATEBACK = 2;
+    std::function<void(TObject*, int command, bool enable)> OnCommandStateChange;
+
+private:
+    bool canBack_ = false, canForward_ = false;
 };

@@ -181,6 +181,9 @@ std::string TMemoSource::Text() const {
 
 void TMemoSource::ReplaceRaw(const std::string& raw) {
     Quiet q;
+    // Read-only keeps the user from typing; the program still loads text.
+    const bool readOnly = S(engine_, Sci::SCI_GETREADONLY) != 0;
+    S(engine_, Sci::SCI_SETREADONLY, 0);
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
     S(engine_, Sci::SCI_CLEARALL);
     S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
@@ -188,6 +191,7 @@ void TMemoSource::ReplaceRaw(const std::string& raw) {
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
     S(engine_, Sci::SCI_SETSAVEPOINT);
+    S(engine_, Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
     Notify();
 }
 

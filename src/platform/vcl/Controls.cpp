@@ -126,6 +126,10 @@ void TControl::SetHandle(QWidget* widget) {
     }
 }
 
+void TControl::SetMouseTracking(bool on) {
+    if (Handle()) Handle()->setMouseTracking(on);
+}
+
 QWidget* TControl::Handle() const { return impl_->widget.data(); }
 
 void TControl::SetCursor(TCursor c) {

@@ -87,6 +87,8 @@ public:
 
     // The mouse over the control (positions in the control's own pixels).
     TMouseMoveEvent OnMouseMove;
+    // OnMouseMove also while no button is down (the status texts need that).
+    void SetMouseTracking(bool on);
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TCursor Cursor() const { return cursor_; }

@@ -153,6 +153,22 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner, new QListWidget)
 {
     auto* l = static_cast<QListWidget*>(Handle());
     QObject::connect(l, &QListWidget::itemClicked, l, [this] { TControl::Click(); });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this] {
+        if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
+    });
+}
+
+int TListBox::TopIndex() const {
+    auto* l = static_cast<QListWidget*>(Handle());
+    QListWidgetItem* it = l->itemAt(2, 2);
+    return it ? l->row(it) : (l->count() > 0 ? topIndex_ : -1);
+}
+
+void TListBox::SetTopIndex(int i) {
+    auto* l = static_cast<QListWidget*>(Handle());
+    if (i < 0 || i >= l->count()) return;
+    topIndex_ = i;
+    l->scrollToItem(l->item(i), QAbstractItemView::PositionAtTop);
 }
 
 int TListBox::ItemCount() const { return static_cast<QListWidget*>(Handle())->count(); }
@@ -268,3 +284,6 @@ bool TFontDialog::Execute()
 void TEdit::SetMaxLength(int n) { static_cast<QLineEdit*>(Handle())->setMaxLength(n > 0 ? n : 32767); }
 bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Handle())->isReadOnly(); }
 void TEdit::SetReadOnly(bool v) { static_cast<QLineEdit*>(Handle())->setReadOnly(v); }
+void TEdit::SetPasswordMode(bool v) {
+    static_cast<QLineEdit*>(Handle())->setEchoMode(v ? QLineEdit::Password : QLineEdit::Normal);
+}

@@ -70,6 +70,12 @@ void TStringGrid::SetCol(int c) {
 }
 
 void TStringGrid::SetColWidth(int col, int width) { Table(this)->setColumnWidth(col, width); }
+int TStringGrid::ColWidth(int col) const { return Table(this)->columnWidth(col); }
+void TStringGrid::SetDefaultRowHeight(int height) {
+    QHeaderView* v = Table(this)->verticalHeader();
+    v->setMinimumSectionSize(std::min(v->minimumSectionSize(), height));
+    v->setDefaultSectionSize(height);
+}
 
 void TStringGrid::SetDefaultColWidth(int width) {
     defaultColWidth_ = width;

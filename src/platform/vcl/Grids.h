@@ -25,9 +25,11 @@ public:
     void SetRow(int r);
     void SetCol(int c);
     void SetColWidth(int col, int width);
+    int ColWidth(int col) const;
     // The width of every column; the first row in view.
     int DefaultColWidth() const { return defaultColWidth_; }
     void SetDefaultColWidth(int width);
+    void SetDefaultRowHeight(int height);
     int TopRow() const;
     void SetTopRow(int row);
 

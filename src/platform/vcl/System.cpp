@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,11 +146,40 @@ bool ForceDirectories(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+bool RemoveDir(const std::string& path) { return !path.empty() && rmdir(path.c_str()) == 0; }
+
 bool RenameFile(const std::string& from, const std::string& to) {
-    // Fails when the target exists, as the class library's rename does.
+    // Fails when the target exists, as the class library's rename does; the
+    // kernel checks that in the same step as the rename, so a file that
+    // appears meanwhile is never replaced.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the no-replace rename.
     struct stat st;
     if (lstat(to.c_str(), &st) == 0) return false;
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<TDirEntry> ListDirectory(const std::string& path) {
+    std::vector<TDirEntry> out;
+    DIR* d = opendir(path.c_str());
+    if (!d) return out;
+    const std::string base = IncludeTrailingPathDelimiter(path);
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        TDirEntry entry;
+        entry.Name = name;
+        struct stat st;
+        if (lstat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            entry.IsPlainDir = name[0] != '.';
+        } else if (stat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            entry.IsFile = true;
+        }
+        out.push_back(std::move(entry));
+    }
+    closedir(d);
+    return out;
 }
 
 std::string GetCurrentDir() {

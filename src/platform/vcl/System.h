@@ -58,11 +58,22 @@ bool DirectoryExists(const std::string& path);
 bool CreateDir(const std::string& path);         // one level
 bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
+bool RemoveDir(const std::string& path);         // an empty folder only
 bool RenameFile(const std::string& from, const std::string& to);
 std::string GetCurrentDir();
 // The path made absolute against the current folder, "." and ".." resolved
 // by name (links are not followed).
 std::string ExpandFileName(const std::string& path);
+// One entry of a folder listing. A plain folder is a real folder (not a link)
+// whose name does not begin with "." (a hidden one).
+struct TDirEntry {
+    std::string Name;
+    bool IsPlainDir = false;
+    bool IsFile = false;   // a regular file (also behind a link)
+};
+// The entries of a folder in the file system's own order, without "." and
+// "..": nothing is sorted. An unreadable folder gives an empty list.
+std::vector<TDirEntry> ListDirectory(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device or socket
 // Reads or writes a whole file as bytes; throw EFOpenError / EReadError /

@@ -199,6 +199,8 @@ void Platform::RestrictToOwner(const std::string& path) { chmod(path.c_str(), 06
 
 unsigned long GetCurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
+bool RunningAsSuperUser() { return geteuid() == 0; }
+
 bool CreateSingleInstanceMutex(const std::string& name) {
     const std::string dir = RuntimeDirectory();
     if (dir.empty()) return false;

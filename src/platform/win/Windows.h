@@ -71,6 +71,9 @@ void RestrictToOwner(const std::string& path);
 constexpr std::size_t kMaxPathLength = 4096;
 }
 unsigned long GetCurrentProcessId();
+// Whether the program runs as the superuser (a server refuses to run as root
+// unless it is told to).
+bool RunningAsSuperUser();
 
 // ---- Single instance ----------------------------------------------------------
 // The named mutex of the single instance: a per-user lock file held until the
