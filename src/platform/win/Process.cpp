@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -202,9 +204,10 @@ struct ProcessState {
     bool ended = false;    // exitCode holds the final code
     bool reaped = false;   // the pid has been released (its group may not be signalled any more)
     DWORD exitCode = STILL_ACTIVE;
-    // The ended child is released only when nothing can ask for it any more:
-    // until then its pid, and so the id of the group it led, cannot be given
-    // to another process, and processes it left behind can still be ended.
+    // An ended child that left processes in its group is released only when
+    // nothing can ask for it any more: until then its pid, and so the id of
+    // the group it led, cannot be given to another process, and the
+    // processes it left behind can still be ended.
     ~ProcessState() {
         if (pid > 0 && ended && !reaped) {
             while (waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
@@ -212,9 +215,42 @@ struct ProcessState {
     }
 };
 
+// Whether a process other than `leader` is in the group `leader` led.
+bool GroupHasOthers(pid_t leader) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return true;   // unknown: kept as if there were
+    bool found = false;
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (!end || *end != '\0' || pid <= 0 || pid == leader) continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[512];
+        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buf[n] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so
+        // the fields are counted from its last ")".
+        const char* p = std::strrchr(buf, ')');
+        long ppid = 0, pgrp = 0;
+        char state = 0;
+        if (p && std::sscanf(p + 1, " %c %ld %ld", &state, &ppid, &pgrp) == 3 && pgrp == leader) {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
 // Waits for the child to end without releasing it and records its code,
-// under the state's lock. The release is left to the state's end, so that
-// while the state exists its pid and group id still belong to this child.
+// under the state's lock. When it left processes behind in its group, the
+// release is left to the state's end, so that while the state exists the
+// group id still belongs to this run; otherwise it is released at once.
 void RunReaper(std::shared_ptr<ProcessState> state) {
     siginfo_t info{};
     int rc;
@@ -228,7 +264,13 @@ void RunReaper(std::shared_ptr<ProcessState> state) {
         else state->exitCode = 128 + static_cast<DWORD>(info.si_status);
     }
     state->ended = true;
-    if (rc != 0) state->reaped = true;
+    if (rc != 0) {
+        state->reaped = true;
+    } else if (!GroupHasOthers(state->pid)) {
+        // Nothing left in its group, and nothing can join it any more.
+        while (waitpid(state->pid, nullptr, 0) < 0 && errno == EINTR) {}
+        state->reaped = true;
+    }
 }
 
 class ProcessHandle : public HandleObject {
