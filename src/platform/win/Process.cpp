@@ -588,13 +588,21 @@ bool GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
     return true;
 }
 
-bool TerminateProcess(HANDLE process, unsigned exitCode) {
+// The state behind a process handle; null (and the last error set) for
+// anything else.
+std::shared_ptr<ProcessState> StateOf(HANDLE process) {
     auto handle = Find<ProcessHandle>(process);
     if (!handle) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return false;
+        return nullptr;
     }
-    ProcessState& state = *handle->state;
+    return handle->state;
+}
+
+bool TerminateProcess(HANDLE process, unsigned exitCode) {
+    auto held = StateOf(process);
+    if (!held) return false;
+    ProcessState& state = *held;
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.ended || state.reaped) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -614,12 +622,9 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
 }
 
 bool Platform::EndProcessGroup(HANDLE process) {
-    auto handle = Find<ProcessHandle>(process);
-    if (!handle) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    ProcessState& state = *handle->state;
+    auto held = StateOf(process);
+    if (!held) return false;
+    ProcessState& state = *held;
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.reaped) return false;
     // The child led its own group; its pid is not released yet, so the group
