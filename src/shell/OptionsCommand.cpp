@@ -4,6 +4,7 @@
 #include "shell/MF_Options.h"
 #include "shell/MF_Start.h"
 #include "syntax/SchemeFile.h"
+#include "syntax/StyleFiles.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void TMF_Start::Options1Click(TObject*)
     }
     if (dialog->StylesModified) {
         try {
-            SaveTextStylesToFile(syntax + "perl.rgb", dialog->TextStyles);
+            SaveFileBytes(syntax + "perl.rgb", WriteTextStylesStream(dialog->TextStyles));
             ForEachOpenSlot([this](int k) { ApplyTextStyles(k); });
         } catch (const std::exception&) {
             ShowErrorBox(1082);
@@ -58,7 +59,7 @@ void TMF_Start::Options1Click(TObject*)
     }
     if (dialog->TemplatesModified) {
         try {
-            SaveCodeTemplatesToFile(syntax + "perl.ctm", dialog->CodeTemplates);
+            SaveFileBytes(syntax + "perl.ctm", WriteCodeTemplatesStream(dialog->CodeTemplates));
             ForEachOpenSlot([this](int k) { ApplyCodeTemplates(k); });
         } catch (const std::exception&) {
             ShowErrorBox(1083);
