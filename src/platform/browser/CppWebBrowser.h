@@ -5,6 +5,8 @@
 
 #include "platform/vcl/Controls.h"
 
+class QWebEngineView;
+
 class TCppWebBrowser : public TWinControl {
 public:
     explicit TCppWebBrowser(TComponent* owner);
@@ -22,6 +24,11 @@ public:
     static constexpr int CSC_NAVIGATEBACK = 2;
     std::function<void(TObject*, int command, bool enable)> OnCommandStateChange;
 
+    // Layer-internal: the engine's view, made on first use.
+    QWebEngineView* View() const;
+    bool EngineCreated() const;
+
 private:
+    QWebEngineView* view_ = nullptr;
     bool canBack_ = false, canForward_ = false;
 };
