@@ -92,22 +92,6 @@ protected:
             if (m->Visible()) r.push_back(m->Caption());
         return r;
     }
-    // The real program started as a second copy in a folder.
-    pid_t SecondStart(const std::vector<std::string>& args, const std::string& folder) {
-        std::string exe = vt::BinDir() + "/vostrane";
-        std::vector<std::string> store = {exe};
-        store.insert(store.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : store) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.c_str()) != 0) _exit(126);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
-        return pid;
-    }
     int WaitFor(pid_t pid) {
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) Pump(10);
@@ -120,7 +104,7 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
     const std::string missing = Root() + "/work/gone.pl";
     // While the first copy's box about the missing file is open, the second
     // copy has already ended: it was answered before the box came up.
-    pid_t pid = SecondStart({"gone.pl"}, Root() + "/work");
+    pid_t pid = vt::StartProgram({"gone.pl"}, Root() + "/work");
     bool secondEndedBeforeTheBoxClosed = false;
     int status = 0;
     QueueAnswer([&](const Platform::ModalRequest&) {
@@ -139,7 +123,7 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
 
     // "cd work; vostrane ../x.pl" opens the file under its absolute name.
     const std::string x = Script("x.pl");
-    EXPECT_EQ(WaitFor(SecondStart({"../x.pl"}, Root() + "/work")), 1);
+    EXPECT_EQ(WaitFor(vt::StartProgram({"../x.pl"}, Root() + "/work")), 1);
     Pump(50);
     EXPECT_EQ(RunItems(), std::vector<std::string>{x});
 }
