@@ -364,7 +364,7 @@ void TMF_Cod::Open1Click(TObject*) {
     }
     if (!ShowFromExecutionFolder(bar->OpenDialog1, true)) return;
     const std::string path = bar->OpenDialog1->FileName();
-    if (!FileExists(path)) {
+    if (!IsRegularFile(path)) {
         MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }

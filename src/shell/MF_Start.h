@@ -164,6 +164,9 @@ public:
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
     void SetMainDialogFolder(const std::string& folder);
     void ReceiveHandOverChar(TMessage& message);
+    void MessageSenderGone() override;
+    // Opens what a hand-over carried; queued by ReceiveHandOverChar.
+    void OpenHandedOverPath(const std::string& path);
     // The slot table and the window lists (scriptwin/Slots.cpp).
     int UntitledCounter = 0;
     bool CloseAllAllowed = true;
@@ -209,6 +212,8 @@ public:
     void BindScriptWindowCommands();
     // Ends the slot's process when it still runs (run/Processes.cpp).
     bool StopIfRunning(int slot);
+    // Ends what a slot's ended script left running (its process group).
+    void EndLeftOverProcesses(int slot);
 
     // ---- Find, Find Next, Replace and Go to Line (edit/SearchCommands.cpp) ----
     void BindSearchCommands();

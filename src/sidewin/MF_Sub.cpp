@@ -301,7 +301,8 @@ void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int
     for (int c = 0; c < 3; ++c) grid->SetCells(c, 1, "");
     sub->ProjectFile = path;
 
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    // Only a regular file is read: opening a FIFO would wait for a writer.
+    std::FILE* f = IsRegularFile(path) ? std::fopen(path.c_str(), "r+b") : nullptr;
     bool failed = f == nullptr;
     if (f) {
         std::fseek(f, 0, SEEK_END);

@@ -633,7 +633,7 @@ void TDCMemo::InsertText(const std::string& text) {
 
 void TDCMemo::SetFont(const std::string& name, int size) {
     fontName_ = name;
-    fontSize_ = size > 0 ? size : 10;
+    fontSize_ = size > 0 ? std::min(size, kMaxFontSize) : 10;
     QsciScintilla* v = View();
     QFont f = FixedFont(fontName_, fontSize_);
     const QByteArray family = f.family().toUtf8();
@@ -645,7 +645,7 @@ void TDCMemo::SetFont(const std::string& name, int size) {
     ApplySyntaxStyles();   // the highlighter's styles were cleared with the rest
 }
 
-void TDCMemo::SetGutterWidth(int pixels) { S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::max(0, pixels)); }
+void TDCMemo::SetGutterWidth(int pixels) { S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::clamp(pixels, 0, kMaxGutterWidth)); }
 
 void TDCMemo::SetReadOnly(bool v) { S(View(), Sci::SCI_SETREADONLY, v ? 1 : 0); }
 

@@ -37,6 +37,11 @@ enum : unsigned { msCaretPosition = 1, msOverwrite = 2, msModified = 4, msText =
 
 enum TSelectionType { stNone, stNormal, stColumn };
 
+// The largest editor metrics the engine is given (the Properties dialog's
+// ranges; stored settings beyond them are held at these).
+constexpr int kMaxBlockIndent = 16, kMaxTabStop = 32, kMaxGutterWidth = 100, kMaxMarginPos = 320,
+              kMaxLeftIndent = 32, kMaxFontSize = 400;
+
 class TDCMemo;
 class QsciScintilla;
 

@@ -61,63 +61,183 @@ private:
     QWidget* client_;
 };
 
-// Receives window messages from other instances for one form.
+// Receives window messages from other instances for one form. Each connection
+// has its own decoder, dropped with the connection. One connection at a time
+// sends messages (a second start sends its whole path over one): the others
+// wait until it has closed, so their messages never interleave; a sender that
+// goes quiet for long is dropped, and the form learns when a sender has gone.
 class MessageServer : public QObject {
 public:
     MessageServer(TForm* form, const std::string& className) : form_(form) {
-        QString path = Platform::ToQ(Platform::MessageChannelPath(className));
+        const std::string channel = Platform::MessageChannelPath(className);
+        if (channel.empty()) return;   // no private runtime folder: no channel
+        QString path = Platform::ToQ(channel);
         QLocalServer::removeServer(path);
         server_.setSocketOptions(QLocalServer::UserAccessOption);
-        server_.listen(path);
+        if (!server_.listen(path)) return;
+        Platform::RestrictToOwner(channel);
         QObject::connect(&server_, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* s = server_.nextPendingConnection()) {
-                QObject::connect(s, &QLocalSocket::readyRead, this, [this, s] { Read(s); });
-                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-                Read(s);
+                // Bounded: Qt reads no further ahead than this.
+                s->setReadBufferSize(64 * 1024);
+                const quint64 id = nextId_++;
+                connections_[id].socket = s;
+                QObject::connect(s, &QLocalSocket::readyRead, this, [this, id] { Pull(id); });
+                QObject::connect(s, &QLocalSocket::disconnected, this, [this, id] { Closed(id); });
+                Pull(id);
             }
         });
+        idle_.setInterval(1000);
+        QObject::connect(&idle_, &QTimer::timeout, this, [this] { CheckIdle(); });
+        idle_.start();
     }
-    ~MessageServer() override { server_.close(); }
+    ~MessageServer() override {
+        for (auto& [id, c] : connections_)
+            if (c.socket) QObject::disconnect(c.socket, nullptr, this, nullptr);
+        server_.close();
+    }
 
 private:
-    void Read(QLocalSocket* s) {
-        QByteArray& buf = buffers_[s];
-        buf += s->readAll();
+    struct Connection {
+        QPointer<QLocalSocket> socket;
+        Platform::ChannelDecoder decoder;
+        int quietSeconds = 0;
+        bool closed = false;
+    };
+
+    void Pull(quint64 id) {
+        auto it = connections_.find(id);
+        if (it == connections_.end() || !it->second.socket) return;
+        QByteArray bytes = it->second.socket->readAll();
+        it->second.decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        it->second.quietSeconds = 0;
+        Process();
+    }
+
+    void Closed(quint64 id) {
+        auto it = connections_.find(id);
+        if (it == connections_.end()) return;
+        // What the peer wrote before it closed is still taken.
+        if (QLocalSocket* s = it->second.socket) {
+            QByteArray bytes = s->readAll();
+            it->second.decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            QObject::disconnect(s, nullptr, this, nullptr);
+            s->deleteLater();
+        }
+        it->second.socket = nullptr;
+        it->second.closed = true;
+        Process();
+    }
+
+    // Handles every frame that may be handled now: the sender's first, then
+    // the finds of the others, and the next sender once the last has gone.
+    void Process() {
+        if (busy_) {
+            // A message is being handled (its handler may run a modal loop):
+            // the rest waits until it has returned.
+            deferred_ = true;
+            return;
+        }
+        busy_ = true;
+        bool progress = true;
+        while (progress) {
+            progress = false;
+            std::vector<quint64> order;
+            if (sender_) order.push_back(sender_);
+            for (auto& [id, c] : connections_)
+                if (id != sender_) order.push_back(id);
+            for (quint64 id : order) progress = Step(id) || progress;
+            if (deferred_) {
+                deferred_ = false;
+                progress = true;
+            }
+        }
+        busy_ = false;
+    }
+
+    bool Step(quint64 id) {
+        bool changed = false;
+        Platform::ChannelFrame f;
+        std::string title;
         while (true) {
-            if (buf.size() < static_cast<qsizetype>(sizeof(Platform::ChannelFrame))) return;
-            Platform::ChannelFrame f;
-            std::memcpy(&f, buf.constData(), sizeof f);
-            if (f.kind == Platform::ChannelFrame::kFind) {
-                qsizetype need = static_cast<qsizetype>(sizeof f + f.titleLength);
-                if (f.titleLength > 65536) { s->abort(); return; }
-                if (buf.size() < need) return;
-                std::string title(buf.constData() + sizeof f, f.titleLength);
-                buf.remove(0, need);
+            auto it = connections_.find(id);
+            if (it == connections_.end()) return true;
+            Connection& c = it->second;
+            if (!c.decoder.HasFrame()) {
+                if (!c.closed) return changed;
+                const bool wasSender = sender_ == id;
+                connections_.erase(it);
+                if (wasSender) {
+                    sender_ = 0;
+                    // What a sender left unfinished is forgotten before the next one.
+                    if (form_) Platform::Guard([&] { form_->MessageSenderGone(); });
+                }
+                return true;
+            }
+            if (sender_ && sender_ != id && NextIsSend(c.decoder)) return changed;
+            changed = true;
+            switch (c.decoder.Next(f, title)) {
+            case Platform::ChannelDecoder::Event::Find: {
                 char answer = (form_ && form_->Caption() == title) ? 1 : 0;
-                s->write(&answer, 1);
-                s->flush();
-            } else if (f.kind == Platform::ChannelFrame::kSend) {
-                buf.remove(0, sizeof f);
+                Answer(id, &answer, 1);
+                break;
+            }
+            case Platform::ChannelDecoder::Event::Send: {
+                sender_ = id;
                 TMessage m;
                 m.Msg = f.message;
                 m.WParam = static_cast<WPARAM>(f.wParam);
                 m.LParam = static_cast<LPARAM>(f.lParam);
-                QPointer<QLocalSocket> guard(s);
                 if (form_) Platform::Guard([&] { form_->Dispatch(m); });
-                if (!guard) return;
                 std::int64_t result = m.Result;
-                s->write(reinterpret_cast<const char*>(&result), sizeof result);
-                s->flush();
-            } else {
-                s->abort();
-                return;
+                Answer(id, reinterpret_cast<const char*>(&result), sizeof result);
+                break;
+            }
+            case Platform::ChannelDecoder::Event::Broken:
+            case Platform::ChannelDecoder::Event::NeedMore:
+                // Not a frame: the connection is dropped, and nothing it sent
+                // stays.
+                if (QLocalSocket* s = c.socket) {
+                    QObject::disconnect(s, nullptr, this, nullptr);
+                    s->abort();
+                    s->deleteLater();
+                }
+                c.socket = nullptr;
+                c.closed = true;
+                break;
             }
         }
     }
 
+    void Answer(quint64 id, const char* data, qint64 size) {
+        auto it = connections_.find(id);
+        if (it == connections_.end() || !it->second.socket) return;
+        it->second.socket->write(data, size);
+        it->second.socket->flush();
+    }
+
+    static bool NextIsSend(const Platform::ChannelDecoder& decoder) {
+        Platform::ChannelDecoder copy = decoder;
+        Platform::ChannelFrame f;
+        std::string t;
+        return copy.Next(f, t) == Platform::ChannelDecoder::Event::Send;
+    }
+
+    void CheckIdle() {
+        auto it = connections_.find(sender_);
+        if (it == connections_.end() || !it->second.socket) return;
+        if (it->second.socket->bytesAvailable() > 0 || it->second.decoder.HasFrame()) return;
+        if (++it->second.quietSeconds >= kQuietLimit) Closed(sender_);
+    }
+
+    static constexpr int kQuietLimit = 5;
     TForm* form_;
     QLocalServer server_;
-    std::map<QLocalSocket*, QByteArray> buffers_;
+    QTimer idle_;
+    std::map<quint64, Connection> connections_;
+    quint64 nextId_ = 1;
+    quint64 sender_ = 0;
+    bool busy_ = false, deferred_ = false;
 };
 
 }  // namespace
@@ -399,6 +519,10 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
+
+void TApplication::QueueCall(std::function<void()> call) {
+    QTimer::singleShot(0, qApp, [call = std::move(call)] { Platform::Guard(call); });
+}
 
 void TApplication::Restore() {
     for (TForm* f : forms_)

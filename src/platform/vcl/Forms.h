@@ -64,6 +64,9 @@ public:
     const std::string& WindowClassName() const { return className_; }
     // Window messages from another process arrive here.
     virtual void Dispatch(TMessage& message) {}
+    // The process that sent the last messages closed its channel (normally
+    // after its last message, or gone half-way).
+    virtual void MessageSenderGone() {}
 
     // Size limits kept while the user resizes (0 = no limit).
     void SetConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight);
@@ -133,6 +136,9 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     void ProcessMessages();
+    // Runs the call once the current event has been handled (an exception it
+    // throws is shown as the application shows every other).
+    void QueueCall(std::function<void()> call);
     // Restores the minimized application (every minimized form of it).
     void Restore();
     void BringToFront();
