@@ -11,7 +11,6 @@ public:
     // A local file's full path, or an address ("about:blank").
     void Navigate(const std::string& target);
     std::string LocationURL() const;
-<<<<<<< HEAD
     // One page back or forward in the control's history.
     void GoBack();
     void GoForward();
@@ -21,10 +20,8 @@ public:
     static constexpr int CSC_NAVIGATEBACK = 2;
     std::function<void(TObject*, int command, bool enable)> OnCommandStateChange;
 
-private:
-    bool canBack_ = false, canForward_ = false;
-=======
     // Loads the shown page again.
     void Refresh();
->>>>>>> codetools
+private:
+    bool canBack_ = false, canForward_ = false;
 };

@@ -84,19 +84,16 @@ public:
     void SetMaxLength(int n);
     bool ReadOnly() const;
     void SetReadOnly(bool v);
-<<<<<<< HEAD
     // ---- look and keys of a search field (ExtCtrls.cpp) ----
     TColor FontColor() const { return fontColor_; }
     void SetFontColor(TColor c);
     void SetFontBold(bool bold);
     // A key typed in the field; the Enter key arrives as 13.
     std::function<void(TObject* Sender, char& Key)> OnKeyPress;
-private:
-    TColor fontColor_ = clWindowText;
-=======
     // Shows every typed character as a mask character (a password box).
     void SetPasswordMode(bool v);
->>>>>>> codetools
+private:
+    TColor fontColor_ = clWindowText;
 };
 
 class TCheckBox : public TWinControl {

@@ -7,4 +7,7 @@
 
 #include "syntax/SchemeTypes.h"
 
+// The system colour of disabled and greyed text.
+constexpr TColor clGrayText = SystemColor(17);
+
 enum TCursor { crDefault, crArrow, crHandPoint };
