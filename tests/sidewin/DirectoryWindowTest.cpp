@@ -92,6 +92,32 @@ TEST_F(DirectoryWindowTest, StartsAtComputerAndGoesUp) {
     EXPECT_EQ(MF_Sub->FolderPath, dir_);
 }
 
+TEST_F(DirectoryWindowTest, StatusTextsShowTheListedFolder) {
+    auto over = [](TControl* c) { c->OnMouseMove(c, 1, 1); };
+    over(MF_Sub->lstvwVirtualList);   // Computer: no path
+    EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), "");
+    over(MF_Sub->StatusBar1);
+    EXPECT_FALSE(MF_Sub->StatusBar1->ShowHint());
+    MF_Sub->BrowseToPath(dir_);
+    over(MF_Sub->ToolButton7);
+    EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), "Up one level");
+    over(MF_Sub->ToolBar6);
+    EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), dir_);
+    over(MF_Sub->StatusBar1);
+    EXPECT_EQ(MF_Sub->StatusBar1->Hint(), dir_);
+    EXPECT_TRUE(MF_Sub->StatusBar1->ShowHint());
+    // On another page the bar shows no folder.
+    MF_Start->Project1->Click();
+    over(MF_Sub->StatusBar1);
+    EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), "");
+    EXPECT_FALSE(MF_Sub->StatusBar1->ShowHint());
+    over(MF_Sub->ToolButton40);
+    EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), "Open as script");
+    MF_Sub->Openasqueryfile1Click(nullptr);
+    over(MF_Sub->ToolButton40);
+    EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), "Open as query file");
+}
+
 TEST_F(DirectoryWindowTest, OrderAndColours) {
     for (const char* d : {"b10", "B2", "a", ".cfg"}) vt::Run("mkdir '" + dir_ + "/" + d + "'");
     for (const char* f : {"file10.pl", "file9.pl", "File1.txt", ".hidden", "ro.pl"}) vt::WriteFile(dir_ + "/" + f, "");
