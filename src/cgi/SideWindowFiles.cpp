@@ -20,42 +20,7 @@ void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
         if (answer == mrYes) bar->Save1Click(bar->Save1);
         else if (answer != mrNo) return;
     }
-    for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = bar->RunListItems[p - 1];
-        if (item->Visible() && item->Caption() == path) {
-            bar->FocusScriptAtPosition(p);
-            return;
-        }
-    }
-    const std::string kept = bar->RunListItems[0]->Caption();
-    w->SetCaption(bar->FileNameOfPath(path));
-    w->MemoSource1->LoadFromFile(path);
-    w->ScriptModified = false;
-
-    bool renamed = false;
-    for (TMenuItem* item : bar->OpenScriptItems) {
-        if (item->Visible() && item->Caption() == kept) {
-            item->SetCaption(path);
-            renamed = true;
-            break;
-        }
-    }
-    if (!renamed) bar->ShowErrorBox(1286);
-    if (bar->RunListItems[0]->Visible()) bar->RunListItems[0]->SetCaption(path);
-    else bar->ShowErrorBox(1287);
-
-    bar->ClearallBreakpoint1->SetEnabled(false);
-    bar->ClearAllBookmark1->SetEnabled(false);
-    for (TMenuItem* item : bar->ToggleBookmarkItems) item->SetChecked(false);
-    for (TMenuItem* item : bar->GotoBookmarkItems) item->SetEnabled(false);
-    bar->Undo1->SetEnabled(false);
-    bar->Redo1->SetEnabled(false);
-    bar->ToolButton6->SetEnabled(false);
-    bar->ToolButton4->SetEnabled(false);
-    bar->ResetFindNext();
-    bar->UpdateSaveCommands(false);
-    bar->AddRecentFile(path);
-    bar->LoadRecentFiles();
+    bar->ReplaceWindowScript(w, path, 1286, 1287);
 }
 
 // An HTML form page into the window's "Query from browser" pane.

@@ -27,12 +27,6 @@ std::string AppendItemIdList(const std::string& folder, const std::string& rel) 
     return folder == "/" ? "/" + rel : folder + "/" + rel;
 }
 
-bool IsFormPageExt(const std::string& ext) {
-    for (const char* e : {".html", ".HTML", ".htm", ".HTM", ".shtml", ".SHTML", ".shtm", ".SHTM", ".sht", ".SHT"})
-        if (ext == e) return true;
-    return false;
-}
-
 // Something stands at the path (also a broken link or a FIFO).
 bool PathExists(const std::string& path) {
     return !path.empty() && (FileExists(path) || DirectoryExists(path) || Platform::ShellFileAttributes(path) != 0);
@@ -49,15 +43,7 @@ void TMF_Sub::BuildDirectoryPage() {
     ToolBar6->SetParent(TabSheet1);
     ToolBar6->SetAlign(alTop);
     auto button = [this](const char* name, const char* hint, TToolButtonStyle style) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(ToolBar6);
-        b->SetCaption(hint);
-        b->SetHint(hint);
-        b->SetShowHint(true);
-        b->SetStyle(style);
-        StatusOver(b, hint);
-        return b;
+        return PageToolButton(ToolBar6, name, hint, style);
     };
     auto separator = [this] {
         auto* s = new TToolButton(this);
@@ -239,7 +225,7 @@ void TMF_Sub::lstvwVirtualListDblClick(TObject*) {
     }
     const std::string ext = ExtractFileExt(path);
     const bool current = ToolButton26->Down();
-    if (IsFormPageExt(ext)) {
+    if (IsFormPageExtension(ext)) {
         MF_Start->OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
     } else if (ext == ".mrb" || ext == ".MRB") {
         MF_Start->OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);

@@ -121,6 +121,12 @@ void TMF_Sub::StatusOver(TControl* control, const std::string& text) {
     control->OnMouseMove = [this, text](TObject*, int, int) { StatusBar1->SetSimpleText(text); };
 }
 
+TToolButton* TMF_Sub::PageToolButton(TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style) {
+    TToolButton* b = Button(this, bar, name, hint, style);
+    StatusOver(b, hint);
+    return b;
+}
+
 void TMF_Sub::StatusBar1MouseMove(TObject*, int, int) {
     // A Directory Window path too long for the bar can be read in full in
     // the bar's tooltip; anything else clears the text.

@@ -219,6 +219,8 @@ private:
     void BuildCharacterPage();
     // The status text shown while the mouse is over a control.
     void StatusOver(TControl* control, const std::string& text);
+    // A tool button of a page's bar whose hint is also its status text.
+    TToolButton* PageToolButton(TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style);
     void StatusBar1MouseMove(TObject* Sender, int X, int Y);
 };
 
@@ -229,6 +231,9 @@ extern TMF_Sub* MF_Sub;
 // with the caller's codes.
 void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int readCode,
                      const std::function<void(int)>& errorBox);
+
+// An extension (with its dot, letter case as written) of an HTML form page.
+bool IsFormPageExtension(const std::string& ext);
 
 // View > "Additional Window": the side window comes to the front with the
 // focus (shown again when it was closed or minimized) and shows the page

@@ -74,27 +74,19 @@ void FillRows(TStringGrid* grid, const std::string& bytes) {
         grid->SetCells(2, static_cast<int>(k), ExtractFilePath(entry));
     }
 }
+}  // namespace
 
-bool IsFormPageExt(const std::string& ext) {
+bool IsFormPageExtension(const std::string& ext) {
     for (const char* e : {".html", ".HTML", ".htm", ".HTM", ".shtml", ".SHTML", ".shtm", ".SHTM", ".sht", ".SHT"})
         if (ext == e) return true;
     return false;
 }
-}  // namespace
 
 // ---- the page's controls ------------------------------------------------------
 
 void TMF_Sub::BuildProjectsPage() {
     auto button = [this](const char* name, const char* hint, TToolButtonStyle style) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(ToolBar2);
-        b->SetCaption(hint);
-        b->SetHint(hint);
-        b->SetShowHint(true);
-        b->SetStyle(style);
-        StatusOver(b, hint);
-        return b;
+        return PageToolButton(ToolBar2, name, hint, style);
     };
     ToolBar2 = new TToolBar(this);
     ToolBar2->SetName("ToolBar2");
@@ -419,7 +411,7 @@ void TMF_Sub::OpenProjectEntry(bool byExtension) {
     enum { script, formPage, queryFile } kind = script;
     if (byExtension) {
         const std::string ext = ExtractFileExt(path);
-        if (IsFormPageExt(ext)) kind = formPage;
+        if (IsFormPageExtension(ext)) kind = formPage;
         else if (ext == ".mrb" || ext == ".MRB") kind = queryFile;
     } else if (OpenasWebform1->Checked()) {
         kind = formPage;

@@ -25,7 +25,18 @@
 
 namespace {
 
-class SideWindowScreenshot : public vt::AppTest {};
+class SideWindowScreenshot : public vt::AppTest {
+protected:
+    // The top of the screen, where the main bar, the side window and the
+    // first script window stand, once pending drawing is done.
+    void Grab(const std::string& file) {
+        Pump(300);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        QPixmap p = screen->grabWindow(0, 0, 0, 1280, 620);
+        ASSERT_TRUE(p.save(QString::fromStdString(file)));
+    }
+};
 
 TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
@@ -34,13 +45,7 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Start->Timer3->SetEnabled(false);
     Pump(300);
     const std::string out(dir);
-    auto grab = [&](const std::string& name) {
-        Pump(300);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        QPixmap p = screen->grabWindow(0, 0, 0, 1280, 620);
-        ASSERT_TRUE(p.save(QString::fromStdString(out + "/vostrane-sidewin-" + name + ".png")));
-    };
+    auto grab = [&](const std::string& name) { Grab(out + "/vostrane-sidewin-" + name + ".png"); };
 
     MF_Start->New1Click(nullptr);
     int k = -1;
@@ -130,13 +135,7 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     MF_Start->Timer3->SetEnabled(false);
     Pump(300);
     const std::string out(dir);
-    auto grab = [&](const std::string& name) {
-        Pump(300);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        QPixmap p = screen->grabWindow(0, 0, 0, 1280, 620);
-        ASSERT_TRUE(p.save(QString::fromStdString(out + "/vostrane-dirwin-" + name + ".png")));
-    };
+    auto grab = [&](const std::string& name) { Grab(out + "/vostrane-dirwin-" + name + ".png"); };
     grab("1-computer");
 
     QueueAnswer(mrOk, scripts);
