@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
@@ -155,6 +156,21 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     Pump(200);
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), scripts + "/alpha.pl");
     grab("3-script-opened");
+
+    // "notes.txt" renamed in place: F2, a new name, Enter.
+    int notes = -1;
+    for (size_t i = 0; i < MF_Sub->ShellItems.size(); ++i)
+        if (MF_Sub->ShellItems[i].DisplayName == "notes.txt") notes = static_cast<int>(i);
+    MF_Sub->lstvwVirtualList->SetSelected(notes);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    auto* editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("readme.txt");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Pump(200);
+    EXPECT_TRUE(FileExists(scripts + "/readme.txt"));
+    EXPECT_EQ(MF_Sub->ShellItems.back().DisplayName, "readme.txt");
 
     // A new project with three scripts.
     MF_Start->Project1->Click();

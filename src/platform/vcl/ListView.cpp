@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListView>
@@ -40,10 +41,19 @@ public:
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || !owner_->OnEdited) return false;
-        std::string s = Platform::FromQ(value.toString());
-        Platform::Guard([&] { owner_->OnEdited(owner_, index.row(), s); });
-        // The label is drawn from the owner's records, never from the edit.
-        emit dataChanged(index, index);
+        // The owner hears of the label once the editor has closed, so that it
+        // may list its items anew (a model reset) without pulling the editor
+        // from under the view. The label is drawn from the owner's records,
+        // never from the edit.
+        const int row = index.row();
+        const std::string text = Platform::FromQ(value.toString());
+        QMetaObject::invokeMethod(
+            this,
+            [this, row, text] {
+                std::string s = text;
+                if (owner_->OnEdited) Platform::Guard([&] { owner_->OnEdited(owner_, row, s); });
+            },
+            Qt::QueuedConnection);
         return true;
     }
     void Reset() {
@@ -59,6 +69,10 @@ class TListView::View : public QListView {
 public:
     explicit View(TListView* owner) : owner_(owner) {}
     TListView* owner_ = nullptr;
+
+private:
+    QString typed_;
+    QElapsedTimer lastKey_;
 
 protected:
     void paintEvent(QPaintEvent* e) override {
@@ -103,7 +117,13 @@ protected:
 public:
     using QListView::edit;
     bool Editing() const { return state() == EditingState; }
-    void keyboardSearch(const QString& search) override {
+    void keyboardSearch(const QString& typed) override {
+        // Letters typed in quick succession make one search text.
+        if (!typed_.isEmpty() && lastKey_.isValid() && lastKey_.elapsed() > QApplication::keyboardInputInterval())
+            typed_.clear();
+        lastKey_.start();
+        typed_ += typed;
+        const QString search = typed_;
         if (owner_->count_ == 0 || search.isEmpty()) return;
         const int current = currentIndex().isValid() ? currentIndex().row() : -1;
         // A first letter looks past the current item; a longer text may match it.
