@@ -177,9 +177,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Properties1->OnClick = [](TObject*) {
         if (MF_Start) MF_Start->Options1->Click();
     };
-    Delete3->OnClick = [this](TObject*) {
-        if (DCMemo1->HasSelection()) DCMemo1->InsertText("");
-    };
+    BindEditorMenu();   // the edit commands of the menu (edit/ScriptEditCommands.cpp)
 
     // "Std. Output": text view and browser view under the page's tool bar.
     PageControl3 = Make<TPageControl>(this, TabSheet3, "PageControl3");
@@ -497,6 +495,11 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
 void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {
     const int k = SlotNumber;
     if (!MF_Start->StopIfRunning(k)) MF_Start->ShowErrorBox(1216 + k);
+    // What the poll has not yet read of this window's run goes with the
+    // window: a window opened later in this slot never shows it.
+    OutputCaptureActive[k] = false;
+    RunState[k] = rsIdle;
+    ConsoleOwner[k] = false;
     MF_Start->RemoveScriptFromMenus(k);
     MF_Start->DisableFileCommands("Close");
     MF_Start->DisableEditorCommands();

@@ -5,12 +5,16 @@
 
 #include "platform/vcl/Controls.h"
 
+class QWebEngineView;
+
 class TCppWebBrowser : public TWinControl {
 public:
     explicit TCppWebBrowser(TComponent* owner);
     // A local file's full path, or an address ("about:blank").
     void Navigate(const std::string& target);
     std::string LocationURL() const;
+    // Loads the shown page again.
+    void Refresh();
     // One page back or forward in the control's history.
     void GoBack();
     void GoForward();
@@ -20,8 +24,11 @@ public:
     static constexpr int CSC_NAVIGATEBACK = 2;
     std::function<void(TObject*, int command, bool enable)> OnCommandStateChange;
 
-    // Loads the shown page again.
-    void Refresh();
+    // Layer-internal: the engine's view, made on first use.
+    QWebEngineView* View() const;
+    bool EngineCreated() const;
+
 private:
+    QWebEngineView* view_ = nullptr;
     bool canBack_ = false, canForward_ = false;
 };

@@ -7,6 +7,8 @@
 
 #include "syntax/SchemeTypes.h"
 
+// The face of buttons, also the colour of a locked input field.
+constexpr TColor clBtnFace = SystemColor(15);
 // The system colour of disabled and greyed text.
 constexpr TColor clGrayText = SystemColor(17);
 

@@ -56,7 +56,18 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidge
         if (syncing_ || r < 0 || c < 0) return;
         bool can = true;
         if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, c, r, can); });
-        if (can) { row_ = r; col_ = c; }
+        if (can) { row_ = r; col_ = c; return; }
+        // Refused: no cell is current, so nothing can be typed into it.
+        syncing_ = true;
+        Table(this)->setCurrentIndex(QModelIndex());
+        Table(this)->clearSelection();
+        syncing_ = false;
+    });
+    QObject::connect(t, &QTableWidget::itemChanged, [this](QTableWidgetItem* it) {
+        if (syncing_ || !editing_) return;
+        const int r = it->row(), c = it->column();
+        if (r < 0 || r >= rows_ || c < 0 || c >= cols_) return;
+        cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = Platform::FromQ(it->text());
     });
     QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int, int) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
@@ -144,6 +155,9 @@ void TStringGrid::SetTopRow(int row) {
 }
 
 void TStringGrid::SyncCell(int col, int row) {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    struct Restore { bool& flag; bool old; ~Restore() { flag = old; } } restore{syncing_, wasSyncing};
     QTableWidget* t = Table(this);
     QTableWidgetItem* it = t->item(row, col);
     if (!it) {
@@ -153,6 +167,9 @@ void TStringGrid::SyncCell(int col, int row) {
     it->setText(Platform::ToQ(cells_[static_cast<size_t>(row)][static_cast<size_t>(col)]));
     bool fixed = row < fixedRows_ || col < fixedCols_;
     it->setBackground(fixed ? t->palette().button() : t->palette().base());
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (editing_ && !fixed) flags |= Qt::ItemIsEditable;
+    it->setFlags(flags);
 }
 
 void TStringGrid::Sync() {

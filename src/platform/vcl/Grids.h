@@ -41,6 +41,15 @@ public:
     void MoveRow(int fromIndex, int toIndex);
     std::function<void(TObject*, int FromIndex, int ToIndex)> OnRowMoved;
     std::function<void(TObject*, int col, int row, bool& canSelect)> OnSelectCell;
+    // ---- editing in place (EditCtrls.cpp) ----
+    // Cells of the non-fixed rows and columns take typed text; Tab moves to
+    // the next cell. A cell whose selection OnSelectCell refuses is not
+    // entered, and typing then goes nowhere.
+    void SetEditing(bool v);
+    bool Editing() const { return editing_; }
+    // Selects a cell as a user's click does (OnSelectCell first); true when
+    // the cell was entered.
+    bool SelectCell(int col, int row);
     TNotifyEvent OnDblClick;
 
 private:
@@ -53,4 +62,5 @@ private:
     int dragFrom_ = -1;
     friend class GridRowDrag;
     int defaultColWidth_ = 64;
+    bool editing_ = false;
 };

@@ -11,6 +11,24 @@
 
 #include "platform/vcl/QtBridge.h"
 
+#include <set>
+
+namespace {
+// The items whose shortcuts act from every window of the program.
+std::set<TMenuItem*>& ApplicationWideItems() {
+    static std::set<TMenuItem*> items;
+    return items;
+}
+}  // namespace
+
+bool Platform::IsApplicationShortcut(int keyWithModifiers) {
+    for (TMenuItem* m : ApplicationWideItems()) {
+        const QKeySequence k = m->Action()->shortcut();
+        if (k.count() == 1 && k[0].toCombined() == keyWithModifiers) return true;
+    }
+    return false;
+}
+
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
     QObject::connect(action_, &QAction::triggered, [this] {
         // The item's own state decides the tick, not Qt's automatic toggle.
@@ -20,6 +38,7 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction
 }
 
 TMenuItem::~TMenuItem() {
+    ApplicationWideItems().erase(this);
     if (parent_) {
         auto& v = parent_->items_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -77,11 +96,19 @@ QMenu* TMenuItem::SubMenu() {
 
 void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 
+void TMenuItem::SetApplicationWide() {
+    applicationWide_ = true;
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    ApplicationWideItems().insert(this);
+    for (TMenuItem* c : items_) c->SetApplicationWide();
+}
+
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
     // Entries of a menu whose captions are data take that setting over.
     if (!autoHotkeys_) item->SetAutoHotkeys(false);
+    if (applicationWide_) item->SetApplicationWide();
     index = std::clamp(index, 0, Count());
     QMenu* m = SubMenu();
     QAction* before = index < Count() ? items_[static_cast<size_t>(index)]->action_ : nullptr;
@@ -124,6 +151,7 @@ TMainMenu::~TMainMenu() {
 QMenuBar* TMainMenu::MenuBar() const { return bar_->bar.data(); }
 
 void TMainMenu::Add(TMenuItem* item) {
+    item->SetApplicationWide();
     items_->Add(item);
     if (bar_->bar) bar_->bar->addAction(item->Action());
 }
