@@ -18,6 +18,11 @@
 #include "shell/SlotState.h"
 
 struct TCgiRequest;
+class TMF_Cod;
+
+// How a file chosen in the side window is opened in a script window.
+enum TOpenMode { omScriptCurrent = 2, omFormPageCurrent = 3, omFormPageNew = 4, omQueryFileCurrent = 5,
+                 omQueryFileNew = 6 };
 
 class TMF_Start : public TForm {
 public:
@@ -159,6 +164,13 @@ public:
     // ---- operations of the script windows (scriptwin/) ----
     void LoadRecentFiles();
     void OpenScriptFile(int origin, const std::string& path);
+    // Puts a file chosen in the side window into the current or a new script
+    // window (cgi/SideWindowFiles.cpp).
+    void OpenSideWindowFile(TOpenMode mode, const std::string& path);
+    // Loads a script into window w in place of its text; a path already open
+    // only brings its window forward. The window's entries in "Open scripts"
+    // and the Run list take the path (menuCode, runListCode when one is missing).
+    void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void SetScriptDialogFolder(int slot, const std::string& folder);
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).

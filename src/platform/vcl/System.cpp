@@ -160,6 +160,44 @@ bool RenameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+bool failNextReplace = false;
+}
+
+void Platform::FailNextFileReplace() { failNextReplace = true; }
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ReplaceFileBytes(const std::string& path, const std::string& bytes) {
+    if (failNextReplace) {
+        failNextReplace = false;
+        return false;
+    }
+    std::string tmp = ExtractFilePath(path) + "." + ExtractFileName(path) + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == bytes.size() && fsync(fd) == 0;
+    if (close(fd) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileIsWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
 std::vector<TDirEntry> ListDirectory(const std::string& path) {
     std::vector<TDirEntry> out;
     DIR* d = opendir(path.c_str());

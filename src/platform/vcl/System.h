@@ -60,6 +60,19 @@ bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RemoveDir(const std::string& path);         // an empty folder only
 bool RenameFile(const std::string& from, const std::string& to);
+// Replaces a file's bytes as one step: a temporary file in the same folder is
+// written, flushed to disk and renamed over the target (the target's mode is
+// kept), so readers see the old bytes or the new ones, never a mixture.
+// False, with the old file untouched, when any step fails.
+bool ReplaceFileBytes(const std::string& path, const std::string& bytes);
+// True when the file can be opened for writing by this user.
+bool FileIsWritable(const std::string& path);
+// A regular file (also behind a link): not a folder, FIFO, socket or device.
+bool IsRegularFile(const std::string& path);
+namespace Platform {
+// Tests: the next ReplaceFileBytes fails as a full disk would.
+void FailNextFileReplace();
+}
 std::string GetCurrentDir();
 // The path made absolute against the current folder, "." and ".." resolved
 // by name (links are not followed).
