@@ -45,7 +45,7 @@ bool ReadProjectBytes(const std::string& path, std::string& bytes) {
 // Writes a changed project file in place of the old one; a read-only project
 // is refused as the class library's read-write open refuses it.
 bool WriteProjectBytes(const std::string& path, const std::string& bytes) {
-    return FileIsWritable(path) && ReplaceFileBytes(path, bytes);
+    return FileIsWritable(path) && TryReplaceFileBytes(path, bytes);
 }
 
 std::string ProjectHint(const std::string& path) {
@@ -334,7 +334,7 @@ void TMF_Sub::RemoveProjectEntry(int row) {
         ShowErrorBox(1251);
         return;
     }
-    if (!ReplaceFileBytes(ProjectFile, kept)) {
+    if (!TryReplaceFileBytes(ProjectFile, kept)) {
         ShowErrorBox(1252);
         return;
     }

@@ -166,34 +166,17 @@ bool failNextReplace = false;
 
 void Platform::FailNextFileReplace() { failNextReplace = true; }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool ReplaceFileBytes(const std::string& path, const std::string& bytes) {
+bool TryReplaceFileBytes(const std::string& path, const std::string& bytes) {
     if (failNextReplace) {
         failNextReplace = false;
         return false;
     }
-    std::string tmp = ExtractFilePath(path) + "." + ExtractFileName(path) + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool written = done == bytes.size() && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
+    try {
+        SaveFileBytes(path, bytes);
+        return true;
+    } catch (const std::exception&) {
         return false;
     }
-    return true;
 }
 
 bool FileIsWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
@@ -365,41 +348,5 @@ void SaveFileBytes(const std::string& path, const std::string& bytes) {
     }
 }
 
-void ReplaceFileBytes(const std::string& path, const std::string& bytes) {
-    const std::string folder = ExtractFilePath(path);
-    std::string pattern = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(path) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    auto fail = [&](const std::string& what) {
-        const std::string reason = std::strerror(errno);
-        throw EFCreateError(what + " \"" + path + "\". " + reason);
-    };
-    const int fd = mkstemp(name.data());
-    if (fd < 0) fail("Cannot create file");
-    const std::string tmp(name.data());
-    struct stat st {};
-    const mode_t mask = umask(0);
-    umask(mask);
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-    size_t done = 0;
-    bool ok = fchmod(fd, mode) == 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ok = false; break; }
-        done += static_cast<size_t>(n);
-    }
-    if (ok) ok = fsync(fd) == 0;
-    const int saved = errno;
-    if (::close(fd) != 0 && ok) ok = false;
-    else errno = saved;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        errno = e;
-        fail("Cannot write file");
-    }
-}
 
 std::string LastSystemReason() { return std::strerror(errno); }

@@ -60,17 +60,13 @@ bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RemoveDir(const std::string& path);         // an empty folder only
 bool RenameFile(const std::string& from, const std::string& to);
-// Replaces a file's bytes as one step: a temporary file in the same folder is
-// written, flushed to disk and renamed over the target (the target's mode is
-// kept), so readers see the old bytes or the new ones, never a mixture.
-// False, with the old file untouched, when any step fails.
-bool ReplaceFileBytes(const std::string& path, const std::string& bytes);
+// SaveFileBytes that answers false instead of throwing (the old file then
+// stays as it was).
+bool TryReplaceFileBytes(const std::string& path, const std::string& bytes);
 // True when the file can be opened for writing by this user.
 bool FileIsWritable(const std::string& path);
-// A regular file (also behind a link): not a folder, FIFO, socket or device.
-bool IsRegularFile(const std::string& path);
 namespace Platform {
-// Tests: the next ReplaceFileBytes fails as a full disk would.
+// Tests: the next TryReplaceFileBytes fails as a full disk would.
 void FailNextFileReplace();
 }
 std::string GetCurrentDir();
@@ -96,10 +92,5 @@ bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device o
 constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
-// Writes a file for the user safely: the bytes go to a temporary file in the
-// same folder, which is flushed to disk and renamed over the target (an
-// existing target keeps its permissions). On failure the old file is left as
-// it was and EFCreateError carries the system's reason.
-void ReplaceFileBytes(const std::string& path, const std::string& bytes);
 // The system's reason for the last failed call (errno) as text.
 std::string LastSystemReason();
