@@ -145,6 +145,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     DCMemo1->SetSyntaxParser(SyntaxParser1);
     DCMemo1->SetAlign(alClient);
     PopupMenu3 = Make<TPopupMenu>(this, nullptr, "PopupMenu3");
+    DCMemo1->SetPopupMenu(PopupMenu3);
     TMenuItem* root = PopupMenu3->Items();
     Open1 = Item(this, root, "Open1", "Open in the current window...", "Alt+O");
     Item(this, root, "N1", "-");
@@ -180,6 +181,29 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Delete3->OnClick = [this](TObject*) {
         if (DCMemo1->HasSelection()) DCMemo1->InsertText("");
     };
+    PopupMenu3->OnPopup = [this](TObject* s) { PopupMenu3Popup(s); };
+    // The editing items do what the main bar's button or item does.
+    auto clicks = [](TMenuItem* item, auto target) {
+        item->OnClick = [target](TObject*) {
+            if (MF_Start) (MF_Start->*target)->Click();
+        };
+    };
+    clicks(Cut3, &TMF_Start::ToolButton8);
+    clicks(Copy4, &TMF_Start::ToolButton9);
+    clicks(Paste3, &TMF_Start::ToolButton10);
+    clicks(ToggleComment1, &TMF_Start::ToolButton14);
+    clicks(ColumnSelect1, &TMF_Start::ColumnSelect1);
+    clicks(SelectAll4, &TMF_Start::All1);
+    clicks(NextBracket1, &TMF_Start::NextBracket1);
+    clicks(PreviousBracket1, &TMF_Start::PreviousBracket1);
+    for (size_t j = 0; j < 9; ++j) {
+        ToggleBookmarkItems[j]->OnClick = [j](TObject*) {
+            if (MF_Start) MF_Start->ToggleBookmarkItems[j]->Click();
+        };
+        GotoBookmarkItems[j]->OnClick = [j](TObject*) {
+            if (MF_Start) MF_Start->GotoBookmarkItems[j]->Click();
+        };
+    }
 
     // "Std. Output": text view and browser view under the page's tool bar.
     PageControl3 = Make<TPageControl>(this, TabSheet3, "PageControl3");
@@ -548,3 +572,20 @@ void TMF_CodSlot::DCMemo1Change(TObject*) {
 void TMF_CodSlot::DCMemo1SelectionChange(TObject*) {
     if (MF_Start) MF_Start->UpdateClipboardCommands(SlotNumber);
 }
+
+// The editor's menu shows the main bar's states of the same commands.
+void TMF_Cod::PopupMenu3Popup(TObject*) {
+    if (!MF_Start) return;
+    Cut3->SetEnabled(MF_Start->Cut1->Enabled());
+    Copy4->SetEnabled(MF_Start->Copy1->Enabled());
+    Paste3->SetEnabled(MF_Start->Paste1->Enabled());
+    ColumnSelect1->SetEnabled(MF_Start->ColumnSelect1->Enabled());
+    SelectAll4->SetEnabled(MF_Start->All1->Enabled());
+    ToggleComment1->SetEnabled(MF_Start->ToggleComment1->Enabled());
+    Delete3->SetEnabled(DCMemo1->HasSelection());
+    for (size_t j = 0; j < 9; ++j) {
+        ToggleBookmarkItems[j]->SetChecked(MF_Start->ToggleBookmarkItems[j]->Checked());
+        GotoBookmarkItems[j]->SetEnabled(MF_Start->GotoBookmarkItems[j]->Enabled());
+    }
+}
+

@@ -128,6 +128,7 @@ public:
     void ToolButton32Click(TObject* Sender);   // "Save As"
     void ToolButton31Click(TObject* Sender);   // "Save"
     void SynEdit4Change(TObject* Sender);
+    void PopupMenu3Popup(TObject* Sender);
     void PopupMenu4Popup(TObject* Sender);
     void PopupMenu2Popup(TObject* Sender);
     void Undo2Click(TObject* Sender);

@@ -194,3 +194,33 @@ void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int
     grid->SetHint("Project: " + name.substr(0, name.find('.')));
     grid->SetShowHint(true);
 }
+
+// ---- View > "Additional Window" ----
+
+namespace {
+// Shows the side window again (also after the user closed or minimized it),
+// gives it the focus and switches to a page as its page button does.
+void ShowSidePage(TToolButton* pageButton) {
+    if (!MF_Sub) return;
+    if (MF_Sub->WindowState() == wsMinimized) MF_Sub->SetWindowState(wsNormal);
+    MF_Sub->Show();
+    MF_Sub->BringToFront();
+    if (!pageButton) return;   // a page this side window does not hold
+    pageButton->Click();
+    pageButton->SetDown(true);
+}
+}  // namespace
+
+void TMF_Start::DirectoryWindow1Click(TObject*) { ShowSidePage(MF_Sub ? MF_Sub->ToolButton1 : nullptr); }
+void TMF_Start::Project1Click(TObject*) { ShowSidePage(MF_Sub ? MF_Sub->ToolButton2 : nullptr); }
+void TMF_Start::CodeLibrary2Click(TObject*) { ShowSidePage(nullptr); }
+void TMF_Start::Help2Click(TObject*) { ShowSidePage(nullptr); }
+void TMF_Start::N18Click(TObject*) { ShowSidePage(nullptr); }
+
+void TMF_Start::BindSideWindowCommands() {
+    DirectoryWindow1->OnClick = [this](TObject* s) { DirectoryWindow1Click(s); };
+    CodeLibrary2->OnClick = [this](TObject* s) { CodeLibrary2Click(s); };
+    Project1->OnClick = [this](TObject* s) { Project1Click(s); };
+    Help2->OnClick = [this](TObject* s) { Help2Click(s); };
+    N18->OnClick = [this](TObject* s) { N18Click(s); };
+}

@@ -31,6 +31,7 @@ TSynEdit::TSynEdit(TComponent* owner) : TWinControl(owner, new QsciScintilla), i
     v->SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
     v->setMarginWidth(1, 0);
     v->setFont(impl_->font);
+    TMenuItem::ShareKeysWithMenus(v);
     QObject::connect(v, &QsciScintilla::textChanged, [this] {
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
@@ -155,15 +156,7 @@ void TSynEdit::SelectAll() { View(this)->selectAll(true); }
 
 void TSynEdit::SetPopupMenu(TPopupMenu* menu) {
     popupMenu_ = menu;
-    QsciScintilla* v = View(this);
-    v->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    QObject::connect(v, &QWidget::customContextMenuRequested, [this, v](const QPoint& at) {
-        if (!popupMenu_) return;
-        popupMenu_->DoPopup();
-        const QPoint global = v->mapToGlobal(at);
-        popupMenu_->Popup(global.x(), global.y());
-    });
+    TPopupMenu::AttachTo(View(this), menu);
 }
 
 TMemoEx::TMemoEx(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {

@@ -48,8 +48,10 @@ protected:
         if (form_ && !form_->HandleCloseRequest()) ev->ignore();
         else ev->accept();
     }
-    void showEvent(QShowEvent*) override { if (form_) form_->HandleShowEvent(); }
-    void hideEvent(QHideEvent*) override { if (form_) form_->HandleHideEvent(); }
+    // Only showing and hiding by the program count: the window system's own
+    // (restoring or minimizing the window) leaves the form visible, as it is.
+    void showEvent(QShowEvent* ev) override { if (form_ && !ev->spontaneous()) form_->HandleShowEvent(); }
+    void hideEvent(QHideEvent* ev) override { if (form_ && !ev->spontaneous()) form_->HandleHideEvent(); }
     void changeEvent(QEvent* ev) override {
         if (ev->type() == QEvent::ActivationChange && form_) form_->HandleActivation(isActiveWindow());
         QWidget::changeEvent(ev);

@@ -3,13 +3,24 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>
 
 #include "platform/vcl/QtBridge.h"
+
+namespace {
+// Items whose shortcuts act application-wide.
+std::vector<TMenuItem*>& AppWideItems() {
+    static std::vector<TMenuItem*> items;
+    return items;
+}
+}  // namespace
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
     QObject::connect(action_, &QAction::triggered, [this] {
@@ -20,6 +31,7 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction
 }
 
 TMenuItem::~TMenuItem() {
+    SetApplicationShortcuts(false);
     if (parent_) {
         auto& v = parent_->items_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -53,6 +65,46 @@ void TMenuItem::SetShortCut(const std::string& keys) {
     action_->setShortcut(QKeySequence(Platform::ToQ(keys)));
 }
 
+void TMenuItem::SetApplicationShortcuts(bool v) {
+    if (appWide_ != v) {
+        appWide_ = v;
+        auto& all = AppWideItems();
+        if (v) all.push_back(this);
+        else all.erase(std::remove(all.begin(), all.end(), this), all.end());
+        action_->setShortcutContext(v ? Qt::ApplicationShortcut : Qt::WindowShortcut);
+    }
+    for (TMenuItem* c : items_) c->SetApplicationShortcuts(v);
+}
+
+bool TMenuItem::IsApplicationShortcut(const QKeySequence& key) {
+    if (key.isEmpty()) return false;
+    for (TMenuItem* m : AppWideItems())
+        if (m->enabled_ && m->visible_ && !m->shortCut_.empty() && m->action_->shortcut() == key) return true;
+    return false;
+}
+
+void TMenuItem::ShareKeysWithMenus(QWidget* pane) {
+    struct Filter : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* ev) override {
+            if (ev->type() != QEvent::ShortcutOverride) return false;
+            auto* k = static_cast<QKeyEvent*>(ev);
+            const QKeySequence key(k->keyCombination());
+            if (!IsApplicationShortcut(key)) return false;
+            for (auto std : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+                             QKeySequence::Redo, QKeySequence::SelectAll}) {
+                if (k->matches(std)) {
+                    k->accept();   // the pane acts on its own text
+                    return true;
+                }
+            }
+            k->ignore();   // the menu item acts
+            return true;
+        }
+    };
+    pane->installEventFilter(new Filter(pane));
+}
+
 void TMenuItem::SetChecked(bool v) {
     checked_ = v;
     // A ticked radio item clears the tick of the others of its group.
@@ -80,6 +132,7 @@ void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
+    if (appWide_) item->SetApplicationShortcuts(true);
     // Entries of a menu whose captions are data take that setting over.
     if (!autoHotkeys_) item->SetAutoHotkeys(false);
     index = std::clamp(index, 0, Count());
@@ -113,7 +166,9 @@ struct TMainMenu::Bar {
     QPointer<QMenuBar> bar;
 };
 
-TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new Bar{new QMenuBar}) {}
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new Bar{new QMenuBar}) {
+    items_->SetApplicationShortcuts(true);
+}
 
 TMainMenu::~TMainMenu() {
     // The form's window owns the bar once placed; a bar never placed is ours.
@@ -137,3 +192,16 @@ void TPopupMenu::DoPopup() {
 }
 
 void TPopupMenu::Popup(int x, int y) { items_->SubMenu()->popup(QPoint(x, y)); }
+
+void TPopupMenu::AttachTo(QWidget* widget, TPopupMenu* menu) {
+    // The component's own stock menu never shows: the form's menu or none.
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::disconnect(widget, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    if (!menu) return;
+    QPointer<QWidget> guard(widget);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, menu->Menu(), [menu, guard](const QPoint& at) {
+        if (!guard) return;
+        const QPoint global = guard->mapToGlobal(at);
+        menu->Popup(global.x(), global.y());
+    });
+}

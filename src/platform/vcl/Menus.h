@@ -7,8 +7,10 @@
 #include "platform/vcl/Controls.h"
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 class TMenuItem : public TComponent {
 public:
@@ -53,8 +55,19 @@ public:
     QAction* Action() const { return action_; }
     QMenu* SubMenu();   // created when the item gets children
 
+    // Shortcuts of a main menu act from every window of the application, as
+    // the items of its sub-menus inherit; pop-up menus keep theirs to themselves.
+    void SetApplicationShortcuts(bool v);
+    // Layer-internal: true when an enabled application-wide item has this key.
+    static bool IsApplicationShortcut(const QKeySequence& key);
+    // Layer-internal: a text pane with its own key bindings keeps only the
+    // standard editing keys (copy, cut, paste, undo, redo, select all) when a
+    // main-menu item has the same key; every other such key goes to the menu.
+    static void ShareKeysWithMenus(QWidget* pane);
+
 private:
     void Sync();
+    bool appWide_ = false;
     QAction* action_;
     QMenu* menu_ = nullptr;
     TMenuItem* parent_ = nullptr;
@@ -100,6 +113,9 @@ public:
     void DoPopup();
     TNotifyEvent OnPopup;
     QMenu* Menu() { return items_->SubMenu(); }
+    // Layer-internal: a right click on the widget opens this menu (nullptr:
+    // the widget's own menu is gone too).
+    static void AttachTo(QWidget* widget, TPopupMenu* menu);
 private:
     bool autoHotkeys_ = true;
 };
