@@ -161,8 +161,9 @@ void TControl::SetParent(TWinControl* parent) {
 
 int TControl::Left() const { return Handle() ? Handle()->x() : 0; }
 int TControl::Top() const { return Handle() ? Handle()->y() : 0; }
-int TControl::Width() const { return Handle() ? Handle()->width() : 0; }
-int TControl::Height() const { return Handle() ? Handle()->height() : 0; }
+// A window's size is its frame's (as placed by the window manager); a child's its own.
+int TControl::Width() const { return Handle() ? Handle()->frameGeometry().width() : 0; }
+int TControl::Height() const { return Handle() ? Handle()->frameGeometry().height() : 0; }
 void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
 void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
 void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }

@@ -43,7 +43,66 @@ public:
     void SetMenuBar(QMenuBar* bar) { layout_->setMenuBar(bar); }
     TForm* form_;
 
+    // The window's outer rectangle, frame included, as the form's SetBounds
+    // gives it. Until the window manager has framed the window the frame is
+    // not known: the frame of windows framed before stands in for it, and the
+    // rectangle is set again once the window's own frame is known.
+    void PlaceFrame(QRect outer) {
+        pending_ = outer;
+        hasPending_ = true;
+        ApplyConstraints();
+        resize(std::max(1, outer.width() - extra_.width()), std::max(1, outer.height() - extra_.height()));
+        move(outer.topLeft());
+        FollowPendingFrame();
+    }
+    // Size limits of the outer rectangle (0 = none).
+    void SetOuterLimits(int minW, int minH, int maxW, int maxH) {
+        minW_ = minW, minH_ = minH, maxW_ = maxW, maxH_ = maxH;
+        ApplyConstraints();
+    }
+    QSize FrameExtra() const { return extra_; }
+    void FollowPendingFrame() {
+        if (!isVisible()) return;
+        const QRect frame = frameGeometry(), inner = geometry();
+        if (frame == inner) return;   // not framed yet
+        const QSize extra(frame.width() - inner.width(), frame.height() - inner.height());
+        if (!framed_) {
+            framed_ = true;
+            KnownFrameExtra() = extra;
+        }
+        if (extra != extra_) {
+            extra_ = extra;
+            ApplyConstraints();
+        }
+        if (!hasPending_) return;
+        hasPending_ = false;
+        const QSize want(std::max(1, pending_.width() - extra_.width()), std::max(1, pending_.height() - extra_.height()));
+        if (size() != want) resize(want);
+        if (frame.topLeft() != pending_.topLeft()) move(pending_.topLeft());
+    }
+
+private:
+    static QSize& KnownFrameExtra() {
+        static QSize extra;
+        return extra;
+    }
+    void ApplyConstraints() {
+        auto inner = [](int outer, int extra) { return outer ? std::max(1, outer - extra) : 0; };
+        setMinimumSize(inner(minW_, extra_.width()), inner(minH_, extra_.height()));
+        setMaximumSize(maxW_ ? inner(maxW_, extra_.width()) : QWIDGETSIZE_MAX,
+                       maxH_ ? inner(maxH_, extra_.height()) : QWIDGETSIZE_MAX);
+    }
+
+public:
 protected:
+    bool event(QEvent* ev) override {
+        const bool r = QWidget::event(ev);
+        if (hasPending_ && (ev->type() == QEvent::Move || ev->type() == QEvent::Resize ||
+                            ev->type() == QEvent::WindowActivate || ev->type() == QEvent::Expose ||
+                            ev->type() == QEvent::UpdateRequest || ev->type() == QEvent::Show))
+            FollowPendingFrame();
+        return r;
+    }
     void closeEvent(QCloseEvent* ev) override {
         if (form_ && !form_->HandleCloseRequest()) ev->ignore();
         else ev->accept();
@@ -60,6 +119,10 @@ protected:
 private:
     QVBoxLayout* layout_;
     QWidget* client_;
+    QRect pending_;
+    bool hasPending_ = false, framed_ = false;
+    QSize extra_ = KnownFrameExtra();
+    int minW_ = 0, minH_ = 0, maxW_ = 0, maxH_ = 0;
 };
 
 // Receives window messages from other instances for one form.
@@ -181,15 +244,16 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     if (impl_->minH && height < impl_->minH) height = impl_->minH;
     if (impl_->maxW && width > impl_->maxW) width = impl_->maxW;
     if (impl_->maxH && height > impl_->maxH) height = impl_->maxH;
-    // The position is the window's outer corner (as x() and y() read it back).
-    impl_->window->move(left, top);
-    impl_->window->resize(std::max(1, width), std::max(1, height));
+    // The rectangle is the frame's, title bar and borders included (as
+    // Left(), Top(), Width() and Height() read it back).
+    impl_->window->PlaceFrame(QRect(left, top, std::max(1, width), std::max(1, height)));
 }
 
-void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w, Height()); }
+void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w + impl_->window->FrameExtra().width(), Height()); }
 void TForm::SetClientHeight(int h) {
+    // The menu bar and the frame stand outside the client area.
     int extra = impl_->window->height() - impl_->window->Client()->height();
-    SetBounds(Left(), Top(), Width(), h + std::max(0, extra));
+    SetBounds(Left(), Top(), Width(), h + std::max(0, extra) + impl_->window->FrameExtra().height());
 }
 
 TWindowState TForm::WindowState() const {
@@ -332,8 +396,7 @@ void TForm::SetConstraints(int minWidth, int minHeight, int maxWidth, int maxHei
     impl_->minH = minHeight;
     impl_->maxW = maxWidth;
     impl_->maxH = maxHeight;
-    impl_->window->setMinimumSize(minWidth, minHeight);
-    impl_->window->setMaximumSize(maxWidth ? maxWidth : QWIDGETSIZE_MAX, maxHeight ? maxHeight : QWIDGETSIZE_MAX);
+    impl_->window->SetOuterLimits(minWidth, minHeight, maxWidth, maxHeight);
 }
 
 void TForm::DoCreate() {
