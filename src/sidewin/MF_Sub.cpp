@@ -29,6 +29,7 @@ TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     SetCaption("Directory Window");
     SetBounds(4, 83, 198, 480);
     SetFormStyle(fsNormal);
+    SetBorderIcons(false, false, false);   // a title bar without buttons
 
     ToolBar1 = new TToolBar(this);
     ToolBar1->SetName("ToolBar1");
@@ -53,6 +54,8 @@ TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     TabSheet2->SetName("TabSheet2");
     TabSheet2->SetCaption("Projects");
     TabSheet2->SetPageControl(PageControl1);
+    // The page buttons switch the pages; the page control's own tabs are never seen.
+    for (TTabSheet* t : {TabSheet1, TabSheet2}) t->SetTabVisible(false);
 
     ToolBar2 = new TToolBar(this);
     ToolBar2->SetName("ToolBar2");

@@ -1,5 +1,7 @@
 #include "platform/vcl/Controls.h"
 
+#include <QWindow>
+
 #include <algorithm>
 
 #include <QEvent>
@@ -161,9 +163,23 @@ void TControl::SetParent(TWinControl* parent) {
 
 int TControl::Left() const { return Handle() ? Handle()->x() : 0; }
 int TControl::Top() const { return Handle() ? Handle()->y() : 0; }
-// A window's size is its frame's (as placed by the window manager); a child's its own.
-int TControl::Width() const { return Handle() ? Handle()->frameGeometry().width() : 0; }
-int TControl::Height() const { return Handle() ? Handle()->frameGeometry().height() : 0; }
+namespace {
+// A window's outer size: its frame's once the window manager has framed it,
+// before that its own size plus the frame its form expects ("frameExtra").
+QSize OuterSize(const QWidget* w) {
+    if (!w->isWindow()) return w->size();
+    if (const QWindow* win = w->windowHandle()) {
+        const QMargins m = win->frameMargins();
+        auto sane = [](int v) { return v >= 0 && v <= 100; };
+        if (!m.isNull() && sane(m.left()) && sane(m.top()) && sane(m.right()) && sane(m.bottom()))
+            return w->size().grownBy(m);
+    }
+    return w->size() + w->property("frameExtra").toSize();
+}
+}  // namespace
+
+int TControl::Width() const { return Handle() ? OuterSize(Handle()).width() : 0; }
+int TControl::Height() const { return Handle() ? OuterSize(Handle()).height() : 0; }
 void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
 void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
 void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }

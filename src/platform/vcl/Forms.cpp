@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -61,11 +62,32 @@ public:
         ApplyConstraints();
     }
     QSize FrameExtra() const { return extra_; }
+    // Reads the frame's margins until the window manager has settled them
+    // (the same reading twice in a row), then sets the kept rectangle again.
     void FollowPendingFrame() {
-        if (!isVisible()) return;
-        const QRect frame = frameGeometry(), inner = geometry();
-        if (frame == inner) return;   // not framed yet
-        const QSize extra(frame.width() - inner.width(), frame.height() - inner.height());
+        if (!isVisible() || !windowHandle()) return;
+        if (!watch_) {
+            watch_ = new QTimer(this);
+            watch_->setInterval(40);
+            QObject::connect(watch_, &QTimer::timeout, this, [this] { ReadFrame(); });
+        }
+        ticks_ = 0;
+        lastMargins_ = QMargins(-1, -1, -1, -1);
+        watch_->start();
+    }
+    void ReadFrame() {
+        if (++ticks_ > 50 || !isVisible()) {
+            watch_->stop();
+            return;
+        }
+        const QMargins m = windowHandle()->frameMargins();
+        auto sane = [](int v) { return v >= 0 && v <= 100; };
+        const bool ok = !m.isNull() && sane(m.left()) && sane(m.top()) && sane(m.right()) && sane(m.bottom());
+        const bool settled = ok && m == lastMargins_;
+        lastMargins_ = m;
+        if (!settled) return;
+        watch_->stop();
+        const QSize extra(m.left() + m.right(), m.top() + m.bottom());
         if (!framed_) {
             framed_ = true;
             KnownFrameExtra() = extra;
@@ -78,7 +100,7 @@ public:
         hasPending_ = false;
         const QSize want(std::max(1, pending_.width() - extra_.width()), std::max(1, pending_.height() - extra_.height()));
         if (size() != want) resize(want);
-        if (frame.topLeft() != pending_.topLeft()) move(pending_.topLeft());
+        if (frameGeometry().topLeft() != pending_.topLeft()) move(pending_.topLeft());
     }
 
 private:
@@ -87,6 +109,7 @@ private:
         return extra;
     }
     void ApplyConstraints() {
+        setProperty("frameExtra", extra_);
         auto inner = [](int outer, int extra) { return outer ? std::max(1, outer - extra) : 0; };
         setMinimumSize(inner(minW_, extra_.width()), inner(minH_, extra_.height()));
         setMaximumSize(maxW_ ? inner(maxW_, extra_.width()) : QWIDGETSIZE_MAX,
@@ -97,10 +120,7 @@ public:
 protected:
     bool event(QEvent* ev) override {
         const bool r = QWidget::event(ev);
-        if (hasPending_ && (ev->type() == QEvent::Move || ev->type() == QEvent::Resize ||
-                            ev->type() == QEvent::WindowActivate || ev->type() == QEvent::Expose ||
-                            ev->type() == QEvent::UpdateRequest || ev->type() == QEvent::Show))
-            FollowPendingFrame();
+        if (hasPending_ && ev->type() == QEvent::Show) FollowPendingFrame();
         return r;
     }
     void closeEvent(QCloseEvent* ev) override {
@@ -121,6 +141,9 @@ private:
     QWidget* client_;
     QRect pending_;
     bool hasPending_ = false, framed_ = false;
+    QTimer* watch_ = nullptr;
+    int ticks_ = 0;
+    QMargins lastMargins_;
     QSize extra_ = KnownFrameExtra();
     int minW_ = 0, minH_ = 0, maxW_ = 0, maxH_ = 0;
 };
@@ -275,6 +298,16 @@ void TForm::SetFormStyle(TFormStyle s) {
     impl_->window->setWindowFlag(Qt::WindowStaysOnTopHint, s == fsStayOnTop);
 }
 
+void TForm::SetBorderIcons(bool systemMenu, bool minimize, bool maximize) {
+    QWidget* w = impl_->window;
+    w->setWindowFlag(Qt::CustomizeWindowHint, true);
+    w->setWindowFlag(Qt::WindowTitleHint, true);
+    w->setWindowFlag(Qt::WindowSystemMenuHint, systemMenu);
+    w->setWindowFlag(Qt::WindowCloseButtonHint, systemMenu);
+    w->setWindowFlag(Qt::WindowMinimizeButtonHint, minimize);
+    w->setWindowFlag(Qt::WindowMaximizeButtonHint, maximize);
+}
+
 void TForm::SetMenu(TMainMenu* menu) {
     menu_ = menu;
     impl_->window->SetMenuBar(menu ? menu->MenuBar() : nullptr);
@@ -315,6 +348,14 @@ void TForm::HandleShowEvent() {
     TControl::SetVisible(true);
     if (OnShow) Platform::Guard([&] { OnShow(this); });
     shownOnce_ = true;
+    if (activeControl_) {
+        // The window comes up with its active control ready for the keyboard.
+        activeControl_->SetFocus();
+        QPointer<FormWindow> w = impl_->window;
+        QTimer::singleShot(0, w, [w] {
+            if (w && w->isVisible()) w->activateWindow();
+        });
+    }
 }
 
 void TForm::HandleHideEvent() {
