@@ -1,6 +1,9 @@
 #include "support/Screen.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,7 +63,18 @@ bool WaitUntil(const std::function<bool()>& condition, int ms) {
     return true;
 }
 
-QRect FrameOf(QWidget* w) { return w->window()->frameGeometry(); }
+QRect FrameOf(QWidget* w) {
+    // The window manager's own word on its frame, around the window's area.
+    QWidget* win = w->window();
+    const std::string out = "/tmp/vostrane-frame-" + std::to_string(getpid());
+    Run("xprop -id " + std::to_string(win->winId()) + " _NET_FRAME_EXTENTS > " + out + " 2>/dev/null");
+    const std::string text = ReadFile(out);
+    std::remove(out.c_str());
+    int l = 0, r = 0, t = 0, b = 0;
+    const size_t eq = text.find('=');
+    if (eq != std::string::npos) std::sscanf(text.c_str() + eq + 1, " %d, %d, %d, %d", &l, &r, &t, &b);
+    return win->geometry().adjusted(-l, -t, r, b);
+}
 
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {
     int n = 0;

@@ -1,6 +1,5 @@
 #include "platform/vcl/Controls.h"
 
-#include <QWindow>
 
 #include <algorithm>
 
@@ -164,16 +163,9 @@ void TControl::SetParent(TWinControl* parent) {
 int TControl::Left() const { return Handle() ? Handle()->x() : 0; }
 int TControl::Top() const { return Handle() ? Handle()->y() : 0; }
 namespace {
-// A window's outer size: its frame's once the window manager has framed it,
-// before that its own size plus the frame its form expects ("frameExtra").
+// A window's outer size: its own plus the frame its form knows of ("frameExtra").
 QSize OuterSize(const QWidget* w) {
     if (!w->isWindow()) return w->size();
-    if (const QWindow* win = w->windowHandle()) {
-        const QMargins m = win->frameMargins();
-        auto sane = [](int v) { return v >= 0 && v <= 100; };
-        if (!m.isNull() && sane(m.left()) && sane(m.top()) && sane(m.right()) && sane(m.bottom()))
-            return w->size().grownBy(m);
-    }
     return w->size() + w->property("frameExtra").toSize();
 }
 }  // namespace

@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -25,6 +28,31 @@ TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
 
 namespace {
+
+// The frame a window manager put around a window (left, right, top, bottom),
+// as it announces it on the window (_NET_FRAME_EXTENTS); null when unknown.
+QMargins WindowManagerFrame(QWidget* w) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !w->windowHandle()) return QMargins();
+    xcb_connection_t* c = x11->connection();
+    static xcb_atom_t atom = [c] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    }();
+    if (atom == XCB_ATOM_NONE) return QMargins();
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QMargins m;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        m = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+    }
+    free(r);
+    return m;
+}
 
 // The top-level window of a form: an optional menu bar above the client area.
 class FormWindow : public QWidget {
@@ -66,6 +94,8 @@ public:
     // (the same reading twice in a row), then sets the kept rectangle again.
     void FollowPendingFrame() {
         if (!isVisible() || !windowHandle()) return;
+        // The offscreen platform has no window manager: its frames are make-believe.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
         if (!watch_) {
             watch_ = new QTimer(this);
             watch_->setInterval(40);
@@ -80,7 +110,7 @@ public:
             watch_->stop();
             return;
         }
-        const QMargins m = windowHandle()->frameMargins();
+        const QMargins m = WindowManagerFrame(this);
         auto sane = [](int v) { return v >= 0 && v <= 100; };
         const bool ok = !m.isNull() && sane(m.left()) && sane(m.top()) && sane(m.right()) && sane(m.bottom());
         const bool settled = ok && m == lastMargins_;
@@ -100,12 +130,14 @@ public:
         hasPending_ = false;
         const QSize want(std::max(1, pending_.width() - extra_.width()), std::max(1, pending_.height() - extra_.height()));
         if (size() != want) resize(want);
-        if (frameGeometry().topLeft() != pending_.topLeft()) move(pending_.topLeft());
+        // Placed by the client area's corner, which the frame's margins give.
+        const QPoint client = pending_.topLeft() + QPoint(m.left(), m.top());
+        if (geometry().topLeft() != client) setGeometry(QRect(client, size()));
     }
 
 private:
     static QSize& KnownFrameExtra() {
-        static QSize extra;
+        static QSize extra(0, 0);
         return extra;
     }
     void ApplyConstraints() {
