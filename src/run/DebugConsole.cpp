@@ -41,14 +41,16 @@ std::string PagerOption(const std::string& scratchFolder, int slot) {
     bool plain = true;
     for (unsigned char c : path)
         if (c <= 0x20 || c == '"' || c == '\'' || c == '\\') plain = false;
-    if (plain) return "pager=>>" + path + " ornaments=0";
+    // ReadLine=0: perl's plain line reader. An installed Term::ReadLine::Gnu
+    // would write the prompts to the terminal itself, out of the pager file.
+    if (plain) return "pager=>>" + path + " ornaments=0 ReadLine=0";
     std::string quoted;
     for (char c : path) {
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
     // A quoted option must come first: an unquoted one before it upsets the parser.
-    return "pager=\">>" + quoted + "\" ornaments=0";
+    return "pager=\">>" + quoted + "\" ornaments=0 ReadLine=0";
 }
 
 unsigned TypingPause(int debuggerInterval) {
@@ -87,12 +89,8 @@ void TMF_Start::CreateDebugConsole() {
         ShowErrorBox(1004);
         return;
     }
-    // The console is given a unique title for a moment, then its own back.
-    // (The console has no window of its own here, so there is none to find
-    // and hide.)
-    SetConsoleTitleA("vostrane.server." + IntToStr(static_cast<long long>(GetCurrentProcessId())));
-    Sleep(100);
-    SetConsoleTitleA(title);
+    // The console has no window of its own here: there is none to find by a
+    // unique title and hide, so no pause waits for one to appear.
     for (int k = 0; k < kSlotCount; ++k)
         DebugConsole.ConsoleScreenBuffer[k] = CreateConsoleScreenBuffer(
             GENERIC_READ | GENERIC_WRITE, 0, &DebugConsole.ConsoleSecurity, CONSOLE_TEXTMODE_BUFFER, nullptr);

@@ -179,32 +179,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Properties1->OnClick = [](TObject*) {
         if (MF_Start) MF_Start->Options1->Click();
     };
-    Delete3->OnClick = [this](TObject*) {
-        if (DCMemo1->HasSelection()) DCMemo1->InsertText("");
-    };
-    PopupMenu3->OnPopup = [this](TObject* s) { PopupMenu3Popup(s); };
-    // The editing items do what the main bar's button or item does.
-    auto clicks = [](TMenuItem* item, auto target) {
-        item->OnClick = [target](TObject*) {
-            if (MF_Start) (MF_Start->*target)->Click();
-        };
-    };
-    clicks(Cut3, &TMF_Start::ToolButton8);
-    clicks(Copy4, &TMF_Start::ToolButton9);
-    clicks(Paste3, &TMF_Start::ToolButton10);
-    clicks(ToggleComment1, &TMF_Start::ToolButton14);
-    clicks(ColumnSelect1, &TMF_Start::ColumnSelect1);
-    clicks(SelectAll4, &TMF_Start::All1);
-    clicks(NextBracket1, &TMF_Start::NextBracket1);
-    clicks(PreviousBracket1, &TMF_Start::PreviousBracket1);
-    for (size_t j = 0; j < 9; ++j) {
-        ToggleBookmarkItems[j]->OnClick = [j](TObject*) {
-            if (MF_Start) MF_Start->ToggleBookmarkItems[j]->Click();
-        };
-        GotoBookmarkItems[j]->OnClick = [j](TObject*) {
-            if (MF_Start) MF_Start->GotoBookmarkItems[j]->Click();
-        };
-    }
+    BindEditorMenu();   // the edit commands of the menu (edit/ScriptEditCommands.cpp)
 
     // "Std. Output": text view and browser view under the page's tool bar.
     PageControl3 = Make<TPageControl>(this, TabSheet3, "PageControl3");
@@ -305,7 +280,6 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     ToolButton2->SetDown(true);
     ToolBar4 = Make<TToolBar>(this, TabSheet1, "ToolBar4");
     ToolBar4->SetBounds(94, 0, 630, 28);
-    ToolButton14 = Button(this, ToolBar4, "ToolButton14", "Toggle request method (GET/POST)", tbsCheck);
     ToolBar6 = Make<TToolBar>(this, TabSheet1, "ToolBar6");
     ToolBar6->SetBounds(144, 0, 580, 28);
     ToolButton18 = Button(this, ToolBar6, "ToolButton18", "Multiple Steps", tbsCheck);
@@ -339,6 +313,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu9 = Make<TPopupMenu>(this, nullptr, "PopupMenu9");
 
     CreateOutputPaneCommands();
+    CreateQueryEditor();   // cgi/QueryEditor.cpp
+    PlaceStdInputToolBars(724 + 16);
 
     PageControl1->SetActivePage(TabSheet2);
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
@@ -362,6 +338,7 @@ TMF_Cod::~TMF_Cod() {
     DCMemo1->SetSyntaxParser(nullptr);
     delete SyntaxParser1;
     SyntaxParser1 = nullptr;
+    delete NMURL1;
 }
 
 void TMF_Cod::FormCreate(TObject*) {
@@ -522,6 +499,11 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
 void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {
     const int k = SlotNumber;
     if (!MF_Start->StopIfRunning(k)) MF_Start->ShowErrorBox(1216 + k);
+    // What the poll has not yet read of this window's run goes with the
+    // window: a window opened later in this slot never shows it.
+    OutputCaptureActive[k] = false;
+    RunState[k] = rsIdle;
+    ConsoleOwner[k] = false;
     MF_Start->RemoveScriptFromMenus(k);
     MF_Start->DisableFileCommands("Close");
     MF_Start->DisableEditorCommands();
@@ -572,21 +554,5 @@ void TMF_CodSlot::DCMemo1Change(TObject*) {
 
 void TMF_CodSlot::DCMemo1SelectionChange(TObject*) {
     if (MF_Start) MF_Start->UpdateClipboardCommands(SlotNumber);
-}
-
-// The editor's menu shows the main bar's states of the same commands.
-void TMF_Cod::PopupMenu3Popup(TObject*) {
-    if (!MF_Start) return;
-    Cut3->SetEnabled(MF_Start->Cut1->Enabled());
-    Copy4->SetEnabled(MF_Start->Copy1->Enabled());
-    Paste3->SetEnabled(MF_Start->Paste1->Enabled());
-    ColumnSelect1->SetEnabled(MF_Start->ColumnSelect1->Enabled());
-    SelectAll4->SetEnabled(MF_Start->All1->Enabled());
-    ToggleComment1->SetEnabled(MF_Start->ToggleComment1->Enabled());
-    Delete3->SetEnabled(DCMemo1->HasSelection());
-    for (size_t j = 0; j < 9; ++j) {
-        ToggleBookmarkItems[j]->SetChecked(MF_Start->ToggleBookmarkItems[j]->Checked());
-        GotoBookmarkItems[j]->SetEnabled(MF_Start->GotoBookmarkItems[j]->Enabled());
-    }
 }
 

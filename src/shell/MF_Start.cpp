@@ -1,5 +1,7 @@
 #include "shell/MF_Start.h"
 
+#include "cgi/MF_EnvVar.h"
+#include "edit/DatabaseTools.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "sidewin/MF_Sub.h"
@@ -280,9 +282,9 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
         store.CloseKey();
     }
     if (store.OpenKey("\\Database")) {
-        const bool nt5 = WindowsVersion == wvWin2000 || WindowsVersion == wvWinXP;
-        MySqlStartCommand = store.ReadDefault("Start", nt5 ? "/usr/sbin/mysqld --standalone" : "/usr/sbin/mysqld");
-        MySqlStopCommand = store.ReadDefault("Stop", "/usr/bin/mysqladmin -u root shutdown");
+        // The user's private server (edit/DatabaseTools.h): the same on every system.
+        MySqlStartCommand = store.ReadDefault("Start", DefaultMySqlStartCommand());
+        MySqlStopCommand = store.ReadDefault("Stop", DefaultMySqlStopCommand());
         store.CloseKey();
     }
     if (store.OpenKey("\\Tips")) {
@@ -347,6 +349,10 @@ void TMF_Start::SetUserVariables(bool& failed) {
     for (int k = 0; k < 9; ++k) {
         const std::string n = Trim(EnvVarNames[k]), v = Trim(EnvVarValues[k]);
         if (n.empty() || n == "-" || v.empty() || v == "-") continue;
+        // A stored reserved name (PATH, PERL5OPT, LD_PRELOAD ...), written by
+        // hand or by an older version, is not set: it would change how perl
+        // and every child runs.
+        if (TMF_EnvVar::IsReservedName(n)) continue;
         if (!SetEnvironmentVariableA(EnvVarNames[k], EnvVarValues[k])) failed = true;
     }
 }
@@ -392,6 +398,9 @@ void TMF_Start::FormDestroy(TObject*) {
 }
 
 void TMF_Start::WriteSettingsAtExit() {
+    // A start that stopped before reading the settings holds defaults, not the
+    // user's values: writing them back would replace what the store holds.
+    if (StartupIncomplete) return;
     const std::string out = Unix1->Checked() ? "U" : Mac1->Checked() ? "M" : "W";
     const std::string full = FullScreen1->Checked() ? "t" : "f";
     auto flag = [](bool b) { return std::string(b ? "t" : "f"); };

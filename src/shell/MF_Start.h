@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
@@ -12,6 +13,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/NMURL.h"
 #include "shell/SettingsStore.h"
 #include "shell/SlotState.h"
 
@@ -128,6 +130,7 @@ public:
     void N18Click(TObject* Sender);
     void BindSideWindowCommands();
     void SetExecutionDirectory2Click(TObject* Sender);
+    void Environmentvariables1Click(TObject* Sender);   // cgi/MF_EnvVar.cpp
     void Exit1Click(TObject* Sender);
     void Timer3Timer(TObject* Sender);
 
@@ -211,9 +214,29 @@ public:
     void Print1Click(TObject* Sender);
     // Binds the file, window and list commands of the bar to the handlers above.
     void BindScriptWindowCommands();
-    // Ends the slot's process when it still runs (run/Processes.cpp); the search tools' reset (interim).
+    // Ends the slot's process when it still runs (run/Processes.cpp).
     bool StopIfRunning(int slot);
+
+    // ---- Find, Find Next, Replace and Go to Line (edit/SearchCommands.cpp) ----
+    void BindSearchCommands();
+    void Find2Click(TObject* Sender);
+    void FindNext1Click(TObject* Sender);
+    void Replace2Click(TObject* Sender);
+    void GotoLine1Click(TObject* Sender);
+    // Ends a Find Next sequence: no start or search slot, "Find Next" disabled.
     void ResetFindNext();
+    // The text a search dialog opens with, from the selected lines; sets the Scope it shows.
+    std::string SearchTextFromSelection(const std::vector<std::string>& lines);
+    // Fill the editors' shared search options (a slot outside 0 to 9 does nothing).
+    void ApplySearchOptions(int slot, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
+                            bool RegularExpressions, bool WholeWords, bool CaseSensitive);
+    void ApplyReplaceOptions(int slot, const std::string& replaceText, bool ReplaceAll, bool PromptOnReplace);
+    // Goes on with a Find in the windows after the start slot, then in those before it.
+    void FindInOtherWindows(int start, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
+                            bool RegularExpressions, bool WholeWords, bool CaseSensitive);
+    // One replace in the window of an open slot, from the start of its text.
+    bool ReplaceInWindow(int slot);
+    bool CaretToTextStart(int slot);
 
     // ---- operations of the run engine and debugger (run/) ----
     void StopChildProcesses();
@@ -256,8 +279,29 @@ public:
     int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started
     void FollowDebuggerLine(int k, bool final);
 
+    // ---- code generators, Pod Viewer and database tools (edit/) ----
+    void BindCodeToolCommands();
+    void N28Click(TObject* Sender);            // "Require Module..."
+    void N29Click(TObject* Sender);            // "New Procedure..."
+    void TextHTMLCGI1Click(TObject* Sender);   // "Perl Printer..."
+    std::string MakePrintStatements(const std::vector<std::string>& lines, int style, const std::string& label,
+                                    bool MultipleLines, bool EscapeSequences, bool EscapeArrays, bool EscapeScalars);
+    void PodViewer1Click(TObject* Sender);
+    void StartMySQLServer1Click(TObject* Sender);
+    void StopMySQLServer1Click(TObject* Sender);
+    void MySQLProperties1Click(TObject* Sender);
+    void MySQLScript1Click(TObject* Sender);
+    void MSAccessScript1Click(TObject* Sender);
+    int MySqlScriptCounter = 0;
+    int MsAccessScriptCounter = 0;
+
     // ---- services of the CGI request emulation (cgi/) ----
     bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length);
+    // Query files of a slot's window (cgi/QueryFiles.cpp): writing keeps the
+    // window's QueryFile and QueryModified; loading sets both.
+    std::string TranslateRowKind(const std::string& text, int direction);
+    void SaveQueryFile(int slot, const std::string& path);
+    void LoadQueryFile(int slot, const std::string& path);
 
     // ---- editor settings of the script windows (shell/EditorSettings.cpp) ----
     // Each applies the working copy or a "/Syntax" file to the window of slot
@@ -307,6 +351,76 @@ public:
     void SendInputLine(bool ticked, int slot, const std::string& text);
     // Binds the debugger's tool buttons and the "Clear all Breakpoints" item.
     void BindDebuggerCommands();
+
+    // ---- edit commands on the current script (edit/EditCommands.cpp) ----
+    // The URL encoder of Edit > URL.
+    std::unique_ptr<TNMURL> NMURL1 = std::make_unique<TNMURL>();
+    // The last answer of UpdateBookmarkItem.
+    bool BookmarkState = false;
+    // Binds the Edit menu, its tool buttons and the SSI items to the handlers below.
+    void BindEditCommands();
+    void ToolButton6Click(TObject* Sender);    // "Undo"
+    void ToolButton4Click(TObject* Sender);    // "Redo"
+    void ToolButton8Click(TObject* Sender);    // "Cut"
+    void ToolButton9Click(TObject* Sender);    // "Copy"
+    void ToolButton10Click(TObject* Sender);   // "Paste"
+    void ToolButton12Click(TObject* Sender);   // "Block Outdent"
+    void ToolButton13Click(TObject* Sender);   // "Block Indent"
+    void ToolButton14Click(TObject* Sender);   // "Toggle Comment"
+    void Undo1Click(TObject* Sender);
+    void Redo1Click(TObject* Sender);
+    void Cut1Click(TObject* Sender);
+    void Copy1Click(TObject* Sender);
+    void Paste1Click(TObject* Sender);
+    void BlockOutdent1Click(TObject* Sender);
+    void BlockIndent1Click(TObject* Sender);
+    void ToggleComment1Click(TObject* Sender);
+    void All1Click(TObject* Sender);
+    void ColumnSelect1Click(TObject* Sender);
+    void UpperCase1Click(TObject* Sender);
+    void LowerCase1Click(TObject* Sender);
+    void InvertCase1Click(TObject* Sender);
+    void Encode1Click(TObject* Sender);
+    void Decode1Click(TObject* Sender);
+    void NextBracket1Click(TObject* Sender);
+    void PreviousBracket1Click(TObject* Sender);
+    // Bookmark k (1 to 9): toggle at the caret, go to it; and clear all nine.
+    void ToggleBookmarkClick(int k);
+    void GotoBookmarkClick(int k);
+    void Bookmark11Click(TObject*) { ToggleBookmarkClick(1); }
+    void Bookmark21Click(TObject*) { ToggleBookmarkClick(2); }
+    void Bookmark31Click(TObject*) { ToggleBookmarkClick(3); }
+    void Bookmark41Click(TObject*) { ToggleBookmarkClick(4); }
+    void Bookmark51Click(TObject*) { ToggleBookmarkClick(5); }
+    void Bookmark61Click(TObject*) { ToggleBookmarkClick(6); }
+    void Bookmark71Click(TObject*) { ToggleBookmarkClick(7); }
+    void Bookmark81Click(TObject*) { ToggleBookmarkClick(8); }
+    void Bookmark91Click(TObject*) { ToggleBookmarkClick(9); }
+    void Bookmark12Click(TObject*) { GotoBookmarkClick(1); }
+    void Bookmark22Click(TObject*) { GotoBookmarkClick(2); }
+    void Bookmark32Click(TObject*) { GotoBookmarkClick(3); }
+    void Bookmark42Click(TObject*) { GotoBookmarkClick(4); }
+    void Bookmark52Click(TObject*) { GotoBookmarkClick(5); }
+    void Bookmark62Click(TObject*) { GotoBookmarkClick(6); }
+    void Bookmark72Click(TObject*) { GotoBookmarkClick(7); }
+    void Bookmark82Click(TObject*) { GotoBookmarkClick(8); }
+    void Bookmark92Click(TObject*) { GotoBookmarkClick(9); }
+    void ClearAllBookmark1Click(TObject* Sender);
+    // The SSI directives, inserted at the caret.
+    void Exec1Click(TObject* Sender);
+    void Cmd1Click(TObject* Sender);
+    void Datelocal1Click(TObject* Sender);
+    void Dategmt1Click(TObject* Sender);
+    void LastModified1Click(TObject* Sender);
+    void FileSize1Click(TObject* Sender);
+    void IncludeFile1Click(TObject* Sender);
+    // Each line with a leading "#" taken away, or "#" put in front; joined by CR LF.
+    std::string ToggleCommentLines(const TStringList& lines);
+    // The lines joined by CR LF, URL-encoded or decoded by NMURL1.
+    std::string ConvertUrlLines(bool encode, const TStringList& lines);
+    // Inserts the text at the caret of slot's editor, then moves the caret
+    // back by `back` characters on its line.
+    void InsertSnippet(int slot, const std::string& text, int back);
 
 private:
     // The texts read from the store, before they become the working copy.

@@ -2,6 +2,8 @@
 // list, each item with its caption, shortcut and state at start. The commands
 // themselves are bound by the parts of the system that carry them out.
 #include "shell/MF_Start.h"
+#include "sidewin/CodeLibraryDialogs.h"
+#include "sidewin/MF_Sub.h"
 
 namespace {
 
@@ -122,6 +124,7 @@ void TMF_Start::CreateMenus() {
     Decode1 = m.Off(Url1, "Decode1", "Decode", "Ctrl+Alt+D");
     N13 = m.Line(Edit1, "N13");
     CodeLibrary1 = m.Off(Edit1, "CodeLibrary1", "Add to Code Library...", "Ctrl+L");
+    CodeLibrary1->OnClick = [](TObject*) { AddSelectionToCodeLibrary(); };
 
     // ---- Search ----
     Search1 = m.Item(nullptr, "Search1", "&Search");
@@ -141,6 +144,11 @@ void TMF_Start::CreateMenus() {
     Project1 = m.Item(N16, "Project1", "Projects");
     Help2 = m.Item(N16, "Help2", "Perlfunc");
     N18 = m.Item(N16, "N18", "Table of characters");
+    DirectoryWindow1->OnClick = [](TObject*) { ShowSideWindowPage(0); };
+    CodeLibrary2->OnClick = [](TObject*) { ShowSideWindowPage(2); };
+    Project1->OnClick = [](TObject*) { ShowSideWindowPage(1); };
+    Help2->OnClick = [](TObject*) { ShowSideWindowPage(4); };
+    N18->OnClick = [](TObject*) { ShowSideWindowPage(5); };
     N19 = m.Line(View1, "N19");
     Syntaxhighlighting1 = m.Item(View1, "Syntaxhighlighting1", "Syntax highlighting");
     Linenumber1 = m.Item(View1, "Linenumber1", "Line numbers");
@@ -195,6 +203,7 @@ void TMF_Start::CreateMenus() {
     PodViewer1 = m.Off(Perl1, "PodViewer1", "Pod Viewer...");
     N32 = m.Line(Perl1, "N32");
     Environmentvariables1 = m.Item(Perl1, "Environmentvariables1", "Environment Variables...");
+    Environmentvariables1->OnClick = [this](TObject* s) { Environmentvariables1Click(s); };
     SetExecutionDirectory2 = m.Item(Perl1, "SetExecutionDirectory2", "Set Execution Directory...");
     SetExecutionDirectory2->OnClick = [this](TObject* s) { SetExecutionDirectory2Click(s); };
     N33 = m.Line(Perl1, "N33");
@@ -295,5 +304,8 @@ void TMF_Start::CreateMenus() {
     ToggleBreakpoint1->OnClick = [this](TObject*) { ToolButton22->Click(); };
 
     InstallHelpViewer();
+    BindEditCommands();   // the Edit menu, its tool buttons and the SSI items (edit/EditCommands.cpp)
     BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
+    BindCodeToolCommands();         // the Perl generators, Pod Viewer and Database menu (edit/)
+    BindSearchCommands();   // Find, Find Next, Replace, Go to Line (edit/SearchCommands.cpp)
 }

@@ -22,51 +22,46 @@ TToolButton* Button(TMF_Sub* f, TToolBar* bar, const char* name, const char* hin
     b->SetStyle(style);
     return b;
 }
+
+TToolBar* Bar(TMF_Sub* f, TWinControl* parent, const char* name) {
+    auto* bar = new TToolBar(f);
+    bar->SetName(name);
+    bar->SetParent(parent);
+    bar->SetAlign(alTop);
+    return bar;
+}
+
+TTabSheet* Sheet(TMF_Sub* f, TPageControl* pc, const char* name, const char* caption) {
+    auto* t = new TTabSheet(f);
+    t->SetName(name);
+    t->SetCaption(caption);
+    t->SetPageControl(pc);
+    t->SetTabVisible(false);   // the page buttons switch the pages
+    return t;
+}
+
+// The page buttons, in their order on the bar, with their page indexes.
+struct PageButton { int page; const char* caption; };
+constexpr PageButton kPages[] = {
+    {0, "Directory Window"}, {2, "Code Library"}, {1, "Projects"}, {4, "Perlfunc"}, {5, "Table of characters"}};
 }  // namespace
 
 TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     SetName("MF_Sub");
     SetCaption("Directory Window");
-    SetBounds(4, 83, 198, 480);
+    SetBounds(4, 83, 198, 478);
     SetFormStyle(fsNormal);
+    SetConstraints(185, 320, 0, 0);
     SetBorderIcons(false, false, false);   // a title bar without buttons
+    BuildFrame();
 
-    ToolBar1 = new TToolBar(this);
-    ToolBar1->SetName("ToolBar1");
-    ToolBar1->SetParent(this);
-    ToolBar1->SetAlign(alTop);
-    ToolButton1 = Button(this, ToolBar1, "ToolButton1", "Directory Window", tbsCheck);
-    ToolButton2 = Button(this, ToolBar1, "ToolButton2", "Projects", tbsCheck);
-    ToolButton1->SetGrouped(true);
-    ToolButton2->SetGrouped(true);
-    ToolButton1->OnClick = [this](TObject*) { SelectPage(0); };
-    ToolButton2->OnClick = [this](TObject*) { SelectPage(1); };
-
-    PageControl1 = new TPageControl(this);
-    PageControl1->SetName("PageControl1");
-    PageControl1->SetParent(this);
-    PageControl1->SetAlign(alClient);
-    TabSheet1 = new TTabSheet(this);
-    TabSheet1->SetName("TabSheet1");
-    TabSheet1->SetCaption("Directory Window");
-    TabSheet1->SetPageControl(PageControl1);
-    TabSheet2 = new TTabSheet(this);
-    TabSheet2->SetName("TabSheet2");
-    TabSheet2->SetCaption("Projects");
-    TabSheet2->SetPageControl(PageControl1);
-    // The page buttons switch the pages; the page control's own tabs are never seen.
-    for (TTabSheet* t : {TabSheet1, TabSheet2}) t->SetTabVisible(false);
-
-    ToolBar2 = new TToolBar(this);
-    ToolBar2->SetName("ToolBar2");
-    ToolBar2->SetParent(TabSheet2);
-    ToolBar2->SetAlign(alTop);
+    // Projects.
+    ToolBar2 = Bar(this, TabSheet2, "ToolBar2");
     ToolButton15 = Button(this, ToolBar2, "ToolButton15", "Add file into project", tbsButton);
     ToolButton16 = Button(this, ToolBar2, "ToolButton16", "Remove file from project", tbsButton);
     ToolButton40 = Button(this, ToolBar2, "ToolButton40", "Open as script", tbsButton);
     ToolButton16->SetEnabled(false);
     ToolButton40->SetEnabled(false);
-
     StringGrid1 = new TStringGrid(this);
     StringGrid1->SetName("StringGrid1");
     StringGrid1->SetParent(TabSheet2);
@@ -75,32 +70,160 @@ TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     StringGrid1->SetRowCount(2);
     StringGrid1->SetFixedRows(1);
     StringGrid1->SetFixedCols(1);
+    StatusOver(ToolBar2, "");
+    StatusOver(StringGrid1, "");
+    StatusOver(ToolButton15, "Add file into project");
+    StatusOver(ToolButton16, "Remove file from project");
+    StatusOver(ToolButton40, "Open as script");
 
-    // Disabled until a script editor has the focus (and, for the Code Library
-    // buttons, a snippet is selected).
-    ToolButton17 = Button(this, nullptr, "ToolButton17", "Paste at cursor", tbsButton);
-    ToolButton18 = Button(this, nullptr, "ToolButton18", "Copy", tbsButton);
-    ToolButton34 = Button(this, nullptr, "ToolButton34", "Paste at cursor", tbsButton);
-    for (TToolButton* b : {ToolButton17, ToolButton18, ToolButton34}) b->SetEnabled(false);
+    BuildCodeLibraryPage();
+    BuildPerlfuncPage();
+    BuildCharacterPage();
 
     // Visible in its form: the application shows it right after creating it.
     SetVisible(true);
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { if (!ShownBefore()) FormShow(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    OnCanResize = [this](TObject* s, int& w, int& h, bool& r) { FormCanResize(s, w, h, r); };
 }
 
-void TMF_Sub::FormCreate(TObject*) {}
+void TMF_Sub::BuildFrame() {
+    ToolBar1 = new TToolBar(this);
+    ToolBar1->SetName("ToolBar1");
+    ToolBar1->SetParent(this);
+    ToolBar1->SetAlign(alTop);
+    ToolBar1->SetHeight(29);
+    for (const PageButton& p : kPages) {
+        const std::string name = "ToolButton" + std::string(p.page == 0 ? "1" : p.page == 2 ? "3" : p.page == 1 ? "2"
+                                                                           : p.page == 4 ? "5" : "6");
+        TToolButton* b = Button(this, ToolBar1, name.c_str(), p.caption, tbsCheck);
+        b->SetGrouped(true);
+        StatusOver(b, p.caption);
+        (p.page == 0 ? ToolButton1 : p.page == 2 ? ToolButton3 : p.page == 1 ? ToolButton2 : p.page == 4 ? ToolButton5
+                                                                                                       : ToolButton6) = b;
+    }
+    auto* divider = new TToolButton(this);
+    divider->SetParent(ToolBar1);
+    divider->SetStyle(tbsDivider);
+    ToolButton1->OnClick = [this](TObject* s) { ToolButton1Click(s); };
+    ToolButton2->OnClick = [this](TObject* s) { ToolButton2Click(s); };
+    ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
+    ToolButton5->OnClick = [this](TObject* s) { ToolButton5Click(s); };
+    ToolButton6->OnClick = [this](TObject* s) { ToolButton6Click(s); };
+    StatusOver(ToolBar1, "");
+
+    StatusBar1 = new TStatusBar(this);
+    StatusBar1->SetName("StatusBar1");
+    StatusBar1->SetParent(this);
+    StatusBar1->SetAlign(alBottom);
+    StatusBar1->SetHeight(21);
+    StatusBar1->SetMouseTracking(true);
+    StatusBar1->OnMouseMove = [this](TObject* s, int x, int y) { StatusBar1MouseMove(s, x, y); };
+
+    PageControl1 = new TPageControl(this);
+    PageControl1->SetName("PageControl1");
+    PageControl1->SetParent(this);
+    PageControl1->SetAlign(alClient);
+    TabSheet1 = Sheet(this, PageControl1, "TabSheet1", "Directory Window");
+    TabSheet2 = Sheet(this, PageControl1, "TabSheet2", "Projects");
+    TabSheet3 = Sheet(this, PageControl1, "TabSheet3", "Code Library");
+    TabSheet4 = Sheet(this, PageControl1, "TabSheet4", "");
+    TabSheet5 = Sheet(this, PageControl1, "TabSheet5", "Perlfunc");
+    TabSheet6 = Sheet(this, PageControl1, "TabSheet6", "Table of characters");
+    // In the form the Code Library page is the active one; the show handler
+    // puts the Directory Window in front before the user sees the window.
+    ToolButton3->SetDown(true);
+    PageControl1->SetActivePageIndex(2);
+}
+
+void TMF_Sub::StatusOver(TControl* control, const std::string& text) {
+    control->SetMouseTracking(true);
+    control->OnMouseMove = [this, text](TObject*, int, int) { StatusBar1->SetSimpleText(text); };
+}
+
+void TMF_Sub::StatusBar1MouseMove(TObject*, int, int) {
+    // A Directory Window path too long for the bar can be read in full in
+    // the bar's tooltip; anything else clears the text.
+    StatusBar1->SetSimpleText("");
+    StatusBar1->SetHint("");
+    StatusBar1->SetShowHint(false);
+}
+
+void TMF_Sub::FormCreate(TObject*) {
+    LibraryNodeCount = 0;
+    PerlfuncListClick = false;
+    LibraryPaths.clear();
+    SnippetLines.clear();
+    ReloadCodeLibrary();
+
+    StringGrid1->SetCells(0, 0, "");
+    StringGrid1->SetCells(1, 0, " File");
+    StringGrid1->SetCells(2, 0, " Path");
+
+    std::string last;
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (reg.OpenKey(RegistryRoot + "\\Additional\\Project", true)) {
+            last = reg.ReadString("LastVostranePRJ");
+            if (last.empty()) reg.WriteString("LastVostranePRJ", "-");
+            reg.CloseKey();
+        }
+    } catch (const std::exception&) {
+        // The store's failures at start-up are not reported; start-up goes on.
+    }
+    if (!last.empty() && last != "-" && FileExists(last)) LoadProject(last);
+    else ProjectFile.clear();
+
+    ComboBox2->SetItemIndex(0);
+    FillCharacterTable();
+}
+
+void TMF_Sub::FormCanResize(TObject*, int& NewWidth, int&, bool&) {
+    // The Projects grid's " Path" column fills what the first two leave.
+    const int gridWidth = StringGrid1->Width();
+    int sum = 0;
+    for (int c = 0; c < 3; ++c) sum += StringGrid1->ColWidth(c);
+    if (sum < gridWidth - 12)
+        StringGrid1->SetColWidth(2, gridWidth - StringGrid1->ColWidth(0) - StringGrid1->ColWidth(1) - 12);
+    ComboBox2->SetWidth(NewWidth - 20);
+    Edit2->SetWidth(NewWidth - 20);
+    ToolBar1->SetWidth(NewWidth - 8);
+}
 
 void TMF_Sub::ShowErrorBox(int code) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
 }
 
 void TMF_Sub::SelectPage(int page) {
-    PageControl1->SetActivePageIndex(page);
-    SetCaption(page == 1 ? "Projects" : "Directory Window");
-    (page == 1 ? ToolButton2 : ToolButton1)->SetDown(true);
+    for (const PageButton& p : kPages) {
+        if (p.page != page) continue;
+        PageControl1->SetActivePageIndex(page);
+        SetCaption(p.caption);
+    }
+    TToolButton* b = page == 0 ? ToolButton1 : page == 1 ? ToolButton2 : page == 2 ? ToolButton3
+                   : page == 4 ? ToolButton5 : page == 5 ? ToolButton6 : nullptr;
+    if (b) b->SetDown(true);
 }
+
+void ShowSideWindowPage(int page) {
+    if (!MF_Sub) return;
+    if (!MF_Sub->Visible()) MF_Sub->Show();
+    if (MF_Sub->WindowState() == wsMinimized) MF_Sub->SetWindowState(wsNormal);
+    MF_Sub->BringToFront();
+    MF_Sub->SetFocus();
+    TToolButton* b = page == 0 ? MF_Sub->ToolButton1 : page == 1 ? MF_Sub->ToolButton2 : page == 2 ? MF_Sub->ToolButton3
+                   : page == 4 ? MF_Sub->ToolButton5 : MF_Sub->ToolButton6;
+    b->SetDown(true);
+    if (b->OnClick) b->OnClick(b);
+}
+
+void TMF_Sub::ToolButton1Click(TObject*) { SelectPage(0); }
+void TMF_Sub::ToolButton2Click(TObject*) { SelectPage(1); }
+void TMF_Sub::ToolButton3Click(TObject*) { SelectPage(2); }
+void TMF_Sub::ToolButton5Click(TObject*) { SelectPage(4); }
+void TMF_Sub::ToolButton6Click(TObject*) { SelectPage(5); }
 
 void TMF_Sub::FormShow(TObject*) {
     // 1. Place the window; a low screen shortens it.
@@ -133,6 +256,8 @@ void TMF_Sub::FormShow(TObject*) {
 }
 
 void TMF_Sub::FormDestroy(TObject*) {
+    LibraryPaths.clear();
+    SnippetLines.clear();
     if (ProjectFile.empty()) return;
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
@@ -204,11 +329,10 @@ namespace {
 // Shows the side window again (also after the user closed or minimized it),
 // gives it the focus and switches to a page as its page button does.
 void ShowSidePage(TToolButton* pageButton) {
-    if (!MF_Sub) return;
+    if (!MF_Sub || !pageButton) return;
     if (MF_Sub->WindowState() == wsMinimized) MF_Sub->SetWindowState(wsNormal);
     MF_Sub->Show();
     MF_Sub->BringToFront();
-    if (!pageButton) return;   // a page this side window does not hold
     pageButton->Click();
     pageButton->SetDown(true);
 }
@@ -216,9 +340,9 @@ void ShowSidePage(TToolButton* pageButton) {
 
 void TMF_Start::DirectoryWindow1Click(TObject*) { ShowSidePage(MF_Sub ? MF_Sub->ToolButton1 : nullptr); }
 void TMF_Start::Project1Click(TObject*) { ShowSidePage(MF_Sub ? MF_Sub->ToolButton2 : nullptr); }
-void TMF_Start::CodeLibrary2Click(TObject*) { ShowSidePage(nullptr); }
-void TMF_Start::Help2Click(TObject*) { ShowSidePage(nullptr); }
-void TMF_Start::N18Click(TObject*) { ShowSidePage(nullptr); }
+void TMF_Start::CodeLibrary2Click(TObject*) { ShowSidePage(MF_Sub ? MF_Sub->ToolButton3 : nullptr); }
+void TMF_Start::Help2Click(TObject*) { ShowSidePage(MF_Sub ? MF_Sub->ToolButton5 : nullptr); }
+void TMF_Start::N18Click(TObject*) { ShowSidePage(MF_Sub ? MF_Sub->ToolButton6 : nullptr); }
 
 void TMF_Start::BindSideWindowCommands() {
     DirectoryWindow1->OnClick = [this](TObject* s) { DirectoryWindow1Click(s); };

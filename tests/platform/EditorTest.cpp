@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDialog>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/editor/DCMemo.h"
+#include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
 #include "support/Fixture.h"
@@ -141,6 +144,21 @@ TEST_F(EditorTest, SelectionAndColumnBlock) {
     EXPECT_GT(selChanges, 0);
 }
 
+TEST_F(EditorTest, ColumnsCountCharactersNotBytes) {
+    // "é" is two bytes, a tab one character, a stray byte one column of its own.
+    source->SetText("\xc3\xa9\tx\xff y\n");
+    memo->SetCaret(0, 3);
+    EXPECT_EQ(memo->CharAtCaret(), "\xff");
+    EXPECT_EQ(memo->CaretColumn(), 3);
+    memo->SetCaret(0, 99);   // past the end: the end of the line
+    EXPECT_EQ(memo->CaretColumn(), 6);
+    EXPECT_EQ(memo->CharAtCaret(), "");
+    memo->SetSelection(0, 1, 0, 4);
+    EXPECT_EQ(memo->SelText(), "\tx\xff");
+    EXPECT_EQ(TDCMemo::CharacterCount("\xc3\xa9\tx\xff y"), 6);
+    EXPECT_EQ(TDCMemo::CharacterCount("\xe6\x97\xa5\xc3"), 2);   // a cut sequence counts byte by byte
+}
+
 TEST_F(EditorTest, FlagsStylesBookmarksAndHighlight) {
     source->SetText("l0\nl1\nl2\nl3\n");
     std::vector<TTextStyle> styles(25);
@@ -245,6 +263,37 @@ TEST(FileDialogFilters, MatchNamesInAnyCase) {
     EXPECT_TRUE(matches("x.CGI"));
     EXPECT_TRUE(matches("y.Pm"));
     EXPECT_FALSE(matches("x.txt"));
+}
+
+TEST_F(EditorTest, FontDialogKeepsTheStyleWhenOnlyTheSizeChanges) {
+    // The real font dialog, in which the user changes the size and presses OK.
+    Platform::SetModalResponder(nullptr);
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        QFont f = dialog->currentFont();
+        f.setPointSize(14);
+        dialog->setCurrentFont(f);
+        dialog->accept();
+    });
+    user.start(20);
+    struct Case {
+        const char* name;   // "Courier New" is not installed here; DejaVu's first style is oblique
+        bool bold;
+    } cases[] = {{"Courier New", false}, {"DejaVu Sans Mono", false}, {"DejaVu Sans Mono", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.bold ? " bold" : ""));
+        TFontDialog dialog(nullptr);
+        dialog.SetFontName(c.name);
+        dialog.SetFontSize(10);
+        dialog.SetFontStyle(c.bold, false);
+        ASSERT_TRUE(dialog.Execute());
+        EXPECT_EQ(dialog.FontName(), c.name);
+        EXPECT_EQ(dialog.FontSize(), 14);
+        EXPECT_EQ(dialog.FontBold(), c.bold);
+        EXPECT_FALSE(dialog.FontItalic());
+    }
 }
 
 }  // namespace

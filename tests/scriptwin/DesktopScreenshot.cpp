@@ -359,10 +359,15 @@ TEST_F(DesktopScreenshot, ToolButtonsShowPictures) {
     EXPECT_GE(buttons, 16);
     // The request method's picture is its state: GET up, POST down.
     auto* method = static_cast<QToolButton*>(w->ToolButton14->Handle());
-    const QImage up = method->icon().pixmap(16, QIcon::Normal, QIcon::Off).toImage();
-    const QImage down = method->icon().pixmap(16, QIcon::Normal, QIcon::On).toImage();
+    auto picture = [&] { return method->icon().pixmap(16, QIcon::Normal, method->isChecked() ? QIcon::On : QIcon::Off).toImage(); };
+    const QImage up = picture();
+    w->ToolButton14->Click();
+    ASSERT_TRUE(w->ToolButton14->Down());
+    const QImage down = picture();
     EXPECT_FALSE(up.isNull());
+    EXPECT_FALSE(down.isNull());
     EXPECT_NE(up, down);
+    EXPECT_EQ(method->toolTip().toStdString(), w->ToolButton14->Hint());
     w->PageControl1->SetActivePageIndex(0);
     vt::Shoot("desktop-tool-buttons");
 }

@@ -61,7 +61,6 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
         {"\\View\\Font", "Size", "10"},
         {"\\View\\Dir", "Set", "-"},
         {"\\Run", "Warn", "t"},
-        {"\\Database", "Stop", "/usr/bin/mysqladmin -u root shutdown"},
         {"\\Tips", "DTip", "f"},
         {"\\Perl\\EnvVar", "Opt1K", "REMOTE_ADDR"}, {"\\Perl\\EnvVar", "Opt1V", "127.0.0.1"},
         {"\\Perl\\EnvVar", "Opt3K", "HTTP_COOKIE"}, {"\\Perl\\EnvVar", "Opt3V", "-"},
@@ -74,6 +73,14 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
         EXPECT_EQ(Stored(d.key, d.name), d.value) << d.key << " " << d.name;
     }
     EXPECT_EQ(Stored("\\Start", "Path"), ProgramDir());
+    // The database commands run the user's private server.
+    const std::string server = Root() + "/.local/share/vostrane/mysql";
+    EXPECT_EQ(Stored("\\Database", "Start"),
+              "/usr/sbin/mariadbd --no-defaults --datadir=" + server + "/data --socket=" + server +
+                  "/mysqld.sock --skip-networking --pid-file=" + server + "/mysqld.pid --log-error=" + server +
+                  "/mysqld.err" + (getuid() == 0 ? " --user=root" : ""));
+    EXPECT_EQ(Stored("\\Database", "Stop"),
+              "/usr/bin/mariadb-admin --no-defaults --socket=" + server + "/mysqld.sock shutdown");
     EXPECT_NE(Stored("\\DDMenu", "x"), "<no key>");
     EXPECT_NE(Stored("\\DDMenuTemp", "x"), "<no key>");
 
@@ -208,6 +215,26 @@ TEST_F(StartupTest, ScratchFolderThatCannotBeMade) {
     EXPECT_EQ(Stored("\\View\\Perl", "Exe"), "<no key>");
     for (auto* l : MF_Start->ErrorLines) EXPECT_EQ(l, nullptr);
     StopApp();   // the exit still runs without harm
+}
+
+TEST_F(StartupTest, ExitAfterError1001LeavesTheStoredSettingsAlone) {
+    // Settings of an earlier session; this start never reads them, so its exit
+    // must not write its unread defaults over them.
+    Store("\\File\\Format", "Out", "U");
+    Store("\\View\\Screen", "Full", "t");
+    Store("\\View\\Editor", "Op1", "t");
+    Store("\\Run", "Warn", "t");
+    ForceDirectories(Root() + "/.local/share/vostrane");
+    vt::WriteFile(Root() + "/.local/share/vostrane/TEMP", "not a folder");
+    StartApp();
+    ASSERT_EQ(ErrorCodes(), std::vector<int>{1001});
+    const std::string storeFile = Platform::RegistryFilePath(HKEY_CURRENT_USER);
+    const std::string before = vt::ReadFile(storeFile);
+    ASSERT_FALSE(before.empty());
+    StopApp();
+    EXPECT_EQ(vt::ReadFile(storeFile), before);
+    EXPECT_EQ(Stored("\\File\\Format", "Out"), "U");
+    EXPECT_EQ(Stored("\\View\\Screen", "Full"), "t");
 }
 
 TEST_F(StartupTest, ScratchFolderOfAnotherUserIsRefused) {

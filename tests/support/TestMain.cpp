@@ -1,5 +1,6 @@
 // The main of every test program that needs the toolkit: headless, with the
 // browser engine's sandbox off when running as root.
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +31,11 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietMessages);
     if (!getenv("XDG_RUNTIME_DIR")) {
         static char dir[] = "/tmp/vostrane-test-run-XXXXXX";
-        if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
+        if (mkdtemp(dir)) {
+            setenv("XDG_RUNTIME_DIR", dir, 1);
+            // Left behind by nobody: one such folder per test process adds up.
+            atexit([] { std::filesystem::remove_all(dir); });
+        }
     }
     ::testing::InitGoogleTest(&argc, argv);
     Platform::StartToolkit(argc, argv);

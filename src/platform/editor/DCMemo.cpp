@@ -1,16 +1,20 @@
 #include "platform/editor/DCMemo.h"
 
 #include <algorithm>
+#include <cctype>
+#include <regex>
 #include <set>
 
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QString>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -33,12 +37,13 @@ constexpr int kImageCount = 12;
 constexpr int kFirstStyleMarker = 12;
 constexpr int kLastStyleMarker = 30;
 constexpr int kHighlightMarker = 31;
+// The one-shot highlight draws the style's text colour through this indicator.
+constexpr int kHighlightIndicator = 20;
 constexpr unsigned kImageMask = (1u << kImageCount) - 1;
 constexpr unsigned kStyleMarkerMask = ((1u << (kLastStyleMarker + 1)) - 1) & ~((1u << kFirstStyleMarker) - 1);
-// Indicators that draw a marked line's text in its style's foreground (the
-// indicator's value is the colour): whole-line styles, and the one-shot highlight.
-constexpr int kStyleForeIndicator = 8;
-constexpr int kHighlightForeIndicator = 9;
+// Lines with a whole-line style draw their text in the style's foreground
+// through this indicator (its value is the colour).
+constexpr int kStyleForeIndicator = 21;
 
 QColor ToColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -73,17 +78,32 @@ QFont FixedFont(const std::string& name, int size) {
     return f;
 }
 
+// The gutter image of bookmark n: its digit on a small yellow tab.
+QImage BookmarkImage(int n) {
+    static QImage images[10];
+    QImage& img = images[n];
+    if (!img.isNull()) return img;
+    img = QImage(14, 15, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0, 0, 160));
+    p.setBrush(QColor(255, 240, 120));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 14), 2, 2);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 14, 15), Qt::AlignCenter, QString::number(n));
+    return img;
+}
+
 void DefineImages(QsciScintilla* v) {
     // "BreakPoint": a red circle; "Bookmark0".."Bookmark9": the digit; "Assembler": a green arrow.
     v->SendScintilla(Sci::SCI_MARKERDEFINE, 0UL, static_cast<long>(Sci::SC_MARK_CIRCLE));
     v->SendScintilla(Sci::SCI_MARKERSETFORE, 0UL, QColor(128, 0, 0));
     v->SendScintilla(Sci::SCI_MARKERSETBACK, 0UL, QColor(230, 0, 0));
-    for (int n = 0; n <= 9; ++n) {
-        v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(1 + n),
-                         static_cast<long>(Sci::SC_MARK_CHARACTER + '0' + n));
-        v->SendScintilla(Sci::SCI_MARKERSETFORE, static_cast<unsigned long>(1 + n), QColor(0, 0, 160));
-        v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(1 + n), QColor(255, 255, 200));
-    }
+    for (int n = 0; n <= 9; ++n) v->markerDefine(BookmarkImage(n), 1 + n);
     v->SendScintilla(Sci::SCI_MARKERDEFINE, 11UL, static_cast<long>(Sci::SC_MARK_SHORTARROW));
     v->SendScintilla(Sci::SCI_MARKERSETBACK, 11UL, QColor(0, 160, 0));
     v->SendScintilla(Sci::SCI_SETMARGINTYPEN, 1UL, static_cast<long>(Sci::SC_MARGIN_SYMBOL));
@@ -93,11 +113,10 @@ void DefineImages(QsciScintilla* v) {
     v->SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 1UL, 1L);
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, 0L);
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2UL, 0L);
-    for (int ind : {kStyleForeIndicator, kHighlightForeIndicator}) {
-        v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(ind), static_cast<long>(Sci::INDIC_TEXTFORE));
-        v->SendScintilla(Sci::SCI_INDICSETFLAGS, static_cast<unsigned long>(ind),
-                         static_cast<long>(Sci::SC_INDICFLAG_VALUEBEFORE));   // the value is the colour
-    }
+    v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kStyleForeIndicator),
+                     static_cast<long>(Sci::INDIC_TEXTFORE));
+    v->SendScintilla(Sci::SCI_INDICSETFLAGS, static_cast<unsigned long>(kStyleForeIndicator),
+                     static_cast<long>(Sci::SC_INDICFLAG_VALUEBEFORE));   // the value is the colour
 }
 
 long ColourValue(TColor c) {
@@ -214,6 +233,9 @@ std::string TMemoSource::Text() const {
 
 void TMemoSource::ReplaceRaw(const std::string& raw) {
     Quiet q;
+    // Read-only keeps the user from typing; the program still loads text.
+    const bool readOnly = S(engine_, Sci::SCI_GETREADONLY) != 0;
+    S(engine_, Sci::SCI_SETREADONLY, 0);
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
     S(engine_, Sci::SCI_CLEARALL);
     S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
@@ -221,6 +243,7 @@ void TMemoSource::ReplaceRaw(const std::string& raw) {
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
     S(engine_, Sci::SCI_SETSAVEPOINT);
+    S(engine_, Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
     Notify();
 }
 
@@ -439,8 +462,9 @@ int TMemoSource::BookmarkLine(int n) const {
     return static_cast<int>(S(engine_, Sci::SCI_MARKERNEXT, 0UL, 1L << (1 + n)));
 }
 
-void TMemoSource::SetBookmark(int n, int line) {
+void TMemoSource::SetBookmark(int n, int line, int column) {
     if (n < 0 || n > 9 || line < 0 || line >= LineCount()) return;
+    bookmarkColumn_[n] = std::max(0, column);
     // A bookmark stands on one line only.
     S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(1 + n));
     S(engine_, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), 1 + n);
@@ -456,10 +480,18 @@ struct TDCMemo::Impl : QObject {
     TDCMemo* memo;
     QsciScintilla* view;
     int lastLine = 0, lastCol = 0;
+    long lastAnchor = 0, lastCaret = 0;
     explicit Impl(TDCMemo* m, QsciScintilla* v) : memo(m), view(v) {}
     // Reports a caret move once, whether the engine or a call of ours moved it
-    // (the engine reports moves only when it repaints).
+    // (the engine reports moves only when it repaints). A change of the caret
+    // or of the selection ends the one-shot highlight.
     void CheckCaret() {
+        const long anchor = S(view, Sci::SCI_GETANCHOR), caret = S(view, Sci::SCI_GETCURRENTPOS);
+        if (anchor != lastAnchor || caret != lastCaret) {
+            lastAnchor = anchor;
+            lastCaret = caret;
+            if (memo->highlightLine_ >= 0) memo->HighlightLine(-1, 0);
+        }
         const int line = memo->CaretLine(), col = memo->CaretColumn();
         if (line == lastLine && col == lastCol) return;
         lastLine = line;
@@ -467,7 +499,22 @@ struct TDCMemo::Impl : QObject {
         if (memo->highlightLine_ >= 0) memo->HighlightLine(-1, 0);
         if (memo->OnStateChange) Platform::Guard([&] { memo->OnStateChange(memo, msCaretPosition); });
     }
+    // The current selection becomes the one the highlight belongs to.
+    void TakeSelection() {
+        lastAnchor = S(view, Sci::SCI_GETANCHOR);
+        lastCaret = S(view, Sci::SCI_GETCURRENTPOS);
+    }
     bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress) {
+            // A key of the main menu (Ctrl+T, Ctrl+U, Ctrl+Z ...) is the menu's,
+            // not the engine's own binding; while its item is disabled it does nothing.
+            auto* k = static_cast<QKeyEvent*>(ev);
+            const int key = k->keyCombination().toCombined() & ~Qt::KeypadModifier;
+            if ((k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && Platform::IsApplicationShortcut(key)) {
+                ev->ignore();
+                return true;
+            }
+        }
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
             if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {
@@ -484,8 +531,7 @@ TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new QsciScintilla) {
     auto* v = static_cast<QsciScintilla*>(Handle());
     impl_ = new Impl(this, v);
     v->installEventFilter(impl_);
-    TMenuItem::ShareKeysWithMenus(v);
-    TPopupMenu::AttachTo(v, nullptr);   // no stock menu until the form gives its own
+    Platform::BindContextMenu(v, &popupMenu_);   // no stock menu: the form's own or none
     Editors().insert(this);
     S(v, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
     DefineImages(v);
@@ -552,6 +598,7 @@ void TDCMemo::SourceReplaced() {
         S(v, Sci::SCI_GOTOPOS, 0);
     }
     impl_->lastLine = impl_->lastCol = 0;
+    impl_->TakeSelection();
 }
 
 int TDCMemo::CaretLine() const {
@@ -559,24 +606,32 @@ int TDCMemo::CaretLine() const {
     return static_cast<int>(S(View(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
 }
 
-int TDCMemo::CaretColumn() const {
-    const long pos = S(View(), Sci::SCI_GETCURRENTPOS);
-    const long line = S(View(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
-    return static_cast<int>(pos - S(View(), Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+int TDCMemo::CaretColumn() const { return ColumnOf(View(), S(View(), Sci::SCI_GETCURRENTPOS)); }
+
+void TDCMemo::NoteCaret() { impl_->CheckCaret(); }
+
+// Columns count characters: a multi-byte UTF-8 sequence is one column, so is a
+// tab, so is a byte that is no valid sequence.
+int TDCMemo::ColumnOf(const QsciScintilla* v, long pos) {
+    const long line = S(v, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+    const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    return static_cast<int>(S(v, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(a), pos));
 }
 
-namespace {
-long PosOf(const QsciScintilla* v, int line, int col) {
+long TDCMemo::PosOf(const QsciScintilla* v, int line, int col) {
     const long lines = S(v, Sci::SCI_GETLINECOUNT);
     line = std::clamp<int>(line, 0, static_cast<int>(lines - 1));
     const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long b = S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    return std::min(a + std::max(0, col), b);
+    const long n = S(v, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(a), b);
+    if (col <= 0) return a;
+    if (col >= n) return b;
+    return S(v, Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(a), col);
 }
-}  // namespace
 
 void TDCMemo::SetCaret(int line, int column) {
     S(View(), Sci::SCI_GOTOPOS, static_cast<unsigned long>(PosOf(View(), line, column)));
+    S(View(), Sci::SCI_CHOOSECARETX);   // up and down keys go on from this column
     impl_->CheckCaret();
 }
 
@@ -605,12 +660,14 @@ std::string TDCMemo::SelText() const {
 
 void TDCMemo::SetSelection(int line1, int col1, int line2, int col2) {
     S(View(), Sci::SCI_SETSEL, static_cast<unsigned long>(PosOf(View(), line1, col1)), PosOf(View(), line2, col2));
+    S(View(), Sci::SCI_CHOOSECARETX);
     impl_->CheckCaret();
 }
 
 void TDCMemo::SetColumnBlock(int line1, int col1, int line2, int col2) {
     S(View(), Sci::SCI_SETRECTANGULARSELECTIONANCHOR, static_cast<unsigned long>(PosOf(View(), line1, col1)));
     S(View(), Sci::SCI_SETRECTANGULARSELECTIONCARET, static_cast<unsigned long>(PosOf(View(), line2, col2)));
+    impl_->CheckCaret();
 }
 
 void TDCMemo::SelectAll() { S(View(), Sci::SCI_SELECTALL); }
@@ -640,10 +697,7 @@ void TDCMemo::SetFont(const std::string& name, int size) {
 
 void TDCMemo::SetGutterWidth(int pixels) { S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::max(0, pixels)); }
 
-void TDCMemo::SetPopupMenu(TPopupMenu* menu) {
-    popupMenu_ = menu;
-    TPopupMenu::AttachTo(View(), menu);
-}
+void TDCMemo::SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }   // read when the menu opens
 
 void TDCMemo::SetReadOnly(bool v) { S(View(), Sci::SCI_SETREADONLY, v ? 1 : 0); }
 
@@ -659,21 +713,32 @@ void TDCMemo::ApplyOverwrite() { S(View(), Sci::SCI_SETOVERTYPE, g_overwrite ? 1
 void TDCMemo::HighlightLine(int line, int styleIndex) {
     QsciScintilla* v = View();
     S(v, Sci::SCI_MARKERDELETEALL, kHighlightMarker);
-    ClearIndicator(v, kHighlightForeIndicator);
-    highlightLine_ = -1;
+    S(v, Sci::SCI_SETINDICATORCURRENT, kHighlightIndicator);
+    S(v, Sci::SCI_INDICATORCLEARRANGE, 0, S(v, Sci::SCI_GETLENGTH));
+    highlightLine_ = highlightStyle_ = -1;
     if (line < 0 || line >= source_->LineCount()) return;
-    TColor back = 0x00C0FFC0;
+    TColor back = 0x00C0FFC0, fore = -1;
     if (styleIndex >= 0 && styleIndex < static_cast<int>(source_->TextStyles().size())) {
-        const TTextStyle& st = source_->TextStyles()[static_cast<size_t>(styleIndex)];
-        back = st.Background;
-        FillLineFore(v, kHighlightForeIndicator, line, st.Foreground);
+        back = source_->TextStyles()[static_cast<size_t>(styleIndex)].Background;
+        fore = source_->TextStyles()[static_cast<size_t>(styleIndex)].Foreground;
     }
     v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kHighlightMarker),
                      static_cast<long>(Sci::SC_MARK_BACKGROUND));
     v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(kHighlightMarker), ToColor(back));
     S(v, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), kHighlightMarker);
+    if (fore >= 0) {
+        // The text of the line takes the style's colour too (white on navy for "Marked Block").
+        v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kHighlightIndicator),
+                         static_cast<long>(Sci::INDIC_TEXTFORE));
+        v->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kHighlightIndicator), ToColor(fore));
+        const long a = source_->LineStart(line), b = source_->LineEnd(line);
+        if (b > a) S(v, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
+    }
     highlightLine_ = line;
+    highlightStyle_ = styleIndex;
+    impl_->TakeSelection();
 }
+
 
 void TDCMemo::ScrollToCaret() { S(View(), Sci::SCI_SCROLLCARET); }
 
@@ -727,4 +792,239 @@ void TDCMemo::Print(const std::string& title) {
                                 static_cast<unsigned long>(S(View(), Sci::SCI_GETSELECTIONEND))));
     }
     printer->printRange(View(), from, to);
+}
+
+// ---- find and replace ------------------------------------------------------------------
+//
+// Searching runs on the engine's target: a forward search has a target start
+// below its end, a backward one above. The engine matches plain text and C++
+// (ECMAScript) regular expressions; whole words are checked here, so that a
+// regular expression obeys "Whole words only" too. The texts of the two
+// messages are built by joining, never by formatting: the search text is data.
+
+namespace {
+
+constexpr int kMatchIndicator = 8;   // the first indicator free for containers
+
+bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+unsigned char ByteAt(const QsciScintilla* e, long pos) {
+    return static_cast<unsigned char>(S(e, Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos)));
+}
+
+bool IsWholeWord(const QsciScintilla* e, long a, long b) {
+    if (a >= b) return false;
+    const long len = S(e, Sci::SCI_GETLENGTH);
+    const bool startOk = !IsWordByte(ByteAt(e, a)) || a == 0 || !IsWordByte(ByteAt(e, a - 1));
+    const bool endOk = !IsWordByte(ByteAt(e, b - 1)) || b >= len || !IsWordByte(ByteAt(e, b));
+    return startOk && endOk;
+}
+
+long After(const QsciScintilla* e, long pos) {
+    return S(e, Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(pos));
+}
+long Before(const QsciScintilla* e, long pos) {
+    return S(e, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(pos));
+}
+
+// Finds the next match between from and to (backward when from > to); the
+// match must lie wholly inside. Answers its start (and end), or -1.
+long FindBetween(QsciScintilla* e, const TSearchOptions& o, long from, long to, long& end) {
+    int flags = o.CaseSensitive ? Sci::SCFIND_MATCHCASE : 0;
+    if (o.RegularExpr) flags |= Sci::SCFIND_REGEXP | Sci::SCFIND_CXX11REGEX;
+    S(e, Sci::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
+    const bool forward = from <= to;
+    for (;;) {
+        if (forward ? from > to : from < to) return -1;
+        S(e, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
+        S(e, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(to));
+        const long pos = SP(e, Sci::SCI_SEARCHINTARGET, o.TextToFind.size(), o.TextToFind.data());
+        if (pos < 0) return -1;
+        const long a = S(e, Sci::SCI_GETTARGETSTART), b = S(e, Sci::SCI_GETTARGETEND);
+        if (!o.WholeWordsOnly || IsWholeWord(e, a, b)) {
+            end = b;
+            return a;
+        }
+        if (forward) {
+            if (a >= S(e, Sci::SCI_GETLENGTH)) return -1;
+            from = After(e, a);
+        } else {
+            if (b <= 0) return -1;
+            from = Before(e, b);
+        }
+    }
+}
+
+// A group of the last regular-expression match (1 to 9; 0 is the match itself).
+std::string Group(QsciScintilla* e, int n, long a, long b) {
+    if (n == 0) {
+        const char* p = reinterpret_cast<const char*>(
+            S(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
+        return p && b > a ? std::string(p, static_cast<size_t>(b - a)) : std::string();
+    }
+    const long len = e->SendScintilla(Sci::SCI_GETTAG, static_cast<unsigned long>(n), static_cast<char*>(nullptr));
+    if (len <= 0) return {};
+    std::string out(static_cast<size_t>(len) + 1, '\0');
+    e->SendScintilla(Sci::SCI_GETTAG, static_cast<unsigned long>(n), out.data());
+    out.resize(static_cast<size_t>(len));
+    return out;
+}
+
+// The replacement of the match a..b: the text as it stands, or with regular
+// expressions its group references and escapes expanded.
+std::string Expand(QsciScintilla* e, const TSearchOptions& o, long a, long b) {
+    if (!o.RegularExpr) return o.ReplaceWith;
+    const std::string& r = o.ReplaceWith;
+    std::string out;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const char c = r[i];
+        const char n = i + 1 < r.size() ? r[i + 1] : '\0';
+        if ((c == '\\' || c == '$') && n >= '0' && n <= '9') {
+            out += Group(e, n - '0', a, b);
+            ++i;
+        } else if (c == '\\' && n != '\0') {
+            out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void ClearMatchMark(QsciScintilla* e) {
+    S(e, Sci::SCI_SETINDICATORCURRENT, kMatchIndicator);
+    S(e, Sci::SCI_INDICATORCLEARRANGE, 0, S(e, Sci::SCI_GETLENGTH));
+}
+
+// Shows a hit: the caret after it (before it backward), the text in view and marked.
+void ShowHit(QsciScintilla* e, TColor back, long a, long b, bool forward) {
+    S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? b : a));
+    S(e, Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(forward ? a : b), forward ? b : a);
+    S(e, Sci::SCI_INDICSETSTYLE, kMatchIndicator, Sci::INDIC_FULLBOX);
+    e->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kMatchIndicator),
+                     back == 0 ? QColor(255, 255, 0) : ToColor(back));
+    S(e, Sci::SCI_INDICSETALPHA, kMatchIndicator, 110);
+    ClearMatchMark(e);
+    S(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
+}
+
+void NotFound(const std::string& text) {
+    MessageDlg("Search string '" + text + "' not found", mtInformation, TMsgDlgButtons() << mbOK, 0);
+}
+
+}  // namespace
+
+TSearchOptions& SearchOptions() {
+    static TSearchOptions options;
+    return options;
+}
+
+bool TMemoSource::ValidRegularExpression(const std::string& pattern) {
+    // The engine matches wide characters decoded from UTF-8: check the same way.
+    try {
+        std::wregex re(QString::fromUtf8(pattern.data(), static_cast<qsizetype>(pattern.size())).toStdWString(),
+                       std::regex_constants::ECMAScript);
+        (void)re;
+        return true;
+    } catch (const std::regex_error&) {
+        return false;
+    }
+}
+
+QsciScintilla* TMemoSource::CaretEditor() const { return views_.empty() ? engine_ : views_.front()->View(); }
+
+bool TMemoSource::ReadOnly() const { return S(engine_, Sci::SCI_GETREADONLY) != 0; }
+
+bool TMemoSource::FindFirst() { return Search(true, false); }
+bool TMemoSource::FindNext() { return Search(false, false); }
+bool TMemoSource::Replace() { return Search(true, true); }
+
+bool TMemoSource::Search(bool first, bool replacing) {
+    const TSearchOptions o = SearchOptions();   // a prompt's answer must not see a changed object
+    QsciScintilla* e = CaretEditor();
+    ClearMatchMark(e);
+    if (o.TextToFind.empty()) return false;
+    if (replacing && ReadOnly()) return false;
+    if (o.RegularExpr && !ValidRegularExpression(o.TextToFind)) {
+        MessageDlg("'" + o.TextToFind + "' is not a valid regular expression.", mtError,
+                   TMsgDlgButtons() << mbOK, 0);
+        return false;
+    }
+    const bool forward = o.Direction == sdForward;
+    const long len = S(e, Sci::SCI_GETLENGTH);
+    const long caret = S(e, Sci::SCI_GETCURRENTPOS);
+    // The scope: the whole text, or the selection (kept for the next finds).
+    if (o.Scope == ssSelectedText && first) {
+        if (!S(e, Sci::SCI_GETSELECTIONEMPTY)) {
+            scopeStart_ = S(e, Sci::SCI_GETSELECTIONSTART);
+            scopeEnd_ = S(e, Sci::SCI_GETSELECTIONEND);
+        } else {
+            scopeStart_ = scopeEnd_ = -1;
+        }
+    }
+    long lo = 0, hi = len;
+    if (o.Scope == ssSelectedText && scopeStart_ >= 0) {
+        lo = std::min(scopeStart_, len);
+        hi = std::min(scopeEnd_, len);
+    }
+    // The origin: the caret (inside the scope; elsewhere the scope's edge), or the edge.
+    long from = forward ? lo : hi;
+    if (!first || (o.Origin == soFromCursor && o.Scope == ssGlobal)) from = std::clamp(caret, lo, hi);
+    else if (o.Origin == soFromCursor && caret > lo && caret < hi) from = caret;
+    long limit = forward ? hi : lo;
+    const TColor mark = views_.empty() ? 0 : views_.front()->SearchMatchBack();
+
+    int found = 0;
+    bool answer = false, all = false;
+    if (replacing) S(e, Sci::SCI_BEGINUNDOACTION);
+    for (;;) {
+        long b = 0;
+        long a = FindBetween(e, o, from, limit, b);
+        // An empty match where the last one ended is passed over, or the search would stand still.
+        if (a >= 0 && a == b && !first && a == from) {
+            if (forward ? from >= limit : from <= limit) a = -1;
+            else a = FindBetween(e, o, forward ? After(e, from) : Before(e, from), limit, b);
+        }
+        first = false;
+        if (a < 0) break;
+        ++found;
+        if (!replacing) {
+            ShowHit(e, mark, a, b, forward);
+            answer = true;
+            break;
+        }
+        int choice = mrYes;
+        if (o.PromptOnReplace && !all) {
+            ShowHit(e, mark, a, b, forward);
+            choice = MessageDlg("Replace this occurence of '" + o.TextToFind + "'?", mtConfirmation,
+                                TMsgDlgButtons() << mbYes << mbNo << mbCancel << mbAll, 0);
+            ClearMatchMark(e);
+        }
+        if (choice == mrCancel || (choice != mrYes && choice != mrNo && choice != mrAll)) break;
+        if (choice == mrAll) all = true;
+        long next = forward ? b : a;
+        if (choice != mrNo) {
+            const std::string with = Expand(e, o, a, b);
+            S(e, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(a));
+            S(e, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(b));
+            SP(e, Sci::SCI_REPLACETARGET, with.size(), with.data());
+            const long end = a + static_cast<long>(with.size());
+            if (forward) {
+                limit += end - b;
+                next = end;
+            }
+            S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? end : a));
+        } else {
+            S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? b : a));
+        }
+        from = next;
+        if (!o.ReplaceAll && !all) {
+            answer = true;
+            break;
+        }
+    }
+    if (replacing) S(e, Sci::SCI_ENDUNDOACTION);
+    if (found == 0) NotFound(o.TextToFind);
+    return answer;
 }

@@ -75,7 +75,10 @@ const ButtonPicture kPictures[] = {
     {"Query editor", "accessories-text-editor", nullptr},
     {"Interactive I/O", "utilities-terminal", nullptr},
     {"Input files", "folder", nullptr},
-    // Up means GET (a page is fetched), down POST (a form is sent).
+    // The request method's caption is its state: GET (a page is fetched) or
+    // POST (a form is sent), each with its own picture.
+    {"GET", "go-down", nullptr},
+    {"POST", "mail-send-receive", nullptr},
     {"Toggle request method (GET/POST)", "go-down", "mail-send-receive"},
     {"Multiple Steps", "view-refresh", nullptr},
     {"Autorun", "media-seek-forward", nullptr},
@@ -87,6 +90,9 @@ const ButtonPicture kPictures[] = {
     {"View in external browser", "web-browser", nullptr},
     {"Directory Window", "folder", nullptr},
     {"Projects", "document-properties", nullptr},
+    {"Code Library", "accessories-text-editor", nullptr},
+    {"Perlfunc", "help-browser", nullptr},
+    {"Table of characters", "accessories-character-map", nullptr},
     {"Add file into project", "list-add", nullptr},
     {"Remove file from project", "list-remove", nullptr},
     {"Open as script", "document-open", nullptr},
@@ -119,7 +125,7 @@ void ShowPicture(QToolButton* b, const std::string& caption) {
         }
         b->setIcon(icon);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setToolTip(Platform::ToQ(caption));
+        if (b->toolTip().isEmpty()) b->setToolTip(Platform::ToQ(caption));
         return;
     }
 }
@@ -179,6 +185,11 @@ void TToolButton::SetDown(bool d) {
 void TToolButton::SetDropdownMenu(TPopupMenu* m) {
     dropdown_ = m;
     static_cast<QToolButton*>(Handle())->setMenu(m ? m->Menu() : nullptr);
+}
+
+void TToolButton::SetPopupMenu(TPopupMenu* m) {
+    popup_ = m;
+    Platform::BindContextMenu(Handle(), &popup_);
 }
 
 void TToolButton::Click() {

@@ -30,6 +30,13 @@ public:
     void SetItemIndex(int i);
     // Selects item i as a user's click does, then runs OnClick.
     void Choose(int i);
+    // The first item in view; scrolling it there leaves the selection alone.
+    int TopIndex() const;
+    void SetTopIndex(int i);
+    // A double click on an item (after the click it makes).
+    TNotifyEvent OnDblClick;
+private:
+    int topIndex_ = 0;
 };
 
 // A text box holding a file name, with a button that picks the file through

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
 
@@ -58,7 +59,11 @@ void TLabel::ApplyFont() {
     Handle()->setPalette(pal);
 }
 
-TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {}
+TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
+    QObject::connect(static_cast<QPlainTextEdit*>(Handle()), &QPlainTextEdit::textChanged, [this] {
+        if (OnChange) Platform::Guard([&] { OnChange(this); });
+    });
+}
 
 std::string TMemo::Text() const {
     const std::string t = Platform::FromQ(static_cast<QPlainTextEdit*>(Handle())->toPlainText());
@@ -111,6 +116,24 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit) {
     QObject::connect(static_cast<QLineEdit*>(Handle()), &QLineEdit::textChanged, [this] {
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
+    QObject::connect(static_cast<QLineEdit*>(Handle()), &QLineEdit::returnPressed, [this] {
+        char key = 13;
+        if (OnKeyPress) Platform::Guard([&] { OnKeyPress(this, key); });
+    });
+}
+
+void TEdit::SetFontColor(TColor c) {
+    fontColor_ = c;
+    const TColor rgb = ResolveColor(c);
+    QPalette pal = Handle()->palette();
+    pal.setColor(QPalette::Text, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    Handle()->setPalette(pal);
+}
+
+void TEdit::SetFontBold(bool bold) {
+    QFont f = Handle()->font();
+    f.setBold(bold);
+    Handle()->setFont(f);
 }
 
 std::string TEdit::Text() const { return Platform::FromQ(static_cast<QLineEdit*>(Handle())->text()); }

@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -286,6 +287,13 @@ void TForm::SetVisible(bool v) {
     TControl::SetVisible(v);
     if (!created_) return;   // shown by the application after OnCreate
     if (v) {
+        if (position_ == poScreenCenter && !impl_->window->isVisible()) {
+            // Centred on the desktop each time the form opens.
+            const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                 : QRect();
+            if (screen.isValid())
+                impl_->window->move(screen.center() - QPoint(impl_->window->width() / 2, impl_->window->height() / 2));
+        }
         impl_->window->show();
         if (formStyle_ == fsStayOnTop) impl_->window->raise();
     } else {
@@ -306,8 +314,12 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w + impl_->window->FrameExtra().width(), Height()); }
 void TForm::SetClientHeight(int h) {
-    // The menu bar and the frame stand outside the client area.
-    int extra = impl_->window->height() - impl_->window->Client()->height();
+    // The client area fills the window below the menu bar. Before the first
+    // show the layout has not run, so the bar's own height is taken, not the
+    // difference of the two widgets' heights. The frame stands outside too.
+    QWidget* bar = impl_->window->layout() ? impl_->window->layout()->menuBar() : nullptr;
+    int extra = !bar ? 0 : impl_->window->isVisible() ? impl_->window->height() - impl_->window->Client()->height()
+                                                      : bar->sizeHint().height();
     SetBounds(Left(), Top(), Width(), h + std::max(0, extra) + impl_->window->FrameExtra().height());
 }
 

@@ -17,11 +17,22 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidge
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     cells_.assign(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
-    QObject::connect(t, &QTableWidget::currentCellChanged, [this](int r, int c, int, int) {
+    QObject::connect(t, &QTableWidget::currentCellChanged, [this, t](int r, int c, int, int) {
         if (syncing_ || r < 0 || c < 0) return;
         bool can = true;
         if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, c, r, can); });
-        if (can) { row_ = r; col_ = c; }
+        if (can) { row_ = r; col_ = c; return; }
+        // Refused: no cell is current, so nothing can be typed into it.
+        syncing_ = true;
+        Table(this)->setCurrentIndex(QModelIndex());
+        Table(this)->clearSelection();
+        syncing_ = false;
+    });
+    QObject::connect(t, &QTableWidget::itemChanged, [this](QTableWidgetItem* it) {
+        if (syncing_ || !editing_) return;
+        const int r = it->row(), c = it->column();
+        if (r < 0 || r >= rows_ || c < 0 || c >= cols_) return;
+        cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = Platform::FromQ(it->text());
     });
     QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int, int) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
@@ -70,6 +81,12 @@ void TStringGrid::SetCol(int c) {
 }
 
 void TStringGrid::SetColWidth(int col, int width) { Table(this)->setColumnWidth(col, width); }
+int TStringGrid::ColWidth(int col) const { return Table(this)->columnWidth(col); }
+void TStringGrid::SetDefaultRowHeight(int height) {
+    QHeaderView* v = Table(this)->verticalHeader();
+    v->setMinimumSectionSize(std::min(v->minimumSectionSize(), height));
+    v->setDefaultSectionSize(height);
+}
 
 void TStringGrid::SetDefaultColWidth(int width) {
     defaultColWidth_ = width;
@@ -92,15 +109,25 @@ void TStringGrid::SetTopRow(int row) {
 }
 
 void TStringGrid::SyncCell(int col, int row) {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    struct Restore { bool& flag; bool old; ~Restore() { flag = old; } } restore{syncing_, wasSyncing};
     QTableWidget* t = Table(this);
     QTableWidgetItem* it = t->item(row, col);
     if (!it) {
         it = new QTableWidgetItem;
         t->setItem(row, col, it);
     }
-    it->setText(Platform::ToQ(cells_[static_cast<size_t>(row)][static_cast<size_t>(col)]));
+    // A line break inside a cell is CR LF; the view shows it as one break.
+    QString text = Platform::ToQ(cells_[static_cast<size_t>(row)][static_cast<size_t>(col)]);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    it->setText(text);
     bool fixed = row < fixedRows_ || col < fixedCols_;
     it->setBackground(fixed ? t->palette().button() : t->palette().base());
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (editing_ && !fixed) flags |= Qt::ItemIsEditable;
+    it->setFlags(flags);
+    CellShown(col, row);
 }
 
 void TStringGrid::Sync() {

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,13 +12,23 @@
 
 #include "platform/vcl/QtBridge.h"
 
+#include <set>
+
 namespace {
-// Items whose shortcuts act application-wide.
-std::vector<TMenuItem*>& AppWideItems() {
-    static std::vector<TMenuItem*> items;
+// The items whose shortcuts act from every window of the program.
+std::set<TMenuItem*>& ApplicationWideItems() {
+    static std::set<TMenuItem*> items;
     return items;
 }
 }  // namespace
+
+bool Platform::IsApplicationShortcut(int keyWithModifiers) {
+    for (TMenuItem* m : ApplicationWideItems()) {
+        const QKeySequence k = m->Action()->shortcut();
+        if (k.count() == 1 && k[0].toCombined() == keyWithModifiers) return true;
+    }
+    return false;
+}
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
     QObject::connect(action_, &QAction::triggered, [this] {
@@ -31,7 +39,7 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction
 }
 
 TMenuItem::~TMenuItem() {
-    SetApplicationShortcuts(false);
+    ApplicationWideItems().erase(this);
     if (parent_) {
         auto& v = parent_->items_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -65,46 +73,6 @@ void TMenuItem::SetShortCut(const std::string& keys) {
     action_->setShortcut(QKeySequence(Platform::ToQ(keys)));
 }
 
-void TMenuItem::SetApplicationShortcuts(bool v) {
-    if (appWide_ != v) {
-        appWide_ = v;
-        auto& all = AppWideItems();
-        if (v) all.push_back(this);
-        else all.erase(std::remove(all.begin(), all.end(), this), all.end());
-        action_->setShortcutContext(v ? Qt::ApplicationShortcut : Qt::WindowShortcut);
-    }
-    for (TMenuItem* c : items_) c->SetApplicationShortcuts(v);
-}
-
-bool TMenuItem::IsApplicationShortcut(const QKeySequence& key) {
-    if (key.isEmpty()) return false;
-    for (TMenuItem* m : AppWideItems())
-        if (m->enabled_ && m->visible_ && !m->shortCut_.empty() && m->action_->shortcut() == key) return true;
-    return false;
-}
-
-void TMenuItem::ShareKeysWithMenus(QWidget* pane) {
-    struct Filter : QObject {
-        using QObject::QObject;
-        bool eventFilter(QObject*, QEvent* ev) override {
-            if (ev->type() != QEvent::ShortcutOverride) return false;
-            auto* k = static_cast<QKeyEvent*>(ev);
-            const QKeySequence key(k->keyCombination());
-            if (!IsApplicationShortcut(key)) return false;
-            for (auto std : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
-                             QKeySequence::Redo, QKeySequence::SelectAll}) {
-                if (k->matches(std)) {
-                    k->accept();   // the pane acts on its own text
-                    return true;
-                }
-            }
-            k->ignore();   // the menu item acts
-            return true;
-        }
-    };
-    pane->installEventFilter(new Filter(pane));
-}
-
 void TMenuItem::SetChecked(bool v) {
     checked_ = v;
     // A ticked radio item clears the tick of the others of its group.
@@ -129,12 +97,19 @@ QMenu* TMenuItem::SubMenu() {
 
 void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 
+void TMenuItem::SetApplicationWide() {
+    applicationWide_ = true;
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    ApplicationWideItems().insert(this);
+    for (TMenuItem* c : items_) c->SetApplicationWide();
+}
+
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
-    if (appWide_) item->SetApplicationShortcuts(true);
     // Entries of a menu whose captions are data take that setting over.
     if (!autoHotkeys_) item->SetAutoHotkeys(false);
+    if (applicationWide_) item->SetApplicationWide();
     index = std::clamp(index, 0, Count());
     QMenu* m = SubMenu();
     QAction* before = index < Count() ? items_[static_cast<size_t>(index)]->action_ : nullptr;
@@ -166,9 +141,7 @@ struct TMainMenu::Bar {
     QPointer<QMenuBar> bar;
 };
 
-TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new Bar{new QMenuBar}) {
-    items_->SetApplicationShortcuts(true);
-}
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new Bar{new QMenuBar}) {}
 
 TMainMenu::~TMainMenu() {
     // The form's window owns the bar once placed; a bar never placed is ours.
@@ -179,6 +152,7 @@ TMainMenu::~TMainMenu() {
 QMenuBar* TMainMenu::MenuBar() const { return bar_->bar.data(); }
 
 void TMainMenu::Add(TMenuItem* item) {
+    item->SetApplicationWide();
     items_->Add(item);
     if (bar_->bar) bar_->bar->addAction(item->Action());
 }
@@ -193,15 +167,13 @@ void TPopupMenu::DoPopup() {
 
 void TPopupMenu::Popup(int x, int y) { items_->SubMenu()->popup(QPoint(x, y)); }
 
-void TPopupMenu::AttachTo(QWidget* widget, TPopupMenu* menu) {
-    // The component's own stock menu never shows: the form's menu or none.
-    widget->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::disconnect(widget, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    if (!menu) return;
-    QPointer<QWidget> guard(widget);
-    QObject::connect(widget, &QWidget::customContextMenuRequested, menu->Menu(), [menu, guard](const QPoint& at) {
-        if (!guard) return;
-        const QPoint global = guard->mapToGlobal(at);
-        menu->Popup(global.x(), global.y());
+void Platform::BindContextMenu(QWidget* v, TPopupMenu* const* menu) {
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    QObject::connect(v, &QWidget::customContextMenuRequested, [menu, v](const QPoint& at) {
+        if (!*menu) return;
+        (*menu)->DoPopup();
+        const QPoint global = v->mapToGlobal(at);
+        (*menu)->Popup(global.x(), global.y());
     });
 }

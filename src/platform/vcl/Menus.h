@@ -7,10 +7,8 @@
 #include "platform/vcl/Controls.h"
 
 class QAction;
-class QKeySequence;
 class QMenu;
 class QMenuBar;
-class QWidget;
 
 class TMenuItem : public TComponent {
 public:
@@ -54,20 +52,13 @@ public:
 
     QAction* Action() const { return action_; }
     QMenu* SubMenu();   // created when the item gets children
-
-    // Shortcuts of a main menu act from every window of the application, as
-    // the items of its sub-menus inherit; pop-up menus keep theirs to themselves.
-    void SetApplicationShortcuts(bool v);
-    // Layer-internal: true when an enabled application-wide item has this key.
-    static bool IsApplicationShortcut(const QKeySequence& key);
-    // Layer-internal: a text pane with its own key bindings keeps only the
-    // standard editing keys (copy, cut, paste, undo, redo, select all) when a
-    // main-menu item has the same key; every other such key goes to the menu.
-    static void ShareKeysWithMenus(QWidget* pane);
+    // The shortcuts of a main menu's items act from every window of the
+    // program; an item under it and every item added later take this over.
+    void SetApplicationWide();
 
 private:
     void Sync();
-    bool appWide_ = false;
+    bool applicationWide_ = false;
     QAction* action_;
     QMenu* menu_ = nullptr;
     TMenuItem* parent_ = nullptr;
@@ -113,9 +104,12 @@ public:
     void DoPopup();
     TNotifyEvent OnPopup;
     QMenu* Menu() { return items_->SubMenu(); }
-    // Layer-internal: a right click on the widget opens this menu (nullptr:
-    // the widget's own menu is gone too).
-    static void AttachTo(QWidget* widget, TPopupMenu* menu);
 private:
     bool autoHotkeys_ = true;
 };
+
+namespace Platform {
+// Layer-internal: the widget's context menu is *menu (read when it opens);
+// the menu's OnPopup runs, then it opens where the user clicked.
+void BindContextMenu(QWidget* widget, TPopupMenu* const* menu);
+}

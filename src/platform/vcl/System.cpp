@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,11 +145,40 @@ bool ForceDirectories(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+bool RemoveDir(const std::string& path) { return !path.empty() && rmdir(path.c_str()) == 0; }
+
 bool RenameFile(const std::string& from, const std::string& to) {
-    // Fails when the target exists, as the class library's rename does.
+    // Fails when the target exists, as the class library's rename does; the
+    // kernel checks that in the same step as the rename, so a file that
+    // appears meanwhile is never replaced.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the no-replace rename.
     struct stat st;
     if (lstat(to.c_str(), &st) == 0) return false;
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<TDirEntry> ListDirectory(const std::string& path) {
+    std::vector<TDirEntry> out;
+    DIR* d = opendir(path.c_str());
+    if (!d) return out;
+    const std::string base = IncludeTrailingPathDelimiter(path);
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        TDirEntry entry;
+        entry.Name = name;
+        struct stat st;
+        if (lstat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            entry.IsPlainDir = name[0] != '.';
+        } else if (stat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            entry.IsFile = true;
+        }
+        out.push_back(std::move(entry));
+    }
+    closedir(d);
+    return out;
 }
 
 std::string GetCurrentDir() {
@@ -173,3 +204,42 @@ void SaveFileBytes(const std::string& path, const std::string& bytes) {
     out.flush();
     if (!out) throw EWriteError("Write error on \"" + path + "\"");
 }
+
+void ReplaceFileBytes(const std::string& path, const std::string& bytes) {
+    const std::string folder = ExtractFilePath(path);
+    std::string pattern = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(path) + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    auto fail = [&](const std::string& what) {
+        const std::string reason = std::strerror(errno);
+        throw EFCreateError(what + " \"" + path + "\". " + reason);
+    };
+    const int fd = mkstemp(name.data());
+    if (fd < 0) fail("Cannot create file");
+    const std::string tmp(name.data());
+    struct stat st {};
+    const mode_t mask = umask(0);
+    umask(mask);
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+    size_t done = 0;
+    bool ok = fchmod(fd, mode) == 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) { ok = false; break; }
+        done += static_cast<size_t>(n);
+    }
+    if (ok) ok = fsync(fd) == 0;
+    const int saved = errno;
+    if (::close(fd) != 0 && ok) ok = false;
+    else errno = saved;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        errno = e;
+        fail("Cannot write file");
+    }
+}
+
+std::string LastSystemReason() { return std::strerror(errno); }

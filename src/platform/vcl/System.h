@@ -58,9 +58,27 @@ bool DirectoryExists(const std::string& path);
 bool CreateDir(const std::string& path);         // one level
 bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
+bool RemoveDir(const std::string& path);         // an empty folder only
 bool RenameFile(const std::string& from, const std::string& to);
 std::string GetCurrentDir();
+// One entry of a folder listing. A plain folder is a real folder (not a link)
+// whose name does not begin with "." (a hidden one).
+struct TDirEntry {
+    std::string Name;
+    bool IsPlainDir = false;
+    bool IsFile = false;   // a regular file (also behind a link)
+};
+// The entries of a folder in the file system's own order, without "." and
+// "..": nothing is sorted. An unreadable folder gives an empty list.
+std::vector<TDirEntry> ListDirectory(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 // Reads or writes a whole file as bytes; throw EFOpenError / EFCreateError.
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
+// Writes a file for the user safely: the bytes go to a temporary file in the
+// same folder, which is flushed to disk and renamed over the target (an
+// existing target keeps its permissions). On failure the old file is left as
+// it was and EFCreateError carries the system's reason.
+void ReplaceFileBytes(const std::string& path, const std::string& bytes);
+// The system's reason for the last failed call (errno) as text.
+std::string LastSystemReason();

@@ -60,6 +60,9 @@ bool CreatePrivateDirectory(const std::string& path);
 // The per-user runtime folder ($XDG_RUNTIME_DIR, or a private fallback).
 std::string RuntimeDirectory();
 unsigned long GetCurrentProcessId();
+// Whether the program runs as the superuser (a server refuses to run as root
+// unless it is told to).
+bool RunningAsSuperUser();
 
 // ---- Single instance ----------------------------------------------------------
 // The named mutex of the single instance: a per-user lock file held until the
@@ -100,4 +103,7 @@ void SetSystemMetricOverride(int index, int value);
 void SetVersionOverride(DWORD platform, DWORD major, DWORD minor);
 // Replaces the executable's path (empty removes the replacement).
 void SetModuleFileNameOverride(const std::string& path);
+// Makes SetEnvironmentVariableA fail for this one name, as the system refuses
+// a variable (empty removes the switch).
+void SetEnvironmentFailure(const std::string& name);
 }

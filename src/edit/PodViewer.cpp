@@ -1,0 +1,114 @@
+// The Pod Viewer: the converter script, the child process in the process
+// table's entry psPodViewer, the wait for it and the window that shows the page.
+#include "edit/PodViewer.h"
+
+#include "edit/ToolParts.h"
+
+#include "platform/vcl/Classes.h"
+#include "platform/win/Process.h"
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+
+TMF_POD* MF_POD = nullptr;
+
+namespace {
+constexpr int kWidth = 630, kHeight = 420;
+std::string PodFile() { return ScratchFolder + "POD_HTML.pod"; }
+std::string PodScript() { return ScratchFolder + "POD_HTML.pl"; }
+std::string PodPage() { return ScratchFolder + "POD_HTML.html"; }
+}  // namespace
+
+TMF_POD::TMF_POD(TComponent* owner) : TForm(owner) {
+    SetName("MF_POD");
+    SetCaption("Pod Viewer");
+    SetBounds((Screen->Width() - kWidth) / 2, (Screen->Height() - kHeight) / 2, kWidth, kHeight);
+    SetVisible(false);
+    CppWebBrowser1 = new TCppWebBrowser(this);
+    CppWebBrowser1->SetName("CppWebBrowser1");
+    CppWebBrowser1->SetParent(this);
+    CppWebBrowser1->SetAlign(alClient);
+    Timer1 = new TTimer(this);
+    Timer1->SetName("Timer1");
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(100);
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+// Closing the window only hides it.
+void TMF_POD::FormClose(TObject*, TCloseAction& Action) { Action = caHide; }
+
+void TMF_POD::Timer1Timer(TObject*) {
+    if (ProcessExitCode(psPodViewer) == STILL_ACTIVE) {
+        if (--PollsLeft > 0) return;
+        // Left running; a page it writes later is not shown by this use.
+        Timer1->SetEnabled(false);
+        MF_Start->ShowErrorBox(1308);
+        return;
+    }
+    Timer1->SetEnabled(false);
+    if (!FileExists(PodPage())) {
+        MF_Start->ShowErrorBox(1309);
+        return;
+    }
+    // The address is the same on every use: the refresh reloads a page shown before.
+    CppWebBrowser1->Navigate(PodPage());
+    CppWebBrowser1->Refresh();
+}
+
+void BuildPodScript(const std::string& scratchFolder, const std::string& perlDocFile, TStringList& lines) {
+    lines.Clear();
+    lines.Add("#!/usr/bin/perl");
+    lines.Add("");
+    lines.Add("use Pod::Html;");
+    lines.Add("");
+    lines.Add("pod2html('--title=POD Documentation',");
+    lines.Add("         '--norecurse',");
+    const std::string docFolder = ExcludeTrailingPathDelimiter(ExtractFilePath(perlDocFile));
+    if (FileExists(perlDocFile) && DirectoryExists(docFolder + "/lib"))
+        lines.Add("         " + PerlSingleQuoted("--htmlroot=" + docFolder + "/lib") + ",");
+    lines.Add("         " + PerlSingleQuoted("--infile=" + scratchFolder + "POD_HTML.pod") + ",");
+    lines.Add("         " + PerlSingleQuoted("--outfile=" + scratchFolder + "POD_HTML.html") + ");");
+}
+
+void TMF_Start::PodViewer1Click(TObject*) {
+    const int s = CurrentSlot();
+    TMF_CodSlot* w = s == kNoSlot ? nullptr : ScriptWindow(s);
+    if (!w) {
+        ShowErrorBox(1306);
+        return;
+    }
+    RestoreScriptWindow(s);
+
+    TStringList script;
+    BuildPodScript(ScratchFolder, PerlDocFile, script);
+    // perl reads its script with "\n" line ends.
+    std::string bytes;
+    for (int i = 0; i < script.Count(); ++i) bytes += script.Strings(i) + "\n";
+    SaveFileBytes(PodScript(), bytes);
+    w->MemoSource1->SaveToFile(PodFile());
+
+    // A conversion still awaited is given up: its page would be the new one's.
+    MF_POD->Timer1->SetEnabled(false);
+    // The path travels as one argument whatever blanks the folder holds; Pod::Html
+    // writes its cache file into the working folder, the scratch folder.
+    if (!StartHiddenProcess(psPodViewer, PerlExe.c_str(), " " + CommandLineArgument(PodScript()),
+                            ScratchFolderNoBackslash.c_str())) {
+        ShowErrorBox(1307);
+        return;
+    }
+    PodViewerLaunched = true;
+
+    if (MF_POD->Visible()) {
+        if (MF_POD->WindowState() == wsMinimized) MF_POD->SetWindowState(wsNormal);
+        if (!MF_POD->Active()) MF_POD->BringToFront();
+    } else {
+        MF_POD->SetWindowState(wsNormal);
+        MF_POD->SetBounds(MF_POD->Left(), MF_POD->Top(), kWidth, kHeight);
+        MF_POD->Show();
+    }
+    MF_POD->SetCaption("Pod Viewer - " + w->Caption());
+    MF_POD->PollsLeft = TMF_POD::PollLimit;
+    MF_POD->Timer1->SetEnabled(true);
+}

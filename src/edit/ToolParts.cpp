@@ -1,0 +1,33 @@
+#include "edit/ToolParts.h"
+
+#include "platform/vcl/Dialogs.h"
+#include "run/ProcessTable.h"
+
+void PlaceDialog(TForm* form, int width, int height) {
+    form->SetBounds((Screen->Width() - width) / 2, (Screen->Height() - height) / 2, width, height);
+    form->SetConstraints(width, height, width, height);
+}
+
+void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, int formWidth) {
+    ok = MakeControl<TButton>(form, form, "Button1", formWidth / 2 - 84, top, 75, 25);
+    ok->SetCaption("OK");
+    ok->SetModalResult(mrOk);
+    cancel = MakeControl<TButton>(form, form, "Button2", formWidth / 2 + 9, top, 75, 25);
+    cancel->SetCaption("Cancel");
+    cancel->SetModalResult(mrCancel);
+}
+
+bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder) {
+    PROCESS_INFORMATION& info = ChildProcessInfo[static_cast<size_t>(entry)];
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+    info = PROCESS_INFORMATION{};
+    STARTUPINFOA& si = ChildStartupInfo[static_cast<size_t>(entry)];
+    si = STARTUPINFOA{};
+    si.cb = 68;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    return CreateProcessA(application, commandLine, nullptr, nullptr, true,
+                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr, folder,
+                          &si, &info);
+}

@@ -1,0 +1,27 @@
+// Pieces shared by the code tools' dialogs and child processes.
+#pragma once
+
+#include <string>
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+
+// A control of a dialog, named and placed.
+template <class T>
+T* MakeControl(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
+    auto* c = new T(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    c->SetBounds(left, top, width, height);
+    return c;
+}
+
+// A fixed dialog frame with the given size, centred on the desktop.
+void PlaceDialog(TForm* form, int width, int height);
+// "OK" (Button1) and "Cancel" (Button2) side by side, closing with their results.
+void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, int formWidth);
+
+// Starts a child hidden in a new session into entry `entry` of the process
+// tables, cleared first; the handles of the entry's earlier use are closed
+// (the entry is reused). application and folder may be null.
+bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder);

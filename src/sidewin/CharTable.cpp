@@ -1,0 +1,158 @@
+// The "Table of characters" page: the characters 32 to 255 or Perl's escape
+// sequences, copied to the clipboard or inserted at the caret of the current
+// script.
+#include <cstdio>
+
+#include "platform/vcl/Clipbrd.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SlotState.h"
+#include "sidewin/MF_Sub.h"
+#include "sidewin/SideInsert.h"
+
+namespace {
+// The characters 128 to 159 of the Windows ANSI code page; 0 where the code
+// page has none (the control character of that code stands there).
+constexpr unsigned kAnsi80[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+std::string Utf8(unsigned cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+const char* const kEscapeLabels[8] = {"7 (07)", "8 (08)", "9 (09)", "10 (0A)", "11 (0B)", "12 (0C)", "13 (0D)", "27 (1B)"};
+const char* const kEscapes[8] = {"\\a", "\\b", "\\t", "\\n", "\\v", "\\f", "\\r", "\\e"};
+}  // namespace
+
+std::string AnsiCharacter(int code) {
+    if (code >= 128 && code < 160 && kAnsi80[code - 128] != 0) return Utf8(kAnsi80[code - 128]);
+    return Utf8(static_cast<unsigned>(code));
+}
+
+void TMF_Sub::BuildCharacterPage() {
+    ToolBar5 = new TToolBar(this);
+    ToolBar5->SetName("ToolBar5");
+    ToolBar5->SetParent(TabSheet6);
+    ToolBar5->SetAlign(alTop);
+    ToolButton34 = new TToolButton(this);
+    ToolButton35 = new TToolButton(this);
+    const struct { TToolButton* b; const char* name; const char* hint; const char* status; } buttons[] = {
+        {ToolButton34, "ToolButton34", "Paste at cursor", "Paste at cursor"},
+        {ToolButton35, "ToolButton35", "Copy", "Copy character to the clipboard"}};
+    for (const auto& e : buttons) {
+        e.b->SetName(e.name);
+        e.b->SetParent(ToolBar5);
+        e.b->SetCaption(e.hint);
+        e.b->SetHint(e.hint);
+        e.b->SetShowHint(true);
+        StatusOver(e.b, e.status);
+    }
+    ToolButton34->SetEnabled(false);
+    ToolButton34->OnClick = [this](TObject* s) { ToolButton34Click(s); };
+    ToolButton35->OnClick = [this](TObject* s) { ToolButton35Click(s); };
+
+    Panel5 = new TPanel(this);
+    Panel5->SetName("Panel5");
+    Panel5->SetParent(TabSheet6);
+    Panel5->SetAlign(alTop);
+    Panel5->SetHeight(28);
+    ComboBox2 = new TComboBox(this);
+    ComboBox2->SetName("ComboBox2");
+    ComboBox2->SetParent(Panel5);
+    ComboBox2->SetDropDownList(true);
+    ComboBox2->AddItem("ANSI characters");
+    ComboBox2->AddItem("Escape sequences");
+    ComboBox2->SetBounds(4, 2, 178, 22);
+    ComboBox2->OnChange = [this](TObject* s) { ComboBox2Change(s); };
+
+    StringGrid2 = new TStringGrid(this);
+    StringGrid2->SetName("StringGrid2");
+    StringGrid2->SetParent(TabSheet6);
+    StringGrid2->SetAlign(alClient);
+    StringGrid2->SetFixedRows(0);
+    StringGrid2->SetFixedCols(0);
+    StringGrid2->SetColCount(2);
+    StringGrid2->SetColWidth(0, 56);
+    StringGrid2->SetColWidth(1, 34);
+    StringGrid2->SetDefaultRowHeight(16);
+    StringGrid2->OnDblClick = [this](TObject* s) { StringGrid2DblClick(s); };
+    StatusOver(ToolBar5, "");
+    StatusOver(Panel5, "");
+    StatusOver(StringGrid2, "");
+}
+
+void TMF_Sub::FillCharacterTable() {
+    for (int r = 0; r < StringGrid2->RowCount(); ++r) {
+        StringGrid2->SetCells(0, r, "");
+        StringGrid2->SetCells(1, r, "");
+    }
+    StringGrid2->SetRowCount(224);
+    for (int i = 0; i < 224; ++i) {
+        const int c = i + 32;
+        char label[16];
+        std::snprintf(label, sizeof label, "%d (%02X)", c, c);
+        StringGrid2->SetCells(0, i, label);
+        StringGrid2->SetCells(1, i, AnsiCharacter(c));
+    }
+    StringGrid2->SetRow(0);
+}
+
+void TMF_Sub::ComboBox2Change(TObject*) {
+    if (ComboBox2->ItemIndex() == 0) {
+        FillCharacterTable();
+        return;
+    }
+    for (int r = 0; r < StringGrid2->RowCount(); ++r) {
+        StringGrid2->SetCells(0, r, "");
+        StringGrid2->SetCells(1, r, "");
+    }
+    StringGrid2->SetRowCount(8);
+    for (int i = 0; i < 8; ++i) {
+        StringGrid2->SetCells(0, i, kEscapeLabels[i]);
+        StringGrid2->SetCells(1, i, kEscapes[i]);
+    }
+    StringGrid2->SetRow(0);
+}
+
+void TMF_Sub::ToolButton35Click(TObject*) {
+    const int row = StringGrid2->Row();
+    if (row < 0 || row >= StringGrid2->RowCount()) return;
+    Clipboard()->SetAsText(StringGrid2->Cells(1, row));
+}
+
+void TMF_Sub::ToolButton34Click(TObject*) {
+    const int row = StringGrid2->Row();
+    if (row < 0 || row >= StringGrid2->RowCount()) {
+        MF_Start->ShowErrorBox(1209);
+        return;
+    }
+    const int k = CurrentScriptSlot();
+    if (k < 0) {
+        MF_Start->ShowErrorBox(1210);
+        return;
+    }
+    InsertIntoScript(k, StringGrid2->Cells(1, row));
+}
+
+void TMF_Sub::StringGrid2DblClick(TObject*) {
+    const int row = StringGrid2->Row();
+    if (row < 0 || row >= StringGrid2->RowCount()) {
+        MF_Start->ShowErrorBox(1211);
+        return;
+    }
+    const int k = CurrentScriptSlot();
+    if (k < 0) return;
+    InsertIntoScript(k, StringGrid2->Cells(1, row));
+}

@@ -1,0 +1,29 @@
+#include "sidewin/SideInsert.h"
+
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SlotState.h"
+
+int CurrentScriptSlot() {
+    for (int k = 0; k < 10; ++k)
+        if (WindowListPosition[k] == 1) return k;
+    return -1;
+}
+
+void InsertIntoScript(int slot, const std::string& text) {
+    MF_Start->RestoreScriptWindow(slot);
+    TMF_CodSlot* w = ScriptWindow(slot);
+    if (!w || w->PageControl1->ActivePageIndex() != 1) return;
+    TDCMemo* memo = w->DCMemo1;
+    memo->SetCaret(memo->CaretLine(), memo->CaretColumn());   // insert at the caret, not over a selection
+    memo->InsertText(text);
+}
+
+void InsertLinesIntoScript(int slot, const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 < lines.size()) text += "\n";
+    }
+    InsertIntoScript(slot, text);
+}

@@ -1,0 +1,225 @@
+// The Code Library: the walk over real folders, the page's preview, paste and
+// copy, and both library dialogs against the disk.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../support/Fixture.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/win/Windows.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SlotState.h"
+#include "sidewin/CodeLibraryDialogs.h"
+#include "sidewin/CodeLibraryWalk.h"
+#include "sidewin/MF_Sub.h"
+
+namespace {
+
+class CodeLibraryTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        StartApp();
+        boxes.clear();
+        lib_ = CodeLibraryRoot();
+    }
+    // Makes the user's library hold exactly these files and folders.
+    void Library(const std::vector<std::pair<std::string, std::string>>& files) {
+        vt::Run("rm -rf '" + lib_ + "' && mkdir -p '" + lib_ + "'");
+        for (const auto& [path, text] : files) {
+            if (path.back() == '/') vt::Run("mkdir -p '" + lib_ + "/" + path + "'");
+            else vt::WriteFile(lib_ + "/" + path, text);
+        }
+        MF_Sub->RefreshCodeLibrary();
+    }
+    // The tree as "name" lines, children indented.
+    std::string Tree(TTreeView* t) {
+        std::string out;
+        for (int i = 0; i < t->Count(); ++i) {
+            int depth = 0;
+            for (int p = t->Parent(i); p >= 0; p = t->Parent(p)) ++depth;
+            out += std::string(static_cast<size_t>(depth) * 2, ' ') + t->Text(i) + "\n";
+        }
+        return out;
+    }
+    int Node(TTreeView* t, const std::string& text) {
+        for (int i = 0; i < t->Count(); ++i)
+            if (t->Text(i) == text) return i;
+        ADD_FAILURE() << "no node " << text;
+        return -1;
+    }
+    int OpenWindow() {
+        MF_Start->New1Click(nullptr);
+        for (int k = 0; k < kSlotCount; ++k)
+            if (WindowListPosition[k] == 1) return k;
+        return -1;
+    }
+    // Answers the next modal form with a function working on it.
+    template <class Dialog>
+    void Drive(std::function<void(Dialog*)> use) {
+        QueueAnswer([use](const Platform::ModalRequest& req) {
+            auto* d = dynamic_cast<Dialog*>(req.form);
+            EXPECT_NE(d, nullptr) << req.caption;
+            if (d) {
+                d->Show();
+                use(d);
+            }
+            return Platform::ModalAnswer{mrCancel, ""};
+        });
+    }
+    std::string lib_;
+};
+
+TEST_F(CodeLibraryTest, TheUsersLibraryStartsAsACopyOfTheShippedOne) {
+    EXPECT_EQ(lib_, GetWindowsDirectoryA() + "/Code Library");
+    EXPECT_TRUE(FileExists(lib_ + "/CGI/CGI header.txt"));
+    EXPECT_NE(Tree(MF_Sub->TreeView1).find("CGI header"), std::string::npos);
+}
+
+TEST_F(CodeLibraryTest, WalkListsPlainFoldersAndTxtFilesOnly) {
+    Library({{"Perl/", ""}, {"Perl/loop.each.txt", "x"}, {".hidden/", ""}, {".hidden/h.txt", "h"},
+             {"A.TXT", "a"}, {"b.Txt", "b"}, {"c.txt.bak", "c"}, {"notes.md", "n"}});
+    // A link to a folder (here back to the library itself) is not walked.
+    ASSERT_EQ(symlink(lib_.c_str(), (lib_ + "/loop").c_str()), 0);
+    MF_Sub->RefreshCodeLibrary();
+    std::string tree = Tree(MF_Sub->TreeView1);
+    for (const char* line : {"Perl\n", "  loop\n", "A\n", "b\n"}) EXPECT_NE(tree.find(line), std::string::npos) << tree;
+    for (const char* name : {"hidden", "h\n", "c.txt", "notes", "loop\n  "}) EXPECT_EQ(tree.find(name), std::string::npos) << tree;
+    EXPECT_EQ(MF_Sub->TreeView1->Count(), 4);
+    EXPECT_EQ(MF_Sub->LibraryPaths.size(), 4u);
+    EXPECT_EQ(GetCurrentDir(), Root());   // the walk never changes the current folder
+}
+
+TEST_F(CodeLibraryTest, NameRuleAndHint) {
+    struct Name { const char* text; bool valid; const char* name; };
+    const Name names[] = {{"my loop", true, "my loop"}, {"  a-b_9 \t", true, "a-b_9"}, {"", false, ""},
+                          {"   ", false, ""}, {"a.b", false, ""}, {"a/b", false, ""}, {"x!", false, ""},
+                          {"..", false, ""}, {"caf\xC3\xA9", false, ""}};
+    for (const Name& n : names) {
+        std::string t;
+        EXPECT_EQ(LibraryName(n.text, t), n.valid) << n.text;
+        if (n.valid) EXPECT_EQ(t, n.name);
+    }
+    using L = std::vector<std::string>;
+    EXPECT_EQ(SnippetHint(L{"a", "b", "c"}), "a\r\nb\r\nc");
+    EXPECT_EQ(SnippetHint(L{"1", "2", "3", "4", "5", "6", "7", "8"}), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8...");
+    EXPECT_EQ(SnippetHint(L{"1", "2", "3", "4", "5", "6", "7", "8", "9"}), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8...");
+}
+
+TEST_F(CodeLibraryTest, SelectPastePreviewAndCopy) {
+    Library({{"Perl/", ""}, {"Perl/loop.txt", "for my $i (1..3) {\n    print $i;\n}\n"}, {"empty.txt", ""}});
+    TTreeView* t = MF_Sub->TreeView1;
+    t->Select(Node(t, "loop"));
+    EXPECT_EQ(t->Hint(), "for my $i (1..3) {\r\n    print $i;\r\n}");
+    EXPECT_TRUE(MF_Sub->ToolButton18->Enabled());
+
+    // No window: 1208.
+    MF_Sub->ToolButton17->Click();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1208});
+
+    const int k = OpenWindow();
+    ASSERT_GE(k, 0);
+    TMemoSource* script = ScriptWindow(k)->MemoSource1;
+    script->SetText("#!/usr/bin/perl\n");
+    ScriptWindow(k)->DCMemo1->SetCaret(1, 0);
+    MF_Sub->ToolButton17->Click();
+    EXPECT_EQ(script->RawText(), "#!/usr/bin/perl\nfor my $i (1..3) {\n    print $i;\n}");
+
+    // A folder disables both buttons; an empty snippet after a full one keeps Copy.
+    t->Select(Node(t, "Perl"));
+    EXPECT_FALSE(MF_Sub->ToolButton17->Enabled());
+    EXPECT_FALSE(MF_Sub->ToolButton18->Enabled());
+    t->Select(Node(t, "loop"));
+    t->Select(Node(t, "empty"));
+    EXPECT_TRUE(MF_Sub->ToolButton18->Enabled());
+    MF_Sub->ToolButton18->Click();
+    EXPECT_EQ(Clipboard()->AsText(), "*");
+
+    // An unreadable snippet reports 1258 when selected.
+    if (getuid() != 0) {
+        chmod((lib_ + "/Perl/loop.txt").c_str(), 0);
+        t->Select(Node(t, "Perl"));
+        t->Select(Node(t, "loop"));
+        EXPECT_EQ(ErrorCodes().back(), 1258);
+    }
+}
+
+TEST_F(CodeLibraryTest, AddDialogWritesNewSnippetsAndNeverReplacesOne) {
+    Library({{"Perl/", ""}, {"Perl/loop.txt", "old"}, {"Loop.txt", "root"}});
+    const int k = OpenWindow();
+    ScriptWindow(k)->MemoSource1->SetText("line one\nline two\nline three\n");
+    ScriptWindow(k)->DCMemo1->SetSelection(0, 5, 1, 4);
+    Drive<TMF_AddCodeLibrary>([&](TMF_AddCodeLibrary* d) {
+        EXPECT_EQ(d->TextToAdd, "one\nline\n");
+        d->Edit1->SetText(" Loop ");          // exists at the root
+        d->Button1->Click();
+        d->TreeView1->Select(Node(d->TreeView1, "Perl"));
+        d->Edit1->SetText("loop");            // exists in the folder
+        d->Button1->Click();
+        d->Edit1->SetText("new one");
+        d->Button1->Click();
+        EXPECT_EQ(d->SelectedNode, -1);       // the tree was rebuilt
+        EXPECT_FALSE(d->Button1->Enabled());
+    });
+    MF_Start->CodeLibrary1->Click();
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1231, 1228}));
+    EXPECT_EQ(vt::ReadFile(lib_ + "/Loop.txt"), "root");
+    EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/loop.txt"), "old");
+    EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/new one.txt"), "one\nline\n");
+    // The side window's tree was refreshed with the new snippet.
+    EXPECT_NE(Tree(MF_Sub->TreeView1).find("new one"), std::string::npos);
+}
+
+TEST_F(CodeLibraryTest, EditDialogFoldersRenameDeleteAndSave) {
+    Library({{"Perl/", ""}, {"Perl/FOO.TXT", "foo"}, {"Perl/bar.txt", "bar"}, {"Full/", ""}, {"Full/x.txt", "x"}});
+    Drive<TMF_EditCodeLibrary>([&](TMF_EditCodeLibrary* d) {
+        TTreeView* t = d->TreeView1;
+        // New folder beside a snippet.
+        t->Select(Node(t, "FOO"));
+        d->Edit1->SetText("Sub");
+        d->Button1->Click();
+        EXPECT_TRUE(DirectoryExists(lib_ + "/Perl/Sub"));
+        EXPECT_EQ(d->SelectedNode, -1);
+
+        // Rename to an existing snippet fails with 1236; a free name gives ".txt".
+        t->Select(Node(t, "FOO"));
+        EXPECT_EQ(d->MemoSource1->RawText(), "foo");
+        d->Edit2->SetText("bar");
+        d->Button2->Click();
+        EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/FOO.TXT"), "foo");
+        d->Edit2->SetText("baz");
+        d->Button2->Click();
+        EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/baz.txt"), "foo");
+        EXPECT_EQ(t->Text(d->SelectedNode), "baz");
+
+        // Editing and saving writes the file; the next selection asks first.
+        EXPECT_EQ(d->MemoSource1->RawText(), "foo");
+        d->DCMemo1->SetCaret(0, 3);
+        d->DCMemo1->InsertText("!");
+        EXPECT_TRUE(d->SpeedButton1->Enabled());
+        QueueAnswer(mrYes);                   // "Save changes to baz.txt?"
+        t->Select(Node(t, "bar"));
+        EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/baz.txt"), "foo!\n");
+
+        // A folder that still holds a file is kept; an empty one goes (after the question).
+        t->Select(Node(t, "Full"));
+        QueueAnswer(mrYes);
+        d->Button3->Click();
+        EXPECT_TRUE(FileExists(lib_ + "/Full/x.txt"));
+        t->Select(Node(t, "Sub"));
+        QueueAnswer(mrNo);
+        d->Button3->Click();
+        EXPECT_TRUE(DirectoryExists(lib_ + "/Perl/Sub"));
+        QueueAnswer(mrYes);
+        d->Button3->Click();
+        EXPECT_FALSE(DirectoryExists(lib_ + "/Perl/Sub"));
+        EXPECT_TRUE(d->LibraryChanged);
+    });
+    MF_Sub->ToolButton20->Click();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1236});
+    const auto texts = BoxTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "The folder should be empty."), texts.end());
+    EXPECT_NE(Tree(MF_Sub->TreeView1).find("baz"), std::string::npos);
+}
+
+}  // namespace
