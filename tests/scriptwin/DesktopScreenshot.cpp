@@ -9,7 +9,9 @@
 #include <functional>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
@@ -370,6 +372,33 @@ TEST_F(DesktopScreenshot, ToolButtonsShowPictures) {
     EXPECT_EQ(method->toolTip().toStdString(), w->ToolButton14->Hint());
     w->PageControl1->SetActivePageIndex(0);
     vt::Shoot("desktop-tool-buttons");
+}
+
+TEST_F(DesktopScreenshot, PropertiesDialogIsCentredAndItsLabelsFit) {
+    Start();
+    bool checked = false;
+    QueueAnswer([&](const Platform::ModalRequest& req) {
+        Platform::ModalAnswer a;
+        a.result = mrCancel;
+        if (!req.form) return a;
+        req.form->Show();
+        vt::WaitUntil([&] { return req.form->Handle()->isActiveWindow(); });
+        Pump(300);
+        vt::Shoot("desktop-properties");
+        const QRect frame = vt::FrameOf(req.form->Handle());
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        EXPECT_LE((frame.center() - centre).manhattanLength(), 4);
+        for (QLabel* l : req.form->Handle()->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text().isEmpty()) continue;
+            SCOPED_TRACE(l->text().toStdString());
+            EXPECT_LE(l->sizeHint().width(), l->width() + 1);   // not clipped at the default font
+        }
+        checked = true;
+        req.form->Close();
+        return a;
+    });
+    MF_Start->Options1->Click();
+    EXPECT_TRUE(checked);
 }
 
 }  // namespace

@@ -291,8 +291,9 @@ void TForm::SetVisible(bool v) {
             // Centred on the desktop each time the form opens.
             const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                                  : QRect();
+            // The frame is centred, as the window manager shows it.
             if (screen.isValid())
-                impl_->window->move(screen.center() - QPoint(impl_->window->width() / 2, impl_->window->height() / 2));
+                SetBounds(screen.center().x() - Width() / 2, screen.center().y() - Height() / 2, Width(), Height());
         }
         impl_->window->show();
         if (formStyle_ == fsStayOnTop) impl_->window->raise();
