@@ -127,6 +127,13 @@ public:
     void SetUserVariables(bool& failed);
     void WriteSettingsAtExit();
     void FullScreen1Click(TObject* Sender);
+    // View > "Additional Window": the side window and one of its pages (sidewin/MF_Sub.cpp).
+    void DirectoryWindow1Click(TObject* Sender);
+    void CodeLibrary2Click(TObject* Sender);
+    void Project1Click(TObject* Sender);
+    void Help2Click(TObject* Sender);
+    void N18Click(TObject* Sender);
+    void BindSideWindowCommands();
     void SetExecutionDirectory2Click(TObject* Sender);
     void Environmentvariables1Click(TObject* Sender);   // cgi/MF_EnvVar.cpp
     void Exit1Click(TObject* Sender);

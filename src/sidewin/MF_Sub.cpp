@@ -51,6 +51,7 @@ TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     SetBounds(4, 83, 198, 478);
     SetFormStyle(fsNormal);
     SetConstraints(185, 320, 0, 0);
+    SetBorderIcons(false, false, false);   // a title bar without buttons
     BuildFrame();
 
     BuildDirectoryPage();
@@ -285,4 +286,19 @@ void TMF_Sub::FormDestroy(TObject*) {
     } catch (const std::exception&) {
         // Nothing to report while the program ends.
     }
+}
+// ---- View > "Additional Window" ----
+
+void TMF_Start::DirectoryWindow1Click(TObject*) { ShowSideWindowPage(0); }
+void TMF_Start::Project1Click(TObject*) { ShowSideWindowPage(1); }
+void TMF_Start::CodeLibrary2Click(TObject*) { ShowSideWindowPage(2); }
+void TMF_Start::Help2Click(TObject*) { ShowSideWindowPage(4); }
+void TMF_Start::N18Click(TObject*) { ShowSideWindowPage(5); }
+
+void TMF_Start::BindSideWindowCommands() {
+    DirectoryWindow1->OnClick = [this](TObject* s) { DirectoryWindow1Click(s); };
+    CodeLibrary2->OnClick = [this](TObject* s) { CodeLibrary2Click(s); };
+    Project1->OnClick = [this](TObject* s) { Project1Click(s); };
+    Help2->OnClick = [this](TObject* s) { Help2Click(s); };
+    N18->OnClick = [this](TObject* s) { N18Click(s); };
 }

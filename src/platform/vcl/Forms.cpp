@@ -15,6 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -25,6 +29,31 @@ TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
 
 namespace {
+
+// The frame a window manager put around a window (left, right, top, bottom),
+// as it announces it on the window (_NET_FRAME_EXTENTS); null when unknown.
+QMargins WindowManagerFrame(QWidget* w) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !w->windowHandle()) return QMargins();
+    xcb_connection_t* c = x11->connection();
+    static xcb_atom_t atom = [c] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    }();
+    if (atom == XCB_ATOM_NONE) return QMargins();
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QMargins m;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        m = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+    }
+    free(r);
+    return m;
+}
 
 // The top-level window of a form: an optional menu bar above the client area.
 class FormWindow : public QWidget {
@@ -44,13 +73,97 @@ public:
     void SetMenuBar(QMenuBar* bar) { layout_->setMenuBar(bar); }
     TForm* form_;
 
+    // The window's outer rectangle, frame included, as the form's SetBounds
+    // gives it. Until the window manager has framed the window the frame is
+    // not known: the frame of windows framed before stands in for it, and the
+    // rectangle is set again once the window's own frame is known.
+    void PlaceFrame(QRect outer) {
+        pending_ = outer;
+        hasPending_ = true;
+        ApplyConstraints();
+        resize(std::max(1, outer.width() - extra_.width()), std::max(1, outer.height() - extra_.height()));
+        move(outer.topLeft());
+        FollowPendingFrame();
+    }
+    // Size limits of the outer rectangle (0 = none).
+    void SetOuterLimits(int minW, int minH, int maxW, int maxH) {
+        minW_ = minW, minH_ = minH, maxW_ = maxW, maxH_ = maxH;
+        ApplyConstraints();
+    }
+    QSize FrameExtra() const { return extra_; }
+    // Reads the frame's margins until the window manager has settled them
+    // (the same reading twice in a row), then sets the kept rectangle again.
+    void FollowPendingFrame() {
+        if (!isVisible() || !windowHandle()) return;
+        // The offscreen platform has no window manager: its frames are make-believe.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        if (!watch_) {
+            watch_ = new QTimer(this);
+            watch_->setInterval(40);
+            QObject::connect(watch_, &QTimer::timeout, this, [this] { ReadFrame(); });
+        }
+        ticks_ = 0;
+        lastMargins_ = QMargins(-1, -1, -1, -1);
+        watch_->start();
+    }
+    void ReadFrame() {
+        if (++ticks_ > 50 || !isVisible()) {
+            watch_->stop();
+            return;
+        }
+        const QMargins m = WindowManagerFrame(this);
+        auto sane = [](int v) { return v >= 0 && v <= 100; };
+        const bool ok = !m.isNull() && sane(m.left()) && sane(m.top()) && sane(m.right()) && sane(m.bottom());
+        const bool settled = ok && m == lastMargins_;
+        lastMargins_ = m;
+        if (!settled) return;
+        watch_->stop();
+        const QSize extra(m.left() + m.right(), m.top() + m.bottom());
+        if (!framed_) {
+            framed_ = true;
+            KnownFrameExtra() = extra;
+        }
+        if (extra != extra_) {
+            extra_ = extra;
+            ApplyConstraints();
+        }
+        if (!hasPending_) return;
+        hasPending_ = false;
+        const QSize want(std::max(1, pending_.width() - extra_.width()), std::max(1, pending_.height() - extra_.height()));
+        if (size() != want) resize(want);
+        // Placed by the client area's corner, which the frame's margins give.
+        const QPoint client = pending_.topLeft() + QPoint(m.left(), m.top());
+        if (geometry().topLeft() != client) setGeometry(QRect(client, size()));
+    }
+
+private:
+    static QSize& KnownFrameExtra() {
+        static QSize extra(0, 0);
+        return extra;
+    }
+    void ApplyConstraints() {
+        setProperty("frameExtra", extra_);
+        auto inner = [](int outer, int extra) { return outer ? std::max(1, outer - extra) : 0; };
+        setMinimumSize(inner(minW_, extra_.width()), inner(minH_, extra_.height()));
+        setMaximumSize(maxW_ ? inner(maxW_, extra_.width()) : QWIDGETSIZE_MAX,
+                       maxH_ ? inner(maxH_, extra_.height()) : QWIDGETSIZE_MAX);
+    }
+
+public:
 protected:
+    bool event(QEvent* ev) override {
+        const bool r = QWidget::event(ev);
+        if (hasPending_ && ev->type() == QEvent::Show) FollowPendingFrame();
+        return r;
+    }
     void closeEvent(QCloseEvent* ev) override {
         if (form_ && !form_->HandleCloseRequest()) ev->ignore();
         else ev->accept();
     }
-    void showEvent(QShowEvent*) override { if (form_) form_->HandleShowEvent(); }
-    void hideEvent(QHideEvent*) override { if (form_) form_->HandleHideEvent(); }
+    // Only showing and hiding by the program count: the window system's own
+    // (restoring or minimizing the window) leaves the form visible, as it is.
+    void showEvent(QShowEvent* ev) override { if (form_ && !ev->spontaneous()) form_->HandleShowEvent(); }
+    void hideEvent(QHideEvent* ev) override { if (form_ && !ev->spontaneous()) form_->HandleHideEvent(); }
     void changeEvent(QEvent* ev) override {
         if (ev->type() == QEvent::ActivationChange && form_) form_->HandleActivation(isActiveWindow());
         QWidget::changeEvent(ev);
@@ -59,6 +172,13 @@ protected:
 private:
     QVBoxLayout* layout_;
     QWidget* client_;
+    QRect pending_;
+    bool hasPending_ = false, framed_ = false;
+    QTimer* watch_ = nullptr;
+    int ticks_ = 0;
+    QMargins lastMargins_;
+    QSize extra_ = KnownFrameExtra();
+    int minW_ = 0, minH_ = 0, maxW_ = 0, maxH_ = 0;
 };
 
 // Receives window messages from other instances for one form. Each connection
@@ -291,8 +411,9 @@ void TForm::SetVisible(bool v) {
             // Centred on the desktop each time the form opens.
             const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                                  : QRect();
+            // The frame is centred, as the window manager shows it.
             if (screen.isValid())
-                impl_->window->move(screen.center() - QPoint(impl_->window->width() / 2, impl_->window->height() / 2));
+                SetBounds(screen.center().x() - Width() / 2, screen.center().y() - Height() / 2, Width(), Height());
         }
         impl_->window->show();
         if (formStyle_ == fsStayOnTop) impl_->window->raise();
@@ -307,20 +428,20 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     if (impl_->minH && height < impl_->minH) height = impl_->minH;
     if (impl_->maxW && width > impl_->maxW) width = impl_->maxW;
     if (impl_->maxH && height > impl_->maxH) height = impl_->maxH;
-    // The position is the window's outer corner (as x() and y() read it back).
-    impl_->window->move(left, top);
-    impl_->window->resize(std::max(1, width), std::max(1, height));
+    // The rectangle is the frame's, title bar and borders included (as
+    // Left(), Top(), Width() and Height() read it back).
+    impl_->window->PlaceFrame(QRect(left, top, std::max(1, width), std::max(1, height)));
 }
 
-void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w, Height()); }
+void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w + impl_->window->FrameExtra().width(), Height()); }
 void TForm::SetClientHeight(int h) {
     // The client area fills the window below the menu bar. Before the first
     // show the layout has not run, so the bar's own height is taken, not the
-    // difference of the two widgets' heights.
+    // difference of the two widgets' heights. The frame stands outside too.
     QWidget* bar = impl_->window->layout() ? impl_->window->layout()->menuBar() : nullptr;
     int extra = !bar ? 0 : impl_->window->isVisible() ? impl_->window->height() - impl_->window->Client()->height()
                                                       : bar->sizeHint().height();
-    SetBounds(Left(), Top(), Width(), h + std::max(0, extra));
+    SetBounds(Left(), Top(), Width(), h + std::max(0, extra) + impl_->window->FrameExtra().height());
 }
 
 TWindowState TForm::WindowState() const {
@@ -340,6 +461,16 @@ void TForm::SetWindowState(TWindowState s) {
 void TForm::SetFormStyle(TFormStyle s) {
     formStyle_ = s;
     impl_->window->setWindowFlag(Qt::WindowStaysOnTopHint, s == fsStayOnTop);
+}
+
+void TForm::SetBorderIcons(bool systemMenu, bool minimize, bool maximize) {
+    QWidget* w = impl_->window;
+    w->setWindowFlag(Qt::CustomizeWindowHint, true);
+    w->setWindowFlag(Qt::WindowTitleHint, true);
+    w->setWindowFlag(Qt::WindowSystemMenuHint, systemMenu);
+    w->setWindowFlag(Qt::WindowCloseButtonHint, systemMenu);
+    w->setWindowFlag(Qt::WindowMinimizeButtonHint, minimize);
+    w->setWindowFlag(Qt::WindowMaximizeButtonHint, maximize);
 }
 
 void TForm::SetMenu(TMainMenu* menu) {
@@ -382,6 +513,14 @@ void TForm::HandleShowEvent() {
     TControl::SetVisible(true);
     if (OnShow) Platform::Guard([&] { OnShow(this); });
     shownOnce_ = true;
+    if (activeControl_) {
+        // The window comes up with its active control ready for the keyboard.
+        activeControl_->SetFocus();
+        QPointer<FormWindow> w = impl_->window;
+        QTimer::singleShot(0, w, [w] {
+            if (w && w->isVisible()) w->activateWindow();
+        });
+    }
 }
 
 void TForm::HandleHideEvent() {
@@ -463,8 +602,7 @@ void TForm::SetConstraints(int minWidth, int minHeight, int maxWidth, int maxHei
     impl_->minH = minHeight;
     impl_->maxW = maxWidth;
     impl_->maxH = maxHeight;
-    impl_->window->setMinimumSize(minWidth, minHeight);
-    impl_->window->setMaximumSize(maxWidth ? maxWidth : QWIDGETSIZE_MAX, maxHeight ? maxHeight : QWIDGETSIZE_MAX);
+    impl_->window->SetOuterLimits(minWidth, minHeight, maxWidth, maxHeight);
 }
 
 void TForm::DoCreate() {

@@ -42,6 +42,11 @@ public:
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle s);
     void SetPosition(TPosition p) { position_ = p; }
+    // The control that has the focus when the form is shown.
+    void SetActiveControl(TWinControl* control) { activeControl_ = control; }
+    TWinControl* ActiveControl() const { return activeControl_; }
+    // The title bar's buttons: the system menu (with close), minimize, maximize.
+    void SetBorderIcons(bool systemMenu, bool minimize, bool maximize);
 
     TMainMenu* Menu() const { return menu_; }
     void SetMenu(TMainMenu* menu);
@@ -98,6 +103,7 @@ private:
     struct Impl;
     Impl* impl_;
     TMainMenu* menu_ = nullptr;
+    TWinControl* activeControl_ = nullptr;
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;
     int modalResult_ = mrNoneValue;

@@ -17,7 +17,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace {
@@ -112,7 +114,13 @@ int GetSystemMetrics(int index) {
     // The window manager's title bar and frame are not known before a window
     // is shown; report none, so that the callers' own fallbacks apply.
     case SM_CYMIN: return 0;
-    case SM_CYMENU: return 0;
+    case SM_CYMENU: {
+        // The height of a one-line menu bar in the desktop's style.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+        QMenuBar bar;
+        bar.addAction(QStringLiteral("File"));
+        return bar.sizeHint().height();
+    }
     default: return 0;
     }
 }
