@@ -13,9 +13,13 @@ bool TMF_Start::SetRequestEnvironment(bool get, const std::string& query, const 
         ContentLength = IntToStr(length);
     }
     ScriptName = scriptName;
+    // A web server names the body's type with every POST; CGI libraries read
+    // a body only when it says "application/x-www-form-urlencoded".
+    const std::string contentType = get ? "" : "application/x-www-form-urlencoded";
     // In this order; the first that cannot be set ends the setting.
     return SetEnvironmentVariableA("REQUEST_METHOD", RequestMethod) &&
            SetEnvironmentVariableA("CONTENT_LENGTH", ContentLength) &&
            SetEnvironmentVariableA("QUERY_STRING", QueryString) &&
-           SetEnvironmentVariableA("SCRIPT_NAME", ScriptName);
+           SetEnvironmentVariableA("SCRIPT_NAME", ScriptName) &&
+           SetEnvironmentVariableA("CONTENT_TYPE", contentType);
 }

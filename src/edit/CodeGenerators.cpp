@@ -132,7 +132,7 @@ std::string MakePrintStatements(const std::vector<std::string>& lines, TPrintQuo
 
 int TLineCaret::LineLength() const {
     TMemoSource* source = memo->MemoSource();
-    return line < source->LineCount() ? static_cast<int>(source->Lines(line).size()) : 0;
+    return line < source->LineCount() ? TDCMemo::CharacterCount(source->Lines(line)) : 0;
 }
 
 void TLineCaret::Split() {
@@ -149,7 +149,7 @@ void TLineCaret::Insert(const std::string& text) {
     }
     memo->SetCaret(line, column);
     memo->InsertText(text);
-    column += static_cast<int>(text.size());
+    column += TDCMemo::CharacterCount(text);
 }
 
 TLineCaret InsertRequireLine(TDCMemo* memo, int caretLine, int caretColumn, const std::string& line,
@@ -210,14 +210,14 @@ TMF_Req_mod::TMF_Req_mod(TComponent* owner) : TForm(owner) {
     SetName("MF_Req_mod");
     SetCaption("Require Module");
     PlaceDialog(this, 313, 126);
-    Label1 = MakeControl<TLabel>(this, this, "Label1", 12, 12, 120, 16);
+    Label1 = CreateControl<TLabel>(this, this, "Label1", 12, 12, 120, 16);
     Label1->SetCaption("File name:");
-    DCFileNameEdit1 = MakeControl<TDCFileNameEdit>(this, this, "DCFileNameEdit1", 12, 30, 289, 24);
+    DCFileNameEdit1 = CreateControl<TDCFileNameEdit>(this, this, "DCFileNameEdit1", 12, 30, 289, 24);
     DCFileNameEdit1->SetFilter("Perl files (*.pl;*.pm)|*.PL;*.PM|CGI files (*.cgi)|*.CGI|All files (*.*)|*.*");
-    CheckBox1 = MakeControl<TCheckBox>(this, this, "CheckBox1", 12, 60, 140, 20);
+    CheckBox1 = CreateControl<TCheckBox>(this, this, "CheckBox1", 12, 60, 140, 20);
     CheckBox1->SetCaption("Remove path");
     CheckBox1->SetChecked(true);
-    CheckBox2 = MakeControl<TCheckBox>(this, this, "CheckBox2", 160, 60, 140, 20);
+    CheckBox2 = CreateControl<TCheckBox>(this, this, "CheckBox2", 160, 60, 140, 20);
     CheckBox2->SetCaption("Start of code");
     CheckBox2->SetChecked(true);
     AddOkCancelButtons(this, Button1, Button2, 92, 313);
@@ -240,12 +240,12 @@ TMF_New_subrout::TMF_New_subrout(TComponent* owner) : TForm(owner) {
     SetName("MF_New_subrout");
     SetCaption("New Procedure");
     PlaceDialog(this, 322, 203);
-    Label1 = MakeControl<TLabel>(this, this, "Label1", 12, 12, 140, 16);
+    Label1 = CreateControl<TLabel>(this, this, "Label1", 12, 12, 140, 16);
     Label1->SetCaption("Procedure name:");
-    Edit1 = MakeControl<TEdit>(this, this, "Edit1", 12, 30, 298, 24);
-    Label2 = MakeControl<TLabel>(this, this, "Label2", 12, 60, 140, 16);
+    Edit1 = CreateControl<TEdit>(this, this, "Edit1", 12, 30, 298, 24);
+    Label2 = CreateControl<TLabel>(this, this, "Label2", 12, 60, 140, 16);
     Label2->SetCaption("Arguments:");
-    Memo1 = MakeControl<TMemo>(this, this, "Memo1", 12, 78, 298, 84);
+    Memo1 = CreateControl<TMemo>(this, this, "Memo1", 12, 78, 298, 84);
     Memo1->SetWordWrap(false);
     Memo1->SetText("$arg1\r\n$arg2");
     AddOkCancelButtons(this, Button1, Button2, 170, 322);
@@ -263,19 +263,19 @@ TMF_print::TMF_print(TComponent* owner) : TForm(owner) {
     SetName("MF_print");
     SetCaption("Perl Printer");
     PlaceDialog(this, 290, 179);
-    Label1 = MakeControl<TLabel>(this, this, "Label1", 12, 14, 60, 16);
+    Label1 = CreateControl<TLabel>(this, this, "Label1", 12, 14, 60, 16);
     Label1->SetCaption("Quote:");
-    ComboBox1 = MakeControl<TComboBox>(this, this, "ComboBox1", 84, 10, 194, 24);
+    ComboBox1 = CreateControl<TComboBox>(this, this, "ComboBox1", 84, 10, 194, 24);
     ComboBox1->SetDropDownList(true);
     for (const char* item : {"' single '", "\" double \"", "<<HERE_DOC", "<<'HERE_DOC'"}) ComboBox1->AddItem(item);
     ComboBox1->SetItemIndex(0);
-    Label2 = MakeControl<TLabel>(this, this, "Label2", 12, 44, 70, 16);
+    Label2 = CreateControl<TLabel>(this, this, "Label2", 12, 44, 70, 16);
     Label2->SetCaption("HERE_DOC:");
-    Edit1 = MakeControl<TEdit>(this, this, "Edit1", 84, 40, 194, 24);
-    CheckBox1 = MakeControl<TCheckBox>(this, this, "CheckBox1", 12, 74, 130, 20);
-    CheckBox2 = MakeControl<TCheckBox>(this, this, "CheckBox2", 148, 74, 130, 20);
-    CheckBox3 = MakeControl<TCheckBox>(this, this, "CheckBox3", 12, 100, 130, 20);
-    CheckBox4 = MakeControl<TCheckBox>(this, this, "CheckBox4", 148, 100, 130, 20);
+    Edit1 = CreateControl<TEdit>(this, this, "Edit1", 84, 40, 194, 24);
+    CheckBox1 = CreateControl<TCheckBox>(this, this, "CheckBox1", 12, 74, 130, 20);
+    CheckBox2 = CreateControl<TCheckBox>(this, this, "CheckBox2", 148, 74, 130, 20);
+    CheckBox3 = CreateControl<TCheckBox>(this, this, "CheckBox3", 12, 100, 130, 20);
+    CheckBox4 = CreateControl<TCheckBox>(this, this, "CheckBox4", 148, 100, 130, 20);
     CheckBox4->SetCaption("Multiple lines");
     AddOkCancelButtons(this, Button1, Button2, 142, 290);
     // The opening state is that of the first style.

@@ -66,7 +66,7 @@ int TMF_Start::StartDebugProcess(int k) {
     // 3, 4. The copy with the debugger's redirect line, and the request.
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, true), copy);
-    const TCgiRequest request = TakeCgiRequest(W);
+    const TCgiRequest request = W->GetCgiRequest();
 
     // 5. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);

@@ -109,7 +109,7 @@ bool TMF_Start::StartPerl(int k, const std::string& commandLine) {
 }
 
 void TMF_Start::PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
-    if (request.Post) {
+    if (request.Method == rmPost) {
         // What the pipe cannot take yet follows while the script reads.
         DWORD written = 0;
         if (!request.Data.empty())
@@ -147,7 +147,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     // 3, 4. The copy's lines and the request.
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, false), copy);
-    const TCgiRequest request = TakeCgiRequest(W);
+    const TCgiRequest request = W->GetCgiRequest();
 
     // 5, 6. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);

@@ -145,6 +145,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     DCMemo1->SetSyntaxParser(SyntaxParser1);
     DCMemo1->SetAlign(alClient);
     PopupMenu3 = Make<TPopupMenu>(this, nullptr, "PopupMenu3");
+    DCMemo1->SetPopupMenu(PopupMenu3);
+    SetActiveControl(DCMemo1);   // a new window takes typing at once
     TMenuItem* root = PopupMenu3->Items();
     Open1 = Item(this, root, "Open1", "Open in the current window...", "Alt+O");
     Item(this, root, "N1", "-");
@@ -177,9 +179,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Properties1->OnClick = [](TObject*) {
         if (MF_Start) MF_Start->Options1->Click();
     };
-    Delete3->OnClick = [this](TObject*) {
-        if (DCMemo1->HasSelection()) DCMemo1->InsertText("");
-    };
+    BindEditorMenu();   // the edit commands of the menu (edit/ScriptEditCommands.cpp)
 
     // "Std. Output": text view and browser view under the page's tool bar.
     PageControl3 = Make<TPageControl>(this, TabSheet3, "PageControl3");
@@ -280,7 +280,6 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     ToolButton2->SetDown(true);
     ToolBar4 = Make<TToolBar>(this, TabSheet1, "ToolBar4");
     ToolBar4->SetBounds(94, 0, 630, 28);
-    ToolButton14 = Button(this, ToolBar4, "ToolButton14", "Toggle request method (GET/POST)", tbsCheck);
     ToolBar6 = Make<TToolBar>(this, TabSheet1, "ToolBar6");
     ToolBar6->SetBounds(144, 0, 580, 28);
     ToolButton18 = Button(this, ToolBar6, "ToolButton18", "Multiple Steps", tbsCheck);
@@ -314,6 +313,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu9 = Make<TPopupMenu>(this, nullptr, "PopupMenu9");
 
     CreateOutputPaneCommands();
+    CreateQueryEditor();   // cgi/QueryEditor.cpp
+    PlaceStdInputToolBars(724 + 16);
 
     PageControl1->SetActivePage(TabSheet2);
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
@@ -337,6 +338,7 @@ TMF_Cod::~TMF_Cod() {
     DCMemo1->SetSyntaxParser(nullptr);
     delete SyntaxParser1;
     SyntaxParser1 = nullptr;
+    delete NMURL1;
 }
 
 void TMF_Cod::FormCreate(TObject*) {
@@ -553,3 +555,4 @@ void TMF_CodSlot::DCMemo1Change(TObject*) {
 void TMF_CodSlot::DCMemo1SelectionChange(TObject*) {
     if (MF_Start) MF_Start->UpdateClipboardCommands(SlotNumber);
 }
+

@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+#include "cgi/CgiRequest.h"
+#include "cgi/QueryRows.h"
 #include "platform/browser/CppWebBrowser.h"
 #include "platform/editor/DCMemo.h"
 #include "platform/editor/SynEdit.h"
@@ -18,6 +20,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/NMURL.h"
 #include "platform/vcl/StdCtrls.h"
 
 class TMF_Cod : public TForm {
@@ -78,6 +81,24 @@ public:
     TToolBar *ToolBar1, *ToolBar4, *ToolBar6, *ToolBar7, *ToolBar8, *ToolBar9;
     TToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton5, *ToolButton14, *ToolButton18, *ToolButton19,
         *ToolButton46;
+    // The query editor's commands (ToolBar4): "New", "Open", "Save", "Save As"
+    // (query files), "Component", "Edit Drop-Down Menu", "Select/Deselect the
+    // Check Box", "Select the Radio Button", "Delete line", "Word wrap", "Edit
+    // query string"; ToolButton14 above ends the bar.
+    TToolButton *ToolButton7 = nullptr, *ToolButton8 = nullptr, *ToolButton9 = nullptr, *ToolButton26 = nullptr,
+        *ToolButton52 = nullptr, *ToolButton45 = nullptr, *ToolButton13 = nullptr, *ToolButton54 = nullptr,
+        *ToolButton11 = nullptr, *ToolButton59 = nullptr, *ToolButton27 = nullptr;
+    // Below the grid: "Open Query String", "Save", "Save As" of the query text.
+    TToolBar* ToolBar2 = nullptr;
+    TToolButton *ToolButton20 = nullptr, *ToolButton21 = nullptr, *ToolButton22 = nullptr;
+    // PopupMenu1 (the query-string pane), PopupMenu9 ("Component") and the
+    // hundred choices N1001 to N1100 of PopupMenu8 ("Edit Drop-Down Menu").
+    TMenuItem *Undo1 = nullptr, *Cut1 = nullptr, *Copy1 = nullptr, *Paste1 = nullptr, *Delete1 = nullptr,
+        *SelectAll1 = nullptr;
+    TMenuItem *OneLineTextBox1 = nullptr, *ScrollingTextBox1 = nullptr, *CheckBox2 = nullptr, *RadioButton1 = nullptr,
+        *DropDownMenu1 = nullptr;
+    std::array<TMenuItem*, 100> ChoiceItems{};
+    TNMURL* NMURL1 = nullptr;
 
     // without a place on a page
     TTimer* Timer1;
@@ -122,6 +143,48 @@ public:
     void PlaceStdInputToolBars(int width);
     void ShowModePanel();
 
+    // ---- the query editor (cgi/QueryEditor.cpp) ----
+    // Creates the query editor's tool bars, buttons and menus and binds its
+    // handlers; called once by the constructor.
+    void CreateQueryEditor();
+    void BuildQueryString(bool markModified);
+    TCgiRequest GetCgiRequest() const;
+    // The rows 1 to 100 as the grid holds them, and putting rows back.
+    TQueryRows QueryRows() const;
+    void SetQueryRows(const TQueryRows& rows);
+    // "Edit query string" is down: the rows are frozen, the pane is the user's.
+    bool HandEditing() const { return ToolButton27 && ToolButton27->Down(); }
+    void ToolButton2Click(TObject* Sender);   // "Query editor"
+    void ToolButton3Click(TObject* Sender);   // "Interactive I/O"
+    void MLStringGrid1SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void MLStringGrid1SetEditText(TObject* Sender, int ACol, int ARow, const std::string& Value);
+    void MLStringGrid1KeyDown(TObject* Sender, unsigned short& Key, unsigned Shift);
+    void MLStringGrid1RowMoved(TObject* Sender, int FromIndex, int ToIndex);
+    void ToolButton11Click(TObject* Sender);   // "Delete line"
+    void ToolButton59Click(TObject* Sender);   // "Word wrap"
+    void ToolButton27Click(TObject* Sender);   // "Edit query string"
+    void ToolButton20Click(TObject* Sender);   // "Open Query String"
+    void ToolButton21Click(TObject* Sender);   // query text "Save"
+    void ToolButton22Click(TObject* Sender);   // query text "Save As"
+    void ToolButton14Click(TObject* Sender);   // "Toggle request method (GET/POST)"
+    void PopupMenu1Popup(TObject* Sender);
+    // ---- row commands and drop-down choices (cgi/QueryRowCommands.cpp) ----
+    // Makes the selected row a control of the kind (a "Component" command).
+    void SetRowComponent(const std::string& kind);
+    void ToolButton52Click(TObject* Sender);   // "Component": the last chosen again
+    void ToolButton13Click(TObject* Sender);   // "Select/Deselect the Check Box"
+    void ToolButton54Click(TObject* Sender);   // "Select the Radio Button"
+    void ToolButton45Click(TObject* Sender);   // "Edit Drop-Down Menu"
+    void PopupMenu8Popup(TObject* Sender);
+    void PickDropDownChoice(int index);
+    // ---- query files (cgi/QueryFiles.cpp) ----
+    void ToolButton7Click(TObject* Sender);    // "New"
+    void ToolButton8Click(TObject* Sender);    // "Open"
+    void ToolButton9Click(TObject* Sender);    // "Save"
+    void ToolButton26Click(TObject* Sender);   // "Save As"
+    // The numbered error box followed by the system's reason for a failed file.
+    void ShowErrorBox(int code, const std::string& reason);
+
     // ---- the output pane commands (run/OutputPane.cpp) ----
     // Creates the "Std. Output" page's tool bar buttons and the two pop-up
     // menus' items and binds them; called once by the constructor.
@@ -146,6 +209,42 @@ public:
     void PageControl4Resize(TObject* Sender);
     // Save As of the output text, reporting a failed write with the code.
     void SaveOutputAs(int errorCode);
+
+    // ---- the editor's context menu (edit/ScriptEditCommands.cpp) ----
+    // Binds PopupMenu3's items and its OnPopup; called once by the constructor.
+    void BindEditorMenu();
+    // Copies the main bar's states for the current window into the menu.
+    void PopupMenu3Popup(TObject* Sender);
+    void Cut3Click(TObject* Sender);
+    void Copy4Click(TObject* Sender);
+    void Paste3Click(TObject* Sender);
+    void Delete3Click(TObject* Sender);
+    void ColumnSelect1Click(TObject* Sender);
+    void SelectAll4Click(TObject* Sender);
+    void ToggleComment1Click(TObject* Sender);
+    void NextBracket1Click(TObject* Sender);
+    void PreviousBracket1Click(TObject* Sender);
+    // Bookmark11Click .. Bookmark91Click and Bookmark12Click .. Bookmark92Click.
+    void ToggleBookmarkItemClick(int k);
+    void GotoBookmarkItemClick(int k);
+    void Bookmark11Click(TObject*) { ToggleBookmarkItemClick(1); }
+    void Bookmark21Click(TObject*) { ToggleBookmarkItemClick(2); }
+    void Bookmark31Click(TObject*) { ToggleBookmarkItemClick(3); }
+    void Bookmark41Click(TObject*) { ToggleBookmarkItemClick(4); }
+    void Bookmark51Click(TObject*) { ToggleBookmarkItemClick(5); }
+    void Bookmark61Click(TObject*) { ToggleBookmarkItemClick(6); }
+    void Bookmark71Click(TObject*) { ToggleBookmarkItemClick(7); }
+    void Bookmark81Click(TObject*) { ToggleBookmarkItemClick(8); }
+    void Bookmark91Click(TObject*) { ToggleBookmarkItemClick(9); }
+    void Bookmark12Click(TObject*) { GotoBookmarkItemClick(1); }
+    void Bookmark22Click(TObject*) { GotoBookmarkItemClick(2); }
+    void Bookmark32Click(TObject*) { GotoBookmarkItemClick(3); }
+    void Bookmark42Click(TObject*) { GotoBookmarkItemClick(4); }
+    void Bookmark52Click(TObject*) { GotoBookmarkItemClick(5); }
+    void Bookmark62Click(TObject*) { GotoBookmarkItemClick(6); }
+    void Bookmark72Click(TObject*) { GotoBookmarkItemClick(7); }
+    void Bookmark82Click(TObject*) { GotoBookmarkItemClick(8); }
+    void Bookmark92Click(TObject*) { GotoBookmarkItemClick(9); }
 
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}

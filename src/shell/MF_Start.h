@@ -13,10 +13,16 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/NMURL.h"
 #include "shell/SettingsStore.h"
 #include "shell/SlotState.h"
 
 struct TCgiRequest;
+class TMF_Cod;
+
+// How a file chosen in the side window is opened in a script window.
+enum TOpenMode { omScriptCurrent = 2, omFormPageCurrent = 3, omFormPageNew = 4, omQueryFileCurrent = 5,
+                 omQueryFileNew = 6 };
 
 class TMF_Start : public TForm {
 public:
@@ -121,6 +127,13 @@ public:
     void SetUserVariables(bool& failed);
     void WriteSettingsAtExit();
     void FullScreen1Click(TObject* Sender);
+    // View > "Additional Window": the side window and one of its pages (sidewin/MF_Sub.cpp).
+    void DirectoryWindow1Click(TObject* Sender);
+    void CodeLibrary2Click(TObject* Sender);
+    void Project1Click(TObject* Sender);
+    void Help2Click(TObject* Sender);
+    void N18Click(TObject* Sender);
+    void BindSideWindowCommands();
     void SetExecutionDirectory2Click(TObject* Sender);
     void Environmentvariables1Click(TObject* Sender);   // cgi/MF_EnvVar.cpp
     void Exit1Click(TObject* Sender);
@@ -158,11 +171,21 @@ public:
     // ---- operations of the script windows (scriptwin/) ----
     void LoadRecentFiles();
     void OpenScriptFile(int origin, const std::string& path);
+    // Puts a file chosen in the side window into the current or a new script
+    // window (cgi/SideWindowFiles.cpp).
+    void OpenSideWindowFile(TOpenMode mode, const std::string& path);
+    // Loads a script into window w in place of its text; a path already open
+    // only brings its window forward. The window's entries in "Open scripts"
+    // and the Run list take the path (menuCode, runListCode when one is missing).
+    void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void SetScriptDialogFolder(int slot, const std::string& folder);
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
     void SetMainDialogFolder(const std::string& folder);
     void ReceiveHandOverChar(TMessage& message);
+    void MessageSenderGone() override;
+    // Opens what a hand-over carried; queued by ReceiveHandOverChar.
+    void OpenHandedOverPath(const std::string& path);
     // The slot table and the window lists (scriptwin/Slots.cpp).
     int UntitledCounter = 0;
     bool CloseAllAllowed = true;
@@ -208,6 +231,8 @@ public:
     void BindScriptWindowCommands();
     // Ends the slot's process when it still runs (run/Processes.cpp).
     bool StopIfRunning(int slot);
+    // Ends what a slot's ended script left running (its process group).
+    void EndLeftOverProcesses(int slot);
 
     // ---- Find, Find Next, Replace and Go to Line (edit/SearchCommands.cpp) ----
     void BindSearchCommands();
@@ -289,6 +314,11 @@ public:
 
     // ---- services of the CGI request emulation (cgi/) ----
     bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length);
+    // Query files of a slot's window (cgi/QueryFiles.cpp): writing keeps the
+    // window's QueryFile and QueryModified; loading sets both.
+    std::string TranslateRowKind(const std::string& text, int direction);
+    void SaveQueryFile(int slot, const std::string& path);
+    void LoadQueryFile(int slot, const std::string& path);
 
     // ---- editor settings of the script windows (shell/EditorSettings.cpp) ----
     // Each applies the working copy or a "/Syntax" file to the window of slot
@@ -338,6 +368,76 @@ public:
     void SendInputLine(bool ticked, int slot, const std::string& text);
     // Binds the debugger's tool buttons and the "Clear all Breakpoints" item.
     void BindDebuggerCommands();
+
+    // ---- edit commands on the current script (edit/EditCommands.cpp) ----
+    // The URL encoder of Edit > URL.
+    std::unique_ptr<TNMURL> NMURL1 = std::make_unique<TNMURL>();
+    // The last answer of UpdateBookmarkItem.
+    bool BookmarkState = false;
+    // Binds the Edit menu, its tool buttons and the SSI items to the handlers below.
+    void BindEditCommands();
+    void ToolButton6Click(TObject* Sender);    // "Undo"
+    void ToolButton4Click(TObject* Sender);    // "Redo"
+    void ToolButton8Click(TObject* Sender);    // "Cut"
+    void ToolButton9Click(TObject* Sender);    // "Copy"
+    void ToolButton10Click(TObject* Sender);   // "Paste"
+    void ToolButton12Click(TObject* Sender);   // "Block Outdent"
+    void ToolButton13Click(TObject* Sender);   // "Block Indent"
+    void ToolButton14Click(TObject* Sender);   // "Toggle Comment"
+    void Undo1Click(TObject* Sender);
+    void Redo1Click(TObject* Sender);
+    void Cut1Click(TObject* Sender);
+    void Copy1Click(TObject* Sender);
+    void Paste1Click(TObject* Sender);
+    void BlockOutdent1Click(TObject* Sender);
+    void BlockIndent1Click(TObject* Sender);
+    void ToggleComment1Click(TObject* Sender);
+    void All1Click(TObject* Sender);
+    void ColumnSelect1Click(TObject* Sender);
+    void UpperCase1Click(TObject* Sender);
+    void LowerCase1Click(TObject* Sender);
+    void InvertCase1Click(TObject* Sender);
+    void Encode1Click(TObject* Sender);
+    void Decode1Click(TObject* Sender);
+    void NextBracket1Click(TObject* Sender);
+    void PreviousBracket1Click(TObject* Sender);
+    // Bookmark k (1 to 9): toggle at the caret, go to it; and clear all nine.
+    void ToggleBookmarkClick(int k);
+    void GotoBookmarkClick(int k);
+    void Bookmark11Click(TObject*) { ToggleBookmarkClick(1); }
+    void Bookmark21Click(TObject*) { ToggleBookmarkClick(2); }
+    void Bookmark31Click(TObject*) { ToggleBookmarkClick(3); }
+    void Bookmark41Click(TObject*) { ToggleBookmarkClick(4); }
+    void Bookmark51Click(TObject*) { ToggleBookmarkClick(5); }
+    void Bookmark61Click(TObject*) { ToggleBookmarkClick(6); }
+    void Bookmark71Click(TObject*) { ToggleBookmarkClick(7); }
+    void Bookmark81Click(TObject*) { ToggleBookmarkClick(8); }
+    void Bookmark91Click(TObject*) { ToggleBookmarkClick(9); }
+    void Bookmark12Click(TObject*) { GotoBookmarkClick(1); }
+    void Bookmark22Click(TObject*) { GotoBookmarkClick(2); }
+    void Bookmark32Click(TObject*) { GotoBookmarkClick(3); }
+    void Bookmark42Click(TObject*) { GotoBookmarkClick(4); }
+    void Bookmark52Click(TObject*) { GotoBookmarkClick(5); }
+    void Bookmark62Click(TObject*) { GotoBookmarkClick(6); }
+    void Bookmark72Click(TObject*) { GotoBookmarkClick(7); }
+    void Bookmark82Click(TObject*) { GotoBookmarkClick(8); }
+    void Bookmark92Click(TObject*) { GotoBookmarkClick(9); }
+    void ClearAllBookmark1Click(TObject* Sender);
+    // The SSI directives, inserted at the caret.
+    void Exec1Click(TObject* Sender);
+    void Cmd1Click(TObject* Sender);
+    void Datelocal1Click(TObject* Sender);
+    void Dategmt1Click(TObject* Sender);
+    void LastModified1Click(TObject* Sender);
+    void FileSize1Click(TObject* Sender);
+    void IncludeFile1Click(TObject* Sender);
+    // Each line with a leading "#" taken away, or "#" put in front; joined by CR LF.
+    std::string ToggleCommentLines(const TStringList& lines);
+    // The lines joined by CR LF, URL-encoded or decoded by NMURL1.
+    std::string ConvertUrlLines(bool encode, const TStringList& lines);
+    // Inserts the text at the caret of slot's editor, then moves the caret
+    // back by `back` characters on its line.
+    void InsertSnippet(int slot, const std::string& text, int back);
 
 private:
     // The texts read from the store, before they become the working copy.

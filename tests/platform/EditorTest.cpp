@@ -50,8 +50,8 @@ struct RoundTrip {
 };
 
 TEST_F(EditorTest, LoadSaveKeepsEveryByteInEachFormat) {
-    const std::string hi = "caf\xc3\xa9 \xff\xfe\x80 \x00z";   // UTF-8, invalid bytes and a NUL
-    const std::string hiLine(hi.data(), 14);
+    // UTF-8, invalid bytes and a NUL (the length is given: the text holds a NUL).
+    const std::string hiLine("caf\xc3\xa9 \xff\xfe\x80 \x00z", 12);
     const RoundTrip cases[] = {
         {"unix", "a\nb\n", ofUnix, "a\nb\n", 2},
         {"windows", "a\nb\n", ofWindows, "a\r\nb\r\n", 2},
@@ -142,6 +142,21 @@ TEST_F(EditorTest, SelectionAndColumnBlock) {
     EXPECT_FALSE(memo->HasSelection());
     QApplication::processEvents();
     EXPECT_GT(selChanges, 0);
+}
+
+TEST_F(EditorTest, ColumnsCountCharactersNotBytes) {
+    // "é" is two bytes, a tab one character, a stray byte one column of its own.
+    source->SetText("\xc3\xa9\tx\xff y\n");
+    memo->SetCaret(0, 3);
+    EXPECT_EQ(memo->CharAtCaret(), "\xff");
+    EXPECT_EQ(memo->CaretColumn(), 3);
+    memo->SetCaret(0, 99);   // past the end: the end of the line
+    EXPECT_EQ(memo->CaretColumn(), 6);
+    EXPECT_EQ(memo->CharAtCaret(), "");
+    memo->SetSelection(0, 1, 0, 4);
+    EXPECT_EQ(memo->SelText(), "\tx\xff");
+    EXPECT_EQ(TDCMemo::CharacterCount("\xc3\xa9\tx\xff y"), 6);
+    EXPECT_EQ(TDCMemo::CharacterCount("\xe6\x97\xa5\xc3"), 2);   // a cut sequence counts byte by byte
 }
 
 TEST_F(EditorTest, FlagsStylesBookmarksAndHighlight) {

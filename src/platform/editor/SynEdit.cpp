@@ -1,8 +1,16 @@
 #include "platform/editor/SynEdit.h"
+#include <algorithm>
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTextCursor>
 #include <QTableWidget>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
@@ -135,6 +143,29 @@ void TSynEdit::AppendText(const std::string& text) {
     emit v->textChanged();
 }
 
+long TSynEdit::TextLength() const { return View(this)->SendScintilla(Sci::SCI_GETLENGTH); }
+
+void TSynEdit::ReplaceHead(long bytes, const std::string& note) {
+    QsciScintilla* v = View(this);
+    const long len = v->SendScintilla(Sci::SCI_GETLENGTH);
+    bytes = std::clamp(bytes, 0L, len);
+    const long line = v->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytes));
+    long end = v->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+    if (end < 0 || end < bytes) end = len;
+    if (bytes > 0 && v->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == bytes) end = bytes;
+    v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    const long mask = v->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    v->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    v->SendScintilla(Sci::SCI_DELETERANGE, 0UL, end);
+    v->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, note.c_str());
+    v->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    v->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    v->SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly_));
+    emit v->textChanged();
+}
+
 void TSynEdit::BeginUpdate() {
     if (updateDepth_++ == 0) View(this)->setUpdatesEnabled(false);
 }
@@ -153,32 +184,348 @@ void TSynEdit::PasteFromClipboard() { View(this)->paste(); }
 void TSynEdit::ClearSelection() { View(this)->removeSelectedText(); }
 void TSynEdit::SelectAll() { View(this)->selectAll(true); }
 
+
 void TSynEdit::SetPopupMenu(TPopupMenu* menu) {
     popupMenu_ = menu;
-    QsciScintilla* v = View(this);
-    v->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    QObject::connect(v, &QWidget::customContextMenuRequested, [this, v](const QPoint& at) {
-        if (!popupMenu_) return;
-        popupMenu_->DoPopup();
-        const QPoint global = v->mapToGlobal(at);
-        popupMenu_->Popup(global.x(), global.y());
-    });
+    Platform::BindContextMenu(View(this), &popupMenu_);
 }
 
 TMemoEx::TMemoEx(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
-    static_cast<QPlainTextEdit*>(Handle())->setFont(PaneFont("Courier New", 10));
+    auto* v = static_cast<QPlainTextEdit*>(Handle());
+    v->setFont(PaneFont("Courier New", 10));
+    v->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    v->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QObject::connect(v, &QPlainTextEdit::textChanged, [this] {
+        if (OnChange) Platform::Guard([&] { OnChange(this); });
+    });
 }
 
-std::string TMemoEx::Text() const { return Platform::FromQ(static_cast<QPlainTextEdit*>(Handle())->toPlainText()); }
-void TMemoEx::SetText(const std::string& text) {
-    static_cast<QPlainTextEdit*>(Handle())->setPlainText(Platform::ToQ(text));
-}
-void TMemoEx::SetReadOnly(bool v) { static_cast<QPlainTextEdit*>(Handle())->setReadOnly(v); }
-void TMemoEx::SetFont(const std::string& name, int size) {
-    static_cast<QPlainTextEdit*>(Handle())->setFont(PaneFont(name, size));
+namespace {
+QPlainTextEdit* Pane(const TMemoEx* m) { return static_cast<QPlainTextEdit*>(m->Handle()); }
 }
 
-TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner) {
-    if (auto* t = dynamic_cast<QTableWidget*>(Handle())) t->setWordWrap(true);
+std::string TMemoEx::Text() const { return Platform::FromQ(Pane(this)->toPlainText()); }
+void TMemoEx::SetText(const std::string& text) { Pane(this)->setPlainText(Platform::ToQ(text)); }
+void TMemoEx::SetReadOnly(bool v) {
+    readOnly_ = v;
+    Pane(this)->setReadOnly(v);
+}
+void TMemoEx::SetFont(const std::string& name, int size) { Pane(this)->setFont(PaneFont(name, size)); }
+
+void TMemoEx::SetColor(TColor c) {
+    color_ = c;
+    QPlainTextEdit* v = Pane(this);
+    QPalette p = v->palette();
+    const QPalette app = QApplication::palette();
+    QColor colour;
+    if (c == clBtnFace) colour = app.color(QPalette::Button);
+    else if (c == clWindow) colour = app.color(QPalette::Base);
+    else colour = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    p.setColor(QPalette::Base, colour);
+    v->setPalette(p);
+}
+
+void TMemoEx::BeginUpdate() {
+    if (updateDepth_++ == 0) Pane(this)->setUpdatesEnabled(false);
+}
+void TMemoEx::EndUpdate() {
+    if (updateDepth_ > 0 && --updateDepth_ == 0) Pane(this)->setUpdatesEnabled(true);
+}
+
+void TMemoEx::CaretToStart() {
+    QPlainTextEdit* v = Pane(this);
+    QTextCursor c = v->textCursor();
+    c.movePosition(QTextCursor::Start);
+    v->setTextCursor(c);
+}
+
+void TMemoEx::CaretToLastLine() {
+    QPlainTextEdit* v = Pane(this);
+    QTextCursor c = v->textCursor();
+    c.movePosition(QTextCursor::End);
+    // The start of the line as laid out, when the layout is known.
+    c.movePosition(QTextCursor::StartOfLine);
+    v->setTextCursor(c);
+    v->ensureCursorVisible();
+}
+
+int TMemoEx::CaretPosition() const { return Pane(this)->textCursor().position(); }
+bool TMemoEx::CanUndo() const { return Pane(this)->document()->isUndoAvailable(); }
+void TMemoEx::Undo() { Pane(this)->undo(); }
+int TMemoEx::SelLength() const {
+    const QTextCursor c = Pane(this)->textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+bool TMemoEx::CanPaste() const {
+    const QClipboard* clip = QGuiApplication::clipboard();
+    return clip && !clip->text().isEmpty();
+}
+void TMemoEx::CutToClipboard() { Pane(this)->cut(); }
+void TMemoEx::CopyToClipboard() { Pane(this)->copy(); }
+void TMemoEx::PasteFromClipboard() { Pane(this)->paste(); }
+void TMemoEx::ClearSelection() { Pane(this)->textCursor().removeSelectedText(); }
+void TMemoEx::SelectAll() { Pane(this)->selectAll(); }
+
+void TMemoEx::SetPopupMenu(TPopupMenu* menu) {
+    popupMenu_ = menu;
+    Platform::BindContextMenu(Pane(this), &popupMenu_);
+}
+
+// ---- the multi-line grid -----------------------------------------------------------
+
+namespace {
+
+QTableWidget* GridView(const TMLStringGrid* g) { return static_cast<QTableWidget*>(g->Handle()); }
+
+unsigned short KeyCode(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Right: return 39;
+    default: return static_cast<unsigned short>(qtKey & 0xFFFF);
+    }
+}
+
+unsigned ShiftOf(Qt::KeyboardModifiers m) {
+    unsigned s = 0;
+    if (m & Qt::ShiftModifier) s |= 1;
+    if (m & Qt::AltModifier) s |= 2;
+    if (m & Qt::ControlModifier) s |= 4;
+    return s;
+}
+
+// The cell editor: a plain multi-line editor whose every change goes to the
+// grid at once; Enter starts a new line inside the cell, Tab leaves it.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(TMLStringGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        if (!grid_->Editing() || index.row() < grid_->FixedRows() || index.column() < grid_->FixedCols())
+            return nullptr;
+        auto* e = new QPlainTextEdit(parent);
+        e->setTabChangesFocus(true);
+        e->setFrameStyle(QFrame::NoFrame);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->document()->setDocumentMargin(1);
+        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e->installEventFilter(const_cast<CellDelegate*>(this));
+        const int col = index.column(), row = index.row();
+        QObject::connect(e, &QPlainTextEdit::textChanged, [this, e, col, row] {
+            if (loading_) return;
+            QString t = e->toPlainText();
+            t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+            grid_->EditCell(col, row, Platform::FromQ(t));
+        });
+        return e;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* e = static_cast<QPlainTextEdit*>(editor);
+        QString t = Platform::ToQ(grid_->Cells(index.column(), index.row()));
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (e->toPlainText() == t) return;
+        loading_ = true;
+        e->setPlainText(t);
+        e->moveCursor(QTextCursor::End);
+        loading_ = false;
+    }
+    // Every keystroke has already reached the grid.
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    bool eventFilter(QObject* o, QEvent* ev) override {
+        if (ev->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(ev);
+            if (grid_->OnKeyDown) {
+                unsigned short key = KeyCode(k->key());
+                Platform::Guard([&] { grid_->OnKeyDown(grid_, key, ShiftOf(k->modifiers())); });
+                if (key == 0) return true;
+            }
+            // Enter stays inside the cell as a line break.
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return false;
+        }
+        return QStyledItemDelegate::eventFilter(o, ev);
+    }
+
+private:
+    TMLStringGrid* grid_;
+    mutable bool loading_ = false;
+};
+
+// Key presses on the grid itself and the drag of a row by its fixed cell.
+class GridFilter : public QObject {
+public:
+    explicit GridFilter(TMLStringGrid* grid) : grid_(grid) {}
+    bool eventFilter(QObject* o, QEvent* ev) override {
+        QTableWidget* t = GridView(grid_);
+        switch (ev->type()) {
+        case QEvent::KeyPress:
+            if (o == t && grid_->OnKeyDown) {
+                auto* k = static_cast<QKeyEvent*>(ev);
+                unsigned short key = KeyCode(k->key());
+                Platform::Guard([&] { grid_->OnKeyDown(grid_, key, ShiftOf(k->modifiers())); });
+                if (key == 0) return true;
+            }
+            break;
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(ev);
+            const QPoint at = m->position().toPoint();
+            const int row = t->rowAt(at.y()), col = t->columnAt(at.x());
+            dragFrom_ = (grid_->RowMoving() && m->button() == Qt::LeftButton && col >= 0 &&
+                         col < grid_->FixedCols() && row >= grid_->FixedRows())
+                            ? row
+                            : -1;
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(ev);
+            const int row = t->rowAt(m->position().toPoint().y());
+            const int from = dragFrom_;
+            dragFrom_ = -1;
+            if (from >= 0 && row >= grid_->FixedRows() && row != from && grid_->RowMoving()) {
+                grid_->MoveRow(from, row);
+                return true;
+            }
+            break;
+        }
+        default: break;
+        }
+        return QObject::eventFilter(o, ev);
+    }
+
+private:
+    TMLStringGrid* grid_;
+    int dragFrom_ = -1;
+};
+
+}  // namespace
+
+struct TMLStringGrid::Impl {
+    QPersistentModelIndex open;   // the cell whose editor is shown
+    CellDelegate* delegate = nullptr;
+    GridFilter* filter = nullptr;
+};
+
+TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new Impl) {
+    QTableWidget* t = GridView(this);
+    t->setWordWrap(false);
+    t->verticalHeader()->setMinimumSectionSize(1);
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    impl_->delegate = new CellDelegate(this, t);
+    t->setItemDelegate(impl_->delegate);
+    impl_->filter = new GridFilter(this);
+    impl_->filter->setParent(t);
+    t->installEventFilter(impl_->filter);
+    t->viewport()->installEventFilter(impl_->filter);
+    QObject::connect(t->verticalHeader(), &QHeaderView::sectionResized, [this](int row, int, int size) {
+        if (row >= 0 && row < RowCount()) {
+            if (heights_.size() < static_cast<size_t>(RowCount()))
+                heights_.resize(static_cast<size_t>(RowCount()), defaultRowHeight_);
+            heights_[static_cast<size_t>(row)] = size;
+        }
+    });
+    // The editor is always shown on the current cell (a refused cell is not current).
+    QObject::connect(t, &QTableWidget::currentCellChanged, [this](int row, int col, int, int) {
+        if (row == Row() && col == Col()) ShowCellEditor();
+    });
+    SetDefaultRowHeight(defaultRowHeight_);
+}
+
+TMLStringGrid::~TMLStringGrid() { delete impl_; }
+
+void TMLStringGrid::SetEditing(bool v) {
+    cellEditing_ = v;
+    ShowCellEditor();
+}
+
+void TMLStringGrid::ShowCellEditor() {
+    QTableWidget* t = GridView(this);
+    if (impl_->open.isValid()) {
+        const QModelIndex was = impl_->open;
+        impl_->open = QPersistentModelIndex();
+        t->closePersistentEditor(t->item(was.row(), was.column()));
+    }
+    const int row = Row(), col = Col();
+    if (!cellEditing_ || row < FixedRows() || col < FixedCols() || row >= RowCount() || col >= ColCount()) return;
+    QTableWidgetItem* item = t->item(row, col);
+    if (!item) return;
+    t->openPersistentEditor(item);
+    impl_->open = t->model()->index(row, col);
+    if (QWidget* e = t->indexWidget(impl_->open)) {
+        if (t->hasFocus() || t->isActiveWindow()) e->setFocus();
+    }
+}
+
+void TMLStringGrid::SetWordWrap(bool v) {
+    wordWrap_ = v;
+    GridView(this)->setWordWrap(v);
+    GridView(this)->viewport()->update();
+}
+
+void TMLStringGrid::SetDefaultRowHeight(int h) {
+    defaultRowHeight_ = h;
+    heights_.assign(static_cast<size_t>(RowCount()), h);
+    QTableWidget* t = GridView(this);
+    t->verticalHeader()->setDefaultSectionSize(h);
+    for (int r = 0; r < RowCount(); ++r) t->setRowHeight(r, h);
+}
+
+int TMLStringGrid::RowHeights(int row) const {
+    if (row < 0 || row >= RowCount()) return 0;
+    if (static_cast<size_t>(row) >= heights_.size()) return defaultRowHeight_;
+    return heights_[static_cast<size_t>(row)];
+}
+
+void TMLStringGrid::SetRowHeights(int row, int h) {
+    if (row < 0 || row >= RowCount()) return;
+    if (heights_.size() < static_cast<size_t>(RowCount()))
+        heights_.resize(static_cast<size_t>(RowCount()), defaultRowHeight_);
+    heights_[static_cast<size_t>(row)] = h;
+    GridView(this)->setRowHeight(row, h);
+}
+
+void TMLStringGrid::MoveRow(int from, int to) {
+    if (from < FixedRows() || to < FixedRows() || from >= RowCount() || to >= RowCount() || from == to) return;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> heights;
+    for (int r = 0; r < RowCount(); ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < ColCount(); ++c) cells.push_back(Cells(c, r));
+        rows.push_back(std::move(cells));
+        heights.push_back(RowHeights(r));
+    }
+    auto moveOne = [&](auto& v) {
+        auto item = std::move(v[static_cast<size_t>(from)]);
+        v.erase(v.begin() + from);
+        v.insert(v.begin() + to, std::move(item));
+    };
+    moveOne(rows);
+    moveOne(heights);
+    for (int r = 0; r < RowCount(); ++r) {
+        for (int c = 0; c < ColCount(); ++c) SetCells(c, r, rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+        SetRowHeights(r, heights[static_cast<size_t>(r)]);
+    }
+    ShowCellEditor();   // the editor shows the cell's new text
+    if (OnRowMoved) Platform::Guard([&] { OnRowMoved(this, from, to); });
+}
+
+void TMLStringGrid::CellShown(int col, int row) {
+    // The title row stays in view as the grid scrolls: its texts are the
+    // column headers, and the row itself is not shown among the others.
+    if (row != 0 || FixedRows() < 1) return;
+    QTableWidget* t = GridView(this);
+    t->horizontalHeader()->show();
+    t->setHorizontalHeaderItem(col, new QTableWidgetItem(t->item(0, col) ? t->item(0, col)->text() : QString()));
+    t->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    t->setRowHidden(0, true);
+}
+
+void TMLStringGrid::EditCell(int col, int row, const std::string& text) {
+    SetCells(col, row, text);
+    if (OnSetEditText) Platform::Guard([&] { OnSetEditText(this, col, row, text); });
 }

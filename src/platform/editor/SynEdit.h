@@ -3,9 +3,12 @@
 // TMLStringGrid (a string grid whose cells wrap to several lines).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Grids.h"
 
 class TPopupMenu;
@@ -46,6 +49,11 @@ public:
     // Appends bytes at the end of the text (also while read-only), leaving the
     // caret where it is; like SetText, it leaves nothing to undo.
     void AppendText(const std::string& text);
+    // The text's length in bytes.
+    long TextLength() const;
+    // Removes the text's first `bytes` bytes and the rest of the line they end
+    // in, then puts `note` (a whole line) in their place; nothing to undo.
+    void ReplaceHead(long bytes, const std::string& note);
     // No repaint between BeginUpdate and the matching EndUpdate.
     void BeginUpdate();
     void EndUpdate();
@@ -75,11 +83,83 @@ public:
     explicit TMemoEx(TComponent* owner);
     std::string Text() const;
     void SetText(const std::string& text);
+    bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v);
     void SetFont(const std::string& name, int size);
+    // clWindow (white) or clBtnFace (grey); other colours are taken as given.
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    // No repaint between BeginUpdate and the matching EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+    // The caret at the very start, or at the start of the last line as the
+    // pane shows it (lines made by wrapping count), which scrolls to the end.
+    void CaretToStart();
+    void CaretToLastLine();
+    int CaretPosition() const;   // in characters from the start
+    bool CanUndo() const;
+    void Undo();
+    int SelLength() const;
+    bool CanPaste() const;   // the clipboard holds text
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void ClearSelection();
+    void SelectAll();
+    // The context menu: opening it runs the menu's OnPopup first.
+    void SetPopupMenu(TPopupMenu* menu);
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    TNotifyEvent OnChange;
+private:
+    TPopupMenu* popupMenu_ = nullptr;
+    bool readOnly_ = false;
+    TColor color_ = clWindow;
+    int updateDepth_ = 0;
 };
 
+// A string grid whose cells show several lines ("\r\n" inside a cell starts a
+// new line), with an editor that follows every keystroke, rows of their own
+// heights and rows that may be dragged by their fixed cell to another place.
 class TMLStringGrid : public TStringGrid {
 public:
     explicit TMLStringGrid(TComponent* owner);
+    ~TMLStringGrid() override;
+    // Cells (not the fixed ones) take typing; the editor opens on the selected cell.
+    // (The string grid's own editing in place stays off: this grid has its
+    // own multi-line editor.)
+    bool Editing() const { return cellEditing_; }
+    void SetEditing(bool v);
+    // Rows may be dragged by their fixed cell.
+    bool RowMoving() const { return rowMoving_; }
+    void SetRowMoving(bool v) { rowMoving_ = v; }
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool v);
+    int DefaultRowHeight() const { return defaultRowHeight_; }
+    void SetDefaultRowHeight(int h);
+    int RowHeights(int row) const;
+    void SetRowHeights(int row, int h);
+    // Moves row from to position to (both below the fixed rows) with its cells
+    // and its height, the rows between shifting by one, as a drag does; then
+    // OnRowMoved runs.
+    void MoveRow(int from, int to);
+    // What the cell editor does on each keystroke: the cell takes the text,
+    // then OnSetEditText runs.
+    void EditCell(int col, int row, const std::string& text);
+    // Key presses in the grid or its cell editor (Enter is 13), before the
+    // editor acts on them.
+    std::function<void(TObject*, unsigned short& key, unsigned shift)> OnKeyDown;
+    std::function<void(TObject*, int col, int row, const std::string& value)> OnSetEditText;
+    std::function<void(TObject*, int from, int to)> OnRowMoved;
+
+    // Layer-internal.
+    struct Impl;
+protected:
+    void CellShown(int col, int row) override;
+
+private:
+    void ShowCellEditor();
+    Impl* impl_;
+    bool cellEditing_ = false, rowMoving_ = false, wordWrap_ = false;
+    int defaultRowHeight_ = 24;
+    std::vector<int> heights_;
 };

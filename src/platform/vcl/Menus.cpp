@@ -8,8 +8,27 @@
 #include <QMenuBar>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>
 
 #include "platform/vcl/QtBridge.h"
+
+#include <set>
+
+namespace {
+// The items whose shortcuts act from every window of the program.
+std::set<TMenuItem*>& ApplicationWideItems() {
+    static std::set<TMenuItem*> items;
+    return items;
+}
+}  // namespace
+
+bool Platform::IsApplicationShortcut(int keyWithModifiers) {
+    for (TMenuItem* m : ApplicationWideItems()) {
+        const QKeySequence k = m->Action()->shortcut();
+        if (k.count() == 1 && k[0].toCombined() == keyWithModifiers) return true;
+    }
+    return false;
+}
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
     QObject::connect(action_, &QAction::triggered, [this] {
@@ -20,6 +39,7 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction
 }
 
 TMenuItem::~TMenuItem() {
+    ApplicationWideItems().erase(this);
     if (parent_) {
         auto& v = parent_->items_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -80,6 +100,7 @@ void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 void TMenuItem::SetApplicationWide() {
     applicationWide_ = true;
     action_->setShortcutContext(Qt::ApplicationShortcut);
+    ApplicationWideItems().insert(this);
     for (TMenuItem* c : items_) c->SetApplicationWide();
 }
 
@@ -145,3 +166,14 @@ void TPopupMenu::DoPopup() {
 }
 
 void TPopupMenu::Popup(int x, int y) { items_->SubMenu()->popup(QPoint(x, y)); }
+
+void Platform::BindContextMenu(QWidget* v, TPopupMenu* const* menu) {
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    QObject::connect(v, &QWidget::customContextMenuRequested, [menu, v](const QPoint& at) {
+        if (!*menu) return;
+        (*menu)->DoPopup();
+        const QPoint global = v->mapToGlobal(at);
+        (*menu)->Popup(global.x(), global.y());
+    });
+}

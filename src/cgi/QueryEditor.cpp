@@ -1,0 +1,415 @@
+// The query editor of a script window's "Std. Input" page: the mode buttons
+// "Query editor" and "Interactive I/O", the grid of form rows with its editing
+// rules, the query string built from the rows at every change, the
+// hand-edited query text and its files, and the request a run takes.
+#include <sstream>
+
+#include "cgi/QueryFile.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Graphics.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+
+namespace {
+
+TToolButton* Tool(TComponent* owner, TToolBar* bar, const char* name, const char* caption, const char* hint,
+                  TToolButtonStyle style = tbsButton) {
+    auto* b = new TToolButton(owner);
+    b->SetName(name);
+    b->SetParent(bar);
+    b->SetStyle(style);
+    b->SetCaption(caption);
+    b->SetHint(hint);
+    b->SetShowHint(true);
+    return b;
+}
+
+TMenuItem* Entry(TComponent* owner, TPopupMenu* menu, const std::string& name, const std::string& caption) {
+    auto* m = new TMenuItem(owner);
+    m->SetName(name);
+    m->SetCaption(caption);
+    menu->Items()->Add(m);
+    return m;
+}
+
+// The pane's text as lines ("\n" inside the pane; a final line end adds no line).
+std::vector<std::string> PaneLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Asked before a file the user chose is replaced; true to go on.
+bool ConfirmReplaceFile(const std::string& path) {
+    if (!FileExists(path)) return true;
+    return MessageDlg(path + " already exists.\r\nDo you want to replace it?", mtWarning,
+                      TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
+}
+
+void TMF_Cod::CreateQueryEditor() {
+    NMURL1 = new TNMURL;
+
+    // The grid: 5 columns, rows 1 to 100 below the title row, the row number fixed on the left.
+    MLStringGrid1->SetFixedCols(1);
+    MLStringGrid1->SetFixedRows(1);
+    const int widths[5] = {30, 148, 127, 179, 155};
+    for (int c = 0; c < 5; ++c) MLStringGrid1->SetColWidth(c, widths[c]);
+    MLStringGrid1->SetDefaultRowHeight(15);
+    MLStringGrid1->SetEditing(true);
+    MLStringGrid1->SetRowMoving(true);
+    MLStringGrid1->SetWordWrap(false);
+    MLStringGrid1->SetRow(1);
+    MLStringGrid1->SetCol(2);
+    MLStringGrid1->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { MLStringGrid1SelectCell(s, c, r, can); };
+    MLStringGrid1->OnSetEditText = [this](TObject* s, int c, int r, const std::string& v) {
+        MLStringGrid1SetEditText(s, c, r, v);
+    };
+    MLStringGrid1->OnKeyDown = [this](TObject* s, unsigned short& k, unsigned sh) { MLStringGrid1KeyDown(s, k, sh); };
+    MLStringGrid1->OnRowMoved = [this](TObject* s, int f, int t) { MLStringGrid1RowMoved(s, f, t); };
+
+    // The query-string pane: read-only and grey while the string is generated.
+    MemoEx1->SetReadOnly(true);
+    MemoEx1->SetColor(clBtnFace);
+    MemoEx1->SetPopupMenu(PopupMenu1);
+    Undo1 = Entry(this, PopupMenu1, "Undo1", "Undo");
+    Entry(this, PopupMenu1, "N7", "-");
+    Cut1 = Entry(this, PopupMenu1, "Cut1", "Cut");
+    Copy1 = Entry(this, PopupMenu1, "Copy1", "Copy");
+    Paste1 = Entry(this, PopupMenu1, "Paste1", "Paste");
+    Delete1 = Entry(this, PopupMenu1, "Delete1", "Delete");
+    Entry(this, PopupMenu1, "N8", "-");
+    SelectAll1 = Entry(this, PopupMenu1, "SelectAll1", "Select All");
+    PopupMenu1->OnPopup = [this](TObject* s) { PopupMenu1Popup(s); };
+    Undo1->OnClick = [this](TObject*) {
+        // Two undo steps per click: a typed change and its companion step.
+        MemoEx1->Undo();
+        if (MemoEx1->CanUndo()) MemoEx1->Undo();
+    };
+    Cut1->OnClick = [this](TObject*) {
+        if (MemoEx1->SelLength() > 0) MemoEx1->CutToClipboard();
+    };
+    Copy1->OnClick = [this](TObject*) {
+        if (MemoEx1->SelLength() > 0) MemoEx1->CopyToClipboard();
+    };
+    Paste1->OnClick = [this](TObject*) {
+        if (MemoEx1->CanPaste()) MemoEx1->PasteFromClipboard();
+    };
+    Delete1->OnClick = [this](TObject*) {
+        if (MemoEx1->SelLength() > 0) MemoEx1->ClearSelection();
+    };
+    SelectAll1->OnClick = [this](TObject*) { MemoEx1->SelectAll(); };
+
+    // The query text's tool bar, between the grid and the pane.
+    ToolBar2 = new TToolBar(this);
+    ToolBar2->SetName("ToolBar2");
+    ToolBar2->SetParent(TabSheet5);
+    ToolBar2->SetHeight(28);
+    ToolBar2->SetAlign(alBottom);
+    ToolButton20 = Tool(this, ToolBar2, "ToolButton20", "Open Query String", "Open Query String");
+    ToolButton21 = Tool(this, ToolBar2, "ToolButton21", "Save", "Save");
+    ToolButton22 = Tool(this, ToolBar2, "ToolButton22", "Save As", "Save As");
+    ToolButton20->SetEnabled(false);
+    ToolButton20->OnClick = [this](TObject* s) { ToolButton20Click(s); };
+    ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
+    ToolButton22->OnClick = [this](TObject* s) { ToolButton22Click(s); };
+    const std::string textFilter = "STDIN (*.txt)|*.TXT|All files (*.*)|*.*";
+    OpenDialog2->SetFilter(textFilter);
+    SaveDialog2->SetFilter(textFilter);
+    OpenDialog1->SetFilter("Input values (*.mrb)|*.MRB");
+    SaveDialog1->SetFilter("Input values (*.mrb)|*.MRB");
+
+    // The query editor's commands.
+    ToolButton7 = Tool(this, ToolBar4, "ToolButton7", "New", "New");
+    ToolButton8 = Tool(this, ToolBar4, "ToolButton8", "Open", "Open");
+    ToolButton9 = Tool(this, ToolBar4, "ToolButton9", "Save", "Save");
+    ToolButton26 = Tool(this, ToolBar4, "ToolButton26", "Save As", "Save As");
+    ToolButton52 = Tool(this, ToolBar4, "ToolButton52", "Component", "Component", tbsDropDown);
+    ToolButton45 = Tool(this, ToolBar4, "ToolButton45", "Choices", "Edit Drop-Down Menu", tbsDropDown);
+    ToolButton13 = Tool(this, ToolBar4, "ToolButton13", "Check", "Select/Deselect the Check Box");
+    ToolButton54 = Tool(this, ToolBar4, "ToolButton54", "Radio", "Select the Radio Button");
+    ToolButton11 = Tool(this, ToolBar4, "ToolButton11", "Delete", "Delete line");
+    ToolButton59 = Tool(this, ToolBar4, "ToolButton59", "Wrap", "Word wrap", tbsCheck);
+    ToolButton27 = Tool(this, ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
+    ToolButton14 = Tool(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
+    ToolButton52->SetImageIndex(36);
+    ToolButton52->SetDropdownMenu(PopupMenu9);
+    ToolButton52->SetPopupMenu(PopupMenu9);
+    ToolButton45->SetDropdownMenu(PopupMenu8);
+    ToolButton7->OnClick = [this](TObject* s) { ToolButton7Click(s); };
+    ToolButton8->OnClick = [this](TObject* s) { ToolButton8Click(s); };
+    ToolButton9->OnClick = [this](TObject* s) { ToolButton9Click(s); };
+    ToolButton26->OnClick = [this](TObject* s) { ToolButton26Click(s); };
+    ToolButton52->OnClick = [this](TObject* s) { ToolButton52Click(s); };
+    ToolButton45->OnClick = [this](TObject* s) { ToolButton45Click(s); };
+    ToolButton13->OnClick = [this](TObject* s) { ToolButton13Click(s); };
+    ToolButton54->OnClick = [this](TObject* s) { ToolButton54Click(s); };
+    ToolButton11->OnClick = [this](TObject* s) { ToolButton11Click(s); };
+    ToolButton59->OnClick = [this](TObject* s) { ToolButton59Click(s); };
+    ToolButton27->OnClick = [this](TObject* s) { ToolButton27Click(s); };
+    ToolButton14->OnClick = [this](TObject* s) { ToolButton14Click(s); };
+    ToolButton2->OnClick = [this](TObject* s) { ToolButton2Click(s); };
+    ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
+
+    // "Component" and its menu (also the button's right-click menu).
+    OneLineTextBox1 = Entry(this, PopupMenu9, "OneLineTextBox1", QueryKind::OneLineTextBox);
+    ScrollingTextBox1 = Entry(this, PopupMenu9, "ScrollingTextBox1", QueryKind::ScrollingTextBox);
+    CheckBox2 = Entry(this, PopupMenu9, "CheckBox2", QueryKind::CheckBox);
+    RadioButton1 = Entry(this, PopupMenu9, "RadioButton1", QueryKind::RadioButton);
+    DropDownMenu1 = Entry(this, PopupMenu9, "DropDownMenu1", QueryKind::DropDownMenu);
+    int image = 36;
+    for (TMenuItem* m : {OneLineTextBox1, ScrollingTextBox1, CheckBox2, RadioButton1, DropDownMenu1}) {
+        m->SetImageIndex(image++);
+        m->OnClick = [this, m](TObject*) { SetRowComponent(m->Caption()); };
+    }
+
+    // The hundred choices of the current drop-down menu, filled when the menu opens.
+    PopupMenu8->SetAutoHotkeys(false);
+    for (int i = 0; i < 100; ++i) {
+        TMenuItem* m = Entry(this, PopupMenu8, "N" + IntToStr(1001 + i), "");
+        m->SetAutoHotkeys(false);
+        m->SetVisible(false);
+        m->OnClick = [this, i](TObject*) { PickDropDownChoice(i); };
+        ChoiceItems[static_cast<size_t>(i)] = m;
+    }
+    PopupMenu8->OnPopup = [this](TObject* s) { PopupMenu8Popup(s); };
+}
+
+// ---- rows and the query string ----------------------------------------------------
+
+TQueryRows TMF_Cod::QueryRows() const {
+    TQueryRows rows(QueryRowCount);
+    for (int r = 1; r <= QueryRowCount; ++r) {
+        TQueryRow& row = rows[static_cast<size_t>(r - 1)];
+        row.Kind = MLStringGrid1->Cells(1, r);
+        row.Key = MLStringGrid1->Cells(2, r);
+        row.Value = MLStringGrid1->Cells(3, r);
+        row.Comment = MLStringGrid1->Cells(4, r);
+    }
+    return rows;
+}
+
+void TMF_Cod::SetQueryRows(const TQueryRows& rows) {
+    for (int r = 1; r <= QueryRowCount; ++r) {
+        const TQueryRow empty;
+        const TQueryRow& row = r - 1 < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(r - 1)] : empty;
+        MLStringGrid1->SetCells(1, r, row.Kind);
+        MLStringGrid1->SetCells(2, r, row.Key);
+        MLStringGrid1->SetCells(3, r, row.Value);
+        MLStringGrid1->SetCells(4, r, row.Comment);
+    }
+}
+
+void TMF_Cod::BuildQueryString(bool markModified) {
+    if (markModified) QueryModified = true;
+    const std::string s = BuildQueryText(QueryRows());
+    if (s.empty()) {
+        MemoEx1->SetText("");
+        return;
+    }
+    // The pane shows the end of the string: the caret goes to the start of its last line.
+    MemoEx1->BeginUpdate();
+    MemoEx1->SetText(s);
+    MemoEx1->CaretToLastLine();
+    MemoEx1->EndUpdate();
+}
+
+TCgiRequest TMF_Cod::GetCgiRequest() const {
+    TCgiRequest r;
+    if (ToolButton1->Down()) {
+        r.Method = CapturedPost ? rmPost : rmGet;
+        r.Data = CapturedQuery;
+    } else {
+        r.Method = ToolButton14->Down() ? rmPost : rmGet;
+        r.Data = TrimControls(MemoEx1->Text());
+    }
+    return r;
+}
+
+// ---- mode buttons -------------------------------------------------------------------
+
+void TMF_Cod::ToolButton2Click(TObject*) {
+    PageControl2->SetActivePageIndex(0);
+    for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7}) b->SetVisible(false);
+    ToolBar4->SetVisible(true);
+    const int k = MF_Start ? MF_Start->CurrentSlot() : -1;
+    if (k < 0 || k > 9 || !ScriptSlotInUse[k] || !ScriptWindow(k)) {
+        if (MF_Start) MF_Start->ShowErrorBox(1195);
+        return;
+    }
+    ScriptWindow(k)->CheckBox1Click(this);
+}
+
+void TMF_Cod::ToolButton3Click(TObject*) {
+    PageControl2->SetActivePageIndex(1);
+    for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7, ToolBar4}) b->SetVisible(false);
+    const int k = MF_Start ? MF_Start->CurrentSlot() : -1;
+    if (k < 0 || k > 9 || !ScriptSlotInUse[k] || !ScriptWindow(k)) {
+        if (MF_Start) MF_Start->ShowErrorBox(1194);
+        return;
+    }
+    ScriptWindow(k)->CheckBox1Click(this);
+}
+
+// ---- the grid's editing rules -------------------------------------------------------
+
+void TMF_Cod::MLStringGrid1SelectCell(TObject*, int ACol, int, bool& CanSelect) {
+    // The kind of a row is set only by the Component commands.
+    if (ACol == 1) CanSelect = false;
+}
+
+void TMF_Cod::MLStringGrid1SetEditText(TObject*, int, int ARow, const std::string&) {
+    if (ARow >= 1 && ARow <= QueryRowCount && !TrimControls(MLStringGrid1->Cells(2, ARow)).empty() &&
+        !TrimControls(MLStringGrid1->Cells(3, ARow)).empty() && MLStringGrid1->Cells(1, ARow).empty())
+        MLStringGrid1->SetCells(1, ARow, QueryKind::OneLineTextBox);
+    if (!HandEditing()) BuildQueryString(true);
+}
+
+void TMF_Cod::MLStringGrid1KeyDown(TObject*, unsigned short& Key, unsigned) {
+    const int r = MLStringGrid1->Row(), c = MLStringGrid1->Col();
+    if (Key != 13 || (c != 3 && c != 4) || r < 1 || r > QueryRowCount) return;
+    if (MLStringGrid1->RowHeights(r) < 60 &&
+        (MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox || c == 4))
+        MLStringGrid1->SetRowHeights(r, 60);
+    if (!HandEditing()) BuildQueryString(true);
+}
+
+void TMF_Cod::MLStringGrid1RowMoved(TObject*, int, int) {
+    NumberQueryRows();
+    BuildQueryString(true);
+}
+
+void TMF_Cod::ToolButton11Click(TObject*) {
+    if (HandEditing()) return;
+    std::string text;
+    if (!InputQuery("Delete line", "Number:", text)) return;
+    int n = 0;
+    if (!TryStrToInt(text, n)) {
+        MessageDlg("Number: \"" + text + "\" is not a valid integer value.", mtError, TMsgDlgButtons() << mbYes, 0);
+        return;
+    }
+    if (n < 1 || n > QueryRowCount) {
+        MessageDlg("Number must be between 1 and 100.", mtError, TMsgDlgButtons() << mbYes, 0);
+        return;
+    }
+    // The rows below move up one place; their heights stay with the places.
+    for (int r = n; r < QueryRowCount; ++r)
+        for (int c = 1; c <= 4; ++c) MLStringGrid1->SetCells(c, r, MLStringGrid1->Cells(c, r + 1));
+    for (int c = 1; c <= 4; ++c) MLStringGrid1->SetCells(c, QueryRowCount, "");
+    NumberQueryRows();
+    BuildQueryString(true);
+}
+
+void TMF_Cod::ToolButton59Click(TObject*) { MLStringGrid1->SetWordWrap(ToolButton59->Down()); }
+
+void TMF_Cod::ToolButton14Click(TObject*) { ToolButton14->SetCaption(ToolButton14->Down() ? "POST" : "GET"); }
+
+// ---- hand-edit mode and the query text ----------------------------------------------
+
+void TMF_Cod::ToolButton27Click(TObject*) {
+    const bool hand = ToolButton27->Down();
+    MLStringGrid1->SetEditing(!hand);
+    MLStringGrid1->SetRowMoving(!hand);
+    MemoEx1->SetReadOnly(!hand);
+    MemoEx1->SetColor(hand ? clWindow : clBtnFace);
+    ToolButton20->SetEnabled(hand);
+    for (TToolButton* b : {ToolButton7, ToolButton8, ToolButton52, ToolButton45, ToolButton13, ToolButton54,
+                           ToolButton11, ToolButton59})
+        b->SetEnabled(!hand);
+    if (hand) {
+        MemoEx1->CaretToStart();
+    } else {
+        BuildQueryString(false);
+        QueryTextFile.clear();
+    }
+}
+
+namespace {
+
+// Writes the pane's lines, each followed by CR LF; false with the reason.
+bool WriteQueryText(const std::string& path, const std::string& paneText, std::string& reason) {
+    std::string bytes;
+    for (const std::string& line : PaneLines(paneText)) bytes += line + "\r\n";
+    try {
+        SaveFileBytes(path, bytes);
+        return true;
+    } catch (const Exception& e) {
+        reason = e.Message();
+        return false;
+    }
+}
+
+}  // namespace
+
+void TMF_Cod::ToolButton20Click(TObject*) {
+    if (!HandEditing()) return;
+    OpenDialog2->SetFileName("");
+    if (!OpenDialog2->Execute()) return;
+    const std::string path = OpenDialog2->FileName();
+    try {
+        TStringList lines;
+        lines.LoadFromFile(path);
+        std::string text;
+        for (int i = 0; i < lines.Count(); ++i) text += (i ? "\n" : "") + lines.Strings(i);
+        MemoEx1->SetText(text);
+    } catch (const Exception& e) {
+        ShowErrorBox(1218, e.Message());
+        return;
+    }
+    QueryTextFile = path;
+}
+
+// The dialog, the naming rule and the question before a file is replaced;
+// false when the user gave up.
+static bool ChooseQueryTextFile(TSaveDialog* dialog, std::string& path) {
+    dialog->SetFileName("");
+    if (!dialog->Execute()) return false;
+    path = QueryTextFileName(dialog->FileName());
+    return ConfirmReplaceFile(path);
+}
+
+void TMF_Cod::ToolButton21Click(TObject*) {
+    std::string reason;
+    if (QueryTextFile.empty()) {
+        std::string path;
+        if (!ChooseQueryTextFile(SaveDialog2, path)) return;
+        if (!WriteQueryText(path, MemoEx1->Text(), reason)) {
+            ShowErrorBox(1219, reason);
+            return;
+        }
+        QueryTextFile = path;
+    } else if (!WriteQueryText(QueryTextFile, MemoEx1->Text(), reason)) {
+        ShowErrorBox(1220, reason);
+    }
+}
+
+void TMF_Cod::ToolButton22Click(TObject*) {
+    std::string path, reason;
+    if (!ChooseQueryTextFile(SaveDialog2, path)) return;
+    if (!WriteQueryText(path, MemoEx1->Text(), reason)) {
+        ShowErrorBox(1221, reason);
+        return;
+    }
+    QueryTextFile = path;
+}
+
+void TMF_Cod::PopupMenu1Popup(TObject*) {
+    const bool ro = MemoEx1->ReadOnly();
+    const bool sel = MemoEx1->SelLength() > 0;
+    Undo1->SetEnabled(MemoEx1->CanUndo() && !ro);
+    Cut1->SetEnabled(sel && !ro);
+    Copy1->SetEnabled(sel);
+    Paste1->SetEnabled(MemoEx1->CanPaste() && !ro);
+    Delete1->SetEnabled(sel && !ro);
+    SelectAll1->SetEnabled(!MemoEx1->Text().empty());
+}
+
+void TMF_Cod::ShowErrorBox(int code, const std::string& reason) {
+    MessageDlg("\r\n   Error: " + IntToStr(code) + "     \r\n\r\n   " + reason, mtError, TMsgDlgButtons() << mbYes, 0);
+}

@@ -1,0 +1,143 @@
+#include "cgi/QueryFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/vcl/System.h"
+
+namespace {
+
+struct FieldSpec {
+    size_t offset, width;
+};
+constexpr FieldSpec kKind{0, 42}, kKey{42, 257}, kValue{299, 513}, kComment{812, 257};
+constexpr FieldSpec kOldKey{0, 257}, kOldValue{257, 513};
+
+void PutField(std::string& record, FieldSpec f, const std::string& text) {
+    const size_t n = std::min(text.size(), f.width - 1);
+    record.replace(f.offset, n, text, 0, n);
+    record[f.offset + n] = '\0';
+}
+
+std::string GetField(const std::string& bytes, size_t start, FieldSpec f) {
+    const char* p = bytes.data() + start + f.offset;
+    const void* zero = std::memchr(p, 0, f.width);
+    return std::string(p, zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : f.width);
+}
+
+bool EndsWithNoCase(const std::string& name, const std::string& ext) {
+    return name.size() >= ext.size() && SameText(name.substr(name.size() - ext.size()), ext);
+}
+
+}  // namespace
+
+std::string EncodeQueryFile(const TQueryRows& rows) {
+    std::string out;
+    out.reserve(QueryFileSize);
+    for (int r = 0; r < QueryRowCount; ++r) {
+        std::string record(QueryRecordSize, '\0');
+        if (r < static_cast<int>(rows.size())) {
+            const TQueryRow& row = rows[static_cast<size_t>(r)];
+            PutField(record, kKind, TranslateRowKind(row.Kind, 1));
+            PutField(record, kKey, row.Key);
+            PutField(record, kValue, row.Value);
+            PutField(record, kComment, row.Comment);
+        } else {
+            PutField(record, kKind, "0");
+        }
+        out += record;
+    }
+    return out;
+}
+
+bool DecodeQueryFile(const std::string& bytes, TQueryRows& rows) {
+    TQueryRows read(QueryRowCount);
+    if (bytes.size() == OldQueryFileSize) {
+        bool emptyKeySeen = false;
+        for (int r = 0; r < QueryRowCount; ++r) {
+            TQueryRow& row = read[static_cast<size_t>(r)];
+            const size_t start = OldQueryRecordSize * static_cast<size_t>(r);
+            row.Key = GetField(bytes, start, kOldKey);
+            row.Value = GetField(bytes, start, kOldValue);
+            if (TrimControls(row.Key).empty()) emptyKeySeen = true;
+            if (!emptyKeySeen) row.Kind = QueryKind::OneLineTextBox;
+        }
+    } else if (bytes.size() == QueryFileSize) {
+        for (int r = 0; r < QueryRowCount; ++r) {
+            TQueryRow& row = read[static_cast<size_t>(r)];
+            const size_t start = QueryRecordSize * static_cast<size_t>(r);
+            row.Kind = TranslateRowKind(GetField(bytes, start, kKind), 2);
+            row.Key = GetField(bytes, start, kKey);
+            row.Value = GetField(bytes, start, kValue);
+            row.Comment = GetField(bytes, start, kComment);
+        }
+    } else {
+        return false;
+    }
+    rows = std::move(read);
+    return true;
+}
+
+int LoadedRowHeight(const TQueryRow& row) {
+    return row.Kind == QueryKind::ScrollingTextBox || row.Comment.find("\r\n") != std::string::npos ? 60 : 15;
+}
+
+std::string QueryFileName(const std::string& path) {
+    return EndsWithNoCase(ExtractFileName(path), ".mrb") ? path : path + ".mrb";
+}
+
+std::string QueryTextFileName(const std::string& path) {
+    return EndsWithNoCase(ExtractFileName(path), ".txt") ? path : path + ".txt";
+}
+
+QueryFileStatus WriteQueryFile(const std::string& path, const TQueryRows& rows, std::string& reason) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool exists = fs::exists(fs::path(path), ec);
+    if (exists) {
+        // An existing file must take writing, as opening it for writing would
+        // require (a read-only file or a folder is refused).
+        if (!fs::is_regular_file(fs::path(path), ec)) {
+            reason = "Not a regular file";
+            return QueryFileStatus::OpenFailed;
+        }
+        std::fstream probe(path, std::ios::in | std::ios::out | std::ios::binary);
+        if (!probe) {
+            reason = std::strerror(errno);
+            return QueryFileStatus::OpenFailed;
+        }
+    }
+    try {
+        SaveFileBytes(path, EncodeQueryFile(rows));
+    } catch (const Exception& e) {
+        reason = e.Message();
+        return exists ? QueryFileStatus::OpenFailed : QueryFileStatus::CreateFailed;
+    }
+    return QueryFileStatus::Ok;
+}
+
+QueryFileStatus ReadQueryFile(const std::string& path, TQueryRows& rows, std::string& reason) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(path), ec)) {
+        reason = fs::exists(fs::path(path), ec) ? "Not a regular file" : std::strerror(ENOENT);
+        return QueryFileStatus::OpenFailed;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = std::strerror(errno);
+        return QueryFileStatus::OpenFailed;
+    }
+    const auto size = fs::file_size(fs::path(path), ec);
+    if (ec || (size != QueryFileSize && size != OldQueryFileSize)) return QueryFileStatus::WrongSize;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+        reason = "Read error";
+        return QueryFileStatus::OpenFailed;
+    }
+    if (!DecodeQueryFile(bytes, rows)) return QueryFileStatus::WrongSize;
+    return QueryFileStatus::Ok;
+}

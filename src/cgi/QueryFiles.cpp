@@ -1,0 +1,139 @@
+// Query files (".mrb") of the query editor: "New", "Open", "Save" and "Save
+// As" on a window's own rows, and the slot-addressed save and load the side
+// window uses. Files are read opened for reading only and written whole
+// through a temporary file, so a failed write leaves the old file.
+#include "cgi/QueryFile.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Windows.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SlotState.h"
+
+bool ConfirmReplaceFile(const std::string& path);   // cgi/QueryEditor.cpp
+
+namespace {
+
+// Writes the window's rows (the naming rule applied by the caller); shows
+// createCode or openCode with the system's reason when it fails.
+bool WriteRows(TMF_Cod* W, const std::string& path, int createCode, int openCode) {
+    std::string reason;
+    switch (WriteQueryFile(path, W->QueryRows(), reason)) {
+    case QueryFileStatus::Ok: return true;
+    case QueryFileStatus::CreateFailed: W->ShowErrorBox(createCode, reason); return false;
+    default: W->ShowErrorBox(openCode, reason); return false;
+    }
+}
+
+// Reads a query file into the window's rows; on success the rows count as
+// unmodified, QueryFile names the file and the query string is rebuilt.
+bool LoadRows(TMF_Cod* W, const std::string& path, int openCode) {
+    TQueryRows rows;
+    std::string reason;
+    switch (ReadQueryFile(path, rows, reason)) {
+    case QueryFileStatus::Ok: break;
+    case QueryFileStatus::WrongSize:
+        MessageDlg("Cannot open query file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbOK, 0);
+        return false;
+    default: W->ShowErrorBox(openCode, reason); return false;
+    }
+    W->SetQueryRows(rows);
+    for (int r = 1; r <= QueryRowCount; ++r)
+        W->MLStringGrid1->SetRowHeights(r, LoadedRowHeight(rows[static_cast<size_t>(r - 1)]));
+    W->QueryModified = false;
+    W->QueryFile = path;
+    W->BuildQueryString(false);
+    return true;
+}
+
+// The query dialogs start in the user's own "Input" folder (made when missing).
+void PrepareDialog(TOpenDialog* dialog) {
+    const std::string folder = GetWindowsDirectoryA() + "/Input";
+    if (!DirectoryExists(folder)) CreateDir(folder);
+    if (DirectoryExists(folder)) dialog->SetInitialDir(folder);
+    dialog->SetFileName("");
+}
+
+// The save dialog with the naming rule and the question before a file is
+// replaced; false when the user gave up.
+bool ChooseQueryFile(TMF_Cod* W, std::string& path) {
+    PrepareDialog(W->SaveDialog1);
+    if (!W->SaveDialog1->Execute()) return false;
+    path = QueryFileName(W->SaveDialog1->FileName());
+    return ConfirmReplaceFile(path);
+}
+
+// "Save changes?" before the rows are replaced: false ends the command. A Yes
+// whose save is cancelled or fails keeps the rows, as Cancel does.
+bool SaveChangesFirst(TMF_Cod* W, int createCode, int openCode, bool& asked) {
+    asked = W->QueryModified;
+    if (!W->QueryModified) return true;
+    const int answer =
+        MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
+    if (answer == mrNo) return true;
+    if (answer != mrYes) return false;
+    std::string path;
+    if (!ChooseQueryFile(W, path)) return false;
+    return WriteRows(W, path, createCode, openCode);
+}
+
+}  // namespace
+
+std::string TMF_Start::TranslateRowKind(const std::string& text, int direction) {
+    return ::TranslateRowKind(text, direction);
+}
+
+void TMF_Start::SaveQueryFile(int slot, const std::string& path) {
+    if (slot < 0 || slot > 9 || !ScriptSlotInUse[slot] || !ScriptWindow(slot)) return;
+    WriteRows(ScriptWindow(slot), QueryFileName(path), 1289, 1290);
+}
+
+void TMF_Start::LoadQueryFile(int slot, const std::string& path) {
+    if (slot < 0 || slot > 9 || !ScriptSlotInUse[slot] || !ScriptWindow(slot)) return;
+    LoadRows(ScriptWindow(slot), path, 1291);
+}
+
+void TMF_Cod::ToolButton26Click(TObject*) {
+    std::string path;
+    if (!ChooseQueryFile(this, path)) return;
+    if (!WriteRows(this, path, 1196, 1197)) return;
+    QueryModified = false;
+    QueryFile = path;
+}
+
+void TMF_Cod::ToolButton9Click(TObject*) {
+    if (!QueryModified) return;
+    if (QueryFile.empty()) {
+        std::string path;
+        if (!ChooseQueryFile(this, path)) return;
+        if (!WriteRows(this, path, 1204, 1205)) return;
+        QueryFile = path;
+        QueryModified = false;
+        return;
+    }
+    if (!FileExists(QueryFile)) {
+        ShowErrorBox(1206);
+        return;
+    }
+    if (!WriteRows(this, QueryFile, 1207, 1207)) return;
+    QueryModified = false;
+}
+
+void TMF_Cod::ToolButton7Click(TObject*) {
+    if (HandEditing()) return;
+    bool asked = false;
+    if (!SaveChangesFirst(this, 1198, 1199, asked)) return;
+    SetQueryRows(TQueryRows());
+    for (int r = 1; r <= QueryRowCount; ++r) MLStringGrid1->SetRowHeights(r, 15);
+    QueryModified = false;
+    QueryFile.clear();
+    BuildQueryString(false);
+}
+
+void TMF_Cod::ToolButton8Click(TObject*) {
+    if (HandEditing()) return;
+    PrepareDialog(OpenDialog1);
+    bool asked = false;
+    if (!SaveChangesFirst(this, 1200, 1201, asked)) return;
+    if (!OpenDialog1->Execute()) return;
+    LoadRows(this, QueryFileName(OpenDialog1->FileName()), asked ? 1202 : 1203);
+}

@@ -1,0 +1,200 @@
+// The query string of form rows, the kind codes, the automatic names, the
+// drop-down pick, and the bytes of query files in both layouts.
+#include <gtest/gtest.h>
+
+#include "cgi/QueryFile.h"
+#include "cgi/QueryRows.h"
+
+namespace {
+
+using namespace QueryKind;
+
+TQueryRows Rows(std::initializer_list<TQueryRow> given) {
+    TQueryRows rows(QueryRowCount);
+    size_t i = 0;
+    for (const auto& r : given) rows[i++] = r;
+    return rows;
+}
+
+struct QueryCase {
+    const char* what;
+    TQueryRows rows;
+    std::string query;
+};
+
+TEST(QueryString, RowsGiveTheStringAWebFormSends) {
+    const std::string allBytes = [] {
+        std::string s;
+        for (int b = 1; b < 256; ++b) s += static_cast<char>(b);
+        return s;
+    }();
+    std::string allEncoded;
+    for (int b = 1; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) allEncoded += c;
+        else if (c == ' ') allEncoded += '+';
+        else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", b);
+            allEncoded += hex;
+        }
+    }
+    const std::vector<QueryCase> cases = {
+        {"empty grid", Rows({}), ""},
+        {"first row without key", Rows({{OneLineTextBox, "", "x"}, {OneLineTextBox, "b", "2"}}), ""},
+        {"the worked example",
+         Rows({{OneLineTextBox, "name", "x y."}, {CheckBox, "C1", "ON"}, {DropDownMenu, "D1", "red;blue"}, {}}),
+         "name=x+y%2E&D1=red&D1=blue"},
+        {"empty value", Rows({{OneLineTextBox, "a", ""}}), "a="},
+        {"a key without kind ends the string",
+         Rows({{OneLineTextBox, "a", "1"}, {"", "b", "2"}, {OneLineTextBox, "c", "3"}}), "a=1"},
+        {"unchecked boxes are skipped, checked ones sent",
+         Rows({{CheckBox, "C1", "ON"}, {RadioButton, "R1", "V1"}, {CheckBoxChecked, "C2", "ON"},
+               {RadioButtonChecked, "R1", "V2"}, {ScrollingTextBox, "S1", "two\r\nlines"}}),
+         "C2=ON&R1=V2&S1=two%0D%0Alines"},
+        {"an unchecked box without key ends the string",
+         Rows({{OneLineTextBox, "a", "1"}, {CheckBox, " ", "ON"}, {OneLineTextBox, "c", "3"}}), "a=1"},
+        {"empty drop-down pieces", Rows({{DropDownMenu, "D1", "a;;b"}}), "D1=a&D1=&D1=b"},
+        {"a final semicolon", Rows({{DropDownMenu, "D1", "a;"}}), "D1=a"},
+        {"an empty drop-down value sends nothing", Rows({{DropDownMenu, "D1", ""}, {OneLineTextBox, "t", "1"}}),
+         "t=1"},
+        {"the key as the cell holds it", Rows({{OneLineTextBox, " x ", "1"}}), "+x+=1"},
+        {"kind names compared exactly", Rows({{"check box", "c", "1"}, {"Check Box ", "d", "2"}}), "c=1&d=2"},
+        {"every byte", Rows({{OneLineTextBox, "k", allBytes}}), "k=" + allEncoded},
+        {"signs and marks", Rows({{OneLineTextBox, "a-b_c.d*e", "x&y=z%"}}), "a%2Db%5Fc%2Ed%2Ae=x%26y%3Dz%25"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BuildQueryText(c.rows), c.query) << c.what;
+}
+
+TEST(QueryString, KindCodesBothWays) {
+    for (int code = 0; code <= 7; ++code) {
+        EXPECT_EQ(TranslateRowKind(QueryKindNames[static_cast<size_t>(code)], 1), std::to_string(code));
+        EXPECT_EQ(TranslateRowKind(std::to_string(code), 2), QueryKindNames[static_cast<size_t>(code)]);
+    }
+    EXPECT_EQ(TranslateRowKind("  Check Box\t", 1), "3");
+    EXPECT_EQ(TranslateRowKind("check box", 1), "0");
+    EXPECT_EQ(TranslateRowKind(" 7 ", 2), DropDownMenu);
+    EXPECT_EQ(TranslateRowKind("8", 2), "");
+}
+
+TEST(QueryString, AutomaticNamesSkipOnlyTheFamilysNames) {
+    // Row 3 (index 2) is the row being given a name.
+    TQueryRows rows = Rows({{OneLineTextBox, "T1"}, {CheckBox, "T2"}, {OneLineTextBox, ""}, {OneLineTextBox, " T3"}});
+    EXPECT_EQ(AutomaticKey(rows, 2, OneLineTextBox), "T2");
+    rows[1].Kind = OneLineTextBox;
+    EXPECT_EQ(AutomaticKey(rows, 2, OneLineTextBox), "T3");   // " T3" does not hold "T3"
+    rows = Rows({{CheckBoxChecked, "C1"}, {CheckBox, ""}});
+    EXPECT_EQ(AutomaticKey(rows, 1, CheckBox), "C2");
+    rows = Rows({{RadioButton, "R1", "V1"}, {RadioButtonChecked, "R2", "V2"}, {RadioButton, "R2", ""}});
+    EXPECT_EQ(AutomaticRadioValue(rows, 2), "V3");
+    EXPECT_EQ(AutomaticKey(rows, 2, DropDownMenu), "D1");
+}
+
+TEST(QueryString, MultiSelectPickTogglesAValue) {
+    struct {
+        const char *w, *v, *result;
+    } cases[] = {{"a;b", "a", "b"}, {"a;b", "b", "a"}, {"a;b", "c", "a;b;c"}, {"a", "a", ""},
+                 {"  ", "x", "x"},  {"", "x", "x"},   {"ab;b", "b", "ab"}};
+    for (const auto& c : cases) EXPECT_EQ(ToggleChoice(c.w, c.v), c.result) << c.w << " pick " << c.v;
+}
+
+// ---- query files ----
+
+std::string Field(const std::string& bytes, size_t record, size_t offset, size_t width) {
+    return bytes.substr(record * QueryRecordSize + offset, width);
+}
+
+TEST(QueryFileFormat, RecordsHoldTheRowsAtTheirOffsets) {
+    TQueryRows rows = Rows({{DropDownMenu, "D1", "a;b", "line\r\nbreak"}, {}, {"nonsense", "k", "v", ""}});
+    rows[99] = {CheckBoxChecked, "last", "ON", "end"};
+    const std::string bytes = EncodeQueryFile(rows);
+    ASSERT_EQ(bytes.size(), 106900u);
+    EXPECT_EQ(Field(bytes, 0, 0, 2), std::string("7\0", 2));
+    EXPECT_EQ(Field(bytes, 0, 42, 3), std::string("D1\0", 3));
+    EXPECT_EQ(Field(bytes, 0, 299, 4), std::string("a;b\0", 4));
+    EXPECT_EQ(Field(bytes, 0, 812, 12), std::string("line\r\nbreak\0", 12));
+    EXPECT_EQ(Field(bytes, 1, 0, 2), std::string("0\0", 2));   // an empty row has code "0"
+    EXPECT_EQ(Field(bytes, 2, 0, 2), std::string("0\0", 2));   // an unknown kind too
+    EXPECT_EQ(Field(bytes, 99, 0, 2), std::string("4\0", 2));
+    EXPECT_EQ(Field(bytes, 99, 812, 4), std::string("end\0", 4));
+
+    TQueryRows back;
+    ASSERT_TRUE(DecodeQueryFile(bytes, back));
+    rows[2].Kind = "";
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(back[static_cast<size_t>(i)].Kind, rows[static_cast<size_t>(i)].Kind) << i;
+        EXPECT_EQ(back[static_cast<size_t>(i)].Key, rows[static_cast<size_t>(i)].Key) << i;
+        EXPECT_EQ(back[static_cast<size_t>(i)].Value, rows[static_cast<size_t>(i)].Value) << i;
+        EXPECT_EQ(back[static_cast<size_t>(i)].Comment, rows[static_cast<size_t>(i)].Comment) << i;
+    }
+    EXPECT_EQ(LoadedRowHeight(back[0]), 60);   // a comment of two lines
+    EXPECT_EQ(LoadedRowHeight({OneLineTextBox, "k", "a\r\nb", ""}), 15);
+    EXPECT_EQ(LoadedRowHeight({ScrollingTextBox, "k", "", ""}), 60);
+}
+
+TEST(QueryFileFormat, LongTextsAreCutSoTheLastByteStaysZero) {
+    const TQueryRows rows = Rows({{OneLineTextBox, std::string(300, 'k'), std::string(600, 'v'), std::string(300, 'c')},
+                                  {OneLineTextBox, std::string(256, 'k'), std::string(512, 'v'), std::string(256, 'c')}});
+    const std::string bytes = EncodeQueryFile(rows);
+    for (size_t rec : {0u, 1u})
+        for (size_t last : {41u, 298u, 811u, 1068u}) EXPECT_EQ(bytes[rec * QueryRecordSize + last], '\0');
+    TQueryRows back;
+    ASSERT_TRUE(DecodeQueryFile(bytes, back));
+    for (size_t r : {0u, 1u}) {
+        EXPECT_EQ(back[r].Key, std::string(256, 'k'));
+        EXPECT_EQ(back[r].Value, std::string(512, 'v'));
+        EXPECT_EQ(back[r].Comment, std::string(256, 'c'));
+    }
+}
+
+TEST(QueryFileFormat, OldLayoutAndOtherSizes) {
+    std::string old(OldQueryFileSize, '\0');
+    auto put = [&](size_t rec, size_t off, const std::string& s) { old.replace(rec * 770 + off, s.size(), s); };
+    put(0, 0, "a");
+    put(0, 257, "1");
+    put(1, 0, "b");
+    put(1, 257, "x\r\ny");
+    put(2, 0, " \t");   // an empty key after trimming
+    put(2, 257, "lost kind");
+    put(3, 0, "d");
+    put(3, 257, "4");
+    put(99, 0, std::string(257, 'z'));   // no zero byte in the field: the whole field
+    TQueryRows rows;
+    ASSERT_TRUE(DecodeQueryFile(old, rows));
+    EXPECT_EQ(rows[0].Kind, OneLineTextBox);
+    EXPECT_EQ(rows[1].Kind, OneLineTextBox);
+    EXPECT_EQ(rows[1].Value, "x\r\ny");
+    EXPECT_EQ(rows[2].Kind, "");
+    EXPECT_EQ(rows[2].Value, "lost kind");
+    EXPECT_EQ(rows[3].Kind, "");   // a key below the first empty one gets no kind
+    EXPECT_EQ(rows[3].Key, "d");
+    EXPECT_EQ(rows[3].Comment, "");
+    EXPECT_EQ(rows[99].Key, std::string(257, 'z'));
+    for (const auto& r : rows) EXPECT_EQ(LoadedRowHeight(r), 15);
+
+    TQueryRows untouched = Rows({{OneLineTextBox, "keep", "me"}});
+    for (size_t size : {0u, 76999u, 77001u, 106899u, 106901u}) {
+        EXPECT_FALSE(DecodeQueryFile(std::string(size, '\0'), untouched)) << size;
+        EXPECT_EQ(untouched[0].Key, "keep");
+    }
+}
+
+TEST(QueryFileFormat, NamingRulesLookAtTheEndOfTheName) {
+    struct {
+        const char *given, *query, *text;
+    } cases[] = {
+        {"/d/q", "/d/q.mrb", "/d/q.txt"},
+        {"/d/q.mrb", "/d/q.mrb", "/d/q.mrb.txt"},
+        {"/d/q.Mrb", "/d/q.Mrb", "/d/q.Mrb.txt"},
+        {"/d/q.TXT", "/d/q.TXT.mrb", "/d/q.TXT"},
+        {"/d/x.mrb/q", "/d/x.mrb/q.mrb", "/d/x.mrb/q.txt"},
+        {"/a.b/query", "/a.b/query.mrb", "/a.b/query.txt"},
+        {"/d/data.txt", "/d/data.txt.mrb", "/d/data.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QueryFileName(c.given), c.query);
+        EXPECT_EQ(QueryTextFileName(c.given), c.text);
+    }
+}
+
+}  // namespace

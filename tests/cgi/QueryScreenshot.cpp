@@ -1,0 +1,113 @@
+// A user's road through the query editor, for a look by eye: two rows typed
+// into the grid (a text box and a check box), a run as GET, the method
+// switched, a run as POST. Runs only with VOSTRANE_SCREENSHOT_DIR set, under
+// a real display:
+//   VOSTRANE_SCREENSHOT_DIR=/tmp QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" cgi_query_screenshot
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SlotState.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class QueryScreenshot : public vt::AppTest {};
+
+TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
+    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    MF_Start->Timer3->SetEnabled(false);
+    MF_Start->PerlExe = "/usr/bin/perl";
+    ASSERT_TRUE(MF_Start->NewScriptWindow("form.cgi",
+                                          "#!/usr/bin/perl\n"
+                                          "my $body = '';\n"
+                                          "read(STDIN, $body, $ENV{CONTENT_LENGTH}) if $ENV{CONTENT_LENGTH};\n"
+                                          "print \"Method: $ENV{REQUEST_METHOD}\\n\";\n"
+                                          "print \"QUERY_STRING: $ENV{QUERY_STRING}\\n\";\n"
+                                          "print \"POST body: $body\\n\";\n"));
+    const int k = MF_Start->CurrentSlot();
+    TMF_CodSlot* W = ScriptWindow(k);
+    W->PageControl1->SetActivePage(W->TabSheet1);
+    Pump(300);
+
+    auto shoot = [&](const std::string& name) {
+        Pump(300);
+        const std::string file = std::string(dir) + "/" + name + ".png";
+        if (vt::Run("import -window root '" + file + "' 2>/dev/null") != 0) {
+            QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
+            ASSERT_TRUE(p.save(QString::fromStdString(file)));
+        }
+    };
+    auto* grid = static_cast<QTableWidget*>(W->MLStringGrid1->Handle());
+    auto clickCell = [&](int row, int col) {
+        const QPoint at = grid->visualRect(grid->model()->index(row, col)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        Pump(100);
+    };
+    // The open cell editor (the focus may lie elsewhere without a window manager).
+    auto editor = [&]() -> QWidget* {
+        for (QPlainTextEdit* e : grid->viewport()->findChildren<QPlainTextEdit*>())
+            if (e->isVisibleTo(grid->viewport())) return e;
+        return nullptr;
+    };
+    auto type = [&](const char* text) {
+        QWidget* e = editor();
+        ASSERT_NE(e, nullptr);
+        QTest::keyClicks(e, text);
+        Pump(50);
+    };
+
+    // Row 1, a text box: the key, Tab to the value, the value.
+    clickCell(1, 2);
+    type("name");
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    Pump(100);
+    type("Ann Lee");
+    // Row 2, a check box: its key, then "Component" > "Check Box" and the check toggle.
+    clickCell(2, 2);
+    type("agree");
+    W->CheckBox2->Click();
+    W->ToolButton13->Click();
+    EXPECT_EQ(W->MLStringGrid1->Cells(1, 1), "One-Line Text Box");
+    EXPECT_EQ(W->MLStringGrid1->Cells(1, 2), "Check Box [checked]");
+    EXPECT_EQ(W->MemoEx1->Text(), "name=Ann+Lee&agree=ON");
+    shoot("vostrane-query-rows");
+
+    auto run = [&] {
+        MF_Start->ToolButton17->Click();
+        for (int i = 0; i < 100 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
+        ASSERT_EQ(RunState[k], rsIdle);
+        Pump(500);
+    };
+    run();
+    EXPECT_NE(W->SynEdit4->Text().find("Method: GET\nQUERY_STRING: name=Ann+Lee&agree=ON\nPOST body: \n"),
+              std::string::npos)
+        << W->SynEdit4->Text();
+    shoot("vostrane-query-get-output");
+
+    W->PageControl1->SetActivePage(W->TabSheet1);
+    QTest::mouseClick(static_cast<QWidget*>(W->ToolButton14->Handle()), Qt::LeftButton);
+    Pump(100);
+    EXPECT_TRUE(W->ToolButton14->Down());
+    shoot("vostrane-query-post-button");
+    run();
+    EXPECT_NE(W->SynEdit4->Text().find("Method: POST\nQUERY_STRING: \nPOST body: name=Ann+Lee&agree=ON\n"),
+              std::string::npos)
+        << W->SynEdit4->Text();
+    shoot("vostrane-query-post-output");
+}
+
+}  // namespace
