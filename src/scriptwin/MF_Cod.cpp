@@ -217,7 +217,9 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     CheckBox1->SetCaption("  Interactive I/O:");
     CheckBox1->SetChecked(true);
     ComboBox1 = Make<TComboBox>(this, Panel1, "ComboBox1");
-    ComboBox1->SetBounds(118, 6, 491, 21);
+    // The input line starts after the check box, which is as wide as its caption.
+    const int inputLeft = std::max(118, CheckBox1->Left() + CheckBox1->Width() + 3);
+    ComboBox1->SetBounds(inputLeft, 6, 609 - inputLeft, 21);
     ComboBox1->SetMaxLength(55);
     BitBtn1 = Make<TBitBtn>(this, Panel1, "BitBtn1");
     BitBtn1->SetBounds(626, 6, 73, 22);

@@ -26,9 +26,11 @@ std::string TMF_Tips::TipText(int i) { return kTips[(i >= 0 && i <= 9) ? i : 10]
 TMF_Tips::TMF_Tips(TComponent* owner) : TForm(owner) {
     SetName("MF_Tips");
     SetCaption("Tip");
-    // A fixed dialog frame: client area 400 x 183.
+    // A dialog frame around a client area of 400 x 183 (the window
+    // manager's frame comes around it).
     SetBounds(211, 83, 400, 183);
-    SetConstraints(400, 183, 400, 183);
+    SetClientWidth(400);
+    SetClientHeight(183);
 
     DCMemo1 = new TMemo(this);
     DCMemo1->SetName("DCMemo1");

@@ -300,6 +300,11 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
         tips->Show();
         vt::WaitUntil([&] { return tips->Handle()->isActiveWindow(); });
         const int tip = tips->TipIndex;
+        // The window's inside holds its buttons whole, whatever frame the window manager puts around it.
+        Pump(500);
+        for (TControl* c : std::initializer_list<TControl*>{tips->Button1, tips->Button2, tips->CheckBox1})
+            EXPECT_TRUE(tips->Handle()->rect().contains(c->Handle()->geometry().translated(
+                c->Handle()->parentWidget()->mapTo(tips->Handle(), QPoint(0, 0))))) << c->Name();
         const QRect bar = vt::FrameOf(MF_Start->Handle()), tipFrame = vt::FrameOf(tips->Handle());
         for (QWidget* win : {MF_Start->Handle(), tips->Handle()}) {
             vt::Xdo("windowminimize --sync " + WinId(win));

@@ -160,7 +160,12 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, new QCheckBox) {
 
 void TCheckBox::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);
-    static_cast<QCheckBox*>(Handle())->setText(Platform::ToQ(caption));
+    auto* box = static_cast<QCheckBox*>(Handle());
+    box->setText(Platform::ToQ(caption));
+    // The caption is never clipped: the box grows to its text at the
+    // desktop's font (it does not shrink for a shorter caption later).
+    const int need = box->sizeHint().width();
+    if (need > Width()) SetWidth(need);
 }
 
 bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Handle())->isChecked(); }

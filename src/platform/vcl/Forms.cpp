@@ -91,6 +91,14 @@ public:
         ApplyConstraints();
     }
     QSize FrameExtra() const { return extra_; }
+    // A size given for the window's inside (the client area with its menu
+    // bar): it is kept when the frame turns out other than assumed, where an
+    // outer size would give the inside what the frame leaves. 0 = not given.
+    void WantInner(int w, int h) {
+        if (w > 0) innerW_ = w;
+        if (h > 0) innerH_ = h;
+    }
+    void ForgetInner() { innerW_ = innerH_ = 0; }
     // Reads the frame's margins until the window manager has settled them
     // (the same reading twice in a row), then sets the kept rectangle again.
     void FollowPendingFrame() {
@@ -129,7 +137,8 @@ public:
         }
         if (!hasPending_) return;
         hasPending_ = false;
-        const QSize want(std::max(1, pending_.width() - extra_.width()), std::max(1, pending_.height() - extra_.height()));
+        const QSize want(innerW_ > 0 ? innerW_ : std::max(1, pending_.width() - extra_.width()),
+                         innerH_ > 0 ? innerH_ : std::max(1, pending_.height() - extra_.height()));
         if (size() != want) resize(want);
         // Placed by the client area's corner, which the frame's margins give.
         const QPoint client = pending_.topLeft() + QPoint(m.left(), m.top());
@@ -179,6 +188,7 @@ private:
     QMargins lastMargins_;
     QSize extra_ = KnownFrameExtra();
     int minW_ = 0, minH_ = 0, maxW_ = 0, maxH_ = 0;
+    int innerW_ = 0, innerH_ = 0;
 };
 
 // Receives window messages from other instances for one form. Each connection
@@ -429,11 +439,16 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     if (impl_->maxW && width > impl_->maxW) width = impl_->maxW;
     if (impl_->maxH && height > impl_->maxH) height = impl_->maxH;
     // The rectangle is the frame's, title bar and borders included (as
-    // Left(), Top(), Width() and Height() read it back).
+    // Left(), Top(), Width() and Height() read it back). A new outer size
+    // replaces a size given for the inside; a move keeps it.
+    if (width != Width() || height != Height()) impl_->window->ForgetInner();
     impl_->window->PlaceFrame(QRect(left, top, std::max(1, width), std::max(1, height)));
 }
 
-void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w + impl_->window->FrameExtra().width(), Height()); }
+void TForm::SetClientWidth(int w) {
+    SetBounds(Left(), Top(), w + impl_->window->FrameExtra().width(), Height());
+    impl_->window->WantInner(w, 0);
+}
 void TForm::SetClientHeight(int h) {
     // The client area fills the window below the menu bar. Before the first
     // show the layout has not run, so the bar's own height is taken, not the
@@ -442,6 +457,7 @@ void TForm::SetClientHeight(int h) {
     int extra = !bar ? 0 : impl_->window->isVisible() ? impl_->window->height() - impl_->window->Client()->height()
                                                       : bar->sizeHint().height();
     SetBounds(Left(), Top(), Width(), h + std::max(0, extra) + impl_->window->FrameExtra().height());
+    impl_->window->WantInner(0, h + std::max(0, extra));
 }
 
 TWindowState TForm::WindowState() const {
