@@ -205,9 +205,29 @@ public:
     void Print1Click(TObject* Sender);
     // Binds the file, window and list commands of the bar to the handlers above.
     void BindScriptWindowCommands();
-    // Ends the slot's process when it still runs (run/Processes.cpp); the search tools' reset (interim).
+    // Ends the slot's process when it still runs (run/Processes.cpp).
     bool StopIfRunning(int slot);
+
+    // ---- Find, Find Next, Replace and Go to Line (edit/SearchCommands.cpp) ----
+    void BindSearchCommands();
+    void Find2Click(TObject* Sender);
+    void FindNext1Click(TObject* Sender);
+    void Replace2Click(TObject* Sender);
+    void GotoLine1Click(TObject* Sender);
+    // Ends a Find Next sequence: no start or search slot, "Find Next" disabled.
     void ResetFindNext();
+    // The text a search dialog opens with, from the selected lines; sets the Scope it shows.
+    std::string SearchTextFromSelection(const std::vector<std::string>& lines);
+    // Fill the editors' shared search options (a slot outside 0 to 9 does nothing).
+    void ApplySearchOptions(int slot, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
+                            bool RegularExpressions, bool WholeWords, bool CaseSensitive);
+    void ApplyReplaceOptions(int slot, const std::string& replaceText, bool ReplaceAll, bool PromptOnReplace);
+    // Goes on with a Find in the windows after the start slot, then in those before it.
+    void FindInOtherWindows(int start, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
+                            bool RegularExpressions, bool WholeWords, bool CaseSensitive);
+    // One replace in the window of an open slot, from the start of its text.
+    bool ReplaceInWindow(int slot);
+    bool CaretToTextStart(int slot);
 
     // ---- operations of the run engine and debugger (run/) ----
     void StopChildProcesses();

@@ -305,4 +305,5 @@ void TMF_Start::CreateMenus() {
     InstallHelpViewer();
     BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
     BindCodeToolCommands();         // the Perl generators, Pod Viewer and Database menu (edit/)
+    BindSearchCommands();   // Find, Find Next, Replace, Go to Line (edit/SearchCommands.cpp)
 }

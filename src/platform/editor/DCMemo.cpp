@@ -1,6 +1,8 @@
 #include "platform/editor/DCMemo.h"
 
 #include <algorithm>
+#include <cctype>
+#include <regex>
 #include <set>
 
 #include <QEvent>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QString>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -669,4 +672,239 @@ void TDCMemo::Print(const std::string& title) {
                                 static_cast<unsigned long>(S(View(), Sci::SCI_GETSELECTIONEND))));
     }
     printer->printRange(View(), from, to);
+}
+
+// ---- find and replace ------------------------------------------------------------------
+//
+// Searching runs on the engine's target: a forward search has a target start
+// below its end, a backward one above. The engine matches plain text and C++
+// (ECMAScript) regular expressions; whole words are checked here, so that a
+// regular expression obeys "Whole words only" too. The texts of the two
+// messages are built by joining, never by formatting: the search text is data.
+
+namespace {
+
+constexpr int kMatchIndicator = 8;   // the first indicator free for containers
+
+bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+unsigned char ByteAt(const QsciScintilla* e, long pos) {
+    return static_cast<unsigned char>(S(e, Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos)));
+}
+
+bool IsWholeWord(const QsciScintilla* e, long a, long b) {
+    if (a >= b) return false;
+    const long len = S(e, Sci::SCI_GETLENGTH);
+    const bool startOk = !IsWordByte(ByteAt(e, a)) || a == 0 || !IsWordByte(ByteAt(e, a - 1));
+    const bool endOk = !IsWordByte(ByteAt(e, b - 1)) || b >= len || !IsWordByte(ByteAt(e, b));
+    return startOk && endOk;
+}
+
+long After(const QsciScintilla* e, long pos) {
+    return S(e, Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(pos));
+}
+long Before(const QsciScintilla* e, long pos) {
+    return S(e, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(pos));
+}
+
+// Finds the next match between from and to (backward when from > to); the
+// match must lie wholly inside. Answers its start (and end), or -1.
+long FindBetween(QsciScintilla* e, const TSearchOptions& o, long from, long to, long& end) {
+    int flags = o.CaseSensitive ? Sci::SCFIND_MATCHCASE : 0;
+    if (o.RegularExpr) flags |= Sci::SCFIND_REGEXP | Sci::SCFIND_CXX11REGEX;
+    S(e, Sci::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
+    const bool forward = from <= to;
+    for (;;) {
+        if (forward ? from > to : from < to) return -1;
+        S(e, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
+        S(e, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(to));
+        const long pos = SP(e, Sci::SCI_SEARCHINTARGET, o.TextToFind.size(), o.TextToFind.data());
+        if (pos < 0) return -1;
+        const long a = S(e, Sci::SCI_GETTARGETSTART), b = S(e, Sci::SCI_GETTARGETEND);
+        if (!o.WholeWordsOnly || IsWholeWord(e, a, b)) {
+            end = b;
+            return a;
+        }
+        if (forward) {
+            if (a >= S(e, Sci::SCI_GETLENGTH)) return -1;
+            from = After(e, a);
+        } else {
+            if (b <= 0) return -1;
+            from = Before(e, b);
+        }
+    }
+}
+
+// A group of the last regular-expression match (1 to 9; 0 is the match itself).
+std::string Group(QsciScintilla* e, int n, long a, long b) {
+    if (n == 0) {
+        const char* p = reinterpret_cast<const char*>(
+            S(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
+        return p && b > a ? std::string(p, static_cast<size_t>(b - a)) : std::string();
+    }
+    const long len = e->SendScintilla(Sci::SCI_GETTAG, static_cast<unsigned long>(n), static_cast<char*>(nullptr));
+    if (len <= 0) return {};
+    std::string out(static_cast<size_t>(len) + 1, '\0');
+    e->SendScintilla(Sci::SCI_GETTAG, static_cast<unsigned long>(n), out.data());
+    out.resize(static_cast<size_t>(len));
+    return out;
+}
+
+// The replacement of the match a..b: the text as it stands, or with regular
+// expressions its group references and escapes expanded.
+std::string Expand(QsciScintilla* e, const TSearchOptions& o, long a, long b) {
+    if (!o.RegularExpr) return o.ReplaceWith;
+    const std::string& r = o.ReplaceWith;
+    std::string out;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const char c = r[i];
+        const char n = i + 1 < r.size() ? r[i + 1] : '\0';
+        if ((c == '\\' || c == '$') && n >= '0' && n <= '9') {
+            out += Group(e, n - '0', a, b);
+            ++i;
+        } else if (c == '\\' && n != '\0') {
+            out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void ClearMatchMark(QsciScintilla* e) {
+    S(e, Sci::SCI_SETINDICATORCURRENT, kMatchIndicator);
+    S(e, Sci::SCI_INDICATORCLEARRANGE, 0, S(e, Sci::SCI_GETLENGTH));
+}
+
+// Shows a hit: the caret after it (before it backward), the text in view and marked.
+void ShowHit(QsciScintilla* e, TColor back, long a, long b, bool forward) {
+    S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? b : a));
+    S(e, Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(forward ? a : b), forward ? b : a);
+    S(e, Sci::SCI_INDICSETSTYLE, kMatchIndicator, Sci::INDIC_FULLBOX);
+    e->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kMatchIndicator),
+                     back == 0 ? QColor(255, 255, 0) : ToColor(back));
+    S(e, Sci::SCI_INDICSETALPHA, kMatchIndicator, 110);
+    ClearMatchMark(e);
+    S(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
+}
+
+void NotFound(const std::string& text) {
+    MessageDlg("Search string '" + text + "' not found", mtInformation, TMsgDlgButtons() << mbOK, 0);
+}
+
+}  // namespace
+
+TSearchOptions& SearchOptions() {
+    static TSearchOptions options;
+    return options;
+}
+
+bool TMemoSource::ValidRegularExpression(const std::string& pattern) {
+    // The engine matches wide characters decoded from UTF-8: check the same way.
+    try {
+        std::wregex re(QString::fromUtf8(pattern.data(), static_cast<qsizetype>(pattern.size())).toStdWString(),
+                       std::regex_constants::ECMAScript);
+        (void)re;
+        return true;
+    } catch (const std::regex_error&) {
+        return false;
+    }
+}
+
+QsciScintilla* TMemoSource::CaretEditor() const { return views_.empty() ? engine_ : views_.front()->View(); }
+
+bool TMemoSource::ReadOnly() const { return S(engine_, Sci::SCI_GETREADONLY) != 0; }
+
+bool TMemoSource::FindFirst() { return Search(true, false); }
+bool TMemoSource::FindNext() { return Search(false, false); }
+bool TMemoSource::Replace() { return Search(true, true); }
+
+bool TMemoSource::Search(bool first, bool replacing) {
+    const TSearchOptions o = SearchOptions();   // a prompt's answer must not see a changed object
+    QsciScintilla* e = CaretEditor();
+    ClearMatchMark(e);
+    if (o.TextToFind.empty()) return false;
+    if (replacing && ReadOnly()) return false;
+    if (o.RegularExpr && !ValidRegularExpression(o.TextToFind)) {
+        MessageDlg("'" + o.TextToFind + "' is not a valid regular expression.", mtError,
+                   TMsgDlgButtons() << mbOK, 0);
+        return false;
+    }
+    const bool forward = o.Direction == sdForward;
+    const long len = S(e, Sci::SCI_GETLENGTH);
+    const long caret = S(e, Sci::SCI_GETCURRENTPOS);
+    // The scope: the whole text, or the selection (kept for the next finds).
+    if (o.Scope == ssSelectedText && first) {
+        if (!S(e, Sci::SCI_GETSELECTIONEMPTY)) {
+            scopeStart_ = S(e, Sci::SCI_GETSELECTIONSTART);
+            scopeEnd_ = S(e, Sci::SCI_GETSELECTIONEND);
+        } else {
+            scopeStart_ = scopeEnd_ = -1;
+        }
+    }
+    long lo = 0, hi = len;
+    if (o.Scope == ssSelectedText && scopeStart_ >= 0) {
+        lo = std::min(scopeStart_, len);
+        hi = std::min(scopeEnd_, len);
+    }
+    // The origin: the caret (inside the scope; elsewhere the scope's edge), or the edge.
+    long from = forward ? lo : hi;
+    if (!first || (o.Origin == soFromCursor && o.Scope == ssGlobal)) from = std::clamp(caret, lo, hi);
+    else if (o.Origin == soFromCursor && caret > lo && caret < hi) from = caret;
+    long limit = forward ? hi : lo;
+    const TColor mark = views_.empty() ? 0 : views_.front()->SearchMatchBack();
+
+    int found = 0;
+    bool answer = false, all = false;
+    if (replacing) S(e, Sci::SCI_BEGINUNDOACTION);
+    for (;;) {
+        long b = 0;
+        long a = FindBetween(e, o, from, limit, b);
+        // An empty match where the last one ended is passed over, or the search would stand still.
+        if (a >= 0 && a == b && !first && a == from) {
+            if (forward ? from >= limit : from <= limit) a = -1;
+            else a = FindBetween(e, o, forward ? After(e, from) : Before(e, from), limit, b);
+        }
+        first = false;
+        if (a < 0) break;
+        ++found;
+        if (!replacing) {
+            ShowHit(e, mark, a, b, forward);
+            answer = true;
+            break;
+        }
+        int choice = mrYes;
+        if (o.PromptOnReplace && !all) {
+            ShowHit(e, mark, a, b, forward);
+            choice = MessageDlg("Replace this occurence of '" + o.TextToFind + "'?", mtConfirmation,
+                                TMsgDlgButtons() << mbYes << mbNo << mbCancel << mbAll, 0);
+            ClearMatchMark(e);
+        }
+        if (choice == mrCancel || (choice != mrYes && choice != mrNo && choice != mrAll)) break;
+        if (choice == mrAll) all = true;
+        long next = forward ? b : a;
+        if (choice != mrNo) {
+            const std::string with = Expand(e, o, a, b);
+            S(e, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(a));
+            S(e, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(b));
+            SP(e, Sci::SCI_REPLACETARGET, with.size(), with.data());
+            const long end = a + static_cast<long>(with.size());
+            if (forward) {
+                limit += end - b;
+                next = end;
+            }
+            S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? end : a));
+        } else {
+            S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? b : a));
+        }
+        from = next;
+        if (!o.ReplaceAll && !all) {
+            answer = true;
+            break;
+        }
+    }
+    if (replacing) S(e, Sci::SCI_ENDUNDOACTION);
+    if (found == 0) NotFound(o.TextToFind);
+    return answer;
 }

@@ -39,6 +39,29 @@ enum TSelectionType { stNone, stNormal, stColumn };
 
 class TDCMemo;
 class QsciScintilla;
+
+// ---- find and replace: the one search-options object of the process ----
+enum TSearchDirection { sdForward = 0, sdBackward = 1 };
+enum TSearchScope { ssGlobal = 0, ssSelectedText = 1 };
+enum TSearchOrigin { soFromCursor = 0, soEntireScope = 1 };
+// Every editor searches with these; a caller fills them completely right
+// before each find or replace. Regular expressions are ECMAScript (the
+// engine's C++ regular expressions: \d \w \s \b, (?:...), lazy quantifiers);
+// a replacement in that mode takes \0..\9 or $0..$9 for the groups, \n \t \r
+// for control characters, \\ and \$ for the plain characters.
+struct TSearchOptions {
+    std::string TextToFind;
+    bool CaseSensitive = false;
+    bool WholeWordsOnly = false;
+    bool RegularExpr = false;
+    TSearchDirection Direction = sdForward;
+    TSearchScope Scope = ssGlobal;
+    TSearchOrigin Origin = soFromCursor;
+    std::string ReplaceWith;
+    bool PromptOnReplace = true;
+    bool ReplaceAll = false;
+};
+TSearchOptions& SearchOptions();
 class TSimpleParser;   // syntax/SyntaxParser.h
 class TSyntaxLexer;
 
@@ -111,6 +134,21 @@ public:
     void SetBookmark(int n, int line);
     void ClearBookmark(int n);
 
+    // ---- find and replace with SearchOptions() (the caret is the first attached editor's) ----
+    // A hit puts the caret after the found text (before it when searching
+    // backward) and marks the text; a miss shows "Search string '...' not
+    // found". FindFirst starts at the origin the options name, FindNext at the
+    // caret. Replace handles one occurrence (true), or with ReplaceAll every
+    // one (false); the prompt's Cancel and All answer false. All replacements
+    // of one call are one undo step. A read-only text is never searched for
+    // replacing: Replace answers false and changes nothing.
+    bool FindFirst();
+    bool FindNext();
+    bool Replace();
+    bool ReadOnly() const;
+    // Whether the text is a valid pattern of the regular-expression flavour.
+    static bool ValidRegularExpression(const std::string& pattern);
+
     // Layer-internal: the engine that holds the document.
     QsciScintilla* Engine() const { return engine_; }
     void Attach(TDCMemo* memo);
@@ -128,6 +166,11 @@ private:
     TOutFormatType outFormat_ = ofUnix;
     std::vector<TTextStyle> styles_;
     std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet
+    // Find and replace: the editor whose caret counts, the range of a
+    // "Selected text" search (kept while the hits move the caret), the search.
+    QsciScintilla* CaretEditor() const;
+    long scopeStart_ = -1, scopeEnd_ = -1;
+    bool Search(bool first, bool replacing);
 };
 
 class TDCMemo : public TWinControl {

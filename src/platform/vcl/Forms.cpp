@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -166,6 +167,13 @@ void TForm::SetVisible(bool v) {
     TControl::SetVisible(v);
     if (!created_) return;   // shown by the application after OnCreate
     if (v) {
+        if (position_ == poScreenCenter && !impl_->window->isVisible()) {
+            // Centred on the desktop each time the form opens.
+            const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                 : QRect();
+            if (screen.isValid())
+                impl_->window->move(screen.center() - QPoint(impl_->window->width() / 2, impl_->window->height() / 2));
+        }
         impl_->window->show();
         if (formStyle_ == fsStayOnTop) impl_->window->raise();
     } else {
@@ -186,8 +194,11 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w, Height()); }
 void TForm::SetClientHeight(int h) {
-    int extra = impl_->window->height() - impl_->window->Client()->height();
-    SetBounds(Left(), Top(), Width(), h + std::max(0, extra));
+    // The client area is all of the window but its menu bar; before the first
+    // show the layout has not placed them yet, so ask the bar for its height.
+    QWidget* bar = impl_->window->layout() ? impl_->window->layout()->menuBar() : nullptr;
+    const int extra = bar ? bar->sizeHint().height() : 0;
+    SetBounds(Left(), Top(), Width(), h + extra);
 }
 
 TWindowState TForm::WindowState() const {

@@ -77,11 +77,18 @@ QMenu* TMenuItem::SubMenu() {
 
 void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 
+void TMenuItem::SetApplicationWide() {
+    applicationWide_ = true;
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    for (TMenuItem* c : items_) c->SetApplicationWide();
+}
+
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
     // Entries of a menu whose captions are data take that setting over.
     if (!autoHotkeys_) item->SetAutoHotkeys(false);
+    if (applicationWide_) item->SetApplicationWide();
     index = std::clamp(index, 0, Count());
     QMenu* m = SubMenu();
     QAction* before = index < Count() ? items_[static_cast<size_t>(index)]->action_ : nullptr;
@@ -124,6 +131,7 @@ TMainMenu::~TMainMenu() {
 QMenuBar* TMainMenu::MenuBar() const { return bar_->bar.data(); }
 
 void TMainMenu::Add(TMenuItem* item) {
+    item->SetApplicationWide();
     items_->Add(item);
     if (bar_->bar) bar_->bar->addAction(item->Action());
 }

@@ -52,9 +52,13 @@ public:
 
     QAction* Action() const { return action_; }
     QMenu* SubMenu();   // created when the item gets children
+    // The shortcuts of a main menu's items act from every window of the
+    // program; an item under it and every item added later take this over.
+    void SetApplicationWide();
 
 private:
     void Sync();
+    bool applicationWide_ = false;
     QAction* action_;
     QMenu* menu_ = nullptr;
     TMenuItem* parent_ = nullptr;

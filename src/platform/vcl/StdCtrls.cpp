@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include "platform/vcl/QtBridge.h"
 
@@ -55,3 +56,15 @@ TSplitter::TSplitter(TComponent* owner) : TControl(owner, new QFrame) {
     f->setFrameShape(QFrame::HLine);
     f->setCursor(Qt::SplitVCursor);
 }
+
+TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, new QRadioButton) {
+    QObject::connect(static_cast<QRadioButton*>(Handle()), &QRadioButton::clicked, [this] { TControl::Click(); });
+}
+
+void TRadioButton::SetCaption(const std::string& caption) {
+    TControl::SetCaption(caption);
+    static_cast<QRadioButton*>(Handle())->setText(Platform::ToQ(caption));
+}
+
+bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Handle())->isChecked(); }
+void TRadioButton::SetChecked(bool v) { static_cast<QRadioButton*>(Handle())->setChecked(v); }

@@ -58,3 +58,12 @@ public:
 private:
     int minSize_ = 30;
 };
+
+// A radio button: the buttons with the same parent exclude each other.
+class TRadioButton : public TWinControl {
+public:
+    explicit TRadioButton(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    bool Checked() const;
+    void SetChecked(bool v);
+};

@@ -1,0 +1,286 @@
+// Find and replace of the script editor over the real engine: the option
+// combinations, texts that must stay data (format signs, backslashes,
+// regular-expression signs, multi-byte characters), the replace prompt and
+// its answers, regular-expression groups, and one undo step per replace.
+#include <gtest/gtest.h>
+
+#include "platform/editor/DCMemo.h"
+#include "platform/vcl/Dialogs.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class EditorSearchTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        memo = new TDCMemo(nullptr);
+        source = memo->MemoSource();
+        SearchOptions() = TSearchOptions();
+    }
+    void TearDown() override {
+        delete memo;
+        vt::AppTest::TearDown();
+    }
+    // Sets the options a caller fills before each search.
+    static TSearchOptions& Options(const std::string& text) {
+        TSearchOptions& o = SearchOptions();
+        o = TSearchOptions();
+        o.TextToFind = text;
+        return o;
+    }
+    std::pair<int, int> Caret() const { return {memo->CaretLine(), memo->CaretColumn()}; }
+    TDCMemo* memo = nullptr;
+    TMemoSource* source = nullptr;
+};
+
+using Pos = std::pair<int, int>;
+
+// One find over a two-line text: the options, where the caret starts (or a
+// selection), and where the caret ends after the hit (or {-1,-1} for a miss).
+struct FindCase {
+    const char* name;
+    const char* text;
+    bool cs, ww, re;
+    TSearchDirection dir;
+    TSearchScope scope;
+    TSearchOrigin origin;
+    Pos start;
+    Pos selEnd;   // {-1,-1}: no selection; else the selection runs from start to here
+    Pos expect;
+};
+
+TEST_F(EditorSearchTest, FindFirstFollowsEveryOptionCombination) {
+    //                 0         1
+    //                 0123456789012345
+    const char* doc = "alpha Beta beta\n"
+                      "betamax beta.\n";
+    const FindCase cases[] = {
+        {"case-insensitive by default", "beta", false, false, false, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {0, 10}},
+        {"case-sensitive skips Beta", "beta", true, false, false, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {0, 15}},
+        {"whole words skip betamax", "beta", true, true, false, sdForward, ssGlobal, soFromCursor, {0, 15}, {-1, -1}, {1, 12}},
+        {"without whole words betamax is hit", "beta", true, false, false, sdForward, ssGlobal, soFromCursor, {0, 15}, {-1, -1}, {1, 4}},
+        {"backward from the cursor puts the caret before the hit", "beta", true, false, false, sdBackward, ssGlobal, soFromCursor, {1, 13}, {-1, -1}, {1, 8}},
+        {"backward over the entire scope starts at the end", "alpha", false, false, false, sdBackward, ssGlobal, soEntireScope, {0, 0}, {-1, -1}, {0, 0}},
+        {"forward over the entire scope ignores the caret", "Beta", true, false, false, sdForward, ssGlobal, soEntireScope, {1, 13}, {-1, -1}, {0, 10}},
+        {"from the cursor, nothing after it", "alpha", false, false, false, sdForward, ssGlobal, soFromCursor, {0, 3}, {-1, -1}, {-1, -1}},
+        {"a regular expression", "b.ta\\b", true, false, true, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {0, 15}},
+        {"the same signs without regular expressions are text", "b.ta", false, false, false, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {-1, -1}},
+        {"whole words hold for regular expressions too", "bet[a-z]", true, true, true, sdForward, ssGlobal, soFromCursor, {0, 15}, {-1, -1}, {1, 12}},
+        {"a regular expression stays within a line", "beta\\nbeta", false, false, true, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {-1, -1}},
+        {"backward regular expression takes the last match", "b\\w+", true, false, true, sdBackward, ssGlobal, soEntireScope, {0, 0}, {-1, -1}, {1, 8}},
+        {"selected text: only inside the selection", "beta", true, false, false, sdForward, ssSelectedText, soFromCursor, {1, 0}, {1, 7}, {1, 4}},
+        {"selected text: a hit outside it does not count", "beta.", true, false, false, sdForward, ssSelectedText, soEntireScope, {1, 0}, {1, 7}, {-1, -1}},
+        {"selected text backward", "beta", false, false, false, sdBackward, ssSelectedText, soEntireScope, {0, 0}, {0, 15}, {0, 11}},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->SetText(doc);
+        if (c.selEnd.first >= 0) memo->SetSelection(c.start.first, c.start.second, c.selEnd.first, c.selEnd.second);
+        else memo->SetCaret(c.start.first, c.start.second);
+        TSearchOptions& o = Options(c.text);
+        o.CaseSensitive = c.cs;
+        o.WholeWordsOnly = c.ww;
+        o.RegularExpr = c.re;
+        o.Direction = c.dir;
+        o.Scope = c.scope;
+        o.Origin = c.origin;
+        boxes.clear();
+        const bool hit = source->FindFirst();
+        EXPECT_EQ(hit, c.expect.first >= 0);
+        if (hit) {
+            EXPECT_EQ(Caret(), c.expect);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(BoxTexts().size(), 1u);
+            EXPECT_EQ(BoxTexts()[0], std::string("Search string '") + c.text + "' not found");
+            EXPECT_EQ(boxes[0].type, mtInformation);
+        }
+    }
+}
+
+TEST_F(EditorSearchTest, FindNextStepsOnFromTheCaretAndKeepsASelectedScope) {
+    source->SetText("x beta beta\nbeta x\n");
+    memo->SetSelection(0, 0, 0, 11);
+    TSearchOptions& o = Options("beta");
+    o.Scope = ssSelectedText;
+    ASSERT_TRUE(source->FindFirst());
+    EXPECT_EQ(Caret(), Pos(0, 6));
+    ASSERT_TRUE(source->FindNext());
+    EXPECT_EQ(Caret(), Pos(0, 11));
+    EXPECT_FALSE(source->FindNext());   // the "beta" on line 2 lies outside the selection
+    EXPECT_EQ(Caret(), Pos(0, 11));
+
+    // An empty regular-expression match does not hold Find Next in place.
+    source->SetText("ab\n");
+    memo->SetCaret(0, 0);
+    TSearchOptions& e = Options("x*");
+    e.RegularExpr = true;
+    ASSERT_TRUE(source->FindFirst());
+    EXPECT_EQ(Caret(), Pos(0, 0));
+    ASSERT_TRUE(source->FindNext());
+    EXPECT_EQ(Caret(), Pos(0, 1));
+}
+
+TEST_F(EditorSearchTest, SearchTextsAreDataNeverFormatsOrPatterns) {
+    // Printf signs, backslashes, regular-expression signs and multi-byte
+    // characters are found as they stand and shown as they stand.
+    const std::string doc = "printf(\"%s\\n\", $x); # 100% [a+b]*\n"
+                            "C:\\perl\\bin été ÜBER 日本語\n";
+    struct Case { std::string text; bool re, cs; Pos expect; };
+    const Case cases[] = {
+        {"%s", false, false, {0, 10}},
+        {"\\n", false, false, {0, 12}},
+        {"\\", false, false, {0, 11}},
+        {"$x);", false, false, {0, 19}},
+        {"[a+b]*", false, false, {0, 33}},
+        {"C:\\perl\\bin", false, false, {1, 11}},
+        {"été", false, false, {1, 17}},          // columns are bytes: "é" is two
+        {"über", false, true, {-1, -1}},         // letters beyond ASCII compare exactly
+        {"日.語", true, true, {1, 33}},          // "." is one character, not one byte
+        {"\\$x\\)", true, true, {0, 18}},
+        {"%s%s%n%x", false, false, {-1, -1}},
+        {"ÜBER 日本語 ", false, true, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        source->SetText(doc);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(c.text);
+        o.RegularExpr = c.re;
+        o.CaseSensitive = c.cs;
+        boxes.clear();
+        EXPECT_EQ(source->FindFirst(), c.expect.first >= 0);
+        if (c.expect.first >= 0) {
+            EXPECT_EQ(Caret(), c.expect);
+        } else {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Search string '" + c.text + "' not found"});
+        }
+    }
+}
+
+TEST_F(EditorSearchTest, AnInvalidRegularExpressionIsReportedAndChangesNothing) {
+    source->SetText("a[b\n");
+    TSearchOptions& o = Options("a[");
+    o.RegularExpr = true;
+    o.ReplaceWith = "x";
+    o.ReplaceAll = true;
+    o.PromptOnReplace = false;
+    EXPECT_FALSE(source->FindFirst());
+    EXPECT_FALSE(source->Replace());
+    EXPECT_EQ(source->Text(), "a[b\r\n");
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(BoxTexts()[0], "'a[' is not a valid regular expression.");
+}
+
+// Replace All without a prompt: plain and regular-expression replacements.
+TEST_F(EditorSearchTest, ReplaceAllExpandsGroupsOnlyForRegularExpressions) {
+    struct Case { const char* find; const char* with; bool re; const char* before; const char* after; };
+    const Case cases[] = {
+        {"(\\w+)=(\\d+)", "\\2=$1", true, "a=1 b=22\n", "1=a 22=b\r\n"},
+        {"(\\w+)", "<\\0>", true, "ab cd\n", "<ab> <cd>\r\n"},
+        {"x", "\\\\ \\$1 \\t", true, "x\n", "\\ $1 \t\r\n"},
+        {"(a)(b)", "\\1\\n\\2", true, "ab\n", "a\r\nb\r\n"},
+        {"x", "%s\\1$1", false, "x x\n", "%s\\1$1 %s\\1$1\r\n"},
+        // Empty matches end, as in Perl (the empty last line matches too).
+        {"x*", "-", true, "ab\n", "-a-b-\r\n-\r\n"},
+        {"日", "本", false, "日x日\n", "本x本\r\n"},
+        {"été", "", false, "étéa été\n", "a \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.find);
+        source->SetText(c.before);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(c.find);
+        o.RegularExpr = c.re;
+        o.ReplaceWith = c.with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        EXPECT_FALSE(source->Replace());   // Replace All always answers false
+        EXPECT_EQ(source->Text(), c.after);
+        EXPECT_TRUE(boxes.empty());
+        // All replacements of one call are one undo step.
+        source->Undo();
+        EXPECT_EQ(source->Text(), std::string(c.before).substr(0, std::string(c.before).size() - 1) + "\r\n");
+        EXPECT_FALSE(source->CanUndo());
+    }
+}
+
+TEST_F(EditorSearchTest, ThePromptAsksAboutEachOccurrence) {
+    struct Case {
+        const char* name;
+        bool replaceAll;
+        std::vector<int> answers;
+        const char* after;
+        bool result;
+        int prompts;
+    };
+    const Case cases[] = {
+        {"Yes, No, then All replaces the rest", true, {mrYes, mrNo, mrAll}, "b a b b\r\n", false, 3},
+        {"Yes and No through every occurrence", true, {mrNo, mrYes, mrNo, mrYes}, "a b a b\r\n", false, 4},
+        {"Cancel stops and answers false", true, {mrYes, mrCancel}, "b a a a\r\n", false, 2},
+        {"one occurrence: Yes answers true", false, {mrYes}, "b a a a\r\n", true, 1},
+        {"one occurrence: No answers true and changes nothing", false, {mrNo}, "a a a a\r\n", true, 1},
+        {"one occurrence: All replaces every one and answers false", false, {mrAll}, "b b b b\r\n", false, 1},
+        {"one occurrence: Cancel answers false", false, {mrCancel}, "a a a a\r\n", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->SetText("a a a a\n");
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options("a");
+        o.CaseSensitive = true;
+        o.ReplaceWith = "b";
+        o.ReplaceAll = c.replaceAll;
+        boxes.clear();
+        for (int a : c.answers) QueueAnswer(a);
+        EXPECT_EQ(source->Replace(), c.result);
+        EXPECT_EQ(source->Text(), c.after);
+        ASSERT_EQ(static_cast<int>(boxes.size()), c.prompts);
+        EXPECT_EQ(boxes[0].text, "Replace this occurence of 'a'?");
+        EXPECT_EQ(boxes[0].buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel, mbAll}));
+    }
+}
+
+TEST_F(EditorSearchTest, ReplaceHonoursDirectionScopeAndReadOnly) {
+    TSearchOptions& o = Options("ab");
+    o.ReplaceWith = "X";
+    o.PromptOnReplace = false;
+    o.ReplaceAll = true;
+
+    // Backward from the caret: only the occurrences before it.
+    source->SetText("ab ab ab\n");
+    memo->SetCaret(0, 5);
+    o.Direction = sdBackward;
+    source->Replace();
+    EXPECT_EQ(source->Text(), "X X ab\r\n");
+
+    // The selected text only, its end following the replacements.
+    source->SetText("ab ab ab ab\n");
+    memo->SetSelection(0, 3, 0, 8);
+    o.Direction = sdForward;
+    o.Scope = ssSelectedText;
+    o.ReplaceWith = "long";
+    source->Replace();
+    EXPECT_EQ(source->Text(), "ab long long ab\r\n");
+
+    // A single replacement and a missing text.
+    source->SetText("ab\n");
+    o.Scope = ssGlobal;
+    o.ReplaceAll = false;
+    o.TextToFind = "zz";
+    EXPECT_FALSE(source->Replace());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Search string 'zz' not found"});
+
+    // A read-only text answers false, shows nothing and keeps its bytes.
+    boxes.clear();
+    o.TextToFind = "ab";
+    o.ReplaceAll = true;
+    memo->SetReadOnly(true);
+    EXPECT_TRUE(source->ReadOnly());
+    EXPECT_FALSE(source->Replace());
+    EXPECT_EQ(source->Text(), "ab\r\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
