@@ -18,6 +18,10 @@
 
 struct TCgiRequest;
 
+// How a file chosen in the side window is opened in a script window.
+enum TOpenMode { omScriptCurrent = 2, omFormPageCurrent = 3, omFormPageNew = 4, omQueryFileCurrent = 5,
+                 omQueryFileNew = 6 };
+
 class TMF_Start : public TForm {
 public:
     explicit TMF_Start(TComponent* owner);
@@ -157,6 +161,9 @@ public:
     // ---- operations of the script windows (scriptwin/) ----
     void LoadRecentFiles();
     void OpenScriptFile(int origin, const std::string& path);
+    // Puts a file chosen in the side window into the current or a new script
+    // window (cgi/SideWindowFiles.cpp).
+    void OpenSideWindowFile(TOpenMode mode, const std::string& path);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void SetScriptDialogFolder(int slot, const std::string& folder);
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
@@ -287,11 +294,12 @@ public:
     int MsAccessScriptCounter = 0;
 
     // ---- services of the CGI request emulation (cgi/) ----
-    bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length);
+    bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length,
+                               const std::string& bodyType = "");
     // Query files of a slot's window (cgi/QueryFiles.cpp): writing keeps the
     // window's QueryFile and QueryModified; loading sets both.
     std::string TranslateRowKind(const std::string& text, int direction);
-    void SaveQueryFile(int slot, const std::string& path);
+    bool SaveQueryFile(int slot, const std::string& path);   // false when nothing was written
     void LoadQueryFile(int slot, const std::string& path);
 
     // ---- editor settings of the script windows (shell/EditorSettings.cpp) ----

@@ -1,0 +1,177 @@
+// Opening a file chosen in the side window (Directory Window, Projects) in a
+// script window: a script replaces the current window's text, an HTML form
+// page goes into the "Query from browser" pane and a query file into the
+// query editor, of the current window or of a new one.
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Windows.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SlotState.h"
+
+namespace {
+
+constexpr int kEditPicture = 21, kBackToPagePicture = 33, kDefaultPicture = 31;
+
+void Fail(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbOK, 0); }
+
+// A script in place of the current window's text (the window is slot k).
+void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
+    TMF_CodSlot* w = ScriptWindow(k);
+    w->PageControl1->SetActivePageIndex(1);
+    if (w->ScriptModified) {
+        const int answer = MessageDlg("Save changes to " + w->Caption() + "?", mtConfirmation,
+                                      TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
+        if (answer == mrCancel) return;
+        if (answer == mrYes) {
+            try {
+                bar->Save1Click(bar->Save1);
+            } catch (const std::exception& e) {
+                Fail(e.what());
+            }
+            // A cancelled or failed save keeps the text: nothing is replaced.
+            if (w->ScriptModified) return;
+        }
+    }
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = bar->RunListItems[static_cast<size_t>(p - 1)];
+        if (item->Visible() && item->Caption() == path) {
+            bar->FocusScriptAtPosition(p);
+            return;
+        }
+    }
+    try {
+        w->MemoSource1->LoadFromFile(path);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return;
+    }
+    const std::string kept = bar->RunListItems[0]->Caption();
+    w->SetCaption(bar->FileNameOfPath(path));
+    w->ScriptModified = false;
+
+    bool renamed = false;
+    for (TMenuItem* item : bar->OpenScriptItems) {
+        if (item->Visible() && item->Caption() == kept) {
+            item->SetCaption(path);
+            renamed = true;
+            break;
+        }
+    }
+    if (!renamed) bar->ShowErrorBox(1286);
+    if (bar->RunListItems[0]->Visible()) bar->RunListItems[0]->SetCaption(path);
+    else bar->ShowErrorBox(1287);
+
+    bar->ClearallBreakpoint1->SetEnabled(false);
+    bar->ClearAllBookmark1->SetEnabled(false);
+    for (TMenuItem* item : bar->ToggleBookmarkItems) item->SetChecked(false);
+    for (TMenuItem* item : bar->GotoBookmarkItems) item->SetEnabled(false);
+    bar->Undo1->SetEnabled(false);
+    bar->Redo1->SetEnabled(false);
+    bar->ToolButton6->SetEnabled(false);
+    bar->ToolButton4->SetEnabled(false);
+    bar->ResetFindNext();
+    bar->UpdateSaveCommands(false);
+    bar->AddRecentFile(path);
+    bar->LoadRecentFiles();
+}
+
+// An HTML form page into the window's "Query from browser" pane.
+void ShowFormPage(TMF_CodSlot* w, const std::string& path) {
+    std::string source;
+    try {
+        source = LoadFileBytes(path);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return;
+    }
+    w->StatusBar1->SetPanelText(0, "");
+    w->StatusBar1->SetPanelText(1, "");
+    w->ToolButton1->SetDown(true);
+    for (TToolButton* b : {w->ToolButton2, w->ToolButton3, w->ToolButton5}) b->SetDown(false);
+    w->PageControl1->SetActivePageIndex(0);
+    w->ToolBar7->SetVisible(false);
+    w->ToolBar4->SetVisible(false);
+    w->ToolBar8->SetVisible(true);
+    w->BrowserPageFresh = false;
+    w->SetMethodChoice(TMF_Cod::mcDefault);
+    w->ToolButton50->SetImageIndex(kDefaultPicture);
+    if (w->ToolButton46->Down()) {
+        // "Edit" down: the page's source is shown, the browser stays where it is.
+        w->ToolBar6->SetVisible(false);
+        w->ToolBar9->SetVisible(true);
+        w->ToolButton46->SetImageIndex(kBackToPagePicture);
+        w->PageControl2->SetActivePageIndex(4);
+    } else {
+        w->ToolBar9->SetVisible(false);
+        w->ToolBar6->SetVisible(true);
+        w->ToolButton46->SetImageIndex(kEditPicture);
+        w->PageControl2->SetActivePageIndex(2);
+        w->CaptureArmed = true;
+        w->CppWebBrowser2->Navigate(path);
+    }
+    w->SynEdit3->SetText(source);
+    w->FormPageFile = path;
+    w->ToolButton38->SetEnabled(false);
+    w->ToolButton46->SetEnabled(true);
+}
+
+// A query file into the window's query editor.
+void ShowQueryFile(TMF_Start* bar, int k, const std::string& path) {
+    TMF_CodSlot* w = ScriptWindow(k);
+    w->StatusBar1->SetPanelText(0, "");
+    w->StatusBar1->SetPanelText(1, "");
+    w->ToolButton2->SetDown(true);
+    for (TToolButton* b : {w->ToolButton1, w->ToolButton3, w->ToolButton5}) b->SetDown(false);
+    w->PageControl1->SetActivePageIndex(0);
+    w->ToolButton2Click(w->ToolButton2);
+    w->PageControl2->SetActivePageIndex(0);
+    if (w->QueryModified) {
+        const int answer =
+            MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
+        if (answer == mrCancel) return;
+        if (answer == mrYes) {
+            // The query dialogs start in the user's own "Input" folder.
+            const std::string folder = GetWindowsDirectoryA() + "/Input";
+            if (DirectoryExists(folder)) w->SaveDialog1->SetInitialDir(folder);
+            w->SaveDialog1->SetFileName("");
+            // A cancelled or failed save keeps the rows: nothing is loaded.
+            if (!w->SaveDialog1->Execute()) return;
+            if (!bar->SaveQueryFile(k, w->SaveDialog1->FileName())) return;
+        }
+    }
+    bar->LoadQueryFile(k, path);
+}
+
+}  // namespace
+
+void TMF_Start::OpenSideWindowFile(TOpenMode mode, const std::string& path) {
+    if (mode == omFormPageNew || mode == omQueryFileNew) {
+        const int before = CurrentSlot();
+        New1Click(New1);
+        Sleep(20);
+        if (CurrentSlot() == kNoSlot || CurrentSlot() == before) return;   // all ten slots in use
+    }
+    int k = CurrentSlot();
+    if (k == kNoSlot) {
+        if (mode == omScriptCurrent) {
+            OpenScriptFile(2, path);
+            return;
+        }
+        if (mode == omFormPageNew || mode == omQueryFileNew) return;
+        New1Click(New1);
+        Sleep(20);
+        k = CurrentSlot();
+        if (k == kNoSlot) {
+            ShowErrorBox(1288);
+            return;
+        }
+    }
+    RestoreScriptWindow(k);
+    switch (mode) {
+    case omScriptCurrent: ReplaceCurrentScript(this, k, path); break;
+    case omFormPageCurrent:
+    case omFormPageNew: ShowFormPage(ScriptWindow(k), path); break;
+    case omQueryFileCurrent:
+    case omQueryFileNew: ShowQueryFile(this, k, path); break;
+    }
+}
