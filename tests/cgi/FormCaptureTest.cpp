@@ -403,6 +403,15 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
     W->ToolButton46Click(W->ToolButton46);
     EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
     EXPECT_TRUE(W->ToolBar6->Visible());
+
+    // An address that is not a local file has no source to edit.
+    const int shown = loads;
+    W->CppWebBrowser2->Navigate("data:text/html,<p>x</p>");
+    ASSERT_TRUE(WaitUntil([&] { return loads > shown; }));
+    W->ToolButton46->SetDown(true);
+    W->ToolButton46Click(W->ToolButton46);
+    EXPECT_FALSE(W->ToolButton46->Down());
+    EXPECT_EQ(BoxTexts().back().rfind("Cannot open file\r\ndata:text/html,", 0), 0u) << BoxTexts().back();
 }
 
 TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSource) {
