@@ -140,6 +140,7 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton14 = Tool(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
     ToolButton52->SetImageIndex(36);
     ToolButton52->SetDropdownMenu(PopupMenu9);
+    ToolButton52->SetPopupMenu(PopupMenu9);
     ToolButton45->SetDropdownMenu(PopupMenu8);
     ToolButton7->OnClick = [this](TObject* s) { ToolButton7Click(s); };
     ToolButton8->OnClick = [this](TObject* s) { ToolButton8Click(s); };

@@ -87,12 +87,8 @@ void TMF_Start::CreateDebugConsole() {
         ShowErrorBox(1004);
         return;
     }
-    // The console is given a unique title for a moment, then its own back.
-    // (The console has no window of its own here, so there is none to find
-    // and hide.)
-    SetConsoleTitleA("vostrane.server." + IntToStr(static_cast<long long>(GetCurrentProcessId())));
-    Sleep(100);
-    SetConsoleTitleA(title);
+    // The console has no window of its own here: there is none to find by a
+    // unique title and hide, so no pause waits for one to appear.
     for (int k = 0; k < kSlotCount; ++k)
         DebugConsole.ConsoleScreenBuffer[k] = CreateConsoleScreenBuffer(
             GENERIC_READ | GENERIC_WRITE, 0, &DebugConsole.ConsoleSecurity, CONSOLE_TEXTMODE_BUFFER, nullptr);

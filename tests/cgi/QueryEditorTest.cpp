@@ -79,6 +79,18 @@ TEST_F(QueryEditorTest, NewWindowStartsWithNumberedEmptyRowsInQueryEditorMode) {
     EXPECT_EQ(W->MLStringGrid1->RowHeights(50), 15);
     EXPECT_FALSE(W->QueryModified);
     EXPECT_EQ(Pane(), "");
+
+    // "Interactive I/O" shows the notice and no tool bar, and lets the input line take input.
+    W->PageControl1->SetActivePage(W->TabSheet1);
+    W->ToolButton3->Click();
+    EXPECT_TRUE(W->ToolButton3->Down());
+    EXPECT_FALSE(W->ToolButton2->Down());
+    EXPECT_EQ(W->PageControl2->ActivePageIndex(), 1);
+    EXPECT_FALSE(W->ToolBar4->Visible());
+    W->ToolButton2->Click();
+    EXPECT_EQ(W->PageControl2->ActivePageIndex(), 0);
+    EXPECT_TRUE(W->ToolBar4->Visible());
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 TEST_F(QueryEditorTest, TypingRowsRebuildsTheStringAtEveryKeystroke) {

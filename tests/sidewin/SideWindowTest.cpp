@@ -105,6 +105,18 @@ TEST_F(SideWindowTest, PerlfuncAliasesAndListSearch) {
     EXPECT_EQ(MF_Sub->ListBox1->TopIndex(), top);
 }
 
+TEST_F(SideWindowTest, TheBrowserEngineStartsOnlyWhenAPageIsShown) {
+    // Start-up and a new script window make no browser engine view: it costs
+    // time and memory that a window without a page never needs.
+    const int k = OpenWindow();
+    EXPECT_FALSE(MF_Sub->CppWebBrowser1->EngineCreated());
+    EXPECT_FALSE(ScriptWindow(k)->CppWebBrowser1->EngineCreated());
+    EXPECT_FALSE(ScriptWindow(k)->CppWebBrowser2->EngineCreated());
+    MF_Start->Help2->Click();
+    MF_Sub->ShowPerlfuncPage("abs");
+    EXPECT_TRUE(MF_Sub->CppWebBrowser1->EngineCreated());
+}
+
 TEST_F(SideWindowTest, PerlfuncShowsListedPagesOnly) {
     const std::string folder = ProgramDir() + "/perlfunc/";
     ASSERT_TRUE(FileExists(folder + "sprintf.htm")) << "the build writes the Perlfunc pages";

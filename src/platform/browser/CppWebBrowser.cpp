@@ -1,6 +1,7 @@
 #include "platform/browser/CppWebBrowser.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
@@ -277,34 +279,63 @@ struct TCppWebBrowser::Capture : QWebEnginePage {
 
 // ---- the control -------------------------------------------------------------------------------
 
-TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWebEngineView) {
-    QWebEngineView* v = View();
-    capture_ = new Capture(this, v);
-    v->setPage(capture_);
+namespace {
+// Makes the engine's view when the control is first shown on the screen.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(TCppWebBrowser* b) : browser_(b) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && !browser_->EngineCreated()) browser_->View();
+        return false;
+    }
+private:
+    TCppWebBrowser* browser_;
+};
+}  // namespace
+
+TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWidget) {
+    // The engine's view is made when the control first shows or loads a
+    // page: the browser engine (its processes and graphics context) costs
+    // start-up time and memory that a window without a page never needs.
+    auto* layout = new QVBoxLayout(Handle());
+    layout->setContentsMargins(0, 0, 0, 0);
+    Handle()->installEventFilter(new ShowWatcher(this));
+}
+
+QWebEngineView* TCppWebBrowser::View() const {
+    if (view_) return view_;
+    auto* self = const_cast<TCppWebBrowser*>(this);
+    auto* v = new QWebEngineView(Handle());
+    self->view_ = v;
+    // The page that reports submitted forms (a child of the view).
+    self->capture_ = new Capture(self, v);
+    v->setPage(self->capture_);
+    Handle()->layout()->addWidget(v);
     // The history's states are reported when they change, as the control's
     // command-state event does.
-    auto check = [this, v] {
+    auto check = [self, v] {
         const bool back = v->history()->canGoBack(), forward = v->history()->canGoForward();
-        if (!OnCommandStateChange) return;
-        if (back != canBack_) {
-            canBack_ = back;
-            Platform::Guard([&] { OnCommandStateChange(this, CSC_NAVIGATEBACK, back); });
+        if (!self->OnCommandStateChange) return;
+        if (back != self->canBack_) {
+            self->canBack_ = back;
+            Platform::Guard([&] { self->OnCommandStateChange(self, CSC_NAVIGATEBACK, back); });
         }
-        if (forward != canForward_) {
-            canForward_ = forward;
-            Platform::Guard([&] { OnCommandStateChange(this, CSC_NAVIGATEFORWARD, forward); });
+        if (forward != self->canForward_) {
+            self->canForward_ = forward;
+            Platform::Guard([&] { self->OnCommandStateChange(self, CSC_NAVIGATEFORWARD, forward); });
         }
     };
     // The history is up to date only when the page has loaded; the address
     // changes earlier.
     QObject::connect(v, &QWebEngineView::urlChanged, v, check);
     QObject::connect(v, &QWebEngineView::loadFinished, v, check);
+    return v;
 }
 
-QWebEngineView* TCppWebBrowser::View() const { return static_cast<QWebEngineView*>(Handle()); }
+bool TCppWebBrowser::EngineCreated() const { return view_ != nullptr; }
 
-void TCppWebBrowser::GoBack() { View()->back(); }
-void TCppWebBrowser::GoForward() { View()->forward(); }
+void TCppWebBrowser::GoBack() { if (view_) view_->back(); }
+void TCppWebBrowser::GoForward() { if (view_) view_->forward(); }
 
 void TCppWebBrowser::Navigate(const std::string& target) {
     QUrl url;
@@ -313,6 +344,8 @@ void TCppWebBrowser::Navigate(const std::string& target) {
     View()->setUrl(url);
 }
 
-std::string TCppWebBrowser::LocationURL() const { return Platform::FromQ(View()->url().toString(QUrl::FullyEncoded)); }
+std::string TCppWebBrowser::LocationURL() const {
+    return view_ ? Platform::FromQ(view_->url().toString(QUrl::FullyEncoded)) : std::string();
+}
 
-void TCppWebBrowser::Refresh() { View()->reload(); }
+void TCppWebBrowser::Refresh() { if (view_) view_->reload(); }

@@ -40,12 +40,14 @@ public:
     // reported once its body is known (a moment after the submission).
     std::function<void(TObject*, const TBrowserNavigation&, bool& Cancel)> OnBeforeNavigate2;
 
-    // The engine's view (inside the platform layer and its tests only).
-    QWebEngineView* View() const;
-
     struct Capture;
 
+    // Layer-internal (and its tests): the engine's view, made on first use.
+    QWebEngineView* View() const;
+    bool EngineCreated() const;
+
 private:
+    QWebEngineView* view_ = nullptr;
     bool canBack_ = false, canForward_ = false;
     Capture* capture_ = nullptr;   // the view's page, a child of the view
 };

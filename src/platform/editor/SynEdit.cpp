@@ -160,23 +160,10 @@ void TSynEdit::PasteFromClipboard() { View(this)->paste(); }
 void TSynEdit::ClearSelection() { View(this)->removeSelectedText(); }
 void TSynEdit::SelectAll() { View(this)->selectAll(true); }
 
-namespace {
-// A pane's context menu: the menu's OnPopup runs, then it opens where the user clicked.
-void BindContextMenu(QWidget* v, TPopupMenu* const* menu) {
-    v->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    QObject::connect(v, &QWidget::customContextMenuRequested, [menu, v](const QPoint& at) {
-        if (!*menu) return;
-        (*menu)->DoPopup();
-        const QPoint global = v->mapToGlobal(at);
-        (*menu)->Popup(global.x(), global.y());
-    });
-}
-}  // namespace
 
 void TSynEdit::SetPopupMenu(TPopupMenu* menu) {
     popupMenu_ = menu;
-    BindContextMenu(View(this), &popupMenu_);
+    Platform::BindContextMenu(View(this), &popupMenu_);
 }
 
 TMemoEx::TMemoEx(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
@@ -257,7 +244,7 @@ void TMemoEx::SelectAll() { Pane(this)->selectAll(); }
 
 void TMemoEx::SetPopupMenu(TPopupMenu* menu) {
     popupMenu_ = menu;
-    BindContextMenu(Pane(this), &popupMenu_);
+    Platform::BindContextMenu(Pane(this), &popupMenu_);
 }
 
 // ---- the multi-line grid -----------------------------------------------------------

@@ -94,6 +94,11 @@ void TToolButton::SetDropdownMenu(TPopupMenu* m) {
     static_cast<QToolButton*>(Handle())->setMenu(m ? m->Menu() : nullptr);
 }
 
+void TToolButton::SetPopupMenu(TPopupMenu* m) {
+    popup_ = m;
+    Platform::BindContextMenu(Handle(), &popup_);
+}
+
 void TToolButton::Click() {
     if (style_ == tbsCheck) {
         if (grouped_) {

@@ -36,6 +36,9 @@ public:
     void SetImageIndex(int i) { imageIndex_ = i; }
     TPopupMenu* DropdownMenu() const { return dropdown_; }
     void SetDropdownMenu(TPopupMenu* m);
+    // The right-click menu.
+    TPopupMenu* PopupMenu() const { return popup_; }
+    void SetPopupMenu(TPopupMenu* m);
     // A click: a check button changes its down state first, then OnClick runs
     // (whatever the enabled state, as a forwarded click does).
     void Click() override;
@@ -44,6 +47,7 @@ private:
     bool grouped_ = false, allowAllUp_ = false, down_ = false;
     int imageIndex_ = -1;
     TPopupMenu* dropdown_ = nullptr;
+    TPopupMenu* popup_ = nullptr;
 };
 
 class TTabSheet;

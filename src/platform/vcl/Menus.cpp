@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>
 
 #include "platform/vcl/QtBridge.h"
 
@@ -145,3 +146,14 @@ void TPopupMenu::DoPopup() {
 }
 
 void TPopupMenu::Popup(int x, int y) { items_->SubMenu()->popup(QPoint(x, y)); }
+
+void Platform::BindContextMenu(QWidget* v, TPopupMenu* const* menu) {
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    QObject::connect(v, &QWidget::customContextMenuRequested, [menu, v](const QPoint& at) {
+        if (!*menu) return;
+        (*menu)->DoPopup();
+        const QPoint global = v->mapToGlobal(at);
+        (*menu)->Popup(global.x(), global.y());
+    });
+}

@@ -107,3 +107,9 @@ public:
 private:
     bool autoHotkeys_ = true;
 };
+
+namespace Platform {
+// Layer-internal: the widget's context menu is *menu (read when it opens);
+// the menu's OnPopup runs, then it opens where the user clicked.
+void BindContextMenu(QWidget* widget, TPopupMenu* const* menu);
+}
