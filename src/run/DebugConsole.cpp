@@ -41,14 +41,16 @@ std::string PagerOption(const std::string& scratchFolder, int slot) {
     bool plain = true;
     for (unsigned char c : path)
         if (c <= 0x20 || c == '"' || c == '\'' || c == '\\') plain = false;
-    if (plain) return "pager=>>" + path + " ornaments=0";
+    // ReadLine=0: perl's plain line reader. An installed Term::ReadLine::Gnu
+    // would write the prompts to the terminal itself, out of the pager file.
+    if (plain) return "pager=>>" + path + " ornaments=0 ReadLine=0";
     std::string quoted;
     for (char c : path) {
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
     // A quoted option must come first: an unquoted one before it upsets the parser.
-    return "pager=\">>" + quoted + "\" ornaments=0";
+    return "pager=\">>" + quoted + "\" ornaments=0 ReadLine=0";
 }
 
 unsigned TypingPause(int debuggerInterval) {

@@ -39,7 +39,8 @@ std::string PerlStringLiteral(const std::string& bytes);
 // command, which corrupts a file it truncates). A path with a blank, quote
 // or backslash is given as a quoted option value, which the option parser
 // reads whole. Terminal ornaments are switched off so no escape sequence
-// lands in the file.
+// lands in the file, and perl's plain line reader is asked for, so that an
+// installed readline library never takes the prompts out of the file.
 std::string PagerOption(const std::string& scratchFolder, int slot);
 
 // The pause before each typed character: 5 ms at position 0, position x 10 ms

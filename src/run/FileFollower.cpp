@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/System.h"
@@ -97,4 +98,60 @@ void TLineFollower::Apply(const TFileFollower::Chunk& chunk, TStringList& lines)
     auto& dst = lines.Lines();
     dst.insert(dst.end(), more.Lines().begin(), more.Lines().end());
     last_ = chunk.Text.back();
+}
+
+void TPagerFollower::Reset() { *this = TPagerFollower(); }
+
+bool TPagerFollower::Read(const std::string& path, std::string& answer) {
+    const TFileFollower::Chunk chunk = file_.Read(path);
+    if (chunk.Replace) {
+        TFileFollower kept = file_;
+        *this = TPagerFollower();
+        file_ = kept;
+        text_ = chunk.Text;
+    } else if (chunk.Text.empty()) {
+        return false;
+    } else {
+        text_ += chunk.Text;
+    }
+    const std::uint64_t end = base_ + text_.size();
+    if (base_ == 0) leadingBlank_ = text_.rfind(" \r\n", 0) == 0;
+
+    // The prompts among the new bytes; a prompt split between two reads is
+    // found whole by starting a little before the end of the last scan.
+    static const std::regex prompt(R"(DB<+\d+>+ )");
+    constexpr std::uint64_t kOverlap = 64;
+    const std::uint64_t from = std::max(base_, scanned_ > kOverlap ? scanned_ - kOverlap : 0);
+    const auto first = text_.cbegin() + static_cast<std::ptrdiff_t>(from - base_);
+    for (std::sregex_iterator it(first, text_.cend(), prompt), stop; it != stop; ++it) {
+        const std::uint64_t start = from + static_cast<std::uint64_t>(it->position());
+        if (promptCount_ > 0 && start <= lastStart_) continue;   // seen in the last scan
+        prevStart_ = lastStart_;
+        prevEnd_ = lastEnd_;
+        lastStart_ = start;
+        lastEnd_ = start + static_cast<std::uint64_t>(it->length());
+        ++promptCount_;
+    }
+    scanned_ = end;
+
+    // Where the answer begins, by the rule of PagerAnswer.
+    std::uint64_t start = 0;
+    if (promptCount_ > 0) {
+        const bool endsWithPrompt =
+            text_.find_first_not_of(" \t\r\n", static_cast<size_t>(lastEnd_ - base_)) == std::string::npos;
+        start = lastEnd_;
+        if (endsWithPrompt) {
+            start = promptCount_ >= 2 ? prevEnd_ : 0;
+            if (start == 0 && leadingBlank_) start = 3;
+        }
+    }
+    // The answer never begins earlier at a later call: what lies before it
+    // is no longer needed.
+    if (start < base_) start = base_;
+    if (start > base_) {
+        text_.erase(0, static_cast<size_t>(start - base_));
+        base_ = start;
+    }
+    answer = text_.substr(static_cast<size_t>(start - base_));
+    return true;
 }

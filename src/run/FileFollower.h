@@ -39,3 +39,28 @@ public:
 private:
     char last_ = 0;   // the last byte given so far (0: none)
 };
+
+// Follows a debugger's pager file, which grows by one answer per command
+// (each ending in the debugger's next prompt), and gives the answer of the
+// last command as PagerAnswer (run/DebugConsole.h) gives it from the whole
+// file. Each call reads only what the file gained, looks for prompts only in
+// the new bytes, and keeps no more of the file than the answer it may still
+// need, so a call costs little however long the session is.
+class TPagerFollower {
+public:
+    // The next Read reads the file whole.
+    void Reset();
+    // True, with the answer, when the file changed since the last call;
+    // false (answer untouched) when it did not. Throws as TFileFollower does.
+    bool Read(const std::string& path, std::string& answer);
+
+private:
+    TFileFollower file_;
+    std::string text_;            // the file's bytes from base_ on
+    std::uint64_t base_ = 0;      // file offset of text_[0]
+    std::uint64_t scanned_ = 0;   // prompts are known up to this offset
+    bool leadingBlank_ = false;   // the file began with the blank line it is started with
+    int promptCount_ = 0;
+    // The last two prompts: start and end offsets, the last one second.
+    std::uint64_t prevStart_ = 0, prevEnd_ = 0, lastStart_ = 0, lastEnd_ = 0;
+};

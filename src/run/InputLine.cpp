@@ -5,6 +5,7 @@
 // in the settings under "\Output" ("O1" the newest to "O50").
 #include <vector>
 
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/System.h"
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
@@ -67,6 +68,17 @@ void StoreHistory(TComboBox* box, const std::string& entry) {
     ShowHistory(box, list);
 }
 
+// A run started while "Interactive I/O" was up has its standard input closed
+// (the script saw its end): lines typed now cannot reach it, and the user is
+// told so instead of losing them silently.
+bool InputClosed(int k) { return !StdinWritePipe[k] && ProcessExitCode(k) == STILL_ACTIVE; }
+
+void SayInputClosed() {
+    MessageDlg("The running script's input was closed when it started, so typed lines cannot reach it.\r\n"
+               "Start the run again with \"Interactive I/O\" down to type its input.",
+               mtInformation, TMsgDlgButtons() << mbOK, 0);
+}
+
 }  // namespace
 
 bool CanSendInputLine(TMF_CodSlot* W, int k) {
@@ -102,9 +114,11 @@ void TMF_CodSlot::LoadInputHistory() {
 }
 
 void TMF_CodSlot::CheckBox1Click(TObject*) {
-    BitBtn1->SetEnabled(CanSendInputLine(this, SlotNumber));
+    const int k = SlotNumber;
+    BitBtn1->SetEnabled(CanSendInputLine(this, k));
     ComboBox1->SetText("");
     CheckBox1->SetCaption(CheckBox1->Checked() ? kInteractive : kCommand);
+    if (CheckBox1->Checked() && ToolButton3->Down() && RunState[k] != rsIdle && InputClosed(k)) SayInputClosed();
 }
 
 void TMF_CodSlot::ComboBox1Change(TObject*) {
@@ -126,7 +140,9 @@ void TMF_CodSlot::BitBtn1Click(TObject*) {
         DebugCommandText[k] = (DebugCommandPending[k] ? DebugCommandText[k] : std::string()) + T + "\r\n";
         DebugCommandPending[k] = true;
     } else if (caption == kInteractive) {
-        MF_Start->SendInputLine(ticked, k, T + "\r\n");
+        // A line of the script's standard input ends as a Linux line does, so
+        // that chomp leaves the typed text.
+        MF_Start->SendInputLine(ticked, k, T + "\n");
     } else {
         if (DebugCommandPending[k]) MF_Start->SendInputLine(ticked, k, DebugCommandText[k] + T + "\r\n");
         else if (Trim(T) == "R") MF_Start->SendInputLine(ticked, k, "|q\r\n");   // no restart: quit instead
@@ -146,8 +162,12 @@ void TMF_Start::SendInputLine(bool ticked, int k, const std::string& text) {
             ShowErrorBox(1008);
             return;
         }
+        if (!StdinWritePipe[k]) {
+            SayInputClosed();
+            return;
+        }
         DWORD written = 0;
-        if (!text.empty() && StdinWritePipe[k])
+        if (!text.empty())
             WriteFile(StdinWritePipe[k], text.data(), static_cast<DWORD>(text.size()), &written);
         return;
     }

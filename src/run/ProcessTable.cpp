@@ -72,6 +72,9 @@ std::string CommandLineArgument(const std::string& arg, bool always) {
 
 void BuildTempCopy(TMF_Cod* W, const std::string& redirectLine, TStringList& lines) {
     lines.Clear();
+    // perl reads the copy here: Linux line ends, so no line (nor a __DATA__
+    // line) carries a CR.
+    lines.SetLineBreak("\n");
     lines.Add(redirectLine);
     TMemoSource* source = W->MemoSource1;
     const int n = source->LineCount();

@@ -43,22 +43,26 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
     W->StringGrid1->SetTopRow(0);
 }
 
-// The pager load: the answer of the debugger's last command (the file grows
-// by one answer per command, run/DebugConsole.h); the caret keeps its line
-// while it exists.
-void LoadPagerPane(int k, TMF_Cod* W) {
-    const std::string text = PagerAnswer(ReadWholeFile(PagerFilePath(k)));
-    TSynEdit* pane = W->SynEdit1;
+SlotArray<TPagerFollower> g_pager;
+
+// The pager load of slot k's window.
+bool LoadPagerPane(int k, TMF_Cod* W) { return LoadPagerPane(W->SynEdit1, g_pager[k], PagerFilePath(k)); }
+
+}  // namespace
+
+bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path) {
+    std::string text;
+    if (!follower.Read(path, text)) return false;
     const int c = pane->CaretLine() + 1;
     pane->BeginUpdate();
     pane->SetText(text);
     if (pane->LineCount() >= c) pane->SetCaretLine(c - 1);
     pane->EndUpdate();
+    return true;
 }
 
-}  // namespace
-
 void ResetReadBack(int k) {
+    g_pager[k].Reset();
     g_output[k].Reset();
     g_errors[k].Reset();
     g_errorLines[k] = TLineFollower();
@@ -123,7 +127,10 @@ void TMF_Start::Timer2Timer(TObject*) {
         }
         // A box shown below runs a message loop in which a window can close;
         // what follows it touches the window only while it is still open.
-        auto stillOpen = [k, W] { return OpenWindow(k) == W; };
+        auto stillOpen = [k, W, serial = W->Serial] {
+            const TMF_CodSlot* now = OpenWindow(k);
+            return now == W && now->Serial == serial;
+        };
 
         if (RunExitCode[k] == STILL_ACTIVE && OutputCaptureActive[k]) {
             if (!OutputPollIdle[k]) continue;
@@ -145,8 +152,8 @@ void TMF_Start::Timer2Timer(TObject*) {
             if (!stillOpen()) { OutputPollIdle[k] = true; continue; }
             if (RunState[k] == rsDebugging) {
                 try {
-                    LoadPagerPane(k, W);
-                    FollowDebuggerLine(k, false);
+                    // Nothing new in the pager file: the pane and the marked line stand.
+                    if (LoadPagerPane(k, W)) FollowDebuggerLine(k, false);
                 } catch (const std::exception&) {
                     OutputCaptureActive[k] = false;
                     OutputPollIdle[k] = true;

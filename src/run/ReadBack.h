@@ -20,6 +20,12 @@ void ResetReadBack(int k);
 // that line exists. One update bracket: the pane repaints once.
 void LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path);
 
+// The pager load: the pane shows the answer of the debugger's last command
+// (the file grows by one answer per command, run/DebugConsole.h), of which
+// only what the file gained is read; the caret keeps its line while it
+// exists. False, with the pane untouched, when the file did not change.
+bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path);
+
 // Makes an output page: the window's OutputHtmlLines become the source lines
 // without the first "Content-type:" or "Content-Type:" line among the first
 // six, saved as pagePath (replacing an older file). A failure to write

@@ -41,6 +41,32 @@ bool ApplyExtensionRule(const std::string& chosen, int filterIndex, std::string&
     return true;
 }
 
+// A file that exists is replaced only when the user says so.
+bool MayReplace(const std::string& path) {
+    if (!FileExists(path)) return true;
+    return MessageDlg(path + " already exists.\r\nDo you want to replace it?", mtConfirmation,
+                      TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
+}
+
+// Whether the window of the slot may be written to target. The save dialog
+// asks nothing, and the extension rule can turn the chosen name into another
+// file, so: a path that another open window holds is refused (two windows
+// never hold one file), and an existing file other than the window's own is
+// replaced only when the user says so.
+bool MayWriteTo(TMF_Start* bar, int slot, const std::string& target) {
+    const int own = WindowListPosition[slot];
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = bar->RunListItems[p - 1];
+        if (p != own && item->Visible() && item->Caption() == target) {
+            MessageDlg("The file\r\n" + target + "\r\nis open in another window. Close that window first.",
+                       mtWarning, TMsgDlgButtons() << mbOK, 0);
+            return false;
+        }
+    }
+    const bool ownFile = own >= 1 && own <= kSlotCount && bar->RunListItems[own - 1]->Caption() == target;
+    return ownFile || MayReplace(target);
+}
+
 }  // namespace
 
 void TMF_Start::BindScriptWindowCommands() {
@@ -121,16 +147,21 @@ void TMF_Start::LoadRecentFiles() {
 
 void TMF_Start::AddRecentFile(const std::string& path) {
     TSettingsStore store;
-    if (!store.OpenKey("\\File\\ReOpen")) return;
-    auto name = [](int i) { return "File" + IntToStr(i); };
-    int found = 0;
-    for (int n = 14; n >= 1 && !found; --n)
-        if (store.Read(name(n)) == path) found = n;
-    if (found == 1) return;
-    // Found further down: the entries above it move down one place; not found:
-    // every entry moves down and the oldest falls off.
-    for (int i = found ? found : 15; i >= 2; --i) store.Write(name(i), store.Read(name(i - 1)));
-    store.Write(name(1), path);
+    try {
+        if (!store.OpenKey("\\File\\ReOpen")) return;
+        auto name = [](int i) { return "File" + IntToStr(i); };
+        int found = 0;
+        for (int n = 14; n >= 1 && !found; --n)
+            if (store.Read(name(n)) == path) found = n;
+        if (found == 1) return;
+        // Found further down: the entries above it move down one place; not
+        // found: every entry moves down and the oldest falls off.
+        for (int i = found ? found : 15; i >= 2; --i) store.Write(name(i), store.Read(name(i - 1)));
+        store.Write(name(1), path);
+    } catch (const std::exception&) {
+        // The list is a convenience: a store that fails leaves it as it is and
+        // never stops the open or save that called.
+    }
     store.CloseKey();
 }
 
@@ -206,6 +237,7 @@ void TMF_Start::Save1Click(TObject*) {
         ShowErrorBox(1139);
         return;
     }
+    if (!MayWriteTo(this, k, target)) return;
     SaveScriptToFile(k, target);
     AddRecentFile(target);
     LoadRecentFiles();
@@ -224,6 +256,7 @@ void TMF_Start::SaveAs1Click(TObject*) {
         ShowErrorBox(1227);
         return;
     }
+    if (!MayWriteTo(this, k, target)) return;
     SaveScriptToFile(k, target);
     AddRecentFile(target);
     LoadRecentFiles();
@@ -258,9 +291,12 @@ void TMF_Start::SaveAll1Click(TObject*) {
                 return;
             }
             SaveDialog1->SetTitle("");
-            SaveScriptToFile(k, target);
-            AddRecentFile(target);
-            LoadRecentFiles();
+            // A refused or unanswered target skips this window, as a cancelled dialog does.
+            if (MayWriteTo(this, k, target)) {
+                SaveScriptToFile(k, target);
+                AddRecentFile(target);
+                LoadRecentFiles();
+            }
         }
         SaveDialog1->SetTitle("");
     }
@@ -276,6 +312,7 @@ void TMF_Start::HTMLDocument1Click(TObject*) {
     if (!ShowFromExecutionFolder(SaveDialog2)) return;
     std::string path = SaveDialog2->FileName();
     if (NameOf(path).find('.') == std::string::npos) path += ".html";
+    if (!MayReplace(path)) return;
     ExportScriptToHtml(k, path);
 }
 
@@ -289,6 +326,7 @@ void TMF_Start::RichTextFormat1Click(TObject*) {
     if (!ShowFromExecutionFolder(SaveDialog3)) return;
     std::string path = SaveDialog3->FileName();
     if (NameOf(path).find('.') == std::string::npos) path += ".rtf";
+    if (!MayReplace(path)) return;
     ExportScriptToRtf(k, path);
 }
 

@@ -504,6 +504,11 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
 void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {
     const int k = SlotNumber;
     if (!MF_Start->StopIfRunning(k)) MF_Start->ShowErrorBox(1216 + k);
+    // What the poll has not yet read of this window's run goes with the
+    // window: a window opened later in this slot never shows it.
+    OutputCaptureActive[k] = false;
+    RunState[k] = rsIdle;
+    ConsoleOwner[k] = false;
     MF_Start->RemoveScriptFromMenus(k);
     MF_Start->DisableFileCommands("Close");
     MF_Start->DisableEditorCommands();

@@ -24,6 +24,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TMF_Cod : public TForm {
+    static inline unsigned long serials_ = 0;
 public:
     explicit TMF_Cod(TComponent* owner);
     ~TMF_Cod() override;
@@ -124,6 +125,9 @@ public:
     TStringList* InputPageLines = nullptr;
     // Set by the slot classes (the script changed since it was put in, loaded or saved).
     bool ScriptModified = false;
+    // Tells this window from a later one opened in the same slot (a freed
+    // window's address can be reused); every window gets a new number.
+    const unsigned long Serial = ++serials_;
 
     // ---- shared handlers ----
     void FormCreate(TObject* Sender);

@@ -11,6 +11,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/win/Windows.h"
 #include "syntax/SchemeFile.h"
 
 namespace {
@@ -157,7 +158,7 @@ void TMF_Start::ApplySyntaxScheme(int k)
 {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
-    const std::string path = ProgramFolder + "/Syntax/perl.sch";
+    const std::string path = SyntaxFileToRead(ProgramFolder, "perl.sch");
     try {
         if (TSyntaxScheme* scheme = Highlighter(k).Scheme) {
             scheme->LoadFromFile(path);
@@ -176,7 +177,7 @@ void TMF_Start::ApplyTextStyles(int k)
     TMF_CodSlot* w = Window(k);
     if (!w) return;
     WindowModel* m = Model(k);
-    const std::string path = ProgramFolder + "/Syntax/perl.rgb";
+    const std::string path = SyntaxFileToRead(ProgramFolder, "perl.rgb");
     try {
         // A file that cannot be read in whole leaves the window's styles as they were.
         LoadTextStylesFromFile(path, m->styles);
@@ -191,7 +192,7 @@ void TMF_Start::ApplyCodeTemplates(int k)
     TMF_CodSlot* w = Window(k);
     if (!w) return;
     WindowModel* m = Model(k);
-    const std::string path = ProgramFolder + "/Syntax/perl.ctm";
+    const std::string path = SyntaxFileToRead(ProgramFolder, "perl.ctm");
     try {
         LoadCodeTemplatesFromFile(path, m->templates);
         PushCodeTemplates(w, m->templates);
@@ -274,4 +275,11 @@ void TMF_Start::BindEditorSettingsCommands()
     SetSchemeMessageHook([](const std::string& message) {
         MessageDlg(message, mtError, TMsgDlgButtons() << mbOK, 0);
     });
+}
+
+std::string UserSyntaxFolder() { return GetWindowsDirectoryA() + "/Syntax/"; }
+
+std::string SyntaxFileToRead(const std::string& programFolder, const std::string& name) {
+    const std::string own = UserSyntaxFolder() + name;
+    return FileExists(own) ? own : programFolder + "/Syntax/" + name;
 }

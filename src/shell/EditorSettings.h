@@ -24,3 +24,11 @@ void SetScriptHighlighterLookup(std::function<TScriptHighlighter(int slot)> look
 // as its form does. Null when slot k has no window.
 TTextStyles* ScriptTextStyles(int slot);
 TMemoCodeTemplates* ScriptCodeTemplates(int slot);
+
+// The colour, font and template files the user changes ("perl.sch",
+// "perl.rgb", "perl.ctm") are the user's own, kept in the "Syntax" folder of
+// the user's data folder; the program folder's files are the defaults.
+// UserSyntaxFolder ends in "/".
+std::string UserSyntaxFolder();
+// The file to read: the user's own when there is one, else the program folder's.
+std::string SyntaxFileToRead(const std::string& programFolder, const std::string& name);

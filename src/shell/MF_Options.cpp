@@ -2,6 +2,7 @@
 // files, "Default", the Perl and Editor pages, the checks of OK, help; the
 // "Colors/Font" and "Code Templates" pages; and the code template dialog.
 #include "shell/MF_Options.h"
+#include "shell/EditorSettings.h"
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Shell.h"
@@ -312,14 +313,17 @@ bool TMF_Options::LoadTemplates(const std::string& path)
 void TMF_Options::FormShow(TObject*)
 {
     TMF_Start* bar = MF_Start;
-    const std::string syntax = ProgramFolder() + "/Syntax/";
-    // 1 to 3. The scheme, the text styles and the code templates.
-    if (FileExists(syntax + "perl.sch")) LoadScheme(syntax + "perl.sch");
+    // 1 to 3. The scheme, the text styles and the code templates: the user's
+    // own files, else the program folder's defaults.
+    const std::string sch = SyntaxFileToRead(ProgramFolder(), "perl.sch");
+    const std::string rgb = SyntaxFileToRead(ProgramFolder(), "perl.rgb");
+    const std::string ctm = SyntaxFileToRead(ProgramFolder(), "perl.ctm");
+    if (FileExists(sch)) LoadScheme(sch);
     else ErrorBox(1177);
-    if (FileExists(syntax + "perl.rgb")) LoadStyles(syntax + "perl.rgb");
+    if (FileExists(rgb)) LoadStyles(rgb);
     else ErrorBox(1178);
-    if (FileExists(syntax + "perl.ctm")) {
-        if (LoadTemplates(syntax + "perl.ctm")) FillCodeTemplatesPage();
+    if (FileExists(ctm)) {
+        if (LoadTemplates(ctm)) FillCodeTemplatesPage();
     } else {
         ErrorBox(1179);
     }
@@ -469,7 +473,11 @@ void TMF_Options::Label6MouseMove(TObject*, int, int)
 }
 
 void TMF_Options::Label6MouseDown(TObject*, TMouseButton, int, int) { Label6->SetFontColor(clRed); }
-void TMF_Options::Label6MouseUp(TObject*, TMouseButton, int, int) { Label6->SetFontColor(clBlue); }
+void TMF_Options::Label6MouseUp(TObject*, TMouseButton Button, int X, int Y) {
+    Label6->SetFontColor(clBlue);
+    // A label reports no click of its own: a left button released over it is one.
+    if (Button == mbLeft && X >= 0 && Y >= 0 && X < Label6->Width() && Y < Label6->Height()) Label6->Click();
+}
 
 void TMF_Options::TabSheet1MouseMove(TObject* s, int x, int y) { FormMouseMove(s, x, y); }
 void TMF_Options::GroupBox2MouseMove(TObject* s, int x, int y) { FormMouseMove(s, x, y); }

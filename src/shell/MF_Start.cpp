@@ -1,7 +1,7 @@
 #include "shell/MF_Start.h"
 
+#include "cgi/MF_EnvVar.h"
 #include "edit/DatabaseTools.h"
-
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "sidewin/MF_Sub.h"
@@ -348,6 +348,10 @@ void TMF_Start::SetUserVariables(bool& failed) {
     for (int k = 0; k < 9; ++k) {
         const std::string n = Trim(EnvVarNames[k]), v = Trim(EnvVarValues[k]);
         if (n.empty() || n == "-" || v.empty() || v == "-") continue;
+        // A stored reserved name (PATH, PERL5OPT, LD_PRELOAD ...), written by
+        // hand or by an older version, is not set: it would change how perl
+        // and every child runs.
+        if (TMF_EnvVar::IsReservedName(n)) continue;
         if (!SetEnvironmentVariableA(EnvVarNames[k], EnvVarValues[k])) failed = true;
     }
 }
@@ -393,6 +397,9 @@ void TMF_Start::FormDestroy(TObject*) {
 }
 
 void TMF_Start::WriteSettingsAtExit() {
+    // A start that stopped before reading the settings holds defaults, not the
+    // user's values: writing them back would replace what the store holds.
+    if (StartupIncomplete) return;
     const std::string out = Unix1->Checked() ? "U" : Mac1->Checked() ? "M" : "W";
     const std::string full = FullScreen1->Checked() ? "t" : "f";
     auto flag = [](bool b) { return std::string(b ? "t" : "f"); };

@@ -126,6 +126,7 @@ public:
     void WriteSettingsAtExit();
     void FullScreen1Click(TObject* Sender);
     void SetExecutionDirectory2Click(TObject* Sender);
+    void Environmentvariables1Click(TObject* Sender);   // cgi/MF_EnvVar.cpp
     void Exit1Click(TObject* Sender);
     void Timer3Timer(TObject* Sender);
 

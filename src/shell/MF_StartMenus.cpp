@@ -203,6 +203,7 @@ void TMF_Start::CreateMenus() {
     PodViewer1 = m.Off(Perl1, "PodViewer1", "Pod Viewer...");
     N32 = m.Line(Perl1, "N32");
     Environmentvariables1 = m.Item(Perl1, "Environmentvariables1", "Environment Variables...");
+    Environmentvariables1->OnClick = [this](TObject* s) { Environmentvariables1Click(s); };
     SetExecutionDirectory2 = m.Item(Perl1, "SetExecutionDirectory2", "Set Execution Directory...");
     SetExecutionDirectory2->OnClick = [this](TObject* s) { SetExecutionDirectory2Click(s); };
     N33 = m.Line(Perl1, "N33");

@@ -1,6 +1,7 @@
 // "Properties...": runs the Properties dialog and, when it was accepted, saves
 // the changed "/Syntax" files, stores the settings in the working copy and the
 // store, and applies them to every open script window.
+#include "shell/EditorSettings.h"
 #include "shell/MF_Options.h"
 #include "shell/MF_Start.h"
 #include "syntax/SchemeFile.h"
@@ -37,7 +38,9 @@ void TMF_Start::Options1Click(TObject*)
     if (!dialog->Accepted) return;
 
     // H. Apply and store.
-    const std::string syntax = ProgramFolder + "/Syntax/";
+    // The changed files go to the user's own folder, never the program folder.
+    const std::string syntax = UserSyntaxFolder();
+    if (dialog->SchemeModified || dialog->StylesModified || dialog->TemplatesModified) ForceDirectories(syntax);
     TSettingsStore store;
     // 1 to 3. The "/Syntax" files.
     if (dialog->SchemeModified) {

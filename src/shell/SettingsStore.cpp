@@ -26,3 +26,16 @@ std::string TSettingsStore::ReadDefault(const std::string& name, const std::stri
 }
 
 void TSettingsStore::CloseKey() { reg_.CloseKey(); }
+
+bool TSettingsStore::DeleteValue(const std::string& name) { return reg_.DeleteValue(name); }
+bool TSettingsStore::RenameValue(const std::string& from, const std::string& to) { return reg_.RenameValue(from, to); }
+bool TSettingsStore::CreateKey(const std::string& key) { return reg_.CreateKey(RegistryRoot + key); }
+bool TSettingsStore::DeleteKey(const std::string& key) { return reg_.DeleteKey(RegistryRoot + key); }
+
+void TSettingsStore::MoveKey(const std::string& from, const std::string& to, bool deleteSource) {
+    reg_.MoveKey(RegistryRoot + from, RegistryRoot + to, deleteSource);
+}
+
+bool TSettingsStore::ReplaceKey(const std::string& source, const std::string& destination) {
+    return reg_.ReplaceKey(RegistryRoot + source, RegistryRoot + destination);
+}

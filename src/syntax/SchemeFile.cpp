@@ -482,7 +482,7 @@ private:
             return;
         }
         // A full buffer is used up to its last line break.
-        for (std::size_t i = FPos + SchemeReadBufferSize - 2; i > FPos; --i)
+        for (std::size_t i = FPos + SchemeReadBufferSize - 1; i > FPos; --i)
             if (D[i] == '\n') {
                 FLimit = i + 1;
                 return;

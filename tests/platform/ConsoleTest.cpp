@@ -40,7 +40,7 @@ protected:
     // to the pager file, its standard input the given pipe end.
     PROCESS_INFORMATION StartDebugger(int k, const std::string& script, const std::string& pager,
                                       HANDLE stdinRead = nullptr) {
-        EXPECT_TRUE(SetEnvironmentVariableA("PERLDB_OPTS", "pager=>>" + pager + " ornaments=0"));
+        EXPECT_TRUE(SetEnvironmentVariableA("PERLDB_OPTS", "pager=>>" + pager + " ornaments=0 ReadLine=0"));
         EXPECT_TRUE(SetConsoleActiveScreenBuffer(buffers[k]));
         return StartPerl(" -d " + script, stdinRead);
     }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDialog>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/editor/DCMemo.h"
+#include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
 #include "support/Fixture.h"
@@ -245,6 +248,37 @@ TEST(FileDialogFilters, MatchNamesInAnyCase) {
     EXPECT_TRUE(matches("x.CGI"));
     EXPECT_TRUE(matches("y.Pm"));
     EXPECT_FALSE(matches("x.txt"));
+}
+
+TEST_F(EditorTest, FontDialogKeepsTheStyleWhenOnlyTheSizeChanges) {
+    // The real font dialog, in which the user changes the size and presses OK.
+    Platform::SetModalResponder(nullptr);
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        QFont f = dialog->currentFont();
+        f.setPointSize(14);
+        dialog->setCurrentFont(f);
+        dialog->accept();
+    });
+    user.start(20);
+    struct Case {
+        const char* name;   // "Courier New" is not installed here; DejaVu's first style is oblique
+        bool bold;
+    } cases[] = {{"Courier New", false}, {"DejaVu Sans Mono", false}, {"DejaVu Sans Mono", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.bold ? " bold" : ""));
+        TFontDialog dialog(nullptr);
+        dialog.SetFontName(c.name);
+        dialog.SetFontSize(10);
+        dialog.SetFontStyle(c.bold, false);
+        ASSERT_TRUE(dialog.Execute());
+        EXPECT_EQ(dialog.FontName(), c.name);
+        EXPECT_EQ(dialog.FontSize(), 14);
+        EXPECT_EQ(dialog.FontBold(), c.bold);
+        EXPECT_FALSE(dialog.FontItalic());
+    }
 }
 
 }  // namespace

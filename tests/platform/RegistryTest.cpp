@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/vcl/Registry.h"
 #include "support/Fixture.h"
@@ -99,6 +100,145 @@ TEST_F(RegistryTest, AnUnreadableStoreIsLeftAloneAndRefusesChanges) {
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("cannot be read"), std::string::npos);
     EXPECT_TRUE(DirectoryExists(UserFile()));
+}
+
+TEST_F(RegistryTest, RenameValueMovesDataAndKindOnlyOntoAFreeName) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\K", true));
+    r.WriteString("Name2", "two");
+    r.WriteInteger("Count", 7);
+    r.WriteString("Name3", "three");
+    struct Case {
+        const char* from;
+        const char* to;
+        bool done;
+    };
+    const Case cases[] = {
+        {"Name2", "Name1", true},
+        {"missing", "Name9", false},
+        {"Name3", "NAME1", false},   // the same name in other letters exists
+        {"Count", "Number", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(r.RenameValue(c.from, c.to), c.done) << c.from << " -> " << c.to;
+    Restart();
+    ASSERT_TRUE(r.OpenKey("\\K", false));
+    EXPECT_EQ(r.ReadString("Name1"), "two");
+    EXPECT_FALSE(r.ValueExists("Name2"));
+    EXPECT_EQ(r.ReadString("Name3"), "three");
+    EXPECT_EQ(r.ReadInteger("Number"), 7);
+    EXPECT_FALSE(r.ValueExists("Count"));
+}
+
+TEST_F(RegistryTest, KeyTreesAreCreatedCopiedMovedReplacedAndDeletedWhole) {
+    TRegistry r;
+    auto seed = [&] {
+        r.DeleteKey("\\T");
+        ASSERT_TRUE(r.OpenKey("\\T\\Src\\Sub\\Leaf", true));
+        r.WriteString("v", "leaf");
+        ASSERT_TRUE(r.OpenKey("\\T\\Src", false));
+        r.WriteString("v", "top");
+        r.CloseKey();
+    };
+    auto value = [&](const std::string& key) {
+        Restart();   // as the next start reads the file
+        TRegistry q;
+        return q.OpenKey(key, false) ? q.ReadString("v") : std::string("<no key>");
+    };
+    // Copy, keeping the source: every value and subkey.
+    seed();
+    r.MoveKey("\\T\\Src", "\\T\\Dst", false);
+    EXPECT_EQ(value("\\T\\Dst"), "top");
+    EXPECT_EQ(value("\\T\\Dst\\Sub\\Leaf"), "leaf");
+    EXPECT_EQ(value("\\T\\Src\\Sub\\Leaf"), "leaf");
+    // Onto an existing key, from a missing one, or into itself: nothing happens.
+    ASSERT_TRUE(r.OpenKey("\\T\\Dst", false));
+    r.WriteString("v", "mine");
+    r.CloseKey();
+    r.MoveKey("\\T\\Src", "\\T\\dst", false);
+    EXPECT_EQ(value("\\T\\Dst"), "mine");
+    EXPECT_EQ(value("\\T\\Dst\\Sub\\Leaf"), "leaf");
+    r.MoveKey("\\T\\Missing", "\\T\\Other", false);
+    EXPECT_FALSE(r.KeyExists("\\T\\Other"));
+    r.MoveKey("\\T\\Src", "\\T\\Src\\Sub\\Inner", true);
+    EXPECT_EQ(value("\\T\\Src\\Sub\\Leaf"), "leaf");
+    EXPECT_FALSE(r.KeyExists("\\T\\Src\\Sub\\Inner"));
+    // Move: the source goes.
+    r.MoveKey("\\T\\Src", "\\T\\Moved", true);
+    EXPECT_EQ(value("\\T\\Moved\\Sub\\Leaf"), "leaf");
+    EXPECT_FALSE(r.KeyExists("\\T\\Src"));
+    // Replace: the old tree of the destination goes, the source stays.
+    EXPECT_TRUE(r.ReplaceKey("\\T\\Moved", "\\T\\Dst"));
+    EXPECT_EQ(value("\\T\\Dst"), "top");
+    EXPECT_EQ(value("\\T\\Moved"), "top");
+    EXPECT_FALSE(r.ReplaceKey("\\T\\Missing", "\\T\\Dst"));
+    EXPECT_EQ(value("\\T\\Dst"), "top");
+    EXPECT_FALSE(r.ReplaceKey("\\T\\Dst", "\\T\\Dst\\Sub"));
+    // Create without opening; delete with every subkey.
+    EXPECT_TRUE(r.CreateKey("\\T\\New\\Deep"));
+    EXPECT_TRUE(r.KeyExists("\\T\\New"));
+    EXPECT_TRUE(r.DeleteKey("\\T\\Dst"));
+    EXPECT_FALSE(r.KeyExists("\\T\\Dst\\Sub\\Leaf"));
+    EXPECT_EQ(value("\\T\\Moved\\Sub\\Leaf"), "leaf");
+}
+
+TEST_F(RegistryTest, AFailedChangeLeavesFileAndMemoryAsTheyWere) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Old\\Sub", true));
+    r.WriteString("v", "old");
+    ASSERT_TRUE(r.OpenKey("\\New", true));
+    r.WriteString("v", "new");
+    r.CloseKey();
+    const std::string before = vt::ReadFile(UserFile());
+    // The temporary file of the next write cannot be made.
+    const std::string tmp = UserFile() + ".tmp-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    EXPECT_FALSE(r.ReplaceKey("\\New", "\\Old"));
+    EXPECT_NE(r.LastError().find(tmp), std::string::npos) << r.LastError();
+    EXPECT_FALSE(r.DeleteKey("\\Old"));
+    EXPECT_FALSE(r.CreateKey("\\Other"));
+    r.MoveKey("\\Old", "\\Moved", true);
+    ASSERT_TRUE(r.OpenKey("\\Old\\Sub", false));
+    EXPECT_FALSE(r.RenameValue("v", "w"));
+    EXPECT_FALSE(r.DeleteValue("v"));
+    EXPECT_THROW(r.WriteString("v", "x"), ERegistryException);
+    // What this run sees ...
+    EXPECT_EQ(r.ReadString("v"), "old");
+    EXPECT_FALSE(r.KeyExists("\\Moved"));
+    EXPECT_FALSE(r.KeyExists("\\Other"));
+    rmdir(tmp.c_str());
+    // ... and the file.
+    EXPECT_EQ(vt::ReadFile(UserFile()), before);
+    EXPECT_TRUE(r.ReplaceKey("\\New", "\\Old"));
+    EXPECT_EQ(r.LastError(), "");
+    EXPECT_FALSE(r.KeyExists("\\Old\\Sub"));
+}
+
+TEST_F(RegistryTest, KeyNamesAreDataNeverPaths) {
+    const std::string nul("a\0b", 3);
+    const std::vector<std::string> names = {"..", ".", "/etc", "a/b/../c", nul, " lead", "trail ", "%41", "\xC3\xA9"};
+    TRegistry r;
+    for (const std::string& n : names) {
+        ASSERT_TRUE(r.OpenKey("\\K\\" + n, true)) << n;
+        r.WriteString("v", n);
+    }
+    // Names differing only in case are one key.
+    ASSERT_TRUE(r.OpenKey("\\K\\CASE", true));
+    r.WriteString("v", "upper");
+    ASSERT_TRUE(r.OpenKey("\\K\\case", true));
+    r.WriteString("v", "lower");
+    Restart();
+    ASSERT_TRUE(r.OpenKey("\\K", false));
+    std::vector<std::string> keys = r.GetKeyNames();
+    EXPECT_EQ(keys.size(), names.size() + 1);
+    for (const std::string& n : names) {
+        ASSERT_TRUE(r.OpenKey("\\K\\" + n, false)) << n;
+        EXPECT_EQ(r.ReadString("v"), n);
+    }
+    ASSERT_TRUE(r.OpenKey("\\K\\Case", false));
+    EXPECT_EQ(r.ReadString("v"), "lower");
+    EXPECT_EQ(r.CurrentPath(), "K\\CASE");
+    // Nothing beside the store's own file.
+    EXPECT_EQ(vt::Run("test \"$(ls -A '" + ExtractFileDir(UserFile()) + "')\" = HKEY_CURRENT_USER"), 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -68,9 +70,9 @@ TEST(DebugConsoleRules, LiteralsOptionsPausesAndTheWaitLoop) {
     EXPECT_EQ(PerlStringLiteral("/opt/vostrane/dbvostrane.dat"), "'/opt/vostrane/dbvostrane.dat'");
     // Every other byte is escaped: nothing ends the literal, interpolates or ends a typed line.
     EXPECT_EQ(PerlStringLiteral("/a'b/$x\r\n@y\\"), "\"/a\\x{27}b/\\x{24}x\\x{0d}\\x{0a}\\x{40}y\\x{5c}\"");
-    EXPECT_EQ(PagerOption("/s/", 3), "pager=>>/s/Pag13.txt ornaments=0");
-    EXPECT_EQ(PagerOption("/home/a b/", 0), "pager=\">>/home/a b/Pag10.txt\" ornaments=0");
-    EXPECT_EQ(PagerOption("/x\"y\\/", 0), "pager=\">>/x\\\"y\\\\/Pag10.txt\" ornaments=0");
+    EXPECT_EQ(PagerOption("/s/", 3), "pager=>>/s/Pag13.txt ornaments=0 ReadLine=0");
+    EXPECT_EQ(PagerOption("/home/a b/", 0), "pager=\">>/home/a b/Pag10.txt\" ornaments=0 ReadLine=0");
+    EXPECT_EQ(PagerOption("/x\"y\\/", 0), "pager=\">>/x\\\"y\\\\/Pag10.txt\" ornaments=0 ReadLine=0");
     const std::pair<int, unsigned> pauses[] = {{0, 5}, {1, 10}, {8, 80}, {15, 150}, {99999, 150}, {-3, 5}};
     for (auto [position, ms] : pauses) EXPECT_EQ(TypingPause(position), ms) << position;
 
@@ -91,7 +93,6 @@ TEST(DebugConsoleRules, LiteralsOptionsPausesAndTheWaitLoop) {
 struct Position {
     std::string file;
     int line = 0;
-    int depth = 0;
     bool operator==(const Position& o) const { return file == o.file && line == o.line; }
 };
 std::ostream& operator<<(std::ostream& os, const Position& p) { return os << p.file << ":" << p.line; }
@@ -151,62 +152,112 @@ protected:
         return r;
     }
 
-    // perl's own record of the statements the copy of slot 0 runs: a DB::DB
-    // of ours writes the file, line and sub depth of every statement from
-    // the first one at run time on.
-    std::vector<Position> Trace(const std::string& copy) {
-        const std::string tracer = Root() + "/tracer.pl";
-        const std::string out = Root() + "/trace.txt";
-        vt::WriteFile(tracer,
-                      "package DB;\n"
-                      "our ($go, $fh);\n"
-                      "INIT { $go = 1; open($fh, '>', $ENV{TRACE_OUT}) or die; select((select($fh), $| = 1)[0]); }\n"
-                      "sub DB { return unless $go; my (undef, $f, $l) = caller(0);\n"
-                      "  my $d = 0; $d++ while defined caller($d + 1); print $fh \"$f\\t$l\\t$d\\n\"; }\n"
-                      "$DB::trace = 1;\n"
-                      "1;\n");
-        const std::string command = "cd '" + Root() + "' && TRACE_OUT='" + out + "' PERL5DB='BEGIN { require \"" +
-                                    tracer + "\" }' /usr/bin/perl -d '" + copy + "' </dev/null >/dev/null 2>&1";
+    // What perl's own debugger answers to the same commands, typed into it
+    // through a terminal of its own: the position of every answer ("END"
+    // when an answer names none). The copy of slot 0 is debugged as perl -d
+    // runs it by hand, with the plain line reader and no pager.
+    std::vector<Position> PerlAnswers(const std::string& copy, const std::string& steps) {
+        const std::string driver = Root() + "/pty-driver.pl";
+        const std::string out = Root() + "/answers.txt";
+        vt::WriteFile(driver, R"PERL(
+use strict;
+use warnings;
+use IO::Pty;
+my ($copy, $steps, $out) = @ARGV;
+my $pty = IO::Pty->new;
+defined(my $pid = fork) or die "fork: $!";
+if (!$pid) {
+    $pty->make_slave_controlling_terminal;
+    my $tty = $pty->slave;
+    close $pty;
+    open STDIN, '<', '/dev/null';
+    open STDOUT, '>', '/dev/null';
+    open STDERR, '>', '/dev/null';
+    $ENV{PERLDB_OPTS} = 'ReadLine=0 ornaments=0';
+    exec $^X, '-d', $copy or exit 127;
+}
+# The slave stays open here too: a master whose slave nobody holds reads EIO.
+# Reads until the debugger's next prompt; gives what came before it.
+sub answer {
+    my $text = '';
+    while ($text !~ /DB<+\d+>+ \z/) {
+        my $rin = '';
+        vec($rin, fileno($pty), 1) = 1;
+        select(my $r = $rin, undef, undef, 20) or die "no prompt after: $text";
+        sysread($pty, my $buf, 65536) or die "debugger gone after: $text";
+        $text .= $buf;
+    }
+    return $text;
+}
+answer();
+open my $fh, '>', $out or die;
+for my $c (split //, $steps) {
+    syswrite($pty, "$c\n");
+    my $text = answer();
+    my @at = $text =~ /\((.+?):(\d+)\):/g;
+    print $fh @at ? "$at[-2]\t$at[-1]\n" : "END\t0\n";
+}
+close $fh;
+syswrite($pty, "q\n");
+waitpid($pid, 0);
+)PERL");
+        const std::string command = "cd '" + Root() + "' && /usr/bin/perl '" + driver + "' '" + copy + "' " + steps +
+                                    " '" + out + "' </dev/null >/dev/null 2>&1";
         EXPECT_EQ(vt::Run(command), 0);
         std::vector<Position> r;
         const std::string text = vt::ReadFile(out);
-        static const std::regex row(R"(([^\t\n]+)\t(\d+)\t(\d+)\n)");
+        static const std::regex row(R"(([^\t\n]+)\t(\d+)\n)");
         for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
-            r.push_back({(*it)[1], std::stoi((*it)[2]), std::stoi((*it)[3])});
+            r.push_back({(*it)[1], std::stoi((*it)[2])});
         return r;
     }
 
     // Steps slot 0 ('s' Step Into, 'n' Step Over) and checks that every
-    // answer names the statement perl's trace gives for the same sequence,
-    // and that the editor marks it when it is a line of the script.
-    void StepLikeTheTrace(const std::string& steps) {
+    // answer names the statement perl's own debugger names for the same
+    // command, and that the editor marks it when it is a line of the script.
+    void StepLikePerl(const std::string& steps) {
         const int k = 0;
         ASSERT_EQ(MF_Start->CurrentSlot(), k);
-        size_t at = 0;
-        std::vector<Position> trace;
+        std::vector<Position> expected;
         for (size_t i = 0; i < steps.size(); ++i) {
             if (steps[i] == 's') MF_Start->ToolButton19Click(nullptr);
             else MF_Start->ToolButton20Click(nullptr);
             if (i == 0) {
                 ASSERT_TRUE(ErrorCodes().empty());
-                trace = Trace(TempCopyPath(k));
-                ASSERT_GT(trace.size(), steps.size() / 4);
+                expected = PerlAnswers(TempCopyPath(k), steps);
+                ASSERT_EQ(expected.size(), steps.size());
             }
             ASSERT_TRUE(WaitForAnswer(k, static_cast<int>(i) + 1)) << "step " << i << "\n" << Pager(k);
-            size_t next = at + 1;
-            if (steps[i] == 'n')
-                while (next < trace.size() && trace[next].depth > trace[at].depth) ++next;
-            ASSERT_LT(next, trace.size()) << "the sequence runs past the program";
-            at = next;
+            ASSERT_NE(expected[i].file, "END") << "the sequence runs past the program";
             const std::vector<Position> shown = PanePositions(Window(k)->SynEdit1->Text());
             ASSERT_EQ(shown.size(), 1u) << "step " << i << ": " << Window(k)->SynEdit1->Text();
-            ASSERT_EQ(shown[0], trace[at]) << "step " << i;
-            if (trace[at].file == TempCopyPath(k)) {
-                EXPECT_EQ(DebugLine[k], trace[at].line) << "step " << i;
-                EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), trace[at].line - 1) << "step " << i;
-                EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), trace[at].line - 1) << "step " << i;
+            ASSERT_EQ(shown[0], expected[i]) << "step " << i;
+            if (expected[i].file == TempCopyPath(k)) {
+                EXPECT_EQ(DebugLine[k], expected[i].line) << "step " << i;
+                EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), expected[i].line - 1) << "step " << i;
+                EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), expected[i].line - 1) << "step " << i;
             }
         }
+    }
+
+    // Whether slot k's debugger process has the file open.
+    static bool HoldsFile(int k, const std::string& path) {
+        const std::string fds = "/proc/" + std::to_string(ChildProcessInfo[static_cast<size_t>(k)].dwProcessId) + "/fd";
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+            std::error_code link;
+            if (std::filesystem::read_symlink(fd.path(), link) == path) return true;
+        }
+        return false;
+    }
+    // Waits for a condition (a safety limit only, never a measure).
+    bool WaitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
+            Pump(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
     }
 
     // Puts the caret on an editor line (1-based) and toggles its breakpoint.
@@ -234,18 +285,21 @@ TEST_F(DebugTest, StepsIntoASubInASecondFileAndOverOthersAsPerlReportsThem) {
     const int k = Open("steps.pl",
                        "require '" + module + "';\n"
                        "sub local_add {\n"
-                       "  my ($a, $b) = @_;\n"
-                       "  my $s = $a + $b;\n"
+                       "  my ($p, $q) = @_;\n"
+                       "  my $s = $p + $q;\n"
                        "  return $s;\n"
                        "}\n"
                        "my $x = local_add(1, 2);\n"
                        "my $y = Mod::twice($x);\n"
+                       "my $e = eval \"my \\$t = 5;\\n\\$t * 2\";\n"
+                       "my @o = sort { $b <=> $a } (3, 1, 2);\n"
                        "my $z = local_add($y, $x);\n"
-                       "print \"$z\\n\";\n"
+                       "print \"$z $e @o\\n\";\n"
                        "$x++;\n");
     ASSERT_EQ(k, 0);
-    // Into the require, over and into local subs, into the module's sub and out.
-    StepLikeTheTrace("ssnssssnnns");
+    // Into the require, over a local sub, into the module's sub and out, into
+    // the string eval, through the sort comparator, over the rest.
+    StepLikePerl("ssnssssssssnnn");
     EXPECT_EQ(RunState[k], rsDebugging);
     EXPECT_TRUE(ConsoleOwner[k]);
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
@@ -262,7 +316,7 @@ TEST_F(DebugTest, TwoHundredStepsEachShowOnlyTheLastAnswer) {
                        "}\n"
                        "print \"$t\\n\";\n");
     ASSERT_EQ(k, 0);
-    StepLikeTheTrace(std::string(200, 'n'));
+    StepLikePerl(std::string(200, 'n'));
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
@@ -359,10 +413,16 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     EXPECT_FALSE(ConsoleOwner[a]);
     EXPECT_TRUE(ConsoleOwner[b]);
     EXPECT_EQ(vt::ReadFile(ProgramDir() + "/dbvostrane.dat"), "0111111111");
+    // a's debugger runs the typed wait loop: it holds the gate file open and
+    // gives no prompt while its byte is "0".
+    const std::string gate = ProgramDir() + "/dbvostrane.dat";
+    EXPECT_TRUE(WaitUntil([&] { return HoldsFile(a, gate); })) << Pager(a);
     ASSERT_TRUE(WaitForAnswer(b, 1)) << Pager(b);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(b, 2)) << Pager(b);
     EXPECT_EQ(DebugLine[b], 4);
+    EXPECT_TRUE(HoldsFile(a, gate));
+    EXPECT_EQ(Pager(a).find("DB<3>"), std::string::npos) << Pager(a);
     const std::string pagerA = Pager(a);
 
     // Back to a: b is parked, a released; each debugger answers only its own commands.
@@ -374,6 +434,8 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     EXPECT_FALSE(ConsoleOwner[b]);
     EXPECT_EQ(vt::ReadFile(ProgramDir() + "/dbvostrane.dat"), "1011111111");
     ASSERT_TRUE(WaitForAnswer(a, 3)) << Pager(a);   // the wait loop counted as a's second command
+    EXPECT_FALSE(HoldsFile(a, gate));                 // it left the loop and closed the file
+    EXPECT_TRUE(WaitUntil([&] { return HoldsFile(b, gate); })) << Pager(b);
     EXPECT_EQ(PanePositions(Window(a)->SynEdit1->Text()).at(0).line, 4);
     EXPECT_EQ(DebugLine[a], 4);
     EXPECT_NE(Pager(a), pagerA);
@@ -438,7 +500,7 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
 }
 
 TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
-    const int k = Open("io.pl", "my $line = <STDIN>;\nprint \"got $line\";\n");
+    const int k = Open("io.pl", "my $line = <STDIN>;\nchomp $line;\nprint \"got [$line]\";\n");
     TMF_CodSlot* W = Window(k);
     // The first window writes the history's defaults.
     ASSERT_EQ(W->ComboBox1->ItemCount(), 1);
@@ -496,8 +558,30 @@ TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
     W->ComboBox1->SetText("hello");
     W->ComboBox1->KeyDown(13);
     ASSERT_TRUE(WaitForEnd(k));
-    EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "got hello\r\n");
+    // chomp leaves exactly what was typed.
+    EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "got [hello]");
     EXPECT_EQ(ErrorCodes().size(), 1u);
+}
+
+TEST_F(DebugTest, InteractiveIOAfterTheInputClosedSaysSo) {
+    const int k = Open("late.pl", "sleep 30;\n");
+    TMF_CodSlot* W = Window(k);
+    // Started with "Query editor" down: the script's input is closed at once.
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_EQ(RunState[k], rsRunning);
+    ASSERT_TRUE(boxes.empty());
+    W->ToolButton3->SetDown(true);
+    W->CheckBox1->SetChecked(true);
+    W->CheckBox1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("input was closed"), std::string::npos);
+    // A line entered all the same is not dropped silently.
+    W->ComboBox1->SetText("lost?");
+    W->BitBtn1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, boxes[0].text);
+    EXPECT_TRUE(ErrorCodes().empty());
+    MF_Start->ToolButton21Click(nullptr);
 }
 
 TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {

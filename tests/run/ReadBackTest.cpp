@@ -7,6 +7,7 @@
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Clipbrd.h"
+#include "run/DebugConsole.h"
 #include "run/FileFollower.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
@@ -61,6 +62,39 @@ TEST_F(ReadBackTest, FollowerReadsOnlyWhatWasAppendedAndNoticesARewrite) {
     EXPECT_EQ(c.Text, "a");
     std::filesystem::remove(file);
     EXPECT_THROW(f.Read(file), EFOpenError);
+}
+
+TEST_F(ReadBackTest, PagerFollowerGivesTheLastAnswerAsTheWholeFileDoes) {
+    // A session as perl5db appends it: the blank start, step answers, a
+    // nested prompt, a long answer, an answer without text, the end.
+    std::string big;
+    for (int i = 0; i < 300; ++i) big += "  '" + std::to_string(i) + "' => 'value DB<1> inside',\n";
+    const std::string session = std::string(" \r\n") + "main::(/s/temp1.cgi:2):\t$x = 1;\n  DB<1> " +
+                                "main::(/s/temp1.cgi:3):\t$y = f($x);\n  DB<2> " + "0  HASH(0x55d0)\n" + big +
+                                "  DB<3> " + "main::f(/s/temp1.cgi:7):\treturn 1;\n  DB<<4>> " + "  DB<<5>> " +
+                                "Debugged program terminated.  Use q to quit or R to restart,\n  DB<6> ";
+    for (size_t step : {1u, 2u, 3u, 7u, 64u, 1000u}) {
+        SCOPED_TRACE(step);
+        vt::WriteFile(file, "");
+        TPagerFollower pager;
+        std::string answer;
+        for (size_t at = 0; at < session.size(); at += step) {
+            Append(file, session.substr(at, step));
+            ASSERT_TRUE(pager.Read(file, answer)) << at;
+            ASSERT_EQ(answer, PagerAnswer(vt::ReadFile(file))) << at;
+            // Nothing new: nothing to do, the answer stands.
+            std::string untouched = "x";
+            EXPECT_FALSE(pager.Read(file, untouched));
+            EXPECT_EQ(untouched, "x");
+        }
+        // The next debugger start resets the file to its blank line.
+        vt::WriteFile(file, " \r\n");
+        ASSERT_TRUE(pager.Read(file, answer));
+        EXPECT_EQ(answer, PagerAnswer(" \r\n"));
+        Append(file, "main::(/s/temp1.cgi:2):\t$x = 1;\n  DB<1> ");
+        ASSERT_TRUE(pager.Read(file, answer));
+        EXPECT_EQ(answer, "main::(/s/temp1.cgi:2):\t$x = 1;\n  DB<1> ");
+    }
 }
 
 TEST_F(ReadBackTest, LineFollowerContinuesOpenLinesAndSplitLineEnds) {

@@ -68,12 +68,13 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     EXPECT_EQ(Window(k)->PageControl1->ActivePageIndex(), 2);
     EXPECT_TRUE(MF_Start->Timer2->Enabled());
 
-    // The temporary copy: the redirect line, then the editor's lines 2 to n, CR LF.
+    // The temporary copy: the redirect line, then the editor's lines 2 to n, in Linux line ends.
     const std::string copy = vt::ReadFile(Scratch() + "temp1.cgi");
-    EXPECT_EQ(copy.substr(0, copy.find("\r\n")),
+    EXPECT_EQ(copy.find('\r'), std::string::npos);
+    EXPECT_EQ(copy.substr(0, copy.find("\n")),
               "BEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" + Scratch() +
                   "Out10.txt'); select(STDOUT); $| = 1; } ");
-    EXPECT_NE(copy.find("\r\nprint \"one\\n\";\r\nprint STDERR"), std::string::npos);
+    EXPECT_NE(copy.find("\nprint \"one\\n\";\nprint STDERR"), std::string::npos);
     EXPECT_EQ(copy.find("#!/usr/bin/perl"), std::string::npos);
 
     Finish(k);
@@ -86,6 +87,36 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     EXPECT_FALSE(OutputCaptureActive[k]);
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(RunEngineTest, DataLinesCarryNoCarriageReturn) {
+    // The window holds CR LF lines, as a file saved on Windows does.
+    const int k = Open("data.pl", "print map { length($_) . (/\\r/ ? 'cr' : '') . ' ' } <DATA>;\r\n__DATA__\r\nab\r\nc\r\n");
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "3 2 ");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(RunEngineTest, AClosedWindowsRunNeverReachesTheNextWindowInItsSlot) {
+    const int k = Open("old.pl", "print \"from the closed window\\n\";\nprint STDERR \"old error\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    // The run ends before the poll has read its end; then its window closes.
+    for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE);
+    Window(k)->Close();
+    Pump();
+    ASSERT_FALSE(ScriptSlotInUse[k]);
+    const int again = Open("new.pl", "print 1;\n");
+    ASSERT_EQ(again, k);
+    MF_Start->Timer2Timer(nullptr);
+    MF_Start->Timer2Timer(nullptr);
+    EXPECT_EQ(Output(k).find("closed window"), std::string::npos) << Output(k);
+    EXPECT_EQ(ErrorRow(k, 0), "");
+    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

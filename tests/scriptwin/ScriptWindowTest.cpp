@@ -187,6 +187,24 @@ TEST_F(ScriptWindowTest, RecentFilesNewestFirstAndMissingEntriesLeave) {
     EXPECT_EQ(OpenCount(), 0);
 }
 
+TEST_F(ScriptWindowTest, ABrokenRecentListNeverStopsOpenOrSave) {
+    // A value of another type in the list: every read of it fails.
+    {
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey(RegistryRoot + "\\File\\ReOpen", true));
+        r.WriteInteger("File3", 7);
+    }
+    const std::string path = Script("kept.pl");
+    MF_Start->OpenScriptFile(2, path);
+    ASSERT_EQ(OpenCount(), 1);
+    EXPECT_EQ(RunItem(1), path);
+    QueueSave(Path("copy.pl"), 5);
+    MF_Start->SaveAs1Click(nullptr);
+    EXPECT_EQ(RunItem(1), Path("copy.pl"));
+    EXPECT_TRUE(FileExists(Path("copy.pl")));
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 struct FormatCase {
     const char* item;
     std::string saved;
@@ -291,6 +309,95 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     QueueAnswer(mrCancel);
     MF_Start->SaveAll1Click(nullptr);
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "#!/usr/bin/perl\nprint 2;\n\n");
+}
+
+TEST_F(ScriptWindowTest, SaveAsNeverReplacesAFileUnasked) {
+    const std::string held = Script("held.pl", "held\n");
+    const std::string other = Script("other.pl", "other\n");
+    MF_Start->OpenScriptFile(2, held);
+    MF_Start->New1Click(nullptr);   // the current window, untitled
+    const int k = MF_Start->CurrentSlot();
+    const std::string untitled = RunItem(1);
+    struct Case {
+        std::string chosen;
+        int filter;
+        int answer;              // the answer to the replace question; mrNone: no question but a refusal
+        std::string writtenTo;   // empty: nothing written, the window keeps its name
+    } cases[] = {
+        // The extension rule turns the chosen name into an existing file.
+        {Path("other.old.txt"), 2, mrNo, ""},
+        {Path("other.pl"), 5, mrNo, ""},
+        // Another window holds the path: refused whatever the name was.
+        {Path("held.pl"), 5, mrNone, ""},
+        {Path("held"), 2, mrNone, ""},
+        {Path("other"), 2, mrYes, Path("other.pl")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen + " " + IntToStr(c.filter));
+        boxes.clear();
+        QueueSave(c.chosen, c.filter);
+        if (c.answer != mrNone) QueueAnswer(c.answer);
+        MF_Start->SaveAs1Click(nullptr);
+        ASSERT_EQ(boxes.size(), 2u);
+        if (c.answer != mrNone) {
+            EXPECT_EQ(boxes[1].type, mtConfirmation);
+            EXPECT_EQ(boxes[1].text, other + " already exists.\r\nDo you want to replace it?");
+        } else {
+            EXPECT_EQ(boxes[1].type, mtWarning);
+            EXPECT_NE(boxes[1].text.find(held), std::string::npos);
+        }
+        EXPECT_EQ(vt::ReadFile(held), "held\n");
+        EXPECT_EQ(RunItem(1), c.writtenTo.empty() ? untitled : c.writtenTo);
+        EXPECT_EQ(vt::ReadFile(other) == "other\n", c.writtenTo.empty());
+    }
+    // Its own file again: written without a question.
+    boxes.clear();
+    Type(k, "# more\n");
+    QueueSave(Path("other.pl"), 5);
+    MF_Start->SaveAs1Click(nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_NE(vt::ReadFile(other).find("# more\n"), std::string::npos);
+}
+
+TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
+    const std::string taken = Script("taken.pl", "taken\n");
+    MF_Start->New1Click(nullptr);
+    Type(MF_Start->CurrentSlot(), "print 1;");
+    QueueSave(Path("taken.cgi"), 2);   // becomes taken.pl
+    QueueAnswer(mrNo);
+    MF_Start->Save1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].type, mtConfirmation);
+    EXPECT_EQ(vt::ReadFile(taken), "taken\n");
+    EXPECT_TRUE(ScriptWindow(MF_Start->CurrentSlot())->ScriptModified);
+
+    // Save All: the refused window is skipped like a cancelled one, the next is still offered.
+    MF_Start->New1Click(nullptr);
+    boxes.clear();
+    QueueSave(taken, 5);
+    QueueAnswer(mrNo);
+    QueueSave(Path("fresh.pl"), 5);
+    MF_Start->SaveAll1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].kind, "SaveDialog");
+    EXPECT_EQ(vt::ReadFile(taken), "taken\n");
+    EXPECT_TRUE(FileExists(Path("fresh.pl")));
+
+    // An export whose name, with its extension added, names an existing file.
+    vt::WriteFile(Path("page.html"), "mine");
+    vt::WriteFile(Path("doc.rtf"), "mine");
+    boxes.clear();
+    QueueAnswer(mrOk, Path("page"));
+    QueueAnswer(mrNo);
+    MF_Start->HTMLDocument1Click(nullptr);
+    QueueAnswer(mrOk, Path("doc.rtf"));
+    QueueAnswer(mrNo);
+    MF_Start->RichTextFormat1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[1].text, Path("page.html") + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(boxes[3].type, mtConfirmation);
+    EXPECT_EQ(vt::ReadFile(Path("page.html")), "mine");
+    EXPECT_EQ(vt::ReadFile(Path("doc.rtf")), "mine");
 }
 
 TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {

@@ -2,6 +2,7 @@
 // Properties dialog driven as a user drives it: the real editor engine holds
 // the windows, the real store keeps the settings, the "/Syntax" files are a
 // private copy of the shipped ones.
+#include <QTest>
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "../support/Fixture.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Shell.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/EditorSettings.h"
 #include "shell/MF_Options.h"
@@ -26,6 +28,8 @@ protected:
         vt::AppTest::SetUp();
         // A private "/Syntax" folder (the fixture's is the build's own, shared).
         syntax_ = ProgramDir() + "/Syntax/";
+        // Where the Properties dialog writes the user's own files.
+        user_ = Root() + "/.local/share/vostrane/Syntax/";
         vt::Run("rm -f '" + ProgramDir() + "/Syntax' && mkdir '" + ProgramDir() + "/Syntax' && cp '" + vt::BinDir() +
                 "/Syntax/'* '" + syntax_ + "'");
         StartApp();
@@ -85,6 +89,7 @@ protected:
         return v;
     }
     std::string syntax_;
+    std::string user_;
 };
 
 TEST_F(EditorSettingsTest, MetricsAndOptionsTakeEffectInTheEditor) {
@@ -260,8 +265,12 @@ TEST_F(EditorSettingsTest, OkStoresAndReachesEveryOpenWindow) {
         EXPECT_FALSE(d->FontModified);
     });
     const bool lineNumbers = MF_Start->EditorOptions[5];
+    const std::string defaults = vt::ReadFile(syntax_ + "perl.rgb") + vt::ReadFile(syntax_ + "perl.ctm");
     MF_Start->Options1->Click();
     EXPECT_TRUE(ErrorCodes().empty());
+    // The changes are the user's own: the program folder keeps its defaults,
+    // and the open windows read the user's files.
+    EXPECT_EQ(vt::ReadFile(syntax_ + "perl.rgb") + vt::ReadFile(syntax_ + "perl.ctm"), defaults);
     // The working copy and the store.
     EXPECT_EQ(MF_Start->TabStop, 4);
     EXPECT_EQ(Stored("\\View\\Editor", "Ed2"), "4");
@@ -270,10 +279,10 @@ TEST_F(EditorSettingsTest, OkStoresAndReachesEveryOpenWindow) {
     EXPECT_EQ(MF_Start->Linenumber1->Checked(), !lineNumbers);
     // The files.
     TTextStyles styles;
-    LoadTextStylesFromFile(syntax_ + "perl.rgb", styles);
+    LoadTextStylesFromFile(user_ + "perl.rgb", styles);
     EXPECT_EQ(styles[13].Color, clBlue);
     TMemoCodeTemplates templates;
-    LoadCodeTemplatesFromFile(syntax_ + "perl.ctm", templates);
+    LoadCodeTemplatesFromFile(user_ + "perl.ctm", templates);
     ASSERT_EQ(templates.Count(), 11);
     EXPECT_EQ(templates[10].Name, " sub ");   // as typed
     EXPECT_EQ(templates[10].Code, (std::vector<std::string>{"sub | {", "}"}));
@@ -308,6 +317,7 @@ TEST_F(EditorSettingsTest, CancelChangesNothing) {
     }, false);
     MF_Start->Options1->Click();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(vt::ReadFile(syntax_ + files[i]), before[i]) << files[i];
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(FileExists(user_ + files[i])) << files[i];
     EXPECT_EQ(MF_Start->EditorOptions, options);
     EXPECT_EQ(MF_Start->TabStop, tab);
     EXPECT_EQ(MF_Start->PerlExe, perlExe);
@@ -395,9 +405,9 @@ TEST_F(EditorSettingsTest, TemplateDialogRefusesAnEmptyName) {
     TMemoCodeTemplates templates;
     MakeDefaultCodeTemplates(templates);
     // An empty collection is written; reading it keeps what the reader had.
-    LoadCodeTemplatesFromFile(syntax_ + "perl.ctm", templates);
+    LoadCodeTemplatesFromFile(user_ + "perl.ctm", templates);
     EXPECT_EQ(templates.Count(), 10);
-    EXPECT_EQ(vt::ReadFile(syntax_ + "perl.ctm"), WriteCodeTemplatesStream(TMemoCodeTemplates()));
+    EXPECT_EQ(vt::ReadFile(user_ + "perl.ctm"), WriteCodeTemplatesStream(TMemoCodeTemplates()));
 }
 
 TEST_F(EditorSettingsTest, DefaultWithAFactoryFileMissingStillWritesTheTemplates) {
@@ -416,10 +426,30 @@ TEST_F(EditorSettingsTest, DefaultWithAFactoryFileMissingStillWritesTheTemplates
     });
     MF_Start->Options1->Click();
     TMemoCodeTemplates templates;
-    LoadCodeTemplatesFromFile(syntax_ + "perl.ctm", templates);
+    LoadCodeTemplatesFromFile(user_ + "perl.ctm", templates);
     EXPECT_EQ(templates.Count(), 10);
     EXPECT_EQ(MF_Start->EditorFontName, "Courier New");
     EXPECT_EQ(Stored("\\View\\Font", "Size"), "10");
+}
+
+TEST_F(EditorSettingsTest, DownloadLinkOpensItsPageWhenClicked) {
+    std::vector<std::string> opened;
+    Platform::SetShellOpenHook([&](const std::string& op, const std::string& file) { opened.push_back(op + " " + file); });
+    DriveOptions([&](TMF_Options* d) {
+        QWidget* label = d->Label6->Handle();
+        // Pressed and released elsewhere: no click.
+        QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_EQ(d->Label6->FontColor(), clRed);
+        QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(-5, 3));
+        EXPECT_TRUE(opened.empty());
+        // A left click on the label: the page opens once.
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_EQ(d->Label6->FontColor(), clBlue);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].rfind("open http", 0), 0u) << opened[0];
+    }, false);
+    MF_Start->Options1->Click();
+    Platform::SetShellOpenHook(nullptr);
 }
 
 TEST_F(EditorSettingsTest, HelpShowsThePageTopic) {
@@ -466,7 +496,7 @@ TEST_F(EditorSettingsTest, ColorsPageEditsTheSchemeAndTheStyles) {
     EXPECT_EQ(MF_Start->EditorFontName, "DejaVu Sans Mono");
     EXPECT_EQ(MF_Start->EditorFontSize, "12");
     TSyntaxScheme saved;
-    saved.LoadFromFile(syntax_ + "perl.sch");
+    saved.LoadFromFile(user_ + "perl.sch");
     EXPECT_EQ(saved.FontTable[0].Font.Color, clTeal);
 }
 

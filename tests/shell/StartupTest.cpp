@@ -217,6 +217,26 @@ TEST_F(StartupTest, ScratchFolderThatCannotBeMade) {
     StopApp();   // the exit still runs without harm
 }
 
+TEST_F(StartupTest, ExitAfterError1001LeavesTheStoredSettingsAlone) {
+    // Settings of an earlier session; this start never reads them, so its exit
+    // must not write its unread defaults over them.
+    Store("\\File\\Format", "Out", "U");
+    Store("\\View\\Screen", "Full", "t");
+    Store("\\View\\Editor", "Op1", "t");
+    Store("\\Run", "Warn", "t");
+    ForceDirectories(Root() + "/.local/share/vostrane");
+    vt::WriteFile(Root() + "/.local/share/vostrane/TEMP", "not a folder");
+    StartApp();
+    ASSERT_EQ(ErrorCodes(), std::vector<int>{1001});
+    const std::string storeFile = Platform::RegistryFilePath(HKEY_CURRENT_USER);
+    const std::string before = vt::ReadFile(storeFile);
+    ASSERT_FALSE(before.empty());
+    StopApp();
+    EXPECT_EQ(vt::ReadFile(storeFile), before);
+    EXPECT_EQ(Stored("\\File\\Format", "Out"), "U");
+    EXPECT_EQ(Stored("\\View\\Screen", "Full"), "t");
+}
+
 TEST_F(StartupTest, ScratchFolderOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the folder away";
     ForceDirectories(Scratch());

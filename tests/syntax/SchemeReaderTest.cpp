@@ -195,6 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Nesting too deep on line 7"},
         FatalCase{"character 0 inside a string", SchemeFile(std::string("      Name = 'a\0b'\r\n", 20)),
                   "Invalid string constant on line 7"},
+        FatalCase{"a line one byte longer than the read buffer",
+                  "object TPersHolder\n  P.Name = '" + std::string(SchemeReadBufferSize - 13, 'n') + "'\nend\n",
+                  "Line too long on line 2"},
         FatalCase{"line longer than the read buffer",
                   "object TPersHolder\r\n  P.Name = '" + std::string(5000, 'n') + "'\r\nend\r\n",
                   "Line too long on line 2"},
@@ -230,6 +233,17 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return n;
     });
+
+TEST_F(SchemeReaderTest, ALineFillsTheWholeReadBufferWithItsLineBreak)
+{
+    // Line 2 begins a fresh buffer: with its LF it may take all 4096 bytes.
+    const auto file = [](std::size_t lineBytes) {
+        const std::string head = "  P.Name = '";
+        return "object TPersHolder\n" + head + std::string(lineBytes - head.size() - 2, 'n') + "'\nend\n";
+    };
+    EXPECT_NE(Load(file(SchemeReadBufferSize)).find("nnnn"), std::string::npos);
+    EXPECT_EQ(Target.Name, std::string(SchemeReadBufferSize - 14, 'n'));
+}
 
 TEST_F(SchemeReaderTest, TextErrorWinsOverALaterPropertyError)
 {

@@ -28,7 +28,7 @@ int TStringList::IndexOf(const std::string& s) const {
 
 std::string TStringList::Text() const {
     std::string r;
-    for (const auto& s : items_) { r += s; r += "\r\n"; }
+    for (const auto& s : items_) { r += s; r += lineBreak_; }
     return r;
 }
 

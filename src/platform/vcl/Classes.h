@@ -13,8 +13,9 @@ public:
     void Delete(int i);
     void Clear() { items_.clear(); }
     int IndexOf(const std::string& s) const;   // exact, case-sensitive
-    // The lines joined, each followed by CR LF (the class library's Text).
+    // The lines joined, each followed by the line break (CR LF unless set).
     std::string Text() const;
+    void SetLineBreak(const std::string& lineBreak) { lineBreak_ = lineBreak; }
     // Splits at CR LF, LF or CR; a final line end adds no empty line.
     void SetText(const std::string& text);
     void LoadFromFile(const std::string& path);  // throws EFOpenError
@@ -24,4 +25,5 @@ public:
     std::vector<std::string>& Lines() { return items_; }
 private:
     std::vector<std::string> items_;
+    std::string lineBreak_ = "\r\n";
 };

@@ -141,3 +141,15 @@ class TCustomPanel : public TWinControl {
 public:
     explicit TCustomPanel(TComponent* owner);
 };
+
+// Creates a control of kind T, owned by owner and placed in parent with its
+// name and bounds, as a form's constructor lays out its components.
+template <class T>
+T* CreateControl(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
+                 int height) {
+    T* c = new T(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    c->SetBounds(left, top, width, height);
+    return c;
+}

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,31 @@ QColor ToQColor(TColor c)
 
 TColor FromQColor(const QColor& q) { return q.red() | (q.green() << 8) | (q.blue() << 16); }
 
+// The font the font dialog starts on, for a name, size and style. A family
+// that is not installed is shown as the fixed-pitch font that stands in for
+// it; the style is chosen by its weight and slant, since the dialog would
+// otherwise take the family's first style (often an oblique one), so that a
+// user who changes only the size would get italic.
+QFont FontDialogStart(const QString& name, int size, bool bold, bool italic)
+{
+    QFont probe(name);
+    probe.setPointSize(size);
+    QString family = QFontDatabase::families().contains(name) ? name : QFontInfo(probe).family();
+    if (!QFontDatabase::isFixedPitch(family)) family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    QFont start(family);
+    start.setPointSize(size);
+    start.setBold(bold);
+    start.setItalic(italic);
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont f = QFontDatabase::font(family, style, size);
+        if ((f.weight() >= QFont::DemiBold) == bold && (f.style() != QFont::StyleNormal) == italic) {
+            start.setStyleName(style);
+            break;
+        }
+    }
+    return start;
+}
+
 void RegisterDialogs()
 {
     static bool done = false;
@@ -45,16 +71,23 @@ void RegisterDialogs()
     });
     Platform::RegisterModalKind("FontDialog", [](const Platform::ModalRequest& req) {
         Platform::ModalAnswer a;
+        // "name|size|style", the style holding "B" and "I" as they apply.
         const size_t bar = req.text.find('|');
-        QFont start(Platform::ToQ(req.text.substr(0, bar)));
-        if (bar != std::string::npos) start.setPointSize(std::max(1, std::atoi(req.text.c_str() + bar + 1)));
+        const size_t bar2 = bar == std::string::npos ? bar : req.text.find('|', bar + 1);
+        const QString name = Platform::ToQ(req.text.substr(0, bar));
+        const int size = bar == std::string::npos ? 10 : std::max(1, std::atoi(req.text.c_str() + bar + 1));
+        const std::string style = bar2 == std::string::npos ? "" : req.text.substr(bar2 + 1);
+        const QFont start = FontDialogStart(name, size, style.find('B') != std::string::npos,
+                                            style.find('I') != std::string::npos);
         bool ok = false;
         // Fixed-pitch, scalable fonts only.
         const QFont f = QFontDialog::getFont(&ok, start, nullptr, Platform::ToQ(req.caption),
                                              QFontDialog::MonospacedFonts | QFontDialog::ScalableFonts);
         a.result = ok ? mrOk : mrCancel;
         if (ok) {
-            a.text = Platform::FromQ(f.family()) + "|" + std::to_string(f.pointSize()) + "|" +
+            // The stand-in kept: the font keeps the name it was asked by.
+            const QString family = f.family() == start.family() ? name : f.family();
+            a.text = Platform::FromQ(family) + "|" + std::to_string(f.pointSize()) + "|" +
                      (f.bold() ? "B" : "") + (f.italic() ? "I" : "");
         }
         return a;
@@ -263,7 +296,7 @@ bool TFontDialog::Execute()
     Platform::ModalRequest req;
     req.kind = "FontDialog";
     req.caption = "Font";
-    req.text = name_ + "|" + std::to_string(size_);
+    req.text = name_ + "|" + std::to_string(size_) + "|" + (bold_ ? "B" : "") + (italic_ ? "I" : "");
     const Platform::ModalAnswer a = Platform::RunModal(req);
     if (a.result != mrOk || a.text.empty()) return false;
     const size_t p1 = a.text.find('|');

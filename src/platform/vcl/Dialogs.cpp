@@ -96,6 +96,18 @@ bool SelectDirectory(const std::string& caption, std::string& folder) {
     return true;
 }
 
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    Platform::ModalRequest req;
+    req.kind = "InputBox";
+    req.caption = caption;
+    req.prompt = prompt;
+    req.text = value;
+    Platform::ModalAnswer a = Platform::RunModal(req);
+    if (a.result != mrOk) return false;
+    value = a.text;
+    return true;
+}
+
 namespace {
 std::map<std::string, Platform::ModalResponder>& KindDialogs() {
     static std::map<std::string, Platform::ModalResponder> m;
@@ -151,10 +163,10 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
     }
     if (request.kind == "InputBox") {
         bool ok = false;
-        const QString typed = QInputDialog::getText(nullptr, ToQ(request.caption), ToQ(request.prompt),
-                                                    QLineEdit::Normal, ToQ(request.text), &ok);
+        QString text = QInputDialog::getText(nullptr, ToQ(request.caption), ToQ(request.prompt), QLineEdit::Normal,
+                                             ToQ(request.text), &ok);
         answer.result = ok ? mrOk : mrCancel;
-        if (ok) answer.text = FromQ(typed);
+        if (ok) answer.text = FromQ(text);
         return answer;
     }
     if (auto it = KindDialogs().find(request.kind); it != KindDialogs().end() && it->second)

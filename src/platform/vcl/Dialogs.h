@@ -33,8 +33,9 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 // A plain message with an OK button.
 void ShowMessage(const std::string& msg);
 
-// The one-line input box: true with the typed text in value (which holds the
-// default when it opens), false when cancelled.
+// The one-line input box: true with the typed text in value, false (value
+// unchanged) when cancelled. The request carries the preset as its text and
+// the prompt in its own field.
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 
 // The folder browser: true with the chosen folder, false when cancelled.
@@ -61,6 +62,7 @@ struct ModalRequest {
     int filterIndex = 1;
     std::string initialDir;
     bool selectionAvailable = false;
+    std::string prompt;               // InputBox: the label above the field
 };
 
 // The answer of a modal request: the modal result, and for file, folder,

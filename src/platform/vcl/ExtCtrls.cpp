@@ -59,7 +59,11 @@ void TLabel::ApplyFont() {
     Handle()->setPalette(pal);
 }
 
-TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {}
+TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
+    QObject::connect(static_cast<QPlainTextEdit*>(Handle()), &QPlainTextEdit::textChanged, [this] {
+        if (OnChange) Platform::Guard([&] { OnChange(this); });
+    });
+}
 
 std::string TMemo::Text() const {
     const std::string t = Platform::FromQ(static_cast<QPlainTextEdit*>(Handle())->toPlainText());

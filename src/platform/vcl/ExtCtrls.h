@@ -61,6 +61,14 @@ public:
     bool ReadOnly() const;
     void SetReadOnly(bool v);
     void SetWordWrap(bool v);
+    // ---- lines and change event (EditCtrls.cpp) ----
+    // The lines, as the class library counts them: an empty memo has none and
+    // a final empty line (after a last line end) is not counted.
+    int LineCount() const;
+    // Line i without its line end; the empty text beyond the last line.
+    std::string Lines(int i) const;
+    // Runs on every change of the text, by the user or the program.
+    TNotifyEvent OnChange;
 };
 
 class TButton : public TWinControl {
@@ -92,8 +100,12 @@ public:
     void SetFontBold(bool bold);
     // A key typed in the field; the Enter key arrives as 13.
     std::function<void(TObject* Sender, char& Key)> OnKeyPress;
+    // ---- background colour (EditCtrls.cpp) ----
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
 private:
     TColor fontColor_ = clWindowText;
+    TColor color_ = clWindow;
 };
 
 class TCheckBox : public TWinControl {

@@ -194,11 +194,13 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w, Height()); }
 void TForm::SetClientHeight(int h) {
-    // The client area is all of the window but its menu bar; before the first
-    // show the layout has not placed them yet, so ask the bar for its height.
+    // The client area fills the window below the menu bar. Before the first
+    // show the layout has not run, so the bar's own height is taken, not the
+    // difference of the two widgets' heights.
     QWidget* bar = impl_->window->layout() ? impl_->window->layout()->menuBar() : nullptr;
-    const int extra = bar ? bar->sizeHint().height() : 0;
-    SetBounds(Left(), Top(), Width(), h + extra);
+    int extra = !bar ? 0 : impl_->window->isVisible() ? impl_->window->height() - impl_->window->Client()->height()
+                                                      : bar->sizeHint().height();
+    SetBounds(Left(), Top(), Width(), h + std::max(0, extra));
 }
 
 TWindowState TForm::WindowState() const {

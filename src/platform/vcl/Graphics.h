@@ -7,7 +7,7 @@
 
 #include "syntax/SchemeTypes.h"
 
-// The face colour of buttons and of read-only panes.
+// The face of buttons, also the colour of a locked input field.
 constexpr TColor clBtnFace = SystemColor(15);
 
 enum TCursor { crDefault, crArrow, crHandPoint };

@@ -36,6 +36,12 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidge
                 Qt::QueuedConnection);
         }
     });
+    QObject::connect(t, &QTableWidget::itemChanged, [this](QTableWidgetItem* it) {
+        if (syncing_ || !editing_) return;
+        const int r = it->row(), c = it->column();
+        if (r < 0 || r >= rows_ || c < 0 || c >= cols_) return;
+        cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = Platform::FromQ(it->text());
+    });
     QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int, int) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });
@@ -111,6 +117,9 @@ void TStringGrid::SetTopRow(int row) {
 }
 
 void TStringGrid::SyncCell(int col, int row) {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    struct Restore { bool& flag; bool old; ~Restore() { flag = old; } } restore{syncing_, wasSyncing};
     QTableWidget* t = Table(this);
     QTableWidgetItem* it = t->item(row, col);
     if (!it) {
@@ -124,6 +133,9 @@ void TStringGrid::SyncCell(int col, int row) {
     bool fixed = row < fixedRows_ || col < fixedCols_;
     it->setBackground(fixed ? t->palette().button() : t->palette().base());
     CellShown(col, row);
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (editing_ && !fixed) flags |= Qt::ItemIsEditable;
+    it->setFlags(flags);
 }
 
 void TStringGrid::Sync() {

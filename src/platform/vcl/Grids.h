@@ -34,6 +34,15 @@ public:
     void SetTopRow(int row);
 
     std::function<void(TObject*, int col, int row, bool& canSelect)> OnSelectCell;
+    // ---- editing in place (EditCtrls.cpp) ----
+    // Cells of the non-fixed rows and columns take typed text; Tab moves to
+    // the next cell. A cell whose selection OnSelectCell refuses is not
+    // entered, and typing then goes nowhere.
+    void SetEditing(bool v);
+    bool Editing() const { return editing_; }
+    // Selects a cell as a user's click does (OnSelectCell first); true when
+    // the cell was entered.
+    bool SelectCell(int col, int row);
     TNotifyEvent OnDblClick;
 
 protected:
@@ -47,4 +56,5 @@ private:
     std::vector<std::vector<std::string>> cells_;   // [row][col]
     bool syncing_ = false;
     int defaultColWidth_ = 64;
+    bool editing_ = false;
 };

@@ -94,48 +94,86 @@ public:
         return it == keys_.end() ? nullptr : &it->second;
     }
 
+    const std::string& LastError() const { return lastError_; }
+
     bool Create(const std::string& path) {
         if (Find(path)) return true;
-        if (readOnly_) return false;
-        // The key and every missing ancestor.
-        size_t pos = 0;
-        while (true) {
-            pos = path.find('\\', pos + 1);
-            std::string p = path.substr(0, pos);
-            if (!Find(p)) keys_[Fold(p)].path = p;
-            if (pos == std::string::npos) break;
-        }
-        return Save();
+        return Change([&] {
+            AddKey(path);
+            return true;
+        });
     }
 
     bool SetValue(const std::string& path, const std::string& name, ValueKind kind, const std::string& data) {
-        if (readOnly_) return false;
-        Key* k = Find(path);
-        if (!k) return false;
-        Value& v = k->values[Fold(name)];
-        Value old = v;
-        if (v.name.empty()) v.name = name;
-        v.kind = kind;
-        v.data = data;
-        if (!Save()) { v = old; return false; }
-        return true;
+        return Change([&] {
+            Key* k = Find(path);
+            if (!k) return Refuse("the key is missing");
+            Value& v = k->values[Fold(name)];
+            if (v.name.empty()) v.name = name;
+            v.kind = kind;
+            v.data = data;
+            return true;
+        });
     }
 
     bool EraseValue(const std::string& path, const std::string& name) {
-        if (readOnly_) return false;
-        Key* k = Find(path);
-        if (!k || !k->values.erase(Fold(name))) return false;
-        return Save();
+        return Change([&] {
+            Key* k = Find(path);
+            if (!k || !k->values.erase(Fold(name))) return Refuse("the value is missing");
+            return true;
+        });
     }
 
     bool EraseKey(const std::string& path) {
-        if (readOnly_ || !Find(path)) return false;
-        std::string f = Fold(path);
-        for (auto it = keys_.begin(); it != keys_.end();) {
-            if (it->first == f || it->first.rfind(f + "\\", 0) == 0) it = keys_.erase(it);
-            else ++it;
-        }
-        return Save();
+        return Change([&] {
+            if (!Find(path)) return Refuse("the key is missing");
+            EraseTree(path);
+            return true;
+        });
+    }
+
+    // Data and kind move to the new name; only when the old name exists and
+    // the new one does not (the same name in other letters is the same value).
+    bool RenameValue(const std::string& path, const std::string& from, const std::string& to) {
+        return Change([&] {
+            Key* k = Find(path);
+            if (!k) return Refuse("the key is missing");
+            auto it = k->values.find(Fold(from));
+            if (it == k->values.end()) return Refuse("the value is missing");
+            if (k->values.count(Fold(to))) return Refuse("a value of the new name exists");
+            Value v = it->second;
+            v.name = to;
+            k->values.erase(it);
+            k->values[Fold(to)] = v;
+            return true;
+        });
+    }
+
+    // Copies the tree of `from` to `to` (created), then erases `from` when
+    // asked; only when `from` exists and `to` does not, and `to` does not lie
+    // inside `from`.
+    bool CopyTree(const std::string& from, const std::string& to, bool eraseSource) {
+        return Change([&] {
+            if (!Find(from)) return Refuse("the source key is missing");
+            if (Find(to)) return Refuse("the destination key exists");
+            if (Inside(to, from)) return Refuse("the destination lies inside the source");
+            CopyInto(from, to);
+            if (eraseSource) EraseTree(from);
+            return true;
+        });
+    }
+
+    // Replaces the tree of `to` by a copy of the tree of `from` in one
+    // change: the file holds either the old or the new tree, never a part of
+    // both, and never neither.
+    bool ReplaceTree(const std::string& from, const std::string& to) {
+        return Change([&] {
+            if (!Find(from)) return Refuse("the source key is missing");
+            if (Inside(to, from) || Inside(from, to)) return Refuse("one key lies inside the other");
+            if (Find(to)) EraseTree(to);
+            CopyInto(from, to);
+            return true;
+        });
     }
 
     std::vector<std::string> SubKeys(const std::string& path) {
@@ -149,6 +187,63 @@ public:
     }
 
 private:
+    // Runs one change on the keys and writes the store; a refused change or
+    // a failed write leaves keys and file as they were.
+    template <class F>
+    bool Change(F change) {
+        if (readOnly_) return Refuse("the settings file is read-only for this run");
+        std::map<std::string, Key> before = keys_;
+        if (!change() || !Save()) {
+            keys_ = std::move(before);
+            return false;
+        }
+        lastError_.clear();
+        return true;
+    }
+
+    bool Refuse(const std::string& why) {
+        lastError_ = why;
+        return false;
+    }
+
+    static bool Inside(const std::string& path, const std::string& ancestor) {
+        const std::string p = Fold(path), a = Fold(ancestor);
+        return p == a || p.rfind(a + "\\", 0) == 0;
+    }
+
+    // The key and every missing ancestor.
+    void AddKey(const std::string& path) {
+        size_t pos = 0;
+        while (true) {
+            pos = path.find('\\', pos + 1);
+            std::string p = path.substr(0, pos);
+            if (!Find(p)) keys_[Fold(p)].path = p;
+            if (pos == std::string::npos) break;
+        }
+    }
+
+    void EraseTree(const std::string& path) {
+        for (auto it = keys_.begin(); it != keys_.end();) {
+            if (Inside(it->first, path)) it = keys_.erase(it);
+            else ++it;
+        }
+    }
+
+    // Every key of the tree at `from` again below `to`, with its values;
+    // the subkeys keep their own spelling.
+    void CopyInto(const std::string& from, const std::string& to) {
+        AddKey(to);
+        const std::string f = Fold(from);
+        std::vector<std::pair<std::string, Key>> copies;
+        for (auto& [folded, key] : keys_) {
+            if (!Inside(folded, from)) continue;
+            Key k = key;
+            k.path = to + key.path.substr(f.size());
+            copies.emplace_back(Fold(k.path), std::move(k));
+        }
+        for (auto& [folded, key] : copies) keys_[folded] = std::move(key);
+    }
+
     void Load() {
         struct stat st;
         if (stat(file_.c_str(), &st) != 0) return;   // no store yet: empty
@@ -219,7 +314,10 @@ private:
         std::string dir = ExtractFileDir(file_);
         std::string parent = ExtractFileDir(dir);
         ForceDirectories(parent);
-        if (!CreatePrivateDirectory(dir)) return false;
+        if (!CreatePrivateDirectory(dir)) {
+            lastError_ = "the folder " + dir + " cannot be created";
+            return false;
+        }
         std::string out = std::string(kHeader) + "\n";
         for (auto& [f, k] : keys_) {
             out += "K " + Escape(k.path) + "\n";
@@ -227,16 +325,26 @@ private:
                 out += std::string(v.kind == ValueKind::Text ? "S " : "N ") + Escape(v.name) + " " + Escape(v.data) + "\n";
         }
         std::string tmp = file_ + ".tmp-" + std::to_string(getpid());
+        auto fail = [&](int fd) {
+            lastError_ = std::string(std::strerror(errno)) + " (" + file_ + ")";
+            if (fd >= 0) close(fd);
+            unlink(tmp.c_str());
+            return false;
+        };
         int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            lastError_ = std::string(std::strerror(errno)) + " (" + tmp + ")";
+            return false;
+        }
         size_t done = 0;
         while (done < out.size()) {
             ssize_t w = write(fd, out.data() + done, out.size() - done);
-            if (w < 0) { if (errno == EINTR) continue; close(fd); unlink(tmp.c_str()); return false; }
+            if (w < 0) { if (errno == EINTR) continue; return fail(fd); }
             done += static_cast<size_t>(w);
         }
-        if (fsync(fd) != 0 || close(fd) != 0) { unlink(tmp.c_str()); return false; }
-        if (std::rename(tmp.c_str(), file_.c_str()) != 0) { unlink(tmp.c_str()); return false; }
+        if (fsync(fd) != 0) return fail(fd);
+        if (close(fd) != 0) return fail(-1);
+        if (std::rename(tmp.c_str(), file_.c_str()) != 0) return fail(-1);
         return true;
     }
 
@@ -244,6 +352,7 @@ private:
     std::string file_;
     std::map<std::string, Key> keys_;   // by folded path; "" is the root
     bool readOnly_ = false;
+    std::string lastError_;
 };
 
 std::map<std::string, std::unique_ptr<Store>>& Stores() {
@@ -353,6 +462,22 @@ int TRegistry::ReadInteger(const std::string& name) const {
 bool TRegistry::DeleteValue(const std::string& name) { return open_ && StoreFor(root_).EraseValue(current_, name); }
 
 bool TRegistry::DeleteKey(const std::string& key) { return StoreFor(root_).EraseKey(Resolve(key)); }
+
+bool TRegistry::CreateKey(const std::string& key) { return StoreFor(root_).Create(Resolve(key)); }
+
+bool TRegistry::RenameValue(const std::string& oldName, const std::string& newName) {
+    return open_ && StoreFor(root_).RenameValue(current_, oldName, newName);
+}
+
+void TRegistry::MoveKey(const std::string& oldName, const std::string& newName, bool deleteSource) {
+    StoreFor(root_).CopyTree(Resolve(oldName), Resolve(newName), deleteSource);
+}
+
+bool TRegistry::ReplaceKey(const std::string& source, const std::string& destination) {
+    return StoreFor(root_).ReplaceTree(Resolve(source), Resolve(destination));
+}
+
+std::string TRegistry::LastError() const { return StoreFor(root_).LastError(); }
 
 std::vector<std::string> TRegistry::GetValueNames() const {
     std::vector<std::string> r;

@@ -40,7 +40,27 @@ public:
     void WriteInteger(const std::string& name, int value);
     int ReadInteger(const std::string& name) const;
     bool DeleteValue(const std::string& name);
+    // The key with all its subkeys.
     bool DeleteKey(const std::string& key);
+    // Creates the key (and its missing ancestors) without opening it; true
+    // when it exists afterwards.
+    bool CreateKey(const std::string& key);
+    // Moves a value of the open key to a new name, data and kind included;
+    // only when the old name exists and the new one does not.
+    bool RenameValue(const std::string& oldName, const std::string& newName);
+    // Copies the key tree oldName to newName (every value and subkey), then
+    // deletes oldName when asked; only when oldName exists and newName does
+    // not, otherwise nothing happens.
+    void MoveKey(const std::string& oldName, const std::string& newName, bool deleteSource);
+    // Replaces the tree of destination (created when missing) by a copy of
+    // the tree of source, which stays, as one change: the store on disk holds
+    // the old tree or the new one, never a mix and never neither. False, and
+    // nothing changed, when source is missing, one key lies inside the other,
+    // or the store refuses.
+    bool ReplaceKey(const std::string& source, const std::string& destination);
+    // Why the last change of this root's store was refused ("" after a change
+    // that succeeded).
+    std::string LastError() const;
     std::vector<std::string> GetValueNames() const;
     std::vector<std::string> GetKeyNames() const;
 

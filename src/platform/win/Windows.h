@@ -103,4 +103,7 @@ void SetSystemMetricOverride(int index, int value);
 void SetVersionOverride(DWORD platform, DWORD major, DWORD minor);
 // Replaces the executable's path (empty removes the replacement).
 void SetModuleFileNameOverride(const std::string& path);
+// Makes SetEnvironmentVariableA fail for this one name, as the system refuses
+// a variable (empty removes the switch).
+void SetEnvironmentFailure(const std::string& name);
 }

@@ -1,0 +1,181 @@
+// The dialog of the nine user environment variables: the name rule, the
+// check of every row, "Default", and "Environment Variables..." of the main
+// bar, which fills the dialog and applies and stores its result.
+#include "cgi/MF_EnvVar.h"
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Windows.h"
+#include "shell/MF_Start.h"
+#include "shell/SettingsStore.h"
+#include "shell/WebAddresses.h"
+
+const std::array<const char*, 9> EnvVarDefaultNames = {"REMOTE_ADDR",     "REMOTE_HOST",  "HTTP_COOKIE",
+                                                       "SERVER_NAME",     "SERVER_ADMIN", "HTTP_USER_AGENT",
+                                                       "HTTP_REFERER",    "SERVER_PROTOCOL", "SERVER_PORT"};
+const std::array<const char*, 9> EnvVarDefaultValues = {"127.0.0.1",   "localhost", "",         "localhost", "",
+                                                        "Mozilla/4.0", Web::HomePage, "HTTP/1.1", "80"};
+
+namespace {
+
+// The standing CGI variables set at start, the per-run ones, the names the
+// system keeps for itself, and those that change how perl, the debugger or
+// any child runs.
+const char* const kReservedNames[] = {
+    "SERVER_SOFTWARE", "GATEWAY_INTERFACE", "DOCUMENT_ROOT", "REQUEST_METHOD", "CONTENT_LENGTH", "QUERY_STRING",
+    "SCRIPT_NAME",     "BLASTER",           "CMDLINE",       "COMSPEC",        "PATH",           "PROMPT",
+    "TEMP",            "TMP",               "WINBOOTDIR",    "WINDIR",         "HOME",           "SHELL",
+    "IFS",             "TMPDIR",            "ENV",           "BASH_ENV"};
+// Every name that begins with one of these: the dynamic loader's (LD_PRELOAD,
+// LD_LIBRARY_PATH ...) and perl's (PERL5LIB, PERL5OPT, PERL5DB, PERLDB_OPTS,
+// PERLLIB, PERL_UNICODE ...).
+const char* const kReservedPrefixes[] = {"LD_", "PERL"};
+
+}  // namespace
+
+bool TMF_EnvVar::IsReservedName(const std::string& name) {
+    for (const char* r : kReservedNames)
+        if (name == r) return true;
+    for (const char* p : kReservedPrefixes)
+        if (name.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+bool TMF_EnvVar::IsValidName(const std::string& trimmedName) {
+    for (char c : trimmedName)
+        if (!((c >= 'A' && c <= 'Z') || c == '_')) return false;
+    return !IsReservedName(trimmedName);
+}
+
+TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
+    SetName("MF_EnvVar");
+    SetCaption("Environment Variables");
+    SetPosition(poScreenCenter);
+    SetClientWidth(410);
+    SetClientHeight(359);
+    SetConstraints(Width(), Height(), Width(), Height());
+    GroupBox1 = CreateControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 394, 306);
+    Label1 = CreateControl<TLabel>(this, GroupBox1, "Label1", 14, 18, 145, 16);
+    Label1->SetCaption("Variable Name");
+    Label2 = CreateControl<TLabel>(this, GroupBox1, "Label2", 168, 18, 210, 16);
+    Label2->SetCaption("Variable Value");
+    TEdit** names[9] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
+    TEdit** values[9] = {&Edit10, &Edit11, &Edit12, &Edit13, &Edit14, &Edit15, &Edit16, &Edit17, &Edit18};
+    // Created row by row, name then value: the tab order runs along the rows.
+    for (int r = 0; r < 9; ++r) {
+        const int top = 38 + r * 29;
+        *names[r] = CreateControl<TEdit>(this, GroupBox1, "Edit" + IntToStr(r + 1), 14, top, 145, 21);
+        *values[r] = CreateControl<TEdit>(this, GroupBox1, "Edit" + IntToStr(r + 10), 168, top, 210, 21);
+        NameEdits[static_cast<size_t>(r)] = *names[r];
+        ValueEdits[static_cast<size_t>(r)] = *values[r];
+        (*names[r])->OnChange = [this, r](TObject*) { NameChange(r); };
+    }
+    Button1 = CreateControl<TButton>(this, this, "Button1", 246, 322, 75, 25);
+    Button1->SetCaption("OK");
+    Button1->SetEnabled(false);
+    Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+    Button2 = CreateControl<TButton>(this, this, "Button2", 327, 322, 75, 25);
+    Button2->SetCaption("Cancel");
+    Button2->SetModalResult(mrCancel);
+    Button2->OnClick = [this](TObject*) { Close(); };
+    CheckBox1 = CreateControl<TCheckBox>(this, this, "CheckBox1", 14, 326, 120, 17);
+    CheckBox1->SetCaption("Default");
+    CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+void TMF_EnvVar::SetValueLocked(int r, bool locked) {
+    TEdit* e = ValueEdits[static_cast<size_t>(r)];
+    e->SetReadOnly(locked);
+    e->SetColor(locked ? clBtnFace : clWindow);
+}
+
+void TMF_EnvVar::NameChange(int r) {
+    std::array<std::string, 9> n;
+    for (int k = 0; k < 9; ++k) n[static_cast<size_t>(k)] = Trim(NameEdits[static_cast<size_t>(k)]->Text());
+    const std::string& own = n[static_cast<size_t>(r)];
+    if (own.empty()) SetValueLocked(r, true);
+    if (!IsValidName(own)) {
+        Button1->SetEnabled(false);
+        SetValueLocked(r, true);
+    } else {
+        bool otherInvalid = false;
+        for (int k = 0; k < 9; ++k)
+            if (k != r && !IsValidName(n[static_cast<size_t>(k)])) otherInvalid = true;
+        Button1->SetEnabled(!otherInvalid);
+        if (!own.empty()) SetValueLocked(r, false);
+    }
+    if (HasDuplicateNames()) Button1->SetEnabled(false);
+}
+
+bool TMF_EnvVar::HasDuplicateNames() const {
+    for (int i = 0; i < 9; ++i) {
+        const std::string a = Trim(NameEdits[static_cast<size_t>(i)]->Text());
+        if (a.empty()) continue;
+        for (int j = i + 1; j < 9; ++j)
+            if (a == Trim(NameEdits[static_cast<size_t>(j)]->Text())) return true;
+    }
+    return false;
+}
+
+void TMF_EnvVar::FormShow(TObject*) {
+    for (int r = 0; r < 9; ++r) NameChange(r);
+}
+
+void TMF_EnvVar::CheckBox1Click(TObject*) {
+    if (!CheckBox1->Checked()) return;
+    for (size_t r = 0; r < 9; ++r) {
+        NameEdits[r]->SetText(EnvVarDefaultNames[r]);
+        ValueEdits[r]->SetText(EnvVarDefaultValues[r]);
+    }
+    Button1->SetEnabled(true);
+}
+
+void TMF_EnvVar::Button1Click(TObject*) {
+    SetModalResult(mrOk);
+    Close();
+}
+
+void TMF_EnvVar::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+
+void TMF_Start::Environmentvariables1Click(TObject*) {
+    auto* dialog = new TMF_EnvVar(Application);
+    dialog->DoCreate();
+    for (size_t k = 0; k < 9; ++k) {
+        dialog->NameEdits[k]->SetText(EnvVarNames[k] == "-" ? std::string() : EnvVarNames[k]);
+        dialog->ValueEdits[k]->SetText(EnvVarValues[k] == "-" ? std::string() : EnvVarValues[k]);
+    }
+    dialog->CheckBox1->SetChecked(false);
+    if (dialog->ShowModal() != mrOk) return;
+
+    for (size_t k = 0; k < 9; ++k) {
+        EnvVarNames[k] = Trim(dialog->NameEdits[k]->Text());
+        EnvVarValues[k] = Trim(dialog->ValueEdits[k]->Text());
+        if (EnvVarValues[k] == "-") EnvVarValues[k].clear();
+    }
+    bool failed = false;
+    for (size_t k = 0; k < 9; ++k) {
+        if (EnvVarNames[k].empty()) {
+            EnvVarValues[k] = "-";
+            continue;
+        }
+        // OK is enabled only for valid names; a name that is not is never set.
+        if (!TMF_EnvVar::IsValidName(EnvVarNames[k]) || !SetEnvironmentVariableA(EnvVarNames[k], EnvVarValues[k]))
+            failed = true;
+    }
+    if (failed) ShowErrorBox(1090);
+
+    try {
+        TSettingsStore store;
+        if (store.OpenKey("\\Perl\\EnvVar")) {
+            for (size_t k = 0; k < 9; ++k) {
+                const std::string n = IntToStr(static_cast<long long>(k + 1));
+                store.Write("Opt" + n + "K", EnvVarNames[k].empty() ? "-" : EnvVarNames[k]);
+                store.Write("Opt" + n + "V", EnvVarValues[k].empty() ? "-" : EnvVarValues[k]);
+            }
+            store.CloseKey();
+        }
+    } catch (const std::exception&) {
+        // A failure of the settings store is not reported.
+    }
+}

@@ -1,0 +1,60 @@
+// The dialog of the nine user environment variables (TMF_EnvVar) and the rule
+// a variable's name must meet. The pairs themselves live in the main bar's
+// working copy (EnvVarNames, EnvVarValues) and in the store's "\Perl\EnvVar".
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/vcl/DialogCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+
+// The defaults of the nine pairs: the names, and the values "Default" puts
+// into the dialog (an empty text where the store keeps "-").
+extern const std::array<const char*, 9> EnvVarDefaultNames;
+extern const std::array<const char*, 9> EnvVarDefaultValues;
+
+class TMF_EnvVar : public TForm {
+public:
+    explicit TMF_EnvVar(TComponent* owner);
+
+    TGroupBox* GroupBox1;
+    TLabel *Label1, *Label2;                  // "Variable Name", "Variable Value"
+    // Edit1 to Edit9: the names; Edit10 to Edit18: the values of the same rows.
+    TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9;
+    TEdit *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15, *Edit16, *Edit17, *Edit18;
+    TCheckBox* CheckBox1;                     // "Default"
+    TButton *Button1, *Button2;               // "OK", "Cancel"
+    // The fields by row: NameEdits[r] and ValueEdits[r], r = 0 to 8.
+    std::array<TEdit*, 9> NameEdits{}, ValueEdits{};
+
+    // The check of the whole dialog from the point of view of row r (0 to 8);
+    // Edit1Change to Edit9Change run it for their rows.
+    void NameChange(int r);
+    void Edit1Change(TObject*) { NameChange(0); }
+    void Edit2Change(TObject*) { NameChange(1); }
+    void Edit3Change(TObject*) { NameChange(2); }
+    void Edit4Change(TObject*) { NameChange(3); }
+    void Edit5Change(TObject*) { NameChange(4); }
+    void Edit6Change(TObject*) { NameChange(5); }
+    void Edit7Change(TObject*) { NameChange(6); }
+    void Edit8Change(TObject*) { NameChange(7); }
+    void Edit9Change(TObject*) { NameChange(8); }
+    void FormShow(TObject* Sender);
+    void CheckBox1Click(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+
+    // Names no pair may take: the standing and per-run CGI variables, the
+    // system's own, and every name that changes how perl, its debugger, the
+    // dynamic loader or a shell started by a script runs (compared exactly).
+    static bool IsReservedName(const std::string& name);
+    // A trimmed name that may be set: only "A" to "Z" and "_", not reserved.
+    // The empty name is valid (it marks an empty pair).
+    static bool IsValidName(const std::string& trimmedName);
+    bool HasDuplicateNames() const;
+
+private:
+    void SetValueLocked(int r, bool locked);
+};
