@@ -340,7 +340,9 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         W->Timer1Timer(W->Timer1);
         EXPECT_FALSE(W->Timer1->Enabled());
         EXPECT_EQ(fs::exists(Scratch() + "run10.htm"), c.pageWritten);
-        if (c.pageWritten) EXPECT_EQ(vt::ReadFile(Scratch() + "run10.htm").find("Now you can run"), std::string::npos);
+        if (c.pageWritten) {
+            EXPECT_EQ(vt::ReadFile(Scratch() + "run10.htm").find("Now you can run"), std::string::npos);
+        }
         EXPECT_EQ(RunState[k], rsRunning) << "the run starts at once";
         Finish();
         EXPECT_NE(Output().find("BODY=" + Hex("v=7")), std::string::npos) << Output();
@@ -463,7 +465,9 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     QueueAnswer(mrOk, dir + "/other.htm");
     W->ToolButton39Click(W->ToolButton39);
     fs::permissions(dir, fs::perms::owner_all);
-    if (geteuid() != 0) EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
+    if (geteuid() != 0) {
+        EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
+    }
 }
 
 }  // namespace
