@@ -2,6 +2,7 @@
 // browser pane whose submission is captured instead of sent, the "Input data"
 // page that shows it, the request method override, Multiple Steps and
 // Autorun, and the form page's source with Open, Edit, Save and Save As.
+#include "cgi/PaneMenu.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -9,18 +10,6 @@
 #include "shell/SlotState.h"
 
 namespace {
-
-TToolButton* Tool(TComponent* owner, TToolBar* bar, const char* name, const char* caption,
-                  TToolButtonStyle style = tbsButton) {
-    auto* b = new TToolButton(owner);
-    b->SetName(name);
-    b->SetParent(bar);
-    b->SetStyle(style);
-    b->SetCaption(caption);
-    b->SetHint(caption);
-    b->SetShowHint(true);
-    return b;
-}
 
 TMenuItem* Entry(TComponent* owner, TPopupMenu* menu, const char* name, const char* caption) {
     auto* m = new TMenuItem(owner);
@@ -86,37 +75,21 @@ void TMF_Cod::CreateFormCapture() {
     ToolButton46->SetImageIndex(kEditPicture);
     ToolButton56->SetEnabled(false);
     ToolButton57->SetEnabled(false);
-    ToolButton50 = Tool(this, ToolBar6, "ToolButton50", "Request method", tbsDropDown);
+    ToolButton50 = StdInputToolButton(this, ToolBar6, "ToolButton50", "Request method", tbsDropDown);
     ToolButton50->SetDropdownMenu(PopupMenu5);
     ToolButton50->SetImageIndex(kDefaultPicture);
     Default1 = Entry(this, PopupMenu5, "Default1", "Default");
     GET1 = Entry(this, PopupMenu5, "GET1", "GET");
     POST1 = Entry(this, PopupMenu5, "POST1", "POST");
     Default1->SetChecked(true);
-    ToolButton38 = Tool(this, ToolBar9, "ToolButton38", "Save");
-    ToolButton39 = Tool(this, ToolBar9, "ToolButton39", "Save As");
-    ToolButton44 = Tool(this, ToolBar9, "ToolButton44", "Syntax highlight disable", tbsCheck);
+    ToolButton38 = StdInputToolButton(this, ToolBar9, "ToolButton38", "Save");
+    ToolButton39 = StdInputToolButton(this, ToolBar9, "ToolButton39", "Save As");
+    ToolButton44 = StdInputToolButton(this, ToolBar9, "ToolButton44", "Syntax highlight disable", tbsCheck);
     ToolButton38->SetEnabled(false);
 
-    Undo3 = Entry(this, PopupMenu6, "Undo3", "Undo");
-    Entry(this, PopupMenu6, "N14", "-");
-    Cut4 = Entry(this, PopupMenu6, "Cut4", "Cut");
-    Copy5 = Entry(this, PopupMenu6, "Copy5", "Copy");
-    Paste4 = Entry(this, PopupMenu6, "Paste4", "Paste");
-    Delete4 = Entry(this, PopupMenu6, "Delete4", "Delete");
-    Entry(this, PopupMenu6, "N15", "-");
-    SelectAll5 = Entry(this, PopupMenu6, "SelectAll5", "Select All");
-    SynEdit3->SetPopupMenu(PopupMenu6);
-    PopupMenu6->OnPopup = [this](TObject* s) { PopupMenu6Popup(s); };
-    Undo3->OnClick = [this](TObject*) {
-        SynEdit3->Undo();
-        if (SynEdit3->CanUndo()) SynEdit3->Undo();
-    };
-    Cut4->OnClick = [this](TObject*) { if (SynEdit3->SelAvail()) SynEdit3->CutToClipboard(); };
-    Copy5->OnClick = [this](TObject*) { if (SynEdit3->SelAvail()) SynEdit3->CopyToClipboard(); };
-    Paste4->OnClick = [this](TObject*) { if (SynEdit3->CanPaste()) SynEdit3->PasteFromClipboard(); };
-    Delete4->OnClick = [this](TObject*) { if (SynEdit3->SelAvail()) SynEdit3->ClearSelection(); };
-    SelectAll5->OnClick = [this](TObject*) { SynEdit3->SelectAll(); };
+    const auto items = BindTextPaneMenu(this, SynEdit3, PopupMenu6,
+                                        {"Undo3", "N14", "Cut4", "Copy5", "Paste4", "Delete4", "N15", "SelectAll5"});
+    Undo3 = items[0], Cut4 = items[1], Copy5 = items[2], Paste4 = items[3], Delete4 = items[4], SelectAll5 = items[5];
 
     OpenDialog3->SetFilter(kFormFilter);
     SaveDialog4->SetFilter(kSourceFilter);
@@ -410,12 +383,4 @@ void TMF_Cod::ToolButton44Click(TObject*) {
     SynEdit3->ApplyHighlighter();
 }
 
-void TMF_Cod::PopupMenu6Popup(TObject*) {
-    const bool writable = !SynEdit3->ReadOnly(), selection = SynEdit3->SelAvail();
-    Undo3->SetEnabled(SynEdit3->CanUndo() && writable);
-    Cut4->SetEnabled(selection && writable);
-    Copy5->SetEnabled(selection);
-    Paste4->SetEnabled(SynEdit3->CanPaste() && writable);
-    Delete4->SetEnabled(selection && writable);
-    SelectAll5->SetEnabled(!SynEdit3->Text().empty());
-}
+void TMF_Cod::PopupMenu6Popup(TObject* Sender) { PopupMenu6->OnPopup(Sender); }

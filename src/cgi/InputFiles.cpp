@@ -1,29 +1,11 @@
 // The "Input files" mode of a script window: a list of files that every run
 // passes to the script as quoted arguments (run/ProcessTable.cpp builds them),
 // and a pane below the list where a listed file is viewed, edited and saved.
+#include "cgi/PaneMenu.h"
 #include "platform/vcl/Dialogs.h"
 #include "scriptwin/MF_Cod.h"
 
 namespace {
-
-TToolButton* Tool(TComponent* owner, TToolBar* bar, const char* name, const char* caption) {
-    auto* b = new TToolButton(owner);
-    b->SetName(name);
-    b->SetParent(bar);
-    b->SetStyle(tbsButton);
-    b->SetCaption(caption);
-    b->SetHint(caption);
-    b->SetShowHint(true);
-    return b;
-}
-
-TMenuItem* Entry(TComponent* owner, TPopupMenu* menu, const char* name, const char* caption) {
-    auto* m = new TMenuItem(owner);
-    m->SetName(name);
-    m->SetCaption(caption);
-    menu->Items()->Add(m);
-    return m;
-}
 
 constexpr size_t kLongestPath = 1024;
 
@@ -34,16 +16,16 @@ void CannotOpen(const std::string& path) {
 }  // namespace
 
 void TMF_Cod::CreateInputFiles() {
-    ToolButton34 = Tool(this, ToolBar7, "ToolButton34", "Add input file");
-    ToolButton47 = Tool(this, ToolBar7, "ToolButton47", "Remove input file");
+    ToolButton34 = StdInputToolButton(this, ToolBar7, "ToolButton34", "Add input file");
+    ToolButton47 = StdInputToolButton(this, ToolBar7, "ToolButton47", "Remove input file");
     ToolButton47->SetEnabled(false);
     ToolBar5 = new TToolBar(this);
     ToolBar5->SetName("ToolBar5");
     ToolBar5->SetParent(TabSheet11);
     ToolBar5->SetHeight(28);
     ToolBar5->SetAlign(alBottom);
-    ToolButton6 = Tool(this, ToolBar5, "ToolButton6", "Edit input file");
-    ToolButton12 = Tool(this, ToolBar5, "ToolButton12", "Save");
+    ToolButton6 = StdInputToolButton(this, ToolBar5, "ToolButton6", "Edit input file");
+    ToolButton12 = StdInputToolButton(this, ToolBar5, "ToolButton12", "Save");
     ToolButton6->SetEnabled(false);
     ToolButton12->SetEnabled(false);
 
@@ -55,25 +37,9 @@ void TMF_Cod::CreateInputFiles() {
     StringGrid3->SetDefaultRowHeight(15);
     SynEdit2->SetReadOnly(true);
 
-    Undo4 = Entry(this, PopupMenu7, "Undo4", "Undo");
-    Entry(this, PopupMenu7, "N16", "-");
-    Cut5 = Entry(this, PopupMenu7, "Cut5", "Cut");
-    Copy6 = Entry(this, PopupMenu7, "Copy6", "Copy");
-    Paste5 = Entry(this, PopupMenu7, "Paste5", "Paste");
-    Delete5 = Entry(this, PopupMenu7, "Delete5", "Delete");
-    Entry(this, PopupMenu7, "N17", "-");
-    SelectAll6 = Entry(this, PopupMenu7, "SelectAll6", "Select All");
-    SynEdit2->SetPopupMenu(PopupMenu7);
-    PopupMenu7->OnPopup = [this](TObject* s) { PopupMenu7Popup(s); };
-    Undo4->OnClick = [this](TObject*) {
-        SynEdit2->Undo();
-        if (SynEdit2->CanUndo()) SynEdit2->Undo();
-    };
-    Cut5->OnClick = [this](TObject*) { if (SynEdit2->SelAvail()) SynEdit2->CutToClipboard(); };
-    Copy6->OnClick = [this](TObject*) { if (SynEdit2->SelAvail()) SynEdit2->CopyToClipboard(); };
-    Paste5->OnClick = [this](TObject*) { if (SynEdit2->CanPaste()) SynEdit2->PasteFromClipboard(); };
-    Delete5->OnClick = [this](TObject*) { if (SynEdit2->SelAvail()) SynEdit2->ClearSelection(); };
-    SelectAll6->OnClick = [this](TObject*) { SynEdit2->SelectAll(); };
+    const auto items = BindTextPaneMenu(this, SynEdit2, PopupMenu7,
+                                        {"Undo4", "N16", "Cut5", "Copy6", "Paste5", "Delete5", "N17", "SelectAll6"});
+    Undo4 = items[0], Cut5 = items[1], Copy6 = items[2], Paste5 = items[3], Delete5 = items[4], SelectAll6 = items[5];
 
     OpenDialog4->SetFilter("All files (*.*)|*.*");
     ToolButton5->OnClick = [this](TObject* s) { ToolButton5Click(s); };
@@ -200,12 +166,4 @@ void TMF_Cod::ToolButton12Click(TObject*) {
     ToolButton12->SetEnabled(false);
 }
 
-void TMF_Cod::PopupMenu7Popup(TObject*) {
-    const bool writable = !SynEdit2->ReadOnly(), selection = SynEdit2->SelAvail();
-    Undo4->SetEnabled(SynEdit2->CanUndo() && writable);
-    Cut5->SetEnabled(selection && writable);
-    Copy6->SetEnabled(selection);
-    Paste5->SetEnabled(SynEdit2->CanPaste() && writable);
-    Delete5->SetEnabled(selection && writable);
-    SelectAll6->SetEnabled(!SynEdit2->Text().empty());
-}
+void TMF_Cod::PopupMenu7Popup(TObject* Sender) { PopupMenu7->OnPopup(Sender); }
