@@ -40,39 +40,10 @@ void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
         }
     }
     try {
-        w->MemoSource1->LoadFromFile(path);
+        bar->PutScriptIntoWindow(k, path, 1286, 1287);
     } catch (const std::exception& e) {
         Fail(e.what());
-        return;
     }
-    const std::string kept = bar->RunListItems[0]->Caption();
-    w->SetCaption(bar->FileNameOfPath(path));
-    w->ScriptModified = false;
-
-    bool renamed = false;
-    for (TMenuItem* item : bar->OpenScriptItems) {
-        if (item->Visible() && item->Caption() == kept) {
-            item->SetCaption(path);
-            renamed = true;
-            break;
-        }
-    }
-    if (!renamed) bar->ShowErrorBox(1286);
-    if (bar->RunListItems[0]->Visible()) bar->RunListItems[0]->SetCaption(path);
-    else bar->ShowErrorBox(1287);
-
-    bar->ClearallBreakpoint1->SetEnabled(false);
-    bar->ClearAllBookmark1->SetEnabled(false);
-    for (TMenuItem* item : bar->ToggleBookmarkItems) item->SetChecked(false);
-    for (TMenuItem* item : bar->GotoBookmarkItems) item->SetEnabled(false);
-    bar->Undo1->SetEnabled(false);
-    bar->Redo1->SetEnabled(false);
-    bar->ToolButton6->SetEnabled(false);
-    bar->ToolButton4->SetEnabled(false);
-    bar->ResetFindNext();
-    bar->UpdateSaveCommands(false);
-    bar->AddRecentFile(path);
-    bar->LoadRecentFiles();
 }
 
 // An HTML form page into the window's "Query from browser" pane.

@@ -375,6 +375,12 @@ void TMF_Cod::Open1Click(TObject*) {
             return;
         }
     }
+    bar->PutScriptIntoWindow(d, path, 1192, 1193);
+}
+
+void TMF_Start::PutScriptIntoWindow(int slot, const std::string& path, int menuCode, int runListCode) {
+    TMF_Start* bar = this;
+    TMF_CodSlot* w = ScriptWindow(slot);
     const std::string oldPath = bar->RunListItems[0]->Caption();
     w->MemoSource1->LoadFromFile(path);
     w->SetCaption(bar->FileNameOfPath(path));
@@ -387,9 +393,9 @@ void TMF_Cod::Open1Click(TObject*) {
             break;
         }
     }
-    if (!renamed) bar->ShowErrorBox(1192);
+    if (!renamed) bar->ShowErrorBox(menuCode);
     if (bar->RunListItems[0]->Visible()) bar->RunListItems[0]->SetCaption(path);
-    else bar->ShowErrorBox(1193);
+    else bar->ShowErrorBox(runListCode);
     bar->ClearallBreakpoint1->SetEnabled(false);
     bar->ClearAllBookmark1->SetEnabled(false);
     for (TMenuItem* m : bar->ToggleBookmarkItems) m->SetChecked(false);

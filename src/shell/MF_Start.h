@@ -165,6 +165,9 @@ public:
     // Puts a file chosen in the side window into the current or a new script
     // window (cgi/SideWindowFiles.cpp).
     void OpenSideWindowFile(TOpenMode mode, const std::string& path);
+    // Loads a script file in place of the window's script and renames its
+    // entries in the menus (the codes name a menu entry that was not found).
+    void PutScriptIntoWindow(int slot, const std::string& path, int menuCode, int runListCode);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void SetScriptDialogFolder(int slot, const std::string& folder);
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
