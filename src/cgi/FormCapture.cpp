@@ -119,7 +119,6 @@ void TMF_Cod::ToolButton1Click(TObject*) {
     PageControl2->SetActivePageIndex(2);
     ToolButton46->SetDown(false);
     for (TToolBar* b : {ToolBar9, ToolBar7, ToolBar4}) b->SetVisible(false);
-    if (ToolBar5) ToolBar5->SetVisible(false);
     ToolBar8->SetVisible(true);
     ToolBar6->SetVisible(true);
     ToolButton46->SetImageIndex(kEditPicture);

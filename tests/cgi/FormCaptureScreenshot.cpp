@@ -122,6 +122,16 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     EXPECT_NE(w->SynEdit4->Text().find("Ann Lee likes sea green."), std::string::npos) << w->SynEdit4->Text();
     grab("3-second-submission-answered");
     std::filesystem::remove(page);
+
+    // The "Input files" mode: a listed file opened in the pane below the list.
+    const std::string input = Root() + "/my data.txt";
+    vt::WriteFile(input, "first line\nsecond line\n");
+    w->ToolButton5->Click();
+    QueueAnswer(mrOk, input);
+    w->ToolButton34->Click();
+    w->ToolButton6->Click();
+    EXPECT_EQ(w->InputFileName, input);
+    grab("4-input-files");
 }
 
 }  // namespace
