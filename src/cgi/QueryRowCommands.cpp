@@ -2,6 +2,7 @@
 // selected row a kind of form control with an automatic key, the check-box
 // and radio-button toggles, and the choices of the current drop-down menu,
 // read from the stored lists when the button's menu opens.
+#include "cgi/MF_DropDownM.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/SettingsStore.h"
 #include "shell/SlotState.h"
@@ -89,8 +90,9 @@ void TMF_Cod::ToolButton54Click(TObject*) {
 }
 
 void TMF_Cod::ToolButton45Click(TObject*) {
-    // The dialog that edits the stored drop-down lists is opened here once it
-    // is part of the program; the choices below read whatever it stores.
+    // The editor of the stored lists; its result is not needed: the choices
+    // below are read from the store each time the menu opens.
+    ShowDropDownMenuEditor();
 }
 
 void TMF_Cod::PopupMenu8Popup(TObject*) {

@@ -415,7 +415,7 @@ TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new 
 TMLStringGrid::~TMLStringGrid() { delete impl_; }
 
 void TMLStringGrid::SetEditing(bool v) {
-    editing_ = v;
+    cellEditing_ = v;
     ShowCellEditor();
 }
 
@@ -427,7 +427,7 @@ void TMLStringGrid::ShowCellEditor() {
         t->closePersistentEditor(t->item(was.row(), was.column()));
     }
     const int row = Row(), col = Col();
-    if (!editing_ || row < FixedRows() || col < FixedCols() || row >= RowCount() || col >= ColCount()) return;
+    if (!cellEditing_ || row < FixedRows() || col < FixedCols() || row >= RowCount() || col >= ColCount()) return;
     QTableWidgetItem* item = t->item(row, col);
     if (!item) return;
     t->openPersistentEditor(item);

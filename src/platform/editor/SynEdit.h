@@ -120,7 +120,9 @@ public:
     explicit TMLStringGrid(TComponent* owner);
     ~TMLStringGrid() override;
     // Cells (not the fixed ones) take typing; the editor opens on the selected cell.
-    bool Editing() const { return editing_; }
+    // (The string grid's own editing in place stays off: this grid has its
+    // own multi-line editor.)
+    bool Editing() const { return cellEditing_; }
     void SetEditing(bool v);
     // Rows may be dragged by their fixed cell.
     bool RowMoving() const { return rowMoving_; }
@@ -152,7 +154,7 @@ protected:
 private:
     void ShowCellEditor();
     Impl* impl_;
-    bool editing_ = false, rowMoving_ = false, wordWrap_ = false;
+    bool cellEditing_ = false, rowMoving_ = false, wordWrap_ = false;
     int defaultRowHeight_ = 24;
     std::vector<int> heights_;
 };

@@ -73,18 +73,6 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 
 void ShowMessage(const std::string& msg) { MessageDlg(msg, mtCustom, TMsgDlgButtons() << mbOK, 0); }
 
-bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    Platform::ModalRequest req;
-    req.kind = "InputBox";
-    req.caption = caption;
-    req.prompt = prompt;
-    req.text = value;
-    Platform::ModalAnswer a = Platform::RunModal(req);
-    if (a.result != mrOk) return false;
-    value = a.text;
-    return true;
-}
-
 bool SelectDirectory(const std::string& caption, std::string& folder) {
     Platform::ModalRequest req;
     req.kind = "SelectDirectory";

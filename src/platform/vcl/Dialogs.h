@@ -52,7 +52,6 @@ struct ModalRequest {
     TMsgDlgType type = mtCustom;      // MessageDlg
     std::string caption;              // box caption or dialog title
     std::string text;                 // message text, or the dialog's proposed file name / input
-    std::string prompt;               // InputBox: the prompt above the input
     TMsgDlgButtons buttons;           // MessageDlg
     int helpCtx = 0;
     TForm* form = nullptr;            // Form: the form being shown modally

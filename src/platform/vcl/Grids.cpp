@@ -21,20 +21,12 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidge
         if (syncing_ || r < 0 || c < 0) return;
         bool can = true;
         if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, c, r, can); });
-        if (can) {
-            row_ = r;
-            col_ = c;
-        } else {
-            // A refused cell does not stay current: the selection goes back.
-            QMetaObject::invokeMethod(
-                t,
-                [this, t] {
-                    syncing_ = true;
-                    t->setCurrentCell(row_, col_);
-                    syncing_ = false;
-                },
-                Qt::QueuedConnection);
-        }
+        if (can) { row_ = r; col_ = c; return; }
+        // Refused: no cell is current, so nothing can be typed into it.
+        syncing_ = true;
+        Table(this)->setCurrentIndex(QModelIndex());
+        Table(this)->clearSelection();
+        syncing_ = false;
     });
     QObject::connect(t, &QTableWidget::itemChanged, [this](QTableWidgetItem* it) {
         if (syncing_ || !editing_) return;
@@ -132,10 +124,10 @@ void TStringGrid::SyncCell(int col, int row) {
     it->setText(text);
     bool fixed = row < fixedRows_ || col < fixedCols_;
     it->setBackground(fixed ? t->palette().button() : t->palette().base());
-    CellShown(col, row);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (editing_ && !fixed) flags |= Qt::ItemIsEditable;
     it->setFlags(flags);
+    CellShown(col, row);
 }
 
 void TStringGrid::Sync() {
