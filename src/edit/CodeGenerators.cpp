@@ -132,7 +132,7 @@ std::string MakePrintStatements(const std::vector<std::string>& lines, TPrintQuo
 
 int TLineCaret::LineLength() const {
     TMemoSource* source = memo->MemoSource();
-    return line < source->LineCount() ? static_cast<int>(source->Lines(line).size()) : 0;
+    return line < source->LineCount() ? TDCMemo::CharacterCount(source->Lines(line)) : 0;
 }
 
 void TLineCaret::Split() {
@@ -149,7 +149,7 @@ void TLineCaret::Insert(const std::string& text) {
     }
     memo->SetCaret(line, column);
     memo->InsertText(text);
-    column += static_cast<int>(text.size());
+    column += TDCMemo::CharacterCount(text);
 }
 
 TLineCaret InsertRequireLine(TDCMemo* memo, int caretLine, int caretColumn, const std::string& line,

@@ -177,9 +177,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Properties1->OnClick = [](TObject*) {
         if (MF_Start) MF_Start->Options1->Click();
     };
-    Delete3->OnClick = [this](TObject*) {
-        if (DCMemo1->HasSelection()) DCMemo1->InsertText("");
-    };
+    BindEditorMenu();   // the edit commands of the menu (edit/ScriptEditCommands.cpp)
 
     // "Std. Output": text view and browser view under the page's tool bar.
     PageControl3 = Make<TPageControl>(this, TabSheet3, "PageControl3");

@@ -265,6 +265,42 @@ public:
     // Save As of the output text, reporting a failed write with the code.
     void SaveOutputAs(int errorCode);
 
+    // ---- the editor's context menu (edit/ScriptEditCommands.cpp) ----
+    // Binds PopupMenu3's items and its OnPopup; called once by the constructor.
+    void BindEditorMenu();
+    // Copies the main bar's states for the current window into the menu.
+    void PopupMenu3Popup(TObject* Sender);
+    void Cut3Click(TObject* Sender);
+    void Copy4Click(TObject* Sender);
+    void Paste3Click(TObject* Sender);
+    void Delete3Click(TObject* Sender);
+    void ColumnSelect1Click(TObject* Sender);
+    void SelectAll4Click(TObject* Sender);
+    void ToggleComment1Click(TObject* Sender);
+    void NextBracket1Click(TObject* Sender);
+    void PreviousBracket1Click(TObject* Sender);
+    // Bookmark11Click .. Bookmark91Click and Bookmark12Click .. Bookmark92Click.
+    void ToggleBookmarkItemClick(int k);
+    void GotoBookmarkItemClick(int k);
+    void Bookmark11Click(TObject*) { ToggleBookmarkItemClick(1); }
+    void Bookmark21Click(TObject*) { ToggleBookmarkItemClick(2); }
+    void Bookmark31Click(TObject*) { ToggleBookmarkItemClick(3); }
+    void Bookmark41Click(TObject*) { ToggleBookmarkItemClick(4); }
+    void Bookmark51Click(TObject*) { ToggleBookmarkItemClick(5); }
+    void Bookmark61Click(TObject*) { ToggleBookmarkItemClick(6); }
+    void Bookmark71Click(TObject*) { ToggleBookmarkItemClick(7); }
+    void Bookmark81Click(TObject*) { ToggleBookmarkItemClick(8); }
+    void Bookmark91Click(TObject*) { ToggleBookmarkItemClick(9); }
+    void Bookmark12Click(TObject*) { GotoBookmarkItemClick(1); }
+    void Bookmark22Click(TObject*) { GotoBookmarkItemClick(2); }
+    void Bookmark32Click(TObject*) { GotoBookmarkItemClick(3); }
+    void Bookmark42Click(TObject*) { GotoBookmarkItemClick(4); }
+    void Bookmark52Click(TObject*) { GotoBookmarkItemClick(5); }
+    void Bookmark62Click(TObject*) { GotoBookmarkItemClick(6); }
+    void Bookmark72Click(TObject*) { GotoBookmarkItemClick(7); }
+    void Bookmark82Click(TObject*) { GotoBookmarkItemClick(8); }
+    void Bookmark92Click(TObject*) { GotoBookmarkItemClick(9); }
+
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}
     virtual void FormClose(TObject*, TCloseAction&) {}

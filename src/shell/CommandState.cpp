@@ -127,11 +127,11 @@ void TMF_Start::UpdateBookmarkCommands(int slot) {
 }
 
 bool TMF_Start::UpdateBookmarkItem(int index, int slot) {
-    if (index < 0 || index > 8 || !ValidSlot(slot)) return false;
+    if (index < 0 || index > 8 || !ValidSlot(slot)) return BookmarkState = false;
     const bool set = SlotBookmarkSet(slot, index + 1);
     ToggleBookmarkItems[index]->SetChecked(set);
     GotoBookmarkItems[index]->SetEnabled(set);
-    return set;
+    return BookmarkState = set;
 }
 
 void TMF_Start::EnableSearchCommands() {

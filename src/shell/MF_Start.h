@@ -13,6 +13,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/NMURL.h"
 #include "shell/SettingsStore.h"
 #include "shell/SlotState.h"
 
@@ -354,6 +355,76 @@ public:
     void SendInputLine(bool ticked, int slot, const std::string& text);
     // Binds the debugger's tool buttons and the "Clear all Breakpoints" item.
     void BindDebuggerCommands();
+
+    // ---- edit commands on the current script (edit/EditCommands.cpp) ----
+    // The URL encoder of Edit > URL.
+    std::unique_ptr<TNMURL> NMURL1 = std::make_unique<TNMURL>();
+    // The last answer of UpdateBookmarkItem.
+    bool BookmarkState = false;
+    // Binds the Edit menu, its tool buttons and the SSI items to the handlers below.
+    void BindEditCommands();
+    void ToolButton6Click(TObject* Sender);    // "Undo"
+    void ToolButton4Click(TObject* Sender);    // "Redo"
+    void ToolButton8Click(TObject* Sender);    // "Cut"
+    void ToolButton9Click(TObject* Sender);    // "Copy"
+    void ToolButton10Click(TObject* Sender);   // "Paste"
+    void ToolButton12Click(TObject* Sender);   // "Block Outdent"
+    void ToolButton13Click(TObject* Sender);   // "Block Indent"
+    void ToolButton14Click(TObject* Sender);   // "Toggle Comment"
+    void Undo1Click(TObject* Sender);
+    void Redo1Click(TObject* Sender);
+    void Cut1Click(TObject* Sender);
+    void Copy1Click(TObject* Sender);
+    void Paste1Click(TObject* Sender);
+    void BlockOutdent1Click(TObject* Sender);
+    void BlockIndent1Click(TObject* Sender);
+    void ToggleComment1Click(TObject* Sender);
+    void All1Click(TObject* Sender);
+    void ColumnSelect1Click(TObject* Sender);
+    void UpperCase1Click(TObject* Sender);
+    void LowerCase1Click(TObject* Sender);
+    void InvertCase1Click(TObject* Sender);
+    void Encode1Click(TObject* Sender);
+    void Decode1Click(TObject* Sender);
+    void NextBracket1Click(TObject* Sender);
+    void PreviousBracket1Click(TObject* Sender);
+    // Bookmark k (1 to 9): toggle at the caret, go to it; and clear all nine.
+    void ToggleBookmarkClick(int k);
+    void GotoBookmarkClick(int k);
+    void Bookmark11Click(TObject*) { ToggleBookmarkClick(1); }
+    void Bookmark21Click(TObject*) { ToggleBookmarkClick(2); }
+    void Bookmark31Click(TObject*) { ToggleBookmarkClick(3); }
+    void Bookmark41Click(TObject*) { ToggleBookmarkClick(4); }
+    void Bookmark51Click(TObject*) { ToggleBookmarkClick(5); }
+    void Bookmark61Click(TObject*) { ToggleBookmarkClick(6); }
+    void Bookmark71Click(TObject*) { ToggleBookmarkClick(7); }
+    void Bookmark81Click(TObject*) { ToggleBookmarkClick(8); }
+    void Bookmark91Click(TObject*) { ToggleBookmarkClick(9); }
+    void Bookmark12Click(TObject*) { GotoBookmarkClick(1); }
+    void Bookmark22Click(TObject*) { GotoBookmarkClick(2); }
+    void Bookmark32Click(TObject*) { GotoBookmarkClick(3); }
+    void Bookmark42Click(TObject*) { GotoBookmarkClick(4); }
+    void Bookmark52Click(TObject*) { GotoBookmarkClick(5); }
+    void Bookmark62Click(TObject*) { GotoBookmarkClick(6); }
+    void Bookmark72Click(TObject*) { GotoBookmarkClick(7); }
+    void Bookmark82Click(TObject*) { GotoBookmarkClick(8); }
+    void Bookmark92Click(TObject*) { GotoBookmarkClick(9); }
+    void ClearAllBookmark1Click(TObject* Sender);
+    // The SSI directives, inserted at the caret.
+    void Exec1Click(TObject* Sender);
+    void Cmd1Click(TObject* Sender);
+    void Datelocal1Click(TObject* Sender);
+    void Dategmt1Click(TObject* Sender);
+    void LastModified1Click(TObject* Sender);
+    void FileSize1Click(TObject* Sender);
+    void IncludeFile1Click(TObject* Sender);
+    // Each line with a leading "#" taken away, or "#" put in front; joined by CR LF.
+    std::string ToggleCommentLines(const TStringList& lines);
+    // The lines joined by CR LF, URL-encoded or decoded by NMURL1.
+    std::string ConvertUrlLines(bool encode, const TStringList& lines);
+    // Inserts the text at the caret of slot's editor, then moves the caret
+    // back by `back` characters on its line.
+    void InsertSnippet(int slot, const std::string& text, int back);
 
 private:
     // The texts read from the store, before they become the working copy.

@@ -304,6 +304,7 @@ void TMF_Start::CreateMenus() {
     ToggleBreakpoint1->OnClick = [this](TObject*) { ToolButton22->Click(); };
 
     InstallHelpViewer();
+    BindEditCommands();   // the Edit menu, its tool buttons and the SSI items (edit/EditCommands.cpp)
     BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
     BindCodeToolCommands();         // the Perl generators, Pod Viewer and Database menu (edit/)
     BindSearchCommands();   // Find, Find Next, Replace, Go to Line (edit/SearchCommands.cpp)

@@ -135,9 +135,9 @@ TEST_F(EditorSearchTest, SearchTextsAreDataNeverFormatsOrPatterns) {
         {"$x);", false, false, {0, 19}},
         {"[a+b]*", false, false, {0, 33}},
         {"C:\\perl\\bin", false, false, {1, 11}},
-        {"été", false, false, {1, 17}},          // columns are bytes: "é" is two
+        {"été", false, false, {1, 15}},          // columns are characters: "é" is one
         {"über", false, true, {-1, -1}},         // letters beyond ASCII compare exactly
-        {"日.語", true, true, {1, 33}},          // "." is one character, not one byte
+        {"日.語", true, true, {1, 24}},          // "." is one character, not one byte
         {"\\$x\\)", true, true, {0, 18}},
         {"%s%s%n%x", false, false, {-1, -1}},
         {"ÜBER 日本語 ", false, true, {-1, -1}},

@@ -144,6 +144,21 @@ TEST_F(EditorTest, SelectionAndColumnBlock) {
     EXPECT_GT(selChanges, 0);
 }
 
+TEST_F(EditorTest, ColumnsCountCharactersNotBytes) {
+    // "é" is two bytes, a tab one character, a stray byte one column of its own.
+    source->SetText("\xc3\xa9\tx\xff y\n");
+    memo->SetCaret(0, 3);
+    EXPECT_EQ(memo->CharAtCaret(), "\xff");
+    EXPECT_EQ(memo->CaretColumn(), 3);
+    memo->SetCaret(0, 99);   // past the end: the end of the line
+    EXPECT_EQ(memo->CaretColumn(), 6);
+    EXPECT_EQ(memo->CharAtCaret(), "");
+    memo->SetSelection(0, 1, 0, 4);
+    EXPECT_EQ(memo->SelText(), "\tx\xff");
+    EXPECT_EQ(TDCMemo::CharacterCount("\xc3\xa9\tx\xff y"), 6);
+    EXPECT_EQ(TDCMemo::CharacterCount("\xe6\x97\xa5\xc3"), 2);   // a cut sequence counts byte by byte
+}
+
 TEST_F(EditorTest, FlagsStylesBookmarksAndHighlight) {
     source->SetText("l0\nl1\nl2\nl3\n");
     std::vector<TTextStyle> styles(25);

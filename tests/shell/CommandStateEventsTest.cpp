@@ -10,23 +10,14 @@
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
+#include "support/ScriptWindows.h"
 
 namespace {
 
 class CommandStateEventsTest : public vt::AppTest {
 protected:
-    TMF_CodSlot* NewWindow() {
-        MF_Start->New1Click(nullptr);
-        for (int k = kSlotCount - 1; k >= 0; --k)
-            if (ScriptSlotInUse[k] && WindowListPosition[k] == 1) return ScriptWindow(k);
-        return nullptr;
-    }
-    // The editor of window w gets the focus, as a click into it gives.
-    void Focus(TMF_CodSlot* w) {
-        w->FormActivate(w);
-        w->DCMemo1->SetFocus();
-        w->DCMemo1Enter(w->DCMemo1);
-    }
+    TMF_CodSlot* NewWindow() { return vt::NewScriptWindow(); }
+    void Focus(TMF_CodSlot* w) { vt::FocusEditor(w); }
     void Leave(TMF_CodSlot* w) { w->DCMemo1Exit(w->DCMemo1); }
     // Real key presses into the editor widget.
     void Type(TMF_CodSlot* w, const std::string& text) {

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -35,6 +36,8 @@ constexpr int kImageCount = 12;
 constexpr int kFirstStyleMarker = 12;
 constexpr int kLastStyleMarker = 30;
 constexpr int kHighlightMarker = 31;
+// The one-shot highlight draws the style's text colour through this indicator.
+constexpr int kHighlightIndicator = 20;
 constexpr unsigned kImageMask = (1u << kImageCount) - 1;
 
 QColor ToColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -70,17 +73,32 @@ QFont FixedFont(const std::string& name, int size) {
     return f;
 }
 
+// The gutter image of bookmark n: its digit on a small yellow tab.
+QImage BookmarkImage(int n) {
+    static QImage images[10];
+    QImage& img = images[n];
+    if (!img.isNull()) return img;
+    img = QImage(14, 15, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0, 0, 160));
+    p.setBrush(QColor(255, 240, 120));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 14), 2, 2);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 14, 15), Qt::AlignCenter, QString::number(n));
+    return img;
+}
+
 void DefineImages(QsciScintilla* v) {
     // "BreakPoint": a red circle; "Bookmark0".."Bookmark9": the digit; "Assembler": a green arrow.
     v->SendScintilla(Sci::SCI_MARKERDEFINE, 0UL, static_cast<long>(Sci::SC_MARK_CIRCLE));
     v->SendScintilla(Sci::SCI_MARKERSETFORE, 0UL, QColor(128, 0, 0));
     v->SendScintilla(Sci::SCI_MARKERSETBACK, 0UL, QColor(230, 0, 0));
-    for (int n = 0; n <= 9; ++n) {
-        v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(1 + n),
-                         static_cast<long>(Sci::SC_MARK_CHARACTER + '0' + n));
-        v->SendScintilla(Sci::SCI_MARKERSETFORE, static_cast<unsigned long>(1 + n), QColor(0, 0, 160));
-        v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(1 + n), QColor(255, 255, 200));
-    }
+    for (int n = 0; n <= 9; ++n) v->markerDefine(BookmarkImage(n), 1 + n);
     v->SendScintilla(Sci::SCI_MARKERDEFINE, 11UL, static_cast<long>(Sci::SC_MARK_SHORTARROW));
     v->SendScintilla(Sci::SCI_MARKERSETBACK, 11UL, QColor(0, 160, 0));
     v->SendScintilla(Sci::SCI_SETMARGINTYPEN, 1UL, static_cast<long>(Sci::SC_MARGIN_SYMBOL));
@@ -399,8 +417,9 @@ int TMemoSource::BookmarkLine(int n) const {
     return static_cast<int>(S(engine_, Sci::SCI_MARKERNEXT, 0UL, 1L << (1 + n)));
 }
 
-void TMemoSource::SetBookmark(int n, int line) {
+void TMemoSource::SetBookmark(int n, int line, int column) {
     if (n < 0 || n > 9 || line < 0 || line >= LineCount()) return;
+    bookmarkColumn_[n] = std::max(0, column);
     // A bookmark stands on one line only.
     S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(1 + n));
     S(engine_, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), 1 + n);
@@ -416,10 +435,18 @@ struct TDCMemo::Impl : QObject {
     TDCMemo* memo;
     QsciScintilla* view;
     int lastLine = 0, lastCol = 0;
+    long lastAnchor = 0, lastCaret = 0;
     explicit Impl(TDCMemo* m, QsciScintilla* v) : memo(m), view(v) {}
     // Reports a caret move once, whether the engine or a call of ours moved it
-    // (the engine reports moves only when it repaints).
+    // (the engine reports moves only when it repaints). A change of the caret
+    // or of the selection ends the one-shot highlight.
     void CheckCaret() {
+        const long anchor = S(view, Sci::SCI_GETANCHOR), caret = S(view, Sci::SCI_GETCURRENTPOS);
+        if (anchor != lastAnchor || caret != lastCaret) {
+            lastAnchor = anchor;
+            lastCaret = caret;
+            if (memo->highlightLine_ >= 0) memo->HighlightLine(-1, 0);
+        }
         const int line = memo->CaretLine(), col = memo->CaretColumn();
         if (line == lastLine && col == lastCol) return;
         lastLine = line;
@@ -427,7 +454,22 @@ struct TDCMemo::Impl : QObject {
         if (memo->highlightLine_ >= 0) memo->HighlightLine(-1, 0);
         if (memo->OnStateChange) Platform::Guard([&] { memo->OnStateChange(memo, msCaretPosition); });
     }
+    // The current selection becomes the one the highlight belongs to.
+    void TakeSelection() {
+        lastAnchor = S(view, Sci::SCI_GETANCHOR);
+        lastCaret = S(view, Sci::SCI_GETCURRENTPOS);
+    }
     bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress) {
+            // A key of the main menu (Ctrl+T, Ctrl+U, Ctrl+Z ...) is the menu's,
+            // not the engine's own binding; while its item is disabled it does nothing.
+            auto* k = static_cast<QKeyEvent*>(ev);
+            const int key = k->keyCombination().toCombined() & ~Qt::KeypadModifier;
+            if ((k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && Platform::IsApplicationShortcut(key)) {
+                ev->ignore();
+                return true;
+            }
+        }
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
             if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {
@@ -506,6 +548,7 @@ void TDCMemo::SourceReplaced() {
         S(v, Sci::SCI_GOTOPOS, 0);
     }
     impl_->lastLine = impl_->lastCol = 0;
+    impl_->TakeSelection();
 }
 
 int TDCMemo::CaretLine() const {
@@ -513,24 +556,32 @@ int TDCMemo::CaretLine() const {
     return static_cast<int>(S(View(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
 }
 
-int TDCMemo::CaretColumn() const {
-    const long pos = S(View(), Sci::SCI_GETCURRENTPOS);
-    const long line = S(View(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
-    return static_cast<int>(pos - S(View(), Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+int TDCMemo::CaretColumn() const { return ColumnOf(View(), S(View(), Sci::SCI_GETCURRENTPOS)); }
+
+void TDCMemo::NoteCaret() { impl_->CheckCaret(); }
+
+// Columns count characters: a multi-byte UTF-8 sequence is one column, so is a
+// tab, so is a byte that is no valid sequence.
+int TDCMemo::ColumnOf(const QsciScintilla* v, long pos) {
+    const long line = S(v, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+    const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    return static_cast<int>(S(v, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(a), pos));
 }
 
-namespace {
-long PosOf(const QsciScintilla* v, int line, int col) {
+long TDCMemo::PosOf(const QsciScintilla* v, int line, int col) {
     const long lines = S(v, Sci::SCI_GETLINECOUNT);
     line = std::clamp<int>(line, 0, static_cast<int>(lines - 1));
     const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long b = S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    return std::min(a + std::max(0, col), b);
+    const long n = S(v, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(a), b);
+    if (col <= 0) return a;
+    if (col >= n) return b;
+    return S(v, Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(a), col);
 }
-}  // namespace
 
 void TDCMemo::SetCaret(int line, int column) {
     S(View(), Sci::SCI_GOTOPOS, static_cast<unsigned long>(PosOf(View(), line, column)));
+    S(View(), Sci::SCI_CHOOSECARETX);   // up and down keys go on from this column
     impl_->CheckCaret();
 }
 
@@ -559,12 +610,14 @@ std::string TDCMemo::SelText() const {
 
 void TDCMemo::SetSelection(int line1, int col1, int line2, int col2) {
     S(View(), Sci::SCI_SETSEL, static_cast<unsigned long>(PosOf(View(), line1, col1)), PosOf(View(), line2, col2));
+    S(View(), Sci::SCI_CHOOSECARETX);
     impl_->CheckCaret();
 }
 
 void TDCMemo::SetColumnBlock(int line1, int col1, int line2, int col2) {
     S(View(), Sci::SCI_SETRECTANGULARSELECTIONANCHOR, static_cast<unsigned long>(PosOf(View(), line1, col1)));
     S(View(), Sci::SCI_SETRECTANGULARSELECTIONCARET, static_cast<unsigned long>(PosOf(View(), line2, col2)));
+    impl_->CheckCaret();
 }
 
 void TDCMemo::SelectAll() { S(View(), Sci::SCI_SELECTALL); }
@@ -608,17 +661,32 @@ void TDCMemo::ApplyOverwrite() { S(View(), Sci::SCI_SETOVERTYPE, g_overwrite ? 1
 void TDCMemo::HighlightLine(int line, int styleIndex) {
     QsciScintilla* v = View();
     S(v, Sci::SCI_MARKERDELETEALL, kHighlightMarker);
-    highlightLine_ = -1;
+    S(v, Sci::SCI_SETINDICATORCURRENT, kHighlightIndicator);
+    S(v, Sci::SCI_INDICATORCLEARRANGE, 0, S(v, Sci::SCI_GETLENGTH));
+    highlightLine_ = highlightStyle_ = -1;
     if (line < 0 || line >= source_->LineCount()) return;
-    TColor back = 0x00C0FFC0;
-    if (styleIndex >= 0 && styleIndex < static_cast<int>(source_->TextStyles().size()))
+    TColor back = 0x00C0FFC0, fore = -1;
+    if (styleIndex >= 0 && styleIndex < static_cast<int>(source_->TextStyles().size())) {
         back = source_->TextStyles()[static_cast<size_t>(styleIndex)].Background;
+        fore = source_->TextStyles()[static_cast<size_t>(styleIndex)].Foreground;
+    }
     v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kHighlightMarker),
                      static_cast<long>(Sci::SC_MARK_BACKGROUND));
     v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(kHighlightMarker), ToColor(back));
     S(v, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), kHighlightMarker);
+    if (fore >= 0) {
+        // The text of the line takes the style's colour too (white on navy for "Marked Block").
+        v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kHighlightIndicator),
+                         static_cast<long>(Sci::INDIC_TEXTFORE));
+        v->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kHighlightIndicator), ToColor(fore));
+        const long a = source_->LineStart(line), b = source_->LineEnd(line);
+        if (b > a) S(v, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
+    }
     highlightLine_ = line;
+    highlightStyle_ = styleIndex;
+    impl_->TakeSelection();
 }
+
 
 void TDCMemo::ScrollToCaret() { S(View(), Sci::SCI_SCROLLCARET); }
 

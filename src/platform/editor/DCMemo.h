@@ -131,7 +131,9 @@ public:
     // ---- bookmarks 0 to 9 ----
     bool BookmarkSet(int n) const;
     int BookmarkLine(int n) const;   // -1 when not set
-    void SetBookmark(int n, int line);
+    // The column (in characters) where the bookmark was set; it stays with its line.
+    int BookmarkColumn(int n) const { return n >= 0 && n <= 9 ? bookmarkColumn_[static_cast<size_t>(n)] : 0; }
+    void SetBookmark(int n, int line, int column = 0);
     void ClearBookmark(int n);
 
     // ---- find and replace with SearchOptions() (the caret is the first attached editor's) ----
@@ -166,6 +168,7 @@ private:
     TOutFormatType outFormat_ = ofUnix;
     std::vector<TTextStyle> styles_;
     std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet
+    int bookmarkColumn_[10] = {};
     // Find and replace: the editor whose caret counts, the range of a
     // "Selected text" search (kept while the hits move the caret), the search.
     QsciScintilla* CaretEditor() const;
@@ -181,11 +184,17 @@ public:
     TMemoSource* MemoSource() const { return source_; }
     void SetMemoSource(TMemoSource* source);
 
-    // ---- caret and selection (line and column count from 0; columns are bytes) ----
+    // ---- caret and selection (line and column count from 0; a column is one character:
+    //      a multi-byte UTF-8 sequence, a tab, or a byte that is no valid sequence) ----
     int CaretLine() const;
     int CaretColumn() const;
     void SetCaret(int line, int column);
     bool HasSelection() const;
+    // The number of columns a text takes: one per UTF-8 character, one per
+    // byte that is no valid sequence.
+    static int CharacterCount(const std::string& bytes);
+    // The character right of the caret (its bytes); empty at the end of a line.
+    std::string CharAtCaret() const;
     TSelectionType SelectionType() const;
     std::string SelText() const;
     void SetSelection(int line1, int col1, int line2, int col2);
@@ -195,6 +204,48 @@ public:
     void ClearSelection();
     // Replaces the selection (or inserts at the caret) with bytes.
     void InsertText(const std::string& text);
+
+    // ---- editing operations (DCMemoEdit.cpp); each change is one step of undo ----
+    // The clipboard: cut and copy the selection as text, paste text at the caret.
+    bool CanPaste() const;
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    // Removes the selected text (every row of a column block).
+    void DeleteSelection();
+    // The selection as lines, each followed by CR LF: one entry per line from
+    // the selection's first line to its last. In a stream selection the first
+    // entry runs from the selection start, the last ends at the selection end
+    // (empty when it ends at the start of a line); in a column block every
+    // entry holds the block's columns of its line.
+    std::string SelectionAsLines() const;
+    // Replaces the selection by the text (CR LF, LF or CR end a line) and
+    // selects what was put in. A column block whose rows match the text's
+    // lines in number has each row replaced by its line.
+    void ReplaceSelection(const std::string& text);
+    // Inserts at the caret (a caret in the blank space past the line's end
+    // first gets that space filled with blanks); the caret ends after the text.
+    void InsertAtCaret(const std::string& text);
+    // A stream selection becomes a column block with the same corners.
+    void ToColumnSelection();
+    // The lines of the selection move right, or left, by BlockIndent() columns
+    // (blank lines are left alone; a tab counts to its tab stop).
+    void IndentBlock();
+    void UnindentBlock();
+    // The selected letters change case (the selection stays as it was).
+    void UpperCaseSelection();
+    void LowerCaseSelection();
+    void InvertCaseSelection();
+    // Bookmarks 0 to 9 at the caret: toggling removes a bookmark standing on
+    // the caret's line and otherwise sets it at the caret (moving it there).
+    void ToggleBookmark(int n);
+    // The caret goes to the bookmark's line and column; nothing when unset.
+    void GotoBookmark(int n);
+    // From the character right of the caret to its partner bracket: forward
+    // from "(", "[" or "{", backward from ")", "]" or "}". The caret moves
+    // onto the partner; false (caret unchanged) when there is none.
+    bool MatchBracketForward();
+    bool MatchBracketBackward();
 
     // ---- look ----
     void SetFont(const std::string& name, int size);
@@ -211,6 +262,7 @@ public:
     // next change of text, caret position or any line style.
     void HighlightLine(int line, int styleIndex);
     int HighlightedLine() const { return highlightLine_; }
+    int HighlightedStyle() const { return highlightStyle_; }
     void ScrollToCaret();
 
     // Shows the print dialog (through the modal entry point) and prints when confirmed.
@@ -223,6 +275,12 @@ public:
 
     // Layer-internal.
     QsciScintilla* View() const;
+    // A position's column in characters, and the position of (line, column)
+    // (a column beyond the line's end gives the end).
+    static int ColumnOf(const QsciScintilla* v, long pos);
+    static long PosOf(const QsciScintilla* v, int line, int col);
+    // Reports a caret or selection change made by a call of ours.
+    void NoteCaret();
     void SourceReplaced();
     void ApplyOverwrite();
 
@@ -282,7 +340,7 @@ private:
     TMemoSource* ownSource_ = nullptr;
     std::string fontName_ = "Courier New";
     int fontSize_ = 10;
-    int highlightLine_ = -1;
+    int highlightLine_ = -1, highlightStyle_ = -1;
     friend struct Impl;
     TSyntaxLexer* syntaxLexer_ = nullptr;   // the highlighter (SyntaxLexer.cpp)
     // Options, metrics and templates (DCMemoSettings.cpp).

@@ -62,9 +62,14 @@ public:
         case QEvent::FocusIn:
             if (wc && wc->OnEnter) Platform::Guard([&] { wc->OnEnter(wc); });
             break;
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
+            // Exit means the focus went to another control of the form: another
+            // window becoming active, or a pop-up menu opening, is no exit.
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(ev)->reason();
+            if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) break;
             if (wc && wc->OnExit) Platform::Guard([&] { wc->OnExit(wc); });
             break;
+        }
         case QEvent::MouseMove:
             if (control_->OnMouseMove) {
                 const QPoint p = static_cast<QMouseEvent*>(ev)->position().toPoint();

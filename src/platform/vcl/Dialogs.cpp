@@ -84,6 +84,18 @@ bool SelectDirectory(const std::string& caption, std::string& folder) {
     return true;
 }
 
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    Platform::ModalRequest req;
+    req.kind = "InputBox";
+    req.caption = caption;
+    req.prompt = prompt;
+    req.text = value;
+    Platform::ModalAnswer a = Platform::RunModal(req);
+    if (a.result != mrOk) return false;
+    value = a.text;
+    return true;
+}
+
 namespace {
 std::map<std::string, Platform::ModalResponder>& KindDialogs() {
     static std::map<std::string, Platform::ModalResponder> m;

@@ -61,6 +61,7 @@ struct ModalRequest {
     int filterIndex = 1;
     std::string initialDir;
     bool selectionAvailable = false;
+    std::string prompt;               // InputBox: the label above the field
 };
 
 // The answer of a modal request: the modal result, and for file, folder,

@@ -12,6 +12,24 @@
 
 #include "platform/vcl/QtBridge.h"
 
+#include <set>
+
+namespace {
+// The items whose shortcuts act from every window of the program.
+std::set<TMenuItem*>& ApplicationWideItems() {
+    static std::set<TMenuItem*> items;
+    return items;
+}
+}  // namespace
+
+bool Platform::IsApplicationShortcut(int keyWithModifiers) {
+    for (TMenuItem* m : ApplicationWideItems()) {
+        const QKeySequence k = m->Action()->shortcut();
+        if (k.count() == 1 && k[0].toCombined() == keyWithModifiers) return true;
+    }
+    return false;
+}
+
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
     QObject::connect(action_, &QAction::triggered, [this] {
         // The item's own state decides the tick, not Qt's automatic toggle.
@@ -21,6 +39,7 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction
 }
 
 TMenuItem::~TMenuItem() {
+    ApplicationWideItems().erase(this);
     if (parent_) {
         auto& v = parent_->items_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -81,6 +100,7 @@ void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 void TMenuItem::SetApplicationWide() {
     applicationWide_ = true;
     action_->setShortcutContext(Qt::ApplicationShortcut);
+    ApplicationWideItems().insert(this);
     for (TMenuItem* c : items_) c->SetApplicationWide();
 }
 

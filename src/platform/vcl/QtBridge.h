@@ -13,4 +13,7 @@ inline std::string FromQ(const QString& s) { QByteArray b = s.toUtf8(); return s
 // Runs an event handler of the system's code: an exception that escapes it is
 // shown by the application object, as the class library does.
 void Guard(const std::function<void()>& handler);
+// True when an item of a main menu has this key (a Qt key combined with its
+// modifiers) as its shortcut: such keys belong to the menu in every window.
+bool IsApplicationShortcut(int keyWithModifiers);
 }
