@@ -9,10 +9,10 @@ void PlaceDialog(TForm* form, int width, int height) {
 }
 
 void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, int formWidth) {
-    ok = MakeControl<TButton>(form, form, "Button1", formWidth / 2 - 84, top, 75, 25);
+    ok = CreateControl<TButton>(form, form, "Button1", formWidth / 2 - 84, top, 75, 25);
     ok->SetCaption("OK");
     ok->SetModalResult(mrOk);
-    cancel = MakeControl<TButton>(form, form, "Button2", formWidth / 2 + 9, top, 75, 25);
+    cancel = CreateControl<TButton>(form, form, "Button2", formWidth / 2 + 9, top, 75, 25);
     cancel->SetCaption("Cancel");
     cancel->SetModalResult(mrCancel);
 }

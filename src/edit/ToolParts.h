@@ -6,16 +6,6 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
-// A control of a dialog, named and placed.
-template <class T>
-T* MakeControl(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 // A fixed dialog frame with the given size, centred on the desktop.
 void PlaceDialog(TForm* form, int width, int height);
 // "OK" (Button1) and "Cancel" (Button2) side by side, closing with their results.

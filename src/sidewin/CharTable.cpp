@@ -42,23 +42,9 @@ std::string AnsiCharacter(int code) {
 }
 
 void TMF_Sub::BuildCharacterPage() {
-    ToolBar5 = new TToolBar(this);
-    ToolBar5->SetName("ToolBar5");
-    ToolBar5->SetParent(TabSheet6);
-    ToolBar5->SetAlign(alTop);
-    ToolButton34 = new TToolButton(this);
-    ToolButton35 = new TToolButton(this);
-    const struct { TToolButton* b; const char* name; const char* hint; const char* status; } buttons[] = {
-        {ToolButton34, "ToolButton34", "Paste at cursor", "Paste at cursor"},
-        {ToolButton35, "ToolButton35", "Copy", "Copy character to the clipboard"}};
-    for (const auto& e : buttons) {
-        e.b->SetName(e.name);
-        e.b->SetParent(ToolBar5);
-        e.b->SetCaption(e.hint);
-        e.b->SetHint(e.hint);
-        e.b->SetShowHint(true);
-        StatusOver(e.b, e.status);
-    }
+    ToolBar5 = AddPageBar(TabSheet6, "ToolBar5",
+                          {{&ToolButton34, "ToolButton34", "Paste at cursor", "Paste at cursor"},
+                           {&ToolButton35, "ToolButton35", "Copy", "Copy character to the clipboard"}});
     ToolButton34->SetEnabled(false);
     ToolButton34->OnClick = [this](TObject* s) { ToolButton34Click(s); };
     ToolButton35->OnClick = [this](TObject* s) { ToolButton35Click(s); };
@@ -88,7 +74,6 @@ void TMF_Sub::BuildCharacterPage() {
     StringGrid2->SetColWidth(1, 34);
     StringGrid2->SetDefaultRowHeight(16);
     StringGrid2->OnDblClick = [this](TObject* s) { StringGrid2DblClick(s); };
-    StatusOver(ToolBar5, "");
     StatusOver(Panel5, "");
     StatusOver(StringGrid2, "");
 }

@@ -42,25 +42,10 @@ std::string CodeLibraryRoot() {
 }
 
 void TMF_Sub::BuildCodeLibraryPage() {
-    ToolBar3 = new TToolBar(this);
-    ToolBar3->SetName("ToolBar3");
-    ToolBar3->SetParent(TabSheet3);
-    ToolBar3->SetAlign(alTop);
-    ToolButton17 = new TToolButton(this);
-    ToolButton18 = new TToolButton(this);
-    ToolButton20 = new TToolButton(this);
-    const struct { TToolButton* b; const char* name; const char* hint; const char* status; } buttons[] = {
-        {ToolButton17, "ToolButton17", "Paste at cursor", "Paste at cursor"},
-        {ToolButton18, "ToolButton18", "Copy", "Copy to the clipboard"},
-        {ToolButton20, "ToolButton20", "Edit Code Library", "Edit Code Library..."}};
-    for (const auto& e : buttons) {
-        e.b->SetName(e.name);
-        e.b->SetParent(ToolBar3);
-        e.b->SetCaption(e.hint);
-        e.b->SetHint(e.hint);
-        e.b->SetShowHint(true);
-        StatusOver(e.b, e.status);
-    }
+    ToolBar3 = AddPageBar(TabSheet3, "ToolBar3",
+                          {{&ToolButton17, "ToolButton17", "Paste at cursor", "Paste at cursor"},
+                           {&ToolButton18, "ToolButton18", "Copy", "Copy to the clipboard"},
+                           {&ToolButton20, "ToolButton20", "Edit Code Library", "Edit Code Library..."}});
     ToolButton17->SetEnabled(false);
     ToolButton18->SetEnabled(false);
     ToolButton17->OnClick = [this](TObject* s) { ToolButton17Click(s); };
@@ -74,7 +59,6 @@ void TMF_Sub::BuildCodeLibraryPage() {
     SetLibraryImages(TreeView1);
     TreeView1->OnChange = [this](TObject* s, int node) { TreeView1Change(s, node); };
     TreeView1->OnDblClick = [this](TObject* s) { TreeView1DblClick(s); };
-    StatusOver(ToolBar3, "");
     StatusOver(TreeView1, "");
 
     MemoSource1 = new TMemoSource(this);

@@ -9,17 +9,8 @@
 #include "sidewin/MF_Sub.h"
 
 namespace {
-template <class T>
-T* Make(TForm* form, TWinControl* parent, const char* name, int l, int t, int w, int h) {
-    auto* c = new T(form);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-
 TButton* MakeButton(TForm* form, const char* name, const char* caption, int l, int t, int w, int h) {
-    TButton* b = Make<TButton>(form, form, name, l, t, w, h);
+    TButton* b = CreateControl<TButton>(form, form, name, l, t, w, h);
     b->SetCaption(caption);
     return b;
 }
@@ -65,12 +56,12 @@ TMF_EditCodeLibrary::TMF_EditCodeLibrary(TComponent* owner) : TForm(owner) {
     SetPosition(poScreenCenter);
     SetClientWidth(443);
     SetClientHeight(328);
-    TreeView1 = Make<TTreeView>(this, this, "TreeView1", 8, 8, 180, 312);
+    TreeView1 = CreateControl<TTreeView>(this, this, "TreeView1", 8, 8, 180, 312);
     SetLibraryImages(TreeView1);
-    Edit1 = Make<TEdit>(this, this, "Edit1", 196, 8, 150, 22);
+    Edit1 = CreateControl<TEdit>(this, this, "Edit1", 196, 8, 150, 22);
     Edit1->SetMaxLength(100);
     Button1 = MakeButton(this, "Button1", "New Folder", 352, 8, 83, 24);
-    Edit2 = Make<TEdit>(this, this, "Edit2", 196, 38, 150, 22);
+    Edit2 = CreateControl<TEdit>(this, this, "Edit2", 196, 38, 150, 22);
     Edit2->SetMaxLength(100);
     Button2 = MakeButton(this, "Button2", "Rename", 352, 38, 83, 24);
     SpeedButton1 = MakeButton(this, "SpeedButton1", "Save", 196, 70, 50, 24);
@@ -83,7 +74,7 @@ TMF_EditCodeLibrary::TMF_EditCodeLibrary(TComponent* owner) : TForm(owner) {
         b->SetEnabled(false);
     }
     MemoSource1 = new TMemoSource(this);
-    DCMemo1 = Make<TDCMemo>(this, this, "DCMemo1", 196, 100, 239, 188);
+    DCMemo1 = CreateControl<TDCMemo>(this, this, "DCMemo1", 196, 100, 239, 188);
     DCMemo1->SetMemoSource(MemoSource1);
     DCMemo1->SetReadOnly(true);
     Button3 = MakeButton(this, "Button3", "Delete", 196, 296, 75, 24);
@@ -131,16 +122,8 @@ void TMF_EditCodeLibrary::EmptyEditor() {
 }
 
 void TMF_EditCodeLibrary::FormShow(TObject*) {
-    ReloadCodeLibrary();
-    SnippetFile.clear();
-    Edit1->SetFocus();
-    Edit1->SetText("");
-    Edit2->SetText("");
-    for (TButton* b : {Button1, Button2, Button3}) b->SetEnabled(false);
-    EmptyEditor();
-    DCMemo1->SetReadOnly(true);
     if (MF_Start) DCMemo1->SetFont(MF_Start->EditorFontName, StrToIntDef(MF_Start->EditorFontSize, 10));
-    for (TButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) b->SetEnabled(false);
+    Reset();
     LibraryChanged = false;
 }
 
@@ -359,9 +342,9 @@ TMF_AddCodeLibrary::TMF_AddCodeLibrary(TComponent* owner) : TForm(owner) {
     SetPosition(poScreenCenter);
     SetClientWidth(332);
     SetClientHeight(208);
-    TreeView1 = Make<TTreeView>(this, this, "TreeView1", 8, 8, 200, 192);
+    TreeView1 = CreateControl<TTreeView>(this, this, "TreeView1", 8, 8, 200, 192);
     SetLibraryImages(TreeView1);
-    Edit1 = Make<TEdit>(this, this, "Edit1", 216, 8, 108, 22);
+    Edit1 = CreateControl<TEdit>(this, this, "Edit1", 216, 8, 108, 22);
     Button1 = MakeButton(this, "Button1", "Add", 216, 40, 108, 25);
     Button2 = MakeButton(this, "Button2", "Edit", 216, 72, 108, 25);
     Button3 = MakeButton(this, "Button3", "Exit", 216, 175, 108, 25);

@@ -136,6 +136,25 @@ void TMF_Sub::BuildFrame() {
     PageControl1->SetActivePageIndex(2);
 }
 
+TToolBar* TMF_Sub::AddPageBar(TTabSheet* sheet, const char* name, std::initializer_list<BarButton> buttons) {
+    auto* bar = new TToolBar(this);
+    bar->SetName(name);
+    bar->SetParent(sheet);
+    bar->SetAlign(alTop);
+    StatusOver(bar, "");
+    for (const BarButton& b : buttons) {
+        auto* button = new TToolButton(this);
+        button->SetName(b.Name);
+        button->SetParent(bar);
+        button->SetCaption(b.Hint);
+        button->SetHint(b.Hint);
+        button->SetShowHint(true);
+        StatusOver(button, b.Status);
+        *b.Button = button;
+    }
+    return bar;
+}
+
 void TMF_Sub::StatusOver(TControl* control, const std::string& text) {
     control->SetMouseTracking(true);
     control->OnMouseMove = [this, text](TObject*, int, int) { StatusBar1->SetSimpleText(text); };

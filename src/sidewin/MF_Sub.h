@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,15 @@ public:
     void StringGrid2DblClick(TObject* Sender);
 
 private:
+    // A page's tool bar at the top of its sheet, and its buttons with their
+    // hints and the status texts shown while the mouse is over them.
+    struct BarButton {
+        TToolButton** Button;
+        const char* Name;
+        const char* Hint;
+        const char* Status;
+    };
+    TToolBar* AddPageBar(TTabSheet* sheet, const char* name, std::initializer_list<BarButton> buttons);
     void BuildFrame();
     void BuildCodeLibraryPage();
     void BuildPerlfuncPage();

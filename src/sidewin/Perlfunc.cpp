@@ -91,25 +91,11 @@ std::string PerlfuncPageName(const std::string& name) {
 }
 
 void TMF_Sub::BuildPerlfuncPage() {
-    ToolBar4 = new TToolBar(this);
-    ToolBar4->SetName("ToolBar4");
-    ToolBar4->SetParent(TabSheet5);
-    ToolBar4->SetAlign(alTop);
+    ToolBar4 = AddPageBar(TabSheet5, "ToolBar4",
+                          {{&ToolButton29, "ToolButton29", "Go back", "Go back"},
+                           {&ToolButton30, "ToolButton30", "Go forward", "Go forward"},
+                           {&ToolButton32, "ToolButton32", "Display", "Display"}});
     ToolBar4->SetHeight(28);
-    ToolButton29 = new TToolButton(this);
-    ToolButton30 = new TToolButton(this);
-    ToolButton32 = new TToolButton(this);
-    const struct { TToolButton* b; const char* name; const char* hint; } buttons[] = {
-        {ToolButton29, "ToolButton29", "Go back"}, {ToolButton30, "ToolButton30", "Go forward"},
-        {ToolButton32, "ToolButton32", "Display"}};
-    for (const auto& e : buttons) {
-        e.b->SetName(e.name);
-        e.b->SetParent(ToolBar4);
-        e.b->SetCaption(e.hint);
-        e.b->SetHint(e.hint);
-        e.b->SetShowHint(true);
-        StatusOver(e.b, e.hint);
-    }
     ToolButton29->SetEnabled(false);
     ToolButton30->SetEnabled(false);
     ToolButton29->OnClick = [this](TObject* s) { ToolButton29Click(s); };
@@ -153,7 +139,7 @@ void TMF_Sub::BuildPerlfuncPage() {
     CppWebBrowser1->SetAlign(alClient);
     CppWebBrowser1->OnCommandStateChange = [this](TObject* s, int c, bool e) { CppWebBrowser1CommandStateChange(s, c, e); };
 
-    for (TControl* c : std::initializer_list<TControl*>{ToolBar4, Panel2, Panel3, Panel4}) StatusOver(c, "");
+    for (TControl* c : std::initializer_list<TControl*>{Panel2, Panel3, Panel4}) StatusOver(c, "");
 }
 
 void TMF_Sub::ShowPerlfuncPage(const std::string& name) {
