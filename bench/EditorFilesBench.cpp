@@ -4,6 +4,7 @@
 //
 //   cmake -S . -B build -DVOSTRANE_BENCH=ON && cmake --build build --target bench_editor_files
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_editor_files
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -78,7 +79,36 @@ BENCHMARK(Open_QsciSetText)->Unit(benchmark::kMillisecond);
 BENCHMARK(Save_DCMemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(Save_QsciText)->Unit(benchmark::kMillisecond);
 
+// A 50 MB script on one line (a minified or generated file): the time the
+// interface is held while it opens, and then while the view is drawn.
+const std::string& SingleLinePath() {
+    static const std::string p = [] {
+        std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+        std::string path = dir + "/vostrane-bench-oneline.pl";
+        std::string text;
+        text.reserve(50u << 20);
+        while (text.size() < (50u << 20)) text += "my $x = \"a long generated line\"; ";
+        text += "\n";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }();
+    return p;
+}
+
+void Open_DCMemo_SingleLine50MB(benchmark::State& state) {
+    TDCMemo memo(nullptr);
+    memo.Show();
+    for (auto _ : state) {
+        memo.MemoSource()->LoadFromFile(SingleLinePath());
+        QApplication::processEvents();   // the first paint of the view
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(50u << 20));
+}
+
 }  // namespace
+
+BENCHMARK(Open_DCMemo_SingleLine50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -86,5 +116,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::remove((std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vostrane-bench-oneline.pl").c_str());
     return 0;
 }

@@ -7,6 +7,9 @@
 //   cmake -S . -B build -DVOSTRANE_BENCH=ON && cmake --build build --target bench_readback
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_readback
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -82,7 +85,56 @@ void Tick_WholeFile(benchmark::State& state) {
     state.counters["pane_MB"] = static_cast<double>(pane.Text().size()) / (1 << 20);
 }
 
+long ResidentMB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+    return 0;
+}
+
+// Ten windows whose scripts print without end: between two ticks each output
+// file grows by 8 MiB (only its last part is real lines; the rest is left
+// sparse to spare the disk, as the tick never reads it). Reported: a tick's
+// cost for the ten panes, and the memory once 1 GiB of output went by.
+void Tick_TenRunawayWindows(benchmark::State& state) {
+    constexpr int kWindows = 10;
+    constexpr long long kGrowth = 8LL << 20, kReal = 5LL << 20;
+    std::string block;
+    while (static_cast<long long>(block.size()) < kReal) block += Chunk();
+    std::vector<std::unique_ptr<TSynEdit>> panes;
+    std::vector<TFileFollower> followers(kWindows);
+    std::vector<std::string> paths;
+    TSynHTMLSyn html(nullptr);
+    for (int i = 0; i < kWindows; ++i) {
+        paths.push_back(OutputPath() + "." + std::to_string(i));
+        std::ofstream(paths.back(), std::ios::binary | std::ios::trunc);
+        panes.push_back(std::make_unique<TSynEdit>(nullptr));
+        panes.back()->SetHighlighter(&html);
+    }
+    long long total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const std::string& p : paths) {
+            std::filesystem::resize_file(p, std::filesystem::file_size(p) + static_cast<std::uintmax_t>(kGrowth - kReal));
+            std::ofstream(p, std::ios::binary | std::ios::app) << block;
+            total += kGrowth;
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kWindows; ++i) LoadOutputPane(panes[static_cast<size_t>(i)].get(), followers[static_cast<size_t>(i)], paths[static_cast<size_t>(i)]);
+    }
+    long long paneBytes = 0;
+    for (auto& p : panes) paneBytes += p->TextLength();
+    state.counters["output_GB"] = static_cast<double>(total) / (1LL << 30);
+    state.counters["panes_MB"] = static_cast<double>(paneBytes) / (1 << 20);
+    state.counters["rss_MB"] = static_cast<double>(ResidentMB());
+    for (const std::string& p : paths) std::remove(p.c_str());
+}
+
 }  // namespace
+
+// Ten windows, 13 ticks: just over 1 GiB of output.
+BENCHMARK(Tick_TenRunawayWindows)->Unit(benchmark::kMillisecond)->Iterations(13);
 
 // Output already shown: 1, 10 and 100 MiB.
 BENCHMARK(Tick_AppendedOnly)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -195,7 +195,7 @@ void TMF_Cod::ShowCapturedRequest() {
         InputPageLines->Add("</font></strong></font></p>\r\n</body>\r\n</html>\r\n");
         bool written = true;
         try {
-            ReplaceFileBytes(page, InputPageLines->Text());
+            SaveFileBytes(page, InputPageLines->Text());
         } catch (const std::exception&) {
             written = false;
         }
@@ -342,7 +342,7 @@ bool TMF_Cod::SaveFormSource(const std::string& path) {
     TStringList lines;
     lines.SetText(SynEdit3->Text());
     try {
-        ReplaceFileBytes(path, lines.Text());
+        SaveFileBytes(path, lines.Text());
     } catch (const std::exception&) {
         return false;
     }

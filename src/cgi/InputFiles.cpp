@@ -157,7 +157,7 @@ void TMF_Cod::ToolButton12Click(TObject*) {
     TStringList lines;
     lines.SetText(SynEdit2->Text());
     try {
-        ReplaceFileBytes(InputFileName, lines.Text());
+        SaveFileBytes(InputFileName, lines.Text());
     } catch (const std::exception& e) {
         // A read-only file or a full disk: the text stays in the pane.
         MessageDlg(std::string("Cannot save file.\r\n") + e.what(), mtError, TMsgDlgButtons() << mbOK, 0);

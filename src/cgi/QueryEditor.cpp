@@ -338,7 +338,7 @@ bool WriteQueryText(const std::string& path, const std::string& paneText, std::s
     std::string bytes;
     for (const std::string& line : PaneLines(paneText)) bytes += line + "\r\n";
     try {
-        ReplaceFileBytes(path, bytes);
+        SaveFileBytes(path, bytes);
         return true;
     } catch (const Exception& e) {
         reason = e.Message();

@@ -110,7 +110,7 @@ QueryFileStatus WriteQueryFile(const std::string& path, const TQueryRows& rows, 
         }
     }
     try {
-        ReplaceFileBytes(path, EncodeQueryFile(rows));
+        SaveFileBytes(path, EncodeQueryFile(rows));
     } catch (const Exception& e) {
         reason = e.Message();
         return exists ? QueryFileStatus::OpenFailed : QueryFileStatus::CreateFailed;

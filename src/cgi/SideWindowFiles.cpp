@@ -21,7 +21,7 @@ void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
     if (w->ScriptModified) {
         const int answer = MessageDlg("Save changes to " + w->Caption() + "?", mtConfirmation,
                                       TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
-        if (answer == mrCancel) return;
+        if (answer != mrYes && answer != mrNo) return;
         if (answer == mrYes) {
             try {
                 bar->Save1Click(bar->Save1);
@@ -32,15 +32,8 @@ void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
             if (w->ScriptModified) return;
         }
     }
-    for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = bar->RunListItems[static_cast<size_t>(p - 1)];
-        if (item->Visible() && item->Caption() == path) {
-            bar->FocusScriptAtPosition(p);
-            return;
-        }
-    }
     try {
-        bar->PutScriptIntoWindow(k, path, 1286, 1287);
+        bar->ReplaceWindowScript(w, path, 1286, 1287);
     } catch (const std::exception& e) {
         Fail(e.what());
     }
@@ -99,7 +92,7 @@ void ShowQueryFile(TMF_Start* bar, int k, const std::string& path) {
     if (w->QueryModified) {
         const int answer =
             MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
-        if (answer == mrCancel) return;
+        if (answer != mrYes && answer != mrNo) return;
         if (answer == mrYes) {
             // The query dialogs start in the user's own "Input" folder.
             const std::string folder = GetWindowsDirectoryA() + "/Input";

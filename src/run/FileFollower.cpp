@@ -35,7 +35,7 @@ void TFileFollower::Reset() {
     tail_.clear();
 }
 
-TFileFollower::Chunk TFileFollower::Read(const std::string& path) {
+TFileFollower::Chunk TFileFollower::Read(const std::string& path, std::uint64_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EFOpenError("Cannot open file \"" + path + "\"");
     in.seekg(0, std::ios::end);
@@ -50,15 +50,22 @@ TFileFollower::Chunk TFileFollower::Read(const std::string& path) {
         else if (!ReadAt(in, offset_ - tail_.size(), tail_.size(), sample) || sample != tail_) whole = true;
     }
     Chunk chunk;
+    std::uint64_t from = whole ? 0 : offset_;
+    if (size - from > maxBytes) {
+        // More than one read may take: only the last part is read.
+        from = size - maxBytes;
+        whole = true;
+        chunk.Skipped = true;
+    }
     chunk.Replace = whole;
-    const std::uint64_t from = whole ? 0 : offset_;
     if (!ReadAt(in, from, size - from, chunk.Text)) {
         // The file shrank while it was read: take what was there.
         if (in.bad()) throw EReadError("Cannot read file \"" + path + "\"");
     }
     const std::uint64_t newOffset = from + chunk.Text.size();
     // The samples: the first bytes of the file and the last ones read.
-    if (whole) head_ = chunk.Text.substr(0, static_cast<size_t>(std::min<std::uint64_t>(kSample, newOffset)));
+    if (whole && from == 0) head_ = chunk.Text.substr(0, static_cast<size_t>(std::min<std::uint64_t>(kSample, newOffset)));
+    else if (whole) ReadAt(in, 0, std::min<std::uint64_t>(kSample, newOffset), head_);
     else if (head_.size() < kSample && newOffset > head_.size()) {
         std::string more;
         ReadAt(in, 0, std::min<std::uint64_t>(kSample, newOffset), more);

@@ -14,13 +14,15 @@ class TFileFollower {
 public:
     struct Chunk {
         bool Replace = true;   // Text is the whole file; else the bytes appended
+        bool Skipped = false;  // Text is only the file's last part (Replace is set)
         std::string Text;
     };
     // The next Read gives the whole file.
     void Reset();
     // Throws EFOpenError when the file cannot be opened, EReadError when it
-    // cannot be read; the follower is unchanged then.
-    Chunk Read(const std::string& path);
+    // cannot be read; the follower is unchanged then. At most `maxBytes` are
+    // read: when more is new, the chunk is the file's last `maxBytes`.
+    Chunk Read(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
     std::uint64_t Offset() const { return offset_; }
 
 private:

@@ -21,15 +21,27 @@ bool TMF_Start::StopIfRunning(int k) {
     if (StopExitCode[k] == STILL_ACTIVE) {
         if (!TerminateScript(k)) return false;
         Sleep(1200);
+    } else {
+        EndLeftOverProcesses(k);
     }
     return true;
+}
+
+void TMF_Start::EndLeftOverProcesses(int k) {
+    // Processes the script started and left running when it ended keep its
+    // output files open: they end with it.
+    if (ProcessHandlesOpen[k] && ChildProcessInfo[static_cast<size_t>(k)].hProcess)
+        Platform::EndProcessGroup(ChildProcessInfo[static_cast<size_t>(k)].hProcess);
 }
 
 void TMF_Start::StopScript(int k) { EndRunningScript(k, 1293); }
 
 void TMF_Start::EndRunningScript(int k, int failureCode) {
     StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] != STILL_ACTIVE) return;
+    if (StopExitCode[k] != STILL_ACTIVE) {
+        EndLeftOverProcesses(k);
+        return;
+    }
     if (TerminateScript(k)) {
         Sleep(1200);
         SetOutputReadOnly(k, false);
@@ -77,6 +89,8 @@ void TMF_Start::StopChildProcesses() {
         if (StopExitCode[k] == STILL_ACTIVE) {
             if (!TerminateProcess(ChildProcessInfo[static_cast<size_t>(k)].hProcess, 0)) ShowErrorBox(1048);
             Sleep(1200);
+        } else {
+            EndLeftOverProcesses(k);
         }
         if (ProcessHandlesOpen[k]) {
             CloseProcessHandles(k);

@@ -21,21 +21,20 @@ SlotArray<TLineFollower> g_errorLines;
 // The slot's window while the slot is open; null after it was closed.
 TMF_CodSlot* OpenWindow(int k) { return ScriptSlotInUse[k] ? ScriptWindow(k) : nullptr; }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFOpenError("Cannot open file \"" + path + "\"");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EReadError("Cannot read file \"" + path + "\"");
-    return text;
-}
+// Only a regular file of a sensible size (the output page of a run that
+// printed without end is refused, and reported, rather than exhaust memory).
+std::string ReadWholeFile(const std::string& path) { return LoadFileBytes(path); }
 
 // The error load: every line of the file into ErrorLines[k], the first 50 of
 // them readable in the grid, which returns to its first row.
 void LoadErrorGrid(int k, TMF_Cod* W) {
     TStringList* lines = MF_Start->ErrorLines[static_cast<size_t>(k)];
     if (!lines) return;   // start-up stopped before the lists were made
-    const TFileFollower::Chunk chunk = g_errors[k].Read(ErrorFilePath(k));
+    const TFileFollower::Chunk chunk = g_errors[k].Read(ErrorFilePath(k), kOutputPaneTail);
     g_errorLines[k].Apply(chunk, *lines);
+    // A bounded tail of the error lines is kept, as of the output.
+    auto& all = lines->Lines();
+    if (all.size() > kMaxErrorLines) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(kMaxErrorLines));
     const std::string tempPath = TempCopyPath(k);
     const std::string caption = W->Caption();
     for (int r = 0; r < 50; ++r)
@@ -68,14 +67,30 @@ void ResetReadBack(int k) {
     g_errorLines[k] = TLineFollower();
 }
 
+std::string OutputTailNote(const std::string& path) {
+    return "[This pane shows the last part of the output; the whole output is in " + path + "]\n";
+}
+
 void LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path) {
     const int c = pane->CaretLine() + 1;
     const int oldCount = pane->LineCount();
-    const TFileFollower::Chunk chunk = follower.Read(path);
+    // At most the pane's tail is read in one tick: a script that prints
+    // without end costs each tick the same.
+    const TFileFollower::Chunk chunk = follower.Read(path, kOutputPaneTail);
     pane->BeginUpdate();
     try {
-        if (chunk.Replace) pane->SetText(chunk.Text);
-        else pane->AppendText(chunk.Text);
+        if (chunk.Skipped) {
+            // The text starts somewhere in a line: from the next whole line on.
+            const size_t nl = chunk.Text.find('\n');
+            pane->SetText(OutputTailNote(path) + (nl == std::string::npos ? std::string() : chunk.Text.substr(nl + 1)));
+        } else if (chunk.Replace) {
+            pane->SetText(chunk.Text);
+        } else {
+            pane->AppendText(chunk.Text);
+        }
+        // The pane keeps a bounded tail; the whole output stays in the file.
+        const long length = pane->TextLength();
+        if (length > kOutputPaneTail + kOutputPaneTail / 4) pane->ReplaceHead(length - kOutputPaneTail, OutputTailNote(path));
         const int newCount = pane->LineCount();
         if ((newCount != oldCount && c == oldCount) || (oldCount == 0 && newCount > 0)) pane->SetCaretLine(newCount - 1);
         else if (newCount >= c) pane->SetCaretLine(c - 1);

@@ -2,6 +2,7 @@
 // panes (run/ReadBack.cpp), and the output page rule.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "run/FileFollower.h"
@@ -19,6 +20,12 @@ void ResetReadBack(int k);
 // stood on the last line (or the pane was empty), else keeps its line while
 // that line exists. One update bracket: the pane repaints once.
 void LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path);
+// The most of a run's output a pane holds (and a tick reads): beyond it the
+// pane shows the last part under a note naming the file with the whole
+// output. The most error lines kept of a run.
+constexpr long kOutputPaneTail = 4L << 20;
+constexpr std::size_t kMaxErrorLines = 100000;
+std::string OutputTailNote(const std::string& path);
 
 // The pager load: the pane shows the answer of the debugger's last command
 // (the file grows by one answer per command, run/DebugConsole.h), of which

@@ -364,48 +364,46 @@ void TMF_Cod::Open1Click(TObject*) {
     }
     if (!ShowFromExecutionFolder(bar->OpenDialog1, true)) return;
     const std::string path = bar->OpenDialog1->FileName();
-    if (!FileExists(path)) {
+    if (!IsRegularFile(path)) {
         MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
+    bar->ReplaceWindowScript(w, path, 1192, 1193);
+}
+
+void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode) {
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = bar->RunListItems[p - 1];
+        TMenuItem* item = RunListItems[p - 1];
         if (item->Visible() && item->Caption() == path) {
-            bar->FocusScriptAtPosition(p);
+            FocusScriptAtPosition(p);
             return;
         }
     }
-    bar->PutScriptIntoWindow(d, path, 1192, 1193);
-}
-
-void TMF_Start::PutScriptIntoWindow(int slot, const std::string& path, int menuCode, int runListCode) {
-    TMF_Start* bar = this;
-    TMF_CodSlot* w = ScriptWindow(slot);
-    const std::string oldPath = bar->RunListItems[0]->Caption();
+    const std::string oldPath = RunListItems[0]->Caption();
     w->MemoSource1->LoadFromFile(path);
-    w->SetCaption(bar->FileNameOfPath(path));
+    w->SetCaption(FileNameOfPath(path));
     w->ScriptModified = false;
     bool renamed = false;
-    for (TMenuItem* item : bar->OpenScriptItems) {
+    for (TMenuItem* item : OpenScriptItems) {
         if (item->Visible() && item->Caption() == oldPath) {
             item->SetCaption(path);
             renamed = true;
             break;
         }
     }
-    if (!renamed) bar->ShowErrorBox(menuCode);
-    if (bar->RunListItems[0]->Visible()) bar->RunListItems[0]->SetCaption(path);
-    else bar->ShowErrorBox(runListCode);
-    bar->ClearallBreakpoint1->SetEnabled(false);
-    bar->ClearAllBookmark1->SetEnabled(false);
-    for (TMenuItem* m : bar->ToggleBookmarkItems) m->SetChecked(false);
-    for (TMenuItem* m : bar->GotoBookmarkItems) m->SetEnabled(false);
-    bar->ToolButton4->SetEnabled(false);
-    bar->ToolButton6->SetEnabled(false);
-    bar->Redo1->SetEnabled(false);
-    bar->Undo1->SetEnabled(false);
-    bar->ResetFindNext();
-    bar->UpdateSaveCommands(false);
-    bar->AddRecentFile(path);
-    bar->LoadRecentFiles();
+    if (!renamed) ShowErrorBox(menuCode);
+    if (RunListItems[0]->Visible()) RunListItems[0]->SetCaption(path);
+    else ShowErrorBox(runListCode);
+    ClearallBreakpoint1->SetEnabled(false);
+    ClearAllBookmark1->SetEnabled(false);
+    for (TMenuItem* m : ToggleBookmarkItems) m->SetChecked(false);
+    for (TMenuItem* m : GotoBookmarkItems) m->SetEnabled(false);
+    ToolButton4->SetEnabled(false);
+    ToolButton6->SetEnabled(false);
+    Redo1->SetEnabled(false);
+    Undo1->SetEnabled(false);
+    ResetFindNext();
+    UpdateSaveCommands(false);
+    AddRecentFile(path);
+    LoadRecentFiles();
 }

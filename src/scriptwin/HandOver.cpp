@@ -3,17 +3,47 @@
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 
+namespace {
+// Set when a path grew past the longest path a file system takes: the rest of
+// it is dropped and nothing is opened.
+bool g_handOverTooLong = false;
+}  // namespace
+
 void TMF_Start::ReceiveHandOverChar(TMessage& message) {
     if (WindowsVersion == wvWinNT351 || WindowsVersion == wvWinNT4 || WindowsVersion == wvWin95) return;
     const char ch = static_cast<char>(message.WParam & 0xFF);
-    HandOverBuffer += ch;
+    if (!g_handOverTooLong) {
+        if (HandOverBuffer.size() >= Platform::kMaxPathLength) {
+            HandOverBuffer.clear();
+            g_handOverTooLong = true;
+        } else {
+            HandOverBuffer += ch;
+        }
+    }
     if (message.LParam == 1) return;
 
-    // The path is taken out of the buffer before anything is opened: characters
-    // of a further hand-over that arrive while a box of this one is open start
+    // The path is taken out of the buffer, and opened only once this message
+    // has been answered: the sender never waits on a box of this copy, and
+    // characters of a further hand-over that arrive while a box is open start
     // a new path instead of joining this one.
     std::string path;
     path.swap(HandOverBuffer);
+    if (g_handOverTooLong) {
+        g_handOverTooLong = false;
+        return;
+    }
+    Application->QueueCall([path] {
+        if (MF_Start) MF_Start->OpenHandedOverPath(path);
+    });
+}
+
+void TMF_Start::MessageSenderGone() {
+    // A sender that stopped half-way leaves nothing for the next one.
+    HandOverBuffer.clear();
+    g_handOverTooLong = false;
+}
+
+void TMF_Start::OpenHandedOverPath(const std::string& path) {
     const std::string ext = ExtractFileExt(path);
     if (ext == ".cgi" || ext == ".CGI" || ext == ".pl" || ext == ".PL" || ext == ".pm" || ext == ".PM") {
         Application->Restore();

@@ -145,6 +145,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     DCMemo1->SetSyntaxParser(SyntaxParser1);
     DCMemo1->SetAlign(alClient);
     PopupMenu3 = Make<TPopupMenu>(this, nullptr, "PopupMenu3");
+    DCMemo1->SetPopupMenu(PopupMenu3);
+    SetActiveControl(DCMemo1);   // a new window takes typing at once
     TMenuItem* root = PopupMenu3->Items();
     Open1 = Item(this, root, "Open1", "Open in the current window...", "Alt+O");
     Item(this, root, "N1", "-");
@@ -558,3 +560,4 @@ void TMF_CodSlot::DCMemo1Change(TObject*) {
 void TMF_CodSlot::DCMemo1SelectionChange(TObject*) {
     if (MF_Start) MF_Start->UpdateClipboardCommands(SlotNumber);
 }
+

@@ -81,7 +81,8 @@ void TMF_Start::New1Click(TObject*) {
 void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
     Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
-    if (!FileExists(path)) {
+    // A FIFO, a device or a socket is not a script: refused like a missing file.
+    if (!IsRegularFile(path)) {
         if (origin >= 11) {
             // The missing entry leaves the recent list; the later ones move up.
             const int n = origin - 10;

@@ -69,6 +69,7 @@ TMF_Start::TMF_Start(TComponent* owner) : TForm(owner) {
     BindScriptWindowCommands();
     BindRunCommands();   // Run/Continue, Syntax Check, Stop, the Run list, -w, Timer1, Timer2 (run/RunEngine.cpp)
     BindDebuggerCommands();   // the debugger's buttons and items (run/DebugCommands.cpp)
+    BindSideWindowCommands();   // View > "Additional Window" (sidewin/MF_Sub.cpp)
 }
 
 TMF_Start::~TMF_Start() {

@@ -18,6 +18,7 @@
 #include "shell/SlotState.h"
 
 struct TCgiRequest;
+class TMF_Cod;
 
 // How a file chosen in the side window is opened in a script window.
 enum TOpenMode { omScriptCurrent = 2, omFormPageCurrent = 3, omFormPageNew = 4, omQueryFileCurrent = 5,
@@ -126,6 +127,13 @@ public:
     void SetUserVariables(bool& failed);
     void WriteSettingsAtExit();
     void FullScreen1Click(TObject* Sender);
+    // View > "Additional Window": the side window and one of its pages (sidewin/MF_Sub.cpp).
+    void DirectoryWindow1Click(TObject* Sender);
+    void CodeLibrary2Click(TObject* Sender);
+    void Project1Click(TObject* Sender);
+    void Help2Click(TObject* Sender);
+    void N18Click(TObject* Sender);
+    void BindSideWindowCommands();
     void SetExecutionDirectory2Click(TObject* Sender);
     void Environmentvariables1Click(TObject* Sender);   // cgi/MF_EnvVar.cpp
     void Exit1Click(TObject* Sender);
@@ -166,14 +174,18 @@ public:
     // Puts a file chosen in the side window into the current or a new script
     // window (cgi/SideWindowFiles.cpp).
     void OpenSideWindowFile(TOpenMode mode, const std::string& path);
-    // Loads a script file in place of the window's script and renames its
-    // entries in the menus (the codes name a menu entry that was not found).
-    void PutScriptIntoWindow(int slot, const std::string& path, int menuCode, int runListCode);
+    // Loads a script into window w in place of its text; a path already open
+    // only brings its window forward. The window's entries in "Open scripts"
+    // and the Run list take the path (menuCode, runListCode when one is missing).
+    void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void SetScriptDialogFolder(int slot, const std::string& folder);
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
     void SetMainDialogFolder(const std::string& folder);
     void ReceiveHandOverChar(TMessage& message);
+    void MessageSenderGone() override;
+    // Opens what a hand-over carried; queued by ReceiveHandOverChar.
+    void OpenHandedOverPath(const std::string& path);
     // The slot table and the window lists (scriptwin/Slots.cpp).
     int UntitledCounter = 0;
     bool CloseAllAllowed = true;
@@ -219,6 +231,8 @@ public:
     void BindScriptWindowCommands();
     // Ends the slot's process when it still runs (run/Processes.cpp).
     bool StopIfRunning(int slot);
+    // Ends what a slot's ended script left running (its process group).
+    void EndLeftOverProcesses(int slot);
 
     // ---- Find, Find Next, Replace and Go to Line (edit/SearchCommands.cpp) ----
     void BindSearchCommands();

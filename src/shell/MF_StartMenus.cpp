@@ -144,11 +144,6 @@ void TMF_Start::CreateMenus() {
     Project1 = m.Item(N16, "Project1", "Projects");
     Help2 = m.Item(N16, "Help2", "Perlfunc");
     N18 = m.Item(N16, "N18", "Table of characters");
-    DirectoryWindow1->OnClick = [](TObject*) { ShowSideWindowPage(0); };
-    CodeLibrary2->OnClick = [](TObject*) { ShowSideWindowPage(2); };
-    Project1->OnClick = [](TObject*) { ShowSideWindowPage(1); };
-    Help2->OnClick = [](TObject*) { ShowSideWindowPage(4); };
-    N18->OnClick = [](TObject*) { ShowSideWindowPage(5); };
     N19 = m.Line(View1, "N19");
     Syntaxhighlighting1 = m.Item(View1, "Syntaxhighlighting1", "Syntax highlighting");
     Linenumber1 = m.Item(View1, "Linenumber1", "Line numbers");

@@ -5,6 +5,7 @@
 #include "shell/MF_Options.h"
 #include "shell/MF_Start.h"
 #include "syntax/SchemeFile.h"
+#include "syntax/StyleFiles.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void TMF_Start::Options1Click(TObject*)
     // 1 to 3. The "/Syntax" files.
     if (dialog->SchemeModified) {
         try {
-            dialog->SyntaxScheme.SaveToFile(syntax + "perl.sch");
+            SaveFileBytes(syntax + "perl.sch", WriteSchemeText(dialog->SyntaxScheme));
             ForEachOpenSlot([this](int k) { ApplySyntaxScheme(k); });
         } catch (const std::exception&) {
             ShowErrorBox(1081);
@@ -53,7 +54,7 @@ void TMF_Start::Options1Click(TObject*)
     }
     if (dialog->StylesModified) {
         try {
-            SaveTextStylesToFile(syntax + "perl.rgb", dialog->TextStyles);
+            SaveFileBytes(syntax + "perl.rgb", WriteTextStylesStream(dialog->TextStyles));
             ForEachOpenSlot([this](int k) { ApplyTextStyles(k); });
         } catch (const std::exception&) {
             ShowErrorBox(1082);
@@ -61,7 +62,7 @@ void TMF_Start::Options1Click(TObject*)
     }
     if (dialog->TemplatesModified) {
         try {
-            SaveCodeTemplatesToFile(syntax + "perl.ctm", dialog->CodeTemplates);
+            SaveFileBytes(syntax + "perl.ctm", WriteCodeTemplatesStream(dialog->CodeTemplates));
             ForEachOpenSlot([this](int k) { ApplyCodeTemplates(k); });
         } catch (const std::exception&) {
             ShowErrorBox(1083);

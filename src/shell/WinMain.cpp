@@ -17,14 +17,22 @@ bool HandedOverExtension(const std::string& ext) {
 int WinMain(int argc, char** argv) {
     Platform::StartToolkit(argc, argv);
 
-    if (!CreateSingleInstanceMutex("MOneOnly")) {
+    const std::string refusal = Platform::RuntimeDirectoryRefusal();
+    if (!refusal.empty()) {
+        // No private folder for the lock and the channel: this copy runs on
+        // its own rather than use a folder someone else could enter.
+        MessageDlg(refusal + "\r\nVostrane starts without receiving files from a second start.", mtWarning,
+                   TMsgDlgButtons() << mbOK, 0);
+    } else if (!CreateSingleInstanceMutex("MOneOnly")) {
         // A second instance: hand a script or project over, or say why not.
         if (ParamCount() < 1 || !HandedOverExtension(ExtractFileExt(ParamStr(1)))) {
             MessageDlg("You can work only with\r\none copy of the program.", mtInformation,
                        TMsgDlgButtons() << mbYes, 0);
             return 1;
         }
-        const std::string path = ParamStr(1);
+        // The running copy has its own current folder: a relative path goes
+        // over made absolute against this one's.
+        const std::string path = ExpandFileName(ParamStr(1));
         HWND receiver = FindWindowA("TMF_Start", "Vostrane");
         if (!receiver) return 1;
         for (size_t i = 0; i < path.size(); ++i) {

@@ -36,16 +36,6 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
         throw EFCreateError("cannot create " + path);
     }
 }
-
-// Replaces a file's bytes through a temporary file and a rename.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::string tmp = path + ".tmp-save";
-    SaveFileBytes(tmp, bytes);
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        DeleteFile(tmp);
-        throw EFCreateError("cannot write " + path);
-    }
-}
 }  // namespace
 
 // ---- "Edit Code Library" ---------------------------------------------------------
@@ -214,7 +204,7 @@ void TMF_EditCodeLibrary::DCMemo1Exit(TObject*) {
 void TMF_EditCodeLibrary::SpeedButton1Click(TObject*) {
     if (SnippetFile.empty() || SnippetFile.find('.') == std::string::npos) return;
     try {
-        ReplaceFile(SnippetFile, MemoSource1->SavedBytes());
+        SaveFileBytes(SnippetFile, MemoSource1->SavedBytes());
     } catch (const std::exception&) {
         ShowErrorBox(1235);
         return;

@@ -5,13 +5,12 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
+#include "platform/win/ShellFolders.h"
 #include "shell/MF_Start.h"
 
 TMF_Sub* MF_Sub = nullptr;
 
 namespace {
-constexpr size_t kProjectRecordSize = 1025;
-
 TToolButton* Button(TMF_Sub* f, TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style) {
     auto* b = new TToolButton(f);
     b->SetName(name);
@@ -52,29 +51,11 @@ TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     SetBounds(4, 83, 198, 478);
     SetFormStyle(fsNormal);
     SetConstraints(185, 320, 0, 0);
+    SetBorderIcons(false, false, false);   // a title bar without buttons
     BuildFrame();
 
-    // Projects.
-    ToolBar2 = Bar(this, TabSheet2, "ToolBar2");
-    ToolButton15 = Button(this, ToolBar2, "ToolButton15", "Add file into project", tbsButton);
-    ToolButton16 = Button(this, ToolBar2, "ToolButton16", "Remove file from project", tbsButton);
-    ToolButton40 = Button(this, ToolBar2, "ToolButton40", "Open as script", tbsButton);
-    ToolButton16->SetEnabled(false);
-    ToolButton40->SetEnabled(false);
-    StringGrid1 = new TStringGrid(this);
-    StringGrid1->SetName("StringGrid1");
-    StringGrid1->SetParent(TabSheet2);
-    StringGrid1->SetAlign(alClient);
-    StringGrid1->SetColCount(3);
-    StringGrid1->SetRowCount(2);
-    StringGrid1->SetFixedRows(1);
-    StringGrid1->SetFixedCols(1);
-    StatusOver(ToolBar2, "");
-    StatusOver(StringGrid1, "");
-    StatusOver(ToolButton15, "Add file into project");
-    StatusOver(ToolButton16, "Remove file from project");
-    StatusOver(ToolButton40, "Open as script");
-
+    BuildDirectoryPage();
+    BuildProjectsPage();
     BuildCodeLibraryPage();
     BuildPerlfuncPage();
     BuildCharacterPage();
@@ -160,9 +141,21 @@ void TMF_Sub::StatusOver(TControl* control, const std::string& text) {
     control->OnMouseMove = [this, text](TObject*, int, int) { StatusBar1->SetSimpleText(text); };
 }
 
+TToolButton* TMF_Sub::PageToolButton(TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style) {
+    TToolButton* b = Button(this, bar, name, hint, style);
+    StatusOver(b, hint);
+    return b;
+}
+
 void TMF_Sub::StatusBar1MouseMove(TObject*, int, int) {
     // A Directory Window path too long for the bar can be read in full in
     // the bar's tooltip; anything else clears the text.
+    if (ToolButton1->Down() && FolderPath.rfind("::", 0) != 0) {
+        StatusBar1->SetSimpleText(FolderPath);
+        StatusBar1->SetHint(FolderPath);
+        StatusBar1->SetShowHint(true);
+        return;
+    }
     StatusBar1->SetSimpleText("");
     StatusBar1->SetHint("");
     StatusBar1->SetShowHint(false);
@@ -188,6 +181,10 @@ void TMF_Sub::FormCreate(TObject*) {
             if (last.empty()) reg.WriteString("LastVostranePRJ", "-");
             reg.CloseKey();
         }
+        if (reg.OpenKey(RegistryRoot + "\\Additional\\DirList", true)) {
+            LoadFolderHistory(reg);
+            reg.CloseKey();
+        }
     } catch (const std::exception&) {
         // The store's failures at start-up are not reported; start-up goes on.
     }
@@ -196,6 +193,11 @@ void TMF_Sub::FormCreate(TObject*) {
 
     ComboBox2->SetItemIndex(0);
     FillCharacterTable();
+
+    // The Directory Window starts at the Computer root.
+    FolderIdList.clear();
+    ReleaseShellItems();
+    BrowseToItemIdList(Platform::kComputerFolder);
 }
 
 void TMF_Sub::FormCanResize(TObject*, int& NewWidth, int&, bool&) {
@@ -285,58 +287,18 @@ void TMF_Sub::FormDestroy(TObject*) {
         // Nothing to report while the program ends.
     }
 }
+// ---- View > "Additional Window" ----
 
-void TMF_Sub::LoadProject(const std::string& path) {
-    LoadProjectFile(this, path, 1257, 1256, [this](int c) { ShowErrorBox(c); });
-}
+void TMF_Start::DirectoryWindow1Click(TObject*) { ShowSideWindowPage(0); }
+void TMF_Start::Project1Click(TObject*) { ShowSideWindowPage(1); }
+void TMF_Start::CodeLibrary2Click(TObject*) { ShowSideWindowPage(2); }
+void TMF_Start::Help2Click(TObject*) { ShowSideWindowPage(4); }
+void TMF_Start::N18Click(TObject*) { ShowSideWindowPage(5); }
 
-void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int readCode,
-                     const std::function<void(int)>& errorBox) {
-    if (!FileExists(path)) {
-        errorBox(missingCode);
-        return;
-    }
-    TStringGrid* grid = sub->StringGrid1;
-    grid->SetRowCount(2);
-    for (int c = 0; c < 3; ++c) grid->SetCells(c, 1, "");
-    sub->ProjectFile = path;
-
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    bool failed = f == nullptr;
-    if (f) {
-        std::fseek(f, 0, SEEK_END);
-        long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        const long n = size < 0 ? 0 : size / static_cast<long>(kProjectRecordSize);
-        std::string record(kProjectRecordSize, '\0');
-        for (long r = 1; r <= n; ++r) {
-            if (std::fread(record.data(), 1, kProjectRecordSize, f) != kProjectRecordSize) {
-                failed = true;
-                break;
-            }
-            const std::string entry = record.substr(0, record.find('\0'));
-            if (r >= 2) grid->SetRowCount(grid->RowCount() + 1);
-            grid->SetCells(1, static_cast<int>(r), ExtractFileName(entry));
-            grid->SetCells(2, static_cast<int>(r), ExtractFilePath(entry));
-        }
-        std::fclose(f);
-    }
-    if (failed) {
-        sub->ProjectFile.clear();
-        errorBox(readCode);
-        return;
-    }
-    if (grid->Cells(1, 1).empty() && grid->Cells(2, 1).empty() && grid->RowCount() == 2) {
-        sub->ToolButton15->SetEnabled(true);
-        sub->ToolButton16->SetEnabled(false);
-        sub->ToolButton40->SetEnabled(false);
-    } else {
-        sub->ToolButton15->SetEnabled(true);
-        sub->ToolButton16->SetEnabled(true);
-        sub->ToolButton40->SetEnabled(true);
-        for (int r = 1; r < grid->RowCount(); ++r) grid->SetCells(0, r, " " + IntToStr(r));
-    }
-    std::string name = ExtractFileName(path);
-    grid->SetHint("Project: " + name.substr(0, name.find('.')));
-    grid->SetShowHint(true);
+void TMF_Start::BindSideWindowCommands() {
+    DirectoryWindow1->OnClick = [this](TObject* s) { DirectoryWindow1Click(s); };
+    CodeLibrary2->OnClick = [this](TObject* s) { CodeLibrary2Click(s); };
+    Project1->OnClick = [this](TObject* s) { Project1Click(s); };
+    Help2->OnClick = [this](TObject* s) { Help2Click(s); };
+    N18->OnClick = [this](TObject* s) { N18Click(s); };
 }

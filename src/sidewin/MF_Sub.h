@@ -3,6 +3,7 @@
 // the page buttons of its tool bar.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -13,10 +14,15 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TreeView.h"
+
+class TRegistry;
 
 class TMF_Sub : public TForm {
 public:
@@ -38,12 +44,19 @@ public:
     TTabSheet* TabSheet6;        // "Table of characters"
     TStatusBar* StatusBar1;
 
-    // ---- Projects ----
+    // ---- Projects (Projects.cpp) ----
     TToolBar* ToolBar2;
+    TToolButton* ToolButton10;   // "New project"
+    TToolButton* ToolButton11;   // "Open project"
     TToolButton* ToolButton15;   // "Add file into project"
     TToolButton* ToolButton16;   // "Remove file from project"
-    TToolButton* ToolButton40;   // "Open as script"
+    TToolButton* ToolButton40;   // opens the selected entry as the kind ticked in PopupMenu1
+    TToolButton* ToolButton28;   // "Open in the current window"
+    TPopupMenu* PopupMenu1;
+    TMenuItem *Openasscript1, *OpenasWebform1, *Openasqueryfile1;
     TStringGrid* StringGrid1;    // the Projects grid
+    TOpenDialog* OpenDialog1;
+    TSaveDialog* SaveDialog1;
 
     // ---- Code Library (CodeLibrary.cpp) ----
     TToolBar* ToolBar3;
@@ -74,6 +87,18 @@ public:
     TComboBox* ComboBox2;
     TStringGrid* StringGrid2;
 
+    // ---- Directory Window (DirectoryWindow.cpp) and its folder history (FolderHistory.cpp) ----
+    TToolBar* ToolBar6;
+    TToolButton* ToolButton4;    // "Browse", with the folder history as its drop-down menu
+    TToolButton* ToolButton7;    // "Up one level"
+    TToolButton* ToolButton13;   // "Open as script"
+    TToolButton* ToolButton21;   // "Open as HTML form"
+    TToolButton* ToolButton22;   // "Open as query file"
+    TToolButton* ToolButton26;   // "Open in the current window"
+    TListView* lstvwVirtualList;
+    TPopupMenu* PopupMenu2;      // the folder history, entries N1 to N15
+    std::array<TMenuItem*, 15> HistoryItems{};
+
     // ---- members ----
     bool LibraryTreeReady = true;
     int LibraryNodeCount = 0;
@@ -82,6 +107,21 @@ public:
     bool PerlfuncListClick = false;
     std::vector<std::string> LibraryPaths;
     std::vector<std::string> SnippetLines;
+    // One item of the listed folder. The shell's item ids are names here: an
+    // item's relative id is its name in the folder, its absolute id and the
+    // listed folder's id are for-parsing names (a path, or the Computer root).
+    struct TShellItem {
+        std::string AbsIdList;
+        std::string RelIdList;
+        bool DetailsPending = true;
+        std::string DisplayName;
+        int ImageIndex = 0;
+        unsigned Attributes = 0;
+        bool IsFolder = false;
+    };
+    std::vector<TShellItem> ShellItems;
+    std::string FolderIdList;
+    std::string FolderPath;
 
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
@@ -90,6 +130,18 @@ public:
     void ShowErrorBox(int code);
     // The side window's own opening of a project (codes 1257 and 1256).
     void LoadProject(const std::string& path);
+    void NumberProjectRows();
+    void RemoveProjectEntry(int row);
+    void ToolButton10Click(TObject* Sender);
+    void ToolButton11Click(TObject* Sender);
+    void ToolButton15Click(TObject* Sender);
+    void ToolButton16Click(TObject* Sender);
+    void ToolButton40Click(TObject* Sender);
+    void StringGrid1DblClick(TObject* Sender);
+    void StringGrid1RowMoved(TObject* Sender, int FromIndex, int ToIndex);
+    void Openasscript1Click(TObject* Sender);
+    void OpenasWebform1Click(TObject* Sender);
+    void Openasqueryfile1Click(TObject* Sender);
     // Brings a page to the front by its page index: page, caption and button.
     void SelectPage(int page);
     void ToolButton1Click(TObject* Sender);
@@ -97,6 +149,33 @@ public:
     void ToolButton3Click(TObject* Sender);
     void ToolButton5Click(TObject* Sender);
     void ToolButton6Click(TObject* Sender);
+
+    // ---- Directory Window ----
+    void BrowseToPath(const std::string& path);
+    void BrowseToItemIdList(const std::string& list);
+    void ReleaseShellItems();
+    void FillShellItemDetails(int first, int last);
+    std::string SelectedItemPath();
+    void RefreshListing();
+    void ToolButton4Click(TObject* Sender);
+    void ToolButton7Click(TObject* Sender);
+    void ToolButton13Click(TObject* Sender);
+    void ToolButton21Click(TObject* Sender);
+    void ToolButton22Click(TObject* Sender);
+    void lstvwVirtualListDblClick(TObject* Sender);
+    void lstvwVirtualListKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
+    void lstvwVirtualListEdited(TObject* Sender, int Item, std::string& S);
+    void lstvwVirtualListDataFind(TObject* Sender, const std::string& FindString, int StartIndex, bool Wrap,
+                                  int& Index);
+
+    // ---- folder history ----
+    void LoadFolderHistory(TRegistry& reg);
+    void PushFolderHistory(const std::string& folder);
+    void DropFolderHistory(int entry);
+    void StoreFolderHistory();
+    // N1Click to N15Click: choosing entry 1 to 15 of the history.
+    void FolderHistoryClick(int entry);
+    TMenuItem* HistoryEntry(int k) const;
 
     // ---- Code Library ----
     void ReloadCodeLibrary();
@@ -136,11 +215,22 @@ private:
     };
     TToolBar* AddPageBar(TTabSheet* sheet, const char* name, std::initializer_list<BarButton> buttons);
     void BuildFrame();
+    void BuildProjectsPage();
+    void BuildDirectoryPage();
+    void BuildFolderHistory();
+    void ListShellFolder(const std::string& folder);
+    // Opens the selected file as a script, a form page or a query file.
+    void OpenSelectedAs(int kind);
+    // Opens the selected project entry by its extension or as the ticked kind.
+    void OpenProjectEntry(bool byExtension);
+    void ChooseOpenKind(TMenuItem* item, int image);
     void BuildCodeLibraryPage();
     void BuildPerlfuncPage();
     void BuildCharacterPage();
     // The status text shown while the mouse is over a control.
     void StatusOver(TControl* control, const std::string& text);
+    // A tool button of a page's bar whose hint is also its status text.
+    TToolButton* PageToolButton(TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style);
     void StatusBar1MouseMove(TObject* Sender, int X, int Y);
 };
 
@@ -151,6 +241,9 @@ extern TMF_Sub* MF_Sub;
 // with the caller's codes.
 void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int readCode,
                      const std::function<void(int)>& errorBox);
+
+// An extension (with its dot, letter case as written) of an HTML form page.
+bool IsFormPageExtension(const std::string& ext);
 
 // View > "Additional Window": the side window comes to the front with the
 // focus (shown again when it was closed or minimized) and shows the page

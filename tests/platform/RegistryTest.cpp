@@ -92,6 +92,46 @@ TEST_F(RegistryTest, ADamagedFileIsKeptAndTheProgramGoesOn) {
     EXPECT_EQ(r.ReadString("x"), "1");
 }
 
+TEST_F(RegistryTest, AStoreThatDoesNotEndAsWrittenIsDamaged) {
+    {
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\A", true));
+        r.WriteString("font", std::string(5000, 'F'));
+        r.WriteString("x", "1");
+    }
+    const std::string whole = vt::ReadFile(UserFile());
+    ASSERT_EQ(whole.substr(whole.size() - 4), "END\n");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"cut before its end line", whole.substr(0, whole.size() - 4)},
+        {"cut in the middle of a line", whole.substr(0, whole.size() / 2)},
+        {"empty", ""},
+        {"something after the end", whole + "S :y :2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt::WriteFile(UserFile(), c.bytes);
+        Restart();
+        boxes.clear();
+        TRegistry r;
+        EXPECT_FALSE(r.KeyExists("\\A"));
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_NE(BoxTexts()[0].find("is damaged"), std::string::npos);
+        EXPECT_NE(BoxTexts()[0].find(".broken"), std::string::npos);
+    }
+    // The whole file reads back, the long value included.
+    vt::WriteFile(UserFile(), whole);
+    Restart();
+    boxes.clear();
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\A", false));
+    EXPECT_EQ(r.ReadString("font"), std::string(5000, 'F'));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(RegistryTest, AnUnreadableStoreIsLeftAloneAndRefusesChanges) {
     // A folder where the file should be cannot be read as a store.
     ForceDirectories(UserFile());
@@ -100,6 +140,13 @@ TEST_F(RegistryTest, AnUnreadableStoreIsLeftAloneAndRefusesChanges) {
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("cannot be read"), std::string::npos);
     EXPECT_TRUE(DirectoryExists(UserFile()));
+    // A FIFO in its place is refused at once instead of waiting for a writer.
+    Restart();
+    boxes.clear();
+    vt::Run("rmdir '" + UserFile() + "' && mkfifo '" + UserFile() + "'");
+    EXPECT_FALSE(r.OpenKey("\\A", true));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("not a regular file"), std::string::npos);
 }
 
 TEST_F(RegistryTest, RenameValueMovesDataAndKindOnlyOntoAFreeName) {

@@ -136,6 +136,43 @@ TEST_F(ReadBackTest, OutputPaneShowsTheWholeFileAndTheCaretFollowsTheEnd) {
     EXPECT_EQ(pane->CaretLine(), 1);
 }
 
+// Output without end: a tick reads at most the pane's tail, the pane holds a
+// bounded tail under a note naming the file, and the file keeps everything.
+TEST_F(ReadBackTest, RunawayOutputKeepsABoundedTailUnderANote) {
+    TSynEdit* pane = W->SynEdit4;
+    TFileFollower f;
+    pane->SetText("");
+    auto lines = [](int from, int to) {
+        std::string r;
+        for (int i = from; i < to; ++i) r += "line " + std::to_string(i) + " of a script printing without end\n";
+        return r;
+    };
+    const long limit = kOutputPaneTail + kOutputPaneTail / 4 + static_cast<long>(OutputTailNote(file).size());
+    // Far more than a tick takes at once: only the last part is read.
+    vt::WriteFile(file, lines(0, 300000));   // about 13 MB
+    LoadOutputPane(pane, f, file);
+    std::string text = pane->Text();
+    EXPECT_LE(static_cast<long>(text.size()), limit);
+    EXPECT_EQ(text.rfind(OutputTailNote(file), 0), 0u);
+    const std::string lastRead = lines(299999, 300000);
+    EXPECT_EQ(text.substr(text.size() - lastRead.size()), lastRead);
+    EXPECT_EQ(text.find("line 0 "), std::string::npos);
+    // Each line after the note is whole.
+    EXPECT_EQ(text.compare(OutputTailNote(file).size(), 5, "line "), 0);
+    EXPECT_EQ(pane->CaretLine(), pane->LineCount() - 1);
+    // Appends in small steps: the pane grows to its bound, then keeps its tail.
+    for (int step = 0; step < 40; ++step) {
+        Append(file, lines(300000 + step * 1000, 301000 + step * 1000));
+        LoadOutputPane(pane, f, file);
+        ASSERT_LE(pane->TextLength(), limit) << step;
+    }
+    text = pane->Text();
+    EXPECT_EQ(text.rfind(OutputTailNote(file), 0), 0u);
+    const std::string last = lines(339999, 340000);
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    EXPECT_EQ(f.Offset(), vt::ReadFile(file).size());
+}
+
 TEST_F(ReadBackTest, ErrorLinesAreRewrittenReadably) {
     const std::string temp = "/s/TEMP/VOSTRANE/temp1.cgi";
     struct Case {

@@ -531,3 +531,37 @@ TEST_F(EditorSettingsTest, DebuggerChoiceEffects) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored settings are outside input: numbers past the dialog's ranges and a
+// font name of any length reach the editor bounded.
+TEST_F(EditorSettingsTest, StoredValuesBeyondTheDialogsRangesAreBounded) {
+    const int k = OpenWindow();
+    struct Case { int value; long indent, tab, gutter, margin, left; };
+    for (const Case& c : {Case{2147483647, 16, 32, 100, 320, 32}, Case{-2147483647, 0, 8, 100, 0, 0}}) {
+        MF_Start->BlockIndent = c.value;
+        MF_Start->TabStop = c.value;
+        MF_Start->GutterWidth = c.value;
+        MF_Start->MarginPosition = c.value;
+        MF_Start->LeftIndent = c.value;
+        MF_Start->EditorOptions[4] = true;   // left indent shown
+        MF_Start->ApplyEditorMetrics(k);
+        MF_Start->ApplyEditorOptions(k);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Sci(k, Sci::SCI_GETINDENT), c.indent);
+        EXPECT_EQ(Sci(k, Sci::SCI_GETTABWIDTH), c.tab);
+        EXPECT_LE(Sci(k, Sci::SCI_GETMARGINWIDTHN, 1), c.gutter);
+        EXPECT_EQ(Sci(k, Sci::SCI_GETEDGECOLUMN), c.margin);
+        EXPECT_EQ(Sci(k, Sci::SCI_GETMARGINLEFT), c.left);
+    }
+    MF_Start->EditorFontName = std::string(100000, 'F');
+    MF_Start->EditorFontSize = "2147483647";
+    MF_Start->ApplyEditorFont(k);
+    MF_Start->ApplyEditorSettings(k);
+    EXPECT_LE(ScriptWindow(k)->DCMemo1->FontSize(), kMaxFontSize);
+    ScriptWindow(k)->DCMemo1->InsertText("print 1;\n");
+    EXPECT_EQ(ScriptWindow(k)->MemoSource1->Lines(0), "print 1;");
+}
+
+}  // namespace

@@ -379,18 +379,8 @@ protected:
     // events meanwhile so it receives the messages. Returns the exit code.
     int SecondStart(const std::vector<std::string>& args) {
         // The arguments go over as raw bytes, whatever their encoding.
-        std::string exe = vt::BinDir() + "/vostrane";
-        std::vector<std::string> store = {exe};
-        store.insert(store.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : store) argv.push_back(s.data());
-        argv.push_back(nullptr);
         setenv("VOSTRANE_MODAL_LOG", (Root() + "/second-start-boxes.txt").c_str(), 1);
-        pid_t pid = fork();
-        if (pid == 0) {
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
+        pid_t pid = vt::StartProgram(args);
         unsetenv("VOSTRANE_MODAL_LOG");
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) Pump(10);
@@ -431,7 +421,8 @@ TEST_F(HandOverTest, NoRunningBarMeansNothingSent) {
 
 TEST_F(HandOverTest, ReceiverRules) {
     StartApp();
-    auto send = [](const std::string& path, LPARAM last = 0) {
+    // The path is opened once the last message has been answered.
+    auto send = [this](const std::string& path, LPARAM last = 0) {
         for (size_t i = 0; i < path.size(); ++i) {
             TMessage m;
             m.Msg = WM_USER;
@@ -439,6 +430,7 @@ TEST_F(HandOverTest, ReceiverRules) {
             m.LParam = i + 1 < path.size() ? 1 : last;
             MF_Start->Dispatch(m);
         }
+        Pump();
     };
     send(Root() + "/p.ppr");          // missing project
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1273});

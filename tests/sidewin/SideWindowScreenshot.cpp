@@ -10,7 +10,11 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QScreen>
+#include <QTableWidget>
+#include <QTest>
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -18,10 +22,22 @@
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
+#include "platform/vcl/Registry.h"
 
 namespace {
 
-class SideWindowScreenshot : public vt::AppTest {};
+class SideWindowScreenshot : public vt::AppTest {
+protected:
+    // The top of the screen, where the main bar, the side window and the
+    // first script window stand, once pending drawing is done.
+    void Grab(const std::string& file) {
+        Pump(300);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        QPixmap p = screen->grabWindow(0, 0, 0, 1280, 620);
+        ASSERT_TRUE(p.save(QString::fromStdString(file)));
+    }
+};
 
 TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
@@ -30,13 +46,7 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Start->Timer3->SetEnabled(false);
     Pump(300);
     const std::string out(dir);
-    auto grab = [&](const std::string& name) {
-        Pump(300);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        QPixmap p = screen->grabWindow(0, 0, 0, 1280, 620);
-        ASSERT_TRUE(p.save(QString::fromStdString(out + "/vostrane-sidewin-" + name + ".png")));
-    };
+    auto grab = [&](const std::string& name) { Grab(out + "/vostrane-sidewin-" + name + ".png"); };
 
     MF_Start->New1Click(nullptr);
     int k = -1;
@@ -110,6 +120,93 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Sub->ToolButton34->Click();
     EXPECT_EQ(w->MemoSource1->Lines(0), "\xC2\xA9#!/usr/bin/perl");
     grab("5-character-inserted");
+}
+
+// A user browses to a folder, opens a script from it with a double click,
+// makes a project of three scripts, drags the last one to the top, and finds
+// the project again after a restart.
+TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
+    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    const std::string scripts = Root() + "/scripts";
+    vt::Run("mkdir -p '" + scripts + "/lib'");
+    for (const char* f : {"alpha.pl", "beta.cgi", "gamma.pm", "notes.txt", ".hidden"})
+        vt::WriteFile(scripts + "/" + f, "#!/usr/bin/perl\nprint \"" + std::string(f) + "\\n\";\n");
+    StartApp();
+    MF_Start->Timer3->SetEnabled(false);
+    Pump(300);
+    const std::string out(dir);
+    auto grab = [&](const std::string& name) { Grab(out + "/vostrane-dirwin-" + name + ".png"); };
+    grab("1-computer");
+
+    QueueAnswer(mrOk, scripts);
+    MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
+    ASSERT_EQ(MF_Sub->FolderPath, scripts);
+    grab("2-folder");
+
+    // A real double click on "alpha.pl".
+    auto* list = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
+    int alpha = -1;
+    for (size_t i = 0; i < MF_Sub->ShellItems.size(); ++i)
+        if (MF_Sub->ShellItems[i].DisplayName == "alpha.pl") alpha = static_cast<int>(i);
+    ASSERT_GE(alpha, 0);
+    const QPoint at = list->visualRect(list->model()->index(alpha, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    Pump(200);
+    EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), scripts + "/alpha.pl");
+    grab("3-script-opened");
+
+    // "notes.txt" renamed in place: F2, a new name, Enter.
+    int notes = -1;
+    for (size_t i = 0; i < MF_Sub->ShellItems.size(); ++i)
+        if (MF_Sub->ShellItems[i].DisplayName == "notes.txt") notes = static_cast<int>(i);
+    MF_Sub->lstvwVirtualList->SetSelected(notes);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    auto* editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("readme.txt");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Pump(200);
+    EXPECT_TRUE(FileExists(scripts + "/readme.txt"));
+    EXPECT_EQ(MF_Sub->ShellItems.back().DisplayName, "readme.txt");
+
+    // A new project with three scripts.
+    MF_Start->Project1->Click();
+    QueueAnswer(mrOk, Root() + "/.local/share/vostrane/Projects/demo");
+    MF_Sub->ToolButton10->Click();
+    ASSERT_EQ(MF_Sub->ProjectFile, Root() + "/.local/share/vostrane/Projects/demo.ppr");
+    for (const char* f : {"alpha.pl", "beta.cgi", "gamma.pm"}) {
+        QueueAnswer(mrOk, scripts + "/" + f);
+        MF_Sub->ToolButton15->Click();
+    }
+    ASSERT_EQ(MF_Sub->StringGrid1->RowCount(), 4);
+    grab("4-project");
+
+    // Row 3 dragged by its number to the top.
+    auto* grid = static_cast<QTableWidget*>(MF_Sub->StringGrid1->Handle());
+    const QPoint from = grid->visualRect(grid->model()->index(3, 0)).center();
+    const QPoint to = grid->visualRect(grid->model()->index(1, 0)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(grid->viewport(), to);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    Pump(100);
+    EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 1), "gamma.pm");
+    EXPECT_EQ(MF_Sub->StringGrid1->Cells(0, 3), " 3");
+    const std::string bytes = vt::ReadFile(MF_Sub->ProjectFile);
+    ASSERT_EQ(bytes.size(), 3 * 1025u);
+    EXPECT_EQ(bytes.substr(0, bytes.find('\0')), scripts + "/gamma.pm");
+    grab("5-dragged-to-top");
+
+    StopApp();
+    StartApp();
+    MF_Start->Timer3->SetEnabled(false);
+    MF_Start->Project1->Click();
+    EXPECT_EQ(MF_Sub->ProjectFile, Root() + "/.local/share/vostrane/Projects/demo.ppr");
+    EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 1), "gamma.pm");
+    EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 3), "beta.cgi");
+    grab("6-after-restart");
 }
 
 }  // namespace

@@ -59,5 +59,8 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // The folder of the test executable (the build's bin folder).
 std::string BinDir();
+// Starts the real program (BinDir()/vostrane) with the arguments as raw
+// bytes, in `folder` when given; returns its process id.
+int StartProgram(const std::vector<std::string>& args, const std::string& folder = "");
 
 }  // namespace vt

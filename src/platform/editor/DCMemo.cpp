@@ -19,6 +19,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace {
@@ -39,6 +40,10 @@ constexpr int kHighlightMarker = 31;
 // The one-shot highlight draws the style's text colour through this indicator.
 constexpr int kHighlightIndicator = 20;
 constexpr unsigned kImageMask = (1u << kImageCount) - 1;
+constexpr unsigned kStyleMarkerMask = ((1u << (kLastStyleMarker + 1)) - 1) & ~((1u << kFirstStyleMarker) - 1);
+// Lines with a whole-line style draw their text in the style's foreground
+// through this indicator (its value is the colour).
+constexpr int kStyleForeIndicator = 21;
 
 QColor ToColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -103,9 +108,35 @@ void DefineImages(QsciScintilla* v) {
     v->SendScintilla(Sci::SCI_MARKERSETBACK, 11UL, QColor(0, 160, 0));
     v->SendScintilla(Sci::SCI_SETMARGINTYPEN, 1UL, static_cast<long>(Sci::SC_MARGIN_SYMBOL));
     v->SendScintilla(Sci::SCI_SETMARGINMASKN, 1UL, static_cast<long>(kImageMask));
+    // Clicks in the line-number margin count as gutter clicks too.
+    v->SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 0UL, 1L);
     v->SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 1UL, 1L);
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, 0L);
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2UL, 0L);
+    v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kStyleForeIndicator),
+                     static_cast<long>(Sci::INDIC_TEXTFORE));
+    v->SendScintilla(Sci::SCI_INDICSETFLAGS, static_cast<unsigned long>(kStyleForeIndicator),
+                     static_cast<long>(Sci::SC_INDICFLAG_VALUEBEFORE));   // the value is the colour
+}
+
+long ColourValue(TColor c) {
+    // The engine's colour value (red in the low byte) marked as a value.
+    return static_cast<long>((c & 0xFFFFFF) | Sci::SC_INDICVALUEBIT);
+}
+
+// Draws the text of [line] in a colour through an indicator of the document.
+void FillLineFore(QsciScintilla* e, int indicator, int line, TColor fore) {
+    const long a = S(e, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long b = S(e, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    if (b <= a) return;
+    S(e, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(indicator));
+    S(e, Sci::SCI_SETINDICATORVALUE, static_cast<unsigned long>(ColourValue(fore)));
+    S(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
+}
+
+void ClearIndicator(QsciScintilla* e, int indicator) {
+    S(e, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(indicator));
+    S(e, Sci::SCI_INDICATORCLEARRANGE, 0UL, S(e, Sci::SCI_GETLENGTH));
 }
 
 }  // namespace
@@ -353,6 +384,7 @@ void TMemoSource::SetTextStyles(const std::vector<TTextStyle>& styles) {
     styleMarker_.assign(styles_.size(), -1);
     // Lines keep their style markers; a list of another length frees the pool.
     for (TDCMemo* m : views_) ApplyStylesTo(m->View());
+    RefreshLineFore();
 }
 
 int TMemoSource::FindTextStyle(const std::string& name) const {
@@ -375,7 +407,10 @@ void TMemoSource::SetLineStyle(int line, int styleIndex) {
         if (m->HighlightedLine() >= 0) m->HighlightLine(-1, 0);
     for (int mk = kFirstStyleMarker; mk <= kLastStyleMarker; ++mk)
         S(engine_, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line), mk);
-    if (styleIndex <= 0 || styleIndex >= static_cast<int>(styles_.size())) return;
+    if (styleIndex <= 0 || styleIndex >= static_cast<int>(styles_.size())) {
+        RefreshLineFore();
+        return;
+    }
     int& mk = styleMarker_[static_cast<size_t>(styleIndex)];
     if (mk < 0) {
         // Markers are taken from a pool on first use of a style; the pool is
@@ -389,6 +424,16 @@ void TMemoSource::SetLineStyle(int line, int styleIndex) {
         for (TDCMemo* m : views_) ApplyStylesTo(m->View());
     }
     S(engine_, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), mk);
+    RefreshLineFore();
+}
+
+void TMemoSource::RefreshLineFore() {
+    ClearIndicator(engine_, kStyleForeIndicator);
+    for (long line = S(engine_, Sci::SCI_MARKERNEXT, 0UL, kStyleMarkerMask); line >= 0;
+         line = S(engine_, Sci::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), kStyleMarkerMask)) {
+        const int st = LineStyle(static_cast<int>(line));
+        if (st > 0) FillLineFore(engine_, kStyleForeIndicator, static_cast<int>(line), styles_[static_cast<size_t>(st)].Foreground);
+    }
 }
 
 void TMemoSource::ApplyStylesTo(QsciScintilla* v) const {
@@ -486,6 +531,7 @@ TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new QsciScintilla) {
     auto* v = static_cast<QsciScintilla*>(Handle());
     impl_ = new Impl(this, v);
     v->installEventFilter(impl_);
+    Platform::BindContextMenu(v, &popupMenu_);   // no stock menu: the form's own or none
     Editors().insert(this);
     S(v, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
     DefineImages(v);
@@ -495,6 +541,7 @@ TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new QsciScintilla) {
 
     QObject::connect(v, &QsciScintilla::textChanged, impl_, [this] {
         if (highlightLine_ >= 0) HighlightLine(-1, 0);
+        if (source_ && S(source_->Engine(), Sci::SCI_MARKERNEXT, 0UL, kStyleMarkerMask) >= 0) source_->RefreshLineFore();
         if (g_quiet) return;
         if (OnChange) Platform::Guard([&] { OnChange(this); });
         if (OnStateChange) Platform::Guard([&] { OnStateChange(this, msText | msModified); });
@@ -507,6 +554,9 @@ TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new QsciScintilla) {
     });
     QObject::connect(v, &QsciScintilla::cursorPositionChanged, impl_, [this](int, int) { impl_->CheckCaret(); });
     QObject::connect(v, &QsciScintilla::marginClicked, impl_, [this](int, int line, Qt::KeyboardModifiers) {
+        // A click beside a line first puts the caret on that line, as a click
+        // in the text does; the gutter handler then acts on the caret line.
+        SetCaret(line, 0);
         if (OnClickGutter) Platform::Guard([&] { OnClickGutter(this, line); });
     });
     SetMemoSource(nullptr);
@@ -633,7 +683,7 @@ void TDCMemo::InsertText(const std::string& text) {
 
 void TDCMemo::SetFont(const std::string& name, int size) {
     fontName_ = name;
-    fontSize_ = size > 0 ? size : 10;
+    fontSize_ = size > 0 ? std::min(size, kMaxFontSize) : 10;
     QsciScintilla* v = View();
     QFont f = FixedFont(fontName_, fontSize_);
     const QByteArray family = f.family().toUtf8();
@@ -645,7 +695,9 @@ void TDCMemo::SetFont(const std::string& name, int size) {
     ApplySyntaxStyles();   // the highlighter's styles were cleared with the rest
 }
 
-void TDCMemo::SetGutterWidth(int pixels) { S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::max(0, pixels)); }
+void TDCMemo::SetGutterWidth(int pixels) { S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::clamp(pixels, 0, kMaxGutterWidth)); }
+
+void TDCMemo::SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }   // read when the menu opens
 
 void TDCMemo::SetReadOnly(bool v) { S(View(), Sci::SCI_SETREADONLY, v ? 1 : 0); }
 

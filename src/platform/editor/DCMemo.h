@@ -37,6 +37,11 @@ enum : unsigned { msCaretPosition = 1, msOverwrite = 2, msModified = 4, msText =
 
 enum TSelectionType { stNone, stNormal, stColumn };
 
+// The largest editor metrics the engine is given (the Properties dialog's
+// ranges; stored settings beyond them are held at these).
+constexpr int kMaxBlockIndent = 16, kMaxTabStop = 32, kMaxGutterWidth = 100, kMaxMarginPos = 320,
+              kMaxLeftIndent = 32, kMaxFontSize = 400;
+
 class TDCMemo;
 class QsciScintilla;
 
@@ -64,6 +69,7 @@ struct TSearchOptions {
 TSearchOptions& SearchOptions();
 class TSimpleParser;   // syntax/SyntaxParser.h
 class TSyntaxLexer;
+class TPopupMenu;
 
 class TMemoSource : public TComponent {
 public:
@@ -156,6 +162,8 @@ public:
     void Attach(TDCMemo* memo);
     void Detach(TDCMemo* memo);
     void ApplyStylesTo(QsciScintilla* view) const;
+    // Draws every styled line's text in its style's foreground again.
+    void RefreshLineFore();
 
 private:
     friend class TDCMemo;
@@ -253,6 +261,9 @@ public:
     int FontSize() const { return fontSize_; }
     void SetGutterWidth(int pixels);
     void SetReadOnly(bool v);
+    // The menu a right click in the editor opens (the editor has no menu of its own).
+    void SetPopupMenu(TPopupMenu* menu);
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
 
     // One mode for all editors: insert or overwrite.
     static bool OverwriteMode();
@@ -341,6 +352,7 @@ private:
     std::string fontName_ = "Courier New";
     int fontSize_ = 10;
     int highlightLine_ = -1, highlightStyle_ = -1;
+    TPopupMenu* popupMenu_ = nullptr;
     friend struct Impl;
     TSyntaxLexer* syntaxLexer_ = nullptr;   // the highlighter (SyntaxLexer.cpp)
     // Options, metrics and templates (DCMemoSettings.cpp).

@@ -219,9 +219,12 @@ void TDCMemo::Repaint()
         int first = 0;
         if (in >> first && first > 0) tab = first;
     }
-    v->SendScintilla(Sci::SCI_SETTABWIDTH, static_cast<unsigned long>(tab));
-    v->SendScintilla(Sci::SCI_SETINDENT, static_cast<unsigned long>(std::max(0, s.blockIndent)));
-    v->SendScintilla(Sci::SCI_SETMARGINLEFT, 0UL, o.Contains(moLeftIndent) ? std::max(0, s.leftIndent) : 0L);
+    // Stored numbers can be anything: each is held within what the
+    // Properties dialog accepts before the engine sees it.
+    v->SendScintilla(Sci::SCI_SETTABWIDTH, static_cast<unsigned long>(std::clamp(tab, 1, kMaxTabStop)));
+    v->SendScintilla(Sci::SCI_SETINDENT, static_cast<unsigned long>(std::clamp(s.blockIndent, 0, kMaxBlockIndent)));
+    v->SendScintilla(Sci::SCI_SETMARGINLEFT, 0UL,
+                     o.Contains(moLeftIndent) ? std::clamp(s.leftIndent, 0, kMaxLeftIndent) : 0L);
 
     // The gutter (the image margin) and the line numbers beside it.
     const int gutterNow = GutterWidth();
@@ -232,7 +235,7 @@ void TDCMemo::Repaint()
                      o.Contains(moLineNumbers) ? LineNumberWidth(v, v->lines()) : 0L);
 
     // The right margin line.
-    v->SendScintilla(Sci::SCI_SETEDGECOLUMN, static_cast<unsigned long>(std::max(0, s.marginPos)));
+    v->SendScintilla(Sci::SCI_SETEDGECOLUMN, static_cast<unsigned long>(std::clamp(s.marginPos, 0, kMaxMarginPos)));
     v->SendScintilla(Sci::SCI_SETEDGEMODE,
                      static_cast<unsigned long>(o.Contains(moDrawMargin) ? Sci::EDGE_LINE : Sci::EDGE_NONE));
 

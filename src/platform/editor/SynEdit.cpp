@@ -1,4 +1,5 @@
 #include "platform/editor/SynEdit.h"
+#include <algorithm>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -135,6 +136,29 @@ void TSynEdit::AppendText(const std::string& text) {
     const long mask = v->SendScintilla(Sci::SCI_GETMODEVENTMASK);
     v->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
     v->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    v->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    v->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    v->SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly_));
+    emit v->textChanged();
+}
+
+long TSynEdit::TextLength() const { return View(this)->SendScintilla(Sci::SCI_GETLENGTH); }
+
+void TSynEdit::ReplaceHead(long bytes, const std::string& note) {
+    QsciScintilla* v = View(this);
+    const long len = v->SendScintilla(Sci::SCI_GETLENGTH);
+    bytes = std::clamp(bytes, 0L, len);
+    const long line = v->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytes));
+    long end = v->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+    if (end < 0 || end < bytes) end = len;
+    if (bytes > 0 && v->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == bytes) end = bytes;
+    v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    const long mask = v->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    v->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    v->SendScintilla(Sci::SCI_DELETERANGE, 0UL, end);
+    v->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, note.c_str());
     v->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     v->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);

@@ -49,6 +49,11 @@ public:
     // Appends bytes at the end of the text (also while read-only), leaving the
     // caret where it is; like SetText, it leaves nothing to undo.
     void AppendText(const std::string& text);
+    // The text's length in bytes.
+    long TextLength() const;
+    // Removes the text's first `bytes` bytes and the rest of the line they end
+    // in, then puts `note` (a whole line) in their place; nothing to undo.
+    void ReplaceHead(long bytes, const std::string& note);
     // No repaint between BeginUpdate and the matching EndUpdate.
     void BeginUpdate();
     void EndUpdate();

@@ -199,10 +199,17 @@ void TSyntaxLexer::ApplyStyles()
     QsciScintilla* e = editor();
     if (e) {
         // What the editor draws without a scheme: its default style.
-        char family[256] = {};
-        if (e->SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(Sci::STYLE_DEFAULT), family) > 0)
-            default_.Font = QFont(QString::fromLatin1(family),
+        // The name's length is asked first: a font name from the settings can
+        // be of any length.
+        const long length = e->SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(Sci::STYLE_DEFAULT),
+                                             static_cast<char*>(nullptr));
+        if (length > 0) {
+            std::string family(static_cast<size_t>(length) + 1, '\0');
+            e->SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(Sci::STYLE_DEFAULT), family.data());
+            family.resize(static_cast<size_t>(length));
+            default_.Font = QFont(QString::fromLatin1(family.c_str()),
                                   static_cast<int>(Send(e, Sci::SCI_STYLEGETSIZE, Sci::STYLE_DEFAULT)));
+        }
         default_.Fore = QColor(static_cast<QRgb>(Send(e, Sci::SCI_STYLEGETFORE, Sci::STYLE_DEFAULT)));
         default_.Back = QColor(static_cast<QRgb>(Send(e, Sci::SCI_STYLEGETBACK, Sci::STYLE_DEFAULT)));
         // Scintilla keeps colours as 0x00BBGGRR.

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QIcon>
 #include <QToolButton>
 
 #include "platform/vcl/Menus.h"
@@ -40,6 +41,96 @@ int TToolBar::ButtonCount() const {
     return n;
 }
 
+namespace {
+// The pictures of the tool buttons: a name of the desktop's icon theme per
+// caption, and for buttons whose picture shows their state a second one for
+// the down state. A caption without a picture stays a text button.
+struct ButtonPicture {
+    const char* caption;
+    const char* icon;
+    const char* downIcon;
+};
+const ButtonPicture kPictures[] = {
+    {"New", "document-new", nullptr},
+    {"Open", "document-open", nullptr},
+    {"Save", "document-save", nullptr},
+    {"Save All", "document-save-all", nullptr},
+    {"Save As", "document-save-as", nullptr},
+    {"Undo", "edit-undo", nullptr},
+    {"Redo", "edit-redo", nullptr},
+    {"Cut", "edit-cut", nullptr},
+    {"Copy", "edit-copy", nullptr},
+    {"Paste", "edit-paste", nullptr},
+    {"Paste at cursor", "edit-paste", nullptr},
+    {"Block Outdent", "format-indent-less", nullptr},
+    {"Block Indent", "format-indent-more", nullptr},
+    {"Toggle Comment", "format-justify-fill", nullptr},
+    {"Run/Continue", "media-playback-start", nullptr},
+    {"Debug", "go-jump", nullptr},
+    {"Step Into", "go-down", nullptr},
+    {"Step Over", "go-next", nullptr},
+    {"Stop", "process-stop", nullptr},
+    {"Toggle Breakpoint", "media-record", nullptr},
+    {"Query from browser", "internet-web-browser", nullptr},
+    {"Query editor", "accessories-text-editor", nullptr},
+    {"Interactive I/O", "utilities-terminal", nullptr},
+    {"Input files", "folder", nullptr},
+    // The request method's caption is its state: GET (a page is fetched) or
+    // POST (a form is sent), each with its own picture.
+    {"GET", "go-down", nullptr},
+    {"POST", "mail-send-receive", nullptr},
+    {"Toggle request method (GET/POST)", "go-down", "mail-send-receive"},
+    {"Multiple Steps", "view-refresh", nullptr},
+    {"Autorun", "media-seek-forward", nullptr},
+    // Up: edit the page's source; down: back to the page.
+    {"Edit", "accessories-text-editor", "go-previous"},
+    {"As text", "text-x-generic", nullptr},
+    {"In browser", "internet-web-browser", nullptr},
+    {"Syntax highlight disable", "format-text-bold", nullptr},
+    {"View in external browser", "web-browser", nullptr},
+    {"Directory Window", "folder", nullptr},
+    {"Projects", "document-properties", nullptr},
+    {"Code Library", "accessories-text-editor", nullptr},
+    {"Perlfunc", "help-browser", nullptr},
+    {"Table of characters", "accessories-character-map", nullptr},
+    {"Add file into project", "list-add", nullptr},
+    {"Remove file from project", "list-remove", nullptr},
+    {"Open as script", "document-open", nullptr},
+};
+
+// The desktop's icon, or the fallback theme's when the desktop has none.
+QIcon ThemeIcon(const char* name) {
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    if (icon.isNull() && QString::fromLatin1(name) == QLatin1String("document-save-all"))
+        icon = QIcon::fromTheme(QStringLiteral("document-save-as"));
+    return icon;
+}
+
+void ShowPicture(QToolButton* b, const std::string& caption) {
+    for (const ButtonPicture& p : kPictures) {
+        if (caption != p.caption) continue;
+        QIcon icon = ThemeIcon(p.icon);
+        if (icon.isNull()) return;
+        if (p.downIcon) {
+            // Each state its own picture: the button's picture is its state.
+            const QIcon down = ThemeIcon(p.downIcon);
+            QIcon both;
+            for (QSize size : {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32)}) {
+                both.addPixmap(icon.pixmap(size), QIcon::Normal, QIcon::Off);
+                both.addPixmap(down.pixmap(size), QIcon::Normal, QIcon::On);
+                both.addPixmap(icon.pixmap(size, QIcon::Disabled), QIcon::Disabled, QIcon::Off);
+                both.addPixmap(down.pixmap(size, QIcon::Disabled), QIcon::Disabled, QIcon::On);
+            }
+            icon = both;
+        }
+        b->setIcon(icon);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        if (b->toolTip().isEmpty()) b->setToolTip(Platform::ToQ(caption));
+        return;
+    }
+}
+}  // namespace
+
 TToolButton::TToolButton(TComponent* owner) : TControl(owner, new QToolButton) {
     auto* b = static_cast<QToolButton*>(Handle());
     b->setAutoRaise(true);
@@ -60,7 +151,9 @@ void TToolButton::SetParent(TWinControl* parent) {
 
 void TToolButton::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);
-    static_cast<QToolButton*>(Handle())->setText(Platform::ToQ(caption));
+    auto* b = static_cast<QToolButton*>(Handle());
+    b->setText(Platform::ToQ(caption));
+    ShowPicture(b, caption);
 }
 
 void TToolButton::SetStyle(TToolButtonStyle s) {

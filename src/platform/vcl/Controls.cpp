@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+
 #include <algorithm>
 
 #include <QEvent>
@@ -170,8 +171,16 @@ void TControl::SetParent(TWinControl* parent) {
 
 int TControl::Left() const { return Handle() ? Handle()->x() : 0; }
 int TControl::Top() const { return Handle() ? Handle()->y() : 0; }
-int TControl::Width() const { return Handle() ? Handle()->width() : 0; }
-int TControl::Height() const { return Handle() ? Handle()->height() : 0; }
+namespace {
+// A window's outer size: its own plus the frame its form knows of ("frameExtra").
+QSize OuterSize(const QWidget* w) {
+    if (!w->isWindow()) return w->size();
+    return w->size() + w->property("frameExtra").toSize();
+}
+}  // namespace
+
+int TControl::Width() const { return Handle() ? OuterSize(Handle()).width() : 0; }
+int TControl::Height() const { return Handle() ? OuterSize(Handle()).height() : 0; }
 void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
 void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
 void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }

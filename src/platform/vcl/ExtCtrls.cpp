@@ -1,5 +1,7 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFont>
 #include <QLabel>
@@ -35,9 +37,21 @@ TPanel::TPanel(TComponent* owner) : TCustomPanel(owner) { Handle()->setMouseTrac
 void TPanel::SetCaption(const std::string& caption) { TControl::SetCaption(caption); }
 
 TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) { Handle()->setMouseTracking(true); }
+namespace {
+// A one-line label grows to its text, so that no caption is clipped at the
+// desktop's font (its left edge stays where the form put it).
+void FitToText(QLabel* l) {
+    if (l->wordWrap()) return;
+    const QSize h = l->sizeHint();
+    if (h.width() > l->width() || h.height() > l->height())
+        l->resize(std::max(l->width(), h.width()), std::max(l->height(), h.height()));
+}
+}  // namespace
+
 void TLabel::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);
     static_cast<QLabel*>(Handle())->setText(Platform::ToQ(caption));
+    FitToText(static_cast<QLabel*>(Handle()));
 }
 
 void TLabel::SetFontColor(TColor c) { fontColor_ = c; ApplyFont(); }
@@ -48,6 +62,7 @@ void TLabel::SetFontSize(int points, bool bold) {
     if (points > 0) f.setPointSize(points);
     f.setBold(bold);
     Handle()->setFont(f);
+    FitToText(static_cast<QLabel*>(Handle()));
 }
 
 void TLabel::ApplyFont() {

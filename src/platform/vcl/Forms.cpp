@@ -15,6 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -25,6 +29,31 @@ TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
 
 namespace {
+
+// The frame a window manager put around a window (left, right, top, bottom),
+// as it announces it on the window (_NET_FRAME_EXTENTS); null when unknown.
+QMargins WindowManagerFrame(QWidget* w) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !w->windowHandle()) return QMargins();
+    xcb_connection_t* c = x11->connection();
+    static xcb_atom_t atom = [c] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    }();
+    if (atom == XCB_ATOM_NONE) return QMargins();
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QMargins m;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        m = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+    }
+    free(r);
+    return m;
+}
 
 // The top-level window of a form: an optional menu bar above the client area.
 class FormWindow : public QWidget {
@@ -44,13 +73,97 @@ public:
     void SetMenuBar(QMenuBar* bar) { layout_->setMenuBar(bar); }
     TForm* form_;
 
+    // The window's outer rectangle, frame included, as the form's SetBounds
+    // gives it. Until the window manager has framed the window the frame is
+    // not known: the frame of windows framed before stands in for it, and the
+    // rectangle is set again once the window's own frame is known.
+    void PlaceFrame(QRect outer) {
+        pending_ = outer;
+        hasPending_ = true;
+        ApplyConstraints();
+        resize(std::max(1, outer.width() - extra_.width()), std::max(1, outer.height() - extra_.height()));
+        move(outer.topLeft());
+        FollowPendingFrame();
+    }
+    // Size limits of the outer rectangle (0 = none).
+    void SetOuterLimits(int minW, int minH, int maxW, int maxH) {
+        minW_ = minW, minH_ = minH, maxW_ = maxW, maxH_ = maxH;
+        ApplyConstraints();
+    }
+    QSize FrameExtra() const { return extra_; }
+    // Reads the frame's margins until the window manager has settled them
+    // (the same reading twice in a row), then sets the kept rectangle again.
+    void FollowPendingFrame() {
+        if (!isVisible() || !windowHandle()) return;
+        // The offscreen platform has no window manager: its frames are make-believe.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        if (!watch_) {
+            watch_ = new QTimer(this);
+            watch_->setInterval(40);
+            QObject::connect(watch_, &QTimer::timeout, this, [this] { ReadFrame(); });
+        }
+        ticks_ = 0;
+        lastMargins_ = QMargins(-1, -1, -1, -1);
+        watch_->start();
+    }
+    void ReadFrame() {
+        if (++ticks_ > 50 || !isVisible()) {
+            watch_->stop();
+            return;
+        }
+        const QMargins m = WindowManagerFrame(this);
+        auto sane = [](int v) { return v >= 0 && v <= 100; };
+        const bool ok = !m.isNull() && sane(m.left()) && sane(m.top()) && sane(m.right()) && sane(m.bottom());
+        const bool settled = ok && m == lastMargins_;
+        lastMargins_ = m;
+        if (!settled) return;
+        watch_->stop();
+        const QSize extra(m.left() + m.right(), m.top() + m.bottom());
+        if (!framed_) {
+            framed_ = true;
+            KnownFrameExtra() = extra;
+        }
+        if (extra != extra_) {
+            extra_ = extra;
+            ApplyConstraints();
+        }
+        if (!hasPending_) return;
+        hasPending_ = false;
+        const QSize want(std::max(1, pending_.width() - extra_.width()), std::max(1, pending_.height() - extra_.height()));
+        if (size() != want) resize(want);
+        // Placed by the client area's corner, which the frame's margins give.
+        const QPoint client = pending_.topLeft() + QPoint(m.left(), m.top());
+        if (geometry().topLeft() != client) setGeometry(QRect(client, size()));
+    }
+
+private:
+    static QSize& KnownFrameExtra() {
+        static QSize extra(0, 0);
+        return extra;
+    }
+    void ApplyConstraints() {
+        setProperty("frameExtra", extra_);
+        auto inner = [](int outer, int extra) { return outer ? std::max(1, outer - extra) : 0; };
+        setMinimumSize(inner(minW_, extra_.width()), inner(minH_, extra_.height()));
+        setMaximumSize(maxW_ ? inner(maxW_, extra_.width()) : QWIDGETSIZE_MAX,
+                       maxH_ ? inner(maxH_, extra_.height()) : QWIDGETSIZE_MAX);
+    }
+
+public:
 protected:
+    bool event(QEvent* ev) override {
+        const bool r = QWidget::event(ev);
+        if (hasPending_ && ev->type() == QEvent::Show) FollowPendingFrame();
+        return r;
+    }
     void closeEvent(QCloseEvent* ev) override {
         if (form_ && !form_->HandleCloseRequest()) ev->ignore();
         else ev->accept();
     }
-    void showEvent(QShowEvent*) override { if (form_) form_->HandleShowEvent(); }
-    void hideEvent(QHideEvent*) override { if (form_) form_->HandleHideEvent(); }
+    // Only showing and hiding by the program count: the window system's own
+    // (restoring or minimizing the window) leaves the form visible, as it is.
+    void showEvent(QShowEvent* ev) override { if (form_ && !ev->spontaneous()) form_->HandleShowEvent(); }
+    void hideEvent(QHideEvent* ev) override { if (form_ && !ev->spontaneous()) form_->HandleHideEvent(); }
     void changeEvent(QEvent* ev) override {
         if (ev->type() == QEvent::ActivationChange && form_) form_->HandleActivation(isActiveWindow());
         QWidget::changeEvent(ev);
@@ -59,65 +172,192 @@ protected:
 private:
     QVBoxLayout* layout_;
     QWidget* client_;
+    QRect pending_;
+    bool hasPending_ = false, framed_ = false;
+    QTimer* watch_ = nullptr;
+    int ticks_ = 0;
+    QMargins lastMargins_;
+    QSize extra_ = KnownFrameExtra();
+    int minW_ = 0, minH_ = 0, maxW_ = 0, maxH_ = 0;
 };
 
-// Receives window messages from other instances for one form.
+// Receives window messages from other instances for one form. Each connection
+// has its own decoder, dropped with the connection. One connection at a time
+// sends messages (a second start sends its whole path over one): the others
+// wait until it has closed, so their messages never interleave; a sender that
+// goes quiet for long is dropped, and the form learns when a sender has gone.
 class MessageServer : public QObject {
 public:
     MessageServer(TForm* form, const std::string& className) : form_(form) {
-        QString path = Platform::ToQ(Platform::MessageChannelPath(className));
+        const std::string channel = Platform::MessageChannelPath(className);
+        if (channel.empty()) return;   // no private runtime folder: no channel
+        QString path = Platform::ToQ(channel);
         QLocalServer::removeServer(path);
         server_.setSocketOptions(QLocalServer::UserAccessOption);
-        server_.listen(path);
+        if (!server_.listen(path)) return;
+        Platform::RestrictToOwner(channel);
         QObject::connect(&server_, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* s = server_.nextPendingConnection()) {
-                QObject::connect(s, &QLocalSocket::readyRead, this, [this, s] { Read(s); });
-                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-                Read(s);
+                // Bounded: Qt reads no further ahead than this.
+                s->setReadBufferSize(64 * 1024);
+                const quint64 id = nextId_++;
+                connections_[id].socket = s;
+                QObject::connect(s, &QLocalSocket::readyRead, this, [this, id] { Pull(id); });
+                QObject::connect(s, &QLocalSocket::disconnected, this, [this, id] { Closed(id); });
+                Pull(id);
             }
         });
+        idle_.setInterval(1000);
+        QObject::connect(&idle_, &QTimer::timeout, this, [this] { CheckIdle(); });
+        idle_.start();
     }
-    ~MessageServer() override { server_.close(); }
+    ~MessageServer() override {
+        for (auto& [id, c] : connections_)
+            if (c.socket) QObject::disconnect(c.socket, nullptr, this, nullptr);
+        server_.close();
+    }
 
 private:
-    void Read(QLocalSocket* s) {
-        QByteArray& buf = buffers_[s];
-        buf += s->readAll();
+    struct Connection {
+        QPointer<QLocalSocket> socket;
+        Platform::ChannelDecoder decoder;
+        int quietSeconds = 0;
+        bool closed = false;
+    };
+
+    void Pull(quint64 id) {
+        auto it = connections_.find(id);
+        if (it == connections_.end() || !it->second.socket) return;
+        QByteArray bytes = it->second.socket->readAll();
+        it->second.decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        it->second.quietSeconds = 0;
+        Process();
+    }
+
+    void Closed(quint64 id) {
+        auto it = connections_.find(id);
+        if (it == connections_.end()) return;
+        // What the peer wrote before it closed is still taken.
+        if (QLocalSocket* s = it->second.socket) {
+            QByteArray bytes = s->readAll();
+            it->second.decoder.Feed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            QObject::disconnect(s, nullptr, this, nullptr);
+            s->deleteLater();
+        }
+        it->second.socket = nullptr;
+        it->second.closed = true;
+        Process();
+    }
+
+    // Handles every frame that may be handled now: the sender's first, then
+    // the finds of the others, and the next sender once the last has gone.
+    void Process() {
+        if (busy_) {
+            // A message is being handled (its handler may run a modal loop):
+            // the rest waits until it has returned.
+            deferred_ = true;
+            return;
+        }
+        busy_ = true;
+        bool progress = true;
+        while (progress) {
+            progress = false;
+            std::vector<quint64> order;
+            if (sender_) order.push_back(sender_);
+            for (auto& [id, c] : connections_)
+                if (id != sender_) order.push_back(id);
+            for (quint64 id : order) progress = Step(id) || progress;
+            if (deferred_) {
+                deferred_ = false;
+                progress = true;
+            }
+        }
+        busy_ = false;
+    }
+
+    bool Step(quint64 id) {
+        bool changed = false;
+        Platform::ChannelFrame f;
+        std::string title;
         while (true) {
-            if (buf.size() < static_cast<qsizetype>(sizeof(Platform::ChannelFrame))) return;
-            Platform::ChannelFrame f;
-            std::memcpy(&f, buf.constData(), sizeof f);
-            if (f.kind == Platform::ChannelFrame::kFind) {
-                qsizetype need = static_cast<qsizetype>(sizeof f + f.titleLength);
-                if (f.titleLength > 65536) { s->abort(); return; }
-                if (buf.size() < need) return;
-                std::string title(buf.constData() + sizeof f, f.titleLength);
-                buf.remove(0, need);
+            auto it = connections_.find(id);
+            if (it == connections_.end()) return true;
+            Connection& c = it->second;
+            if (!c.decoder.HasFrame()) {
+                if (!c.closed) return changed;
+                const bool wasSender = sender_ == id;
+                connections_.erase(it);
+                if (wasSender) {
+                    sender_ = 0;
+                    // What a sender left unfinished is forgotten before the next one.
+                    if (form_) Platform::Guard([&] { form_->MessageSenderGone(); });
+                }
+                return true;
+            }
+            if (sender_ && sender_ != id && NextIsSend(c.decoder)) return changed;
+            changed = true;
+            switch (c.decoder.Next(f, title)) {
+            case Platform::ChannelDecoder::Event::Find: {
                 char answer = (form_ && form_->Caption() == title) ? 1 : 0;
-                s->write(&answer, 1);
-                s->flush();
-            } else if (f.kind == Platform::ChannelFrame::kSend) {
-                buf.remove(0, sizeof f);
+                Answer(id, &answer, 1);
+                break;
+            }
+            case Platform::ChannelDecoder::Event::Send: {
+                sender_ = id;
                 TMessage m;
                 m.Msg = f.message;
                 m.WParam = static_cast<WPARAM>(f.wParam);
                 m.LParam = static_cast<LPARAM>(f.lParam);
-                QPointer<QLocalSocket> guard(s);
                 if (form_) Platform::Guard([&] { form_->Dispatch(m); });
-                if (!guard) return;
                 std::int64_t result = m.Result;
-                s->write(reinterpret_cast<const char*>(&result), sizeof result);
-                s->flush();
-            } else {
-                s->abort();
-                return;
+                Answer(id, reinterpret_cast<const char*>(&result), sizeof result);
+                break;
+            }
+            case Platform::ChannelDecoder::Event::Broken:
+            case Platform::ChannelDecoder::Event::NeedMore:
+                // Not a frame: the connection is dropped, and nothing it sent
+                // stays.
+                if (QLocalSocket* s = c.socket) {
+                    QObject::disconnect(s, nullptr, this, nullptr);
+                    s->abort();
+                    s->deleteLater();
+                }
+                c.socket = nullptr;
+                c.closed = true;
+                break;
             }
         }
     }
 
+    void Answer(quint64 id, const char* data, qint64 size) {
+        auto it = connections_.find(id);
+        if (it == connections_.end() || !it->second.socket) return;
+        it->second.socket->write(data, size);
+        it->second.socket->flush();
+    }
+
+    static bool NextIsSend(const Platform::ChannelDecoder& decoder) {
+        Platform::ChannelDecoder copy = decoder;
+        Platform::ChannelFrame f;
+        std::string t;
+        return copy.Next(f, t) == Platform::ChannelDecoder::Event::Send;
+    }
+
+    void CheckIdle() {
+        auto it = connections_.find(sender_);
+        if (it == connections_.end() || !it->second.socket) return;
+        if (it->second.socket->bytesAvailable() > 0 || it->second.decoder.HasFrame()) return;
+        if (++it->second.quietSeconds >= kQuietLimit) Closed(sender_);
+    }
+
+    static constexpr int kQuietLimit = 5;
     TForm* form_;
     QLocalServer server_;
-    std::map<QLocalSocket*, QByteArray> buffers_;
+    QTimer idle_;
+    std::map<quint64, Connection> connections_;
+    quint64 nextId_ = 1;
+    quint64 sender_ = 0;
+    bool busy_ = false, deferred_ = false;
 };
 
 }  // namespace
@@ -171,8 +411,9 @@ void TForm::SetVisible(bool v) {
             // Centred on the desktop each time the form opens.
             const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                                  : QRect();
+            // The frame is centred, as the window manager shows it.
             if (screen.isValid())
-                impl_->window->move(screen.center() - QPoint(impl_->window->width() / 2, impl_->window->height() / 2));
+                SetBounds(screen.center().x() - Width() / 2, screen.center().y() - Height() / 2, Width(), Height());
         }
         impl_->window->show();
         if (formStyle_ == fsStayOnTop) impl_->window->raise();
@@ -187,20 +428,20 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     if (impl_->minH && height < impl_->minH) height = impl_->minH;
     if (impl_->maxW && width > impl_->maxW) width = impl_->maxW;
     if (impl_->maxH && height > impl_->maxH) height = impl_->maxH;
-    // The position is the window's outer corner (as x() and y() read it back).
-    impl_->window->move(left, top);
-    impl_->window->resize(std::max(1, width), std::max(1, height));
+    // The rectangle is the frame's, title bar and borders included (as
+    // Left(), Top(), Width() and Height() read it back).
+    impl_->window->PlaceFrame(QRect(left, top, std::max(1, width), std::max(1, height)));
 }
 
-void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w, Height()); }
+void TForm::SetClientWidth(int w) { SetBounds(Left(), Top(), w + impl_->window->FrameExtra().width(), Height()); }
 void TForm::SetClientHeight(int h) {
     // The client area fills the window below the menu bar. Before the first
     // show the layout has not run, so the bar's own height is taken, not the
-    // difference of the two widgets' heights.
+    // difference of the two widgets' heights. The frame stands outside too.
     QWidget* bar = impl_->window->layout() ? impl_->window->layout()->menuBar() : nullptr;
     int extra = !bar ? 0 : impl_->window->isVisible() ? impl_->window->height() - impl_->window->Client()->height()
                                                       : bar->sizeHint().height();
-    SetBounds(Left(), Top(), Width(), h + std::max(0, extra));
+    SetBounds(Left(), Top(), Width(), h + std::max(0, extra) + impl_->window->FrameExtra().height());
 }
 
 TWindowState TForm::WindowState() const {
@@ -220,6 +461,16 @@ void TForm::SetWindowState(TWindowState s) {
 void TForm::SetFormStyle(TFormStyle s) {
     formStyle_ = s;
     impl_->window->setWindowFlag(Qt::WindowStaysOnTopHint, s == fsStayOnTop);
+}
+
+void TForm::SetBorderIcons(bool systemMenu, bool minimize, bool maximize) {
+    QWidget* w = impl_->window;
+    w->setWindowFlag(Qt::CustomizeWindowHint, true);
+    w->setWindowFlag(Qt::WindowTitleHint, true);
+    w->setWindowFlag(Qt::WindowSystemMenuHint, systemMenu);
+    w->setWindowFlag(Qt::WindowCloseButtonHint, systemMenu);
+    w->setWindowFlag(Qt::WindowMinimizeButtonHint, minimize);
+    w->setWindowFlag(Qt::WindowMaximizeButtonHint, maximize);
 }
 
 void TForm::SetMenu(TMainMenu* menu) {
@@ -262,6 +513,14 @@ void TForm::HandleShowEvent() {
     TControl::SetVisible(true);
     if (OnShow) Platform::Guard([&] { OnShow(this); });
     shownOnce_ = true;
+    if (activeControl_) {
+        // The window comes up with its active control ready for the keyboard.
+        activeControl_->SetFocus();
+        QPointer<FormWindow> w = impl_->window;
+        QTimer::singleShot(0, w, [w] {
+            if (w && w->isVisible()) w->activateWindow();
+        });
+    }
 }
 
 void TForm::HandleHideEvent() {
@@ -343,8 +602,7 @@ void TForm::SetConstraints(int minWidth, int minHeight, int maxWidth, int maxHei
     impl_->minH = minHeight;
     impl_->maxW = maxWidth;
     impl_->maxH = maxHeight;
-    impl_->window->setMinimumSize(minWidth, minHeight);
-    impl_->window->setMaximumSize(maxWidth ? maxWidth : QWIDGETSIZE_MAX, maxHeight ? maxHeight : QWIDGETSIZE_MAX);
+    impl_->window->SetOuterLimits(minWidth, minHeight, maxWidth, maxHeight);
 }
 
 void TForm::DoCreate() {
@@ -399,6 +657,10 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
+
+void TApplication::QueueCall(std::function<void()> call) {
+    QTimer::singleShot(0, qApp, [call = std::move(call)] { Platform::Guard(call); });
+}
 
 void TApplication::Restore() {
     for (TForm* f : forms_)

@@ -42,6 +42,11 @@ public:
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle s);
     void SetPosition(TPosition p) { position_ = p; }
+    // The control that has the focus when the form is shown.
+    void SetActiveControl(TWinControl* control) { activeControl_ = control; }
+    TWinControl* ActiveControl() const { return activeControl_; }
+    // The title bar's buttons: the system menu (with close), minimize, maximize.
+    void SetBorderIcons(bool systemMenu, bool minimize, bool maximize);
 
     TMainMenu* Menu() const { return menu_; }
     void SetMenu(TMainMenu* menu);
@@ -64,6 +69,9 @@ public:
     const std::string& WindowClassName() const { return className_; }
     // Window messages from another process arrive here.
     virtual void Dispatch(TMessage& message) {}
+    // The process that sent the last messages closed its channel (normally
+    // after its last message, or gone half-way).
+    virtual void MessageSenderGone() {}
 
     // Size limits kept while the user resizes (0 = no limit).
     void SetConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight);
@@ -95,6 +103,7 @@ private:
     struct Impl;
     Impl* impl_;
     TMainMenu* menu_ = nullptr;
+    TWinControl* activeControl_ = nullptr;
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;
     int modalResult_ = mrNoneValue;
@@ -133,6 +142,9 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     void ProcessMessages();
+    // Runs the call once the current event has been handled (an exception it
+    // throws is shown as the application shows every other).
+    void QueueCall(std::function<void()> call);
     // Restores the minimized application (every minimized form of it).
     void Restore();
     void BringToFront();

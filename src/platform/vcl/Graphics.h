@@ -9,5 +9,7 @@
 
 // The face of buttons, also the colour of a locked input field.
 constexpr TColor clBtnFace = SystemColor(15);
+// The system colour of disabled and greyed text.
+constexpr TColor clGrayText = SystemColor(17);
 
 enum TCursor { crDefault, crArrow, crHandPoint };

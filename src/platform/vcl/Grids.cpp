@@ -1,6 +1,7 @@
 #include "platform/vcl/Grids.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -9,6 +10,40 @@
 namespace {
 QTableWidget* Table(const TStringGrid* g) { return static_cast<QTableWidget*>(g->Handle()); }
 }
+
+// Drags a row by its fixed cell: pressed on the fixed column of a movable
+// row, released over another row.
+class GridRowDrag : public QObject {
+public:
+    explicit GridRowDrag(TStringGrid* grid) : QObject(grid->Handle()), grid_(grid) {}
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (!grid_->rowMoving_) return false;
+        QTableWidget* t = Table(grid_);
+        if (ev->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(ev);
+            const int r = t->rowAt(me->position().toPoint().y()), c = t->columnAt(me->position().toPoint().x());
+            grid_->dragFrom_ = (me->button() == Qt::LeftButton && c >= 0 && c < grid_->fixedCols_ &&
+                                r >= grid_->fixedRows_) ? r : -1;
+            if (grid_->dragFrom_ >= 0) {
+                t->viewport()->setCursor(Qt::SizeVerCursor);
+                return true;
+            }
+        } else if (ev->type() == QEvent::MouseButtonRelease && grid_->dragFrom_ >= 0) {
+            auto* me = static_cast<QMouseEvent*>(ev);
+            const int from = grid_->dragFrom_;
+            grid_->dragFrom_ = -1;
+            t->viewport()->unsetCursor();
+            int to = t->rowAt(me->position().toPoint().y());
+            if (to < 0) to = me->position().toPoint().y() < 0 ? grid_->fixedRows_ : grid_->rows_ - 1;
+            to = std::max(to, grid_->fixedRows_);
+            if (to != from) Platform::Guard([&] { grid_->MoveRow(from, to); });
+            return true;
+        }
+        return false;
+    }
+private:
+    TStringGrid* grid_;
+};
 
 TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidget) {
     QTableWidget* t = Table(this);
@@ -37,7 +72,18 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidge
     QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int, int) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });
+    t->viewport()->installEventFilter(new GridRowDrag(this));
     Sync();
+}
+
+void TStringGrid::MoveRow(int fromIndex, int toIndex) {
+    if (fromIndex < 0 || toIndex < 0 || fromIndex >= rows_ || toIndex >= rows_) return;
+    auto row = cells_[static_cast<size_t>(fromIndex)];
+    cells_.erase(cells_.begin() + fromIndex);
+    cells_.insert(cells_.begin() + toIndex, row);
+    Sync();
+    SetRow(toIndex);
+    if (OnRowMoved) OnRowMoved(this, fromIndex, toIndex);
 }
 
 void TStringGrid::SetColCount(int n) {

@@ -33,6 +33,13 @@ public:
     int TopRow() const;
     void SetTopRow(int row);
 
+    // Row moving: a row is dragged to a new place by its cell in the fixed
+    // column; the grid moves the row's cells (the rows between shift by one)
+    // and then reports the move.
+    bool RowMoving() const { return rowMoving_; }
+    void SetRowMoving(bool on) { rowMoving_ = on; }
+    void MoveRow(int fromIndex, int toIndex);
+    std::function<void(TObject*, int FromIndex, int ToIndex)> OnRowMoved;
     std::function<void(TObject*, int col, int row, bool& canSelect)> OnSelectCell;
     // ---- editing in place (EditCtrls.cpp) ----
     // Cells of the non-fixed rows and columns take typed text; Tab moves to
@@ -55,6 +62,9 @@ private:
     int cols_ = 5, rows_ = 5, fixedRows_ = 1, fixedCols_ = 1, row_ = 1, col_ = 1;
     std::vector<std::vector<std::string>> cells_;   // [row][col]
     bool syncing_ = false;
+    bool rowMoving_ = false;
+    int dragFrom_ = -1;
+    friend class GridRowDrag;
     int defaultColWidth_ = 64;
     bool editing_ = false;
 };

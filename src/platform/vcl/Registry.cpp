@@ -12,76 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/RegistryText.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 
 namespace {
 
-enum class ValueKind { Text, Number };
+using ValueKind = Platform::RegistryValueKind;
+using Value = Platform::RegistryValue;
+using Key = Platform::RegistryKey;
 
-struct Value {
-    std::string name;   // as first written (case preserved)
-    ValueKind kind = ValueKind::Text;
-    std::string data;   // the text, or the number in decimal
-};
-
-struct Key {
-    std::string path;                    // as first created, "" for the root
-    std::map<std::string, Value> values; // by lower-case name
-};
-
-const char* const kHeader = "VOSTRANE-REGISTRY 1";
-
-std::string Fold(const std::string& s) { return LowerCase(s); }
-
-// Every byte outside the printable ASCII range, the blank and "%" become %XX,
-// so a record is one line of blank-separated fields whatever the value holds.
-std::string Escape(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string r = ":";
-    for (unsigned char c : s) {
-        if (c <= 0x20 || c >= 0x7F || c == '%') {
-            r += '%';
-            r += hex[c >> 4];
-            r += hex[c & 15];
-        } else {
-            r += static_cast<char>(c);
-        }
-    }
-    return r;
-}
-
-bool Unescape(const std::string& field, std::string& out) {
-    if (field.empty() || field[0] != ':') return false;
-    out.clear();
-    for (size_t i = 1; i < field.size(); ++i) {
-        char c = field[i];
-        if (c != '%') { out += c; continue; }
-        if (i + 2 >= field.size()) return false;
-        auto hv = [](char h) -> int {
-            if (h >= '0' && h <= '9') return h - '0';
-            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-            return -1;
-        };
-        int a = hv(field[i + 1]), b = hv(field[i + 2]);
-        if (a < 0 || b < 0) return false;
-        out += static_cast<char>(a * 16 + b);
-        i += 2;
-    }
-    return true;
-}
-
-std::vector<std::string> SplitBlanks(const std::string& line) {
-    std::vector<std::string> r;
-    std::string cur;
-    for (char c : line) {
-        if (c == ' ') { r.push_back(cur); cur.clear(); }
-        else cur += c;
-    }
-    r.push_back(cur);
-    return r;
-}
+std::string Fold(const std::string& s) { return Platform::RegistryFold(s); }
 
 class Store {
 public:
@@ -192,7 +133,7 @@ private:
     template <class F>
     bool Change(F change) {
         if (readOnly_) return Refuse("the settings file is read-only for this run");
-        std::map<std::string, Key> before = keys_;
+        Platform::RegistryKeys before = keys_;
         if (!change() || !Save()) {
             keys_ = std::move(before);
             return false;
@@ -246,22 +187,23 @@ private:
 
     void Load() {
         struct stat st;
-        if (stat(file_.c_str(), &st) != 0) return;   // no store yet: empty
-        std::ifstream in(file_, std::ios::binary);
-        if (!in || S_ISDIR(st.st_mode)) {
-            // The file is there but cannot be read: leave it alone and refuse
-            // every change for this run, so nothing of it is lost.
+        if (lstat(file_.c_str(), &st) != 0) return;   // no store yet: empty
+        std::string text;
+        try {
+            text = LoadFileBytes(file_);
+        } catch (const std::exception& e) {
+            // The file is there but cannot be read (or is no regular file):
+            // leave it alone and refuse every change for this run, so nothing
+            // of it is lost.
             readOnly_ = true;
             MessageDlg("The settings file \"" + file_ + "\" cannot be read" +
-                           (S_ISDIR(st.st_mode) ? std::string(" (it is a folder)") : ": " + std::string(std::strerror(errno))) +
+                           (S_ISDIR(st.st_mode) ? std::string(" (it is a folder)") : ": " + std::string(e.what())) +
                            ".\r\nVostrane runs with its default settings and leaves the file unchanged.",
                        mtWarning, TMsgDlgButtons() << mbOK, 0);
             return;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
         std::string error;
-        if (!Parse(ss.str(), error)) {
+        if (!Platform::ReadRegistryText(text, keys_, error)) {
             // Keep the broken file whole under another name and start empty.
             keys_.clear();
             char stamp[32];
@@ -277,39 +219,6 @@ private:
         }
     }
 
-    bool Parse(const std::string& text, std::string& error) {
-        std::istringstream in(text);
-        std::string line;
-        int n = 0;
-        Key* cur = nullptr;
-        bool header = false;
-        while (std::getline(in, line)) {
-            ++n;
-            if (!header) {
-                if (line != kHeader) { error = "unknown header"; return false; }
-                header = true;
-                continue;
-            }
-            if (line.empty()) continue;
-            auto f = SplitBlanks(line);
-            std::string a, b;
-            if (f[0] == "K" && f.size() == 2 && Unescape(f[1], a)) {
-                cur = &keys_[Fold(a)];
-                cur->path = a;
-            } else if ((f[0] == "S" || f[0] == "N") && f.size() == 3 && cur && Unescape(f[1], a) && Unescape(f[2], b)) {
-                Value& v = cur->values[Fold(a)];
-                v.name = a;
-                v.kind = f[0] == "S" ? ValueKind::Text : ValueKind::Number;
-                v.data = b;
-            } else {
-                error = "line " + std::to_string(n) + " is not a key or a value";
-                return false;
-            }
-        }
-        if (!header && !text.empty()) { error = "unknown header"; return false; }
-        return true;
-    }
-
     bool Save() {
         std::string dir = ExtractFileDir(file_);
         std::string parent = ExtractFileDir(dir);
@@ -318,12 +227,7 @@ private:
             lastError_ = "the folder " + dir + " cannot be created";
             return false;
         }
-        std::string out = std::string(kHeader) + "\n";
-        for (auto& [f, k] : keys_) {
-            out += "K " + Escape(k.path) + "\n";
-            for (auto& [vf, v] : k.values)
-                out += std::string(v.kind == ValueKind::Text ? "S " : "N ") + Escape(v.name) + " " + Escape(v.data) + "\n";
-        }
+        const std::string out = Platform::WriteRegistryText(keys_);
         std::string tmp = file_ + ".tmp-" + std::to_string(getpid());
         auto fail = [&](int fd) {
             lastError_ = std::string(std::strerror(errno)) + " (" + file_ + ")";
@@ -350,7 +254,7 @@ private:
 
     HKEY root_;
     std::string file_;
-    std::map<std::string, Key> keys_;   // by folded path; "" is the root
+    Platform::RegistryKeys keys_;   // by folded path; "" is the root
     bool readOnly_ = false;
     std::string lastError_;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 
 namespace {
 std::vector<std::string>& Args() {
@@ -24,6 +25,11 @@ void Platform::StartToolkit(int& argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    // Pictures come from the desktop's icon theme; without a desktop (or one
+    // with the bare default theme) from the free theme the setup installs.
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Tango"));
 }
 
 int ParamCount() { return Args().empty() ? 0 : static_cast<int>(Args().size()) - 1; }

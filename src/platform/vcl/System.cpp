@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -159,6 +160,27 @@ bool RenameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+bool failNextReplace = false;
+}
+
+void Platform::FailNextFileReplace() { failNextReplace = true; }
+
+bool TryReplaceFileBytes(const std::string& path, const std::string& bytes) {
+    if (failNextReplace) {
+        failNextReplace = false;
+        return false;
+    }
+    try {
+        SaveFileBytes(path, bytes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool FileIsWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
 std::vector<TDirEntry> ListDirectory(const std::string& path) {
     std::vector<TDirEntry> out;
     DIR* d = opendir(path.c_str());
@@ -186,60 +208,145 @@ std::string GetCurrentDir() {
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
+std::string ExpandFileName(const std::string& path) {
+    if (path.empty()) return path;
+    const std::string full = path[0] == '/' ? path : GetCurrentDir() + "/" + path;
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos <= full.size()) {
+        size_t next = full.find('/', pos);
+        if (next == std::string::npos) next = full.size();
+        std::string part = full.substr(pos, next - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = next + 1;
+    }
+    std::string r;
+    for (const std::string& p : parts) r += "/" + p;
+    return r.empty() ? "/" : r;
+}
+
 bool SetCurrentDir(const std::string& path) { return chdir(path.c_str()) == 0; }
 
-std::string LoadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || DirectoryExists(path)) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw EReadError("Read error on \"" + path + "\"");
-    return ss.str();
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+std::string LoadFileBytes(const std::string& path) {
+    // Opened without blocking, so that a FIFO or a device is refused instead of
+    // waiting for a writer that never comes.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kMaxLoadFileSize) {
+        close(fd);
+        throw EFOpenError("Cannot open file \"" + path + "\". It is larger than " +
+                          std::to_string(kMaxLoadFileSize >> 20) + " MB.");
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    while (true) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            close(fd);
+            throw EReadError("Read error on \"" + path + "\". " + std::strerror(e));
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+        if (bytes.size() > kMaxLoadFileSize) {
+            close(fd);
+            throw EFOpenError("Cannot open file \"" + path + "\". It is larger than " +
+                              std::to_string(kMaxLoadFileSize >> 20) + " MB.");
+        }
+    }
+    close(fd);
+    return bytes;
+}
+
+namespace {
+
+// The file a write lands in: a symbolic link is followed, so that saving
+// through a link replaces the linked file and keeps the link.
+std::string WriteTarget(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string r(real);
+            std::free(real);
+            return r;
+        }
+    }
+    return path;
+}
+
+mode_t CurrentUmask() {
+    mode_t m = umask(077);
+    umask(m);
+    return m;
+}
+
+}  // namespace
 
 void SaveFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) throw EWriteError("Write error on \"" + path + "\"");
+    // Written to a temporary file in the same folder, flushed to the disk and
+    // renamed over the target: a failure at any point (no space, the program
+    // killed) leaves the old file as it was.
+    const std::string target = WriteTarget(path);
+    const std::string dir = ExtractFileDir(target);
+    std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + ".XXXXXX";
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    auto fail = [&](int e) {
+        close(fd);
+        unlink(tmpl.c_str());
+        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
+    };
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // The new file keeps the old one's permissions (and owner, where allowed).
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {}
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        fchmod(fd, 0666 & ~CurrentUmask());
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) fail(errno);
+        if (w == 0) fail(ENOSPC);
+        done += static_cast<size_t>(w);
+    }
+    if (fsync(fd) != 0) fail(errno);
+    if (close(fd) != 0) {
+        int e = errno;
+        unlink(tmpl.c_str());
+        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
+    }
+    if (rename(tmpl.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        unlink(tmpl.c_str());
+        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
+    }
+    // The rename itself reaches the disk with the folder.
+    int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
 }
 
-void ReplaceFileBytes(const std::string& path, const std::string& bytes) {
-    const std::string folder = ExtractFilePath(path);
-    std::string pattern = (folder.empty() ? std::string("./") : folder) + "." + ExtractFileName(path) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    auto fail = [&](const std::string& what) {
-        const std::string reason = std::strerror(errno);
-        throw EFCreateError(what + " \"" + path + "\". " + reason);
-    };
-    const int fd = mkstemp(name.data());
-    if (fd < 0) fail("Cannot create file");
-    const std::string tmp(name.data());
-    struct stat st {};
-    const mode_t mask = umask(0);
-    umask(mask);
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-    size_t done = 0;
-    bool ok = fchmod(fd, mode) == 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ok = false; break; }
-        done += static_cast<size_t>(n);
-    }
-    if (ok) ok = fsync(fd) == 0;
-    const int saved = errno;
-    if (::close(fd) != 0 && ok) ok = false;
-    else errno = saved;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        errno = e;
-        fail("Cannot write file");
-    }
-}
 
 std::string LastSystemReason() { return std::strerror(errno); }

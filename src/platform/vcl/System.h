@@ -60,7 +60,19 @@ bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RemoveDir(const std::string& path);         // an empty folder only
 bool RenameFile(const std::string& from, const std::string& to);
+// SaveFileBytes that answers false instead of throwing (the old file then
+// stays as it was).
+bool TryReplaceFileBytes(const std::string& path, const std::string& bytes);
+// True when the file can be opened for writing by this user.
+bool FileIsWritable(const std::string& path);
+namespace Platform {
+// Tests: the next TryReplaceFileBytes fails as a full disk would.
+void FailNextFileReplace();
+}
 std::string GetCurrentDir();
+// The path made absolute against the current folder, "." and ".." resolved
+// by name (links are not followed).
+std::string ExpandFileName(const std::string& path);
 // One entry of a folder listing. A plain folder is a real folder (not a link)
 // whose name does not begin with "." (a hidden one).
 struct TDirEntry {
@@ -72,13 +84,13 @@ struct TDirEntry {
 // "..": nothing is sorted. An unreadable folder gives an empty list.
 std::vector<TDirEntry> ListDirectory(const std::string& path);
 bool SetCurrentDir(const std::string& path);
-// Reads or writes a whole file as bytes; throw EFOpenError / EFCreateError.
+bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device or socket
+// Reads or writes a whole file as bytes; throw EFOpenError / EReadError /
+// EFCreateError / EWriteError with the system's reason. Only regular files up
+// to kMaxLoadFileSize are read; a write replaces the file only once the new
+// bytes are complete on the disk.
+constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
-// Writes a file for the user safely: the bytes go to a temporary file in the
-// same folder, which is flushed to disk and renamed over the target (an
-// existing target keeps its permissions). On failure the old file is left as
-// it was and EFCreateError carries the system's reason.
-void ReplaceFileBytes(const std::string& path, const std::string& bytes);
 // The system's reason for the last failed call (errno) as text.
 std::string LastSystemReason();

@@ -2,21 +2,13 @@
 // per-user local socket named after the receiving window's class.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "platform/core/ChannelDecoder.h"
 
 namespace Platform {
 
-struct ChannelFrame {
-    enum : std::uint32_t { kFind = 1, kSend = 2 };
-    std::uint32_t kind = 0;
-    std::uint32_t message = 0;       // kSend
-    std::int64_t wParam = 0;         // kSend
-    std::int64_t lParam = 0;         // kSend
-    std::uint32_t titleLength = 0;   // kFind: the title's bytes follow the frame
-    std::uint32_t reserved = 0;
-};
-
+// "" when there is no private runtime folder (no hand-over then).
 std::string MessageChannelPath(const std::string& className);
 
 }  // namespace Platform

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -202,12 +204,53 @@ struct ProcessState {
     bool ended = false;    // exitCode holds the final code
     bool reaped = false;   // the pid has been released (its group may not be signalled any more)
     DWORD exitCode = STILL_ACTIVE;
+    // An ended child that left processes in its group is released only when
+    // nothing can ask for it any more: until then its pid, and so the id of
+    // the group it led, cannot be given to another process, and the
+    // processes it left behind can still be ended.
+    ~ProcessState() {
+        if (pid > 0 && ended && !reaped) {
+            while (waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
+        }
+    }
 };
 
-// Waits for the child to end without releasing it, records its code, and
-// only then releases it, all under the state's lock: while TerminateProcess
-// holds the lock and sees `reaped` false, the pid and its group id still
-// belong to this child.
+// Whether a process other than `leader` is in the group `leader` led.
+bool GroupHasOthers(pid_t leader) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return true;   // unknown: kept as if there were
+    bool found = false;
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (!end || *end != '\0' || pid <= 0 || pid == leader) continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[512];
+        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buf[n] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so
+        // the fields are counted from its last ")".
+        const char* p = std::strrchr(buf, ')');
+        long ppid = 0, pgrp = 0;
+        char state = 0;
+        if (p && std::sscanf(p + 1, " %c %ld %ld", &state, &ppid, &pgrp) == 3 && pgrp == leader) {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Waits for the child to end without releasing it and records its code,
+// under the state's lock. When it left processes behind in its group, the
+// release is left to the state's end, so that while the state exists the
+// group id still belongs to this run; otherwise it is released at once.
 void RunReaper(std::shared_ptr<ProcessState> state) {
     siginfo_t info{};
     int rc;
@@ -219,12 +262,15 @@ void RunReaper(std::shared_ptr<ProcessState> state) {
         if (rc != 0) state->exitCode = 0;   // released by someone else: its code is lost
         else if (info.si_code == CLD_EXITED) state->exitCode = static_cast<DWORD>(info.si_status);
         else state->exitCode = 128 + static_cast<DWORD>(info.si_status);
-        state->ended = true;
     }
-    if (rc == 0) {
+    state->ended = true;
+    if (rc != 0) {
+        state->reaped = true;
+    } else if (!GroupHasOthers(state->pid)) {
+        // Nothing left in its group, and nothing can join it any more.
         while (waitpid(state->pid, nullptr, 0) < 0 && errno == EINTR) {}
+        state->reaped = true;
     }
-    state->reaped = true;
 }
 
 class ProcessHandle : public HandleObject {
@@ -542,13 +588,21 @@ bool GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
     return true;
 }
 
-bool TerminateProcess(HANDLE process, unsigned exitCode) {
+// The state behind a process handle; null (and the last error set) for
+// anything else.
+std::shared_ptr<ProcessState> StateOf(HANDLE process) {
     auto handle = Find<ProcessHandle>(process);
     if (!handle) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return false;
+        return nullptr;
     }
-    ProcessState& state = *handle->state;
+    return handle->state;
+}
+
+bool TerminateProcess(HANDLE process, unsigned exitCode) {
+    auto held = StateOf(process);
+    if (!held) return false;
+    ProcessState& state = *held;
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.ended || state.reaped) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -565,6 +619,17 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
     state.exitCode = exitCode;
     state.ended = true;
     return true;
+}
+
+bool Platform::EndProcessGroup(HANDLE process) {
+    auto held = StateOf(process);
+    if (!held) return false;
+    ProcessState& state = *held;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.reaped) return false;
+    // The child led its own group; its pid is not released yet, so the group
+    // id is still this run's, whether the child itself has ended or not.
+    return ::kill(-state.pid, SIGKILL) == 0;
 }
 
 std::vector<std::string> Platform::SplitCommandLine(const std::string& line) {

@@ -126,6 +126,11 @@ bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 bool TerminateProcess(HANDLE process, unsigned exitCode);
 
 namespace Platform {
+// Ends every process left in the group the process started, also after the
+// process itself has ended (children it left running). True when any was
+// signalled.
+bool EndProcessGroup(HANDLE process);
+
 // The arguments a command line stands for, by the Windows rules: blanks and
 // tabs separate arguments outside quotation marks; 2n backslashes before a
 // quotation mark give n backslashes and the mark opens or closes a quoted

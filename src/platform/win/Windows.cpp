@@ -17,7 +17,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace {
@@ -112,7 +114,13 @@ int GetSystemMetrics(int index) {
     // The window manager's title bar and frame are not known before a window
     // is shown; report none, so that the callers' own fallbacks apply.
     case SM_CYMIN: return 0;
-    case SM_CYMENU: return 0;
+    case SM_CYMENU: {
+        // The height of a one-line menu bar in the desktop's style.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+        QMenuBar bar;
+        bar.addAction(QStringLiteral("File"));
+        return bar.sizeHint().height();
+    }
     default: return 0;
     }
 }
@@ -167,25 +175,65 @@ bool CreatePrivateDirectory(const std::string& path) {
     return true;
 }
 
+namespace {
+std::string g_runtimeRefusal;
+}
+
 std::string RuntimeDirectory() {
     std::string dir = GetEnvironmentVariableA("XDG_RUNTIME_DIR");
     struct stat st;
     if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
         return dir;
-    // No usable runtime folder: a private one of this user's under /tmp.
-    dir = "/tmp/vostrane-" + std::to_string(getuid());
-    CreatePrivateDirectory(dir);
+    // No usable runtime folder: a private one of this user's in the temporary
+    // folder. It is used only when it is this user's own real folder that no
+    // one else can enter; otherwise there is none.
+    std::string tmp = GetEnvironmentVariableA("TMPDIR");
+    if (tmp.empty() || tmp[0] != '/') tmp = "/tmp";
+    while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
+    dir = tmp + "/vostrane-" + std::to_string(getuid());
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        g_runtimeRefusal = "The folder \"" + dir + "\" cannot be created: " + std::strerror(errno) + ".";
+        return std::string();
+    }
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        g_runtimeRefusal = "\"" + dir + "\" is not a folder.";
+        return std::string();
+    }
+    if (st.st_uid != getuid()) {
+        g_runtimeRefusal = "The folder \"" + dir + "\" belongs to another user.";
+        return std::string();
+    }
+    if ((st.st_mode & 07777) != 0700) {
+        g_runtimeRefusal = "Others can enter the folder \"" + dir + "\".";
+        return std::string();
+    }
+    g_runtimeRefusal.clear();
     return dir;
 }
+
+std::string Platform::RuntimeDirectoryRefusal() {
+    RuntimeDirectory();
+    return g_runtimeRefusal;
+}
+
+void Platform::RestrictToOwner(const std::string& path) { chmod(path.c_str(), 0600); }
 
 unsigned long GetCurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
 bool RunningAsSuperUser() { return geteuid() == 0; }
 
 bool CreateSingleInstanceMutex(const std::string& name) {
-    std::string path = RuntimeDirectory() + "/vostrane-" + name + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string dir = RuntimeDirectory();
+    if (dir.empty()) return false;
+    std::string path = dir + "/vostrane-" + name + ".lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+        close(fd);
+        return false;
+    }
+    if ((st.st_mode & 07777) != 0600) fchmod(fd, 0600);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return false;
@@ -197,7 +245,8 @@ bool CreateSingleInstanceMutex(const std::string& name) {
 // ---- window messages ----------------------------------------------------------
 
 std::string Platform::MessageChannelPath(const std::string& className) {
-    return RuntimeDirectory() + "/vostrane-" + className + ".sock";
+    const std::string dir = RuntimeDirectory();
+    return dir.empty() ? std::string() : dir + "/vostrane-" + className + ".sock";
 }
 
 HWND::~HWND() { if (fd_ >= 0) close(fd_); }
@@ -216,7 +265,7 @@ HWND FindWindowA(const std::string& className, const std::string& title) {
     std::string path = Platform::MessageChannelPath(className);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return h;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return h;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return h;

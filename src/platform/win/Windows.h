@@ -4,6 +4,7 @@
 // single-instance lock and the window-message channel between instances.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -58,7 +59,17 @@ std::string GetModuleFileNameA();
 // by another user, a link or a file in its place.
 bool CreatePrivateDirectory(const std::string& path);
 // The per-user runtime folder ($XDG_RUNTIME_DIR, or a private fallback).
+// "" when $XDG_RUNTIME_DIR is unusable and the fallback folder is not this
+// user's own real folder of mode 0700.
 std::string RuntimeDirectory();
+namespace Platform {
+// Why there is no runtime folder ("" when there is one).
+std::string RuntimeDirectoryRefusal();
+// Mode 0600: only the owner may read or write the file.
+void RestrictToOwner(const std::string& path);
+// The longest path a hand-over carries.
+constexpr std::size_t kMaxPathLength = 4096;
+}
 unsigned long GetCurrentProcessId();
 // Whether the program runs as the superuser (a server refuses to run as root
 // unless it is told to).

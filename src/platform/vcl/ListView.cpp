@@ -1,0 +1,213 @@
+#include "platform/vcl/ListView.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPalette>
+
+#include "platform/vcl/QtBridge.h"
+#include "platform/win/ShellFolders.h"
+
+// The model asks the owner for every item it is shown; it holds nothing.
+class TListView::Model : public QAbstractListModel {
+public:
+    explicit Model(TListView* owner) : owner_(owner) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : owner_->count_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const int i = index.row();
+        if (i < 0 || i >= owner_->count_) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::DecorationRole) {
+            std::string caption;
+            int image = 0;
+            if (owner_->OnData) Platform::Guard([&] { owner_->OnData(owner_, i, caption, image); });
+            if (role == Qt::DecorationRole) return Platform::SystemImage(image);
+            return Platform::ToQ(caption);
+        }
+        if (role == Qt::ForegroundRole && owner_->OnCustomDrawItem) {
+            TColor c = clWindowText;
+            Platform::Guard([&] { owner_->OnCustomDrawItem(owner_, i, c); });
+            if (c == clWindowText) return {};
+            if (c == clGrayText) return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+            return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        }
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !owner_->OnEdited) return false;
+        // The owner hears of the label once the editor has closed, so that it
+        // may list its items anew (a model reset) without pulling the editor
+        // from under the view. The label is drawn from the owner's records,
+        // never from the edit.
+        const int row = index.row();
+        const std::string text = Platform::FromQ(value.toString());
+        QMetaObject::invokeMethod(
+            this,
+            [this, row, text] {
+                std::string s = text;
+                if (owner_->OnEdited) Platform::Guard([&] { owner_->OnEdited(owner_, row, s); });
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    TListView* owner_;
+};
+
+class TListView::View : public QListView {
+public:
+    explicit View(TListView* owner) : owner_(owner) {}
+    TListView* owner_ = nullptr;
+
+private:
+    QString typed_;
+    QElapsedTimer lastKey_;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        // Announce the items in sight before they are asked for one by one.
+        if (owner_->count_ > 0 && owner_->OnDataHint) {
+            const QModelIndex first = indexAt(QPoint(2, 2));
+            QModelIndex last = indexAt(QPoint(2, viewport()->height() - 2));
+            const int a = first.isValid() ? first.row() : 0;
+            const int b = last.isValid() ? last.row() : owner_->count_ - 1;
+            Platform::Guard([&] { owner_->OnDataHint(owner_, a, b); });
+        }
+        QListView::paintEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (state() != EditingState && owner_->OnKeyDown) {
+            unsigned short key = e->key() == Qt::Key_Delete ? VK_DELETE
+                               : e->key() == Qt::Key_F2     ? VK_F2
+                               : (e->key() >= 0x20 && e->key() < 0x7F) ? static_cast<unsigned short>(e->key())
+                                                                         : 0xFFFF;
+            const Qt::KeyboardModifiers m = e->modifiers();
+            const TShiftState shift = (m & Qt::ShiftModifier ? ssShift : 0u) | (m & Qt::AltModifier ? ssAlt : 0u) |
+                                      (m & Qt::ControlModifier ? ssCtrl : 0u);
+            if (key != 0xFFFF) {
+                Platform::Guard([&] { owner_->OnKeyDown(owner_, key, shift); });
+                if (key == 0) {
+                    e->accept();
+                    return;
+                }
+            }
+        }
+        QListView::keyPressEvent(e);
+    }
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        // The owner is asked only when an edit would really begin.
+        const bool begins = trigger == AllEditTriggers || (editTriggers() & trigger);
+        if (!begins || !index.isValid() || state() == EditingState) return QListView::edit(index, trigger, event);
+        bool allow = true;
+        if (owner_->OnEditing) Platform::Guard([&] { owner_->OnEditing(owner_, index.row(), allow); });
+        return allow && QListView::edit(index, trigger, event);
+    }
+
+public:
+    using QListView::edit;
+    bool Editing() const { return state() == EditingState; }
+    void keyboardSearch(const QString& typed) override {
+        // Letters typed in quick succession make one search text.
+        if (!typed_.isEmpty() && lastKey_.isValid() && lastKey_.elapsed() > QApplication::keyboardInputInterval())
+            typed_.clear();
+        lastKey_.start();
+        typed_ += typed;
+        const QString search = typed_;
+        if (owner_->count_ == 0 || search.isEmpty()) return;
+        const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+        // A first letter looks past the current item; a longer text may match it.
+        int start = search.size() == 1 ? current + 1 : std::max(current, 0);
+        if (start >= owner_->count_) start = 0;
+        int found = -1;
+        if (owner_->OnDataFind)
+            Platform::Guard([&] { owner_->OnDataFind(owner_, Platform::FromQ(search), start, true, found); });
+        if (found >= 0 && found < owner_->count_) owner_->SetSelected(found);
+    }
+};
+
+TListView::TListView(TComponent* owner) : TWinControl(owner, new View(this)), model_(new Model(this)) {
+    auto* v = static_cast<View*>(Handle());
+    v->setModel(model_);
+    model_->setParent(v);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setUniformItemSizes(true);
+    v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    v->setIconSize(QSize(16, 16));
+    QObject::connect(v, &QListView::doubleClicked, [this](const QModelIndex&) {
+        if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
+    });
+}
+
+TListView::~TListView() {
+    // The view may be drawn no more once its owner is gone.
+    auto* v = static_cast<View*>(Handle());
+    v->setModel(nullptr);
+    delete model_;
+    v->setUpdatesEnabled(false);
+}
+
+void TListView::SetItemsCount(int n) {
+    count_ = std::max(0, n);
+    model_->Reset();
+}
+
+int TListView::Selected() const {
+    auto* v = static_cast<View*>(Handle());
+    const QModelIndexList rows = v->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TListView::SetSelected(int index) {
+    auto* v = static_cast<View*>(Handle());
+    if (index < 0 || index >= count_) {
+        v->selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex i = model_->index(index, 0);
+    v->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    v->scrollTo(i, QAbstractItemView::EnsureVisible);
+}
+
+void TListView::BeginUpdate() {
+    if (updates_++ == 0) Handle()->setUpdatesEnabled(false);
+}
+
+void TListView::EndUpdate() {
+    if (updates_ > 0 && --updates_ == 0) {
+        Handle()->setUpdatesEnabled(true);
+        static_cast<View*>(Handle())->viewport()->update();
+    }
+}
+
+void TListView::Invalidate() {
+    if (count_ > 0) emit model_->dataChanged(model_->index(0, 0), model_->index(count_ - 1, 0));
+    static_cast<View*>(Handle())->viewport()->update();
+}
+
+void TListView::EditSelected() {
+    auto* v = static_cast<View*>(Handle());
+    const int i = Selected();
+    if (i >= 0) v->edit(model_->index(i, 0));
+}
+
+bool TListView::IsEditing() const {
+    return static_cast<View*>(Handle())->Editing();
+}
+
+void TListView::TypeAhead(const std::string& text) { static_cast<View*>(Handle())->keyboardSearch(Platform::ToQ(text)); }
+
+void TListView::KeyDown(unsigned short key, TShiftState shift) {
+    unsigned short k = key;
+    if (OnKeyDown) OnKeyDown(this, k, shift);
+}

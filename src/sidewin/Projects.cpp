@@ -1,0 +1,440 @@
+// The Projects page: a project is a named list of files kept in a ".ppr" file
+// of 1025-byte records, each holding a full path ended by a zero byte. The
+// page creates, opens and lists a project, adds and removes entries, reorders
+// them by dragging grid rows and opens an entry in a script window.
+//
+// Every change of a project file is written as a whole through a temporary
+// file and a rename, so the project is never missing or half written.
+#include <cstdio>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Windows.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
+
+namespace {
+constexpr size_t kRecordSize = 1025;
+constexpr size_t kMaxPathBytes = 1024;
+
+// The path of the record at the offset: the bytes before its first zero byte,
+// ending at the record's last byte at the latest.
+std::string RecordPath(const std::string& bytes, size_t offset) {
+    size_t n = 0;
+    while (n < kRecordSize - 1 && bytes[offset + n] != '\0') ++n;
+    return bytes.substr(offset, n);
+}
+
+// Writes the path with its zero byte over the start of a 1025-byte record.
+void PutRecordPath(std::string& bytes, size_t offset, const std::string& path) {
+    bytes.replace(offset, path.size(), path);
+    bytes[offset + path.size()] = '\0';
+}
+
+// The whole project file, read only; false when it cannot be read.
+bool ReadProjectBytes(const std::string& path, std::string& bytes) {
+    if (!IsRegularFile(path)) return false;   // a FIFO or device would block or never end
+    try {
+        bytes = LoadFileBytes(path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Writes a changed project file in place of the old one; a read-only project
+// is refused as the class library's read-write open refuses it.
+bool WriteProjectBytes(const std::string& path, const std::string& bytes) {
+    return FileIsWritable(path) && TryReplaceFileBytes(path, bytes);
+}
+
+std::string ProjectHint(const std::string& path) {
+    const std::string name = ExtractFileName(path);
+    return "Project: " + name.substr(0, name.find('.'));
+}
+
+// The folder the project dialogs open in: the user's own projects folder.
+std::string ProjectsFolder() {
+    const std::string folder = GetWindowsDirectoryA() + "/Projects";
+    ForceDirectories(folder);
+    return folder;
+}
+
+bool HasEntries(TStringGrid* grid) { return !(grid->RowCount() == 2 && grid->Cells(0, 1).empty()); }
+
+// Fills the grid's rows from the records of a project file's bytes.
+void FillRows(TStringGrid* grid, const std::string& bytes) {
+    grid->SetRowCount(2);
+    for (int c = 0; c < 3; ++c) grid->SetCells(c, 1, "");
+    const size_t n = bytes.size() / kRecordSize;
+    for (size_t k = 1; k <= n; ++k) {
+        const std::string entry = RecordPath(bytes, (k - 1) * kRecordSize);
+        if (k >= 2) grid->SetRowCount(grid->RowCount() + 1);
+        grid->SetCells(1, static_cast<int>(k), ExtractFileName(entry));
+        grid->SetCells(2, static_cast<int>(k), ExtractFilePath(entry));
+    }
+}
+}  // namespace
+
+bool IsFormPageExtension(const std::string& ext) {
+    for (const char* e : {".html", ".HTML", ".htm", ".HTM", ".shtml", ".SHTML", ".shtm", ".SHTM", ".sht", ".SHT"})
+        if (ext == e) return true;
+    return false;
+}
+
+// ---- the page's controls ------------------------------------------------------
+
+void TMF_Sub::BuildProjectsPage() {
+    auto button = [this](const char* name, const char* hint, TToolButtonStyle style) {
+        return PageToolButton(ToolBar2, name, hint, style);
+    };
+    ToolBar2 = new TToolBar(this);
+    ToolBar2->SetName("ToolBar2");
+    ToolBar2->SetParent(TabSheet2);
+    ToolBar2->SetAlign(alTop);
+    ToolButton10 = button("ToolButton10", "New project", tbsButton);
+    ToolButton11 = button("ToolButton11", "Open project", tbsButton);
+    ToolButton15 = button("ToolButton15", "Add file into project", tbsButton);
+    ToolButton16 = button("ToolButton16", "Remove file from project", tbsButton);
+    ToolButton40 = button("ToolButton40", "Open as script", tbsDropDown);
+    ToolButton28 = button("ToolButton28", "Open in the current window", tbsCheck);
+    ToolButton15->SetEnabled(false);
+    ToolButton16->SetEnabled(false);
+    ToolButton40->SetEnabled(false);
+    ToolButton40->SetImageIndex(12);
+
+    PopupMenu1 = new TPopupMenu(this);
+    auto item = [this](const char* name, const char* caption) {
+        auto* m = new TMenuItem(this);
+        m->SetName(name);
+        m->SetCaption(caption);
+        m->SetRadioItem(true);
+        PopupMenu1->Items()->Add(m);
+        return m;
+    };
+    Openasscript1 = item("Openasscript1", "Open as script");
+    OpenasWebform1 = item("OpenasWebform1", "Open as HTML form");
+    Openasqueryfile1 = item("Openasqueryfile1", "Open as query file");
+    Openasscript1->SetChecked(true);
+    Openasscript1->OnClick = [this](TObject* s) { Openasscript1Click(s); };
+    OpenasWebform1->OnClick = [this](TObject* s) { OpenasWebform1Click(s); };
+    Openasqueryfile1->OnClick = [this](TObject* s) { Openasqueryfile1Click(s); };
+    ToolButton40->SetDropdownMenu(PopupMenu1);
+    // The button's status text follows the chosen kind.
+    ToolButton40->SetMouseTracking(true);
+    ToolButton40->OnMouseMove = [this](TObject*, int, int) { StatusBar1->SetSimpleText(ToolButton40->Hint()); };
+
+    StringGrid1 = new TStringGrid(this);
+    StringGrid1->SetName("StringGrid1");
+    StringGrid1->SetParent(TabSheet2);
+    StringGrid1->SetAlign(alClient);
+    StringGrid1->SetColCount(3);
+    StringGrid1->SetRowCount(2);
+    StringGrid1->SetFixedRows(1);
+    StringGrid1->SetFixedCols(1);
+    StringGrid1->SetColWidth(0, 25);
+    StringGrid1->SetColWidth(1, 77);
+    StringGrid1->SetColWidth(2, 201);
+    StringGrid1->SetDefaultRowHeight(16);
+    StringGrid1->SetRowMoving(true);
+    StatusOver(ToolBar2, "");
+    StatusOver(StringGrid1, "");
+
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetFilter("Vostrane project files (*.ppr)|*.PPR");
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetFilter("Vostrane project files (*.ppr)|*.PPR");
+
+    ToolButton10->OnClick = [this](TObject* s) { ToolButton10Click(s); };
+    ToolButton11->OnClick = [this](TObject* s) { ToolButton11Click(s); };
+    ToolButton15->OnClick = [this](TObject* s) { ToolButton15Click(s); };
+    ToolButton16->OnClick = [this](TObject* s) { ToolButton16Click(s); };
+    ToolButton40->OnClick = [this](TObject* s) { ToolButton40Click(s); };
+    StringGrid1->OnDblClick = [this](TObject* s) { StringGrid1DblClick(s); };
+    StringGrid1->OnRowMoved = [this](TObject* s, int from, int to) { StringGrid1RowMoved(s, from, to); };
+}
+
+// ---- loading ----------------------------------------------------------------------
+
+void TMF_Sub::LoadProject(const std::string& path) {
+    LoadProjectFile(this, path, 1257, 1256, [this](int c) { ShowErrorBox(c); });
+}
+
+void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int readCode,
+                     const std::function<void(int)>& errorBox) {
+    if (!FileExists(path)) {
+        errorBox(missingCode);
+        return;
+    }
+    TStringGrid* grid = sub->StringGrid1;
+    grid->SetRowCount(2);
+    for (int c = 0; c < 3; ++c) grid->SetCells(c, 1, "");
+    sub->ProjectFile = path;
+
+    std::string bytes;
+    if (!ReadProjectBytes(path, bytes)) {
+        sub->ProjectFile.clear();
+        errorBox(readCode);
+        return;
+    }
+    FillRows(grid, bytes);
+    const bool empty = grid->Cells(1, 1).empty() && grid->Cells(2, 1).empty() && grid->RowCount() == 2;
+    sub->ToolButton15->SetEnabled(true);
+    sub->ToolButton16->SetEnabled(!empty);
+    sub->ToolButton40->SetEnabled(!empty);
+    if (!empty) sub->NumberProjectRows();
+    grid->SetHint(ProjectHint(path));
+    grid->SetShowHint(true);
+}
+
+void TMF_Sub::NumberProjectRows() {
+    for (int r = 1; r < StringGrid1->RowCount(); ++r) StringGrid1->SetCells(0, r, " " + IntToStr(r));
+}
+
+// ---- new, open, add ----------------------------------------------------------------
+
+void TMF_Sub::ToolButton11Click(TObject*) {
+    OpenDialog1->SetInitialDir(ProjectsFolder());
+    OpenDialog1->SetFileName("");
+    if (OpenDialog1->Execute()) LoadProject(OpenDialog1->FileName());
+}
+
+void TMF_Sub::ToolButton10Click(TObject*) {
+    SaveDialog1->SetInitialDir(ProjectsFolder());
+    SaveDialog1->SetFileName("");
+    if (!SaveDialog1->Execute()) return;
+    std::string name = SaveDialog1->FileName();
+    if (name.find(".ppr") == std::string::npos && name.find(".PPR") == std::string::npos) name += ".ppr";
+    if (FileExists(name)) {
+        ShowErrorBox(1264);
+        return;
+    }
+    // Created only when nothing stands at the name, so no file is ever replaced.
+    std::FILE* f = std::fopen(name.c_str(), "wbx");
+    if (!f || std::fclose(f) != 0) {
+        ShowErrorBox(1265);
+        return;
+    }
+    StringGrid1->SetRowCount(2);
+    for (int c = 0; c < 3; ++c) StringGrid1->SetCells(c, 1, "");
+    ProjectFile = name;
+    StringGrid1->SetHint(ProjectHint(name));
+    StringGrid1->SetShowHint(true);
+    ToolButton15->SetEnabled(true);
+    ToolButton16->SetEnabled(false);
+    ToolButton40->SetEnabled(false);
+}
+
+void TMF_Sub::ToolButton15Click(TObject*) {
+    TOpenDialog* dialog = MF_Start->OpenDialog1;
+    const std::string folder = StoredExecutionFolder();
+    if (!folder.empty() && folder != "-") dialog->SetInitialDir(folder);
+    dialog->SetFileName("");
+    if (!dialog->Execute()) return;
+    const std::string path = dialog->FileName();
+
+    if (ProjectFile.empty() || !FileExists(ProjectFile)) {
+        ShowErrorBox(1268);
+        return;
+    }
+    if (path.size() > kMaxPathBytes) {
+        MessageDlg("Length should be no more than 1024 symbols.", mtError, TMsgDlgButtons() << mbYes, 0);
+        return;
+    }
+    if (!FileExists(path)) {
+        ShowErrorBox(1267);
+        return;
+    }
+    const std::string name = ExtractFileName(path), dir = ExtractFilePath(path);
+    if (HasEntries(StringGrid1)) {
+        for (int r = 1; r < StringGrid1->RowCount(); ++r) {
+            if (StringGrid1->Cells(1, r) != name || StringGrid1->Cells(2, r) != dir) continue;
+            if (MessageDlg("The file is under No. " + IntToStr(r) + ". To add?", mtConfirmation,
+                           TMsgDlgButtons() << mbYes << mbNo, 0) != mrYes)
+                return;
+            break;
+        }
+    }
+
+    // The new record goes on the last whole record, so readers find it even
+    // after a file whose size was not a multiple of the record size; its
+    // bytes after the path are zero.
+    std::string bytes;
+    if (!ReadProjectBytes(ProjectFile, bytes)) {
+        ShowErrorBox(1266);
+        return;
+    }
+    bytes.resize(bytes.size() / kRecordSize * kRecordSize);
+    std::string record(kRecordSize, '\0');
+    PutRecordPath(record, 0, path);
+    if (!WriteProjectBytes(ProjectFile, bytes + record)) {
+        ShowErrorBox(1266);
+        return;
+    }
+
+    if (StringGrid1->Cells(0, 1).empty() && StringGrid1->RowCount() == 2) {
+        StringGrid1->SetCells(1, 1, name);
+        StringGrid1->SetCells(2, 1, dir);
+        ToolButton16->SetEnabled(true);
+        ToolButton40->SetEnabled(true);
+    } else {
+        StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
+        StringGrid1->SetCells(1, StringGrid1->RowCount() - 1, name);
+        StringGrid1->SetCells(2, StringGrid1->RowCount() - 1, dir);
+    }
+    NumberProjectRows();
+}
+
+// ---- remove --------------------------------------------------------------------------
+
+void TMF_Sub::ToolButton16Click(TObject*) { RemoveProjectEntry(StringGrid1->Row()); }
+
+void TMF_Sub::RemoveProjectEntry(int row) {
+    if (ProjectFile.empty() || !FileExists(ProjectFile)) {
+        StringGrid1->SetHint("");
+        StringGrid1->SetShowHint(false);
+        ToolButton15->SetEnabled(false);
+        ToolButton16->SetEnabled(false);
+        ToolButton40->SetEnabled(false);
+        ShowErrorBox(1255);
+        return;
+    }
+    if (!HasEntries(StringGrid1)) {
+        ToolButton16->SetEnabled(false);
+        ToolButton40->SetEnabled(false);
+        ShowErrorBox(1248);
+        return;
+    }
+    if (StringGrid1->RowCount() == 2) {
+        // The only entry: the project becomes an empty file.
+        if (!WriteProjectBytes(ProjectFile, std::string())) {
+            ShowErrorBox(1250);
+            return;
+        }
+        for (int c = 0; c < 3; ++c) StringGrid1->SetCells(c, 1, "");
+        ToolButton16->SetEnabled(false);
+        ToolButton40->SetEnabled(false);
+        return;
+    }
+    if (row <= 0 || row >= StringGrid1->RowCount()) {
+        ShowErrorBox(1254);
+        return;
+    }
+
+    std::string bytes;
+    if (!ReadProjectBytes(ProjectFile, bytes)) {
+        ShowErrorBox(1251);
+        return;
+    }
+    std::string kept;
+    const size_t n = bytes.size() / kRecordSize;
+    for (size_t i = 1; i <= n; ++i)
+        if (static_cast<int>(i) != row) kept += bytes.substr((i - 1) * kRecordSize, kRecordSize);
+    if (!FileIsWritable(ProjectFile)) {
+        ShowErrorBox(1251);
+        return;
+    }
+    if (!TryReplaceFileBytes(ProjectFile, kept)) {
+        ShowErrorBox(1252);
+        return;
+    }
+
+    for (int b = row; b < StringGrid1->RowCount() - 1; ++b) {
+        StringGrid1->SetCells(1, b, StringGrid1->Cells(1, b + 1));
+        StringGrid1->SetCells(2, b, StringGrid1->Cells(2, b + 1));
+    }
+    StringGrid1->SetRowCount(StringGrid1->RowCount() - 1);
+    NumberProjectRows();
+}
+
+// ---- reorder ---------------------------------------------------------------------------
+
+void TMF_Sub::StringGrid1RowMoved(TObject*, int FromIndex, int ToIndex) {
+    if (FromIndex == ToIndex) {
+        NumberProjectRows();
+        ShowErrorBox(1263);
+        return;
+    }
+    const bool up = ToIndex < FromIndex;
+    if (ProjectFile.empty() || !FileExists(ProjectFile)) {
+        NumberProjectRows();
+        ShowErrorBox(up ? 1260 : 1262);
+        return;
+    }
+    const int failCode = up ? 1259 : 1261;
+    std::string bytes;
+    bool ok = ReadProjectBytes(ProjectFile, bytes);
+    if (ok && !bytes.empty()) {
+        // Record FromIndex goes to place ToIndex and the records between move
+        // by one place; a moved path is written over the start of the record
+        // that held its new place, as the file has always been rewritten.
+        const size_t n = bytes.size() / kRecordSize;
+        const size_t from = static_cast<size_t>(FromIndex), to = static_cast<size_t>(ToIndex);
+        ok = FromIndex >= 1 && ToIndex >= 1 && from <= n && to <= n;
+        if (ok) {
+            const std::string original = bytes;
+            auto pathAt = [&](size_t slot) { return RecordPath(original, slot * kRecordSize); };
+            if (up) {
+                PutRecordPath(bytes, (to - 1) * kRecordSize, pathAt(from - 1));
+                for (size_t i = to; i <= from - 1; ++i) PutRecordPath(bytes, i * kRecordSize, pathAt(i - 1));
+            } else {
+                for (size_t i = from; i <= to - 1; ++i)
+                    bytes.replace((i - 1) * kRecordSize, kRecordSize, original, i * kRecordSize, kRecordSize);
+                PutRecordPath(bytes, (to - 1) * kRecordSize, pathAt(from - 1));
+            }
+            ok = WriteProjectBytes(ProjectFile, bytes);
+        }
+    }
+    if (!ok) {
+        // The grid shows what the file holds, not the order that failed.
+        std::string kept;
+        if (ReadProjectBytes(ProjectFile, kept)) FillRows(StringGrid1, kept);
+        NumberProjectRows();
+        ShowErrorBox(failCode);
+        return;
+    }
+    NumberProjectRows();
+}
+
+// ---- opening an entry ----------------------------------------------------------------
+
+void TMF_Sub::OpenProjectEntry(bool byExtension) {
+    const int r = StringGrid1->Row();
+    if ((r == 1 && StringGrid1->Cells(0, 1).empty()) || r <= 0) return;
+    const std::string path = StringGrid1->Cells(2, r) + StringGrid1->Cells(1, r);
+    if (!FileExists(path)) {
+        if (MessageDlg("Cannot open file\r\n" + path + ". Remove file from project?", mtConfirmation,
+                       TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes)
+            RemoveProjectEntry(r);
+        return;
+    }
+    enum { script, formPage, queryFile } kind = script;
+    if (byExtension) {
+        const std::string ext = ExtractFileExt(path);
+        if (IsFormPageExtension(ext)) kind = formPage;
+        else if (ext == ".mrb" || ext == ".MRB") kind = queryFile;
+    } else if (OpenasWebform1->Checked()) {
+        kind = formPage;
+    } else if (Openasqueryfile1->Checked()) {
+        kind = queryFile;
+    }
+    const bool current = ToolButton28->Down();
+    if (kind == formPage) MF_Start->OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
+    else if (kind == queryFile) MF_Start->OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
+    else if (current) MF_Start->OpenSideWindowFile(omScriptCurrent, path);
+    else MF_Start->OpenScriptFile(2, path);
+}
+
+void TMF_Sub::StringGrid1DblClick(TObject*) { OpenProjectEntry(true); }
+void TMF_Sub::ToolButton40Click(TObject*) { OpenProjectEntry(false); }
+
+void TMF_Sub::ChooseOpenKind(TMenuItem* item, int image) {
+    for (TMenuItem* m : {Openasscript1, OpenasWebform1, Openasqueryfile1}) m->SetChecked(m == item);
+    ToolButton40->SetImageIndex(image);
+    ToolButton40->SetHint(item->Caption());
+    ToolButton40->SetCaption(item->Caption());
+}
+
+void TMF_Sub::Openasscript1Click(TObject*) { ChooseOpenKind(Openasscript1, 12); }
+void TMF_Sub::OpenasWebform1Click(TObject*) { ChooseOpenKind(OpenasWebform1, 16); }
+void TMF_Sub::Openasqueryfile1Click(TObject*) { ChooseOpenKind(Openasqueryfile1, 18); }

@@ -1,0 +1,90 @@
+// Saving and opening scripts through the windows when the file system fights
+// back: a full disk keeps the old file and the window's text and state, and
+// FIFOs, devices and huge files are refused without blocking.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class RobustFilesTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        StartApp();
+    }
+    void TearDown() override {
+        if (!mnt_.empty()) umount2(mnt_.c_str(), MNT_DETACH);
+        vt::AppTest::TearDown();
+    }
+    int OpenCount() const {
+        int n = 0;
+        for (bool b : ScriptSlotInUse) n += b;
+        return n;
+    }
+    // File > Open with the path chosen in the dialog, as a user opens it.
+    void OpenAsUser(const std::string& path) {
+        QueueAnswer(mrOk, path);
+        MF_Start->Open1->Click();
+    }
+    std::string mnt_;
+};
+
+TEST_F(RobustFilesTest, AFullDiskKeepsTheOldFileTheTextAndTheModifiedState) {
+    const std::string dir = Root() + "/small";
+    ForceDirectories(dir);
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root): " << std::strerror(errno);
+    mnt_ = dir;
+    const std::string path = dir + "/full.pl";
+    vt::WriteFile(path, "print \"old\";\n");
+    MF_Start->OpenScriptFile(2, path);
+    ASSERT_EQ(OpenCount(), 1);
+    TMF_CodSlot* w = ScriptWindow(0);
+    const std::string big(200 * 1024, 'x');
+    w->DCMemo1->SetCaret(1, 0);
+    w->DCMemo1->InsertText(big);
+    const std::string text = w->MemoSource1->Text();
+    boxes.clear();
+    MF_Start->Save1->Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, mtError);
+    EXPECT_NE(boxes[0].text.find("No space left on device"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(vt::ReadFile(path), "print \"old\";\n");
+    EXPECT_TRUE(w->ScriptModified);
+    EXPECT_EQ(w->MemoSource1->Text(), text);
+    EXPECT_EQ(w->Caption(), "full.pl");
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(vt::Run("test $(ls -A '" + dir + "' | wc -l) -eq 1"), 0);
+}
+
+TEST_F(RobustFilesTest, OnlyRegularFilesOfASensibleSizeOpen) {
+    const std::string fifo = Root() + "/pipe.pl", big = Root() + "/huge.pl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(vt::Run("truncate -s 300M '" + big + "'"), 0);   // sparse
+    // FIFOs and devices: the message of a file that cannot be opened, at once.
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        boxes.clear();
+        OpenAsUser(path);
+        ASSERT_EQ(BoxTexts().size(), 1u) << path;
+        EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + path + ".");
+    }
+    // A file too large to edit: refused with the reason, no window left.
+    boxes.clear();
+    OpenAsUser(big);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("larger than 256 MB"), std::string::npos) << BoxTexts()[0];
+    Pump();
+    EXPECT_EQ(OpenCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "support/Screen.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include "support/Fixture.h"
+
+namespace vt {
+
+namespace {
+void Events(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (t.elapsed() < ms);
+}
+}  // namespace
+
+std::string ShotDir() {
+    const char* d = std::getenv("VOSTRANE_SCREENSHOT_DIR");
+    return d ? d : "";
+}
+
+QImage Shoot(const std::string& name) {
+    Events(300);
+    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    if (!ShotDir().empty()) image.save(QString::fromStdString(ShotDir() + "/" + name + ".png"));
+    return image;
+}
+
+int Xdo(const std::string& args) {
+    Events(50);
+    const int rc = Run("xdotool " + args + " >/dev/null 2>&1");
+    Events(200);
+    return rc;
+}
+
+void ClickAt(QWidget* w, QPoint at, int button) {
+    const QPoint g = w->mapToGlobal(at);
+    Xdo("mousemove --sync " + std::to_string(g.x()) + " " + std::to_string(g.y()));
+    Xdo("click " + std::to_string(button));
+}
+
+void Keys(const std::string& keys) { Xdo("key --clearmodifiers " + keys); }
+
+bool WaitUntil(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QRect FrameOf(QWidget* w) {
+    // The window manager's own word on its frame, around the window's area.
+    QWidget* win = w->window();
+    const std::string out = "/tmp/vostrane-frame-" + std::to_string(getpid());
+    Run("xprop -id " + std::to_string(win->winId()) + " _NET_FRAME_EXTENTS > " + out + " 2>/dev/null");
+    const std::string text = ReadFile(out);
+    std::remove(out.c_str());
+    int l = 0, r = 0, t = 0, b = 0;
+    const size_t eq = text.find('=');
+    if (eq != std::string::npos) std::sscanf(text.c_str() + eq + 1, " %d, %d, %d, %d", &l, &r, &t, &b);
+    return win->geometry().adjusted(-l, -t, r, b);
+}
+
+int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+}  // namespace vt

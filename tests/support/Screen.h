@@ -1,0 +1,37 @@
+// Helpers of the screenshot tests, which run on a real display with a window
+// manager (scripts/xvfb-test; ctest runs tests added with SCREENSHOT there).
+// Pictures go to VOSTRANE_SCREENSHOT_DIR; clicks and keys go through xdotool
+// as a user's would, to whichever window is under the pointer or has the focus.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+namespace vt {
+
+// The folder for pictures ("" when not run by scripts/xvfb-test).
+std::string ShotDir();
+// A picture of the whole screen, saved as NAME.png in ShotDir().
+QImage Shoot(const std::string& name);
+// Runs xdotool with these arguments (after letting queued events run);
+// returns its exit status.
+int Xdo(const std::string& args);
+// A click of a mouse button (1 left, 3 right) at a point of a widget.
+void ClickAt(QWidget* w, QPoint at, int button = 1);
+// Keys as xdotool names them ("F9", "ctrl+n"), to the window with the focus.
+void Keys(const std::string& keys);
+// Lets events run until the condition holds or about ms have passed.
+bool WaitUntil(const std::function<bool()>& condition, int ms = 3000);
+// The window's frame on the screen (title bar included) as the window manager placed it.
+QRect FrameOf(QWidget* w);
+// How many pixels of the image inside the rectangle have about this colour.
+int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 24);
+
+}  // namespace vt
