@@ -50,8 +50,8 @@ struct RoundTrip {
 };
 
 TEST_F(EditorTest, LoadSaveKeepsEveryByteInEachFormat) {
-    const std::string hi = "caf\xc3\xa9 \xff\xfe\x80 \x00z";   // UTF-8, invalid bytes and a NUL
-    const std::string hiLine(hi.data(), 14);
+    // UTF-8, invalid bytes and a NUL (the length is given: the text holds a NUL).
+    const std::string hiLine("caf\xc3\xa9 \xff\xfe\x80 \x00z", 12);
     const RoundTrip cases[] = {
         {"unix", "a\nb\n", ofUnix, "a\nb\n", 2},
         {"windows", "a\nb\n", ofWindows, "a\r\nb\r\n", 2},
