@@ -1,19 +1,27 @@
 // Opening and saving a large script (10 MB, 200,000 lines) in the script
 // editor, against the editor engine's own load and read-back of the same
-// bytes (QsciScintilla::setText / text()).
+// bytes (QsciScintilla::setText / text()); and what a key costs at the end of
+// that script (a character typed and taken back, Ctrl+End from the top), each
+// key followed by the repaint it causes, against the engine alone with its own
+// Perl lexer.
 //
 //   cmake -S . -B build -DVOSTRANE_BENCH=ON && cmake --build build --target bench_editor_files
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_editor_files
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <Qsci/qscilexerperl.h>
 #include <Qsci/qsciscintilla.h>
 #include <benchmark/benchmark.h>
 
 #include "platform/editor/DCMemo.h"
+#include "syntax/PerlScheme.h"
+#include "syntax/SyntaxParser.h"
 
 namespace {
 
@@ -74,10 +82,113 @@ void Save_QsciText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 10000000LL);
 }
 
-BENCHMARK(Open_DCMemo)->Unit(benchmark::kMillisecond);
-BENCHMARK(Open_QsciSetText)->Unit(benchmark::kMillisecond);
-BENCHMARK(Save_DCMemo)->Unit(benchmark::kMillisecond);
-BENCHMARK(Save_QsciText)->Unit(benchmark::kMillisecond);
+using Sci = QsciScintillaBase;
+
+// A key pressed in the view and the repaint it leads to.
+void Key(QsciScintilla* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(view, &release);
+    view->viewport()->repaint();
+}
+
+// A script window's editor: the buffer, the view and the built-in Perl scheme.
+struct Script {
+    TSyntaxParser Parser;
+    TDCMemo Memo{nullptr};
+    long Changes = 0;
+    QsciScintilla* View() { return Memo.View(); }
+    Script() {
+        LoadBuiltInPerlScheme(Parser);
+        Memo.SetSyntaxParser(&Parser);
+        Memo.OnChange = [this](TObject*) { ++Changes; };
+        View()->resize(900, 700);
+        View()->show();
+    }
+    void Load() { Memo.MemoSource()->LoadFromFile(Path()); }
+};
+
+// The engine alone, with its own Perl lexer.
+struct Engine {
+    QsciScintilla Editor;
+    long Changes = 0;
+    QsciScintilla* View() { return &Editor; }
+    Engine() {
+        Editor.setLexer(new QsciLexerPerl(&Editor));
+        QObject::connect(&Editor, &QsciScintilla::textChanged, [this] { ++Changes; });
+        Editor.SendScintilla(Sci::SCI_SETPROPERTY, "fold", "0");
+        Editor.SendScintilla(Sci::SCI_SETIDLESTYLING, static_cast<unsigned long>(Sci::SC_IDLESTYLING_ALL));
+        Editor.resize(900, 700);
+        Editor.show();
+    }
+    void Load() {
+        const std::string bytes = Bytes();
+        Editor.SendScintilla(Sci::SCI_CLEARALL);
+        Editor.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+        Editor.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    }
+};
+
+// The events that follow opening a script, handled until the text is coloured
+// to its end (at most two seconds); returns the seconds that took.
+double Settle(QsciScintilla* view) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    while (view->SendScintilla(Sci::SCI_GETENDSTYLED) < view->SendScintilla(Sci::SCI_GETLENGTH) &&
+           Clock::now() - t0 < std::chrono::seconds(2))
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A character typed at the end of the script and taken back with Backspace, in turns.
+template <class E>
+void TypeAtEnd(benchmark::State& state) {
+    E e;
+    e.Load();
+    Key(e.View(), Qt::Key_End, Qt::ControlModifier);
+    Settle(e.View());
+    const long length = e.View()->SendScintilla(Sci::SCI_GETLENGTH);
+    bool typed = false;
+    long wrong = 0;
+    e.Changes = 0;
+    for (auto _ : state) {
+        if (typed)
+            Key(e.View(), Qt::Key_Backspace);
+        else
+            Key(e.View(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        typed = !typed;
+        wrong += e.View()->SendScintilla(Sci::SCI_GETLENGTH) != length + (typed ? 1 : 0);
+    }
+    if (wrong || e.Changes != static_cast<long>(state.iterations()))
+        state.SkipWithError("the keys did not reach the text, or were not reported once each");
+}
+
+// Ctrl+End in a script just opened at its top, once the events that follow
+// the opening are handled (the time these take is "settle ms").
+template <class E>
+void CtrlEndAfterOpen(benchmark::State& state) {
+    E e;
+    double settle = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.Load();
+        Key(e.View(), Qt::Key_Home, Qt::ControlModifier);
+        settle += Settle(e.View());
+        state.ResumeTiming();
+        Key(e.View(), Qt::Key_End, Qt::ControlModifier);
+    }
+    state.counters["settle ms"] = benchmark::Counter(settle * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK_TEMPLATE(TypeAtEnd, Script)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK_TEMPLATE(TypeAtEnd, Engine)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK_TEMPLATE(CtrlEndAfterOpen, Script)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_TEMPLATE(CtrlEndAfterOpen, Engine)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Open_DCMemo)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Open_QsciSetText)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Save_DCMemo)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(Save_QsciText)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A 50 MB script on one line (a minified or generated file): the time the
 // interface is held while it opens, and then while the view is drawn.

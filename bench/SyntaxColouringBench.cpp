@@ -3,9 +3,13 @@
 // engine's own Perl lexer (QsciLexerPerl), side by side on the same text:
 //   - every .pm file of the perl core library, each as a document of its own;
 //   - one file of 100,000 lines made of them;
-//   - re-colouring after a one-character edit at the top and in the middle
-//     of that file (the engine asked to colour to the end of the document).
-// The engine's lexer runs with folding off, so both only colour.
+//   - re-colouring after a one-character edit at the top, in the middle and
+//     at the end of that file: both colour what an editor does after a key,
+//     from the edit to the end of the screen (60 lines), the edit timed apart.
+// The engine's lexer runs with folding off, so both only colour; neither
+// editor sends the engine's insertion and deletion reports (the script editor
+// does not while no accessibility client is active; each one costs a count of
+// the characters from the top), so that the edits cost alike.
 //
 //   cmake -S . -B build-bench -DVOSTRANE_BENCH=ON && cmake --build build-bench --target bench_syntax_colouring
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_syntax_colouring
@@ -96,6 +100,13 @@ bool StyledToEnd(QsciScintilla& e, int plain)
     return false;
 }
 
+// The editor is told before each change only (what the highlighter needs).
+void QuietEdits(QsciScintilla& e)
+{
+    e.SendScintilla(Sci::SCI_SETMODEVENTMASK,
+                    static_cast<unsigned long>(Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE));
+}
+
 // An editor coloured by our parser, or by the engine's Perl lexer.
 struct Ours {
     QsciScintilla Editor;
@@ -104,6 +115,7 @@ struct Ours {
     Ours()
     {
         Editor.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
+        QuietEdits(Editor);
         LoadBuiltInPerlScheme(Parser);
         Lexer = new TSyntaxLexer(&Editor);
         Lexer->SetParser(&Parser);
@@ -125,6 +137,7 @@ struct Engine {
     Engine()
     {
         Editor.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
+        QuietEdits(Editor);
         Lexer = new QsciLexerPerl(&Editor);
         Attach();
     }
@@ -178,9 +191,9 @@ void ColourLargeFile(benchmark::State& state)
 }
 
 // One character typed at a line and taken away again, in turns; after each
-// edit the engine is asked to colour from the edit to the end of the
-// document, and only that is timed (the edit itself costs the same whoever
-// colours; its mean time is reported beside as "edit us").
+// edit the engine is asked to colour from the edit to the end of the screen
+// (60 lines on), as painting does, and only that is timed (the edit itself
+// costs the same whoever colours; its mean time is reported as "edit us").
 template <class E>
 void RecolourAfterEdit(benchmark::State& state)
 {
@@ -188,7 +201,9 @@ void RecolourAfterEdit(benchmark::State& state)
     E e;
     SetBytes(e.Editor, Text().Large);
     e.ColourAll();
-    const long pos = e.Editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(state.range(0)));
+    const auto line = static_cast<unsigned long>(state.range(0));
+    const long pos = e.Editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+    const long screenEnd = e.Editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, line + 60);   // the end: -1
     bool typed = false;
     double editSeconds = 0;
     const long long parsedBefore = e.LinesParsed();
@@ -200,13 +215,13 @@ void RecolourAfterEdit(benchmark::State& state)
             e.Editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), " ");
         typed = !typed;
         const auto t1 = Clock::now();
-        e.Editor.SendScintilla(Sci::SCI_COLOURISE, static_cast<unsigned long>(pos), -1L);
+        e.Editor.SendScintilla(Sci::SCI_COLOURISE, static_cast<unsigned long>(pos), screenEnd);
         const auto t2 = Clock::now();
         editSeconds += std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
-    if (!e.Coloured())
-        state.SkipWithError("the text was not coloured");
+    if (e.Editor.SendScintilla(Sci::SCI_GETENDSTYLED) < screenEnd)
+        state.SkipWithError("the screen was not coloured");
     state.counters["edit us"] = benchmark::Counter(editSeconds * 1e6, benchmark::Counter::kAvgIterations);
     if (e.LinesParsed() >= 0)
         state.counters["lines parsed"] = benchmark::Counter(static_cast<double>(e.LinesParsed() - parsedBefore),
@@ -237,13 +252,14 @@ void ParseLargeFileOnly(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Engine)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(ColourLargeFile, Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(ColourLargeFile, Engine)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(RecolourAfterEdit, Ours)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ParseLargeFileOnly)->Unit(benchmark::kMillisecond);
+// Iteration caps keep the whole run short (bench/README).
+BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(ColourLargeFile, Ours)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_TEMPLATE(ColourLargeFile, Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Ours)->Arg(0)->Arg(50000)->Arg(99940)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)->Arg(0)->Arg(50000)->Arg(99940)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(ParseLargeFileOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {

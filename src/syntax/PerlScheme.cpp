@@ -152,6 +152,33 @@ void BuildPerlScheme(TSyntaxScheme& scheme)
     scheme.Assign(perl);   // compiles (through the parser, when the scheme has one)
 }
 
+void BuildShippedPerlScheme(TSyntaxScheme& scheme)
+{
+    TSyntaxScheme perl;
+    BuildPerlScheme(perl);
+    TSyntaxBlock& b = perl.SyntaxBlocks[0];
+    // POD: a command paragraph runs to the line "=cut". The reader has no
+    // line-start anchor, so the openers are the POD command words (a bare
+    // "=" and a letter would also open inside code such as "$a=b;").
+    b.UseMultiLineComments = true;
+    for (const char* command : {"=pod", "=head1", "=head2", "=head3", "=head4", "=head5", "=head6", "=over",
+                                "=item", "=back", "=begin", "=end", "=for", "=encoding"}) {
+        TBlockToken& t = b.MultiLineCommentDelimiters.Add();
+        t.LeftDelimiter = command;
+        t.RightDelimiter = "=cut";
+        t.FontID = 4;
+    }
+    // Whatever follows "__END__" or "__DATA__" is data, never code: a
+    // comment with no closer runs to the end of the text.
+    for (const char* marker : {"__END__", "__DATA__"}) {
+        TBlockToken& t = b.MultiLineCommentDelimiters.Add();
+        t.LeftDelimiter = marker;
+        t.FontID = 4;
+    }
+    scheme.Clear();
+    scheme.Assign(perl);
+}
+
 void LoadBuiltInPerlScheme(TSyntaxParser& parser)
 {
     TSyntaxScheme perl;

@@ -10,6 +10,11 @@ class TSyntaxParser;
 // keyword sets, fourteen font entries) and compiles it.
 void BuildPerlScheme(TSyntaxScheme& scheme);
 
+// The scheme shipped as "perl.sch" and "perld.sch": the built-in one, plus
+// POD (a POD command to "=cut") and everything after "__END__" or "__DATA__"
+// coloured as comment.
+void BuildShippedPerlScheme(TSyntaxScheme& scheme);
+
 // Gives a parser the built-in Perl scheme and its default attribute
 // ("Courier New", height -13, clWindowText on clWindow), without global options.
 void LoadBuiltInPerlScheme(TSyntaxParser& parser);

@@ -1,4 +1,5 @@
-// Writes the shipped scheme files from the built-in Perl scheme:
+// Writes the shipped scheme files (the built-in Perl scheme with POD and data
+// sections as comment):
 //   write_perl_schemes FOLDER   ->   FOLDER/perl.sch and FOLDER/perld.sch
 // "perl.sch" is the scheme the script windows load; "perld.sch" is its
 // factory copy, which the Properties dialog's "Default" check box reads.
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     try {
         TSyntaxScheme perl;
-        BuildPerlScheme(perl);
+        BuildShippedPerlScheme(perl);
         perl.SaveToFile(folder + "/perl.sch");
         perl.SaveToFile(folder + "/perld.sch");
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -186,6 +187,61 @@ TEST_F(SyntaxLexerTest, PodOpenedAndClosedByAnEditAboveIt)
     EXPECT_EQ(StyleAt(1, 0), lexer->EngineStyleOf(10));
     EXPECT_EQ(StyleAt(2000, 0), lexer->EngineStyleOf(10));
     EXPECT_EQ(StyleAt(2002, 0), lexer->EngineStyleOf(8));
+}
+
+// Edits of many lines at once, several before one colouring, undone in one
+// step: every line ends up coloured as a fresh colouring of the same text.
+TEST_F(SyntaxLexerTest, ManyLineEditsColourAsAFreshColouring)
+{
+    AddPod(parser);
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += i % 50 == 7 ? "=pod\n" : i % 50 == 20 ? "=cut\n" : "print \"x\", $i; # " + std::to_string(i) + "\n";
+    struct Case {
+        const char* Name;
+        std::function<void()> Edit;
+    };
+    const Case cases[] = {
+        {"lines pasted above a POD block", [&] { Insert(5, 0, "my $a;\n=pod\nmore\n"); }},
+        {"lines deleted across a POD start", [&] { Delete(6, 2, static_cast<int>(source->Lines(6).size()) + 30); }},
+        {"several multi-line edits, then one colouring",
+         [&] {
+             Insert(250, 3, "\n\n=cut\n");
+             Delete(100, 0, 200);
+             Insert(3, 0, "=pod\n");
+         }},
+        {"a grouped edit undone",
+         [&] {
+             Send(Sci::SCI_BEGINUNDOACTION);
+             Insert(10, 0, "=pod\nA\nB\n");
+             Delete(40, 0, 120);
+             Send(Sci::SCI_ENDUNDOACTION);
+             Colour();
+             Send(Sci::SCI_UNDO);
+         }},
+    };
+    for (const Case& c : cases) {
+        source->SetText(text);
+        Colour();
+        c.Edit();
+        Colour();
+        const std::string edited(reinterpret_cast<const char*>(View()->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER)),
+                                 static_cast<std::size_t>(Send(Sci::SCI_GETLENGTH)));
+
+        TDCMemo fresh(nullptr);
+        fresh.SetSyntaxParser(&parser);
+        fresh.MemoSource()->SetText(edited);
+        QsciScintilla* v = fresh.View();
+        v->SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+        const long length = Send(Sci::SCI_GETLENGTH);
+        ASSERT_EQ(v->SendScintilla(Sci::SCI_GETLENGTH), length) << c.Name;
+        long differ = -1;
+        for (long p = 0; p < length && differ < 0; ++p)
+            if (Send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) != v->SendScintilla(Sci::SCI_GETSTYLEAT, p))
+                differ = p;
+        EXPECT_EQ(differ, -1) << c.Name << ": first different style at line "
+                              << Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(differ, 0L)));
+    }
 }
 
 TEST_F(SyntaxLexerTest, UrlsAndSchemeReload)

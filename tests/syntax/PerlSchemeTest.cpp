@@ -134,7 +134,7 @@ TEST_F(PerlParser, WordListsHaveTheirFullLength)
 TEST(PerlSchemeFiles, ShippedFilesAreWhatTheBuiltInSchemeWrites)
 {
     TSyntaxScheme perl;
-    BuildPerlScheme(perl);
+    BuildShippedPerlScheme(perl);
     const std::string written = WriteSchemeText(perl);
     for (const char* name : {"perl.sch", "perld.sch"}) {
         const std::string shipped = schemetest::ReadFile(std::string(VOSTRANE_DATA_DIR) + "/Syntax/" + name);
@@ -144,6 +144,52 @@ TEST(PerlSchemeFiles, ShippedFilesAreWhatTheBuiltInSchemeWrites)
     EXPECT_EQ(written.rfind("object TPersHolder\r\n  P.Name = 'Perl'\r\n  P.SyntaxBlocks = <\r\n", 0), 0u);
 }
 #endif
+
+// The shipped scheme: POD and the data after "__END__"/"__DATA__" are
+// comment, line after line; code around them keeps the built-in colours.
+TEST(ShippedPerlScheme, ColoursPodAndDataSectionsAsComment)
+{
+    TSyntaxParser parser;
+    LoadBuiltInPerlScheme(parser);
+    TSyntaxScheme shipped;
+    BuildShippedPerlScheme(shipped);
+    parser.SetSyntaxScheme(shipped);
+
+    struct Step {
+        const char* Line;
+        const char* Runs;
+    };
+    const Step steps[] = {
+        {"my $x = 1;", "[my]8[ $x = ]0[1]1[;]0"},
+        {"=head1 NAME", "[=head1 NAME]4"},
+        {"", ""},   // an empty line passes the open comment on
+        {"print if my $string; # not code", "[print if my $string; # not code]4"},
+        {"=cut", "[=cut]4"},
+        {"print 'x';", "[print]10[ ]0['x']6[;]0"},
+        {"=item B<foo>", "[=item B<foo>]4"},
+        {"=cut", "[=cut]4"},
+        {"$y = \"=pod\";", "[$y = ]0[\"=pod\"]5[;]0"},   // inside a string: no POD
+        {"$z =itemx;", "[$z =itemx;]0"},            // not a whole command word
+        {"__END__", "[__END__]4"},
+        {"print 'data';", "[print 'data';]4"},
+        {"=cut", "[=cut]4"},   // "=cut" does not end the data section
+        {"while (1) {}", "[while (1) {}]4"},
+    };
+    TLineParseState state = 0;
+    for (const Step& s : steps) {
+        const TParsed r = Parse(parser, s.Line, state);
+        EXPECT_EQ(Runs(s.Line, r.Attrs), s.Runs) << s.Line;
+        state = r.State;
+    }
+    EXPECT_EQ(ModeOf(state), pmMultiLineComment);
+
+    const TParsed data = Parse(parser, "__DATA__");
+    EXPECT_EQ(ModeOf(Parse(parser, "x = 1;", data.State).State), pmMultiLineComment);
+    // The built-in scheme itself stays without them.
+    TSyntaxParser builtIn;
+    LoadBuiltInPerlScheme(builtIn);
+    EXPECT_EQ(Runs("=head1 NAME", Parse(builtIn, "=head1 NAME").Attrs), "[=head1 NAME]0");
+}
 
 class PerlSchemeFile : public schemetest::SchemeFileTest {};
 

@@ -18,6 +18,7 @@
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
+#include "platform/editor/EditReports.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
@@ -26,9 +27,17 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-long S(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+// Every engine call is followed by the announcement of the text changes it
+// made (EditReports.h), so that OnChange comes before the call returns.
+long S(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) {
+    const long r = e->SendScintilla(msg, w, l);
+    EditReports::FlushPending();
+    return r;
+}
 long SP(const QsciScintilla* e, unsigned msg, unsigned long w, const char* p) {
-    return e->SendScintilla(msg, static_cast<uintptr_t>(w), p);
+    const long r = e->SendScintilla(msg, static_cast<uintptr_t>(w), p);
+    EditReports::FlushPending();
+    return r;
 }
 
 // Engine markers: gutter images 0 to 11, then a pool for whole-line text
@@ -145,6 +154,9 @@ void ClearIndicator(QsciScintilla* e, int indicator) {
 
 TMemoSource::TMemoSource(TComponent* owner) : TComponent(owner), engine_(new QsciScintilla) {
     engine_->hide();
+    // Nothing listens to the hidden engine's change reports, and each one
+    // costs a count of the characters before the change (EditReports.h).
+    S(engine_, Sci::SCI_SETMODEVENTMASK, 0);
     S(engine_, Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
     S(engine_, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
 }
@@ -527,7 +539,7 @@ struct TDCMemo::Impl : QObject {
     }
 };
 
-TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new QsciScintilla) {
+TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new TEditorView) {
     auto* v = static_cast<QsciScintilla*>(Handle());
     impl_ = new Impl(this, v);
     v->installEventFilter(impl_);

@@ -11,13 +11,19 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/editor/DCMemo.h"
+#include "platform/editor/EditReports.h"
 #include "platform/vcl/Clipbrd.h"
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
-long S(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+// Followed by the announcement of the text changes the call made (EditReports.h).
+long S(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) {
+    const long r = e->SendScintilla(msg, w, l);
+    EditReports::FlushPending();
+    return r;
+}
 
 // Groups the changes made while it lives into one step of undo.
 struct UndoStep {

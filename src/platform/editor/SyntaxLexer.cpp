@@ -271,7 +271,11 @@ void TSyntaxLexer::ApplyStyles()
     e->viewport()->update();
 }
 
-void TSyntaxLexer::Invalidate() { std::fill(parsed_.begin(), parsed_.end(), 0); }
+void TSyntaxLexer::Invalidate()
+{
+    FinishEdit();
+    std::fill(parsed_.begin(), parsed_.end(), 0);
+}
 
 // Every line is parsed again, the visible ones at the next paint.
 void TSyntaxLexer::RestyleVisible()
@@ -318,13 +322,14 @@ void TSyntaxLexer::setEditor(QsciScintilla* e)
     start_.clear();
     end_.clear();
     stateKnown_.clear();
+    editPending_ = false;
     document_ = nullptr;
     if (!e)
         return;
     document_ = reinterpret_cast<void*>(Send(e, Sci::SCI_GETDOCPOINTER));
     connect(e, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
-                TextModified(position, type, linesAdded);
+            [this](int position, int type, const char*, int, int, int, int, int, int, int) {
+                TextModified(position, type);
             });
     // The editor's own default style is kept: the scheme's styles are separate.
     ApplyStyles();
@@ -356,10 +361,27 @@ void TSyntaxLexer::SyncLines(int lineCount)
     }
 }
 
-void TSyntaxLexer::TextModified(int position, int type, int linesAdded)
+// Told before each insertion and deletion (the reports after them are not
+// always sent, EditReports.h): the change before it is complete by then, and
+// the line of the position is the same before the change as after it.
+void TSyntaxLexer::TextModified(int position, int type)
 {
-    if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)))
+    if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)))
         return;
+    FinishEdit();
+    QsciScintilla* e = editor();
+    if (!e || parsed_.empty())
+        return;
+    editLine_ = Send(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    editLineCount_ = Send(e, Sci::SCI_GETLINECOUNT);
+    editPending_ = true;
+}
+
+void TSyntaxLexer::FinishEdit()
+{
+    if (!editPending_)
+        return;
+    editPending_ = false;
     QsciScintilla* e = editor();
     if (!e || parsed_.empty())
         return;
@@ -368,7 +390,8 @@ void TSyntaxLexer::TextModified(int position, int type, int linesAdded)
         start_.clear();
         return;
     }
-    const auto line = static_cast<std::size_t>(Send(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const auto line = static_cast<std::size_t>(editLine_);
+    const long linesAdded = Send(e, Sci::SCI_GETLINECOUNT) - editLineCount_;
     if (line >= parsed_.size()) {
         parsed_.clear();
         start_.clear();
@@ -407,6 +430,7 @@ void TSyntaxLexer::styleText(int start, int end)
         Send(e, Sci::SCI_SETSTYLING, static_cast<unsigned long>(end - start), FirstEngineStyle);
         return;
     }
+    FinishEdit();
     void* doc = reinterpret_cast<void*>(Send(e, Sci::SCI_GETDOCPOINTER));
     if (doc != document_) {
         document_ = doc;

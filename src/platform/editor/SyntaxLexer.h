@@ -60,7 +60,9 @@ public:
     void ParserDestroyed(TSimpleParser& parser) override;
 
 private:
-    void TextModified(int position, int modificationType, int linesAdded);
+    void TextModified(int position, int modificationType);
+    // Brings the per-line records up to the change last announced.
+    void FinishEdit();
     void SyncLines(int lineCount);
     void RestyleVisible();
 
@@ -75,6 +77,11 @@ private:
     std::vector<TLineParseState> end_;
     std::vector<std::uint8_t> stateKnown_;
     void* document_ = nullptr;
+    // The change announced and not yet taken into the records: its line and
+    // the line count before it.
+    bool editPending_ = false;
+    long editLine_ = 0;
+    long editLineCount_ = 0;
 
     // FontID -> engine style, and what each engine style in use looks like.
     std::array<int, 256> styleOf_{};

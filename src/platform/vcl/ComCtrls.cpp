@@ -101,6 +101,17 @@ const ButtonPicture kPictures[] = {
     {"Add file into project", "list-add", nullptr},
     {"Remove file from project", "list-remove", nullptr},
     {"Open as script", "document-open", nullptr},
+    {"Open as HTML form", "text-html", nullptr},
+    {"Open as query file", "x-office-spreadsheet", nullptr},
+    {"Open in the current window", "window-new", nullptr},
+    {"Browse", "folder-open", nullptr},
+    {"Up one level", "go-up", nullptr},
+    {"New project", "folder-new", nullptr},
+    {"Open project", "document-open", nullptr},
+    {"Edit Code Library", "accessories-text-editor", nullptr},
+    {"Go back", "go-previous", nullptr},
+    {"Go forward", "go-next", nullptr},
+    {"Display", "system-search", nullptr},
 };
 
 // The desktop's icon, or the fallback theme's when the desktop has none.

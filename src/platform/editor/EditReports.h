@@ -1,0 +1,40 @@
+// Layer-internal: how a script editor's view learns that its text changed.
+//
+// The engine's report of each insertion and deletion also goes to the
+// toolkit's accessibility support, which turns the byte position into a
+// character offset by counting the characters from the top of the document:
+// in a 10 MB script that is tens of milliseconds for every key, once per view
+// that receives the report. While no accessibility client is active the views
+// made here are therefore not sent those reports. They are told before each
+// change (a report the accessibility support ignores), and once the change is
+// made, as soon as the event or the layer's engine call that made it returns,
+// the view emits its textChanged (and, when the line count moved,
+// linesChanged) signal as the engine's report would have. While a client is
+// active the engine reports everything as usual.
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+class QEvent;
+
+class TEditorView : public QsciScintilla {
+public:
+    explicit TEditorView(QWidget* parent = nullptr);
+    ~TEditorView() override;
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+};
+
+namespace EditReports {
+// Whether some view has changes it has not announced yet.
+extern bool g_pending;
+// Announces the changes of every view that has some.
+void Flush();
+inline void FlushPending()
+{
+    if (g_pending)
+        Flush();
+}
+} // namespace EditReports
