@@ -59,7 +59,10 @@ protected:
         W = ScriptWindow(k);
         dir = Root() + "/pages";
         fs::create_directories(dir);
-        QObject::connect(View(), &QWebEngineView::loadFinished, View(), [this](bool) { ++loads; });
+        QObject::connect(View(), &QWebEngineView::loadFinished, View(), [this](bool) {
+            ++loads;
+            loaded = View()->url().toString(QUrl::FullyEncoded).toStdString();
+        });
         W->ToolButton1->SetDown(true);
         W->ToolButton1Click(W->ToolButton1);
     }
@@ -77,10 +80,12 @@ protected:
     void OpenPage(const std::string& name, const std::string& html) {
         const std::string path = dir + "/" + name;
         vt::WriteFile(path, html);
-        const int before = loads;
+        loaded.clear();
         QueueAnswer(mrOk, path);
         W->ToolButton37Click(W->ToolButton37);
-        ASSERT_TRUE(WaitUntil([&] { return loads > before; })) << "the page did not load";
+        // An earlier page may finish loading meanwhile: wait for this one.
+        ASSERT_TRUE(WaitUntil([&] { return loaded.size() >= name.size() && loaded.compare(loaded.size() - name.size(), name.size(), name) == 0; }))
+            << "the page did not load";
     }
     void Js(const std::string& code) { View()->page()->runJavaScript(QString::fromStdString(code)); }
     std::string JsText(const std::string& code) {
@@ -113,6 +118,7 @@ protected:
     TMF_CodSlot* W = nullptr;
     std::string dir;
     int loads = 0;
+    std::string loaded;   // the address of the page that loaded last
 };
 
 // ---- what is captured, and what the script receives ----
