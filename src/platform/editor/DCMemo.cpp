@@ -607,7 +607,12 @@ void TDCMemo::SourceReplaced() {
     highlightLine_ = -1;
     if (QsciScintilla* v = View()) {
         Quiet q;
-        S(v, Sci::SCI_GOTOPOS, 0);
+        // The caret to the top without asking the engine to scroll it into
+        // view: that lays out the caret's whole line, seconds for a line of
+        // tens of megabytes. The view shows the top anyway.
+        S(v, Sci::SCI_SETEMPTYSELECTION, 0);
+        S(v, Sci::SCI_SETFIRSTVISIBLELINE, 0);
+        S(v, Sci::SCI_SETXOFFSET, 0);
     }
     impl_->lastLine = impl_->lastCol = 0;
     impl_->TakeSelection();
