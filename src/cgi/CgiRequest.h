@@ -9,4 +9,7 @@ enum TRequestMethod { rmGet, rmPost };
 struct TCgiRequest {
     TRequestMethod Method = rmGet;
     std::string Data;   // the query string (GET) or the body (POST)
+    // The body's type as a captured form sent it (a multipart body names its
+    // boundary here); empty for the urlencoded text of the query editor.
+    std::string ContentType;
 };

@@ -225,6 +225,7 @@ TCgiRequest TMF_Cod::GetCgiRequest() const {
     if (ToolButton1->Down()) {
         r.Method = CapturedPost ? rmPost : rmGet;
         r.Data = CapturedQuery;
+        r.ContentType = CapturedContentType;
     } else {
         r.Method = ToolButton14->Down() ? rmPost : rmGet;
         r.Data = TrimControls(MemoEx1->Text());

@@ -82,9 +82,9 @@ std::string TMF_Start::TranslateRowKind(const std::string& text, int direction) 
     return ::TranslateRowKind(text, direction);
 }
 
-void TMF_Start::SaveQueryFile(int slot, const std::string& path) {
-    if (slot < 0 || slot > 9 || !ScriptSlotInUse[slot] || !ScriptWindow(slot)) return;
-    WriteRows(ScriptWindow(slot), QueryFileName(path), 1289, 1290);
+bool TMF_Start::SaveQueryFile(int slot, const std::string& path) {
+    if (slot < 0 || slot > 9 || !ScriptSlotInUse[slot] || !ScriptWindow(slot)) return false;
+    return WriteRows(ScriptWindow(slot), QueryFileName(path), 1289, 1290);
 }
 
 void TMF_Start::LoadQueryFile(int slot, const std::string& path) {

@@ -1,8 +1,7 @@
 // Opening a file chosen in the side window (Directory Window, Projects) in a
 // script window: a script replaces the current window's text, an HTML form
-// page goes into the "Query from browser" pane of the current or a new window.
-// Query files need the query-file reader, which this build does not have yet:
-// they are refused with a message that says so.
+// page goes into the "Query from browser" pane and a query file into the
+// query editor, of the current window or of a new one.
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -10,6 +9,11 @@
 #include "shell/SlotState.h"
 
 namespace {
+
+constexpr int kEditPicture = 21, kBackToPagePicture = 33, kDefaultPicture = 31;
+
+void Fail(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbOK, 0); }
+
 // A script in place of the current window's text (the window is slot k).
 void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
     TMF_CodSlot* w = ScriptWindow(k);
@@ -17,49 +21,95 @@ void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
     if (w->ScriptModified) {
         const int answer = MessageDlg("Save changes to " + w->Caption() + "?", mtConfirmation,
                                       TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
-        if (answer == mrYes) bar->Save1Click(bar->Save1);
-        else if (answer != mrNo) return;
+        if (answer != mrYes && answer != mrNo) return;
+        if (answer == mrYes) {
+            try {
+                bar->Save1Click(bar->Save1);
+            } catch (const std::exception& e) {
+                Fail(e.what());
+            }
+            // A cancelled or failed save keeps the text: nothing is replaced.
+            if (w->ScriptModified) return;
+        }
     }
-    bar->ReplaceWindowScript(w, path, 1286, 1287);
+    try {
+        bar->ReplaceWindowScript(w, path, 1286, 1287);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
 }
 
 // An HTML form page into the window's "Query from browser" pane.
 void ShowFormPage(TMF_CodSlot* w, const std::string& path) {
+    std::string source;
+    try {
+        source = LoadFileBytes(path);
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return;
+    }
     w->StatusBar1->SetPanelText(0, "");
     w->StatusBar1->SetPanelText(1, "");
     w->ToolButton1->SetDown(true);
     for (TToolButton* b : {w->ToolButton2, w->ToolButton3, w->ToolButton5}) b->SetDown(false);
     w->PageControl1->SetActivePageIndex(0);
+    w->ToolBar7->SetVisible(false);
+    w->ToolBar4->SetVisible(false);
+    w->ToolBar8->SetVisible(true);
     w->BrowserPageFresh = false;
-    std::string source;
-    try {
-        source = LoadFileBytes(path);
-    } catch (const std::exception& e) {
-        MessageDlg(e.what(), mtError, TMsgDlgButtons() << mbOK, 0);
-        return;
-    }
+    w->SetMethodChoice(TMF_Cod::mcDefault);
+    w->ToolButton50->SetImageIndex(kDefaultPicture);
     if (w->ToolButton46->Down()) {
         // "Edit" down: the page's source is shown, the browser stays where it is.
+        w->ToolBar6->SetVisible(false);
+        w->ToolBar9->SetVisible(true);
+        w->ToolButton46->SetImageIndex(kBackToPagePicture);
         w->PageControl2->SetActivePageIndex(4);
     } else {
+        w->ToolBar9->SetVisible(false);
+        w->ToolBar6->SetVisible(true);
+        w->ToolButton46->SetImageIndex(kEditPicture);
         w->PageControl2->SetActivePageIndex(2);
         w->CaptureArmed = true;
         w->CppWebBrowser2->Navigate(path);
     }
     w->SynEdit3->SetText(source);
     w->FormPageFile = path;
+    w->ToolButton38->SetEnabled(false);
     w->ToolButton46->SetEnabled(true);
 }
+
+// A query file into the window's query editor.
+void ShowQueryFile(TMF_Start* bar, int k, const std::string& path) {
+    TMF_CodSlot* w = ScriptWindow(k);
+    w->StatusBar1->SetPanelText(0, "");
+    w->StatusBar1->SetPanelText(1, "");
+    w->ToolButton2->SetDown(true);
+    for (TToolButton* b : {w->ToolButton1, w->ToolButton3, w->ToolButton5}) b->SetDown(false);
+    w->PageControl1->SetActivePageIndex(0);
+    w->ToolButton2Click(w->ToolButton2);
+    w->PageControl2->SetActivePageIndex(0);
+    if (w->QueryModified) {
+        const int answer =
+            MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
+        if (answer != mrYes && answer != mrNo) return;
+        if (answer == mrYes) {
+            // The query dialogs start in the user's own "Input" folder.
+            const std::string folder = GetWindowsDirectoryA() + "/Input";
+            if (DirectoryExists(folder)) w->SaveDialog1->SetInitialDir(folder);
+            w->SaveDialog1->SetFileName("");
+            // A cancelled or failed save keeps the rows: nothing is loaded.
+            if (!w->SaveDialog1->Execute()) return;
+            if (!bar->SaveQueryFile(k, w->SaveDialog1->FileName())) return;
+        }
+    }
+    bar->LoadQueryFile(k, path);
+}
+
 }  // namespace
 
 void TMF_Start::OpenSideWindowFile(TOpenMode mode, const std::string& path) {
-    const bool queryFile = mode == omQueryFileCurrent || mode == omQueryFileNew;
-    if (queryFile) {
-        MessageDlg("Query files cannot be opened from the side window yet:\r\nthis version has no query-file reader.",
-                   mtInformation, TMsgDlgButtons() << mbOK, 0);
-        return;
-    }
-    if (mode == omFormPageNew) {
+    if (mode == omFormPageNew || mode == omQueryFileNew) {
         const int before = CurrentSlot();
         New1Click(New1);
         Sleep(20);
@@ -71,7 +121,7 @@ void TMF_Start::OpenSideWindowFile(TOpenMode mode, const std::string& path) {
             OpenScriptFile(2, path);
             return;
         }
-        if (mode == omFormPageNew) return;
+        if (mode == omFormPageNew || mode == omQueryFileNew) return;
         New1Click(New1);
         Sleep(20);
         k = CurrentSlot();
@@ -81,6 +131,11 @@ void TMF_Start::OpenSideWindowFile(TOpenMode mode, const std::string& path) {
         }
     }
     RestoreScriptWindow(k);
-    if (mode == omScriptCurrent) ReplaceCurrentScript(this, k, path);
-    else ShowFormPage(ScriptWindow(k), path);
+    switch (mode) {
+    case omScriptCurrent: ReplaceCurrentScript(this, k, path); break;
+    case omFormPageCurrent:
+    case omFormPageNew: ShowFormPage(ScriptWindow(k), path); break;
+    case omQueryFileCurrent:
+    case omQueryFileNew: ShowQueryFile(this, k, path); break;
+    }
 }

@@ -284,12 +284,15 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     ToolBar4->SetBounds(94, 0, 630, 28);
     ToolBar6 = Make<TToolBar>(this, TabSheet1, "ToolBar6");
     ToolBar6->SetBounds(144, 0, 580, 28);
+    ToolButton56 = Button(this, ToolBar6, "ToolButton56", "Go back", tbsButton);
+    ToolButton57 = Button(this, ToolBar6, "ToolButton57", "Go forward", tbsButton);
     ToolButton18 = Button(this, ToolBar6, "ToolButton18", "Multiple Steps", tbsCheck);
     ToolButton19 = Button(this, ToolBar6, "ToolButton19", "Autorun", tbsCheck);
     ToolBar7 = Make<TToolBar>(this, TabSheet1, "ToolBar7");
     ToolBar7->SetBounds(94, 0, 630, 28);
     ToolBar8 = Make<TToolBar>(this, TabSheet1, "ToolBar8");
     ToolBar8->SetBounds(94, 0, 630, 28);
+    ToolButton37 = Button(this, ToolBar8, "ToolButton37", "Open", tbsButton);
     ToolButton46 = Button(this, ToolBar8, "ToolButton46", "Edit", tbsCheck);
     ToolBar9 = Make<TToolBar>(this, TabSheet1, "ToolBar9");
     ToolBar9->SetBounds(144, 0, 580, 28);
@@ -316,6 +319,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
 
     CreateOutputPaneCommands();
     CreateQueryEditor();   // cgi/QueryEditor.cpp
+    CreateFormCapture();   // cgi/FormCapture.cpp
+    CreateInputFiles();    // cgi/InputFiles.cpp
     PlaceStdInputToolBars(724 + 16);
 
     PageControl1->SetActivePage(TabSheet2);

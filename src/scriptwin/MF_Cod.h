@@ -185,6 +185,61 @@ public:
     // The numbered error box followed by the system's reason for a failed file.
     void ShowErrorBox(int code, const std::string& reason);
 
+    // ---- form capture and multi-step runs (cgi/FormCapture.cpp) ----
+    // The item of "Request method" that carries the check mark.
+    enum TMethodChoice { mcDefault, mcGet, mcPost };
+    TMethodChoice MethodChoice = mcDefault;
+    TToolButton *ToolButton37 = nullptr, *ToolButton56 = nullptr, *ToolButton57 = nullptr, *ToolButton50 = nullptr,
+        *ToolButton38 = nullptr, *ToolButton39 = nullptr, *ToolButton44 = nullptr;
+    TMenuItem *Default1 = nullptr, *GET1 = nullptr, *POST1 = nullptr;
+    TMenuItem *Undo3 = nullptr, *Cut4 = nullptr, *Copy5 = nullptr, *Paste4 = nullptr, *Delete4 = nullptr,
+        *SelectAll5 = nullptr;
+    // The body's type as the captured form sent it (empty for a GET capture).
+    std::string CapturedContentType;
+    // The same submission captured again and again with no click or key of
+    // the user between: Autorun stops instead of running the script forever.
+    std::string LastSubmission;
+    int RepeatedSubmissions = 0;
+    void CreateFormCapture();
+    void ToolButton1Click(TObject* Sender);   // "Query from browser"
+    void CppWebBrowser2BeforeNavigate2(TObject* Sender, const TBrowserNavigation& Navigation, bool& Cancel);
+    void CppWebBrowser2CommandStateChange(TObject* Sender, int Command, bool Enable);
+    void Timer1Timer(TObject* Sender);
+    void ShowCapturedRequest();
+    void SetMethodChoice(TMethodChoice choice);
+    void ToolButton37Click(TObject* Sender);   // "Open" a form page
+    void ToolButton46Click(TObject* Sender);   // "Edit" the form page's source
+    void ToolButton38Click(TObject* Sender);   // source "Save"
+    void ToolButton39Click(TObject* Sender);   // source "Save As"
+    void ToolButton44Click(TObject* Sender);   // "Syntax highlight disable"
+    void PopupMenu6Popup(TObject* Sender);
+    // Shows the form page again after its source (the code of a failure).
+    void ReturnToFormPage(int code);
+    // The "Input data" page of this window (in the scratch folder).
+    std::string InputDataPagePath() const;
+    // Writes the source pane to a file; false when it could not be written.
+    bool SaveFormSource(const std::string& path);
+    // "Save As" of the source with its dialog; false when cancelled or failed.
+    bool SaveFormSourceAs(int errorCode);
+
+    // ---- input files (cgi/InputFiles.cpp) ----
+    TToolBar* ToolBar5 = nullptr;
+    TToolButton *ToolButton34 = nullptr, *ToolButton47 = nullptr, *ToolButton6 = nullptr, *ToolButton12 = nullptr;
+    TMenuItem *Undo4 = nullptr, *Cut5 = nullptr, *Copy6 = nullptr, *Paste5 = nullptr, *Delete5 = nullptr,
+        *SelectAll6 = nullptr;
+    void CreateInputFiles();
+    void NumberInputFiles();
+    bool InputFilesEmpty() const;
+    void ToolButton5Click(TObject* Sender);    // "Input files"
+    void ToolButton34Click(TObject* Sender);   // "Add input file"
+    void ToolButton47Click(TObject* Sender);   // "Remove input file"
+    void ToolButton6Click(TObject* Sender);    // "Edit input file"
+    void ToolButton12Click(TObject* Sender);   // input file "Save"
+    void StringGrid3DblClick(TObject* Sender);
+    void PopupMenu7Popup(TObject* Sender);
+    // Adds a chosen file to the list (the steps after the open dialog).
+    void AddInputFile(const std::string& path);
+
     // ---- the output pane commands (run/OutputPane.cpp) ----
     // Creates the "Std. Output" page's tool bar buttons and the two pop-up
     // menus' items and binds them; called once by the constructor.
@@ -324,6 +379,10 @@ TMF_CodSlot* ScriptWindow(int slot);
 // Creates the window of slot k as the application creates forms (its create
 // and show handlers have run when it returns).
 TMF_CodSlot* CreateScriptWindow(int slot);
+
+// Makes the script window of the slot the current window and starts its
+// script as the main bar's "Run/Continue" button does.
+void RunWindowScript(int slot);
 
 // The 100 values of the query editor's current drop-down menu, shared by all windows.
 extern std::array<std::string, 100> CurrentMenuValues;

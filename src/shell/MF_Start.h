@@ -313,11 +313,12 @@ public:
     int MsAccessScriptCounter = 0;
 
     // ---- services of the CGI request emulation (cgi/) ----
-    bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length);
+    bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length,
+                               const std::string& bodyType = "");
     // Query files of a slot's window (cgi/QueryFiles.cpp): writing keeps the
     // window's QueryFile and QueryModified; loading sets both.
     std::string TranslateRowKind(const std::string& text, int direction);
-    void SaveQueryFile(int slot, const std::string& path);
+    bool SaveQueryFile(int slot, const std::string& path);   // false when nothing was written
     void LoadQueryFile(int slot, const std::string& path);
 
     // ---- editor settings of the script windows (shell/EditorSettings.cpp) ----

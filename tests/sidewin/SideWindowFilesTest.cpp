@@ -88,10 +88,11 @@ TEST_F(SideWindowFilesTest, FormPagesAndQueryFiles) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"At present you can work\r\nwith 10 scripts only."});
     EXPECT_EQ(last->FormPageFile, "");
 
+    // A query file in a new window: none when all ten are in use.
     boxes.clear();
     MF_Start->OpenSideWindowFile(omQueryFileNew, dir_ + "q.mrb");
-    ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_NE(BoxTexts()[0].find("Query files cannot be opened"), std::string::npos);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"At present you can work\r\nwith 10 scripts only."});
+    EXPECT_EQ(last->QueryFile, "");
 }
 
 }  // namespace

@@ -1,11 +1,23 @@
 // The web-browser control of a window, over the toolkit's browser engine.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/vcl/Controls.h"
 
 class QWebEngineView;
+
+// One navigation of the control's main frame, as the control reports it
+// before it starts: the address, and for a submitted form the body it posts.
+struct TBrowserNavigation {
+    std::string URL;               // the full address, percent-encoded as sent
+    bool FormSubmission = false;   // a form of the page was submitted (not a link, reload or redirect)
+    bool HasPostData = false;      // the form posts a body
+    std::string PostData;          // that body, every byte of it
+    std::string ContentType;       // the body's type as the form sends it (multipart with its boundary)
+    bool UserAction = false;       // the submission followed a click or key of the user
+};
 
 class TCppWebBrowser : public TWinControl {
 public:
@@ -23,12 +35,19 @@ public:
     static constexpr int CSC_NAVIGATEFORWARD = 1;
     static constexpr int CSC_NAVIGATEBACK = 2;
     std::function<void(TObject*, int command, bool enable)> OnCommandStateChange;
+    // Before each navigation of the main frame; setting Cancel keeps the page
+    // that is shown. Sub-frames navigate without it. A submitted form is
+    // reported once its body is known (a moment after the submission).
+    std::function<void(TObject*, const TBrowserNavigation&, bool& Cancel)> OnBeforeNavigate2;
 
-    // Layer-internal: the engine's view, made on first use.
+    struct Capture;
+
+    // Layer-internal (and its tests): the engine's view, made on first use.
     QWebEngineView* View() const;
     bool EngineCreated() const;
 
 private:
     QWebEngineView* view_ = nullptr;
     bool canBack_ = false, canForward_ = false;
+    Capture* capture_ = nullptr;   // the view's page, a child of the view
 };

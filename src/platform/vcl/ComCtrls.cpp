@@ -82,6 +82,11 @@ const ButtonPicture kPictures[] = {
     {"Toggle request method (GET/POST)", "go-down", "mail-send-receive"},
     {"Multiple Steps", "view-refresh", nullptr},
     {"Autorun", "media-seek-forward", nullptr},
+    {"Go back", "go-previous", nullptr},
+    {"Go forward", "go-next", nullptr},
+    {"Add input file", "list-add", nullptr},
+    {"Remove input file", "list-remove", nullptr},
+    {"Edit input file", "accessories-text-editor", nullptr},
     // Up: edit the page's source; down: back to the page.
     {"Edit", "accessories-text-editor", "go-previous"},
     {"As text", "text-x-generic", nullptr},

@@ -1,0 +1,479 @@
+// Forms submitted in a script window's "Query from browser" pane, captured by
+// the real browser engine and handed to the next run of a real perl script:
+// GET and POST bodies byte for byte (multipart with a file among them), the
+// method override, what is and is not captured, the "Input data" page,
+// Autorun with Multiple Steps and its stop for a page that submits itself,
+// and the form page's source ("Edit", "Save", "Save As").
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <unistd.h>
+
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "shell/SlotState.h"
+#include "support/Fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prints what a CGI script receives; the body as hexadecimal so that every
+// byte can be compared.
+const char kEchoScript[] =
+    "#!/usr/bin/perl\n"
+    "binmode STDIN; my $body = ''; read(STDIN, $body, $ENV{CONTENT_LENGTH} || 0);\n"
+    "print \"Content-Type: text/html\\n\\n\";\n"
+    "print \"METHOD=$ENV{REQUEST_METHOD}\\nTYPE=$ENV{CONTENT_TYPE}\\nLENGTH=$ENV{CONTENT_LENGTH}\\n\";\n"
+    "print \"QUERY=$ENV{QUERY_STRING}\\nBODY=\", unpack('H*', $body), \"\\n\";\n";
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+class FormCaptureTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        StartApp();
+        ASSERT_NE(MF_Start, nullptr);
+        MF_Start->PerlExe = "/usr/bin/perl";
+        ASSERT_TRUE(MF_Start->NewScriptWindow("echo.cgi", kEchoScript));
+        k = MF_Start->CurrentSlot();
+        W = ScriptWindow(k);
+        dir = Root() + "/pages";
+        fs::create_directories(dir);
+        QObject::connect(View(), &QWebEngineView::loadFinished, View(), [this](bool) {
+            ++loads;
+            loaded = View()->url().toString(QUrl::FullyEncoded).toStdString();
+        });
+        W->ToolButton1->SetDown(true);
+        W->ToolButton1Click(W->ToolButton1);
+    }
+
+    QWebEngineView* View() { return W->CppWebBrowser2->View(); }
+
+    bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
+        for (int i = 0; i < ms / 10; ++i) {
+            if (done()) return true;
+            Pump(10);
+        }
+        return done();
+    }
+    // Writes a page and opens it through "Open", as a user does.
+    void OpenPage(const std::string& name, const std::string& html) {
+        const std::string path = dir + "/" + name;
+        vt::WriteFile(path, html);
+        loaded.clear();
+        QueueAnswer(mrOk, path);
+        W->ToolButton37Click(W->ToolButton37);
+        // An earlier page may finish loading meanwhile: wait for this one.
+        ASSERT_TRUE(WaitUntil([&] { return loaded.size() >= name.size() && loaded.compare(loaded.size() - name.size(), name.size(), name) == 0; }))
+            << "the page did not load";
+    }
+    void Js(const std::string& code) { View()->page()->runJavaScript(QString::fromStdString(code)); }
+    std::string JsText(const std::string& code) {
+        std::string result;
+        bool done = false;
+        View()->page()->runJavaScript(QString::fromStdString(code), [&](const QVariant& v) {
+            result = v.toString().toStdString();
+            done = true;
+        });
+        WaitUntil([&] { return done; });
+        return result;
+    }
+    bool WaitForCapture() { return WaitUntil([&] { return W->Timer1->Enabled(); }); }
+    // Runs the window's script and waits for its end and closing pass.
+    void RunAndFinish() {
+        MF_Start->ToolButton17Click(nullptr);
+        Finish();
+    }
+    void Finish() {
+        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
+            Pump(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE) << "the script did not end";
+        MF_Start->Timer2Timer(nullptr);
+    }
+    std::string Output() { return W->SynEdit4->Text(); }
+
+    int k = 0;
+    TMF_CodSlot* W = nullptr;
+    std::string dir;
+    int loads = 0;
+    std::string loaded;   // the address of the page that loaded last
+};
+
+// ---- what is captured, and what the script receives ----
+
+TEST_F(FormCaptureTest, GetAndPostSubmissionsReachTheNextRunByteForByte) {
+    struct Case {
+        const char* name;
+        const char* form;     // the page's body
+        const char* submit;   // script that fills and submits, as a user would by clicking
+        bool post;
+        std::string data;
+        const char* type;
+    } cases[] = {
+        {"get", "<form action='x.cgi' method='get'><input name='a'><input name='b'><input type=submit name='go' value='Go'></form>",
+         "document.forms[0].a.value='1 2'; document.forms[0].b.value='x&y'; document.querySelector('[type=submit]').click();",
+         false, "a=1+2&b=x%26y&go=Go", ""},
+        {"post", "<form action='x.cgi' method='post'><textarea name='t'></textarea><input name='z'>"
+                 "<button name='btn' value='B'>ok</button></form>",
+         "document.forms[0].t.value='one\\ntwo \\u00e9'; document.forms[0].z.value='a\\u0000b'; "
+         "document.querySelector('button').click();",
+         // A page without a declared character set is windows-1252, and is sent so.
+         true, "t=one%0D%0Atwo+%E9&z=a%00b&btn=B", "application/x-www-form-urlencoded"},
+        {"utf8", "<meta charset='utf-8'><form action='x.cgi' method='post'><input name='u' value='\u00e9\u20ac'></form>",
+         "document.forms[0].u.value = '\u00e9\u20ac'; document.forms[0].submit();", true, "u=%C3%A9%E2%82%AC",
+         "application/x-www-form-urlencoded"},
+        {"script", "<form action='x.cgi' method='post'><input name='q' value='by script'></form>",
+         "document.forms[0].submit();", true, "q=by+script", "application/x-www-form-urlencoded"},
+        {"plain", "<form action='x.cgi' method='post' enctype='text/plain'><input name='p' value='v w'></form>",
+         "document.forms[0].submit();", true, "p=v w\r\n", "text/plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPage(std::string(c.name) + ".htm", std::string("<html><body>") + c.form + "</body></html>");
+        const std::string page = W->CppWebBrowser2->LocationURL();
+        Js(c.submit);
+        ASSERT_TRUE(WaitForCapture());
+        EXPECT_EQ(W->CapturedPost, c.post);
+        EXPECT_EQ(W->CapturedQuery, c.data);
+        EXPECT_EQ(W->CapturedContentType, c.type);
+        Pump(300);
+        EXPECT_EQ(W->CppWebBrowser2->LocationURL(), page) << "the pane keeps the form";
+
+        W->Timer1->SetEnabled(false);
+        RunAndFinish();
+        const std::string out = Output();
+        if (c.post) {
+            EXPECT_NE(out.find("METHOD=POST\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("TYPE=" + std::string(c.type) + "\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("LENGTH=" + std::to_string(c.data.size()) + "\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("BODY=" + Hex(c.data) + "\n"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find("METHOD=GET\nTYPE=\nLENGTH=\nQUERY=" + c.data + "\n"), std::string::npos) << out;
+        }
+    }
+}
+
+TEST_F(FormCaptureTest, MultipartFormWithAFileReachesTheScriptWhole) {
+    OpenPage("upload.htm",
+             "<html><body><form action='up.cgi' method='post' enctype='multipart/form-data'>"
+             "<textarea name='title'>a\nb</textarea><input type='file' name='f'><input type=submit></form></body></html>");
+    // A file whose bytes hold a zero and a line end, with a quote and a blank in its name.
+    Js("const dt = new DataTransfer();"
+       "dt.items.add(new File([new Uint8Array([65, 0, 66, 13, 10, 255])], 'my \"file\".bin', {type: 'application/octet-stream'}));"
+       "document.forms[0].f.files = dt.files; document.querySelector('[type=submit]').click();");
+    ASSERT_TRUE(WaitForCapture());
+    ASSERT_TRUE(W->CapturedPost);
+    const std::string type = W->CapturedContentType;
+    ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
+    const std::string boundary = type.substr(type.find('=') + 1);
+    const std::string body = W->CapturedQuery;
+    const std::string expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\na\r\nb\r\n--" +
+                                 boundary + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"my %22file%22.bin\"\r\n" +
+                                 "Content-Type: application/octet-stream\r\n\r\n" + std::string("A\0B\r\n\xff", 6) + "\r\n--" +
+                                 boundary + "--\r\n";
+    EXPECT_EQ(Hex(body), Hex(expected));
+
+    W->Timer1->SetEnabled(false);
+    RunAndFinish();
+    const std::string out = Output();
+    EXPECT_NE(out.find("TYPE=" + type + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LENGTH=" + std::to_string(expected.size()) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("BODY=" + Hex(expected) + "\n"), std::string::npos) << out;
+}
+
+TEST_F(FormCaptureTest, EnterInAFieldSubmitsAndIsCaptured) {
+    OpenPage("enter.htm", "<html><body><form action='x.cgi'><input id='f' name='word'></form></body></html>");
+    Js("document.getElementById('f').focus();");
+    ASSERT_EQ(JsText("document.activeElement.id"), "f");
+    W->Show();
+    QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
+    QTest::keyClicks(target, "hi");
+    ASSERT_TRUE(WaitUntil([&] { return JsText("document.getElementById('f').value") == "hi"; }));
+    QTest::keyClick(target, Qt::Key_Return);
+    ASSERT_TRUE(WaitForCapture());
+    EXPECT_FALSE(W->CapturedPost);
+    EXPECT_EQ(W->CapturedQuery, "word=hi");
+}
+
+TEST_F(FormCaptureTest, MethodChoiceDecidesAtTheMomentOfCapture) {
+    struct Case {
+        TMF_Cod::TMethodChoice choice;
+        const char* method;
+        bool post;
+        int picture;
+    } cases[] = {
+        {TMF_Cod::mcGet, "post", false, 29}, {TMF_Cod::mcPost, "get", true, 30}, {TMF_Cod::mcDefault, "post", true, 31}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        OpenPage("m.htm", std::string("<html><body><form action='m.cgi' method='") + c.method +
+                              "'><input name='a' value='1'></form></body></html>");
+        EXPECT_TRUE(W->Default1->Checked()) << "opening a page resets the choice";
+        (c.choice == TMF_Cod::mcGet ? W->GET1 : c.choice == TMF_Cod::mcPost ? W->POST1 : W->Default1)->Click();
+        EXPECT_EQ(W->ToolButton50->ImageIndex(), c.picture);
+        EXPECT_EQ(W->GET1->Checked() + W->POST1->Checked() + W->Default1->Checked(), 1);
+        Js("document.forms[0].submit();");
+        ASSERT_TRUE(WaitForCapture());
+        W->Timer1->SetEnabled(false);
+        EXPECT_EQ(W->CapturedPost, c.post);
+        EXPECT_EQ(W->CapturedQuery, "a=1");
+        // A later change does not touch the capture.
+        W->GET1->Click();
+        EXPECT_EQ(W->CapturedPost, c.post);
+        RunAndFinish();
+        EXPECT_NE(Output().find(c.post ? "METHOD=POST" : "QUERY=a=1\n"), std::string::npos) << Output();
+    }
+}
+
+TEST_F(FormCaptureTest, LinksCancelledFormsAndSubFramesNavigateNormally) {
+    vt::WriteFile(dir + "/other.htm", "<html><body><form action='in.cgi'><input name='s' value='1'></form></body></html>");
+    OpenPage("links.htm",
+             "<html><body><a id='plain' href='other.htm'>o</a> <a id='query' href='other.htm?x=1'>q</a>"
+             "<form id='stop' action='x.cgi' onsubmit='return false'><input name='n' value='1'></form>"
+             "<iframe id='fr' srcdoc=\"<form action='other.htm'><input name='s' value='1'></form>\"></iframe></body></html>");
+    // A form whose own handler cancels it sends nothing.
+    Js("document.getElementById('stop').requestSubmit();");
+    // A form in a sub-frame goes ahead inside its frame.
+    Js("document.getElementById('fr').contentDocument.forms[0].submit();");
+    ASSERT_TRUE(WaitUntil([&] {
+        return JsText("document.getElementById('fr').contentWindow.location.href").find("other.htm?s=1") != std::string::npos;
+    }));
+    EXPECT_FALSE(W->Timer1->Enabled());
+    for (const char* link : {"plain", "query"}) {
+        SCOPED_TRACE(link);
+        const int before = loads;
+        Js(std::string("document.getElementById('") + link + "').click();");
+        ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+        EXPECT_NE(W->CppWebBrowser2->LocationURL().find("other.htm"), std::string::npos);
+        EXPECT_FALSE(W->Timer1->Enabled());
+        EXPECT_TRUE(W->CapturedQuery.empty());
+        const int back = loads;
+        W->CppWebBrowser2->Navigate(dir + "/links.htm");
+        ASSERT_TRUE(WaitUntil([&] { return loads > back; }));
+    }
+}
+
+TEST_F(FormCaptureTest, GoBackAndGoForwardFollowThePanesHistory) {
+    vt::WriteFile(dir + "/b.htm", "<html><body>b</body></html>");
+    OpenPage("a.htm", "<html><body><a id='l' href='b.htm'>b</a></body></html>");
+    EXPECT_FALSE(W->ToolButton57->Enabled());
+    // A real click: the engine skips, when going back, pages left without any user action.
+    W->Show();
+    const std::string at = JsText("var r = document.getElementById('l').getBoundingClientRect(); "
+                                  "Math.round(r.left + 3) + ',' + Math.round(r.top + 3)");
+    const int x = std::stoi(at), y = std::stoi(at.substr(at.find(',') + 1));
+    QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(x, y));
+    ASSERT_TRUE(WaitUntil([&] { return W->CppWebBrowser2->LocationURL().find("b.htm") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil([&] { return W->ToolButton56->Enabled(); }));
+    W->ToolButton56->Click();
+    ASSERT_TRUE(WaitUntil([&] { return W->CppWebBrowser2->LocationURL().find("a.htm") != std::string::npos; }))
+        << W->CppWebBrowser2->LocationURL();
+    ASSERT_TRUE(WaitUntil([&] { return W->ToolButton57->Enabled(); }));
+    W->ToolButton57->Click();
+    ASSERT_TRUE(WaitUntil([&] { return W->CppWebBrowser2->LocationURL().find("b.htm") != std::string::npos; }));
+    EXPECT_TRUE(WaitUntil([&] { return !W->ToolButton57->Enabled(); }));
+}
+
+// ---- the "Input data" page, Autorun and Multiple Steps ----
+
+TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
+    // A text/plain body keeps markup characters as they are: the page must show them as text.
+    OpenPage("p.htm", "<html><body><form action='x.cgi' method='post' enctype='text/plain'>"
+                      "<input name='a' value='<b>&amp;'></form></body></html>");
+    Js("document.forms[0].submit();");
+    ASSERT_TRUE(WaitForCapture());
+    EXPECT_EQ(W->Timer1->Interval(), 1000);
+    const int before = loads;
+    W->Timer1Timer(W->Timer1);
+    EXPECT_FALSE(W->Timer1->Enabled());
+    const std::string page = vt::ReadFile(Scratch() + "run10.htm");
+    EXPECT_NE(page.find("Now you can run script..."), std::string::npos);
+    EXPECT_NE(page.find("Request method: </font><font\r\ncolor=\"#000080\">\r\nPOST\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("Content length: </font><font color=\"#000080\">8</font>"), std::string::npos) << page;
+    EXPECT_NE(page.find("STDIN: </font><font color=\"#000080\">\r\na=&lt;b&gt;&amp;\r\n\r\n</font>"), std::string::npos) << page;
+    EXPECT_FALSE(fs::exists(ProgramDir() + "/run10.htm"));
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    EXPECT_NE(W->CppWebBrowser2->LocationURL().find("run10.htm"), std::string::npos);
+    EXPECT_EQ(RunState[k], rsIdle) << "without Autorun the user starts the run";
+
+    // A page that cannot be written: 1283, and the timer does not try again.
+    fs::remove(Scratch() + "run10.htm");
+    fs::create_directory(Scratch() + "run10.htm");
+    OpenPage("q.htm", "<html><body><form action='x.cgi'><input name='h' value='2'></form></body></html>");
+    Js("document.forms[0].submit();");
+    ASSERT_TRUE(WaitForCapture());
+    W->Timer1Timer(W->Timer1);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
+    EXPECT_FALSE(W->Timer1->Enabled());
+    fs::remove(Scratch() + "run10.htm");
+}
+
+TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
+    struct Case {
+        bool multipleSteps;
+        bool pageWritten;
+    } cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.multipleSteps ? "Multiple Steps and Autorun" : "Autorun alone");
+        fs::remove(Scratch() + "run10.htm");
+        W->ToolButton18->SetDown(c.multipleSteps);
+        W->ToolButton19->SetDown(true);
+        OpenPage("a.htm", "<html><body><form action='x.cgi' method='post'><input name='v' value='7'></form></body></html>");
+        Js("document.forms[0].submit();");
+        ASSERT_TRUE(WaitForCapture());
+        W->Timer1Timer(W->Timer1);
+        EXPECT_FALSE(W->Timer1->Enabled());
+        EXPECT_EQ(fs::exists(Scratch() + "run10.htm"), c.pageWritten);
+        if (c.pageWritten) {
+            EXPECT_EQ(vt::ReadFile(Scratch() + "run10.htm").find("Now you can run"), std::string::npos);
+        }
+        EXPECT_EQ(RunState[k], rsRunning) << "the run starts at once";
+        Finish();
+        EXPECT_NE(Output().find("BODY=" + Hex("v=7")), std::string::npos) << Output();
+    }
+}
+
+TEST_F(FormCaptureTest, AutorunStopsWhenAPageSubmitsItselfAgainAndAgain) {
+    // The script answers with a page that submits the same data as soon as it loads.
+    W->MemoSource1->SetText("#!/usr/bin/perl\nprint \"Content-Type: text/html\\n\\n\";\n"
+                            "print \"<html><body onload='document.forms[0].submit()'><form action='loop.cgi' "
+                            "method='post'><input name='again' value='1'></form></body></html>\\n\";\n");
+    W->ToolButton18->SetDown(true);
+    W->ToolButton19->SetDown(true);
+    OpenPage("start.htm", "<html><body><form action='loop.cgi' method='post'><input name='again' value='1'></form></body></html>");
+    Js("document.forms[0].submit();");
+    int runs = 0;
+    for (; runs < 10; ++runs) {
+        ASSERT_TRUE(WaitForCapture()) << "after run " << runs;
+        W->Timer1Timer(W->Timer1);
+        if (!W->ToolButton19->Down()) break;
+        Finish();
+    }
+    EXPECT_LT(runs, 10);
+    EXPECT_FALSE(W->ToolButton19->Down());
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_NE(BoxTexts().back().find("Autorun stopped"), std::string::npos);
+}
+
+// ---- the form page's source ----
+
+TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
+    // "Edit" refuses the empty pane.
+    W->ToolButton46->SetEnabled(true);
+    W->ToolButton46->SetDown(true);
+    W->ToolButton46Click(W->ToolButton46);
+    EXPECT_FALSE(W->ToolButton46->Down());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot open file."});
+
+    // A "+" and a blank in the path stay what they are.
+    fs::create_directories(dir + "/a+b c");
+    const std::string path = dir + "/a+b c/f+1 x.htm";
+    vt::WriteFile(path, "<html><body>source</body></html>\r\n");
+    QueueAnswer(mrOk, path);
+    const int before = loads;
+    W->ToolButton37Click(W->ToolButton37);
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    W->SynEdit3->SetText("");
+    W->ToolButton46->SetDown(true);
+    W->ToolButton46Click(W->ToolButton46);
+    EXPECT_TRUE(W->ToolButton46->Down());
+    EXPECT_EQ(W->FormPageFile, path);
+    EXPECT_EQ(W->PageControl2->ActivePageIndex(), 4);
+    EXPECT_EQ(W->SynEdit3->Text(), "<html><body>source</body></html>\r\n");
+    EXPECT_TRUE(W->ToolBar9->Visible());
+    EXPECT_FALSE(W->ToolBar6->Visible());
+    EXPECT_EQ(W->ToolButton46->ImageIndex(), 33);
+
+    // Released without changes: back to the page.
+    W->ToolButton46->SetDown(false);
+    W->ToolButton46Click(W->ToolButton46);
+    EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
+    EXPECT_TRUE(W->ToolBar6->Visible());
+
+    // An address that is not a local file has no source to edit.
+    const int shown = loads;
+    W->CppWebBrowser2->Navigate("data:text/html,<p>x</p>");
+    ASSERT_TRUE(WaitUntil([&] { return loads > shown; }));
+    W->ToolButton46->SetDown(true);
+    W->ToolButton46Click(W->ToolButton46);
+    EXPECT_FALSE(W->ToolButton46->Down());
+    EXPECT_EQ(BoxTexts().back().rfind("Cannot open file\r\ndata:text/html,", 0), 0u) << BoxTexts().back();
+}
+
+TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSource) {
+    const std::string path = dir + "/form.htm";
+    vt::WriteFile(path, "<html><body>old</body></html>");
+    QueueAnswer(mrOk, path);
+    const int before = loads;
+    W->ToolButton37Click(W->ToolButton37);
+    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    W->ToolButton46->SetDown(true);
+    W->ToolButton46Click(W->ToolButton46);
+    W->SynEdit3->SetText("<html><body>new</body></html>");
+    W->SynEdit3->OnChange(W->SynEdit3);
+    ASSERT_TRUE(W->ToolButton38->Enabled());
+
+    // Cancel: the source view stays.
+    QueueAnswer(mrCancel);
+    W->ToolButton46->SetDown(false);
+    W->ToolButton46Click(W->ToolButton46);
+    EXPECT_TRUE(W->ToolButton46->Down());
+    EXPECT_EQ(W->PageControl2->ActivePageIndex(), 4);
+
+    // Yes, but the file is gone and its Save As dialog is cancelled: the text stays, unsaved.
+    fs::remove(path);
+    QueueAnswer(mrYes);
+    QueueAnswer(mrCancel);
+    W->ToolButton46->SetDown(false);
+    W->ToolButton46Click(W->ToolButton46);
+    EXPECT_TRUE(W->ToolButton46->Down());
+    EXPECT_EQ(W->PageControl2->ActivePageIndex(), 4);
+    EXPECT_EQ(W->SynEdit3->Text(), "<html><body>new</body></html>");
+    EXPECT_TRUE(W->ToolButton38->Enabled());
+
+    // Yes and a name without a dot: ".htm" is added, the page shows as saved.
+    QueueAnswer(mrYes);
+    QueueAnswer(mrOk, dir + "/saved");
+    W->ToolButton46->SetDown(false);
+    W->ToolButton46Click(W->ToolButton46);
+    EXPECT_FALSE(W->ToolButton46->Down());
+    EXPECT_EQ(vt::ReadFile(dir + "/saved.htm"), "<html><body>new</body></html>\r\n");
+    EXPECT_EQ(W->FormPageFile, dir + "/saved.htm");
+    EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return W->CppWebBrowser2->LocationURL().find("saved.htm") != std::string::npos; }));
+
+    // Save and Save As report failed writes with their codes.
+    W->ToolButton38->SetEnabled(true);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    W->ToolButton38Click(W->ToolButton38);
+    QueueAnswer(mrOk, dir + "/other.htm");
+    W->ToolButton39Click(W->ToolButton39);
+    fs::permissions(dir, fs::perms::owner_all);
+    if (geteuid() != 0) {
+        EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
+    }
+}
+
+}  // namespace
