@@ -19,6 +19,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/editor/EditReports.h"
+#include "platform/editor/EngineCalls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
@@ -26,19 +27,8 @@
 namespace {
 
 using Sci = QsciScintillaBase;
-
-// Every engine call is followed by the announcement of the text changes it
-// made (EditReports.h), so that OnChange comes before the call returns.
-long S(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) {
-    const long r = e->SendScintilla(msg, w, l);
-    EditReports::FlushPending();
-    return r;
-}
-long SP(const QsciScintilla* e, unsigned msg, unsigned long w, const char* p) {
-    const long r = e->SendScintilla(msg, static_cast<uintptr_t>(w), p);
-    EditReports::FlushPending();
-    return r;
-}
+using EngineCalls::S;
+using EngineCalls::SP;
 
 // Engine markers: gutter images 0 to 11, then a pool for whole-line text
 // styles, and one for the one-shot highlight.

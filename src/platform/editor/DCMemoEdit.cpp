@@ -12,18 +12,13 @@
 
 #include "platform/editor/DCMemo.h"
 #include "platform/editor/EditReports.h"
+#include "platform/editor/EngineCalls.h"
 #include "platform/vcl/Clipbrd.h"
 
 namespace {
 
 using Sci = QsciScintillaBase;
-
-// Followed by the announcement of the text changes the call made (EditReports.h).
-long S(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) {
-    const long r = e->SendScintilla(msg, w, l);
-    EditReports::FlushPending();
-    return r;
-}
+using EngineCalls::S;
 
 // Groups the changes made while it lives into one step of undo.
 struct UndoStep {
