@@ -22,14 +22,6 @@ TToolButton* Button(TMF_Sub* f, TToolBar* bar, const char* name, const char* hin
     return b;
 }
 
-TToolBar* Bar(TMF_Sub* f, TWinControl* parent, const char* name) {
-    auto* bar = new TToolBar(f);
-    bar->SetName(name);
-    bar->SetParent(parent);
-    bar->SetAlign(alTop);
-    return bar;
-}
-
 TTabSheet* Sheet(TMF_Sub* f, TPageControl* pc, const char* name, const char* caption) {
     auto* t = new TTabSheet(f);
     t->SetName(name);
@@ -40,9 +32,12 @@ TTabSheet* Sheet(TMF_Sub* f, TPageControl* pc, const char* name, const char* cap
 }
 
 // The page buttons, in their order on the bar, with their page indexes.
-struct PageButton { int page; const char* caption; };
-constexpr PageButton kPages[] = {
-    {0, "Directory Window"}, {2, "Code Library"}, {1, "Projects"}, {4, "Perlfunc"}, {5, "Table of characters"}};
+struct PageButton { int page; const char* name; const char* caption; };
+constexpr PageButton kPages[] = {{0, "ToolButton1", "Directory Window"},
+                                 {2, "ToolButton3", "Code Library"},
+                                 {1, "ToolButton2", "Projects"},
+                                 {4, "ToolButton5", "Perlfunc"},
+                                 {5, "ToolButton6", "Table of characters"}};
 }  // namespace
 
 TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
@@ -74,15 +69,17 @@ void TMF_Sub::BuildFrame() {
     ToolBar1->SetParent(this);
     ToolBar1->SetAlign(alTop);
     ToolBar1->SetHeight(29);
-    for (const PageButton& p : kPages) {
-        const std::string name = "ToolButton" + std::string(p.page == 0 ? "1" : p.page == 2 ? "3" : p.page == 1 ? "2"
-                                                                           : p.page == 4 ? "5" : "6");
-        TToolButton* b = Button(this, ToolBar1, name.c_str(), p.caption, tbsCheck);
+    auto pageButton = [this](const PageButton& p) {
+        TToolButton* b = Button(this, ToolBar1, p.name, p.caption, tbsCheck);
         b->SetGrouped(true);
         StatusOver(b, p.caption);
-        (p.page == 0 ? ToolButton1 : p.page == 2 ? ToolButton3 : p.page == 1 ? ToolButton2 : p.page == 4 ? ToolButton5
-                                                                                                       : ToolButton6) = b;
-    }
+        return b;
+    };
+    ToolButton1 = pageButton(kPages[0]);
+    ToolButton3 = pageButton(kPages[1]);
+    ToolButton2 = pageButton(kPages[2]);
+    ToolButton5 = pageButton(kPages[3]);
+    ToolButton6 = pageButton(kPages[4]);
     auto* divider = new TToolButton(this);
     divider->SetParent(ToolBar1);
     divider->SetStyle(tbsDivider);
@@ -222,9 +219,18 @@ void TMF_Sub::SelectPage(int page) {
         PageControl1->SetActivePageIndex(page);
         SetCaption(p.caption);
     }
-    TToolButton* b = page == 0 ? ToolButton1 : page == 1 ? ToolButton2 : page == 2 ? ToolButton3
-                   : page == 4 ? ToolButton5 : page == 5 ? ToolButton6 : nullptr;
-    if (b) b->SetDown(true);
+    if (TToolButton* b = PageButtonOf(page)) b->SetDown(true);
+}
+
+TToolButton* TMF_Sub::PageButtonOf(int page) const {
+    switch (page) {
+    case 0: return ToolButton1;
+    case 1: return ToolButton2;
+    case 2: return ToolButton3;
+    case 4: return ToolButton5;
+    case 5: return ToolButton6;
+    default: return nullptr;
+    }
 }
 
 void ShowSideWindowPage(int page) {
@@ -233,8 +239,8 @@ void ShowSideWindowPage(int page) {
     if (MF_Sub->WindowState() == wsMinimized) MF_Sub->SetWindowState(wsNormal);
     MF_Sub->BringToFront();
     MF_Sub->SetFocus();
-    TToolButton* b = page == 0 ? MF_Sub->ToolButton1 : page == 1 ? MF_Sub->ToolButton2 : page == 2 ? MF_Sub->ToolButton3
-                   : page == 4 ? MF_Sub->ToolButton5 : MF_Sub->ToolButton6;
+    TToolButton* b = MF_Sub->PageButtonOf(page);
+    if (!b) return;
     b->SetDown(true);
     if (b->OnClick) b->OnClick(b);
 }

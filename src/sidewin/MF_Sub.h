@@ -144,6 +144,8 @@ public:
     void Openasqueryfile1Click(TObject* Sender);
     // Brings a page to the front by its page index: page, caption and button.
     void SelectPage(int page);
+    // The page button of a page index (none for the empty page 3).
+    TToolButton* PageButtonOf(int page) const;
     void ToolButton1Click(TObject* Sender);
     void ToolButton2Click(TObject* Sender);
     void ToolButton3Click(TObject* Sender);

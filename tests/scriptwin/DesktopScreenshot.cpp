@@ -55,12 +55,6 @@ QRect LineRect(TMF_CodSlot* w, int line) {
     return QRect(g, QSize(300, static_cast<int>(h) - 2));
 }
 
-TMF_Tips* TipWindow() {
-    for (TForm* f : Application->Forms())
-        if (auto* t = dynamic_cast<TMF_Tips*>(f)) return t;
-    return nullptr;
-}
-
 std::string WinId(QWidget* w) { return std::to_string(w->window()->winId()); }
 
 class DesktopScreenshot : public vt::AppTest {

@@ -64,7 +64,9 @@ protected:
                 d->Show();
                 use(d);
             }
-            return Platform::ModalAnswer{mrCancel, ""};
+            Platform::ModalAnswer a;
+            a.result = mrCancel;
+            return a;
         });
     }
     std::string lib_;
@@ -98,7 +100,9 @@ TEST_F(CodeLibraryTest, NameRuleAndHint) {
     for (const Name& n : names) {
         std::string t;
         EXPECT_EQ(LibraryName(n.text, t), n.valid) << n.text;
-        if (n.valid) EXPECT_EQ(t, n.name);
+        if (n.valid) {
+            EXPECT_EQ(t, n.name);
+        }
     }
     using L = std::vector<std::string>;
     EXPECT_EQ(SnippetHint(L{"a", "b", "c"}), "a\r\nb\r\nc");

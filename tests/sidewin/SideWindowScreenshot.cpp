@@ -84,7 +84,9 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
             grab("2-add-dialog");
             d->Button1->Click();
         }
-        return Platform::ModalAnswer{mrCancel, ""};
+        Platform::ModalAnswer a;
+            a.result = mrCancel;
+            return a;
     });
     MF_Start->CodeLibrary1->Click();
     bool added = false;
