@@ -68,6 +68,7 @@ TSyntaxParser::TSyntaxParser() : FDefaultAttr(this)
     GlobalOptionListeners().push_back(this);
     FClasses = &FNoClasses;
     FStart = &FNoStarts;
+    FQuickTable = &FNoQuick;
 }
 
 TSyntaxParser::~TSyntaxParser()
@@ -174,23 +175,6 @@ void TSyntaxParser::TKeywordIndex::BuildHash()
         }
 }
 
-std::int32_t TSyntaxParser::TKeywordIndex::Find(std::string_view token, std::uint32_t h) const
-{
-    const unsigned c = static_cast<unsigned char>(token[0]);
-    const std::size_t n = token.size();
-    // Bit 0 stands for the lengths of 64 and more.
-    if (!(Lengths[c] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})) || Slots.empty())
-        return -1;
-    const std::size_t mask = Slots.size() - 1;
-    for (std::size_t k = h & mask; Slots[k].Entry != 0; k = (k + 1) & mask) {
-        if (Slots[k].Hash != h)
-            continue;
-        const TKeywordEntry& e = Texts[Slots[k].Entry - 1];
-        if (e.Text.size() == n && std::memcmp(e.Text.data(), token.data(), n) == 0)
-            return e.Table;
-    }
-    return -1;
-}
 
 void TSyntaxParser::BuildClassTables()
 {
@@ -207,6 +191,7 @@ void TSyntaxParser::BuildClassTables()
 
     FKeywordIndex.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), {});
     FStarts.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), TStartTable{});
+    FQuick.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), TQuickTable{});
     i = 0;
     for (const TSyntaxBlock& b : FScheme.SyntaxBlocks) {
         TKeywordIndex& index = FKeywordIndex[i];
@@ -264,11 +249,57 @@ void TSyntaxParser::BuildClassTables()
         for (const std::string& o : b.IdentPrefixTexts) add(o, kIdentPrefix);
         for (const TBlockToken& t : b.IdentPrefixesSuffixes) if (t.UseToken) add(t.LeftDelimiter, kIdentPrefixSuffix);
         add(b.LineDirectivePrefix, kDirective);
+        BuildQuickTable(b, FBlockClasses[i], starts, FQuick[i]);
         ++i;
     }
     const bool inRange = FCurrentBlockIndex >= 0 && static_cast<std::size_t>(FCurrentBlockIndex) < FBlockClasses.size();
     FClasses = inRange ? &FBlockClasses[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoClasses;
     FStart = inRange ? &FStarts[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoStarts;
+    FQuickTable = inRange ? &FQuick[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoQuick;
+}
+
+// Which bytes begin a token that NextToken would settle without a rule
+// matching: blanks and free symbols always come first; a first identifier
+// character that no rule text (opener, prefix, directive) begins with and
+// that is no digit can only begin an identifier, which no suffix can extend
+// when the block has none; a byte that only identifier prefixes begin, the
+// first of them being that byte alone, is that prefix, and with a first
+// identifier character after it begins a prefixed identifier.
+void TSyntaxParser::BuildQuickTable(const TSyntaxBlock& b, const TClassTable& classes, const TStartTable& starts,
+                                    TQuickTable& quick) const
+{
+    const auto length = [](const std::string& t) { return t.size() & 0xFF; };   // the length that matches
+    bool suffixes = false;
+    if (b.UseSuffixedIdentifiers)
+        for (const std::string& t : b.IdentSuffixTexts)
+            suffixes = suffixes || length(t) != 0;
+    const bool exact = (b.MatchAt ? b.MatchAt : (b.CaseSensitive ? MatchExact : MatchIgnoreCase)) == MatchExact;
+    const auto fold = [exact](unsigned c) { return !exact && c >= 'a' && c <= 'z' ? c - 32 : c; };
+    for (unsigned c = 1; c < 256; ++c) {
+        std::uint8_t kind = kSlowToken;
+        if (c <= 32)
+            kind = kBlankRun;
+        else if (FFreeSymbol[c])
+            kind = kFreeSymbolRun;
+        else if (c >= '0' && c <= '9')
+            kind = kSlowToken;
+        else if (starts[c] == 0 && (classes[c] & 1u) && !suffixes)
+            kind = kIdentifier;
+        else if (starts[c] == kIdentPrefix && b.UsePrefixedIdentifiers) {
+            // The first prefix that can match here must be this byte alone.
+            for (std::size_t k = 0; k < b.IdentPrefixTexts.size(); ++k) {
+                const std::string& t = b.IdentPrefixTexts[k];
+                if (length(t) == 0 || fold(static_cast<unsigned char>(t[0])) != fold(c))
+                    continue;
+                if (length(t) == 1 && k < 256) {
+                    kind = kPrefixed;
+                    quick.Prefix[c] = static_cast<std::uint8_t>(k);
+                }
+                break;
+            }
+        }
+        quick.Kind[c] = kind;
+    }
 }
 
 void TSyntaxParser::EnsureTables()
@@ -361,6 +392,7 @@ std::int32_t TSyntaxParser::EnterBlock(std::uint32_t value, TEnterHow how)
     const bool inRange = static_cast<std::size_t>(FCurrentBlockIndex) < FBlockClasses.size();
     FClasses = inRange ? &FBlockClasses[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoClasses;
     FStart = inRange ? &FStarts[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoStarts;
+    FQuickTable = inRange ? &FQuick[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoQuick;
     FMode = pmNormal;
     FDelimiterIndex = top.DelimiterIndex;
     FCaseFlag = FCurrentBlock->CaseSensitive;
@@ -368,6 +400,7 @@ std::int32_t TSyntaxParser::EnterBlock(std::uint32_t value, TEnterHow how)
         FDelimitersInBlock = FDelimiterIndex >= 0 && FDelimiterIndex < FCurrentBlock->BlockDelimiters.Count() &&
                              FCurrentBlock->BlockDelimiters[FDelimiterIndex].DelimitersArePartOfBlock;
     FStackIndex = result;
+    CacheTokenFonts();
     return result;
 }
 
@@ -464,7 +497,7 @@ std::int32_t ItemFontID(const List& list, const std::vector<std::int32_t>& items
 
 } // namespace
 
-inline std::uint8_t TSyntaxParser::TokenFontID() const
+std::uint8_t TSyntaxParser::TokenFontID() const
 {
     const TSyntaxBlock& b = *FCurrentBlock;
     std::int32_t id = b.FIText;
@@ -487,6 +520,18 @@ inline std::uint8_t TSyntaxParser::TokenFontID() const
     if (v == 255)
         v = static_cast<std::uint8_t>(b.FIText & 0xFF);
     return v;
+}
+
+void TSyntaxParser::CacheTokenFonts()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    const auto low = [&b](std::int32_t id) {
+        const auto v = static_cast<std::uint8_t>(id & 0xFF);
+        return v == 255 ? static_cast<std::uint8_t>(b.FIText & 0xFF) : v;
+    };
+    FTextFont = low(b.FIText);
+    FSymbolFont = low(b.UseSymbols ? b.FISymbol : b.FIText);
+    FIdentFont = low(b.UseIdentifiers ? b.FIIdentifier : b.FIText);
 }
 
 // ---------------------------------------------------------------------------
@@ -544,6 +589,8 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
     // a line that starts there stays there, so this is settled once per line.
     const bool noBlocks =
         FCurrentBlockIndex == 0 && FCurrentBlock->OuterOpeners.empty() && FCurrentBlock->InnerOpeners.empty();
+    if (noBlocks && !wantText)
+        return ParseFlatLine(attrs.data());
 
     for (;;) {
         FTokenKind = stText;
@@ -596,15 +643,17 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
         if (FPos >= FLen)
             return ComposeState();
 
-        NextToken();
+        std::uint8_t font;
+        if (FMode != pmNormal || !QuickToken(font)) {
+            NextToken();
 
-        // Both stay false once a token has ended them.
-        if (FDirectiveAllowed || FFullLineCommentAllowed) {
-            FDirectiveAllowed = FDirectiveAllowed && FTokenKind <= stLineDirective;
-            FFullLineCommentAllowed = FFullLineCommentAllowed && FTokenKind == stText;
+            // Both stay false once a token has ended them.
+            if (FDirectiveAllowed || FFullLineCommentAllowed) {
+                FDirectiveAllowed = FDirectiveAllowed && FTokenKind <= stLineDirective;
+                FFullLineCommentAllowed = FFullLineCommentAllowed && FTokenKind == stText;
+            }
+            font = TokenFontID();
         }
-
-        const std::uint8_t font = TokenFontID();
         if (FPos - tokenStart <= 8 && tokenStart + 8 <= FLen) {
             // One 8-byte store; the bytes past the token belong to the tokens
             // that follow it on the line, which write them again.

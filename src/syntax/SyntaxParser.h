@@ -252,8 +252,29 @@ private:
             const std::size_t n = token.size();
             return (Lengths[static_cast<unsigned char>(token[0])] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})) != 0;
         }
-        // The first table that holds the token, given its HashOf; -1 when none.
-        std::int32_t Find(std::string_view token, std::uint32_t hash) const;
+        // The first table that holds the token (not empty); -1 when none.
+        std::int32_t Find(std::string_view token) const
+        {
+            if (!MayHold(token) || Slots.empty())
+                return -1;
+            const std::size_t n = token.size();
+            const std::uint32_t h = HashOf(token);
+            const std::size_t mask = Slots.size() - 1;
+            for (std::size_t k = h & mask; Slots[k].Entry != 0; k = (k + 1) & mask) {
+                if (Slots[k].Hash != h)
+                    continue;
+                const TKeywordEntry& e = Texts[Slots[k].Entry - 1];
+                if (e.Text.size() != n)
+                    continue;
+                // Keywords are short: a plain loop, no library call.
+                std::size_t i = 0;
+                while (i < n && e.Text[i] == token[i])
+                    ++i;
+                if (i == n)
+                    return e.Table;
+            }
+            return -1;
+        }
     };
     std::vector<TKeywordIndex> FKeywordIndex;
 
@@ -269,6 +290,34 @@ private:
     const TStartTable* FStart = nullptr;
     TStartTable FNoStarts{};
     bool CanStart(std::uint16_t rule) const { return ((*FStart)[At(FPos)] & rule) != 0; }
+
+    // Per block and byte: the tokens of normal mode that are settled by the
+    // byte they begin with, without trying the rules one by one. Every other
+    // byte (and any other mode) goes through NextToken.
+    enum : std::uint8_t {
+        kSlowToken = 0,     // NextToken decides
+        kBlankRun = 1,      // blanks: no rule is tried before them
+        kFreeSymbolRun = 2, // free symbol characters
+        kIdentifier = 3,    // a first identifier character that no rule text begins with (and no identifier suffix exists)
+        kPrefixed = 4,      // a one-character identifier prefix that no other rule text begins with
+    };
+    struct TQuickTable {
+        std::array<std::uint8_t, 256> Kind{};
+        std::array<std::uint8_t, 256> Prefix{};   // for kPrefixed: the prefix's position in IdentPrefixTexts
+    };
+    std::vector<TQuickTable> FQuick;
+    const TQuickTable* FQuickTable = nullptr;
+    TQuickTable FNoQuick{};
+    // The FontIDs of the current block's blanks, symbols and identifiers, as TokenFontID gives them.
+    std::uint8_t FTextFont = 0, FSymbolFont = 0, FIdentFont = 0;
+    void CacheTokenFonts();
+    void BuildQuickTable(const TSyntaxBlock& b, const TClassTable& classes, const TStartTable& starts, TQuickTable& quick) const;
+    // Scans the token at Position when its first byte settles it (normal mode
+    // only): sets TokenKind, Position and what NextToken would set, and gives
+    // its FontID. False: NextToken scans it.
+    bool QuickToken(std::uint8_t& font);
+    // ParseLine for a line at the root of a scheme whose root enters no block, without a token handler.
+    TLineParseState ParseFlatLine(std::uint8_t* out);
 
     std::size_t FIdentStart = 0;   // where the identifier characters of the last scan began
     std::string FKeyBuffer;   // ",token," for the keyword lookup
