@@ -69,6 +69,7 @@ TSyntaxParser::TSyntaxParser() : FDefaultAttr(this)
     FClasses = &FNoClasses;
     FStart = &FNoStarts;
     FQuickTable = &FNoQuick;
+    FFontMap = IdentityFontMap().data();
 }
 
 TSyntaxParser::~TSyntaxParser()
@@ -544,12 +545,42 @@ namespace {
 constexpr int MaxBlockRoundsPerPosition = 2 * 256 + 8;
 } // namespace
 
+const std::array<std::uint8_t, 256>& IdentityFontMap()
+{
+    static const std::array<std::uint8_t, 256> map = [] {
+        std::array<std::uint8_t, 256> m{};
+        for (std::size_t i = 0; i < m.size(); ++i)
+            m[i] = static_cast<std::uint8_t>(i);
+        return m;
+    }();
+    return map;
+}
+
+TLineParseState TSyntaxParser::ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
+                                               const std::array<std::uint8_t, 256>& map)
+{
+    // Every byte is written: the tokens cover the line up to its end, and
+    // what lies beyond gets map[0].
+    if (text.empty() || FScheme.SyntaxBlocks.Empty()) {
+        std::fill(attrs.begin(), attrs.end(), map[0]);
+        return state;
+    }
+    FFontMap = map.data();
+    const TLineParseState end = ParseLine(text, state, attrs);
+    FFontMap = IdentityFontMap().data();
+    return end;
+}
+
 TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs)
 {
     // The line ends at its first character 0, and never goes past the buffer.
     std::size_t len = std::min(text.size(), attrs.size());
     if (const void* z = std::memchr(text.data(), 0, len))
         len = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
+    // Bytes past the line's end take FontID 0 when the FontIDs are mapped;
+    // otherwise they stay as the caller prepared them.
+    if (len < attrs.size() && FFontMap != IdentityFontMap().data())
+        std::memset(attrs.data() + len, FFontMap[0], attrs.size() - len);
     if (len == 0 || FScheme.SyntaxBlocks.Empty())
         return state;   // an empty line passes every state on
 
@@ -654,6 +685,7 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
             }
             font = TokenFontID();
         }
+        font = FFontMap[font];
         if (FPos - tokenStart <= 8 && tokenStart + 8 <= FLen) {
             // One 8-byte store; the bytes past the token belong to the tokens
             // that follow it on the line, which write them again.

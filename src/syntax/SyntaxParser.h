@@ -6,6 +6,7 @@
 
 #include "syntax/SyntaxScheme.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,9 @@ enum TSyntaxToken : std::int32_t {
 
 class TSimpleParser;
 
+// The FontID map that writes every FontID as itself.
+const std::array<std::uint8_t, 256>& IdentityFontMap();
+
 // An editor text buffer attached to a parser: told when the parser's fonts
 // (and so possibly its scheme) changed, and when the parser goes away.
 class ISyntaxBuffer {
@@ -78,6 +82,18 @@ public:
 
     // Colours one line: one FontID byte per character of attrs; returns the end state.
     virtual TLineParseState ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs) = 0;
+    // The same, each FontID written as map[FontID] (the byte the editor draws
+    // it with); a byte that no token covers (after a character 0) gets map[0].
+    // This one maps afterwards; a parser may map as it writes.
+    virtual TLineParseState ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
+                                            const std::array<std::uint8_t, 256>& map)
+    {
+        std::fill(attrs.begin(), attrs.end(), std::uint8_t{0});
+        const TLineParseState end = ParseLine(text, state, attrs);
+        for (std::uint8_t& a : attrs)
+            a = map[a];
+        return end;
+    }
     // The font and background to draw a FontID with (-1: the default).
     virtual const TFontRecord& GetFont(std::int32_t fontID) const = 0;
     virtual bool GetBackColor(std::int32_t fontID, TColor& color) const = 0;
@@ -122,6 +138,8 @@ public:
     const TFontRecord& GetFont(std::int32_t fontID) const override;
     bool GetBackColor(std::int32_t fontID, TColor& color) const override;
     TLineParseState ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs) override;
+    TLineParseState ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
+                                    const std::array<std::uint8_t, 256>& map) override;
 
     // Compiles the scheme and resets the parse state.
     void Reset() override;
@@ -308,6 +326,8 @@ private:
     std::vector<TQuickTable> FQuick;
     const TQuickTable* FQuickTable = nullptr;
     TQuickTable FNoQuick{};
+    // What each FontID is written as: itself, or what ParseLineMapped was given.
+    const std::uint8_t* FFontMap = nullptr;
     // The FontIDs of the current block's blanks, symbols and identifiers, as TokenFontID gives them.
     std::uint8_t FTextFont = 0, FSymbolFont = 0, FIdentFont = 0;
     void CacheTokenFonts();

@@ -607,7 +607,8 @@ TLineParseState TSyntaxParser::ParseFlatLine(std::uint8_t* const out)
     const TQuickTable& quick = *FQuickTable;
     const TClassTable& classes = *FClasses;
     const auto* const freeSymbol = FFreeSymbol.data();
-    const std::uint8_t textFont = FTextFont, symbolFont = FSymbolFont, identFont = FIdentFont;
+    const std::uint8_t* const map = FFontMap;
+    const std::uint8_t textFont = map[FTextFont], symbolFont = map[FSymbolFont], identFont = map[FIdentFont];
     // Keywords are looked up here when the token can hold no comma and is
     // compared as it stands; otherwise MatchKeyword does it.
     const TKeywordIndex* const index =
@@ -674,7 +675,7 @@ TLineParseState TSyntaxParser::ParseFlatLine(std::uint8_t* const out)
                 if (table >= 0) {
                     FTokenKind = stKeyword;
                     FItemIndex = table;
-                    font = TokenFontID();
+                    font = map[TokenFontID()];
                 }
                 quickDone = true;
             }
@@ -689,7 +690,7 @@ TLineParseState TSyntaxParser::ParseFlatLine(std::uint8_t* const out)
                 directiveAllowed = directiveAllowed && FTokenKind <= stLineDirective;
                 fullLineCommentAllowed = fullLineCommentAllowed && FTokenKind == stText;
             }
-            font = TokenFontID();
+            font = map[TokenFontID()];
             pos = FPos;
             mode = FMode;
         }

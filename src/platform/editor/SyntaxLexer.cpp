@@ -79,7 +79,7 @@ bool UrlChar(unsigned char c)
 
 // ---------------------------------------------------------------------------
 
-void MarkUrls(std::string_view text, std::uint8_t* attrs)
+void MarkUrls(std::string_view text, std::uint8_t* attrs, std::uint8_t url)
 {
     struct Prefix {
         const char* Text;
@@ -147,7 +147,7 @@ void MarkUrls(std::string_view text, std::uint8_t* attrs)
         while (j > i + prefix && std::strchr(".,;:!?)]", text[j - 1]))
             --j;
         if (j > i + prefix) {
-            std::memset(attrs + i, 12, j - i);
+            std::memset(attrs + i, url, j - i);
             i = j;
         } else {
             i += prefix;
@@ -358,6 +358,14 @@ void TSyntaxLexer::SyncLines(int lineCount)
         start_.assign(n, 0);
         end_.assign(n, 0);
         stateKnown_.assign(n, 0);
+        // The engine keeps line states only up to the last line it was given
+        // one for (or copied one to); every line after it is in state 0, so a
+        // text just loaded needs no state written where the parser ends in 0.
+        if (QsciScintilla* e = editor()) {
+            const auto kept = static_cast<std::size_t>(std::max(0L, Send(e, Sci::SCI_GETMAXLINESTATE)));
+            if (kept < n)
+                std::fill(stateKnown_.begin() + static_cast<std::ptrdiff_t>(kept), stateKnown_.end(), 1);
+        }
     }
 }
 
@@ -491,18 +499,15 @@ void TSyntaxLexer::styleText(int start, int end)
                 eol = text[q] == '\r' && q + 1 < runLength && text[q + 1] == '\n' ? 2 : 1;
             const std::size_t len = q - p;
 
-            // The parser writes its FontIDs straight into the line's style
-            // bytes (all 0 first, as a fresh attribute buffer is); they are
-            // then turned into engine styles in place.
+            // The parser writes the engine style of each FontID straight
+            // into the line's style bytes.
             auto* const out = reinterpret_cast<std::uint8_t*>(styles + p);
-            std::memset(out, 0, len);
             parser_->SetLineIndex(i);
-            const TLineParseState endState = parser_->ParseLine(std::string_view(text + p, len), state, std::span<std::uint8_t>(out, len));
+            const TLineParseState endState =
+                parser_->ParseLineMapped(std::string_view(text + p, len), state, std::span<std::uint8_t>(out, len), styleByte_);
             ++linesParsed_;
             if (urls_ && len)
-                MarkUrls(std::string_view(text + p, len), out);
-            for (std::size_t k = 0; k < len; ++k)
-                out[k] = styleByte_[out[k]];
+                MarkUrls(std::string_view(text + p, len), out, styleByte_[12]);
             for (std::size_t k = 0; k < eol; ++k)
                 out[len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
 

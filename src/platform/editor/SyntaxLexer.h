@@ -96,5 +96,5 @@ private:
     std::vector<char> styles_;
 };
 
-// Marks the URLs of a line: their characters get FontID 12.
-void MarkUrls(std::string_view text, std::uint8_t* attrs);
+// Marks the URLs of a line: their characters get the given byte (the style of FontID 12).
+void MarkUrls(std::string_view text, std::uint8_t* attrs, std::uint8_t url);
