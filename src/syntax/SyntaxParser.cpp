@@ -559,14 +559,16 @@ const std::array<std::uint8_t, 256>& IdentityFontMap()
 TLineParseState TSyntaxParser::ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
                                                const std::array<std::uint8_t, 256>& map)
 {
-    // Every byte is written: the tokens cover the line up to its end, and
-    // what lies beyond gets map[0].
-    if (text.empty() || FScheme.SyntaxBlocks.Empty()) {
+    // Every byte is written: the tokens cover the text, and what lies beyond
+    // it gets map[0].
+    const std::size_t len = std::min(text.size(), attrs.size());
+    if (len == 0 || FScheme.SyntaxBlocks.Empty()) {
         std::fill(attrs.begin(), attrs.end(), map[0]);
         return state;
     }
+    std::fill(attrs.begin() + static_cast<std::ptrdiff_t>(len), attrs.end(), map[0]);
     FFontMap = map.data();
-    const TLineParseState end = ParseLine(text, state, attrs);
+    const TLineParseState end = ParseText(text.substr(0, len), state, attrs.data());
     FFontMap = IdentityFontMap().data();
     return end;
 }
@@ -577,13 +579,14 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
     std::size_t len = std::min(text.size(), attrs.size());
     if (const void* z = std::memchr(text.data(), 0, len))
         len = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
-    // Bytes past the line's end take FontID 0 when the FontIDs are mapped;
-    // otherwise they stay as the caller prepared them.
-    if (len < attrs.size() && FFontMap != IdentityFontMap().data())
-        std::memset(attrs.data() + len, FFontMap[0], attrs.size() - len);
     if (len == 0 || FScheme.SyntaxBlocks.Empty())
         return state;   // an empty line passes every state on
+    return ParseText(text.substr(0, len), state, attrs.data());
+}
 
+TLineParseState TSyntaxParser::ParseText(std::string_view text, TLineParseState state, std::uint8_t* const out)
+{
+    const std::size_t len = text.size();
     EnsureTables();
     FLine = reinterpret_cast<const unsigned char*>(text.data());
     FLen = len;
@@ -621,7 +624,7 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
     const bool noBlocks =
         FCurrentBlockIndex == 0 && FCurrentBlock->OuterOpeners.empty() && FCurrentBlock->InnerOpeners.empty();
     if (noBlocks && !wantText)
-        return ParseFlatLine(attrs.data());
+        return ParseFlatLine(out);
 
     for (;;) {
         FTokenKind = stText;
@@ -690,12 +693,12 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
             // One 8-byte store; the bytes past the token belong to the tokens
             // that follow it on the line, which write them again.
             const std::uint64_t fill = font * 0x0101010101010101ull;
-            std::memcpy(attrs.data() + tokenStart, &fill, 8);
+            std::memcpy(out + tokenStart, &fill, 8);
         } else if (FPos - tokenStart <= 8) {
             for (std::size_t k = tokenStart; k < FPos; ++k)
-                attrs[k] = font;
+                out[k] = font;
         } else {
-            std::memset(attrs.data() + tokenStart, font, FPos - tokenStart);
+            std::memset(out + tokenStart, font, FPos - tokenStart);
         }
 
         if (wantText) {

@@ -82,9 +82,9 @@ public:
 
     // Colours one line: one FontID byte per character of attrs; returns the end state.
     virtual TLineParseState ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs) = 0;
-    // The same, each FontID written as map[FontID] (the byte the editor draws
-    // it with); a byte that no token covers (after a character 0) gets map[0].
-    // This one maps afterwards; a parser may map as it writes.
+    // The same for a text that holds no character 0, each FontID written as
+    // map[FontID] (the byte the editor draws it with); bytes of attrs past the
+    // text get map[0]. This one maps afterwards; a parser may map as it writes.
     virtual TLineParseState ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
                                             const std::array<std::uint8_t, 256>& map)
     {
@@ -336,6 +336,8 @@ private:
     // only): sets TokenKind, Position and what NextToken would set, and gives
     // its FontID. False: NextToken scans it.
     bool QuickToken(std::uint8_t& font);
+    // ParseLine for a line that holds no character 0 (and is not empty), into one byte per character.
+    TLineParseState ParseText(std::string_view text, TLineParseState state, std::uint8_t* out);
     // ParseLine for a line at the root of a scheme whose root enters no block, without a token handler.
     TLineParseState ParseFlatLine(std::uint8_t* out);
 

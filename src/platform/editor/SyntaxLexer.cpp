@@ -62,11 +62,12 @@ bool SameLook(const QFont& a, const QColor& af, const QColor& ab, const QFont& b
 }
 
 // The end of the line that starts at p: the first CR or LF from there on, or n.
-std::size_t LineEnd(const char* text, std::size_t p, std::size_t n)
+// The end of the line from p: its first CR or LF (a text without CR is only searched for LF).
+std::size_t LineEnd(const char* text, std::size_t p, std::size_t n, bool crs)
 {
     const void* lf = std::memchr(text + p, '\n', n - p);
     const std::size_t q = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : n;
-    const void* cr = std::memchr(text + p, '\r', q - p);
+    const void* cr = crs ? std::memchr(text + p, '\r', q - p) : nullptr;
     return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : q;
 }
 
@@ -350,6 +351,23 @@ void TSyntaxLexer::ParserDestroyed(TSimpleParser& parser)
     RestyleVisible();
 }
 
+// The engine keeps line states only up to the last line it was given one for
+// (or copied one to, when lines were inserted); every line after it is in
+// state 0. So the lines from `first` on that lie beyond it are known to hold
+// 0, and a text just loaded needs no state written where the parser ends in 0.
+void TSyntaxLexer::ZeroStatesFrom(std::size_t first, std::size_t count)
+{
+    QsciScintilla* e = editor();
+    if (!e || first >= stateKnown_.size())
+        return;
+    const std::size_t last = first + std::min(count, stateKnown_.size() - first);
+    const auto kept = static_cast<std::size_t>(std::max(0L, Send(e, Sci::SCI_GETMAXLINESTATE)));
+    for (std::size_t i = std::max(first, kept); i < last; ++i) {
+        stateKnown_[i] = 1;
+        end_[i] = 0;
+    }
+}
+
 void TSyntaxLexer::SyncLines(int lineCount)
 {
     const auto n = static_cast<std::size_t>(std::max(lineCount, 0));
@@ -358,14 +376,7 @@ void TSyntaxLexer::SyncLines(int lineCount)
         start_.assign(n, 0);
         end_.assign(n, 0);
         stateKnown_.assign(n, 0);
-        // The engine keeps line states only up to the last line it was given
-        // one for (or copied one to); every line after it is in state 0, so a
-        // text just loaded needs no state written where the parser ends in 0.
-        if (QsciScintilla* e = editor()) {
-            const auto kept = static_cast<std::size_t>(std::max(0L, Send(e, Sci::SCI_GETMAXLINESTATE)));
-            if (kept < n)
-                std::fill(stateKnown_.begin() + static_cast<std::ptrdiff_t>(kept), stateKnown_.end(), 1);
-        }
+        ZeroStatesFrom(0);
     }
 }
 
@@ -413,6 +424,7 @@ void TSyntaxLexer::FinishEdit()
         start_.insert(start_.begin() + at, n, 0);
         end_.insert(end_.begin() + at, n, 0);
         stateKnown_.insert(stateKnown_.begin() + at, n, 0);   // the engine copies some line's state to them
+        ZeroStatesFrom(line + 1, n);
     } else if (linesAdded < 0) {
         const auto n = static_cast<std::ptrdiff_t>(std::min(static_cast<std::size_t>(-linesAdded), parsed_.size() - (line + 1)));
         parsed_.erase(parsed_.begin() + at, parsed_.begin() + at + n);
@@ -486,6 +498,9 @@ void TSyntaxLexer::styleText(int start, int end)
         if (styles_.size() < runLength)
             styles_.resize(runLength);
         char* const styles = styles_.data();
+        // Most texts hold no CR and no character 0: then no line is searched for them.
+        const bool crs = std::memchr(text, '\r', runLength) != nullptr;
+        const bool zeros = std::memchr(text, 0, runLength) != nullptr;
         std::size_t p = 0;
         const int runFirst = i;
         while (i <= last && p < runLength) {
@@ -493,7 +508,7 @@ void TSyntaxLexer::styleText(int start, int end)
             if (i > runFirst && parsed_[li] && start_[li] == state)
                 break;
             // The line ends at CR LF, LF or CR, as the engine counts lines.
-            std::size_t q = LineEnd(text, p, runLength);
+            std::size_t q = LineEnd(text, p, runLength, crs);
             std::size_t eol = 0;
             if (q < runLength)
                 eol = text[q] == '\r' && q + 1 < runLength && text[q + 1] == '\n' ? 2 : 1;
@@ -501,10 +516,16 @@ void TSyntaxLexer::styleText(int start, int end)
 
             // The parser writes the engine style of each FontID straight
             // into the line's style bytes.
+            // The line ends for the parser at its first character 0; the rest
+            // takes the style of FontID 0.
             auto* const out = reinterpret_cast<std::uint8_t*>(styles + p);
+            std::size_t parsedLength = len;
+            if (zeros)
+                if (const void* z = std::memchr(text + p, 0, len))
+                    parsedLength = static_cast<std::size_t>(static_cast<const char*>(z) - (text + p));
             parser_->SetLineIndex(i);
-            const TLineParseState endState =
-                parser_->ParseLineMapped(std::string_view(text + p, len), state, std::span<std::uint8_t>(out, len), styleByte_);
+            const TLineParseState endState = parser_->ParseLineMapped(std::string_view(text + p, parsedLength), state,
+                                                                      std::span<std::uint8_t>(out, len), styleByte_);
             ++linesParsed_;
             if (urls_ && len)
                 MarkUrls(std::string_view(text + p, len), out, styleByte_[12]);

@@ -64,6 +64,7 @@ private:
     // Brings the per-line records up to the change last announced.
     void FinishEdit();
     void SyncLines(int lineCount);
+    void ZeroStatesFrom(std::size_t first, std::size_t count = static_cast<std::size_t>(-1));
     void RestyleVisible();
 
     TSimpleParser* parser_ = nullptr;
