@@ -61,8 +61,8 @@ bool SameLook(const QFont& a, const QColor& af, const QColor& ab, const QFont& b
            ab == bb;
 }
 
-// The end of the line that starts at p: the first CR or LF from there on, or n.
-// The end of the line from p: its first CR or LF (a text without CR is only searched for LF).
+// The end of the line that starts at p: the first CR or LF from there on, or n
+// (a text without CR is only searched for LF).
 std::size_t LineEnd(const char* text, std::size_t p, std::size_t n, bool crs)
 {
     const void* lf = std::memchr(text + p, '\n', n - p);
@@ -75,6 +75,66 @@ bool UrlChar(unsigned char c)
 {
     return c > 32 && c != 127 && !std::strchr("\"'<>`{}|\\^", c);
 }
+
+// Finds the lines of a text that can hold a URL at all: every prefix that
+// MarkUrls knows has a ':' or '.' with fixed characters about it ("p://",
+// "s://", "e://", "to:", "ws:", "www."; letters in either case). The text is
+// searched for ':' and '.' from one to the next, across lines, so that a line
+// without them costs no search of its own.
+class TUrlCandidates {
+public:
+    TUrlCandidates(const char* text, std::size_t n)
+        : s_(reinterpret_cast<const unsigned char*>(text)), n_(n), colon_(Find(':', 0)), dot_(Find('.', 0))
+    {
+    }
+
+    // Whether the line [p, q) holds such a ':' or '.'; lines are asked in order.
+    bool LineMayHoldUrl(std::size_t p, std::size_t q)
+    {
+        return Search(colon_, ':', p, q, [&](std::size_t m) { return ColonFits(m, p, q); }) ||
+               Search(dot_, '.', p, q, [&](std::size_t m) { return DotFits(m, p); });
+    }
+
+private:
+    static unsigned Lower(unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+    bool ColonFits(std::size_t m, std::size_t p, std::size_t q) const
+    {
+        if (m >= p + 1 && m + 2 < q && s_[m + 1] == '/' && s_[m + 2] == '/') {
+            const unsigned b = Lower(s_[m - 1]);
+            if (b == 'p' || b == 's' || b == 'e')
+                return true;
+        }
+        if (m < p + 2)
+            return false;
+        const unsigned a = Lower(s_[m - 2]), b = Lower(s_[m - 1]);
+        return (a == 't' && b == 'o') || (a == 'w' && b == 's');
+    }
+    bool DotFits(std::size_t m, std::size_t p) const
+    {
+        return m >= p + 3 && Lower(s_[m - 1]) == 'w' && Lower(s_[m - 2]) == 'w' && Lower(s_[m - 3]) == 'w';
+    }
+    // The first c at or after p (n_: none).
+    std::size_t Find(char c, std::size_t p) const
+    {
+        const void* at = p < n_ ? std::memchr(s_ + p, c, n_ - p) : nullptr;
+        return at ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - s_) : n_;
+    }
+    // at: the first c at or after the end of the lines asked before.
+    template <class Fits>
+    bool Search(std::size_t& at, char c, std::size_t p, std::size_t q, Fits fits) const
+    {
+        if (at < p)
+            at = Find(c, p);
+        for (; at < q; at = Find(c, at + 1))
+            if (fits(at))
+                return true;
+        return false;
+    }
+
+    const unsigned char* s_;
+    std::size_t n_;
+    std::size_t colon_, dot_;
+};
 
 } // namespace
 
@@ -501,6 +561,7 @@ void TSyntaxLexer::styleText(int start, int end)
         // Most texts hold no CR and no character 0: then no line is searched for them.
         const bool crs = std::memchr(text, '\r', runLength) != nullptr;
         const bool zeros = std::memchr(text, 0, runLength) != nullptr;
+        TUrlCandidates urlCandidates(text, runLength);
         std::size_t p = 0;
         const int runFirst = i;
         while (i <= last && p < runLength) {
@@ -527,7 +588,7 @@ void TSyntaxLexer::styleText(int start, int end)
             const TLineParseState endState = parser_->ParseLineMapped(std::string_view(text + p, parsedLength), state,
                                                                       std::span<std::uint8_t>(out, len), styleByte_);
             ++linesParsed_;
-            if (urls_ && len)
+            if (urls_ && len && urlCandidates.LineMayHoldUrl(p, q))
                 MarkUrls(std::string_view(text + p, len), out, styleByte_[12]);
             for (std::size_t k = 0; k < eol; ++k)
                 out[len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
