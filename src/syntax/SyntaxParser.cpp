@@ -566,7 +566,8 @@ TLineParseState TSyntaxParser::ParseLineMapped(std::string_view text, TLineParse
         std::fill(attrs.begin(), attrs.end(), map[0]);
         return state;
     }
-    std::fill(attrs.begin() + static_cast<std::ptrdiff_t>(len), attrs.end(), map[0]);
+    if (len < attrs.size())
+        std::fill(attrs.begin() + static_cast<std::ptrdiff_t>(len), attrs.end(), map[0]);
     FFontMap = map.data();
     const TLineParseState end = ParseText(text.substr(0, len), state, attrs.data());
     FFontMap = IdentityFontMap().data();
@@ -592,7 +593,14 @@ TLineParseState TSyntaxParser::ParseText(std::string_view text, TLineParseState 
     FLen = len;
 
     const std::uint32_t stackIndex = state >> 24;
-    EnterBlock(stackIndex, TEnterHow::Validate);
+    // A line that starts at the root while the parser is there already (as
+    // every line of a scheme without child blocks does) only takes the fonts again.
+    if (stackIndex == 0 && FStackIndex == 0 && FCurrentBlockIndex == 0 && !FScheme.BlockStacks.empty() &&
+        FScheme.BlockStacks[0] && FScheme.BlockStacks[0]->BlockIndex == 0 &&
+        FStackParent.size() == FScheme.BlockStacks.size() && FCurrentBlock == &FScheme.SyntaxBlocks.Items(0))
+        CacheTokenFonts();
+    else
+        EnterBlock(stackIndex, TEnterHow::Validate);
     FDelimitersInBlock = (state >> 23) & 1u;
     FCaseFlag = (state >> 22) & 1u;
     FDelimiterIndex = static_cast<std::int32_t>((state >> 16) & 0x3F);
