@@ -595,7 +595,7 @@ TLineParseState TSyntaxParser::ParseText(std::string_view text, TLineParseState 
     const std::uint32_t stackIndex = state >> 24;
     // A line that starts at the root while the parser is there already (as
     // every line of a scheme without child blocks does) only takes the fonts again.
-    if (stackIndex == 0 && FStackIndex == 0 && FCurrentBlockIndex == 0 && !FScheme.BlockStacks.empty() &&
+    if (QuickScan && stackIndex == 0 && FStackIndex == 0 && FCurrentBlockIndex == 0 && !FScheme.BlockStacks.empty() &&
         FScheme.BlockStacks[0] && FScheme.BlockStacks[0]->BlockIndex == 0 &&
         FStackParent.size() == FScheme.BlockStacks.size() && FCurrentBlock == &FScheme.SyntaxBlocks.Items(0))
         CacheTokenFonts();
@@ -631,7 +631,7 @@ TLineParseState TSyntaxParser::ParseText(std::string_view text, TLineParseState 
     // a line that starts there stays there, so this is settled once per line.
     const bool noBlocks =
         FCurrentBlockIndex == 0 && FCurrentBlock->OuterOpeners.empty() && FCurrentBlock->InnerOpeners.empty();
-    if (noBlocks && !wantText)
+    if (noBlocks && !wantText && QuickScan)
         return ParseFlatLine(out);
 
     for (;;) {
@@ -686,7 +686,7 @@ TLineParseState TSyntaxParser::ParseText(std::string_view text, TLineParseState 
             return ComposeState();
 
         std::uint8_t font;
-        if (FMode != pmNormal || !QuickToken(font)) {
+        if (FMode != pmNormal || !QuickScan || !QuickToken(font)) {
             NextToken();
 
             // Both stay false once a token has ended them.

@@ -132,6 +132,12 @@ public:
 
     TGetTokenEvent OnGetToken;
 
+    // Tokens that their first byte settles, and whole lines of a scheme whose
+    // root enters no block, are scanned on a quick path. Off, every token
+    // goes through the rules one by one: the plain reading, which the quick
+    // path must match byte for byte (tests compare the two).
+    bool QuickScan = true;
+
     // After the owner has set the scheme and the default attribute: Reset.
     void Loaded() { Reset(); }
 
