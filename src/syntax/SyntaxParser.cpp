@@ -174,6 +174,11 @@ void TSyntaxParser::TKeywordIndex::BuildHash()
             Texts.push_back(e);
             Slots[k] = TSlot{static_cast<std::uint32_t>(Texts.size()), h};
         }
+    Filter.assign(Texts.empty() ? 0 : 1024, 0);
+    for (const TKeywordEntry& e : Texts) {
+        const std::uint32_t k = FilterKey(e.Text);
+        Filter[k >> 6] |= std::uint64_t{1} << (k & 63);
+    }
 }
 
 
@@ -210,7 +215,6 @@ void TSyntaxParser::BuildClassTables()
                     if (q > p + 1 && static_cast<unsigned char>(bucket[p + 1]) == c) {
                         const std::size_t n = q - p - 1;
                         index.Entries[c].push_back({bucket.substr(p + 1, n), static_cast<std::int32_t>(t)});
-                        index.Lengths[c] |= n < 64 ? std::uint64_t{1} << n : std::uint64_t{1};
                     }
                     p = q;
                 }

@@ -237,7 +237,7 @@ private:
 
     // Per block, for each first byte: every text that, framed by two commas,
     // occurs in a compiled keyword table's bucket of that byte, with the first
-    // table that holds it, and a mask of the lengths (below 64) there are.
+    // table that holds it, and a filter that rules most other tokens out.
     // Looking a token up here gives what searching ",token," in the buckets
     // gives, for every token without a comma, without walking the buckets.
     struct TKeywordEntry {
@@ -246,7 +246,9 @@ private:
     };
     struct TKeywordIndex {
         std::array<std::vector<TKeywordEntry>, 256> Entries;
-        std::array<std::uint64_t, 256> Lengths{};
+        // One bit per filter key (FilterKey) of the texts: a token whose bit
+        // is clear is no keyword, found with one look-up.
+        std::vector<std::uint64_t> Filter;
         // The same texts in an open-addressed hash table (a power of two in
         // size, at most half full), each with the first table that holds it.
         struct TSlot {
@@ -270,11 +272,22 @@ private:
             h ^= static_cast<unsigned char>(token[n / 2]) * 0x27D4EB2Fu;
             return h ^ (h >> 15);
         }
-        // Whether some text has the token's first byte and length (bit 0 stands for 64 and more).
-        bool MayHold(std::string_view token) const
+        // 16 bits from the length and the first, second and last bytes.
+        static std::uint32_t FilterKey(std::string_view token)
         {
             const std::size_t n = token.size();
-            return (Lengths[static_cast<unsigned char>(token[0])] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})) != 0;
+            const std::uint32_t bytes = static_cast<unsigned char>(token[0]) |
+                                        static_cast<std::uint32_t>(static_cast<unsigned char>(token[n > 1 ? 1 : 0])) << 8 |
+                                        static_cast<std::uint32_t>(static_cast<unsigned char>(token[n - 1])) << 16;
+            return (bytes * 0x9E3779B1u + static_cast<std::uint32_t>(n) * 0x85EBCA77u) >> 16;
+        }
+        // Whether some text has the token's filter key (not empty).
+        bool MayHold(std::string_view token) const
+        {
+            if (Filter.empty())
+                return false;
+            const std::uint32_t k = FilterKey(token);
+            return (Filter[k >> 6] >> (k & 63)) & 1u;
         }
         // The first table that holds the token (not empty); -1 when none.
         std::int32_t Find(std::string_view token) const
