@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -707,6 +708,25 @@ void TApplication::HelpQuit() {
 
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+void TScreen::SetCursor(TCursor c) {
+    if (c == cursor_) return;
+    cursor_ = c;
+    if (!qApp) return;
+    if (c == crDefault) {
+        if (overriding_) QGuiApplication::restoreOverrideCursor();
+        overriding_ = false;
+    } else if (overriding_) {
+        QGuiApplication::changeOverrideCursor(QCursor(Platform::CursorShape(c)));
+    } else {
+        QGuiApplication::setOverrideCursor(QCursor(Platform::CursorShape(c)));
+        overriding_ = true;
+    }
+    // The busy cursor is set before work that holds the event loop: send it to
+    // the display now, or it would show only after the work.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (x11->connection()) xcb_flush(x11->connection());
+}
 
 // ---- Guard -------------------------------------------------------------------------
 

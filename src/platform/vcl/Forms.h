@@ -175,6 +175,14 @@ class TScreen {
 public:
     int Width() const;
     int Height() const;
+    // The cursor over all of the program's windows: crDefault lets each control
+    // show its own; any other (crHourGlass while the program is busy) stands
+    // above them until it is set back.
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor c);
+private:
+    TCursor cursor_ = crDefault;
+    bool overriding_ = false;
 };
 
 extern TApplication* Application;
