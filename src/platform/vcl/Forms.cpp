@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -22,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/win/MessageChannel.h"
@@ -165,6 +167,13 @@ protected:
         const bool r = QWidget::event(ev);
         if (hasPending_ && ev->type() == QEvent::Show) FollowPendingFrame();
         return r;
+    }
+    void keyPressEvent(QKeyEvent* ev) override {
+        if (form_ && ev->key() == Qt::Key_Escape && ev->modifiers() == Qt::NoModifier && form_->HandleEscape()) {
+            ev->accept();
+            return;
+        }
+        QWidget::keyPressEvent(ev);
     }
     void closeEvent(QCloseEvent* ev) override {
         if (form_ && !form_->HandleCloseRequest()) ev->ignore();
@@ -516,6 +525,17 @@ bool TForm::HandleCloseRequest() {
     TControl::SetVisible(false);
     if (action == caFree) Release();
     return true;
+}
+
+bool TForm::HandleEscape() {
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* b = dynamic_cast<TButton*>(Components(i));
+        if (b && b->Cancel() && b->Handle() && b->Handle()->isVisible() && b->Handle()->isEnabled()) {
+            b->Click();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TForm::Close() {

@@ -95,6 +95,8 @@ public:
 
     // Layer-internal: the window's Qt events call these.
     bool HandleCloseRequest();
+    // Escape that no control took: clicks the form's cancel button; false when there is none.
+    bool HandleEscape();
     void HandleShowEvent();
     void HandleHideEvent();
     void HandleActivation(bool active);
