@@ -331,6 +331,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu7 = Make<TPopupMenu>(this, nullptr, "PopupMenu7");
     PopupMenu8 = Make<TPopupMenu>(this, nullptr, "PopupMenu8");
     PopupMenu9 = Make<TPopupMenu>(this, nullptr, "PopupMenu9");
+    PopupMenu9->SetImages(ImageList1);   // each component beside the picture the button then shows
 
     CreateOutputPaneCommands();
     CreateQueryEditor();   // cgi/QueryEditor.cpp

@@ -370,6 +370,8 @@ TEST_F(QueryEditorTest, ComponentButtonShowsTheLastChosenComponent) {
         EXPECT_EQ(W->ToolButton52->ImageIndex(), c.picture);
         const QImage shown = Shown(W->ToolButton52);
         EXPECT_EQ(shown, Picture(W, c.picture));
+        // The menu shows the same picture beside the component's name.
+        EXPECT_EQ(c.item->Action()->icon().pixmap(16, 16).toImage(), shown);
         for (const QImage& other : seen) EXPECT_NE(shown, other);
         seen.push_back(shown);
         Select(row);
