@@ -105,7 +105,11 @@ TFileFollower::Chunk TFileFollower::Read(const std::string& path, std::uint64_t 
     std::uint64_t got = ReadInto(in, from, count, buf);
     // A file that shrank while it was read gives what was there.
     if (got < count && in.bad()) throw EReadError("Cannot read file \"" + path + "\"");
-    if (got == count && count < size - from) got = CutPoint(std::string_view(buf, static_cast<size_t>(got)));
+    if (got == count && count < size - from) {
+        // A slice too small for one character is taken as it is.
+        const std::uint64_t cut = CutPoint(std::string_view(buf, static_cast<size_t>(got)));
+        if (cut > 0) got = cut;
+    }
     chunk.Text = std::string_view(buf, static_cast<size_t>(got));
     const std::uint64_t newOffset = from + got;
     chunk.Waiting = size > newOffset ? size - newOffset : 0;
