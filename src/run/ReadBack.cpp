@@ -1,6 +1,8 @@
 // The poll of Timer2: once a second the files of every running slot are read
 // into its window's panes; the end of a run is read once more, makes the
-// output page in "Multiple Steps" mode and returns the slot to idle.
+// output page in "Multiple Steps" mode and returns the slot to idle. Output
+// beyond one step of the pane follows in steps queued behind the events that
+// wait, and the end of a slot's process starts its poll at once.
 #include "run/ReadBack.h"
 
 #include <fstream>
