@@ -141,7 +141,7 @@ TEST_F(DirectoryWindowTest, OrderAndColours) {
         {"file9.pl", clWindowText},
     };
     for (const Case& c : cases) EXPECT_EQ(ColorOf(c.name), c.color) << c.name;
-    if (geteuid() != 0) EXPECT_EQ(ColorOf("ro.pl"), clGreen);
+    if (geteuid() != 0) { EXPECT_EQ(ColorOf("ro.pl"), clGreen); }
     // Details are filled once, for the range the view announces.
     EXPECT_FALSE(MF_Sub->ShellItems[0].DetailsPending);
 }

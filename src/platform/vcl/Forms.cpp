@@ -42,7 +42,7 @@ QMargins WindowManagerFrame(QWidget* w) {
     static xcb_atom_t atom = [c] {
         const char name[] = "_NET_FRAME_EXTENTS";
         xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         free(r);
         return a;
     }();
@@ -528,9 +528,13 @@ bool TForm::HandleCloseRequest() {
 }
 
 bool TForm::HandleEscape() {
-    for (int i = 0; i < ComponentCount(); ++i) {
-        auto* b = dynamic_cast<TButton*>(Components(i));
-        if (b && b->Cancel() && b->Handle() && b->Handle()->isVisible() && b->Handle()->isEnabled()) {
+    // The button marked as the form's cancel button answers Escape; a dialog
+    // without one is cancelled by its button that closes it with mrCancel.
+    auto usable = [](TButton* b) { return b && b->Handle() && b->Handle()->isVisible() && b->Handle()->isEnabled(); };
+    for (const bool marked : {true, false}) {
+        for (int i = 0; i < ComponentCount(); ++i) {
+            auto* b = dynamic_cast<TButton*>(Components(i));
+            if (!usable(b) || (marked ? !b->Cancel() : b->ModalResult() != mrCancel)) continue;
             b->Click();
             return true;
         }
