@@ -90,13 +90,21 @@ Platform::MakeBrowserView Load() {
 
 namespace Platform {
 
-void SetBrowserModulePath(const QString& path) { ModulePath() = path; }
+namespace {
+bool tried = false;
+MakeBrowserView make = nullptr;
+}  // namespace
 
-const QString& BrowserEngineError() { return Error(); }
+void SetBrowserModulePath(const QString& path) {
+    ModulePath() = path;
+    // A module that failed may be tried again from the new place; a loaded
+    // engine stays.
+    if (!make) tried = false;
+}
+
+bool BrowserEngineLoaded() { return make != nullptr; }
 
 MakeBrowserView BrowserEngine() {
-    static bool tried = false;
-    static MakeBrowserView make = nullptr;
     if (tried) return make;
     tried = true;
     make = Load();

@@ -61,12 +61,14 @@ using BrowserRevisionFn = int (*)();
 using MakeBrowserView = BrowserView* (*)(QWidget* parent, const BrowserEvents& events);
 
 // Loads the module once per process (the first call); later calls return
-// what the first found. Null when the module is missing or broken: the
-// reason is in BrowserEngineError(), and the user is told once.
+// what the first found. Null when the module is missing or broken: the user
+// is told once why, and the controls stay empty panes.
 MakeBrowserView BrowserEngine();
-const QString& BrowserEngineError();
+// Whether the engine is loaded in this process.
+bool BrowserEngineLoaded();
 // Tests: the module file to load instead of the one beside the executable
-// (before the first BrowserEngine() call).
+// ("" for that one again). Unless the engine is loaded already, the next
+// BrowserEngine() call tries again from there.
 void SetBrowserModulePath(const QString& path);
 
 }  // namespace Platform
