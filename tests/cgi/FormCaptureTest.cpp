@@ -70,7 +70,7 @@ protected:
         W->ToolButton1Click(W->ToolButton1);
     }
 
-    QWebEngineView* View() { return W->CppWebBrowser2->View(); }
+    QWebEngineView* View() { return qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View()); }
 
     bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
         for (int i = 0; i < ms / 10; ++i) {
