@@ -139,6 +139,7 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton27 = Tool(this, ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
     ToolButton14 = Tool(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
     ToolButton52->SetImageIndex(36);
+    ToolButton14->SetImageIndex(29);
     ToolButton52->SetDropdownMenu(PopupMenu9);
     ToolButton52->SetPopupMenu(PopupMenu9);
     ToolButton45->SetDropdownMenu(PopupMenu8);
@@ -309,7 +310,11 @@ void TMF_Cod::ToolButton11Click(TObject*) {
 
 void TMF_Cod::ToolButton59Click(TObject*) { MLStringGrid1->SetWordWrap(ToolButton59->Down()); }
 
-void TMF_Cod::ToolButton14Click(TObject*) { ToolButton14->SetCaption(ToolButton14->Down() ? "POST" : "GET"); }
+void TMF_Cod::ToolButton14Click(TObject*) {
+    // The picture (and the caption, for screen readers) says the method: GET up, POST down.
+    ToolButton14->SetCaption(ToolButton14->Down() ? "POST" : "GET");
+    ToolButton14->SetImageIndex(ToolButton14->Down() ? 30 : 29);
+}
 
 // ---- hand-edit mode and the query text ----------------------------------------------
 

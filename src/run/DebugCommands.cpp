@@ -141,6 +141,7 @@ void BeginDebuggerPoll(TMF_Start* bar, int k) {
     OutputCaptureActive[k] = true;
     OutputPollIdle[k] = true;
     bar->Timer2->SetEnabled(true);
+    WatchRunEnd(k);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "run/FileFollower.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -12,18 +14,47 @@ namespace {
 // How many bytes at the start and before the end of the last read are
 // compared to notice a rewritten file.
 constexpr std::uint64_t kSample = 256;
+// Read storage up to this size is kept for the next read (its pages are
+// touched only as far as reads fill them).
+constexpr std::uint64_t kKeptStorage = 1 << 20;
 
-bool ReadAt(std::ifstream& in, std::uint64_t at, std::uint64_t count, std::string& out) {
-    out.resize(static_cast<size_t>(count));
-    if (count == 0) return true;
+// Reads up to `count` bytes at `at` into `out`; the count read.
+std::uint64_t ReadInto(std::ifstream& in, std::uint64_t at, std::uint64_t count, char* out) {
+    if (count == 0) return 0;
     in.clear();
     in.seekg(static_cast<std::streamoff>(at));
-    in.read(out.data(), static_cast<std::streamsize>(count));
-    if (static_cast<std::uint64_t>(in.gcount()) != count) {
-        out.resize(static_cast<size_t>(in.gcount()));
-        return false;
+    in.read(out, static_cast<std::streamsize>(count));
+    return static_cast<std::uint64_t>(in.gcount());
+}
+
+// Whether the file holds `expected` at `at` (a sample, at most kSample bytes).
+bool Holds(std::ifstream& in, std::uint64_t at, const std::string& expected) {
+    char buf[kSample];
+    return ReadInto(in, at, expected.size(), buf) == expected.size() &&
+           std::memcmp(buf, expected.data(), expected.size()) == 0;
+}
+
+std::string Sample(std::ifstream& in, std::uint64_t at, std::uint64_t count) {
+    char buf[kSample];
+    return std::string(buf, static_cast<size_t>(ReadInto(in, at, std::min(count, kSample), buf)));
+}
+
+// Where a chunk cut short by the slice limit ends: after its last line end;
+// without one, before a UTF-8 sequence (or a CR) that the limit would split.
+std::uint64_t CutPoint(std::string_view bytes) {
+    const size_t lf = bytes.rfind('\n');
+    if (lf != std::string_view::npos) return lf + 1;
+    size_t n = bytes.size();
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(bytes[n - back]);
+        if (c < 0x80) break;          // plain ASCII: nothing is split
+        if (c < 0xC0) continue;       // a continuation byte: look further back
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (length > back) n -= back;   // the sequence goes on beyond the limit
+        break;
     }
-    return true;
+    if (n > 1 && bytes[n - 1] == '\r') --n;   // its LF may follow
+    return n;
 }
 
 }  // namespace
@@ -35,7 +66,22 @@ void TFileFollower::Reset() {
     tail_.clear();
 }
 
-TFileFollower::Chunk TFileFollower::Read(const std::string& path, std::uint64_t maxBytes) {
+char* TFileFollower::Storage(std::uint64_t bytes) {
+    if (bytes > capacity_ || (capacity_ > kKeptStorage && bytes <= kKeptStorage)) {
+        capacity_ = std::max(bytes, kKeptStorage);
+        storage_.reset(new char[static_cast<size_t>(capacity_)]);   // left uninitialised: the read fills it
+    }
+    return storage_.get();
+}
+
+std::uint64_t TFileFollower::Waiting(const std::string& path) const {
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec) return 0;
+    return fresh_ || size < offset_ ? size : size - offset_;
+}
+
+TFileFollower::Chunk TFileFollower::Read(const std::string& path, std::uint64_t maxBytes, std::uint64_t sliceBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EFOpenError("Cannot open file \"" + path + "\"");
     in.seekg(0, std::ios::end);
@@ -44,41 +90,37 @@ TFileFollower::Chunk TFileFollower::Read(const std::string& path, std::uint64_t 
     const std::uint64_t size = static_cast<std::uint64_t>(end);
 
     bool whole = fresh_ || size < offset_;
-    if (!whole) {
-        std::string sample;
-        if (!ReadAt(in, 0, head_.size(), sample) || sample != head_) whole = true;
-        else if (!ReadAt(in, offset_ - tail_.size(), tail_.size(), sample) || sample != tail_) whole = true;
-    }
+    if (!whole) whole = !Holds(in, 0, head_) || !Holds(in, offset_ - tail_.size(), tail_);
     Chunk chunk;
     std::uint64_t from = whole ? 0 : offset_;
     if (size - from > maxBytes) {
-        // More than one read may take: only the last part is read.
+        // More than one read may take: reading starts at the last part.
         from = size - maxBytes;
         whole = true;
         chunk.Skipped = true;
     }
     chunk.Replace = whole;
-    if (!ReadAt(in, from, size - from, chunk.Text)) {
-        // The file shrank while it was read: take what was there.
-        if (in.bad()) throw EReadError("Cannot read file \"" + path + "\"");
+    const std::uint64_t count = std::min(size - from, sliceBytes);
+    char* buf = Storage(count);
+    std::uint64_t got = ReadInto(in, from, count, buf);
+    // A file that shrank while it was read gives what was there.
+    if (got < count && in.bad()) throw EReadError("Cannot read file \"" + path + "\"");
+    if (got == count && count < size - from) {
+        // A slice too small for one character is taken as it is.
+        const std::uint64_t cut = CutPoint(std::string_view(buf, static_cast<size_t>(got)));
+        if (cut > 0) got = cut;
     }
-    const std::uint64_t newOffset = from + chunk.Text.size();
+    chunk.Text = std::string_view(buf, static_cast<size_t>(got));
+    const std::uint64_t newOffset = from + got;
+    chunk.Waiting = size > newOffset ? size - newOffset : 0;
+
     // The samples: the first bytes of the file and the last ones read.
-    if (whole && from == 0) head_ = chunk.Text.substr(0, static_cast<size_t>(std::min<std::uint64_t>(kSample, newOffset)));
-    else if (whole) ReadAt(in, 0, std::min<std::uint64_t>(kSample, newOffset), head_);
-    else if (head_.size() < kSample && newOffset > head_.size()) {
-        std::string more;
-        ReadAt(in, 0, std::min<std::uint64_t>(kSample, newOffset), more);
-        head_ = more;
-    }
-    const std::uint64_t tailLen = std::min<std::uint64_t>(kSample, newOffset);
-    if (chunk.Text.size() >= tailLen) {
-        tail_ = chunk.Text.substr(chunk.Text.size() - static_cast<size_t>(tailLen));
-    } else {
-        std::string t;
-        ReadAt(in, newOffset - tailLen, tailLen, t);
-        tail_ = t;
-    }
+    const std::uint64_t headLen = std::min(kSample, newOffset);
+    if (from == 0) head_ = std::string(chunk.Text.substr(0, static_cast<size_t>(headLen)));
+    else if (whole || head_.size() < headLen) head_ = Sample(in, 0, headLen);
+    const std::uint64_t tailLen = std::min(kSample, newOffset);
+    if (got >= tailLen) tail_ = std::string(chunk.Text.substr(static_cast<size_t>(got - tailLen)));
+    else tail_ = Sample(in, newOffset - tailLen, tailLen);
     offset_ = newOffset;
     fresh_ = false;
     return chunk;
@@ -86,7 +128,7 @@ TFileFollower::Chunk TFileFollower::Read(const std::string& path, std::uint64_t 
 
 void TLineFollower::Apply(const TFileFollower::Chunk& chunk, TStringList& lines) {
     if (chunk.Replace) {
-        lines.SetText(chunk.Text);
+        lines.SetText(std::string(chunk.Text));
         last_ = chunk.Text.empty() ? 0 : chunk.Text.back();
         return;
     }
@@ -94,7 +136,7 @@ void TLineFollower::Apply(const TFileFollower::Chunk& chunk, TStringList& lines)
     size_t start = 0;
     // An LF right after a CR that ended the last chunk completes that line end.
     if (last_ == '\r' && chunk.Text[0] == '\n') start = 1;
-    std::string rest = chunk.Text.substr(start);
+    std::string rest(chunk.Text.substr(start));
     // A last line without its line end goes on with the new bytes.
     if (last_ != 0 && last_ != '\r' && last_ != '\n' && lines.Count() > 0) {
         rest = lines.Strings(lines.Count() - 1) + rest;
@@ -112,9 +154,10 @@ void TPagerFollower::Reset() { *this = TPagerFollower(); }
 bool TPagerFollower::Read(const std::string& path, std::string& answer) {
     const TFileFollower::Chunk chunk = file_.Read(path);
     if (chunk.Replace) {
-        TFileFollower kept = file_;
+        // The chunk's bytes live in the file follower, which is kept.
+        TFileFollower kept = std::move(file_);
         *this = TPagerFollower();
-        file_ = kept;
+        file_ = std::move(kept);
         text_ = chunk.Text;
     } else if (chunk.Text.empty()) {
         return false;

@@ -6,30 +6,46 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 class TStringList;
 
 class TFileFollower {
 public:
     struct Chunk {
-        bool Replace = true;   // Text is the whole file; else the bytes appended
-        bool Skipped = false;  // Text is only the file's last part (Replace is set)
-        std::string Text;
+        bool Replace = true;   // Text is the file from its start; else the bytes appended
+        bool Skipped = false;  // Text starts at the file's last part (Replace is set)
+        // The bytes read. They stay valid until the next Read or Reset.
+        std::string_view Text;
+        // The bytes the file held beyond Text when it was read.
+        std::uint64_t Waiting = 0;
     };
     // The next Read gives the whole file.
     void Reset();
     // Throws EFOpenError when the file cannot be opened, EReadError when it
-    // cannot be read; the follower is unchanged then. At most `maxBytes` are
-    // read: when more is new, the chunk is the file's last `maxBytes`.
-    Chunk Read(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
+    // cannot be read; the follower is unchanged then. When more than
+    // `maxBytes` are new, reading starts at the file's last `maxBytes`
+    // (Skipped). At most `sliceBytes` are read; a chunk that stops short of
+    // the file's end for that reason ends after its last line end, or, when
+    // it holds none, before a character that the limit would cut, so that
+    // the next chunk carries on at a line or character boundary.
+    Chunk Read(const std::string& path, std::uint64_t maxBytes = UINT64_MAX, std::uint64_t sliceBytes = UINT64_MAX);
     std::uint64_t Offset() const { return offset_; }
+    // How many bytes the file holds beyond what was read (the whole file
+    // before the first read, or when it shrank); 0 when it cannot be opened.
+    std::uint64_t Waiting(const std::string& path) const;
 
 private:
+    // Storage for the bytes of one read: uninitialised, reused while small.
+    char* Storage(std::uint64_t bytes);
     bool fresh_ = true;
     std::uint64_t offset_ = 0;
     std::string head_;   // the file's first bytes as last read
     std::string tail_;   // the bytes that ended the last read
+    std::unique_ptr<char[]> storage_;
+    std::uint64_t capacity_ = 0;
 };
 
 // A string list kept equal to the lines of a followed file: a chunk replaces

@@ -1,6 +1,8 @@
 // The poll of Timer2: once a second the files of every running slot are read
 // into its window's panes; the end of a run is read once more, makes the
-// output page in "Multiple Steps" mode and returns the slot to idle.
+// output page in "Multiple Steps" mode and returns the slot to idle. Output
+// beyond one step of the pane follows in steps queued behind the events that
+// wait, and the end of a slot's process starts its poll at once.
 #include "run/ReadBack.h"
 
 #include <fstream>
@@ -17,6 +19,13 @@ namespace {
 SlotArray<TFileFollower> g_output;
 SlotArray<TFileFollower> g_errors;
 SlotArray<TLineFollower> g_errorLines;
+
+// Output read in slices: whether a follow-up slice of the slot is queued,
+// and, once the slot's process has ended with output still waiting, the
+// size the output file had then (0: not draining), up to which slices go on
+// before the closing pass.
+SlotArray<bool> g_sliceQueued;
+SlotArray<std::uint64_t> g_drainTo;
 
 // The slot's window while the slot is open; null after it was closed.
 TMF_CodSlot* OpenWindow(int k) { return ScriptSlotInUse[k] ? ScriptWindow(k) : nullptr; }
@@ -60,33 +69,41 @@ bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& 
     return true;
 }
 
+std::uint64_t OutputSliceFor(const TSynEdit* pane) {
+    return pane->Colouring() ? kColouredOutputSlice : kOutputSlice;
+}
+
 void ResetReadBack(int k) {
     g_pager[k].Reset();
     g_output[k].Reset();
     g_errors[k].Reset();
     g_errorLines[k] = TLineFollower();
+    g_drainTo[k] = 0;
 }
 
 std::string OutputTailNote(const std::string& path) {
     return "[This pane shows the last part of the output; the whole output is in " + path + "]\n";
 }
 
-void LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path) {
+bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path, std::uint64_t sliceBytes) {
     const int c = pane->CaretLine() + 1;
     const int oldCount = pane->LineCount();
-    // At most the pane's tail is read in one tick: a script that prints
-    // without end costs each tick the same.
-    const TFileFollower::Chunk chunk = follower.Read(path, kOutputPaneTail);
+    // At most the pane's tail is read, and of it at most one slice.
+    const TFileFollower::Chunk chunk = follower.Read(path, kOutputPaneTail, sliceBytes);
+    std::string_view text = chunk.Text;
     pane->BeginUpdate();
     try {
         if (chunk.Skipped) {
-            // The text starts somewhere in a line: from the next whole line on.
-            const size_t nl = chunk.Text.find('\n');
-            pane->SetText(OutputTailNote(path) + (nl == std::string::npos ? std::string() : chunk.Text.substr(nl + 1)));
+            // What the pane holds is not followed by these bytes: it makes
+            // way for the note, and the text starts at the next whole line.
+            const size_t nl = text.find('\n');
+            text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+            pane->ReplaceHead(pane->TextLength(), OutputTailNote(path));
+            pane->AppendText(text);
         } else if (chunk.Replace) {
-            pane->SetText(chunk.Text);
+            pane->SetText(std::string(text));
         } else {
-            pane->AppendText(chunk.Text);
+            pane->AppendText(text);
         }
         // The pane keeps a bounded tail; the whole output stays in the file.
         const long length = pane->TextLength();
@@ -99,6 +116,7 @@ void LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& 
         throw;
     }
     pane->EndUpdate();
+    return chunk.Waiting > 0;
 }
 
 void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std::string& pagePath) {
@@ -123,106 +141,196 @@ std::string TMF_Start::RewriteErrorLine(const std::string& line, const std::stri
     return r;
 }
 
-void TMF_Start::Timer2Timer(TObject*) {
-    for (int k = 0; k < kSlotCount; ++k) {
-        DWORD code = RunExitCode[k];
-        HANDLE process = ChildProcessInfo[static_cast<size_t>(k)].hProcess;
-        if (process && GetExitCodeProcess(process, &code)) RunExitCode[k] = code;
+namespace {
 
+void PollSlot(TMF_Start* bar, int k);
+
+// Reads the exit code of the slot's process into RunExitCode[k]; a failing
+// call leaves it as it was.
+void AskExitCode(int k) {
+    DWORD code = RunExitCode[k];
+    HANDLE process = ChildProcessInfo[static_cast<size_t>(k)].hProcess;
+    if (process && GetExitCodeProcess(process, &code)) RunExitCode[k] = code;
+}
+
+// One slice of the slot's output into its pane; true when more waits. (No
+// box or message loop runs inside it: the slot needs no re-entry guard.)
+bool OutputSlice(int k, TMF_Cod* W) {
+    return LoadOutputPane(W->SynEdit4, g_output[k], OutputFilePath(k), OutputSliceFor(W->SynEdit4));
+}
+
+// The next slice of output that waits, once the events that wait now have
+// been handled: a large output reaches the pane in steps that each leave the
+// window free to answer.
+void QueueSlice(int k) {
+    if (g_sliceQueued[k] || !Application) return;
+    g_sliceQueued[k] = true;
+    Application->QueueCall([k] {
+        g_sliceQueued[k] = false;
         TMF_CodSlot* W = OpenWindow(k);
-        if (!W) {
-            // The window was closed before the end of its run was read: the
-            // slot is no longer polled (its process was ended on closing).
-            if (OutputCaptureActive[k] && OutputPollIdle[k]) {
-                OutputCaptureActive[k] = false;
-                ConsoleOwner[k] = false;
-                RunState[k] = rsIdle;
-            }
-            continue;
+        if (!MF_Start || !W || !OutputCaptureActive[k] || !OutputPollIdle[k]) return;
+        AskExitCode(k);
+        if (RunExitCode[k] != STILL_ACTIVE) {
+            PollSlot(MF_Start, k);
+            return;
         }
-        // A box shown below runs a message loop in which a window can close;
-        // what follows it touches the window only while it is still open.
-        auto stillOpen = [k, W, serial = W->Serial] {
-            const TMF_CodSlot* now = OpenWindow(k);
-            return now == W && now->Serial == serial;
-        };
+        bool more = false;
+        try {
+            more = OutputSlice(k, W);
+        } catch (const std::exception&) {
+            OutputCaptureActive[k] = false;
+            MF_Start->ShowErrorBox(1100);
+            return;
+        }
+        if (more) QueueSlice(k);
+    });
+}
 
-        if (RunExitCode[k] == STILL_ACTIVE && OutputCaptureActive[k]) {
-            if (!OutputPollIdle[k]) continue;
-            // The running pass.
-            OutputPollIdle[k] = false;
+// After the end of the slot's process: true while the output that the file
+// held when the end was first seen is not yet read but for one step. The
+// closing pass waits for it, so that its final load is one step too.
+bool OutputStillToDrain(int k, TMF_Cod* W) {
+    const std::uint64_t offset = g_output[k].Offset();
+    const std::uint64_t slice = OutputSliceFor(W->SynEdit4);
+    if (g_drainTo[k] == 0) {
+        const std::uint64_t waiting = g_output[k].Waiting(OutputFilePath(k));
+        if (waiting <= slice) return false;
+        g_drainTo[k] = offset + waiting;
+    }
+    if (offset + slice >= g_drainTo[k]) {
+        g_drainTo[k] = 0;
+        return false;
+    }
+    return true;
+}
+
+// The poll of one slot: the running pass, or the closing pass once its
+// process has ended.
+void PollSlot(TMF_Start* bar, int k) {
+    AskExitCode(k);
+
+    TMF_CodSlot* W = OpenWindow(k);
+    if (!W) {
+        // The window was closed before the end of its run was read: the
+        // slot is no longer polled (its process was ended on closing).
+        if (OutputCaptureActive[k] && OutputPollIdle[k]) {
+            OutputCaptureActive[k] = false;
+            ConsoleOwner[k] = false;
+            RunState[k] = rsIdle;
+        }
+        return;
+    }
+    // A box shown below runs a message loop in which a window can close;
+    // what follows it touches the window only while it is still open.
+    auto stillOpen = [k, W, serial = W->Serial] {
+        const TMF_CodSlot* now = OpenWindow(k);
+        return now == W && now->Serial == serial;
+    };
+
+    if (RunExitCode[k] == STILL_ACTIVE && OutputCaptureActive[k]) {
+        if (!OutputPollIdle[k]) return;
+        // The running pass.
+        OutputPollIdle[k] = false;
+        try {
+            if (OutputSlice(k, W)) QueueSlice(k);
+        } catch (const std::exception&) {
+            OutputCaptureActive[k] = false;
+            bar->ShowErrorBox(1100);
+        }
+        if (!stillOpen()) { OutputPollIdle[k] = true; return; }
+        try {
+            LoadErrorGrid(k, W);
+        } catch (const std::exception&) {
+            OutputCaptureActive[k] = false;
+            bar->ShowErrorBox(1101);
+        }
+        if (!stillOpen()) { OutputPollIdle[k] = true; return; }
+        if (RunState[k] == rsDebugging) {
             try {
-                LoadOutputPane(W->SynEdit4, g_output[k], OutputFilePath(k));
+                // Nothing new in the pager file: the pane and the marked line stand.
+                if (LoadPagerPane(k, W)) bar->FollowDebuggerLine(k, false);
             } catch (const std::exception&) {
                 OutputCaptureActive[k] = false;
-                ShowErrorBox(1100);
+                OutputPollIdle[k] = true;
+                bar->ShowErrorBox(1102);
+                return;
             }
-            if (!stillOpen()) { OutputPollIdle[k] = true; continue; }
+        }
+        OutputPollIdle[k] = true;
+    } else if (OutputCaptureActive[k] && OutputPollIdle[k]) {
+        // Output that waited when the process ended is read first, a slice
+        // at a time; the closing pass follows the last slice.
+        if (OutputStillToDrain(k, W)) {
+            try {
+                OutputSlice(k, W);
+                QueueSlice(k);
+                return;
+            } catch (const std::exception&) {
+                g_drainTo[k] = 0;   // the closing pass reports it
+            }
+        }
+        // The closing pass: the end of the run.
+        OutputPollIdle[k] = false;
+        W->BitBtn1->SetEnabled(false);
+        try {
+            LoadOutputPane(W->SynEdit4, g_output[k], OutputFilePath(k));
+            if (W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down()) {
+                W->PageControl1->SetActivePageIndex(0);
+                TStringList lines;
+                lines.SetText(ReadWholeFile(OutputFilePath(k)));
+                const std::string page = OutputPagePath(k);
+                WriteOutputPage(W, lines, page);
+                if (FileExists(page)) {
+                    W->CaptureArmed = false;
+                    W->CppWebBrowser2->Navigate(page);
+                }
+            }
+            bar->SetOutputReadOnly(k, false);
+            OutputCaptureActive[k] = false;
+        } catch (const std::exception&) {
+            OutputCaptureActive[k] = false;
+            bar->ShowErrorBox(1103);
+        }
+        if (stillOpen()) {
             try {
                 LoadErrorGrid(k, W);
             } catch (const std::exception&) {
                 OutputCaptureActive[k] = false;
-                ShowErrorBox(1101);
+                bar->ShowErrorBox(1104);
             }
-            if (!stillOpen()) { OutputPollIdle[k] = true; continue; }
-            if (RunState[k] == rsDebugging) {
-                try {
-                    // Nothing new in the pager file: the pane and the marked line stand.
-                    if (LoadPagerPane(k, W)) FollowDebuggerLine(k, false);
-                } catch (const std::exception&) {
-                    OutputCaptureActive[k] = false;
-                    OutputPollIdle[k] = true;
-                    ShowErrorBox(1102);
-                    continue;
-                }
-            }
-            OutputPollIdle[k] = true;
-        } else if (OutputCaptureActive[k] && OutputPollIdle[k]) {
-            // The closing pass: the end of the run.
-            OutputPollIdle[k] = false;
-            W->BitBtn1->SetEnabled(false);
-            try {
-                LoadOutputPane(W->SynEdit4, g_output[k], OutputFilePath(k));
-                if (W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down()) {
-                    W->PageControl1->SetActivePageIndex(0);
-                    TStringList lines;
-                    lines.SetText(ReadWholeFile(OutputFilePath(k)));
-                    const std::string page = OutputPagePath(k);
-                    WriteOutputPage(W, lines, page);
-                    if (FileExists(page)) {
-                        W->CaptureArmed = false;
-                        W->CppWebBrowser2->Navigate(page);
-                    }
-                }
-                SetOutputReadOnly(k, false);
-                OutputCaptureActive[k] = false;
-            } catch (const std::exception&) {
-                OutputCaptureActive[k] = false;
-                ShowErrorBox(1103);
-            }
-            if (stillOpen()) {
-                try {
-                    LoadErrorGrid(k, W);
-                } catch (const std::exception&) {
-                    OutputCaptureActive[k] = false;
-                    ShowErrorBox(1104);
-                }
-            }
-            if (stillOpen() && RunState[k] == rsDebugging) {
-                try {
-                    LoadPagerPane(k, W);
-                    FollowDebuggerLine(k, true);
-                } catch (const std::exception&) {
-                    ConsoleOwner[k] = false;
-                    RunState[k] = rsIdle;
-                    OutputPollIdle[k] = true;
-                    ShowErrorBox(1105);
-                    continue;
-                }
-            }
-            ConsoleOwner[k] = false;
-            RunState[k] = rsIdle;
-            OutputPollIdle[k] = true;
         }
+        if (stillOpen() && RunState[k] == rsDebugging) {
+            try {
+                LoadPagerPane(k, W);
+                bar->FollowDebuggerLine(k, true);
+            } catch (const std::exception&) {
+                ConsoleOwner[k] = false;
+                RunState[k] = rsIdle;
+                OutputPollIdle[k] = true;
+                bar->ShowErrorBox(1105);
+                return;
+            }
+        }
+        ConsoleOwner[k] = false;
+        RunState[k] = rsIdle;
+        OutputPollIdle[k] = true;
     }
+}
+
+}  // namespace
+
+void WatchRunEnd(int k) {
+    static SlotArray<HANDLE> watched{};
+    HANDLE process = ChildProcessInfo[static_cast<size_t>(k)].hProcess;
+    // A debugger's step commands poll the process its start already watches.
+    if (!process || watched[k] == process) return;
+    watched[k] = process;
+    Platform::WatchProcessEnd(process, [k, process] {
+        // Only while the slot still holds that process (handles are never reused).
+        if (MF_Start && ChildProcessInfo[static_cast<size_t>(k)].hProcess == process) PollSlot(MF_Start, k);
+    });
+}
+
+void TMF_Start::Timer2Timer(TObject*) {
+    for (int k = 0; k < kSlotCount; ++k) PollSlot(this, k);
 }

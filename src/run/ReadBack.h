@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "run/FileFollower.h"
@@ -14,12 +15,25 @@ class TSynEdit;
 // Forgets what was read of slot k's files: the next load reads them whole.
 // Every process start of the slot calls it after resetting the files.
 void ResetReadBack(int k);
+// The poll of slot k runs as soon as the slot's process ends, not at the
+// next tick of Timer2. Every process start of the slot calls it.
+void WatchRunEnd(int k);
 
-// The output load: the pane shows the whole file, of which only what was
-// appended since the last load is read. The caret follows the end when it
-// stood on the last line (or the pane was empty), else keeps its line while
-// that line exists. One update bracket: the pane repaints once.
-void LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path);
+// The output load: the pane shows the file, of which only what was appended
+// since the last load is read, and of that at most `sliceBytes` (ending at a
+// line end where one comes; true when more waits). The caret follows the end
+// when it stood on the last line (or the pane was empty), else keeps its line
+// while that line exists. One update bracket: the pane repaints once.
+bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path,
+                    std::uint64_t sliceBytes = UINT64_MAX);
+// How much of a run's output one step of the poll puts into the pane; more
+// follows in steps queued behind the events that wait, so that the window
+// keeps answering while a script prints fast. A pane that colours its text
+// takes smaller steps: the colouring of a step is done when it is shown.
+constexpr std::uint64_t kOutputSlice = 1 << 20;
+constexpr std::uint64_t kColouredOutputSlice = 256 << 10;
+// The step for the pane as it is now.
+std::uint64_t OutputSliceFor(const TSynEdit* pane);
 // The most of a run's output a pane holds (and a tick reads): beyond it the
 // pane shows the last part under a note naming the file with the whole
 // output. The most error lines kept of a run.

@@ -202,6 +202,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     OutputCaptureActive[k] = true;
     OutputPollIdle[k] = true;
     Timer2->SetEnabled(true);
+    WatchRunEnd(k);
 }
 
 void TMF_Start::StartAtBreakpoints(int k) {
@@ -242,6 +243,7 @@ void TMF_Start::StartAtBreakpoints(int k) {
     OutputCaptureActive[k] = true;
     OutputPollIdle[k] = true;
     Timer2->SetEnabled(true);
+    WatchRunEnd(k);
 }
 
 void TMF_Start::Timer1Timer(TObject*) {

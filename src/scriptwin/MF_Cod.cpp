@@ -299,6 +299,21 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     for (TToolBar* b : {ToolBar6, ToolBar7, ToolBar8, ToolBar9}) b->SetVisible(false);
     PlaceStdInputToolBars(724 + 16);
 
+    // Pictures by index: the request methods (29 GET, 30 POST, 31 the page's
+    // own choice) and the form controls a query row can be (36 to 40, in the
+    // order of the "Component" menu). The buttons show them by their index.
+    ImageList1 = Make<TImageList>(this, nullptr, "ImageList1");
+    ImageList1->SetTextPicture(29, "GET", 0xB46D2E);
+    ImageList1->SetTextPicture(30, "POST", 0x1E6CD9);
+    ImageList1->SetTextPicture(31, "G/P", 0x807870);
+    ImageList1->SetControlPicture(36, cpOneLineTextBox);
+    ImageList1->SetControlPicture(37, cpScrollingTextBox);
+    ImageList1->SetControlPicture(38, cpCheckBox);
+    ImageList1->SetControlPicture(39, cpRadioButton);
+    ImageList1->SetControlPicture(40, cpDropDownMenu);
+    ToolBar4->SetImages(ImageList1);
+    ToolBar6->SetImages(ImageList1);
+
     Timer1 = Make<TTimer>(this, nullptr, "Timer1");
     Timer1->SetEnabled(false);
     Timer1->SetInterval(1000);
@@ -316,6 +331,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu7 = Make<TPopupMenu>(this, nullptr, "PopupMenu7");
     PopupMenu8 = Make<TPopupMenu>(this, nullptr, "PopupMenu8");
     PopupMenu9 = Make<TPopupMenu>(this, nullptr, "PopupMenu9");
+    PopupMenu9->SetImages(ImageList1);   // each component beside the picture the button then shows
 
     CreateOutputPaneCommands();
     CreateQueryEditor();   // cgi/QueryEditor.cpp

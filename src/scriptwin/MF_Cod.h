@@ -19,6 +19,7 @@
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/NMURL.h"
 #include "platform/vcl/StdCtrls.h"
@@ -101,6 +102,7 @@ public:
     TNMURL* NMURL1 = nullptr;
 
     // without a place on a page
+    TImageList* ImageList1;   // the pictures the query editor's and the browser pane's tool bars take by index
     TTimer* Timer1;
     TOpenDialog *OpenDialog1, *OpenDialog2, *OpenDialog3, *OpenDialog4;
     TSaveDialog *SaveDialog1, *SaveDialog2, *SaveDialog3, *SaveDialog4;

@@ -126,8 +126,10 @@ void TMF_Start::FormCreate(TObject*) {
     // 9. The recent-files menu.
     LoadRecentFiles();
 
-    // 10. File types, then the settings, in one guarded block.
+    // 10. File types, then the settings, in one guarded block. A first start
+    // writes every default back: one burst, not one file write per value.
     {
+        Platform::RegistryBurst burst;
         TSettingsStore store;
         try {
             WriteFileTypes(store);

@@ -58,6 +58,7 @@ TMF_Tips::TMF_Tips(TComponent* owner) : TForm(owner) {
     Button1->SetParent(this);
     Button1->SetCaption("Close");
     Button1->SetBounds(308, 154, 85, 23);
+    Button1->SetCancel(true);   // Escape closes the window as "Close" does
     Button1->OnClick = [this](TObject*) { Close(); };
 
     OnShow = [this](TObject* s) { FormShow(s); };

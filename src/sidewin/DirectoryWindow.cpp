@@ -128,6 +128,18 @@ void TMF_Sub::BrowseToItemIdList(const std::string& list) {
 }
 
 void TMF_Sub::ListShellFolder(const std::string& folder) {
+    // A slow or remote folder holds the program while it is read: the busy
+    // cursor says so, and the cursor shown before comes back however the
+    // listing ends, also when the folder cannot be read.
+    struct BusyCursor {
+        TCursor saved = Screen ? Screen->Cursor() : crDefault;
+        BusyCursor() {
+            if (Screen) Screen->SetCursor(crHourGlass);
+        }
+        ~BusyCursor() {
+            if (Screen) Screen->SetCursor(saved);
+        }
+    } busy;
     // A folder that cannot be read throws here, before anything has changed.
     std::vector<Platform::TShellEntry> entries = Platform::EnumShellFolder(folder);
     ReleaseShellItems();

@@ -64,7 +64,8 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
 
     ASSERT_TRUE(MF_Start->NewScriptWindow("dialogue.cgi", kDialogueScript));
     TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
-    QWebEngineView* view = w->CppWebBrowser2->View();
+    auto* view = qobject_cast<QWebEngineView*>(w->CppWebBrowser2->View());
+    ASSERT_NE(view, nullptr);
     int loads = 0;
     QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool) { ++loads; });
     auto jsText = [&](const std::string& code) {

@@ -6,8 +6,11 @@
 // and the form page's source ("Edit", "Save", "Save As").
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QEventLoop>
+#include <QIcon>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -67,7 +70,7 @@ protected:
         W->ToolButton1Click(W->ToolButton1);
     }
 
-    QWebEngineView* View() { return W->CppWebBrowser2->View(); }
+    QWebEngineView* View() { return qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View()); }
 
     bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
         for (int i = 0; i < ms / 10; ++i) {
@@ -230,8 +233,17 @@ TEST_F(FormCaptureTest, MethodChoiceDecidesAtTheMomentOfCapture) {
         OpenPage("m.htm", std::string("<html><body><form action='m.cgi' method='") + c.method +
                               "'><input name='a' value='1'></form></body></html>");
         EXPECT_TRUE(W->Default1->Checked()) << "opening a page resets the choice";
-        (c.choice == TMF_Cod::mcGet ? W->GET1 : c.choice == TMF_Cod::mcPost ? W->POST1 : W->Default1)->Click();
+        // Chosen from the button's menu, as a click on the entry does.
+        (c.choice == TMF_Cod::mcGet ? W->GET1 : c.choice == TMF_Cod::mcPost ? W->POST1 : W->Default1)
+            ->Action()
+            ->trigger();
         EXPECT_EQ(W->ToolButton50->ImageIndex(), c.picture);
+        // The button shows the choice's picture, the hint stays.
+        auto* button = static_cast<QToolButton*>(W->ToolButton50->Handle());
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_EQ(button->toolTip(), "Request method");
+        EXPECT_EQ(button->icon().pixmap(button->iconSize()).toImage(),
+                  W->ImageList1->Picture(c.picture).pixmap(W->ImageList1->PictureSize(c.picture)).toImage());
         EXPECT_EQ(W->GET1->Checked() + W->POST1->Checked() + W->Default1->Checked(), 1);
         Js("document.forms[0].submit();");
         ASSERT_TRUE(WaitForCapture());

@@ -10,6 +10,12 @@
 #include <filesystem>
 #include <thread>
 
+#include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QTest>
+#include <QToolButton>
+
 #include "cgi/QueryFile.h"
 #include "platform/vcl/Registry.h"
 #include "run/ProcessTable.h"
@@ -328,6 +334,70 @@ TEST_F(QueryEditorTest, RunReceivesTheRowsAsGetOrPost) {
 }
 
 // ---- row commands ----
+
+// What a tool button shows, and the window's picture at an index, as images.
+QImage Shown(TToolButton* b) {
+    auto* q = static_cast<QToolButton*>(b->Handle());
+    return q->icon().pixmap(q->iconSize()).toImage();
+}
+QImage Picture(TMF_CodSlot* w, int index) {
+    return w->ImageList1->Picture(index).pixmap(w->ImageList1->PictureSize(index)).toImage();
+}
+
+TEST_F(QueryEditorTest, ComponentButtonShowsTheLastChosenComponent) {
+    W->PageControl1->SetActivePage(W->TabSheet1);
+    W->Show();
+    W->SetBounds(W->Left(), W->Top(), 900, 500);   // room for the whole tool bar
+    Pump(100);
+    auto* button = static_cast<QToolButton*>(W->ToolButton52->Handle());
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(button->toolTip(), "Component");
+    EXPECT_EQ(Shown(W->ToolButton52), Picture(W, 36));
+    struct Case {
+        TMenuItem* item;
+        int picture;
+        const char* kind;
+    } cases[] = {{W->ScrollingTextBox1, 37, "Scrolling Text Box"}, {W->CheckBox2, 38, "Check Box"},
+                 {W->RadioButton1, 39, "Radio Button"},        {W->DropDownMenu1, 40, "Drop-Down Menu"},
+                 {W->OneLineTextBox1, 36, "One-Line Text Box"}};
+    std::vector<QImage> seen;
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // Chosen from the button's menu, then the button itself clicked on the next row.
+        Select(row++);
+        c.item->Action()->trigger();
+        EXPECT_EQ(W->ToolButton52->ImageIndex(), c.picture);
+        const QImage shown = Shown(W->ToolButton52);
+        EXPECT_EQ(shown, Picture(W, c.picture));
+        // The menu shows the same picture beside the component's name.
+        EXPECT_EQ(c.item->Action()->icon().pixmap(16, 16).toImage(), shown);
+        for (const QImage& other : seen) EXPECT_NE(shown, other);
+        seen.push_back(shown);
+        Select(row);
+        // On the picture, left of the button's arrow (the arrow opens the menu).
+        ASSERT_GT(button->width(), 20);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        EXPECT_EQ(Cell(1, row++), c.kind);
+        EXPECT_EQ(Shown(W->ToolButton52), shown);
+    }
+}
+
+TEST_F(QueryEditorTest, MethodButtonShowsGetUpAndPostDown) {
+    W->PageControl1->SetActivePage(W->TabSheet1);
+    W->Show();
+    auto* button = static_cast<QToolButton*>(W->ToolButton14->Handle());
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(button->toolTip(), "Toggle request method (GET/POST)");
+    EXPECT_EQ(Shown(W->ToolButton14), Picture(W, 29));
+    EXPECT_NE(Picture(W, 29), Picture(W, 30));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(W->ToolButton14->Down());
+    EXPECT_EQ(Shown(W->ToolButton14), Picture(W, 30));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(W->ToolButton14->Down());
+    EXPECT_EQ(Shown(W->ToolButton14), Picture(W, 29));
+}
 
 TEST_F(QueryEditorTest, ComponentCommandsGiveKindsKeysAndValues) {
     Type(2, 1, "T1");

@@ -1,6 +1,6 @@
 // A user's road through the query editor, for a look by eye: two rows typed
-// into the grid (a text box and a check box), a run as GET, the method
-// switched, a run as POST. Runs only with VOSTRANE_SCREENSHOT_DIR set, under
+// into the grid (a text box and a check box), the component menu, a run as
+// GET, the method switched, a run as POST. Runs only with VOSTRANE_SCREENSHOT_DIR set, under
 // a real display:
 //   VOSTRANE_SCREENSHOT_DIR=/tmp QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" cgi_query_screenshot
 #include <gtest/gtest.h>
@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 
+#include "platform/vcl/Menus.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -85,6 +87,12 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     EXPECT_EQ(W->MLStringGrid1->Cells(1, 2), "Check Box [checked]");
     EXPECT_EQ(W->MemoEx1->Text(), "name=Ann+Lee&agree=ON");
     shoot("vostrane-query-rows");
+    // The "Component" button shows the last chosen component; its menu shows each one's picture.
+    auto* component = static_cast<QWidget*>(W->ToolButton52->Handle());
+    QMenu* menu = W->PopupMenu9->Menu();
+    menu->popup(component->mapToGlobal(QPoint(0, component->height())));
+    shoot("vostrane-query-component-menu");
+    menu->hide();
 
     auto run = [&] {
         MF_Start->ToolButton17->Click();

@@ -394,7 +394,7 @@ TEST_F(EditCommandsTest, BracketMatchingMovesHighlightsOrExplains) {
         EXPECT_EQ(w->DCMemo1->CaretLine(), c.wantLine);
         EXPECT_EQ(w->DCMemo1->CaretColumn(), c.wantCol);
         EXPECT_EQ(w->DCMemo1->HighlightedLine(), c.highlighted);
-        if (c.highlighted >= 0) EXPECT_EQ(w->DCMemo1->HighlightedStyle(), 15);
+        if (c.highlighted >= 0) { EXPECT_EQ(w->DCMemo1->HighlightedStyle(), 15); }
         const std::vector<std::string> texts = BoxTexts();
         EXPECT_EQ(texts.empty() ? "" : texts.front(), c.message);
         if (!boxes.empty()) {

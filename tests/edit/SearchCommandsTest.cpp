@@ -411,7 +411,7 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
                               "Line number must be between 1 and 120.", "Line number must be between 1 and 120.",
                               "Line number must be between 1 and 120.", "\"12a\" is not a valid integer value."}));
     for (const auto& b : boxes)
-        if (b.kind == "MessageDlg") EXPECT_EQ(b.buttons, TMsgDlgButtons{mbYes});
+        if (b.kind == "MessageDlg") { EXPECT_EQ(b.buttons, TMsgDlgButtons{mbYes}); }
     EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 119);
     EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 0);
     EXPECT_EQ(Stored("G1"), "120");
@@ -423,6 +423,26 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
     EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 6);
     EXPECT_EQ(Stored("G1"), "7");
     EXPECT_EQ(Stored("G2"), "120");
+
+    // Escape typed in the number box cancels the dialog as its Cancel button does.
+    bool closed = false;
+    QueueAnswer([&](const Platform::ModalRequest& req) {
+        Platform::ModalAnswer a;
+        auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
+        EXPECT_NE(d, nullptr);
+        if (!d) return a;
+        d->Show();
+        d->ComboBox1->SetText("3");
+        QTest::keyClick(d->ComboBox1->Handle(), Qt::Key_Escape);
+        closed = !d->Showing();
+        a.result = d->ModalResult();
+        if (!closed) d->Button2->Click();
+        return a;
+    });
+    MF_Start->GotoLine1Click(nullptr);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 6);
+    EXPECT_EQ(Stored("G1"), "7");
     EXPECT_EQ(Stored("G3"), "-");
 }
 

@@ -288,4 +288,49 @@ TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {
               folder + ",/dev/null,/dev/null,/dev/null,leader,notty");
 }
 
+// The watch of a process's end: one call, from the event loop (never inside
+// the call that asks for it), whether the process ends later or had ended
+// already; none once the handle was closed.
+TEST_F(ChildTest, WatchedEndIsToldOnceFromTheEventLoop) {
+    auto startReader = [this](HANDLE& writeEnd) {
+        HANDLE readEnd = nullptr;
+        EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+        handles.push_back(readEnd);
+        handles.push_back(writeEnd);
+        // Runs until its standard input ends.
+        return StartPerl(" -e \"1 while <STDIN>\"", readEnd);
+    };
+
+    HANDLE input = nullptr;
+    const PROCESS_INFORMATION running = startReader(input);
+    int calls = 0;
+    Platform::WatchProcessEnd(running.hProcess, [&calls] { ++calls; });
+    Pump(50);
+    EXPECT_EQ(calls, 0);   // it still runs
+    CloseHandle(input);    // the script sees the end of its input and ends
+    ASSERT_TRUE(WaitFor([&] { return calls > 0; }));
+    Pump(50);
+    EXPECT_EQ(calls, 1);
+
+    const PROCESS_INFORMATION ended = StartPerl(" -e \"exit 0\"");
+    ASSERT_EQ(WaitExit(ended), 0u);
+    int late = 0;
+    Platform::WatchProcessEnd(ended.hProcess, [&late] { ++late; });
+    EXPECT_EQ(late, 0);   // not inside the call
+    ASSERT_TRUE(WaitFor([&] { return late > 0; }));
+    Pump(50);
+    EXPECT_EQ(late, 1);
+
+    HANDLE input2 = nullptr;
+    PROCESS_INFORMATION closed = startReader(input2);
+    int dropped = 0;
+    Platform::WatchProcessEnd(closed.hProcess, [&dropped] { ++dropped; });
+    const long pid = static_cast<long>(closed.dwProcessId);
+    CloseHandle(closed.hProcess);
+    CloseHandle(input2);
+    ASSERT_TRUE(WaitFor([&] { return vt::ProcessGone(pid); }));
+    Pump(100);
+    EXPECT_EQ(dropped, 0);
+}
+
 }  // namespace

@@ -260,6 +260,56 @@ TEST_F(RegistryTest, AFailedChangeLeavesFileAndMemoryAsTheyWere) {
     EXPECT_FALSE(r.KeyExists("\\Old\\Sub"));
 }
 
+TEST_F(RegistryTest, ABurstWritesItsFirstChangeAtOnceAndTheRestWhenItEnds) {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Settings", true));
+    r.WriteString("v", "old");
+    const std::string tmp = UserFile() + ".tmp-" + std::to_string(getpid());
+    std::string first;
+    {
+        Platform::RegistryBurst burst;
+        // A store that cannot be written refuses the change at once, as
+        // outside a burst.
+        ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+        EXPECT_THROW(r.WriteString("v", "x"), ERegistryException);
+        EXPECT_EQ(r.ReadString("v"), "old");
+        rmdir(tmp.c_str());
+        // The first change that is written is on disk at once; the rest are
+        // seen by this run while the file stays as it is.
+        r.WriteString("v", "new");
+        first = vt::ReadFile(UserFile());
+        {
+            Platform::RegistryBurst inner;
+            for (int i = 0; i < 50; ++i) r.WriteString("n" + std::to_string(i), std::to_string(i));
+        }
+        EXPECT_EQ(r.ReadString("n49"), "49");
+        EXPECT_EQ(vt::ReadFile(UserFile()), first);
+    }
+    // The end of the outer burst writes them all.
+    EXPECT_NE(vt::ReadFile(UserFile()), first);
+    Restart();
+    TRegistry disk;
+    ASSERT_TRUE(disk.OpenKey("\\Settings", false));
+    EXPECT_EQ(disk.ReadString("v"), "new");
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(disk.ReadString("n" + std::to_string(i)), std::to_string(i));
+}
+
+TEST_F(RegistryTest, AStartCutShortInABurstLeavesAWholeStoreOfItsFirstChange) {
+    {
+        Platform::RegistryBurst burst;
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\Settings", true));
+        r.WriteString("a", "1");
+        r.WriteString("b", "2");
+        // The process ends here (its memory is gone; the file is what it wrote).
+        Restart();
+    }
+    TRegistry disk;
+    EXPECT_TRUE(disk.OpenKey("\\Settings", false));
+    EXPECT_FALSE(disk.ValueExists("a"));
+    EXPECT_TRUE(boxes.empty()) << "the file is a whole store";
+}
+
 TEST_F(RegistryTest, KeyNamesAreDataNeverPaths) {
     const std::string nul("a\0b", 3);
     const std::vector<std::string> names = {"..", ".", "/etc", "a/b/../c", nul, " lead", "trail ", "%41", "\xC3\xA9"};

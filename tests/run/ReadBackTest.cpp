@@ -173,6 +173,117 @@ TEST_F(ReadBackTest, RunawayOutputKeepsABoundedTailUnderANote) {
     EXPECT_EQ(f.Offset(), vt::ReadFile(file).size());
 }
 
+// Text that puts every kind of boundary under a slice edge somewhere: LF and
+// CR LF line ends, a line longer than a slice, and characters of two, three
+// and four bytes; each line numbered, so that a lost or doubled piece shows.
+std::string MixedLines(int from, int to) {
+    std::string r;
+    for (int i = from; i < to; ++i) {
+        r += "line " + std::to_string(i) + " caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80";
+        if (i % 5 == 0) r += std::string(150, 'x');
+        r += i % 3 == 0 ? "\r\n" : "\n";
+    }
+    return r;
+}
+
+TEST_F(ReadBackTest, SlicesOfTheFileEndAtLinesOrCharactersAndMissNothing) {
+    const std::string text = MixedLines(0, 400);
+    for (std::uint64_t slice : {5, 7, 64, 1000}) {
+        SCOPED_TRACE(slice);
+        vt::WriteFile(file, "");
+        TFileFollower f;
+        TLineFollower lf;
+        TStringList lines;
+        std::string got;
+        // The writer appends in pieces of its own size; the reader reads
+        // what is there, one slice at a time.
+        for (size_t at = 0; at < text.size(); at += 777) {
+            Append(file, text.substr(at, 777));
+            for (;;) {
+                const TFileFollower::Chunk c = f.Read(file, UINT64_MAX, slice);
+                ASSERT_LE(c.Text.size(), slice);
+                got += c.Text;
+                lf.Apply(c, lines);
+                if (c.Waiting == 0) break;
+                // Cut short: after a line end, or else before a character
+                // the limit would split (never between CR and LF).
+                ASSERT_FALSE(c.Text.empty());
+                const auto last = static_cast<unsigned char>(c.Text.back());
+                if (c.Text.find('\n') == std::string_view::npos) {
+                    const std::string next = vt::ReadFile(file).substr(got.size(), 1);
+                    EXPECT_NE(static_cast<unsigned char>(next[0]) & 0xC0, 0x80u) << "a character was split";
+                    EXPECT_NE(last, '\r');
+                } else {
+                    EXPECT_EQ(last, '\n');
+                }
+            }
+        }
+        EXPECT_EQ(got, text);
+        TStringList whole;
+        whole.SetText(text);
+        EXPECT_EQ(lines.Lines(), whole.Lines());
+    }
+}
+
+TEST_F(ReadBackTest, OutputPaneInSlicesShowsEveryByteOnce) {
+    TSynEdit* pane = W->SynEdit4;
+    const std::string text = MixedLines(0, 3000);
+    for (std::uint64_t slice : {std::uint64_t{7}, std::uint64_t{4096}, kColouredOutputSlice}) {
+        SCOPED_TRACE(slice);
+        pane->SetText("");
+        vt::WriteFile(file, "");
+        TFileFollower f;
+        for (size_t at = 0; at < text.size(); at += 50000) {
+            Append(file, text.substr(at, 50000));
+            while (LoadOutputPane(pane, f, file, slice)) {}
+        }
+        EXPECT_EQ(pane->Text(), text);
+        EXPECT_EQ(pane->CaretLine(), pane->LineCount() - 1);
+    }
+}
+
+// Across the tail: a skip to the file's last part starts at a whole line
+// under the note, and later slices and trims keep an exact suffix of the
+// file (nothing lost, nothing twice, the old text gone).
+TEST_F(ReadBackTest, SlicesAcrossTheTailKeepAnExactSuffixOfTheFile) {
+    TSynEdit* pane = W->SynEdit4;
+    TFileFollower f;
+    pane->SetText(" ");
+    const std::string note = OutputTailNote(file);
+    auto checkSuffix = [&] {
+        const std::string shown = pane->Text();
+        ASSERT_EQ(shown.rfind(note, 0), 0u);
+        const std::string rest = shown.substr(note.size());
+        const std::string whole = vt::ReadFile(file);
+        ASSERT_LE(rest.size(), whole.size());
+        EXPECT_EQ(whole.compare(whole.size() - rest.size(), rest.size(), rest), 0);
+        EXPECT_EQ(whole[whole.size() - rest.size() - 1], '\n') << "the shown text starts inside a line";
+        EXPECT_LE(static_cast<long>(rest.size()), kOutputPaneTail + kOutputPaneTail / 4);
+    };
+    int next = 0;
+    auto more = [&](int lines) {
+        Append(file, MixedLines(next, next + lines));
+        next += lines;
+    };
+    vt::WriteFile(file, "");
+    more(100000);   // about 6.5 MB at once: more than the tail
+    while (LoadOutputPane(pane, f, file, kOutputSlice)) {}
+    checkSuffix();
+    EXPECT_EQ(pane->Text().find("line 0 "), std::string::npos);
+    // Growing in steps: appended, then trimmed at the head.
+    for (int step = 0; step < 12; ++step) {
+        more(2500);
+        while (LoadOutputPane(pane, f, file, kOutputSlice)) {}
+        checkSuffix();
+    }
+    // Another burst larger than the tail while the pane is full.
+    more(100000);
+    while (LoadOutputPane(pane, f, file, kOutputSlice)) {}
+    checkSuffix();
+    EXPECT_EQ(f.Offset(), vt::ReadFile(file).size());
+    EXPECT_EQ(pane->CaretLine(), pane->LineCount() - 1);
+}
+
 TEST_F(ReadBackTest, ErrorLinesAreRewrittenReadably) {
     const std::string temp = "/s/TEMP/VOSTRANE/temp1.cgi";
     struct Case {

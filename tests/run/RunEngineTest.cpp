@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "run/ProcessTable.h"
+#include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -300,6 +301,41 @@ TEST_F(RunEngineTest, TenWindowsRunAtOnce) {
         EXPECT_EQ(RunState[k], rsIdle);
     }
     EXPECT_TRUE(vt::ReadFile(Scratch() + "temp10.cgi").find("Out19.txt") != std::string::npos);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// A script printing far more than one step of the read-back: its whole
+// output reaches the pane byte for byte (LF and CR LF ends, characters of two
+// to four bytes) in steps queued behind the events, and the end of the run is
+// read as soon as perl ends, with no tick of Timer2. Above the colouring
+// limit the pane is plain text; the next run, with a short output, colours
+// the same pane again.
+TEST_F(RunEngineTest, LargeOutputArrivesWholeAndTheEndIsReadAtOnce) {
+    const int k = Open("big.pl",
+                       "for my $i (0 .. 99999) {\n"
+                       "  print \"line $i caf\\xc3\\xa9 \\xe2\\x82\\xac \\xf0\\x9f\\x98\\x80\", $i % 3 ? \"\\n\" : \"\\r\\n\";\n"
+                       "}\n");
+    std::string expected;
+    for (int i = 0; i < 100000; ++i)
+        expected += "line " + std::to_string(i) + " caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80" + (i % 3 ? "\n" : "\r\n");
+    ASSERT_GT(expected.size(), 2 * kOutputSlice);
+    ASSERT_LT(static_cast<long>(expected.size()), kOutputPaneTail);
+
+    MF_Start->ToolButton17Click(nullptr);
+    MF_Start->Timer2->SetEnabled(false);   // only the end of perl starts the reading
+    for (int i = 0; i < 3000 && RunState[k] != rsIdle; ++i) Pump(10);
+    ASSERT_EQ(RunState[k], rsIdle) << "the end of the run was not read";
+    TSynEdit* pane = Window(k)->SynEdit4;
+    EXPECT_EQ(Output(k), expected);
+    EXPECT_EQ(pane->CaretLine(), pane->LineCount() - 1);
+    EXPECT_FALSE(pane->ReadOnly());
+    EXPECT_FALSE(pane->Colouring());
+
+    Window(k)->MemoSource1->SetText("#!/usr/bin/perl\nprint \"<b>short</b>\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "<b>short</b>\n");
+    EXPECT_TRUE(pane->Colouring());
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

@@ -189,6 +189,58 @@ TEST_F(HelpTipsTest, TheTipPaneNeverKeepsTheFocus) {
     MF_Start->Tips1->Click();
 }
 
+TEST_F(HelpTipsTest, EscapeClosesTheTipWindowAsCloseDoes) {
+    StartApp();
+    struct Case {
+        const char* focused;   // the control that has the keyboard when Escape is pressed
+        bool tick;             // "Show tips at startup" ticked first
+        const char* storedShown;
+    } cases[] = {{"Button2", false, "t"}, {"CheckBox1", true, "f"}, {"Button1", false, "t"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focused);
+        Store("CTip", "4");
+        Store("ChBTip", "t");
+        bool closed = false;
+        QueueAnswer([&](const Platform::ModalRequest& req) {
+            Platform::ModalAnswer a;
+            auto* tips = dynamic_cast<TMF_Tips*>(req.form);
+            EXPECT_NE(tips, nullptr);
+            if (!tips) return a;
+            tips->Show();
+            if (c.tick) QTest::mouseClick(tips->CheckBox1->Handle(), Qt::LeftButton, {}, QPoint(6, 8));
+            EXPECT_EQ(tips->CheckBox1->Checked(), c.tick);
+            auto* control = dynamic_cast<TControl*>(tips->FindComponent(c.focused));
+            EXPECT_NE(control, nullptr);
+            if (control) QTest::keyClick(control->Handle(), Qt::Key_Escape);
+            closed = !tips->Showing();
+            a.result = tips->ModalResult();
+            return a;
+        });
+        MF_Start->Tips1->Click();
+        EXPECT_TRUE(closed);
+        // What closing stores: the next tip and the start-up choice.
+        EXPECT_EQ(Stored("CTip"), "5");
+        EXPECT_EQ(Stored("DTip"), c.storedShown);
+        EXPECT_EQ(Stored("ChBTip"), c.storedShown);
+        Pump(50);   // the closed window frees itself
+    }
+    // Other keys leave the window open.
+    bool open = false;
+    QueueAnswer([&](const Platform::ModalRequest& req) {
+        auto* tips = dynamic_cast<TMF_Tips*>(req.form);
+        if (tips) {
+            tips->Show();
+            QTest::keyClick(tips->Button2->Handle(), Qt::Key_Escape, Qt::ShiftModifier);
+            QTest::keyClick(tips->Button2->Handle(), Qt::Key_Q);
+            open = tips->Showing();
+            tips->Button1->Click();
+        }
+        return Platform::ModalAnswer();
+    });
+    MF_Start->Tips1->Click();
+    EXPECT_TRUE(open);
+}
+
 TEST_F(HelpTipsTest, HelpPagesForEveryContextString) {
     StartApp();
     const std::string help = ProgramDir() + "/help/";

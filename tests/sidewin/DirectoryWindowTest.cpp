@@ -6,7 +6,13 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTest>
+
 #include "../support/Fixture.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/ShellFolders.h"
 #include "scriptwin/MF_Cod.h"
@@ -135,7 +141,7 @@ TEST_F(DirectoryWindowTest, OrderAndColours) {
         {"file9.pl", clWindowText},
     };
     for (const Case& c : cases) EXPECT_EQ(ColorOf(c.name), c.color) << c.name;
-    if (geteuid() != 0) EXPECT_EQ(ColorOf("ro.pl"), clGreen);
+    if (geteuid() != 0) { EXPECT_EQ(ColorOf("ro.pl"), clGreen); }
     // Details are filled once, for the range the view announces.
     EXPECT_FALSE(MF_Sub->ShellItems[0].DetailsPending);
 }
@@ -161,6 +167,60 @@ TEST_F(DirectoryWindowTest, AFolderThatCannotBeListedKeepsTheListing) {
     }
     EXPECT_EQ(MF_Sub->FolderPath, dir_);
     EXPECT_EQ(Names(), before);
+}
+
+TEST_F(DirectoryWindowTest, ListingShowsTheBusyCursorAndGivesTheOldOneBack) {
+    vt::Run("mkdir -p '" + dir_ + "/sub' '" + dir_ + "/gone'");
+    MF_Sub->BrowseToPath(dir_);
+    // What the program shows over its windows: the screen's cursor and the
+    // shape the windows really get.
+    auto shape = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? static_cast<int>(c->shape()) : -1;
+    };
+    std::vector<std::pair<TCursor, int>> during;
+    Platform::SetShellEnumHook([&](const std::string&) { during.push_back({Screen->Cursor(), shape()}); });
+    auto* view = qobject_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
+    if (!view) view = MF_Sub->lstvwVirtualList->Handle()->findChild<QAbstractItemView*>();
+    ASSERT_NE(view, nullptr);
+    auto doubleClick = [&](const std::string& name) {
+        Select(name);
+        const QRect r = view->visualRect(view->currentIndex());
+        // The first click of the pair, then the second, which the view reads as a double click.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        Pump(50);
+    };
+    struct Case {
+        const char* item;
+        TCursor before;
+        bool fails;
+    } cases[] = {{"sub", crDefault, false}, {"..", crHandPoint, false}, {"gone", crHandPoint, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        if (std::string(c.item) == "..") {
+            // Up one level, from the tool button.
+            during.clear();
+            Screen->SetCursor(c.before);
+            MF_Sub->ToolButton7->Click();
+        } else {
+            if (c.fails) vt::Run("rmdir '" + dir_ + "/gone'");
+            during.clear();
+            Screen->SetCursor(c.before);
+            boxes.clear();
+            doubleClick(c.item);
+        }
+        ASSERT_EQ(during.size(), 1u);
+        EXPECT_EQ(during[0].first, crHourGlass);
+        EXPECT_EQ(during[0].second, static_cast<int>(Qt::WaitCursor));
+        EXPECT_EQ(Screen->Cursor(), c.before);
+        EXPECT_EQ(shape(), c.before == crDefault ? -1 : static_cast<int>(Qt::PointingHandCursor));
+        EXPECT_EQ(boxes.size(), c.fails ? 1u : 0u);
+        EXPECT_EQ(MF_Sub->FolderPath, c.fails || std::string(c.item) == ".." ? dir_ : dir_ + "/sub");
+    }
+    Platform::SetShellEnumHook(nullptr);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(shape(), -1);
 }
 
 TEST_F(DirectoryWindowTest, DoubleClickOpensByKindAndRemembersTheFolder) {

@@ -2,7 +2,11 @@
 // driven through their controls as a user drives them.
 #include <algorithm>
 
+#include <QSignalSpy>
+#include <QWidget>
+
 #include "../support/Fixture.h"
+#include "platform/browser/BrowserEngine.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
@@ -105,16 +109,35 @@ TEST_F(SideWindowTest, PerlfuncAliasesAndListSearch) {
     EXPECT_EQ(MF_Sub->ListBox1->TopIndex(), top);
 }
 
-TEST_F(SideWindowTest, TheBrowserEngineStartsOnlyWhenAPageIsShown) {
-    // Start-up and a new script window make no browser engine view: it costs
-    // time and memory that a window without a page never needs.
+// Whether the browser engine's library is mapped into this process.
+bool BrowserEngineMapped() {
+    return vt::ReadFile("/proc/self/maps").find("libQt6WebEngineCore") != std::string::npos;
+}
+
+TEST_F(SideWindowTest, TheBrowserEngineIsLoadedOnlyWhenAPageIsShown) {
+    // ctest runs every test in a process of its own; a whole run of this
+    // program may have loaded the engine in an earlier test.
+    if (Platform::BrowserEngineLoaded()) GTEST_SKIP() << "an earlier test of this process loaded the browser engine";
+    // The main bar and the side window are up, and a new script window: no
+    // browser engine in the process yet (it costs time and memory that a
+    // session without pages never needs).
+    EXPECT_FALSE(BrowserEngineMapped());
     const int k = OpenWindow();
     EXPECT_FALSE(MF_Sub->CppWebBrowser1->EngineCreated());
     EXPECT_FALSE(ScriptWindow(k)->CppWebBrowser1->EngineCreated());
     EXPECT_FALSE(ScriptWindow(k)->CppWebBrowser2->EngineCreated());
+    EXPECT_FALSE(BrowserEngineMapped());
+    // The Perlfunc page shows pages: its browser's engine view is made and
+    // the engine loaded with it, and it loads the page.
     MF_Start->Help2->Click();
-    MF_Sub->ShowPerlfuncPage("abs");
-    EXPECT_TRUE(MF_Sub->CppWebBrowser1->EngineCreated());
+    ASSERT_TRUE(MF_Sub->CppWebBrowser1->EngineCreated());
+    EXPECT_TRUE(BrowserEngineMapped());
+    QSignalSpy loads(MF_Sub->CppWebBrowser1->View(), SIGNAL(loadFinished(bool)));
+    MF_Sub->ShowPerlfuncPage("sprintf");
+    ASSERT_TRUE(loads.wait(15000));
+    EXPECT_TRUE(loads.at(0).at(0).toBool());
+    EXPECT_NE(MF_Sub->CppWebBrowser1->LocationURL().find("sprintf.htm"), std::string::npos);
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(SideWindowTest, PerlfuncShowsListedPagesOnly) {

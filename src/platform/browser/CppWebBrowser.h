@@ -6,7 +6,9 @@
 
 #include "platform/vcl/Controls.h"
 
-class QWebEngineView;
+class QWidget;
+
+namespace Platform { class BrowserView; }
 
 // One navigation of the control's main frame, as the control reports it
 // before it starts: the address, and for a submitted form the body it posts.
@@ -22,6 +24,7 @@ struct TBrowserNavigation {
 class TCppWebBrowser : public TWinControl {
 public:
     explicit TCppWebBrowser(TComponent* owner);
+    ~TCppWebBrowser() override;
     // A local file's full path, or an address ("about:blank").
     void Navigate(const std::string& target);
     std::string LocationURL() const;
@@ -40,14 +43,13 @@ public:
     // reported once its body is known (a moment after the submission).
     std::function<void(TObject*, const TBrowserNavigation&, bool& Cancel)> OnBeforeNavigate2;
 
-    struct Capture;
-
-    // Layer-internal (and its tests): the engine's view, made on first use.
-    QWebEngineView* View() const;
+    // Layer-internal (and its tests): the engine's view (a QWebEngineView),
+    // made on first use; null when the browser engine cannot be loaded.
+    QWidget* View() const;
     bool EngineCreated() const;
 
 private:
-    QWebEngineView* view_ = nullptr;
+    Platform::BrowserView* engine_ = nullptr;
+    bool triedEngine_ = false;
     bool canBack_ = false, canForward_ = false;
-    Capture* capture_ = nullptr;   // the view's page, a child of the view
 };

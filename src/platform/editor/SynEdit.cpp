@@ -15,6 +15,7 @@
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
+#include "platform/editor/EditReports.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 
@@ -34,12 +35,17 @@ struct TSynEdit::Impl {
     QFont font = PaneFont("Courier New", 10);
 };
 
-TSynEdit::TSynEdit(TComponent* owner) : TWinControl(owner, new QsciScintilla), impl_(new Impl) {
+// The view is the script editor's (EditReports.h): while no accessibility
+// client listens, neither a change nor a caret move costs a count of the
+// characters from the top of the text, which in a long output would make
+// every repaint slower as the output grows.
+TSynEdit::TSynEdit(TComponent* owner) : TWinControl(owner, new TEditorView), impl_(new Impl) {
     auto* v = static_cast<QsciScintilla*>(Handle());
     v->SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
     v->setMarginWidth(1, 0);
     v->setFont(impl_->font);
     QObject::connect(v, &QsciScintilla::textChanged, [this] {
+        FollowColourLimit();
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
 }
@@ -65,6 +71,7 @@ void TSynEdit::SetText(const std::string& text) {
     v->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
     v->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     v->SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(ro));
+    EditReports::FlushPending();
 }
 
 void TSynEdit::SetReadOnly(bool v) {
@@ -79,7 +86,8 @@ void TSynEdit::SetHighlighter(TSynHTMLSyn* h) {
 
 void TSynEdit::ApplyHighlighter() {
     auto* v = static_cast<QsciScintilla*>(Handle());
-    if (highlighter_ && highlighter_->Enabled()) {
+    colouring_ = highlighter_ && highlighter_->Enabled() && TextLength() <= kColourLimit;
+    if (colouring_) {
         if (!impl_->lexer) impl_->lexer = new QsciLexerHTML;
         impl_->lexer->setFont(impl_->font);
         v->setLexer(impl_->lexer);
@@ -87,6 +95,12 @@ void TSynEdit::ApplyHighlighter() {
         v->setLexer(nullptr);
         v->setFont(impl_->font);
     }
+}
+
+void TSynEdit::FollowColourLimit() {
+    if (!highlighter_ || !highlighter_->Enabled()) return;
+    const bool within = TextLength() <= kColourLimit;
+    if (colouring_ != within && (colouring_ || !trimming_)) ApplyHighlighter();
 }
 
 void TSynEdit::SetFont(const std::string& name, int size) {
@@ -123,7 +137,7 @@ void TSynEdit::SetCaretLine(int line) {
     v->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(target));
 }
 
-void TSynEdit::AppendText(const std::string& text) {
+void TSynEdit::AppendText(std::string_view text) {
     if (text.empty()) return;
     QsciScintilla* v = View(this);
     v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
@@ -163,7 +177,9 @@ void TSynEdit::ReplaceHead(long bytes, const std::string& note) {
     v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     v->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     v->SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly_));
+    trimming_ = true;
     emit v->textChanged();
+    trimming_ = false;
 }
 
 void TSynEdit::BeginUpdate() {
@@ -175,13 +191,26 @@ void TSynEdit::EndUpdate() {
 }
 
 bool TSynEdit::CanUndo() const { return View(this)->isUndoAvailable(); }
-void TSynEdit::Undo() { View(this)->undo(); }
+// The commands that change the text announce it before they return.
+void TSynEdit::Undo() {
+    View(this)->undo();
+    EditReports::FlushPending();
+}
 bool TSynEdit::SelAvail() const { return View(this)->hasSelectedText(); }
 bool TSynEdit::CanPaste() const { return !readOnly_ && View(this)->SendScintilla(Sci::SCI_CANPASTE) != 0; }
-void TSynEdit::CutToClipboard() { View(this)->cut(); }
+void TSynEdit::CutToClipboard() {
+    View(this)->cut();
+    EditReports::FlushPending();
+}
 void TSynEdit::CopyToClipboard() { View(this)->copy(); }
-void TSynEdit::PasteFromClipboard() { View(this)->paste(); }
-void TSynEdit::ClearSelection() { View(this)->removeSelectedText(); }
+void TSynEdit::PasteFromClipboard() {
+    View(this)->paste();
+    EditReports::FlushPending();
+}
+void TSynEdit::ClearSelection() {
+    View(this)->removeSelectedText();
+    EditReports::FlushPending();
+}
 void TSynEdit::SelectAll() { View(this)->selectAll(true); }
 
 

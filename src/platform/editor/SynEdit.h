@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -35,6 +36,15 @@ public:
     void SetHighlighter(TSynHTMLSyn* h);
     // Switches the highlighter's colouring on or off at once.
     void ApplyHighlighter();
+    // The engine colours HTML from the top of the text to what is shown, and
+    // an output pane shows its end: above this size the pane shows plain
+    // text. It is coloured again once its text is this size or less, unless
+    // it got there by losing its head (ReplaceHead: a long output that
+    // keeps its tail stays plain).
+    static constexpr long kColourLimit = 1L << 20;
+    // Whether the text is coloured now (a highlighter is set and enabled,
+    // and the text is within the limit).
+    bool Colouring() const { return colouring_; }
     void SetFont(const std::string& name, int size);
     TNotifyEvent OnChange;
 
@@ -48,7 +58,7 @@ public:
     void SetCaretLine(int line);
     // Appends bytes at the end of the text (also while read-only), leaving the
     // caret where it is; like SetText, it leaves nothing to undo.
-    void AppendText(const std::string& text);
+    void AppendText(std::string_view text);
     // The text's length in bytes.
     long TextLength() const;
     // Removes the text's first `bytes` bytes and the rest of the line they end
@@ -76,6 +86,10 @@ private:
     Impl* impl_;
     bool readOnly_ = false;
     TSynHTMLSyn* highlighter_ = nullptr;
+    bool colouring_ = false;
+    bool trimming_ = false;   // inside ReplaceHead
+    // Attaches or detaches the colouring as the text's size asks.
+    void FollowColourLimit();
 };
 
 class TMemoEx : public TWinControl {

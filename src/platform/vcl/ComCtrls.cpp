@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QToolButton>
 
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 
@@ -32,6 +33,12 @@ TToolBar::TToolBar(TComponent* owner) : TWinControl(owner, nullptr) {
 int TToolBar::ContentWidth() const {
     QWidget* w = Handle();
     return w && w->layout() ? w->layout()->sizeHint().width() : Width();
+}
+
+void TToolBar::SetImages(TImageList* images) {
+    images_ = images;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TToolButton*>(Controls(i))) b->ShowPicture();
 }
 
 int TToolBar::ButtonCount() const {
@@ -75,11 +82,6 @@ const ButtonPicture kPictures[] = {
     {"Query editor", "accessories-text-editor", nullptr},
     {"Interactive I/O", "utilities-terminal", nullptr},
     {"Input files", "folder", nullptr},
-    // The request method's caption is its state: GET (a page is fetched) or
-    // POST (a form is sent), each with its own picture.
-    {"GET", "go-down", nullptr},
-    {"POST", "mail-send-receive", nullptr},
-    {"Toggle request method (GET/POST)", "go-down", "mail-send-receive"},
     {"Multiple Steps", "view-refresh", nullptr},
     {"Autorun", "media-seek-forward", nullptr},
     {"Go back", "go-previous", nullptr},
@@ -122,7 +124,7 @@ QIcon ThemeIcon(const char* name) {
     return icon;
 }
 
-void ShowPicture(QToolButton* b, const std::string& caption) {
+void ShowCaptionPicture(QToolButton* b, const std::string& caption) {
     for (const ButtonPicture& p : kPictures) {
         if (caption != p.caption) continue;
         QIcon icon = ThemeIcon(p.icon);
@@ -140,6 +142,7 @@ void ShowPicture(QToolButton* b, const std::string& caption) {
             icon = both;
         }
         b->setIcon(icon);
+        b->setIconSize(QSize(16, 16));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         if (b->toolTip().isEmpty()) b->setToolTip(Platform::ToQ(caption));
         return;
@@ -163,13 +166,40 @@ void TToolButton::SetParent(TWinControl* parent) {
         QHBoxLayout* l = RowLayout(parent->ClientHandle());
         l->insertWidget(l->count() - 1, Handle());
     }
+    ShowPicture();
 }
 
 void TToolButton::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);
+    static_cast<QToolButton*>(Handle())->setText(Platform::ToQ(caption));
+    ShowPicture();
+}
+
+void TToolButton::SetImageIndex(int i) {
+    imageIndex_ = i;
+    ShowPicture();
+}
+
+void TToolButton::ShowPicture() {
     auto* b = static_cast<QToolButton*>(Handle());
-    b->setText(Platform::ToQ(caption));
-    ShowPicture(b, caption);
+    auto* bar = dynamic_cast<TToolBar*>(Parent());
+    TImageList* images = bar ? bar->Images() : nullptr;
+    if (images && images->HasPicture(imageIndex_)) {
+        // The image list's picture: the button's picture follows its index.
+        b->setIcon(images->Picture(imageIndex_));
+        b->setIconSize(images->PictureSize(imageIndex_));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        if (b->toolTip().isEmpty()) b->setToolTip(Platform::ToQ(Caption()));
+        listPicture_ = true;
+        return;
+    }
+    if (listPicture_) {
+        // The list has no picture for the new index: back to the caption's.
+        listPicture_ = false;
+        b->setIcon(QIcon());
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    ShowCaptionPicture(b, Caption());
 }
 
 void TToolButton::SetStyle(TToolButtonStyle s) {

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/Controls.h"
 
+class TImageList;
 class TPopupMenu;
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
@@ -16,6 +17,11 @@ public:
     int ButtonCount() const;
     // The width its buttons take (text buttons are wider than icon buttons).
     int ContentWidth() const;
+    // The pictures its buttons show by their image indexes.
+    TImageList* Images() const { return images_; }
+    void SetImages(TImageList* images);
+private:
+    TImageList* images_ = nullptr;
 };
 
 class TToolButton : public TControl {
@@ -33,7 +39,7 @@ public:
     bool Down() const { return down_; }
     void SetDown(bool d);
     int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int i) { imageIndex_ = i; }
+    void SetImageIndex(int i);
     TPopupMenu* DropdownMenu() const { return dropdown_; }
     void SetDropdownMenu(TPopupMenu* m);
     // The right-click menu.
@@ -42,9 +48,12 @@ public:
     // A click: a check button changes its down state first, then OnClick runs
     // (whatever the enabled state, as a forwarded click does).
     void Click() override;
+    // Layer-internal: shows the tool bar's picture at the image index, else the caption's.
+    void ShowPicture();
 private:
     TToolButtonStyle style_ = tbsButton;
     bool grouped_ = false, allowAllUp_ = false, down_ = false;
+    bool listPicture_ = false;   // showing a picture of the tool bar's image list
     int imageIndex_ = -1;
     TPopupMenu* dropdown_ = nullptr;
     TPopupMenu* popup_ = nullptr;

@@ -138,12 +138,19 @@ void TControl::SetMouseTracking(bool on) {
 
 QWidget* TControl::Handle() const { return impl_->widget.data(); }
 
+Qt::CursorShape Platform::CursorShape(TCursor c) {
+    switch (c) {
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
 void TControl::SetCursor(TCursor c) {
     cursor_ = c;
     if (QWidget* w = Handle()) {
-        if (c == crHandPoint) w->setCursor(Qt::PointingHandCursor);
-        else if (c == crArrow) w->setCursor(Qt::ArrowCursor);
-        else w->unsetCursor();
+        if (c == crDefault) w->unsetCursor();
+        else w->setCursor(Platform::CursorShape(c));
     }
 }
 

@@ -77,9 +77,14 @@ public:
     void SetCaption(const std::string& caption) override;
     int ModalResult() const { return modalResult_; }
     void SetModalResult(int r) { modalResult_ = r; }
+    // A cancel button is clicked by Escape pressed anywhere in its form
+    // (while it is visible and enabled) when the focused control leaves the key.
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool v) { cancel_ = v; }
     void Click() override;
 private:
     int modalResult_ = 0;
+    bool cancel_ = false;
 };
 
 class TEdit : public TWinControl {

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -21,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/win/MessageChannel.h"
@@ -39,7 +42,7 @@ QMargins WindowManagerFrame(QWidget* w) {
     static xcb_atom_t atom = [c] {
         const char name[] = "_NET_FRAME_EXTENTS";
         xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         free(r);
         return a;
     }();
@@ -164,6 +167,13 @@ protected:
         const bool r = QWidget::event(ev);
         if (hasPending_ && ev->type() == QEvent::Show) FollowPendingFrame();
         return r;
+    }
+    void keyPressEvent(QKeyEvent* ev) override {
+        if (form_ && ev->key() == Qt::Key_Escape && ev->modifiers() == Qt::NoModifier && form_->HandleEscape()) {
+            ev->accept();
+            return;
+        }
+        QWidget::keyPressEvent(ev);
     }
     void closeEvent(QCloseEvent* ev) override {
         if (form_ && !form_->HandleCloseRequest()) ev->ignore();
@@ -517,6 +527,21 @@ bool TForm::HandleCloseRequest() {
     return true;
 }
 
+bool TForm::HandleEscape() {
+    // The button marked as the form's cancel button answers Escape; a dialog
+    // without one is cancelled by its button that closes it with mrCancel.
+    auto usable = [](TButton* b) { return b && b->Handle() && b->Handle()->isVisible() && b->Handle()->isEnabled(); };
+    for (const bool marked : {true, false}) {
+        for (int i = 0; i < ComponentCount(); ++i) {
+            auto* b = dynamic_cast<TButton*>(Components(i));
+            if (!usable(b) || (marked ? !b->Cancel() : b->ModalResult() != mrCancel)) continue;
+            b->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
 void TForm::Close() {
     if (impl_->window->isVisible()) {
         impl_->window->close();
@@ -707,6 +732,25 @@ void TApplication::HelpQuit() {
 
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+void TScreen::SetCursor(TCursor c) {
+    if (c == cursor_) return;
+    cursor_ = c;
+    if (!qApp) return;
+    if (c == crDefault) {
+        if (overriding_) QGuiApplication::restoreOverrideCursor();
+        overriding_ = false;
+    } else if (overriding_) {
+        QGuiApplication::changeOverrideCursor(QCursor(Platform::CursorShape(c)));
+    } else {
+        QGuiApplication::setOverrideCursor(QCursor(Platform::CursorShape(c)));
+        overriding_ = true;
+    }
+    // The busy cursor is set before work that holds the event loop: send it to
+    // the display now, or it would show only after the work.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (x11->connection()) xcb_flush(x11->connection());
+}
 
 // ---- Guard -------------------------------------------------------------------------
 

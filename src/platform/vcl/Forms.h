@@ -95,6 +95,8 @@ public:
 
     // Layer-internal: the window's Qt events call these.
     bool HandleCloseRequest();
+    // Escape that no control took: clicks the form's cancel button; false when there is none.
+    bool HandleEscape();
     void HandleShowEvent();
     void HandleHideEvent();
     void HandleActivation(bool active);
@@ -175,6 +177,14 @@ class TScreen {
 public:
     int Width() const;
     int Height() const;
+    // The cursor over all of the program's windows: crDefault lets each control
+    // show its own; any other (crHourGlass while the program is busy) stands
+    // above them until it is set back.
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor c);
+private:
+    TCursor cursor_ = crDefault;
+    bool overriding_ = false;
 };
 
 extern TApplication* Application;

@@ -12,4 +12,4 @@ constexpr TColor clBtnFace = SystemColor(15);
 // The system colour of disabled and greyed text.
 constexpr TColor clGrayText = SystemColor(17);
 
-enum TCursor { crDefault, crArrow, crHandPoint };
+enum TCursor { crDefault, crArrow, crHandPoint, crHourGlass };

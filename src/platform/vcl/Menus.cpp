@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/QtBridge.h"
 
 #include <set>
@@ -115,6 +117,8 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
     QAction* before = index < Count() ? items_[static_cast<size_t>(index)]->action_ : nullptr;
     m->insertAction(before, item->action_);
     items_.insert(items_.begin() + index, item);
+    // Its picture now comes from this menu's image list.
+    if (item->imageIndex_ >= 0) item->SetImageIndex(item->imageIndex_);
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -136,6 +140,27 @@ void TMenuItem::Click() {
 }
 
 TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
+
+void TMenu::SetImages(TImageList* images) {
+    images_ = images;
+    std::function<void(TMenuItem*)> each = [&](TMenuItem* item) {
+        for (int i = 0; i < item->Count(); ++i) {
+            item->Items(i)->SetImageIndex(item->Items(i)->ImageIndex());
+            each(item->Items(i));
+        }
+    };
+    each(items_);
+}
+
+void TMenuItem::SetImageIndex(int i) {
+    imageIndex_ = i;
+    // The menu's image list is found through the item tree's root, which its menu owns.
+    const TMenuItem* root = this;
+    while (root->parent_) root = root->parent_;
+    auto* menu = dynamic_cast<TMenu*>(root->Owner());
+    TImageList* images = menu ? menu->Images() : nullptr;
+    action_->setIcon(images && images->HasPicture(i) ? images->Picture(i) : QIcon());
+}
 
 struct TMainMenu::Bar {
     QPointer<QMenuBar> bar;

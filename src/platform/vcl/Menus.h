@@ -35,7 +35,8 @@ public:
     std::string Hint() const { return hint_; }
     void SetHint(const std::string& h) { hint_ = h; }
     int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int i) { imageIndex_ = i; }
+    // Shows the menu's picture at that index beside the caption (see TMenu::SetImages).
+    void SetImageIndex(int i);
 
     int Count() const { return static_cast<int>(items_.size()); }
     TMenuItem* Items(int i) const { return items_.at(static_cast<size_t>(i)); }
@@ -68,12 +69,19 @@ private:
     int group_ = 0, imageIndex_ = -1;
 };
 
+class TImageList;
+
 class TMenu : public TComponent {
 public:
     explicit TMenu(TComponent* owner);
     TMenuItem* Items() const { return items_; }
+    // The pictures its items show by their image indexes.
+    TImageList* Images() const { return images_; }
+    void SetImages(TImageList* images);
 protected:
     TMenuItem* items_;
+private:
+    TImageList* images_ = nullptr;
 };
 
 class TMainMenu : public TMenu {

@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtCore/qnamespace.h>
+
+#include "platform/vcl/Graphics.h"
 
 namespace Platform {
 // Bytes shown as UTF-8; invalid sequences display as replacement characters.
@@ -16,4 +19,6 @@ void Guard(const std::function<void()>& handler);
 // True when an item of a main menu has this key (a Qt key combined with its
 // modifiers) as its shortcut: such keys belong to the menu in every window.
 bool IsApplicationShortcut(int keyWithModifiers);
+// The mouse cursor's shape for a cursor of the class library (crDefault: the arrow).
+Qt::CursorShape CursorShape(TCursor c);
 }

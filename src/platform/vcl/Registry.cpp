@@ -134,13 +134,43 @@ private:
     bool Change(F change) {
         if (readOnly_) return Refuse("the settings file is read-only for this run");
         Platform::RegistryKeys before = keys_;
-        if (!change() || !Save()) {
+        if (!change()) {
             keys_ = std::move(before);
             return false;
         }
+        // In a burst, only the first change is written at once (so that a
+        // store that cannot be written is refused as always); the rest are
+        // written together when the burst ends.
+        if (BurstDepth() > 0 && writtenInBurst_) {
+            pending_ = true;
+            lastError_.clear();
+            return true;
+        }
+        if (!Save()) {
+            keys_ = std::move(before);
+            return false;
+        }
+        if (BurstDepth() > 0) writtenInBurst_ = true;
         lastError_.clear();
         return true;
     }
+
+public:
+    static int& BurstDepth() {
+        static int depth = 0;
+        return depth;
+    }
+    // The end of a burst: what it changed after its first write is written
+    // now. A failure leaves this run's values in memory and says why in
+    // LastError; the file keeps the burst's first write.
+    void EndBurst() {
+        writtenInBurst_ = false;
+        if (!pending_) return;
+        pending_ = false;
+        if (Save()) lastError_.clear();
+    }
+
+private:
 
     bool Refuse(const std::string& why) {
         lastError_ = why;
@@ -257,6 +287,7 @@ private:
     Platform::RegistryKeys keys_;   // by folded path; "" is the root
     bool readOnly_ = false;
     std::string lastError_;
+    bool writtenInBurst_ = false, pending_ = false;
 };
 
 std::map<std::string, std::unique_ptr<Store>>& Stores() {
@@ -295,6 +326,13 @@ std::string Platform::RegistryFilePath(HKEY root) {
 }
 
 void Platform::ResetRegistryCache() { Stores().clear(); }
+
+Platform::RegistryBurst::RegistryBurst() { ++Store::BurstDepth(); }
+
+Platform::RegistryBurst::~RegistryBurst() {
+    if (--Store::BurstDepth() > 0) return;
+    for (auto& [file, store] : Stores()) store->EndBurst();
+}
 
 TRegistry::TRegistry() = default;
 TRegistry::~TRegistry() = default;

@@ -77,4 +77,17 @@ std::string RegistryFilePath(HKEY root);
 // Forgets the loaded stores so that the next access reads the files again
 // (tests switch XDG folders between cases).
 void ResetRegistryCache();
+// A burst of changes, such as the defaults a first start writes back: while
+// one lives, each store writes its file for the first change only (a store
+// that cannot be written refuses that change, as always) and keeps the later
+// ones in memory; they are written together, atomically, when the last burst
+// ends. Each write of the file is flushed to the disk, which costs far more
+// than the change itself.
+class RegistryBurst {
+public:
+    RegistryBurst();
+    ~RegistryBurst();
+    RegistryBurst(const RegistryBurst&) = delete;
+    RegistryBurst& operator=(const RegistryBurst&) = delete;
+};
 }

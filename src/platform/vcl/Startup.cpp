@@ -21,8 +21,8 @@ void Platform::SetCommandLine(int argc, char** argv) {
 void Platform::StartToolkit(int& argc, char** argv) {
     SetCommandLine(argc, argv);
     if (qApp) return;
-    // The browser engine shares OpenGL contexts and needs this before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared OpenGL context is asked for here: the browser engine's is made
+    // when the engine is loaded, the first time a page is needed.
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     // Pictures come from the desktop's icon theme; without a desktop (or one

@@ -44,4 +44,8 @@ int ClaimConsoleTerminal();
 // The console's input handle while the console exists, else null.
 HANDLE ConsoleInputHandle();
 
+// Called by a child's reaping thread once the child has ended: wakes the
+// watch of process ends (ProcessWatch.cpp) on the user-interface thread.
+void WakeProcessWatch();
+
 }  // namespace Platform::detail

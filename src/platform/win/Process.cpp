@@ -264,6 +264,7 @@ void RunReaper(std::shared_ptr<ProcessState> state) {
         else state->exitCode = 128 + static_cast<DWORD>(info.si_status);
     }
     state->ended = true;
+    WakeProcessWatch();
     if (rc != 0) {
         state->reaped = true;
     } else if (!GroupHasOthers(state->pid)) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,12 @@ bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 bool TerminateProcess(HANDLE process, unsigned exitCode);
 
 namespace Platform {
+// Runs `onEnd` once, on the user-interface thread and from the event loop
+// (never inside another handler), as soon as the process has ended; at the
+// next turn of the loop when it has ended already. A handle that is closed
+// before the process ends drops the call.
+void WatchProcessEnd(HANDLE process, std::function<void()> onEnd);
+
 // Ends every process left in the group the process started, also after the
 // process itself has ended (children it left running). True when any was
 // signalled.

@@ -117,7 +117,17 @@ QIcon ThemeIcon(const QString& name, const QString& generic, QAbstractFileIconPr
 
 }  // namespace
 
+namespace {
+std::function<void(const std::string&)>& EnumHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+}  // namespace
+
+void SetShellEnumHook(std::function<void(const std::string& folder)> hook) { EnumHook() = std::move(hook); }
+
 std::vector<TShellEntry> EnumShellFolder(const std::string& folder) {
+    if (EnumHook()) EnumHook()(folder);
     std::vector<TShellEntry> out;
     if (folder == kComputerFolder) {
         out.push_back({"File System", "/", true});

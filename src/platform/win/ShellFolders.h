@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct TShellEntry {
 // Computer root keeps its own order. Throws Exception with the system's reason
 // when the folder cannot be listed.
 std::vector<TShellEntry> EnumShellFolder(const std::string& folder);
+// Tests see each listing begin here, with the folder, before anything is read
+// (an empty function removes the hook).
+void SetShellEnumHook(std::function<void(const std::string& folder)> hook);
 // Negative when a comes before b in a listing.
 int CompareShellEntries(const TShellEntry& a, const TShellEntry& b);
 // The display name of a folder (for the root, "Computer").

@@ -1,0 +1,180 @@
+// Starts one program on the X display and measures what a user waits for:
+// the time from exec to its main window being mapped (viewable on the
+// screen), and its resident memory once that window is up and the program
+// is idle. Then it ends the program.
+//
+//   startup_probe [--title TEXT] [--idle MS] [--timeout MS] -- PROGRAM [ARGS...]
+//
+// The main window is the first top-level window of the program whose title
+// is TEXT or ends with " - TEXT" (window managers reparent top-level windows
+// into frames, so new clients are found through the manager's client list as
+// well as through map events on the root). Prints one line:
+//   map_ms=<milliseconds> rss_kib=<KiB>
+// Exit code 1 when the window does not appear within the timeout.
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+std::string Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 4096), nullptr);
+    std::string s;
+    if (r) s.assign(static_cast<const char*>(xcb_get_property_value(r)), static_cast<size_t>(xcb_get_property_value_length(r)));
+    free(r);
+    return s;
+}
+
+struct Probe {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t clientList = 0, netName = 0, utf8 = 0;
+    std::string title;
+    std::set<xcb_window_t> watched;
+
+    bool Matches(xcb_window_t w) {
+        std::string name = Property(c, w, netName, utf8);
+        if (name.empty()) name = Property(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+        const std::string suffix = " - " + title;
+        return name == title ||
+               (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+    }
+    bool Viewable(xcb_window_t w) {
+        xcb_get_window_attributes_reply_t* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool v = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(r);
+        return v;
+    }
+    // Follows a candidate window's map state and title from now on, and
+    // tells whether it is the main window, shown, already.
+    bool Watch(xcb_window_t w) {
+        if (watched.insert(w).second) {
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+        }
+        return Viewable(w) && Matches(w);
+    }
+    bool CheckClientList() {
+        const std::string list = Property(c, root, clientList, XCB_ATOM_WINDOW);
+        for (size_t i = 0; i + sizeof(xcb_window_t) <= list.size(); i += sizeof(xcb_window_t)) {
+            xcb_window_t w;
+            memcpy(&w, list.data() + i, sizeof w);
+            if (Watch(w)) return true;
+        }
+        return false;
+    }
+};
+
+long ResidentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Probe p;
+    p.title = "Vostrane";
+    int idleMs = 1500, timeoutMs = 30000, first = argc;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--" ) { first = i + 1; break; }
+        if (i + 1 >= argc) break;
+        if (a == "--title") p.title = argv[++i];
+        else if (a == "--idle") idleMs = std::atoi(argv[++i]);
+        else if (a == "--timeout") timeoutMs = std::atoi(argv[++i]);
+    }
+    if (first >= argc) {
+        fprintf(stderr, "usage: %s [--title TEXT] [--idle MS] [--timeout MS] -- PROGRAM [ARGS...]\n", argv[0]);
+        return 2;
+    }
+    p.c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(p.c)) {
+        fprintf(stderr, "startup_probe: no X display\n");
+        return 2;
+    }
+    p.root = xcb_setup_roots_iterator(xcb_get_setup(p.c)).data->root;
+    p.clientList = Atom(p.c, "_NET_CLIENT_LIST");
+    p.netName = Atom(p.c, "_NET_WM_NAME");
+    p.utf8 = Atom(p.c, "UTF8_STRING");
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(p.c, p.root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(p.c);
+
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(xcb_get_file_descriptor(p.c));
+        execvp(argv[first], argv + first);
+        _exit(127);
+    }
+
+    bool found = false;
+    pollfd fd{xcb_get_file_descriptor(p.c), POLLIN, 0};
+    while (!found) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (waited > timeoutMs || waitpid(pid, nullptr, WNOHANG) == pid) break;
+        poll(&fd, 1, 5);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(p.c)) {
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_PROPERTY_NOTIFY) {
+                auto* ev = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                if (ev->window == p.root && ev->atom == p.clientList) found = found || p.CheckClientList();
+                else if (ev->window != p.root && p.watched.count(ev->window)) found = found || p.Watch(ev->window);
+            } else if (type == XCB_MAP_NOTIFY) {
+                // A top-level window without a window manager, or a watched client.
+                found = found || p.Watch(reinterpret_cast<xcb_map_notify_event_t*>(e)->window);
+            }
+            free(e);
+        }
+        if (xcb_connection_has_error(p.c)) break;
+    }
+    const double mapMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!found) {
+        fprintf(stderr, "startup_probe: no window titled \"%s\" appeared\n", p.title.c_str());
+        Stop(pid);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+    const long rss = ResidentKiB(pid);
+    printf("map_ms=%.1f rss_kib=%ld\n", mapMs, rss);
+    fflush(stdout);
+    Stop(pid);
+    xcb_disconnect(p.c);
+    return 0;
+}

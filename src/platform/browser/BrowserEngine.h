@@ -1,0 +1,74 @@
+// Internal to the platform layer: the browser engine, kept in a module of its
+// own ("libvostrane_browser.so" beside the executable) that is loaded the
+// first time a window shows or loads a page. The engine's libraries, its
+// graphics context and its start-up routines cost time and memory that a
+// session without pages never needs; the program itself does not link them.
+//
+// The module and the program are built together: the interface below is
+// plain C++ over Qt types, and the module says which revision of it it
+// speaks so that a stale module is refused with a message instead of
+// crashing.
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace Platform {
+
+// One navigation of a view's main frame, before it starts.
+struct BrowserRequest {
+    QUrl url;
+    bool formSubmission = false;   // a form of the page was submitted
+    bool hasPostData = false;
+    QByteArray postData;           // the body the form posts, every byte of it
+    QByteArray contentType;        // its type as the form sends it
+    bool userAction = false;       // the submission followed a click or key of the user
+};
+
+// What a view reports to its control.
+struct BrowserEvents {
+    // Whether the control wants to see navigations (and submitted forms) at all.
+    std::function<bool()> watchesNavigation;
+    // Before a navigation of the main frame; true cancels it. A submitted
+    // form is reported once its body is known.
+    std::function<bool(const BrowserRequest&)> beforeNavigate;
+    // The history's states changed (or may have).
+    std::function<void(bool canGoBack, bool canGoForward)> historyChanged;
+};
+
+// One engine view, a child widget of the control.
+class BrowserView {
+public:
+    virtual ~BrowserView() = default;
+    virtual QWidget* Widget() = 0;
+    virtual void Load(const QUrl& url) = 0;
+    virtual QUrl Url() const = 0;
+    virtual void Reload() = 0;
+    virtual void Back() = 0;
+    virtual void Forward() = 0;
+};
+
+// The module's entry points (C names).
+inline constexpr int kBrowserInterfaceRevision = 1;
+inline constexpr char kBrowserRevisionSymbol[] = "vostrane_browser_revision";   // int (*)()
+inline constexpr char kBrowserMakeViewSymbol[] = "vostrane_browser_make_view";  // MakeBrowserView
+using BrowserRevisionFn = int (*)();
+using MakeBrowserView = BrowserView* (*)(QWidget* parent, const BrowserEvents& events);
+
+// Loads the module once per process (the first call); later calls return
+// what the first found. Null when the module is missing or broken: the user
+// is told once why, and the controls stay empty panes.
+MakeBrowserView BrowserEngine();
+// Whether the engine is loaded in this process.
+bool BrowserEngineLoaded();
+// Tests: the module file to load instead of the one beside the executable
+// ("" for that one again). Unless the engine is loaded already, the next
+// BrowserEngine() call tries again from there.
+void SetBrowserModulePath(const QString& path);
+
+}  // namespace Platform

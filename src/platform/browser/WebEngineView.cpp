@@ -1,0 +1,315 @@
+// The browser engine's half of the web-browser control, built as a module of
+// its own that the program loads when a window first needs a page (see
+// BrowserEngine.h): the engine's view, and the capture of submitted forms.
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <optional>
+
+#include "platform/browser/BrowserEngine.h"
+
+// ---- the page script that reports a submitted form -----------------------------------------
+//
+// The engine tells a form submission apart from other navigations and lets it
+// be cancelled, but it never hands over the body a POST form sends. A script in
+// the page's own world therefore rebuilds that body from the form, exactly as
+// the engine encodes it, and reports it as a console message that carries a
+// secret mark. The submission and the report reach the control in either order
+// and are paired here.
+//  - form.submit() fires no submit event, so the method is wrapped;
+//  - new FormData(form) leaves out the button that submitted, so that button's
+//    name and value are put in at its place in the form for the moment;
+//  - line breaks in names and values are sent as CR LF;
+//  - the page's character set is reported, the urlencoded body is built here.
+namespace {
+
+const char kFormScript[] = R"JS(
+(function () {
+  'use strict';
+  var mark = '@MARK@';
+  var log = console.log.bind(console);
+  var P = HTMLFormElement.prototype;
+  var get = function (proto, name) { return Object.getOwnPropertyDescriptor(proto, name).get; };
+  var formMethod = get(P, 'method'), formEnctype = get(P, 'enctype'), formAction = get(P, 'action');
+  var originalSubmit = P.submit;
+  function crlf(s) { return String(s).replace(/\r\n|\r|\n/g, '\r\n'); }
+  function attr(s, name) { return s && s.hasAttribute && s.hasAttribute(name) ? s.getAttribute(name) : null; }
+  function entries(form, s) {
+    var extra = [];
+    function add(n, v) {
+      var h = document.createElement('input');
+      h.type = 'hidden'; h.name = n; h.value = v;
+      if (s.hasAttribute('form')) h.setAttribute('form', s.getAttribute('form'));
+      s.parentNode.insertBefore(h, s);
+      extra.push(h);
+    }
+    if (s && s.parentNode) {
+      if (s.type === 'image') { var p = s.name ? s.name + '.' : ''; add(p + 'x', '0'); add(p + 'y', '0'); }
+      else if (s.name) add(s.name, s.value);
+    }
+    try { return new FormData(form); } finally { extra.forEach(function (h) { h.remove(); }); }
+  }
+  function base64(buffer) {
+    var bytes = new Uint8Array(buffer), text = '';
+    for (var i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+  function report(form, s) {
+    var method = attr(s, 'formmethod') !== null ? s.formMethod : formMethod.call(form);
+    var enctype = attr(s, 'formenctype') !== null ? s.formEnctype : formEnctype.call(form);
+    var action = attr(s, 'formaction') !== null ? s.formAction : formAction.call(form);
+    var fd = entries(form, s);
+    var msg = { method: method, enctype: enctype, action: action, charset: document.characterSet,
+                user: !!(navigator.userActivation && navigator.userActivation.isActive) };
+    if (method !== 'post' || enctype !== 'multipart/form-data') {
+      var list = [];
+      fd.forEach(function (v, n) { list.push([crlf(n), typeof v === 'string' ? crlf(v) : v.name]); });
+      msg.entries = list;
+      log(mark + JSON.stringify(msg));
+      return;
+    }
+    var body = new FormData();
+    fd.forEach(function (v, n) {
+      if (typeof v === 'string') body.append(crlf(n), crlf(v)); else body.append(crlf(n), v, v.name);
+    });
+    var r = new Response(body);
+    msg.contentType = r.headers.get('content-type');
+    r.arrayBuffer().then(function (b) { msg.body = base64(b); log(mark + JSON.stringify(msg)); });
+  }
+  window.addEventListener('submit', function (e) {
+    var form = e.target, s = e.submitter || null;
+    if (!(form instanceof HTMLFormElement)) return;
+    // After the page's own handlers: one of them may cancel the submission
+    // or change fields first, as happens before a browser builds the body.
+    setTimeout(function () { if (!e.defaultPrevented) report(form, s); }, 0);
+  }, true);
+  P.submit = function () {
+    try { report(this, null); } catch (x) {}
+    return originalSubmit.apply(this, arguments);
+  };
+})();
+)JS";
+
+// application/x-www-form-urlencoded of one text in the page's character set:
+// characters the set cannot hold are sent as "&#N;", as browsers do.
+QByteArray EncodeInCharset(const QString& text, const QString& charset) {
+    const QString cs = charset.toLower();
+    if (cs != "iso-8859-1" && cs != "windows-1252" && cs != "us-ascii") return text.toUtf8();
+    QByteArray out;
+    for (const uint c : text.toUcs4()) {
+        if (c <= 0xFF) out.append(static_cast<char>(c));
+        else out.append("&#" + QByteArray::number(c) + ";");
+    }
+    return out;
+}
+
+QByteArray UrlEncoded(const QByteArray& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == ' ') out.append('+');
+        else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-' ||
+                 c == '.' || c == '_')
+            out.append(static_cast<char>(c));
+        else {
+            out.append('%');
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+struct FormReport {
+    QUrl action;
+    bool post = false;
+    QByteArray body, contentType;
+    bool user = false;
+    QElapsedTimer age;
+};
+
+FormReport ParseReport(const QJsonObject& o) {
+    FormReport r;
+    r.action = QUrl(o.value("action").toString());
+    r.post = o.value("method").toString() == "post";
+    r.user = o.value("user").toBool();
+    const QString enctype = o.value("enctype").toString(), charset = o.value("charset").toString();
+    if (o.contains("body")) {
+        r.body = QByteArray::fromBase64(o.value("body").toString().toLatin1());
+        r.contentType = o.value("contentType").toString().toUtf8();
+    } else if (enctype == "text/plain") {
+        for (const QJsonValue& e : o.value("entries").toArray()) {
+            const QJsonArray pair = e.toArray();
+            r.body += EncodeInCharset(pair.at(0).toString(), charset) + "=" + EncodeInCharset(pair.at(1).toString(), charset) +
+                      "\r\n";
+        }
+        r.contentType = "text/plain";
+    } else {
+        QList<QByteArray> parts;
+        for (const QJsonValue& e : o.value("entries").toArray()) {
+            const QJsonArray pair = e.toArray();
+            parts << UrlEncoded(EncodeInCharset(pair.at(0).toString(), charset)) + "=" +
+                         UrlEncoded(EncodeInCharset(pair.at(1).toString(), charset));
+        }
+        r.body = parts.join('&');
+        r.contentType = "application/x-www-form-urlencoded";
+    }
+    r.age.start();
+    return r;
+}
+
+bool SameTarget(const QUrl& a, const QUrl& b) {
+    const auto strip = QUrl::RemoveQuery | QUrl::RemoveFragment;
+    return a.adjusted(strip) == b.adjusted(strip);
+}
+
+}  // namespace
+
+
+// ---- pairing submissions and reports ---------------------------------------------------------
+
+namespace {
+
+using Platform::BrowserEvents;
+using Platform::BrowserRequest;
+
+struct Capture : QWebEnginePage {
+    Capture(const BrowserEvents& events, QObject* parent) : QWebEnginePage(parent), events(events) {
+        mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QWebEngineScript script;
+        script.setName("vostrane-form-capture");
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(QString::fromUtf8(kFormScript).replace("@MARK@", mark));
+        scripts().insert(script);
+        // A submission whose report never comes (a page that stops the
+        // script) still reaches the handler, without a body.
+        wait.setSingleShot(true);
+        wait.setInterval(1500);
+        QObject::connect(&wait, &QTimer::timeout, this, [this] {
+            if (held) Dispatch(*held, nullptr, true);
+        });
+    }
+
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (replay) {
+            replay = false;
+            return true;
+        }
+        if (!isMainFrame || !events.watchesNavigation || !events.watchesNavigation()) return true;
+        if (type != NavigationTypeFormSubmitted) {
+            BrowserRequest n;
+            n.url = url;
+            return !events.beforeNavigate(n);
+        }
+        if (report && report->age.elapsed() < 3000 && SameTarget(report->action, url)) {
+            const FormReport r = *report;
+            return !Dispatch(url, &r, false);
+        }
+        // The body is not known yet: hold the submission until its report comes.
+        report.reset();
+        held = url;
+        wait.start();
+        return false;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
+        if (!message.startsWith(mark)) return;
+        const QJsonObject o = QJsonDocument::fromJson(message.mid(mark.size()).toUtf8()).object();
+        FormReport r = ParseReport(o);
+        if (held && SameTarget(r.action, *held)) {
+            Dispatch(*held, &r, true);
+            return;
+        }
+        report = r;
+    }
+
+    // Hands the submission to the handler; returns its cancel flag. A held
+    // submission that is let through is started again as it was sent.
+    bool Dispatch(const QUrl url, const FormReport* r, bool wasHeld) {   // a copy: `held` is cleared below
+        wait.stop();
+        held.reset();
+        report.reset();
+        BrowserRequest n;
+        n.url = url;
+        n.formSubmission = true;
+        if (r) {
+            n.userAction = r->user;
+            if (r->post) {
+                n.hasPostData = true;
+                n.postData = r->body;
+                n.contentType = r->contentType;
+            }
+        }
+        const bool cancel = events.beforeNavigate(n);
+        if (!cancel && wasHeld) {
+            replay = true;
+            if (r && r->post) {
+                QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+                request.setPostData(r->body);
+                request.setHeader("Content-Type", r->contentType);
+                load(request);
+            } else {
+                load(url);
+            }
+        }
+        return cancel;
+    }
+
+    BrowserEvents events;
+    QString mark;
+    std::optional<FormReport> report;
+    std::optional<QUrl> held;
+    QTimer wait;
+    bool replay = false;
+};
+
+// ---- the view ----------------------------------------------------------------------------------
+
+class View : public Platform::BrowserView {
+public:
+    View(QWidget* parent, const BrowserEvents& events) : view_(new QWebEngineView(parent)) {
+        // The page that reports submitted forms (a child of the view).
+        view_->setPage(new Capture(events, view_));
+        // The history is up to date only when the page has loaded; the
+        // address changes earlier.
+        auto check = [v = view_, events] {
+            if (events.historyChanged) events.historyChanged(v->history()->canGoBack(), v->history()->canGoForward());
+        };
+        QObject::connect(view_, &QWebEngineView::urlChanged, view_, check);
+        QObject::connect(view_, &QWebEngineView::loadFinished, view_, check);
+    }
+    // The widget belongs to its parent, which deletes it.
+    QWidget* Widget() override { return view_; }
+    void Load(const QUrl& url) override { view_->setUrl(url); }
+    QUrl Url() const override { return view_->url(); }
+    void Reload() override { view_->reload(); }
+    void Back() override { view_->back(); }
+    void Forward() override { view_->forward(); }
+
+private:
+    QWebEngineView* view_;
+};
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT int vostrane_browser_revision() { return Platform::kBrowserInterfaceRevision; }
+
+extern "C" Q_DECL_EXPORT Platform::BrowserView* vostrane_browser_make_view(QWidget* parent,
+                                                                           const Platform::BrowserEvents& events) {
+    return new View(parent, events);
+}

@@ -1,0 +1,84 @@
+// The watch of process ends: a child's reaping thread writes a byte into a
+// pipe, whose read end a socket notifier watches on the user-interface
+// thread; there the watched processes that have ended get their calls,
+// queued behind the events that wait. Nothing but the byte crosses threads.
+#include "platform/win/HandleTable.h"
+#include "platform/win/Process.h"
+
+#include <atomic>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "platform/vcl/QtBridge.h"
+
+namespace {
+
+struct Watch {
+    HANDLE process;
+    std::function<void()> onEnd;
+};
+
+// User-interface thread only.
+std::vector<Watch> g_watches;
+QPointer<QSocketNotifier> g_notifier;
+int g_wakeRead = -1;
+// Written by the reaping threads.
+std::atomic<int> g_wakeWrite{-1};
+
+void ServeWatches() {
+    char drained[64];
+    while (::read(g_wakeRead, drained, sizeof drained) > 0) {}
+    std::vector<std::function<void()>> due;
+    for (auto it = g_watches.begin(); it != g_watches.end();) {
+        DWORD code = 0;
+        if (!GetExitCodeProcess(it->process, &code)) {
+            it = g_watches.erase(it);   // the handle was closed: nobody waits any more
+        } else if (code != STILL_ACTIVE) {
+            due.push_back(std::move(it->onEnd));
+            it = g_watches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& call : due)
+        QTimer::singleShot(0, QCoreApplication::instance(), [call = std::move(call)] { Platform::Guard(call); });
+}
+
+bool StartNotifier() {
+    if (g_notifier) return true;
+    if (!QCoreApplication::instance()) return false;
+    if (g_wakeRead < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        g_wakeRead = fds[0];
+        g_wakeWrite = fds[1];
+    }
+    g_notifier = new QSocketNotifier(g_wakeRead, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(g_notifier.data(), &QSocketNotifier::activated, [] { ServeWatches(); });
+    return true;
+}
+
+}  // namespace
+
+void Platform::detail::WakeProcessWatch() {
+    const int fd = g_wakeWrite.load();
+    if (fd < 0) return;
+    const char byte = 1;
+    // A full pipe already holds a wake-up: the byte is not needed.
+    ssize_t ignored = ::write(fd, &byte, 1);
+    (void)ignored;
+}
+
+void Platform::WatchProcessEnd(HANDLE process, std::function<void()> onEnd) {
+    if (!onEnd || !StartNotifier()) return;
+    g_watches.push_back(Watch{process, std::move(onEnd)});
+    // It may have ended before it was watched.
+    detail::WakeProcessWatch();
+}

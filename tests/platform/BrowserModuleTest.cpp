@@ -1,0 +1,88 @@
+// The browser engine's module, missing or broken: the user is told once why
+// pages cannot be shown, the browser panes stay empty and everything else
+// goes on working.
+#include <QFile>
+#include <QString>
+
+#include "platform/browser/BrowserEngine.h"
+#include "platform/browser/CppWebBrowser.h"
+#include "platform/vcl/Forms.h"
+#include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class BrowserModuleTest : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        // ctest runs every test in a process of its own; a whole run of this
+        // program may have loaded the engine in an earlier test.
+        if (Platform::BrowserEngineLoaded()) GTEST_SKIP() << "an earlier test of this process loaded the browser engine";
+        StartApp();
+        boxes.clear();
+    }
+    void TearDown() override {
+        Platform::SetBrowserModulePath(QString());
+        vt::AppTest::TearDown();
+    }
+    void UseModule(const std::string& path) { Platform::SetBrowserModulePath(QString::fromStdString(path)); }
+};
+
+TEST_F(BrowserModuleTest, AMissingOrBrokenModuleIsReportedOnceAndThePaneStaysEmpty) {
+    const std::string page = Root() + "/page.html";
+    vt::WriteFile(page, "<html><body>a page</body></html>");
+    const std::string garbage = Root() + "/libvostrane_browser.so";
+    vt::WriteFile(garbage, std::string(4096, 'x'));
+    struct Case { const char* what; std::string path; const char* reason; };
+    const Case cases[] = {
+        {"missing", Root() + "/nowhere/libvostrane_browser.so", "/nowhere/libvostrane_browser.so is missing."},
+        {"not a library", garbage, "libvostrane_browser.so"},
+        {"another library", "/lib/x86_64-linux-gnu/libm.so.6", "is not the program's browser module."},
+        {"another build", STALE_BROWSER_MODULE, "belongs to another build of the program."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseModule(c.path);
+        boxes.clear();
+        TForm form(nullptr);
+        auto* first = new TCppWebBrowser(&form);
+        first->SetParent(&form);
+        auto* second = new TCppWebBrowser(&form);
+        second->SetParent(&form);
+        first->Navigate(page);
+        second->Navigate(page);
+        first->Refresh();
+        first->GoBack();
+        Pump(50);
+        ASSERT_EQ(boxes.size(), 1u) << "one message for the whole process";
+        EXPECT_EQ(boxes[0].type, mtError);
+        EXPECT_EQ(boxes[0].text.rfind("The web browser could not be started: pages cannot be shown.", 0), 0u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+        for (TCppWebBrowser* b : {first, second}) {
+            EXPECT_FALSE(b->EngineCreated());
+            EXPECT_EQ(b->View(), nullptr);
+            EXPECT_EQ(b->LocationURL(), "");
+        }
+    }
+    EXPECT_FALSE(Platform::BrowserEngineLoaded());
+}
+
+TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
+    UseModule(Root() + "/nowhere/libvostrane_browser.so");
+    MF_Start->Help2->Click();
+    MF_Sub->Edit2->SetText("sprintf");
+    char enter = 13;
+    MF_Sub->Edit2KeyPress(MF_Sub->Edit2, enter);
+    Pump(50);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 4);
+    EXPECT_EQ(MF_Sub->CppWebBrowser1->LocationURL(), "");
+    // The rest of the program goes on: a new script window opens.
+    MF_Start->New1Click(nullptr);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_GE(MF_Start->CurrentSlot(), 0);
+}
+
+}  // namespace
