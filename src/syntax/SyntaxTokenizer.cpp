@@ -37,6 +37,15 @@ bool IsSymbolChar(unsigned c)
     return -1;
 }
 
+// The end of the run of other identifier characters from p.
+template <class Classes>
+std::size_t OtherIdentRunEnd(const Classes& classes, const unsigned char* line, std::size_t p, std::size_t len)
+{
+    while (p < len && (classes[line[p]] & 2u))
+        ++p;
+    return p;
+}
+
 } // namespace
 
 bool TSyntaxParser::MatchAt(const TSyntaxBlock& block, std::size_t i, const std::string& text) const
@@ -419,11 +428,7 @@ inline bool TSyntaxParser::ScanIdentChars()
     FIdentStart = FPos;
     if (!IsFirst(At(FPos)))
         return false;
-    const TClassTable& classes = *FClasses;
-    std::size_t p = FPos + 1;
-    while (p < FLen && (classes[FLine[p]] & 2u))
-        ++p;
-    FPos = p;
+    FPos = OtherIdentRunEnd(*FClasses, FLine, FPos + 1, FLen);
     return true;
 }
 
@@ -509,11 +514,7 @@ bool TSyntaxParser::QuickToken(std::uint8_t& font)
     default:
         return false;
     }
-    const TClassTable& classes = *FClasses;
-    std::size_t p = identStart + 1;
-    while (p < FLen && (classes[FLine[p]] & 2u))
-        ++p;
-    FPos = p;
+    FPos = OtherIdentRunEnd(*FClasses, FLine, identStart + 1, FLen);
     FIdentStart = identStart;
     FDirectiveAllowed = false;
     FFullLineCommentAllowed = false;
@@ -658,9 +659,7 @@ TLineParseState TSyntaxParser::ParseFlatLine(std::uint8_t* const out)
                 break;
             }
             if (ident) {
-                pos = identStart + 1;
-                while (pos < len && (classes[line[pos]] & 2u))
-                    ++pos;
+                pos = OtherIdentRunEnd(classes, line, identStart + 1, len);
                 directiveAllowed = fullLineCommentAllowed = false;
                 font = identFont;
                 std::int32_t table = -1;

@@ -76,15 +76,21 @@ void CaseInsensitivePerl(TSyntaxScheme& s)
     s.SyntaxBlocks[0].CaseSensitive = false;
 }
 
+void AddPair(TBlockTokenList& list, const char* left, const char* right, std::int32_t fontID)
+{
+    TBlockToken& t = list.Add();
+    t.LeftDelimiter = left;
+    t.RightDelimiter = right;
+    t.FontID = fontID;
+}
+
 void AffixesAndDirectives(TSyntaxScheme& s)
 {
     BuildPerlScheme(s);
     TSyntaxBlock& b = s.SyntaxBlocks[0];
     b.UseSuffixedIdentifiers = b.UsePrefixedSuffixedIdentifiers = true;
     b.IdentSuffixes.Add().LeftDelimiter = "$";
-    TBlockToken& ps = b.IdentPrefixesSuffixes.Add();
-    ps.LeftDelimiter = "<%";
-    ps.RightDelimiter = "%>";
+    AddPair(b.IdentPrefixesSuffixes, "<%", "%>", -1);
     b.IdentPrefixes.Add().LeftDelimiter = "$$";   // after the one-character "$": never the first to match
     b.UseLineDirectives = true;
     b.LineDirectivePrefix = "=";
@@ -92,15 +98,9 @@ void AffixesAndDirectives(TSyntaxScheme& s)
     b.UseFullLineComments = true;
     b.FullLineCommentDelimiters.Add().LeftDelimiter = ";";
     b.UseMultiLineStrings = true;
-    TBlockToken& m = b.MultiLineStringDelimiters.Add();
-    m.LeftDelimiter = "<<";
-    m.RightDelimiter = ">>";
-    m.FontID = 5;
+    AddPair(b.MultiLineStringDelimiters, "<<", ">>", 5);
     b.UseMultiLineComments = true;
-    TBlockToken& c = b.MultiLineCommentDelimiters.Add();
-    c.LeftDelimiter = "rem";
-    c.RightDelimiter = "mer";
-    c.FontID = 4;
+    AddPair(b.MultiLineCommentDelimiters, "rem", "mer", 4);
     b.UseSuffixedNumbers = b.UseMultipleNumSuffixes = true;
     b.NumSuffixes.Add().LeftDelimiter = "q";
     b.FirstIdentChars.Include(',');
