@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -558,10 +559,16 @@ void TSyntaxLexer::styleText(int start, int end)
         if (styles_.size() < runLength)
             styles_.resize(runLength);
         char* const styles = styles_.data();
-        // Most texts hold no CR and no character 0: then no line is searched for them.
-        const bool crs = std::memchr(text, '\r', runLength) != nullptr;
-        const bool zeros = std::memchr(text, 0, runLength) != nullptr;
-        TUrlCandidates urlCandidates(text, runLength);
+        // Most texts hold no CR and no character 0: a long run is searched for
+        // them (and for what a URL needs) once, and then no line is. A short
+        // one (an edit, a screen) is searched line by line, since the run
+        // mostly stops after a line or two.
+        const bool wholeRun = runLength >= 16384;
+        const bool crs = !wholeRun || std::memchr(text, '\r', runLength) != nullptr;
+        const bool zeros = !wholeRun || std::memchr(text, 0, runLength) != nullptr;
+        std::optional<TUrlCandidates> runUrls;
+        if (wholeRun)
+            runUrls.emplace(text, runLength);
         std::size_t p = 0;
         const int runFirst = i;
         while (i <= last && p < runLength) {
@@ -588,7 +595,7 @@ void TSyntaxLexer::styleText(int start, int end)
             const TLineParseState endState = parser_->ParseLineMapped(std::string_view(text + p, parsedLength), state,
                                                                       std::span<std::uint8_t>(out, len), styleByte_);
             ++linesParsed_;
-            if (urls_ && len && urlCandidates.LineMayHoldUrl(p, q))
+            if (urls_ && len && (runUrls ? runUrls->LineMayHoldUrl(p, q) : TUrlCandidates(text + p, len).LineMayHoldUrl(0, len)))
                 MarkUrls(std::string_view(text + p, len), out, styleByte_[12]);
             for (std::size_t k = 0; k < eol; ++k)
                 out[len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
