@@ -1,8 +1,9 @@
 // Syntax colouring of Perl text in the editor engine: our line parser with
 // the built-in Perl scheme (through the editor's highlighter) against the
 // engine's own Perl lexer (QsciLexerPerl), side by side on the same text:
-//   - every .pm file of the perl core library, each as a document of its own;
-//   - one file of 100,000 lines made of them;
+//   - every .pm file of the perl core library, each as a document of its own,
+//     coloured as just loaded;
+//   - one file of 100,000 lines made of them, coloured as just loaded;
 //   - re-colouring after a one-character edit at the top, in the middle and
 //     at the end of that file: both colour what an editor does after a key,
 //     from the edit to the end of the screen (60 lines), the edit timed apart.
@@ -148,32 +149,39 @@ struct Engine {
     }
     bool Coloured() { return StyledToEnd(Editor, 0); }
     long long LinesParsed() const { return -1; }   // not counted by the engine
-    void ColourAll()
-    {
-        Editor.SendScintilla(Sci::SCI_CLEARDOCUMENTSTYLE);
-        Editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
-    }
+    // The engine's lexer colours the whole range whatever was coloured before.
+    void ColourAll() { Editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L); }
 };
 
+// Both colour documents just loaded: the text is set again before each round
+// (not timed), so that neither finds styles or line states of the round before.
 template <class E>
 void ColourCoreLibraryFiles(benchmark::State& state)
 {
     E e;
+    const std::vector<std::string>& files = Text().Files;
     std::vector<std::unique_ptr<QsciDocument>> docs;
-    for (const std::string& f : Text().Files) {
+    for (const std::string& f : files) {
         docs.push_back(std::make_unique<QsciDocument>());
         e.Editor.setDocument(*docs.back());
         e.Attach();   // the engine keeps the lexer per document
         SetBytes(e.Editor, f);
     }
     e.ColourAll();
-    if (!e.Coloured())
-        state.SkipWithError("the text was not coloured");
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            e.Editor.setDocument(*docs[i]);
+            SetBytes(e.Editor, files[i]);
+        }
+        state.ResumeTiming();
         for (const auto& d : docs) {
             e.Editor.setDocument(*d);
             e.ColourAll();
         }
+    }
+    if (!e.Coloured())
+        state.SkipWithError("the text was not coloured");
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(Text().FileLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -183,10 +191,14 @@ void ColourLargeFile(benchmark::State& state)
     E e;
     SetBytes(e.Editor, Text().Large);
     e.ColourAll();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetBytes(e.Editor, Text().Large);
+        state.ResumeTiming();
+        e.ColourAll();
+    }
     if (!e.Coloured())
         state.SkipWithError("the text was not coloured");
-    for (auto _ : state)
-        e.ColourAll();
     state.counters["lines/s"] = benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 

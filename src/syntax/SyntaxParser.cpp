@@ -68,6 +68,8 @@ TSyntaxParser::TSyntaxParser() : FDefaultAttr(this)
     GlobalOptionListeners().push_back(this);
     FClasses = &FNoClasses;
     FStart = &FNoStarts;
+    FQuickTable = &FNoQuick;
+    FFontMap = IdentityFontMap().data();
 }
 
 TSyntaxParser::~TSyntaxParser()
@@ -172,25 +174,13 @@ void TSyntaxParser::TKeywordIndex::BuildHash()
             Texts.push_back(e);
             Slots[k] = TSlot{static_cast<std::uint32_t>(Texts.size()), h};
         }
+    Filter.assign(Texts.empty() ? 0 : 1024, 0);
+    for (const TKeywordEntry& e : Texts) {
+        const std::uint32_t k = FilterKey(e.Text);
+        Filter[k >> 6] |= std::uint64_t{1} << (k & 63);
+    }
 }
 
-std::int32_t TSyntaxParser::TKeywordIndex::Find(std::string_view token, std::uint32_t h) const
-{
-    const unsigned c = static_cast<unsigned char>(token[0]);
-    const std::size_t n = token.size();
-    // Bit 0 stands for the lengths of 64 and more.
-    if (!(Lengths[c] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})) || Slots.empty())
-        return -1;
-    const std::size_t mask = Slots.size() - 1;
-    for (std::size_t k = h & mask; Slots[k].Entry != 0; k = (k + 1) & mask) {
-        if (Slots[k].Hash != h)
-            continue;
-        const TKeywordEntry& e = Texts[Slots[k].Entry - 1];
-        if (e.Text.size() == n && std::memcmp(e.Text.data(), token.data(), n) == 0)
-            return e.Table;
-    }
-    return -1;
-}
 
 void TSyntaxParser::BuildClassTables()
 {
@@ -207,6 +197,7 @@ void TSyntaxParser::BuildClassTables()
 
     FKeywordIndex.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), {});
     FStarts.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), TStartTable{});
+    FQuick.assign(static_cast<std::size_t>(FScheme.SyntaxBlocks.Count()), TQuickTable{});
     i = 0;
     for (const TSyntaxBlock& b : FScheme.SyntaxBlocks) {
         TKeywordIndex& index = FKeywordIndex[i];
@@ -224,7 +215,6 @@ void TSyntaxParser::BuildClassTables()
                     if (q > p + 1 && static_cast<unsigned char>(bucket[p + 1]) == c) {
                         const std::size_t n = q - p - 1;
                         index.Entries[c].push_back({bucket.substr(p + 1, n), static_cast<std::int32_t>(t)});
-                        index.Lengths[c] |= n < 64 ? std::uint64_t{1} << n : std::uint64_t{1};
                     }
                     p = q;
                 }
@@ -264,11 +254,57 @@ void TSyntaxParser::BuildClassTables()
         for (const std::string& o : b.IdentPrefixTexts) add(o, kIdentPrefix);
         for (const TBlockToken& t : b.IdentPrefixesSuffixes) if (t.UseToken) add(t.LeftDelimiter, kIdentPrefixSuffix);
         add(b.LineDirectivePrefix, kDirective);
+        BuildQuickTable(b, FBlockClasses[i], starts, FQuick[i]);
         ++i;
     }
     const bool inRange = FCurrentBlockIndex >= 0 && static_cast<std::size_t>(FCurrentBlockIndex) < FBlockClasses.size();
     FClasses = inRange ? &FBlockClasses[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoClasses;
     FStart = inRange ? &FStarts[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoStarts;
+    FQuickTable = inRange ? &FQuick[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoQuick;
+}
+
+// Which bytes begin a token that NextToken would settle without a rule
+// matching: blanks and free symbols always come first; a first identifier
+// character that no rule text (opener, prefix, directive) begins with and
+// that is no digit can only begin an identifier, which no suffix can extend
+// when the block has none; a byte that only identifier prefixes begin, the
+// first of them being that byte alone, is that prefix, and with a first
+// identifier character after it begins a prefixed identifier.
+void TSyntaxParser::BuildQuickTable(const TSyntaxBlock& b, const TClassTable& classes, const TStartTable& starts,
+                                    TQuickTable& quick) const
+{
+    const auto length = [](const std::string& t) { return t.size() & 0xFF; };   // the length that matches
+    bool suffixes = false;
+    if (b.UseSuffixedIdentifiers)
+        for (const std::string& t : b.IdentSuffixTexts)
+            suffixes = suffixes || length(t) != 0;
+    const bool exact = (b.MatchAt ? b.MatchAt : (b.CaseSensitive ? MatchExact : MatchIgnoreCase)) == MatchExact;
+    const auto fold = [exact](unsigned c) { return !exact && c >= 'a' && c <= 'z' ? c - 32 : c; };
+    for (unsigned c = 1; c < 256; ++c) {
+        std::uint8_t kind = kSlowToken;
+        if (c <= 32)
+            kind = kBlankRun;
+        else if (FFreeSymbol[c])
+            kind = kFreeSymbolRun;
+        else if (c >= '0' && c <= '9')
+            kind = kSlowToken;
+        else if (starts[c] == 0 && (classes[c] & 1u) && !suffixes)
+            kind = kIdentifier;
+        else if (starts[c] == kIdentPrefix && b.UsePrefixedIdentifiers) {
+            // The first prefix that can match here must be this byte alone.
+            for (std::size_t k = 0; k < b.IdentPrefixTexts.size(); ++k) {
+                const std::string& t = b.IdentPrefixTexts[k];
+                if (length(t) == 0 || fold(static_cast<unsigned char>(t[0])) != fold(c))
+                    continue;
+                if (length(t) == 1 && k < 256) {
+                    kind = kPrefixed;
+                    quick.Prefix[c] = static_cast<std::uint8_t>(k);
+                }
+                break;
+            }
+        }
+        quick.Kind[c] = kind;
+    }
 }
 
 void TSyntaxParser::EnsureTables()
@@ -361,6 +397,7 @@ std::int32_t TSyntaxParser::EnterBlock(std::uint32_t value, TEnterHow how)
     const bool inRange = static_cast<std::size_t>(FCurrentBlockIndex) < FBlockClasses.size();
     FClasses = inRange ? &FBlockClasses[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoClasses;
     FStart = inRange ? &FStarts[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoStarts;
+    FQuickTable = inRange ? &FQuick[static_cast<std::size_t>(FCurrentBlockIndex)] : &FNoQuick;
     FMode = pmNormal;
     FDelimiterIndex = top.DelimiterIndex;
     FCaseFlag = FCurrentBlock->CaseSensitive;
@@ -368,6 +405,7 @@ std::int32_t TSyntaxParser::EnterBlock(std::uint32_t value, TEnterHow how)
         FDelimitersInBlock = FDelimiterIndex >= 0 && FDelimiterIndex < FCurrentBlock->BlockDelimiters.Count() &&
                              FCurrentBlock->BlockDelimiters[FDelimiterIndex].DelimitersArePartOfBlock;
     FStackIndex = result;
+    CacheTokenFonts();
     return result;
 }
 
@@ -464,7 +502,7 @@ std::int32_t ItemFontID(const List& list, const std::vector<std::int32_t>& items
 
 } // namespace
 
-inline std::uint8_t TSyntaxParser::TokenFontID() const
+std::uint8_t TSyntaxParser::TokenFontID() const
 {
     const TSyntaxBlock& b = *FCurrentBlock;
     std::int32_t id = b.FIText;
@@ -489,6 +527,18 @@ inline std::uint8_t TSyntaxParser::TokenFontID() const
     return v;
 }
 
+void TSyntaxParser::CacheTokenFonts()
+{
+    const TSyntaxBlock& b = *FCurrentBlock;
+    const auto low = [&b](std::int32_t id) {
+        const auto v = static_cast<std::uint8_t>(id & 0xFF);
+        return v == 255 ? static_cast<std::uint8_t>(b.FIText & 0xFF) : v;
+    };
+    FTextFont = low(b.FIText);
+    FSymbolFont = low(b.UseSymbols ? b.FISymbol : b.FIText);
+    FIdentFont = low(b.UseIdentifiers ? b.FIIdentifier : b.FIText);
+}
+
 // ---------------------------------------------------------------------------
 // One line
 
@@ -499,6 +549,35 @@ namespace {
 constexpr int MaxBlockRoundsPerPosition = 2 * 256 + 8;
 } // namespace
 
+const std::array<std::uint8_t, 256>& IdentityFontMap()
+{
+    static const std::array<std::uint8_t, 256> map = [] {
+        std::array<std::uint8_t, 256> m{};
+        for (std::size_t i = 0; i < m.size(); ++i)
+            m[i] = static_cast<std::uint8_t>(i);
+        return m;
+    }();
+    return map;
+}
+
+TLineParseState TSyntaxParser::ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
+                                               const std::array<std::uint8_t, 256>& map)
+{
+    // Every byte is written: the tokens cover the text, and what lies beyond
+    // it gets map[0].
+    const std::size_t len = std::min(text.size(), attrs.size());
+    if (len == 0 || FScheme.SyntaxBlocks.Empty()) {
+        std::fill(attrs.begin(), attrs.end(), map[0]);
+        return state;
+    }
+    if (len < attrs.size())
+        std::fill(attrs.begin() + static_cast<std::ptrdiff_t>(len), attrs.end(), map[0]);
+    FFontMap = map.data();
+    const TLineParseState end = ParseText(text.substr(0, len), state, attrs.data());
+    FFontMap = IdentityFontMap().data();
+    return end;
+}
+
 TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs)
 {
     // The line ends at its first character 0, and never goes past the buffer.
@@ -507,13 +586,25 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
         len = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
     if (len == 0 || FScheme.SyntaxBlocks.Empty())
         return state;   // an empty line passes every state on
+    return ParseText(text.substr(0, len), state, attrs.data());
+}
 
+TLineParseState TSyntaxParser::ParseText(std::string_view text, TLineParseState state, std::uint8_t* const out)
+{
+    const std::size_t len = text.size();
     EnsureTables();
     FLine = reinterpret_cast<const unsigned char*>(text.data());
     FLen = len;
 
     const std::uint32_t stackIndex = state >> 24;
-    EnterBlock(stackIndex, TEnterHow::Validate);
+    // A line that starts at the root while the parser is there already (as
+    // every line of a scheme without child blocks does) only takes the fonts again.
+    if (QuickScan && stackIndex == 0 && FStackIndex == 0 && FCurrentBlockIndex == 0 && !FScheme.BlockStacks.empty() &&
+        FScheme.BlockStacks[0] && FScheme.BlockStacks[0]->BlockIndex == 0 &&
+        FStackParent.size() == FScheme.BlockStacks.size() && FCurrentBlock == &FScheme.SyntaxBlocks.Items(0))
+        CacheTokenFonts();
+    else
+        EnterBlock(stackIndex, TEnterHow::Validate);
     FDelimitersInBlock = (state >> 23) & 1u;
     FCaseFlag = (state >> 22) & 1u;
     FDelimiterIndex = static_cast<std::int32_t>((state >> 16) & 0x3F);
@@ -544,6 +635,8 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
     // a line that starts there stays there, so this is settled once per line.
     const bool noBlocks =
         FCurrentBlockIndex == 0 && FCurrentBlock->OuterOpeners.empty() && FCurrentBlock->InnerOpeners.empty();
+    if (noBlocks && !wantText && QuickScan)
+        return ParseFlatLine(out);
 
     for (;;) {
         FTokenKind = stText;
@@ -596,25 +689,28 @@ TLineParseState TSyntaxParser::ParseLine(std::string_view text, TLineParseState 
         if (FPos >= FLen)
             return ComposeState();
 
-        NextToken();
+        std::uint8_t font;
+        if (FMode != pmNormal || !QuickScan || !QuickToken(font)) {
+            NextToken();
 
-        // Both stay false once a token has ended them.
-        if (FDirectiveAllowed || FFullLineCommentAllowed) {
-            FDirectiveAllowed = FDirectiveAllowed && FTokenKind <= stLineDirective;
-            FFullLineCommentAllowed = FFullLineCommentAllowed && FTokenKind == stText;
+            // Both stay false once a token has ended them.
+            if (FDirectiveAllowed || FFullLineCommentAllowed) {
+                FDirectiveAllowed = FDirectiveAllowed && FTokenKind <= stLineDirective;
+                FFullLineCommentAllowed = FFullLineCommentAllowed && FTokenKind == stText;
+            }
+            font = TokenFontID();
         }
-
-        const std::uint8_t font = TokenFontID();
+        font = FFontMap[font];
         if (FPos - tokenStart <= 8 && tokenStart + 8 <= FLen) {
             // One 8-byte store; the bytes past the token belong to the tokens
             // that follow it on the line, which write them again.
             const std::uint64_t fill = font * 0x0101010101010101ull;
-            std::memcpy(attrs.data() + tokenStart, &fill, 8);
+            std::memcpy(out + tokenStart, &fill, 8);
         } else if (FPos - tokenStart <= 8) {
             for (std::size_t k = tokenStart; k < FPos; ++k)
-                attrs[k] = font;
+                out[k] = font;
         } else {
-            std::memset(attrs.data() + tokenStart, font, FPos - tokenStart);
+            std::memset(out + tokenStart, font, FPos - tokenStart);
         }
 
         if (wantText) {

@@ -6,6 +6,7 @@
 
 #include "syntax/SyntaxScheme.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,9 @@ enum TSyntaxToken : std::int32_t {
 
 class TSimpleParser;
 
+// The FontID map that writes every FontID as itself.
+const std::array<std::uint8_t, 256>& IdentityFontMap();
+
 // An editor text buffer attached to a parser: told when the parser's fonts
 // (and so possibly its scheme) changed, and when the parser goes away.
 class ISyntaxBuffer {
@@ -78,6 +82,18 @@ public:
 
     // Colours one line: one FontID byte per character of attrs; returns the end state.
     virtual TLineParseState ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs) = 0;
+    // The same for a text that holds no character 0, each FontID written as
+    // map[FontID] (the byte the editor draws it with); bytes of attrs past the
+    // text get map[0]. This one maps afterwards; a parser may map as it writes.
+    virtual TLineParseState ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
+                                            const std::array<std::uint8_t, 256>& map)
+    {
+        std::fill(attrs.begin(), attrs.end(), std::uint8_t{0});
+        const TLineParseState end = ParseLine(text, state, attrs);
+        for (std::uint8_t& a : attrs)
+            a = map[a];
+        return end;
+    }
     // The font and background to draw a FontID with (-1: the default).
     virtual const TFontRecord& GetFont(std::int32_t fontID) const = 0;
     virtual bool GetBackColor(std::int32_t fontID, TColor& color) const = 0;
@@ -116,12 +132,20 @@ public:
 
     TGetTokenEvent OnGetToken;
 
+    // Tokens that their first byte settles, and whole lines of a scheme whose
+    // root enters no block, are scanned on a quick path. Off, every token
+    // goes through the rules one by one: the plain reading, which the quick
+    // path must match byte for byte (tests compare the two).
+    bool QuickScan = true;
+
     // After the owner has set the scheme and the default attribute: Reset.
     void Loaded() { Reset(); }
 
     const TFontRecord& GetFont(std::int32_t fontID) const override;
     bool GetBackColor(std::int32_t fontID, TColor& color) const override;
     TLineParseState ParseLine(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs) override;
+    TLineParseState ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
+                                    const std::array<std::uint8_t, 256>& map) override;
 
     // Compiles the scheme and resets the parse state.
     void Reset() override;
@@ -213,7 +237,7 @@ private:
 
     // Per block, for each first byte: every text that, framed by two commas,
     // occurs in a compiled keyword table's bucket of that byte, with the first
-    // table that holds it, and a mask of the lengths (below 64) there are.
+    // table that holds it, and a filter that rules most other tokens out.
     // Looking a token up here gives what searching ",token," in the buckets
     // gives, for every token without a comma, without walking the buckets.
     struct TKeywordEntry {
@@ -222,7 +246,9 @@ private:
     };
     struct TKeywordIndex {
         std::array<std::vector<TKeywordEntry>, 256> Entries;
-        std::array<std::uint64_t, 256> Lengths{};
+        // One bit per filter key (FilterKey) of the texts: a token whose bit
+        // is clear is no keyword, found with one look-up.
+        std::vector<std::uint64_t> Filter;
         // The same texts in an open-addressed hash table (a power of two in
         // size, at most half full), each with the first table that holds it.
         struct TSlot {
@@ -246,14 +272,46 @@ private:
             h ^= static_cast<unsigned char>(token[n / 2]) * 0x27D4EB2Fu;
             return h ^ (h >> 15);
         }
-        // Whether some text has the token's first byte and length (bit 0 stands for 64 and more).
-        bool MayHold(std::string_view token) const
+        // 16 bits from the length and the first, second and last bytes.
+        static std::uint32_t FilterKey(std::string_view token)
         {
             const std::size_t n = token.size();
-            return (Lengths[static_cast<unsigned char>(token[0])] & (n < 64 ? std::uint64_t{1} << n : std::uint64_t{1})) != 0;
+            const std::uint32_t bytes = static_cast<unsigned char>(token[0]) |
+                                        static_cast<std::uint32_t>(static_cast<unsigned char>(token[n > 1 ? 1 : 0])) << 8 |
+                                        static_cast<std::uint32_t>(static_cast<unsigned char>(token[n - 1])) << 16;
+            return (bytes * 0x9E3779B1u + static_cast<std::uint32_t>(n) * 0x85EBCA77u) >> 16;
         }
-        // The first table that holds the token, given its HashOf; -1 when none.
-        std::int32_t Find(std::string_view token, std::uint32_t hash) const;
+        // Whether some text has the token's filter key (not empty).
+        bool MayHold(std::string_view token) const
+        {
+            if (Filter.empty())
+                return false;
+            const std::uint32_t k = FilterKey(token);
+            return (Filter[k >> 6] >> (k & 63)) & 1u;
+        }
+        // The first table that holds the token (not empty); -1 when none.
+        std::int32_t Find(std::string_view token) const
+        {
+            if (!MayHold(token) || Slots.empty())
+                return -1;
+            const std::size_t n = token.size();
+            const std::uint32_t h = HashOf(token);
+            const std::size_t mask = Slots.size() - 1;
+            for (std::size_t k = h & mask; Slots[k].Entry != 0; k = (k + 1) & mask) {
+                if (Slots[k].Hash != h)
+                    continue;
+                const TKeywordEntry& e = Texts[Slots[k].Entry - 1];
+                if (e.Text.size() != n)
+                    continue;
+                // Keywords are short: a plain loop, no library call.
+                std::size_t i = 0;
+                while (i < n && e.Text[i] == token[i])
+                    ++i;
+                if (i == n)
+                    return e.Table;
+            }
+            return -1;
+        }
     };
     std::vector<TKeywordIndex> FKeywordIndex;
 
@@ -269,6 +327,38 @@ private:
     const TStartTable* FStart = nullptr;
     TStartTable FNoStarts{};
     bool CanStart(std::uint16_t rule) const { return ((*FStart)[At(FPos)] & rule) != 0; }
+
+    // Per block and byte: the tokens of normal mode that are settled by the
+    // byte they begin with, without trying the rules one by one. Every other
+    // byte (and any other mode) goes through NextToken.
+    enum : std::uint8_t {
+        kSlowToken = 0,     // NextToken decides
+        kBlankRun = 1,      // blanks: no rule is tried before them
+        kFreeSymbolRun = 2, // free symbol characters
+        kIdentifier = 3,    // a first identifier character that no rule text begins with (and no identifier suffix exists)
+        kPrefixed = 4,      // a one-character identifier prefix that no other rule text begins with
+    };
+    struct TQuickTable {
+        std::array<std::uint8_t, 256> Kind{};
+        std::array<std::uint8_t, 256> Prefix{};   // for kPrefixed: the prefix's position in IdentPrefixTexts
+    };
+    std::vector<TQuickTable> FQuick;
+    const TQuickTable* FQuickTable = nullptr;
+    TQuickTable FNoQuick{};
+    // What each FontID is written as: itself, or what ParseLineMapped was given.
+    const std::uint8_t* FFontMap = nullptr;
+    // The FontIDs of the current block's blanks, symbols and identifiers, as TokenFontID gives them.
+    std::uint8_t FTextFont = 0, FSymbolFont = 0, FIdentFont = 0;
+    void CacheTokenFonts();
+    void BuildQuickTable(const TSyntaxBlock& b, const TClassTable& classes, const TStartTable& starts, TQuickTable& quick) const;
+    // Scans the token at Position when its first byte settles it (normal mode
+    // only): sets TokenKind, Position and what NextToken would set, and gives
+    // its FontID. False: NextToken scans it.
+    bool QuickToken(std::uint8_t& font);
+    // ParseLine for a line that holds no character 0 (and is not empty), into one byte per character.
+    TLineParseState ParseText(std::string_view text, TLineParseState state, std::uint8_t* out);
+    // ParseLine for a line at the root of a scheme whose root enters no block, without a token handler.
+    TLineParseState ParseFlatLine(std::uint8_t* out);
 
     std::size_t FIdentStart = 0;   // where the identifier characters of the last scan began
     std::string FKeyBuffer;   // ",token," for the keyword lookup

@@ -2,6 +2,8 @@
 // only on the compiled tables of the current block.
 #include "syntax/SyntaxParser.h"
 
+#include <cstring>
+
 namespace {
 
 bool IsBlank(unsigned c) { return c >= 1 && c <= 32; }
@@ -33,6 +35,15 @@ bool IsSymbolChar(unsigned c)
                 return static_cast<std::int32_t>(t);
     }
     return -1;
+}
+
+// The end of the run of other identifier characters from p.
+template <class Classes>
+std::size_t OtherIdentRunEnd(const Classes& classes, const unsigned char* line, std::size_t p, std::size_t len)
+{
+    while (p < len && (classes[line[p]] & 2u))
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -417,11 +428,7 @@ inline bool TSyntaxParser::ScanIdentChars()
     FIdentStart = FPos;
     if (!IsFirst(At(FPos)))
         return false;
-    const TClassTable& classes = *FClasses;
-    std::size_t p = FPos + 1;
-    while (p < FLen && (classes[FLine[p]] & 2u))
-        ++p;
-    FPos = p;
+    FPos = OtherIdentRunEnd(*FClasses, FLine, FPos + 1, FLen);
     return true;
 }
 
@@ -456,7 +463,7 @@ inline bool TSyntaxParser::ScanIdentChars()
             comma |= ch == ',';
     }
     if (!comma && indexed) {
-        table = mayHold ? index->Find(token, TKeywordIndex::HashOf(token)) : -1;
+        table = mayHold ? index->Find(token) : -1;
     } else {
         table = FindFramedKeyword(b, token);
     }
@@ -465,6 +472,58 @@ inline bool TSyntaxParser::ScanIdentChars()
     FTokenKind = stKeyword;
     FMode = pmNormal;
     FItemIndex = table;
+    return true;
+}
+
+bool TSyntaxParser::QuickToken(std::uint8_t& font)
+{
+    const std::size_t start = FPos;   // before the line end
+    const unsigned c = FLine[start];
+    const TQuickTable& quick = *FQuickTable;
+    std::size_t identStart = start;
+    switch (quick.Kind[c]) {
+    case kBlankRun: {
+        std::size_t p = start + 1;
+        while (p < FLen && IsBlank(FLine[p]))
+            ++p;
+        FPos = p;
+        FTokenKind = stText;
+        font = FTextFont;
+        return true;
+    }
+    case kFreeSymbolRun: {
+        std::size_t p = start + 1;
+        while (p < FLen && FFreeSymbol[FLine[p]])
+            ++p;
+        FPos = p;
+        FTokenKind = stSymbol;
+        FDirectiveAllowed = false;
+        FFullLineCommentAllowed = false;
+        font = FSymbolFont;
+        return true;
+    }
+    case kIdentifier:
+        break;
+    case kPrefixed:
+        // The prefix alone, or before no identifier, is left to NextToken.
+        if (start + 1 >= FLen || !IsFirst(FLine[start + 1]))
+            return false;
+        identStart = start + 1;
+        FItemIndex = quick.Prefix[c];
+        break;
+    default:
+        return false;
+    }
+    FPos = OtherIdentRunEnd(*FClasses, FLine, identStart + 1, FLen);
+    FIdentStart = identStart;
+    FDirectiveAllowed = false;
+    FFullLineCommentAllowed = false;
+    if (FCurrentBlock->UseKeywords && MatchKeyword(start)) {
+        font = TokenFontID();
+        return true;
+    }
+    FTokenKind = stIdentifier;
+    font = FIdentFont;
     return true;
 }
 
@@ -533,4 +592,119 @@ bool TSyntaxParser::ScanIdentifier()
         FPos = start;
     }
     return found;
+}
+
+// A line that starts at the root of a scheme whose root enters no block, with
+// no token handler: the loop of ParseLine without its block phase, which never
+// runs there. The tokens that their first byte settles are scanned here, on
+// local copies of the position and the line, since every write into the
+// attribute buffer could otherwise change any field as far as the compiler
+// knows; every other token goes through NextToken as in ParseLine.
+TLineParseState TSyntaxParser::ParseFlatLine(std::uint8_t* const out)
+{
+    const unsigned char* const line = FLine;
+    const std::size_t len = FLen;
+    const TSyntaxBlock& b = *FCurrentBlock;
+    const TQuickTable& quick = *FQuickTable;
+    const TClassTable& classes = *FClasses;
+    const auto* const freeSymbol = FFreeSymbol.data();
+    const std::uint8_t* const map = FFontMap;
+    const std::uint8_t textFont = map[FTextFont], symbolFont = map[FSymbolFont], identFont = map[FIdentFont];
+    // Keywords are looked up here when the token can hold no comma and is
+    // compared as it stands; otherwise MatchKeyword does it.
+    const TKeywordIndex* const index =
+        b.UseKeywords && !b.KeywordTables.empty() && b.CaseSensitive && static_cast<std::size_t>(FCurrentBlockIndex) < FKeywordIndex.size() &&
+                FKeywordIndex[static_cast<std::size_t>(FCurrentBlockIndex)].CommaOnlyFirst
+            ? &FKeywordIndex[static_cast<std::size_t>(FCurrentBlockIndex)]
+            : nullptr;
+
+    std::uint8_t mode = FMode;
+    bool directiveAllowed = true, fullLineCommentAllowed = true;
+    std::size_t pos = 0;
+    while (pos < len) {
+        const std::size_t start = pos;
+        std::uint8_t font = textFont;
+        bool quickDone = false;
+        if (mode == pmNormal) {
+            const unsigned c = line[pos];
+            std::size_t identStart = 0;
+            bool ident = false;
+            switch (quick.Kind[c]) {
+            case kBlankRun:
+                ++pos;
+                while (pos < len && line[pos] - 1u < 32u)
+                    ++pos;
+                quickDone = true;
+                break;
+            case kFreeSymbolRun:
+                ++pos;
+                while (pos < len && freeSymbol[line[pos]])
+                    ++pos;
+                directiveAllowed = fullLineCommentAllowed = false;
+                font = symbolFont;
+                quickDone = true;
+                break;
+            case kIdentifier:
+                identStart = start;
+                ident = true;
+                break;
+            case kPrefixed:
+                if (pos + 1 < len && (classes[line[pos + 1]] & 1u)) {
+                    identStart = start + 1;
+                    FItemIndex = quick.Prefix[c];
+                    ident = true;
+                }
+                break;
+            default:
+                break;
+            }
+            if (ident) {
+                pos = OtherIdentRunEnd(classes, line, identStart + 1, len);
+                directiveAllowed = fullLineCommentAllowed = false;
+                font = identFont;
+                std::int32_t table = -1;
+                if (index && line[identStart] != ',') {
+                    table = index->Find(std::string_view(reinterpret_cast<const char*>(line) + start, pos - start));
+                } else if (b.UseKeywords) {
+                    FPos = pos;
+                    FIdentStart = identStart;
+                    if (MatchKeyword(start))
+                        table = FItemIndex;
+                }
+                if (table >= 0) {
+                    FTokenKind = stKeyword;
+                    FItemIndex = table;
+                    font = map[TokenFontID()];
+                }
+                quickDone = true;
+            }
+        }
+        if (!quickDone) {
+            FPos = pos;
+            FDirectiveAllowed = directiveAllowed;
+            FFullLineCommentAllowed = fullLineCommentAllowed;
+            FTokenKind = stText;
+            NextToken();
+            if (directiveAllowed || fullLineCommentAllowed) {
+                directiveAllowed = directiveAllowed && FTokenKind <= stLineDirective;
+                fullLineCommentAllowed = fullLineCommentAllowed && FTokenKind == stText;
+            }
+            font = map[TokenFontID()];
+            pos = FPos;
+            mode = FMode;
+        }
+        // One 8-byte store for a short token; the bytes past it belong to the
+        // tokens that follow on the line, which write them again.
+        const std::size_t n = pos - start;
+        if (n <= 8 && start + 8 <= len) {
+            const std::uint64_t fill = font * 0x0101010101010101ull;
+            std::memcpy(out + start, &fill, 8);
+        } else {
+            std::memset(out + start, font, n);
+        }
+    }
+    FPos = pos;
+    FDirectiveAllowed = directiveAllowed;
+    FFullLineCommentAllowed = fullLineCommentAllowed;
+    return ComposeState();
 }

@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -288,6 +292,85 @@ TEST_F(SyntaxLexerTest, ParserGoingAwayLeavesThePlainText)
     EXPECT_EQ(memo->SyntaxParser(), nullptr);
     Colour();
     EXPECT_EQ(StyleAt(0, 0), TSyntaxLexer::FirstEngineStyle);
+}
+
+// Text with every kind of line end, characters 0, URLs and what looks like
+// them, and lines that end inside strings (states other than 0).
+std::string GeneratedText(unsigned seed, int lines)
+{
+    static const char* const pieces[] = {
+        "my $x = ", "print", " ", "\t", "\"open", "'str'", "# c ", "http://a.b/c?d=1", "(http://x.y).", "www.x.org",
+        "Www.y", "wWw.z", "WWW.Q.R", "mailto:x@y", "news:a.b", "ftp://f", "file:///p", "HTTPS://X", "Foo::Bar",
+        "to:", "ws:", "e://", "a.b", "::", "$h{'k'}", "0x1F", "-7", "@ARGV", "\\", "=pod", "sub f {", "}", ";"};
+    static const char* const ends[] = {"\n", "\n", "\n", "\n", "\r\n", "\r"};
+    std::mt19937 rng(seed);
+    std::string text;
+    for (int l = 0; l < lines; ++l) {
+        const int n = static_cast<int>(rng() % 9);
+        for (int k = 0; k < n; ++k)
+            text += pieces[rng() % std::size(pieces)];
+        if (rng() % 61 == 0)
+            text += std::string(1, '\0') + "after a zero http://z.z";
+        text += ends[rng() % std::size(ends)];
+    }
+    return text;
+}
+
+TEST_F(SyntaxLexerTest, ColoursMatchAPlainReadingOfEachLine)
+{
+    TSyntaxParser plain;
+    LoadBuiltInPerlScheme(plain);
+    plain.QuickScan = false;
+    // What the editor must hold: each line (as the engine cuts lines) read
+    // by the plain parser from the state the line before ended in, its URLs
+    // marked, every FontID drawn in its engine style, line ends in the default.
+    auto expectPlainReading = [&](const std::string& text) {
+        Colour();
+        ASSERT_EQ(Send(Sci::SCI_GETENDSTYLED), static_cast<long>(text.size()));
+        TLineParseState state = 0;
+        std::size_t p = 0;
+        for (long line = 0; p <= text.size(); ++line) {
+            std::size_t q = text.find_first_of("\r\n", p);
+            if (q == std::string::npos)
+                q = text.size();
+            const std::size_t eol = q == text.size() ? 0 : text.compare(q, 2, "\r\n") == 0 ? 2 : 1;
+            const std::string_view bytes(text.data() + p, q - p);
+            std::vector<std::uint8_t> attrs;
+            TSimpleParser::InitLineAttrs(attrs, bytes.size());
+            state = plain.ParseLine(bytes, state, attrs);
+            MarkUrls(bytes, attrs.data(), 12);
+            for (std::size_t k = 0; k < bytes.size(); ++k)
+                ASSERT_EQ(Send(Sci::SCI_GETSTYLEAT, p + k), lexer->EngineStyleOf(attrs[k])) << "line " << line << " column " << k;
+            for (std::size_t k = 0; k < eol; ++k)
+                ASSERT_EQ(Send(Sci::SCI_GETSTYLEAT, q + k), TSyntaxLexer::FirstEngineStyle) << "line end of line " << line;
+            ASSERT_EQ(static_cast<TLineParseState>(Send(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(line))), state)
+                << "line " << line;
+            if (eol == 0)
+                break;
+            p = q + eol;
+        }
+    };
+    auto setText = [&](const std::string& text) {
+        Send(Sci::SCI_CLEARALL);
+        View()->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+    };
+
+    const std::string first = GeneratedText(7, 600);
+    setText(first);
+    expectPlainReading(first);
+    // Another text loaded over it: no state of the first text survives.
+    std::string second = GeneratedText(8, 600);
+    setText(second);
+    expectPlainReading(second);
+    // Lines inserted after a line that ends inside a string take over its
+    // state in the engine until they are coloured.
+    const std::string open = "print \"open\\\n";
+    const std::string inserted = "a\nb\nc\n";
+    View()->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, open.c_str());
+    Colour();
+    View()->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(open.size()), inserted.c_str());
+    second = open + inserted + second;
+    expectPlainReading(second);
 }
 
 } // namespace

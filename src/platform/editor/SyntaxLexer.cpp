@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -61,12 +62,13 @@ bool SameLook(const QFont& a, const QColor& af, const QColor& ab, const QFont& b
            ab == bb;
 }
 
-// The end of the line that starts at p: the first CR or LF from there on, or n.
-std::size_t LineEnd(const char* text, std::size_t p, std::size_t n)
+// The end of the line that starts at p: the first CR or LF from there on, or n
+// (a text without CR is only searched for LF).
+std::size_t LineEnd(const char* text, std::size_t p, std::size_t n, bool crs)
 {
     const void* lf = std::memchr(text + p, '\n', n - p);
     const std::size_t q = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : n;
-    const void* cr = std::memchr(text + p, '\r', q - p);
+    const void* cr = crs ? std::memchr(text + p, '\r', q - p) : nullptr;
     return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : q;
 }
 
@@ -75,11 +77,71 @@ bool UrlChar(unsigned char c)
     return c > 32 && c != 127 && !std::strchr("\"'<>`{}|\\^", c);
 }
 
+// Finds the lines of a text that can hold a URL at all: every prefix that
+// MarkUrls knows has a ':' or '.' with fixed characters about it ("p://",
+// "s://", "e://", "to:", "ws:", "www."; letters in either case). The text is
+// searched for ':' and '.' from one to the next, across lines, so that a line
+// without them costs no search of its own.
+class TUrlCandidates {
+public:
+    TUrlCandidates(const char* text, std::size_t n)
+        : s_(reinterpret_cast<const unsigned char*>(text)), n_(n), colon_(Find(':', 0)), dot_(Find('.', 0))
+    {
+    }
+
+    // Whether the line [p, q) holds such a ':' or '.'; lines are asked in order.
+    bool LineMayHoldUrl(std::size_t p, std::size_t q)
+    {
+        return Search(colon_, ':', p, q, [&](std::size_t m) { return ColonFits(m, p, q); }) ||
+               Search(dot_, '.', p, q, [&](std::size_t m) { return DotFits(m, p); });
+    }
+
+private:
+    static unsigned Lower(unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+    bool ColonFits(std::size_t m, std::size_t p, std::size_t q) const
+    {
+        if (m >= p + 1 && m + 2 < q && s_[m + 1] == '/' && s_[m + 2] == '/') {
+            const unsigned b = Lower(s_[m - 1]);
+            if (b == 'p' || b == 's' || b == 'e')
+                return true;
+        }
+        if (m < p + 2)
+            return false;
+        const unsigned a = Lower(s_[m - 2]), b = Lower(s_[m - 1]);
+        return (a == 't' && b == 'o') || (a == 'w' && b == 's');
+    }
+    bool DotFits(std::size_t m, std::size_t p) const
+    {
+        return m >= p + 3 && Lower(s_[m - 1]) == 'w' && Lower(s_[m - 2]) == 'w' && Lower(s_[m - 3]) == 'w';
+    }
+    // The first c at or after p (n_: none).
+    std::size_t Find(char c, std::size_t p) const
+    {
+        const void* at = p < n_ ? std::memchr(s_ + p, c, n_ - p) : nullptr;
+        return at ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - s_) : n_;
+    }
+    // at: the first c at or after the end of the lines asked before.
+    template <class Fits>
+    bool Search(std::size_t& at, char c, std::size_t p, std::size_t q, Fits fits) const
+    {
+        if (at < p)
+            at = Find(c, p);
+        for (; at < q; at = Find(c, at + 1))
+            if (fits(at))
+                return true;
+        return false;
+    }
+
+    const unsigned char* s_;
+    std::size_t n_;
+    std::size_t colon_, dot_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-void MarkUrls(std::string_view text, std::uint8_t* attrs)
+void MarkUrls(std::string_view text, std::uint8_t* attrs, std::uint8_t url)
 {
     struct Prefix {
         const char* Text;
@@ -147,7 +209,7 @@ void MarkUrls(std::string_view text, std::uint8_t* attrs)
         while (j > i + prefix && std::strchr(".,;:!?)]", text[j - 1]))
             --j;
         if (j > i + prefix) {
-            std::memset(attrs + i, 12, j - i);
+            std::memset(attrs + i, url, j - i);
             i = j;
         } else {
             i += prefix;
@@ -350,6 +412,23 @@ void TSyntaxLexer::ParserDestroyed(TSimpleParser& parser)
     RestyleVisible();
 }
 
+// The engine keeps line states only up to the last line it was given one for
+// (or copied one to, when lines were inserted); every line after it is in
+// state 0. So the lines from `first` on that lie beyond it are known to hold
+// 0, and a text just loaded needs no state written where the parser ends in 0.
+void TSyntaxLexer::ZeroStatesFrom(std::size_t first, std::size_t count)
+{
+    QsciScintilla* e = editor();
+    if (!e || first >= stateKnown_.size())
+        return;
+    const std::size_t last = first + std::min(count, stateKnown_.size() - first);
+    const auto kept = static_cast<std::size_t>(std::max(0L, Send(e, Sci::SCI_GETMAXLINESTATE)));
+    for (std::size_t i = std::max(first, kept); i < last; ++i) {
+        stateKnown_[i] = 1;
+        end_[i] = 0;
+    }
+}
+
 void TSyntaxLexer::SyncLines(int lineCount)
 {
     const auto n = static_cast<std::size_t>(std::max(lineCount, 0));
@@ -358,6 +437,7 @@ void TSyntaxLexer::SyncLines(int lineCount)
         start_.assign(n, 0);
         end_.assign(n, 0);
         stateKnown_.assign(n, 0);
+        ZeroStatesFrom(0);
     }
 }
 
@@ -405,6 +485,7 @@ void TSyntaxLexer::FinishEdit()
         start_.insert(start_.begin() + at, n, 0);
         end_.insert(end_.begin() + at, n, 0);
         stateKnown_.insert(stateKnown_.begin() + at, n, 0);   // the engine copies some line's state to them
+        ZeroStatesFrom(line + 1, n);
     } else if (linesAdded < 0) {
         const auto n = static_cast<std::ptrdiff_t>(std::min(static_cast<std::size_t>(-linesAdded), parsed_.size() - (line + 1)));
         parsed_.erase(parsed_.begin() + at, parsed_.begin() + at + n);
@@ -478,6 +559,16 @@ void TSyntaxLexer::styleText(int start, int end)
         if (styles_.size() < runLength)
             styles_.resize(runLength);
         char* const styles = styles_.data();
+        // Most texts hold no CR and no character 0: a long run is searched for
+        // them (and for what a URL needs) once, and then no line is. A short
+        // one (an edit, a screen) is searched line by line, since the run
+        // mostly stops after a line or two.
+        const bool wholeRun = runLength >= 16384;
+        const bool crs = !wholeRun || std::memchr(text, '\r', runLength) != nullptr;
+        const bool zeros = !wholeRun || std::memchr(text, 0, runLength) != nullptr;
+        std::optional<TUrlCandidates> runUrls;
+        if (wholeRun)
+            runUrls.emplace(text, runLength);
         std::size_t p = 0;
         const int runFirst = i;
         while (i <= last && p < runLength) {
@@ -485,24 +576,27 @@ void TSyntaxLexer::styleText(int start, int end)
             if (i > runFirst && parsed_[li] && start_[li] == state)
                 break;
             // The line ends at CR LF, LF or CR, as the engine counts lines.
-            std::size_t q = LineEnd(text, p, runLength);
+            std::size_t q = LineEnd(text, p, runLength, crs);
             std::size_t eol = 0;
             if (q < runLength)
                 eol = text[q] == '\r' && q + 1 < runLength && text[q + 1] == '\n' ? 2 : 1;
             const std::size_t len = q - p;
 
-            // The parser writes its FontIDs straight into the line's style
-            // bytes (all 0 first, as a fresh attribute buffer is); they are
-            // then turned into engine styles in place.
+            // The parser writes the engine style of each FontID straight
+            // into the line's style bytes.
+            // The line ends for the parser at its first character 0; the rest
+            // takes the style of FontID 0.
             auto* const out = reinterpret_cast<std::uint8_t*>(styles + p);
-            std::memset(out, 0, len);
+            std::size_t parsedLength = len;
+            if (zeros)
+                if (const void* z = std::memchr(text + p, 0, len))
+                    parsedLength = static_cast<std::size_t>(static_cast<const char*>(z) - (text + p));
             parser_->SetLineIndex(i);
-            const TLineParseState endState = parser_->ParseLine(std::string_view(text + p, len), state, std::span<std::uint8_t>(out, len));
+            const TLineParseState endState = parser_->ParseLineMapped(std::string_view(text + p, parsedLength), state,
+                                                                      std::span<std::uint8_t>(out, len), styleByte_);
             ++linesParsed_;
-            if (urls_ && len)
-                MarkUrls(std::string_view(text + p, len), out);
-            for (std::size_t k = 0; k < len; ++k)
-                out[k] = styleByte_[out[k]];
+            if (urls_ && len && (runUrls ? runUrls->LineMayHoldUrl(p, q) : TUrlCandidates(text + p, len).LineMayHoldUrl(0, len)))
+                MarkUrls(std::string_view(text + p, len), out, styleByte_[12]);
             for (std::size_t k = 0; k < eol; ++k)
                 out[len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
 

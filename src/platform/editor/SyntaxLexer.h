@@ -64,6 +64,7 @@ private:
     // Brings the per-line records up to the change last announced.
     void FinishEdit();
     void SyncLines(int lineCount);
+    void ZeroStatesFrom(std::size_t first, std::size_t count = static_cast<std::size_t>(-1));
     void RestyleVisible();
 
     TSimpleParser* parser_ = nullptr;
@@ -96,5 +97,5 @@ private:
     std::vector<char> styles_;
 };
 
-// Marks the URLs of a line: their characters get FontID 12.
-void MarkUrls(std::string_view text, std::uint8_t* attrs);
+// Marks the URLs of a line: their characters get the given byte (the style of FontID 12).
+void MarkUrls(std::string_view text, std::uint8_t* attrs, std::uint8_t url);
