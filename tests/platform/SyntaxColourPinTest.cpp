@@ -72,7 +72,7 @@ protected:
             mix(static_cast<std::uint32_t>(Send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p))));
         const long lines = Send(Sci::SCI_GETLINECOUNT);
         for (long l = 0; l < lines; ++l)
-            mix(static_cast<std::uint32_t>(Send(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(l))));
+            mix(static_cast<std::uint32_t>(lexer->LineState(static_cast<int>(l))));
         return h;
     }
     // The styles after a character typed at the start of a line, and after it is taken away again.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/editor/DCMemo.h"
@@ -149,7 +150,7 @@ TEST_F(SyntaxLexerTest, EditReColoursOnlyUntilTheStatesSettle)
     // 11 up to its first quotation mark; the lines after it are left alone.
     Insert(10, static_cast<int>(source->Lines(10).size()), " \"open\\");
     EXPECT_EQ(Colour(), 2);
-    EXPECT_EQ(Send(Sci::SCI_GETLINESTATE, 10) >> 8 & 0xFF, pmSingleLineString);
+    EXPECT_EQ(lexer->LineState(10) >> 8 & 0xFF, pmSingleLineString);
     EXPECT_EQ(Styles(11).front(), lexer->EngineStyleOf(5));
     EXPECT_EQ(StyleAt(11, 6), lexer->EngineStyleOf(5));   // the first quotation mark closes it
     EXPECT_EQ(StyleAt(11, 7), lexer->EngineStyleOf(0));   // "line" is outside the string now
@@ -158,7 +159,7 @@ TEST_F(SyntaxLexerTest, EditReColoursOnlyUntilTheStatesSettle)
     Delete(10, static_cast<int>(source->Lines(10).size()) - 1, 1);
     EXPECT_EQ(Colour(), 2);
     EXPECT_EQ(Styles(11).front(), lexer->EngineStyleOf(10));   // "print"
-    EXPECT_EQ(Send(Sci::SCI_GETLINESTATE, 10) >> 8 & 0xFF, pmNormal);
+    EXPECT_EQ(lexer->LineState(10) >> 8 & 0xFF, pmNormal);
 
     // Several edits before the next colouring: each edited line is coloured again.
     Insert(2000, 0, "y");
@@ -343,7 +344,7 @@ TEST_F(SyntaxLexerTest, ColoursMatchAPlainReadingOfEachLine)
                 ASSERT_EQ(Send(Sci::SCI_GETSTYLEAT, p + k), lexer->EngineStyleOf(attrs[k])) << "line " << line << " column " << k;
             for (std::size_t k = 0; k < eol; ++k)
                 ASSERT_EQ(Send(Sci::SCI_GETSTYLEAT, q + k), TSyntaxLexer::FirstEngineStyle) << "line end of line " << line;
-            ASSERT_EQ(static_cast<TLineParseState>(Send(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(line))), state)
+            ASSERT_EQ(lexer->LineState(static_cast<int>(line)), state)
                 << "line " << line;
             if (eol == 0)
                 break;
@@ -370,6 +371,25 @@ TEST_F(SyntaxLexerTest, ColoursMatchAPlainReadingOfEachLine)
     Colour();
     View()->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(open.size()), inserted.c_str());
     second = open + inserted + second;
+    expectPlainReading(second);
+
+    // The view shows another document for a while, so the lexer loses what it
+    // knew of the lines; an edit deep in a line that continues a string is then
+    // coloured from the state worked out again from the top.
+    const std::string deep = "print \"deep\\\n";
+    const std::size_t at = second.find('\n', second.size() / 2) + 1;
+    second.insert(at, deep);
+    View()->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(at), deep.c_str());
+    Colour();
+    QsciDocument kept = View()->document();
+    QsciDocument other;
+    View()->setDocument(other);
+    View()->SendScintilla(Sci::SCI_APPENDTEXT, 3UL, "x\ny");
+    Colour();
+    View()->setDocument(kept);
+    const std::size_t after = at + deep.size();
+    second.insert(after, "z");
+    View()->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(after), "z");
     expectPlainReading(second);
 }
 

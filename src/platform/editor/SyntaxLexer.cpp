@@ -383,7 +383,6 @@ void TSyntaxLexer::setEditor(QsciScintilla* e)
     parsed_.clear();
     start_.clear();
     end_.clear();
-    stateKnown_.clear();
     editPending_ = false;
     document_ = nullptr;
     if (!e)
@@ -412,21 +411,10 @@ void TSyntaxLexer::ParserDestroyed(TSimpleParser& parser)
     RestyleVisible();
 }
 
-// The engine keeps line states only up to the last line it was given one for
-// (or copied one to, when lines were inserted); every line after it is in
-// state 0. So the lines from `first` on that lie beyond it are known to hold
-// 0, and a text just loaded needs no state written where the parser ends in 0.
-void TSyntaxLexer::ZeroStatesFrom(std::size_t first, std::size_t count)
+TLineParseState TSyntaxLexer::LineState(int line) const
 {
-    QsciScintilla* e = editor();
-    if (!e || first >= stateKnown_.size())
-        return;
-    const std::size_t last = first + std::min(count, stateKnown_.size() - first);
-    const auto kept = static_cast<std::size_t>(std::max(0L, Send(e, Sci::SCI_GETMAXLINESTATE)));
-    for (std::size_t i = std::max(first, kept); i < last; ++i) {
-        stateKnown_[i] = 1;
-        end_[i] = 0;
-    }
+    const auto i = static_cast<std::size_t>(line);
+    return line >= 0 && i < parsed_.size() && parsed_[i] ? end_[i] : 0;
 }
 
 void TSyntaxLexer::SyncLines(int lineCount)
@@ -436,8 +424,6 @@ void TSyntaxLexer::SyncLines(int lineCount)
         parsed_.assign(n, 0);
         start_.assign(n, 0);
         end_.assign(n, 0);
-        stateKnown_.assign(n, 0);
-        ZeroStatesFrom(0);
     }
 }
 
@@ -484,17 +470,13 @@ void TSyntaxLexer::FinishEdit()
         parsed_.insert(parsed_.begin() + at, n, 0);
         start_.insert(start_.begin() + at, n, 0);
         end_.insert(end_.begin() + at, n, 0);
-        stateKnown_.insert(stateKnown_.begin() + at, n, 0);   // the engine copies some line's state to them
-        ZeroStatesFrom(line + 1, n);
     } else if (linesAdded < 0) {
         const auto n = static_cast<std::ptrdiff_t>(std::min(static_cast<std::size_t>(-linesAdded), parsed_.size() - (line + 1)));
         parsed_.erase(parsed_.begin() + at, parsed_.begin() + at + n);
         start_.erase(start_.begin() + at, start_.begin() + at + n);
         end_.erase(end_.begin() + at, end_.begin() + at + n);
-        stateKnown_.erase(stateKnown_.begin() + at, stateKnown_.begin() + at + n);
     }
     parsed_[line] = 0;
-    stateKnown_[line] = 0;
 }
 
 void TSyntaxLexer::styleText(int start, int end)
@@ -520,7 +502,7 @@ void TSyntaxLexer::styleText(int start, int end)
     const int lineCount = static_cast<int>(Send(e, Sci::SCI_GETLINECOUNT));
     SyncLines(lineCount);
 
-    const int first = static_cast<int>(Send(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
+    int first = static_cast<int>(Send(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
     const int last = static_cast<int>(Send(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end - 1)));
     auto lineStart = [&](int line) {
         return line >= lineCount ? docLength : Send(e, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
@@ -528,8 +510,12 @@ void TSyntaxLexer::styleText(int start, int end)
     const long rangeEnd = lineStart(last + 1);
 
     // The state the first line starts in: the end state of the line before.
-    TLineParseState state =
-        first > 0 ? static_cast<TLineParseState>(Send(e, Sci::SCI_GETLINESTATE, static_cast<unsigned long>(first - 1))) : 0;
+    // Lines before it that this lexer holds no state for (it lost its records:
+    // another document, the scheme changed) are coloured again from the
+    // nearest line it has one for, or from the top.
+    while (first > 0 && !parsed_[static_cast<std::size_t>(first - 1)])
+        --first;
+    TLineParseState state = first > 0 ? end_[static_cast<std::size_t>(first - 1)] : 0;
 
     int i = first;
     while (i <= last) {
@@ -600,11 +586,7 @@ void TSyntaxLexer::styleText(int start, int end)
             for (std::size_t k = 0; k < eol; ++k)
                 out[len + k] = static_cast<char>(FirstEngineStyle);   // line ends take the default look
 
-            const bool known = parsed_[li] != 0 || stateKnown_[li] != 0;
-            if (!known || end_[li] != endState)
-                Send(e, Sci::SCI_SETLINESTATE, static_cast<unsigned long>(i), static_cast<long>(endState));
             end_[li] = endState;
-            stateKnown_[li] = 1;
             start_[li] = state;
             parsed_[li] = 1;
             state = endState;

@@ -43,6 +43,10 @@ public:
     int EngineStyleOf(int fontID) const { return styleOf_[static_cast<std::size_t>(fontID & 0xFF)]; }
     // Lines parsed since the lexer was created (for tests and measurements).
     long long LinesParsed() const { return linesParsed_; }
+    // The state a line ended in when it was last parsed (0 for a line not
+    // parsed since the lexer last lost its records). The lexer keeps the line
+    // states itself: giving each to the engine costs a change report per line.
+    TLineParseState LineState(int line) const;
 
     // QsciLexer
     const char* language() const override { return "Syntax scheme"; }
@@ -64,19 +68,17 @@ private:
     // Brings the per-line records up to the change last announced.
     void FinishEdit();
     void SyncLines(int lineCount);
-    void ZeroStatesFrom(std::size_t first, std::size_t count = static_cast<std::size_t>(-1));
     void RestyleVisible();
 
     TSimpleParser* parser_ = nullptr;
     bool urls_ = true;
     long long linesParsed_ = 0;
 
-    // Per line: whether it is as it was parsed, and the state it was parsed from.
+    // Per line: whether it is as it was parsed, the state it was parsed from
+    // and the state it ended in (the line state the next line starts from).
     std::vector<std::uint8_t> parsed_;
     std::vector<TLineParseState> start_;
-    // Per line: the end state this lexer gave the engine, and whether the engine still holds it.
     std::vector<TLineParseState> end_;
-    std::vector<std::uint8_t> stateKnown_;
     void* document_ = nullptr;
     // The change announced and not yet taken into the records: its line and
     // the line count before it.
