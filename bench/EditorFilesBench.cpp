@@ -227,6 +227,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::remove((std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vostrane-bench-oneline.pl").c_str());
+    // The scratch scripts go with the run.
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    for (const char* name : {"/vostrane-bench-oneline.pl", "/vostrane-bench-large.pl", "/vostrane-bench-large.pl.out"})
+        std::remove((dir + name).c_str());
     return 0;
 }
