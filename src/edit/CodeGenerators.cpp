@@ -15,14 +15,9 @@
 // Generated texts
 // ============================================================================
 
-std::string ModuleFilePart(const std::string& name) {
-    const size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 std::string RequireLine(const std::string& fileName, bool removePath) {
     const std::string name = Trim(fileName);
-    return "require '" + (removePath ? ModuleFilePart(name) : name) + "';";
+    return "require '" + (removePath ? ExtractFileName(name) : name) + "';";
 }
 
 namespace {
