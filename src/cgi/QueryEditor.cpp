@@ -229,7 +229,7 @@ TCgiRequest TMF_Cod::GetCgiRequest() const {
         r.ContentType = CapturedContentType;
     } else {
         r.Method = ToolButton14->Down() ? rmPost : rmGet;
-        r.Data = TrimControls(MemoEx1->Text());
+        r.Data = Trim(MemoEx1->Text());
     }
     return r;
 }
@@ -267,8 +267,8 @@ void TMF_Cod::MLStringGrid1SelectCell(TObject*, int ACol, int, bool& CanSelect) 
 }
 
 void TMF_Cod::MLStringGrid1SetEditText(TObject*, int, int ARow, const std::string&) {
-    if (ARow >= 1 && ARow <= QueryRowCount && !TrimControls(MLStringGrid1->Cells(2, ARow)).empty() &&
-        !TrimControls(MLStringGrid1->Cells(3, ARow)).empty() && MLStringGrid1->Cells(1, ARow).empty())
+    if (ARow >= 1 && ARow <= QueryRowCount && !Trim(MLStringGrid1->Cells(2, ARow)).empty() &&
+        !Trim(MLStringGrid1->Cells(3, ARow)).empty() && MLStringGrid1->Cells(1, ARow).empty())
         MLStringGrid1->SetCells(1, ARow, QueryKind::OneLineTextBox);
     if (!HandEditing()) BuildQueryString(true);
 }
