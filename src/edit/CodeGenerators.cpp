@@ -334,18 +334,6 @@ void TMF_print::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
 namespace {
 
-// The current window restored, or nullptr after the error box with the code.
-TMF_CodSlot* CurrentScript(TMF_Start* bar, int code) {
-    const int slot = bar->CurrentSlot();
-    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
-    if (!w) {
-        bar->ShowErrorBox(code);
-        return nullptr;
-    }
-    bar->RestoreScriptWindow(slot);
-    return w;
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
