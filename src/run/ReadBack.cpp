@@ -313,8 +313,8 @@ void PollSlot(TMF_Start* bar, int k) {
     }
 }
 
-}  // namespace
-
+// The poll of slot k runs as soon as the slot's process ends, not at the
+// next tick of Timer2.
 void WatchRunEnd(int k) {
     static SlotArray<HANDLE> watched{};
     HANDLE process = ChildProcessInfo[static_cast<size_t>(k)].hProcess;
@@ -325,6 +325,16 @@ void WatchRunEnd(int k) {
         // Only while the slot still holds that process (handles are never reused).
         if (MF_Start && ChildProcessInfo[static_cast<size_t>(k)].hProcess == process) PollSlot(MF_Start, k);
     });
+}
+
+}  // namespace
+
+void BeginPoll(TMF_Start* bar, int k) {
+    RunExitCode[k] = 0;
+    OutputCaptureActive[k] = true;
+    OutputPollIdle[k] = true;
+    bar->Timer2->SetEnabled(true);
+    WatchRunEnd(k);
 }
 
 void TMF_Start::Timer2Timer(TObject*) {
