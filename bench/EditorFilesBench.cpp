@@ -8,17 +8,13 @@
 //   cmake -S . -B build -DVOSTRANE_BENCH=ON && cmake --build build --target bench_editor_files
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_editor_files
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <Qsci/qscilexerperl.h>
 #include <Qsci/qsciscintilla.h>
-#include <benchmark/benchmark.h>
-
+#include "BenchSupport.h"
 #include "platform/editor/DCMemo.h"
 #include "syntax/PerlScheme.h"
 #include "syntax/SyntaxParser.h"
@@ -27,8 +23,7 @@ namespace {
 
 const std::string& Path() {
     static const std::string p = [] {
-        std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-        std::string path = dir + "/vostrane-bench-large.pl";
+        std::string path = bench::ScratchPath("vostrane-bench-large.pl");
         // 200,000 lines of 49 bytes and a line end: 10,000,000 bytes.
         std::string line = "print \"line of a large perl script, xx\\n\";  #  ";
         line.resize(49, ' ');
@@ -41,10 +36,7 @@ const std::string& Path() {
     return p;
 }
 
-std::string Bytes() {
-    std::ifstream in(Path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Bytes() { return bench::WholeFile(Path()); }
 
 void Open_DCMemo(benchmark::State& state) {
     TDCMemo memo(nullptr);
@@ -194,8 +186,7 @@ BENCHMARK(Save_QsciText)->Unit(benchmark::kMillisecond)->Iterations(20);
 // interface is held while it opens, and then while the view is drawn.
 const std::string& SingleLinePath() {
     static const std::string p = [] {
-        std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-        std::string path = dir + "/vostrane-bench-oneline.pl";
+        std::string path = bench::ScratchPath("vostrane-bench-oneline.pl");
         std::string text;
         text.reserve(50u << 20);
         while (text.size() < (50u << 20)) text += "my $x = \"a long generated line\"; ";
@@ -222,14 +213,8 @@ BENCHMARK(Open_DCMemo_SingleLine50MB)->Unit(benchmark::kMillisecond)->Iterations
 
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The scratch scripts go with the run.
-    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    for (const char* name : {"/vostrane-bench-oneline.pl", "/vostrane-bench-large.pl", "/vostrane-bench-large.pl.out"})
-        std::remove((dir + name).c_str());
-    return 0;
+    return bench::RunUnderQt(argc, argv,
+                             {bench::ScratchPath("vostrane-bench-oneline.pl"), bench::ScratchPath("vostrane-bench-large.pl"),
+                              bench::ScratchPath("vostrane-bench-large.pl.out")});
 }

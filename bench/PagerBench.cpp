@@ -6,15 +6,10 @@
 //
 //   cmake -S . -B build -DVOSTRANE_BENCH=ON && cmake --build build --target bench_pager
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_pager
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include <QApplication>
-#include <benchmark/benchmark.h>
-
+#include "BenchSupport.h"
 #include "platform/editor/SynEdit.h"
 #include "run/DebugConsole.h"
 #include "run/FileFollower.h"
@@ -22,10 +17,7 @@
 
 namespace {
 
-std::string PagerPath() {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/vostrane-bench-pager.txt";
-}
+std::string PagerPath() { return bench::ScratchPath("vostrane-bench-pager.txt"); }
 
 // A session: the blank start, one step, then an answer of about 7 MB.
 void WriteSession(const std::string& path) {
@@ -44,13 +36,8 @@ void AppendStep(const std::string& path, int n) {
         << "main::(/s/temp1.cgi:" << n << "):\t$x++;\n  DB<" << n << "> ";
 }
 
-std::string WholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void WholeFileTick(TSynEdit& pane, const std::string& path) {
-    const std::string text = PagerAnswer(WholeFile(path));
+    const std::string text = PagerAnswer(bench::WholeFile(path));
     pane.BeginUpdate();
     pane.SetText(text);
     pane.EndUpdate();
@@ -109,12 +96,4 @@ BENCHMARK(Tick_Unchanged_WholeFile)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(Tick_NextStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Tick_NextStep_WholeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::remove(PagerPath().c_str());
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunUnderQt(argc, argv, {PagerPath()}); }

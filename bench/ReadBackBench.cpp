@@ -8,26 +8,19 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_readback
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <vector>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include <QApplication>
-#include <benchmark/benchmark.h>
-
+#include "BenchSupport.h"
 #include "platform/editor/SynEdit.h"
 #include "run/FileFollower.h"
 #include "run/ReadBack.h"
 
 namespace {
 
-std::string OutputPath() {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/vostrane-bench-out.txt";
-}
+std::string OutputPath() { return bench::ScratchPath("vostrane-bench-out.txt"); }
 
 // A script's output of `bytes` bytes: HTML-ish lines of 80 bytes.
 void WriteOutput(const std::string& path, long long bytes) {
@@ -76,8 +69,7 @@ void Tick_WholeFile(benchmark::State& state) {
         state.PauseTiming();
         Append(path);
         state.ResumeTiming();
-        std::ifstream in(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = bench::WholeFile(path);
         pane.BeginUpdate();
         pane.SetText(text);
         pane.EndUpdate();
@@ -140,12 +132,4 @@ BENCHMARK(Tick_TenRunawayWindows)->Unit(benchmark::kMillisecond)->Iterations(13)
 BENCHMARK(Tick_AppendedOnly)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tick_WholeFile)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::remove(OutputPath().c_str());
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunUnderQt(argc, argv, {OutputPath()}); }

@@ -137,11 +137,7 @@ bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
 // The polling of a debugger run begins.
 void BeginDebuggerPoll(TMF_Start* bar, int k) {
     bar->SetOutputReadOnly(k, true);
-    RunExitCode[k] = 0;
-    OutputCaptureActive[k] = true;
-    OutputPollIdle[k] = true;
-    bar->Timer2->SetEnabled(true);
-    WatchRunEnd(k);
+    BeginPoll(bar, k);
 }
 
 }  // namespace

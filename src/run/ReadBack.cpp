@@ -5,9 +5,6 @@
 // wait, and the end of a slot's process starts its poll at once.
 #include "run/ReadBack.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
@@ -29,10 +26,6 @@ SlotArray<std::uint64_t> g_drainTo;
 
 // The slot's window while the slot is open; null after it was closed.
 TMF_CodSlot* OpenWindow(int k) { return ScriptSlotInUse[k] ? ScriptWindow(k) : nullptr; }
-
-// Only a regular file of a sensible size (the output page of a run that
-// printed without end is refused, and reported, rather than exhaust memory).
-std::string ReadWholeFile(const std::string& path) { return LoadFileBytes(path); }
 
 // The error load: every line of the file into ErrorLines[k], the first 50 of
 // them readable in the grid, which returns to its first row.
@@ -276,8 +269,11 @@ void PollSlot(TMF_Start* bar, int k) {
             LoadOutputPane(W->SynEdit4, g_output[k], OutputFilePath(k));
             if (W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down()) {
                 W->PageControl1->SetActivePageIndex(0);
+                // Only a regular file of a sensible size: the page of a run
+                // that printed without end is refused, and reported, rather
+                // than exhaust memory.
                 TStringList lines;
-                lines.SetText(ReadWholeFile(OutputFilePath(k)));
+                lines.SetText(LoadFileBytes(OutputFilePath(k)));
                 const std::string page = OutputPagePath(k);
                 WriteOutputPage(W, lines, page);
                 if (FileExists(page)) {
@@ -317,8 +313,8 @@ void PollSlot(TMF_Start* bar, int k) {
     }
 }
 
-}  // namespace
-
+// The poll of slot k runs as soon as the slot's process ends, not at the
+// next tick of Timer2.
 void WatchRunEnd(int k) {
     static SlotArray<HANDLE> watched{};
     HANDLE process = ChildProcessInfo[static_cast<size_t>(k)].hProcess;
@@ -329,6 +325,16 @@ void WatchRunEnd(int k) {
         // Only while the slot still holds that process (handles are never reused).
         if (MF_Start && ChildProcessInfo[static_cast<size_t>(k)].hProcess == process) PollSlot(MF_Start, k);
     });
+}
+
+}  // namespace
+
+void BeginPoll(TMF_Start* bar, int k) {
+    RunExitCode[k] = 0;
+    OutputCaptureActive[k] = true;
+    OutputPollIdle[k] = true;
+    bar->Timer2->SetEnabled(true);
+    WatchRunEnd(k);
 }
 
 void TMF_Start::Timer2Timer(TObject*) {

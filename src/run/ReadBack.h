@@ -9,15 +9,17 @@
 #include "run/FileFollower.h"
 
 class TMF_Cod;
+class TMF_Start;
 class TStringList;
 class TSynEdit;
 
 // Forgets what was read of slot k's files: the next load reads them whole.
 // Every process start of the slot calls it after resetting the files.
 void ResetReadBack(int k);
-// The poll of slot k runs as soon as the slot's process ends, not at the
-// next tick of Timer2. Every process start of the slot calls it.
-void WatchRunEnd(int k);
+// The poll of slot k begins: Timer2 reads its files once a second, and the
+// poll runs as soon as the slot's process ends, not at the next tick. Every
+// process start of the slot calls it last, once the slot's state is set.
+void BeginPoll(TMF_Start* bar, int k);
 
 // The output load: the pane shows the file, of which only what was appended
 // since the last load is read, and of that at most `sliceBytes` (ending at a

@@ -198,11 +198,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     W->SynEdit1->SetReadOnly(false);
     W->SynEdit1->SetText("");
     W->SynEdit1->SetReadOnly(true);
-    RunExitCode[k] = 0;
-    OutputCaptureActive[k] = true;
-    OutputPollIdle[k] = true;
-    Timer2->SetEnabled(true);
-    WatchRunEnd(k);
+    BeginPoll(this, k);
 }
 
 void TMF_Start::StartAtBreakpoints(int k) {
@@ -238,12 +234,8 @@ void TMF_Start::StartAtBreakpoints(int k) {
     EditedSinceRun[k] = false;
     TypeIntoConsole("|c\r\n");
     SetOutputReadOnly(k, true);
-    RunExitCode[k] = 0;
     RunState[k] = rsDebugging;
-    OutputCaptureActive[k] = true;
-    OutputPollIdle[k] = true;
-    Timer2->SetEnabled(true);
-    WatchRunEnd(k);
+    BeginPoll(this, k);
 }
 
 void TMF_Start::Timer1Timer(TObject*) {
