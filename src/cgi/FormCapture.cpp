@@ -11,14 +11,6 @@
 
 namespace {
 
-TMenuItem* Entry(TComponent* owner, TPopupMenu* menu, const char* name, const char* caption) {
-    auto* m = new TMenuItem(owner);
-    m->SetName(name);
-    m->SetCaption(caption);
-    menu->Items()->Add(m);
-    return m;
-}
-
 // Pictures of the "Edit" and "Request method" buttons.
 constexpr int kEditPicture = 21, kBackToPagePicture = 33;
 constexpr int kDefaultPicture = 31, kGetPicture = 29, kPostPicture = 30;
@@ -78,9 +70,9 @@ void TMF_Cod::CreateFormCapture() {
     ToolButton50 = StdInputToolButton(this, ToolBar6, "ToolButton50", "Request method", tbsDropDown);
     ToolButton50->SetDropdownMenu(PopupMenu5);
     ToolButton50->SetImageIndex(kDefaultPicture);
-    Default1 = Entry(this, PopupMenu5, "Default1", "Default");
-    GET1 = Entry(this, PopupMenu5, "GET1", "GET");
-    POST1 = Entry(this, PopupMenu5, "POST1", "POST");
+    Default1 = StdInputMenuItem(this, PopupMenu5, "Default1", "Default");
+    GET1 = StdInputMenuItem(this, PopupMenu5, "GET1", "GET");
+    POST1 = StdInputMenuItem(this, PopupMenu5, "POST1", "POST");
     Default1->SetChecked(true);
     ToolButton38 = StdInputToolButton(this, ToolBar9, "ToolButton38", "Save");
     ToolButton39 = StdInputToolButton(this, ToolBar9, "ToolButton39", "Save As");

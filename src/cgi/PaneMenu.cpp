@@ -2,14 +2,28 @@
 
 TToolButton* StdInputToolButton(TComponent* owner, TToolBar* bar, const char* name, const char* caption,
                                 TToolButtonStyle style) {
+    return StdInputToolButton(owner, bar, name, caption, caption, style);
+}
+
+TToolButton* StdInputToolButton(TComponent* owner, TToolBar* bar, const char* name, const char* caption,
+                                const char* hint, TToolButtonStyle style) {
     auto* b = new TToolButton(owner);
     b->SetName(name);
     b->SetParent(bar);
     b->SetStyle(style);
     b->SetCaption(caption);
-    b->SetHint(caption);
+    b->SetHint(hint);
     b->SetShowHint(true);
     return b;
+}
+
+TMenuItem* StdInputMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name,
+                            const std::string& caption) {
+    auto* m = new TMenuItem(owner);
+    m->SetName(name);
+    m->SetCaption(caption);
+    menu->Items()->Add(m);
+    return m;
 }
 
 std::array<TMenuItem*, 6> BindTextPaneMenu(TComponent* owner, TSynEdit* pane, TPopupMenu* menu,

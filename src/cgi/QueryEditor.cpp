@@ -4,6 +4,7 @@
 // hand-edited query text and its files, and the request a run takes.
 #include <sstream>
 
+#include "cgi/PaneMenu.h"
 #include "cgi/QueryFile.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
@@ -11,26 +12,6 @@
 #include "shell/MF_Start.h"
 
 namespace {
-
-TToolButton* Tool(TComponent* owner, TToolBar* bar, const char* name, const char* caption, const char* hint,
-                  TToolButtonStyle style = tbsButton) {
-    auto* b = new TToolButton(owner);
-    b->SetName(name);
-    b->SetParent(bar);
-    b->SetStyle(style);
-    b->SetCaption(caption);
-    b->SetHint(hint);
-    b->SetShowHint(true);
-    return b;
-}
-
-TMenuItem* Entry(TComponent* owner, TPopupMenu* menu, const std::string& name, const std::string& caption) {
-    auto* m = new TMenuItem(owner);
-    m->SetName(name);
-    m->SetCaption(caption);
-    menu->Items()->Add(m);
-    return m;
-}
 
 // The pane's text as lines ("\n" inside the pane; a final line end adds no line).
 std::vector<std::string> PaneLines(const std::string& text) {
@@ -78,14 +59,14 @@ void TMF_Cod::CreateQueryEditor() {
     MemoEx1->SetReadOnly(true);
     MemoEx1->SetColor(clBtnFace);
     MemoEx1->SetPopupMenu(PopupMenu1);
-    Undo1 = Entry(this, PopupMenu1, "Undo1", "Undo");
-    Entry(this, PopupMenu1, "N7", "-");
-    Cut1 = Entry(this, PopupMenu1, "Cut1", "Cut");
-    Copy1 = Entry(this, PopupMenu1, "Copy1", "Copy");
-    Paste1 = Entry(this, PopupMenu1, "Paste1", "Paste");
-    Delete1 = Entry(this, PopupMenu1, "Delete1", "Delete");
-    Entry(this, PopupMenu1, "N8", "-");
-    SelectAll1 = Entry(this, PopupMenu1, "SelectAll1", "Select All");
+    Undo1 = StdInputMenuItem(this, PopupMenu1, "Undo1", "Undo");
+    StdInputMenuItem(this, PopupMenu1, "N7", "-");
+    Cut1 = StdInputMenuItem(this, PopupMenu1, "Cut1", "Cut");
+    Copy1 = StdInputMenuItem(this, PopupMenu1, "Copy1", "Copy");
+    Paste1 = StdInputMenuItem(this, PopupMenu1, "Paste1", "Paste");
+    Delete1 = StdInputMenuItem(this, PopupMenu1, "Delete1", "Delete");
+    StdInputMenuItem(this, PopupMenu1, "N8", "-");
+    SelectAll1 = StdInputMenuItem(this, PopupMenu1, "SelectAll1", "Select All");
     PopupMenu1->OnPopup = [this](TObject* s) { PopupMenu1Popup(s); };
     Undo1->OnClick = [this](TObject*) {
         // Two undo steps per click: a typed change and its companion step.
@@ -112,9 +93,9 @@ void TMF_Cod::CreateQueryEditor() {
     ToolBar2->SetParent(TabSheet5);
     ToolBar2->SetHeight(28);
     ToolBar2->SetAlign(alBottom);
-    ToolButton20 = Tool(this, ToolBar2, "ToolButton20", "Open Query String", "Open Query String");
-    ToolButton21 = Tool(this, ToolBar2, "ToolButton21", "Save", "Save");
-    ToolButton22 = Tool(this, ToolBar2, "ToolButton22", "Save As", "Save As");
+    ToolButton20 = StdInputToolButton(this, ToolBar2, "ToolButton20", "Open Query String", "Open Query String");
+    ToolButton21 = StdInputToolButton(this, ToolBar2, "ToolButton21", "Save", "Save");
+    ToolButton22 = StdInputToolButton(this, ToolBar2, "ToolButton22", "Save As", "Save As");
     ToolButton20->SetEnabled(false);
     ToolButton20->OnClick = [this](TObject* s) { ToolButton20Click(s); };
     ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
@@ -126,18 +107,18 @@ void TMF_Cod::CreateQueryEditor() {
     SaveDialog1->SetFilter("Input values (*.mrb)|*.MRB");
 
     // The query editor's commands.
-    ToolButton7 = Tool(this, ToolBar4, "ToolButton7", "New", "New");
-    ToolButton8 = Tool(this, ToolBar4, "ToolButton8", "Open", "Open");
-    ToolButton9 = Tool(this, ToolBar4, "ToolButton9", "Save", "Save");
-    ToolButton26 = Tool(this, ToolBar4, "ToolButton26", "Save As", "Save As");
-    ToolButton52 = Tool(this, ToolBar4, "ToolButton52", "Component", "Component", tbsDropDown);
-    ToolButton45 = Tool(this, ToolBar4, "ToolButton45", "Choices", "Edit Drop-Down Menu", tbsDropDown);
-    ToolButton13 = Tool(this, ToolBar4, "ToolButton13", "Check", "Select/Deselect the Check Box");
-    ToolButton54 = Tool(this, ToolBar4, "ToolButton54", "Radio", "Select the Radio Button");
-    ToolButton11 = Tool(this, ToolBar4, "ToolButton11", "Delete", "Delete line");
-    ToolButton59 = Tool(this, ToolBar4, "ToolButton59", "Wrap", "Word wrap", tbsCheck);
-    ToolButton27 = Tool(this, ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
-    ToolButton14 = Tool(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
+    ToolButton7 = StdInputToolButton(this, ToolBar4, "ToolButton7", "New", "New");
+    ToolButton8 = StdInputToolButton(this, ToolBar4, "ToolButton8", "Open", "Open");
+    ToolButton9 = StdInputToolButton(this, ToolBar4, "ToolButton9", "Save", "Save");
+    ToolButton26 = StdInputToolButton(this, ToolBar4, "ToolButton26", "Save As", "Save As");
+    ToolButton52 = StdInputToolButton(this, ToolBar4, "ToolButton52", "Component", "Component", tbsDropDown);
+    ToolButton45 = StdInputToolButton(this, ToolBar4, "ToolButton45", "Choices", "Edit Drop-Down Menu", tbsDropDown);
+    ToolButton13 = StdInputToolButton(this, ToolBar4, "ToolButton13", "Check", "Select/Deselect the Check Box");
+    ToolButton54 = StdInputToolButton(this, ToolBar4, "ToolButton54", "Radio", "Select the Radio Button");
+    ToolButton11 = StdInputToolButton(this, ToolBar4, "ToolButton11", "Delete", "Delete line");
+    ToolButton59 = StdInputToolButton(this, ToolBar4, "ToolButton59", "Wrap", "Word wrap", tbsCheck);
+    ToolButton27 = StdInputToolButton(this, ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
+    ToolButton14 = StdInputToolButton(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
     ToolButton52->SetImageIndex(36);
     ToolButton14->SetImageIndex(29);
     ToolButton52->SetDropdownMenu(PopupMenu9);
@@ -159,11 +140,11 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
 
     // "Component" and its menu (also the button's right-click menu).
-    OneLineTextBox1 = Entry(this, PopupMenu9, "OneLineTextBox1", QueryKind::OneLineTextBox);
-    ScrollingTextBox1 = Entry(this, PopupMenu9, "ScrollingTextBox1", QueryKind::ScrollingTextBox);
-    CheckBox2 = Entry(this, PopupMenu9, "CheckBox2", QueryKind::CheckBox);
-    RadioButton1 = Entry(this, PopupMenu9, "RadioButton1", QueryKind::RadioButton);
-    DropDownMenu1 = Entry(this, PopupMenu9, "DropDownMenu1", QueryKind::DropDownMenu);
+    OneLineTextBox1 = StdInputMenuItem(this, PopupMenu9, "OneLineTextBox1", QueryKind::OneLineTextBox);
+    ScrollingTextBox1 = StdInputMenuItem(this, PopupMenu9, "ScrollingTextBox1", QueryKind::ScrollingTextBox);
+    CheckBox2 = StdInputMenuItem(this, PopupMenu9, "CheckBox2", QueryKind::CheckBox);
+    RadioButton1 = StdInputMenuItem(this, PopupMenu9, "RadioButton1", QueryKind::RadioButton);
+    DropDownMenu1 = StdInputMenuItem(this, PopupMenu9, "DropDownMenu1", QueryKind::DropDownMenu);
     int image = 36;
     for (TMenuItem* m : {OneLineTextBox1, ScrollingTextBox1, CheckBox2, RadioButton1, DropDownMenu1}) {
         m->SetImageIndex(image++);
@@ -173,7 +154,7 @@ void TMF_Cod::CreateQueryEditor() {
     // The hundred choices of the current drop-down menu, filled when the menu opens.
     PopupMenu8->SetAutoHotkeys(false);
     for (int i = 0; i < 100; ++i) {
-        TMenuItem* m = Entry(this, PopupMenu8, "N" + IntToStr(1001 + i), "");
+        TMenuItem* m = StdInputMenuItem(this, PopupMenu8, "N" + IntToStr(1001 + i), "");
         m->SetAutoHotkeys(false);
         m->SetVisible(false);
         m->OnClick = [this, i](TObject*) { PickDropDownChoice(i); };
@@ -229,7 +210,7 @@ TCgiRequest TMF_Cod::GetCgiRequest() const {
         r.ContentType = CapturedContentType;
     } else {
         r.Method = ToolButton14->Down() ? rmPost : rmGet;
-        r.Data = TrimControls(MemoEx1->Text());
+        r.Data = Trim(MemoEx1->Text());
     }
     return r;
 }
@@ -267,8 +248,8 @@ void TMF_Cod::MLStringGrid1SelectCell(TObject*, int ACol, int, bool& CanSelect) 
 }
 
 void TMF_Cod::MLStringGrid1SetEditText(TObject*, int, int ARow, const std::string&) {
-    if (ARow >= 1 && ARow <= QueryRowCount && !TrimControls(MLStringGrid1->Cells(2, ARow)).empty() &&
-        !TrimControls(MLStringGrid1->Cells(3, ARow)).empty() && MLStringGrid1->Cells(1, ARow).empty())
+    if (ARow >= 1 && ARow <= QueryRowCount && !Trim(MLStringGrid1->Cells(2, ARow)).empty() &&
+        !Trim(MLStringGrid1->Cells(3, ARow)).empty() && MLStringGrid1->Cells(1, ARow).empty())
         MLStringGrid1->SetCells(1, ARow, QueryKind::OneLineTextBox);
     if (!HandEditing()) BuildQueryString(true);
 }

@@ -61,7 +61,7 @@ bool DecodeQueryFile(const std::string& bytes, TQueryRows& rows) {
             const size_t start = OldQueryRecordSize * static_cast<size_t>(r);
             row.Key = GetField(bytes, start, kOldKey);
             row.Value = GetField(bytes, start, kOldValue);
-            if (TrimControls(row.Key).empty()) emptyKeySeen = true;
+            if (Trim(row.Key).empty()) emptyKeySeen = true;
             if (!emptyKeySeen) row.Kind = QueryKind::OneLineTextBox;
         }
     } else if (bytes.size() == QueryFileSize) {

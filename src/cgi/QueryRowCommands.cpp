@@ -26,14 +26,14 @@ void TMF_Cod::SetRowComponent(const std::string& kind) {
     MLStringGrid1->SetCells(1, r, kind);
     TQueryRows rows = QueryRows();
     const int self = r - 1;
-    if (TrimControls(rows[static_cast<size_t>(self)].Key).empty()) {
+    if (Trim(rows[static_cast<size_t>(self)].Key).empty()) {
         std::string key;
         const bool radio = kind == QueryKind::RadioButton;
         // A radio row under another radio row with a key joins its group.
         if (radio && r > 1) {
             const TQueryRow& above = rows[static_cast<size_t>(self - 1)];
             if ((above.Kind == QueryKind::RadioButton || above.Kind == QueryKind::RadioButtonChecked) &&
-                !TrimControls(above.Key).empty())
+                !Trim(above.Key).empty())
                 key = above.Key;
         }
         if (key.empty()) key = AutomaticKey(rows, self, kind);
@@ -42,7 +42,7 @@ void TMF_Cod::SetRowComponent(const std::string& kind) {
     }
     if (kind == QueryKind::ScrollingTextBox && MLStringGrid1->RowHeights(r) < 60) MLStringGrid1->SetRowHeights(r, 60);
     if (kind == QueryKind::CheckBox) MLStringGrid1->SetCells(3, r, "ON");
-    if (kind == QueryKind::RadioButton && TrimControls(rows[static_cast<size_t>(self)].Value).empty()) {
+    if (kind == QueryKind::RadioButton && Trim(rows[static_cast<size_t>(self)].Value).empty()) {
         const std::string value = AutomaticRadioValue(rows, self);
         if (!value.empty()) MLStringGrid1->SetCells(3, r, value);
     }
@@ -108,12 +108,12 @@ void TMF_Cod::PopupMenu8Popup(TObject*) {
         if (!reg.OpenKey(RegistryRoot + "\\Input", true)) return;
         const std::string list = reg.ReadString("CurrList"), menu = reg.ReadString("CurrMenu");
         reg.CloseKey();
-        if (TrimControls(list).empty() || TrimControls(menu).empty()) return;
+        if (Trim(list).empty() || Trim(menu).empty()) return;
         if (!reg.OpenKey(RegistryRoot + "\\DDMenu\\" + list + "\\" + menu, true)) return;
         MultiSelect = reg.ReadString("ms") == "t";
         for (int n = 1; n <= 100; ++n) {
             const std::string choice = reg.ReadString("Choice" + IntToStr(n));
-            if (TrimControls(choice).empty()) break;
+            if (Trim(choice).empty()) break;
             ChoiceItems[static_cast<size_t>(n - 1)]->SetCaption(choice);
             ChoiceItems[static_cast<size_t>(n - 1)]->SetVisible(true);
             CurrentMenuValues[static_cast<size_t>(n - 1)] = reg.ReadString("Value" + IntToStr(n));

@@ -7,13 +7,6 @@ const std::array<std::string, 8> QueryKindNames = {
     QueryKind::CheckBox,     QueryKind::CheckBoxChecked,    QueryKind::RadioButton,
     QueryKind::RadioButtonChecked, QueryKind::DropDownMenu};
 
-std::string TrimControls(const std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-    return text.substr(b, e - b);
-}
-
 namespace {
 
 std::string Enc(const std::string& text) {
@@ -30,7 +23,7 @@ std::string BuildQueryText(const TQueryRows& rows) {
     for (int r = 0; r < n; ++r) {
         const TQueryRow& row = rows[static_cast<size_t>(r)];
         const std::string& c = row.Kind;
-        if (TrimControls(row.Key).empty() || c.empty()) break;
+        if (Trim(row.Key).empty() || c.empty()) break;
         if (c == QueryKind::RadioButton || c == QueryKind::CheckBox) continue;
         // The key is sent as the cell holds it: blanks around it become "+".
         const std::string pair = Enc(row.Key) + "=";
@@ -48,7 +41,7 @@ std::string BuildQueryText(const TQueryRows& rows) {
 }
 
 std::string TranslateRowKind(const std::string& text, int direction) {
-    const std::string t = TrimControls(text);
+    const std::string t = Trim(text);
     for (int code = 1; code <= 7; ++code) {
         const std::string& name = QueryKindNames[static_cast<size_t>(code)];
         if (direction == 1 ? t == name : t == std::to_string(code)) return direction == 1 ? std::to_string(code) : name;
@@ -105,7 +98,7 @@ std::string AutomaticRadioValue(const TQueryRows& rows, int self) {
 }
 
 std::string ToggleChoice(const std::string& W, const std::string& v) {
-    if (TrimControls(W).empty()) return v;
+    if (Trim(W).empty()) return v;
     std::string w = W;
     size_t at;
     if ((at = w.find(v + ";")) != std::string::npos) return w.erase(at, v.size() + 1);

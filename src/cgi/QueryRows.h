@@ -32,9 +32,6 @@ inline const std::string DropDownMenu = "Drop-Down Menu";
 }   // namespace QueryKind
 extern const std::array<std::string, 8> QueryKindNames;   // index = code
 
-// Leading and trailing characters of codes 0 to 32 removed.
-std::string TrimControls(const std::string& text);
-
 // The URL-encoded query string of the rows: each sent row's key "=" value,
 // joined by "&". A row with an empty key or no kind ends the string; unchecked
 // check boxes and radio buttons are left out; a drop-down row sends one pair

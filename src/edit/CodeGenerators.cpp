@@ -15,14 +15,9 @@
 // Generated texts
 // ============================================================================
 
-std::string ModuleFilePart(const std::string& name) {
-    const size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 std::string RequireLine(const std::string& fileName, bool removePath) {
     const std::string name = Trim(fileName);
-    return "require '" + (removePath ? ModuleFilePart(name) : name) + "';";
+    return "require '" + (removePath ? ExtractFileName(name) : name) + "';";
 }
 
 namespace {
@@ -338,18 +333,6 @@ void TMF_print::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 // ============================================================================
 
 namespace {
-
-// The current window restored, or nullptr after the error box with the code.
-TMF_CodSlot* CurrentScript(TMF_Start* bar, int code) {
-    const int slot = bar->CurrentSlot();
-    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
-    if (!w) {
-        bar->ShowErrorBox(code);
-        return nullptr;
-    }
-    bar->RestoreScriptWindow(slot);
-    return w;
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -16,11 +16,8 @@
 class TDCMemo;
 
 // ---- generated texts ----
-// The file part of a module's name: the text after the last "/" (all of it
-// when there is none). Only the text is split; the disk is never asked.
-std::string ModuleFilePart(const std::string& name);
 // "require '" + X + "';" for the file name as typed (trimmed; with removePath
-// only its file part).
+// only the text after its last "/"; the disk is never asked).
 std::string RequireLine(const std::string& fileName, bool removePath);
 // A procedure name that Perl accepts: a letter or "_", then letters, digits and "_".
 bool IsPerlIdentifier(const std::string& name);

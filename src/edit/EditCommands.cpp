@@ -8,6 +8,8 @@
 // minimized window, makes its test on the editor, does its work and then, for
 // some, refreshes the main bar's states. Only the tool buttons' and the listed
 // items' handlers do work; the other items forward to them.
+#include "edit/ToolParts.h"
+
 #include "platform/vcl/Dialogs.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -19,13 +21,8 @@ namespace {
 // when no window is current (the error box with `code` was shown then).
 TDCMemo* CurrentEditor(TMF_Start* bar, int code, int& slot) {
     slot = bar->CurrentSlot();
-    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
-    if (!w) {
-        bar->ShowErrorBox(code);
-        return nullptr;
-    }
-    bar->RestoreScriptWindow(slot);
-    return w->DCMemo1;
+    TMF_CodSlot* w = CurrentScript(bar, code);
+    return w ? w->DCMemo1 : nullptr;
 }
 
 // A command's own failure told in words, in the look of the numbered error box.

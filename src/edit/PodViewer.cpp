@@ -73,13 +73,8 @@ void BuildPodScript(const std::string& scratchFolder, const std::string& perlDoc
 }
 
 void TMF_Start::PodViewer1Click(TObject*) {
-    const int s = CurrentSlot();
-    TMF_CodSlot* w = s == kNoSlot ? nullptr : ScriptWindow(s);
-    if (!w) {
-        ShowErrorBox(1306);
-        return;
-    }
-    RestoreScriptWindow(s);
+    TMF_CodSlot* w = CurrentScript(this, 1306);
+    if (!w) return;
 
     TStringList script;
     BuildPodScript(ScratchFolder, PerlDocFile, script);

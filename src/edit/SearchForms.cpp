@@ -40,15 +40,6 @@ void Choose(bool first, TRadioButton* a, TRadioButton* b) { (first ? a : b)->Set
 // The dialog's message boxes: error icon, one Yes button.
 void DialogError(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0); }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trimmed(const std::string& t) {
-    size_t a = 0, b = t.size();
-    while (a < b && IsBlankOrControl(t[a])) ++a;
-    while (b > a && IsBlankOrControl(t[b - 1])) --b;
-    return t.substr(a, b - a);
-}
-
 // An optional sign and decimal digits that fit 32 bits.
 bool ToWholeNumber(const std::string& t, int& n) {
     size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
@@ -294,7 +285,7 @@ void TMF_GotoLineNumber::Button1Click(TObject*) {
     const std::string t = ComboBox1->Text();
     Accepted = true;
     int n = 0;
-    if (!ToWholeNumber(Trimmed(t), n)) {
+    if (!ToWholeNumber(Trim(t), n)) {
         DialogError("\"" + t + "\" is not a valid integer value.");
         Accepted = false;
         return;
@@ -304,7 +295,7 @@ void TMF_GotoLineNumber::Button1Click(TObject*) {
         Accepted = false;
         return;
     }
-    LineText = Trimmed(t);
+    LineText = Trim(t);
     history_.Record(LineText);
     GotoLineClosedByOk = true;
     SetModalResult(mrOk);

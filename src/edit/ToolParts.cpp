@@ -2,6 +2,8 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
 
 void PlaceDialog(TForm* form, int width, int height) {
     form->SetBounds((Screen->Width() - width) / 2, (Screen->Height() - height) / 2, width, height);
@@ -15,6 +17,17 @@ void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, in
     cancel = CreateControl<TButton>(form, form, "Button2", formWidth / 2 + 9, top, 75, 25);
     cancel->SetCaption("Cancel");
     cancel->SetModalResult(mrCancel);
+}
+
+TMF_CodSlot* CurrentScript(TMF_Start* bar, int code) {
+    const int slot = bar->CurrentSlot();
+    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
+    if (!w) {
+        bar->ShowErrorBox(code);
+        return nullptr;
+    }
+    bar->RestoreScriptWindow(slot);
+    return w;
 }
 
 bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder) {

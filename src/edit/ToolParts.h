@@ -1,4 +1,4 @@
-// Pieces shared by the code tools' dialogs and child processes.
+// Pieces shared by the edit and code tools' commands, dialogs and child processes.
 #pragma once
 
 #include <string>
@@ -6,10 +6,17 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
+class TMF_CodSlot;
+class TMF_Start;
+
 // A fixed dialog frame with the given size, centred on the desktop.
 void PlaceDialog(TForm* form, int width, int height);
 // "OK" (Button1) and "Cancel" (Button2) side by side, closing with their results.
 void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, int formWidth);
+
+// The current script window, restored when it was minimized; nullptr when
+// no window is current (the error box with `code` was shown then).
+TMF_CodSlot* CurrentScript(TMF_Start* bar, int code);
 
 // Starts a child hidden in a new session into entry `entry` of the process
 // tables, cleared first; the handles of the entry's earlier use are closed

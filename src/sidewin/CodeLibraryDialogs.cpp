@@ -19,12 +19,6 @@ void ErrorBox(int code) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
 }
 
-// The folder part of a path, with its final "/".
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // Writes a new file: never over one that exists, through a temporary file
 // that is flushed and renamed into place, so a failed write leaves nothing
 // half-written. Throws on failure.
@@ -249,7 +243,7 @@ void TMF_EditCodeLibrary::Button1Click(TObject*) {
     const std::string& snippet = LibraryPaths[static_cast<size_t>(SelectedNode)];
     const std::string& folder = FolderPaths[static_cast<size_t>(SelectedNode)];
     if (!snippet.empty()) {
-        if (CreateDir(FolderOf(snippet) + t)) Reset();
+        if (CreateDir(ExtractFilePath(snippet) + t)) Reset();
         else ShowErrorBox(1241);
     } else if (!folder.empty()) {
         if (CreateDir(folder + "/" + t)) Reset();
@@ -269,7 +263,7 @@ void TMF_EditCodeLibrary::Button2Click(TObject*) {
     try {
         const size_t n = static_cast<size_t>(SelectedNode);
         if (!LibraryPaths[n].empty()) {
-            const std::string folder = FolderOf(LibraryPaths[n]);
+            const std::string folder = ExtractFilePath(LibraryPaths[n]);
             const std::string target = folder + t + ".txt";
             if (folder.empty() || !RenameFile(LibraryPaths[n], target)) {
                 ShowErrorBox(1236);
@@ -284,7 +278,7 @@ void TMF_EditCodeLibrary::Button2Click(TObject*) {
                 ShowErrorBox(1238);
                 return;
             }
-            const std::string parent = FolderOf(FolderPaths[n]);
+            const std::string parent = ExtractFilePath(FolderPaths[n]);
             if (parent.empty() || !RenameFile(FolderPaths[n], parent + t)) {
                 ShowErrorBox(1237);
                 return;
@@ -393,7 +387,7 @@ void TMF_AddCodeLibrary::Button1Click(TObject*) {
         target = IncludeTrailingPathDelimiter(CodeLibraryRoot()) + t + ".txt";
         existsCode = 1231;
     } else if (!LibraryPaths[static_cast<size_t>(SelectedNode)].empty()) {
-        const std::string folder = FolderOf(LibraryPaths[static_cast<size_t>(SelectedNode)]);
+        const std::string folder = ExtractFilePath(LibraryPaths[static_cast<size_t>(SelectedNode)]);
         if (folder.empty()) {
             ShowErrorBox(1227);
             return;

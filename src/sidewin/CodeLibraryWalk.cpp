@@ -45,10 +45,7 @@ void SetLibraryImages(TTreeView* tree) {
 }
 
 bool LibraryName(const std::string& text, std::string& name) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-    name = text.substr(b, e - b);
+    name = Trim(text);
     if (name.empty()) return false;
     for (char c : name) {
         const bool ok = c == ' ' || c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||

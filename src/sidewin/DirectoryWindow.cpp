@@ -199,7 +199,7 @@ std::string TMF_Sub::SelectedItemPath() {
     const int i = lstvwVirtualList->Selected();
     if (i < 0 || i >= static_cast<int>(ShellItems.size())) return std::string();
     const std::string parsing = AppendItemIdList(FolderIdList, ShellItems[static_cast<size_t>(i)].RelIdList);
-    const std::string name = parsing.substr(parsing.rfind('/') + 1);
+    const std::string name = ExtractFileName(parsing);
     return !FolderPath.empty() && FolderPath.back() == '/' ? FolderPath + name : FolderPath + "/" + name;
 }
 

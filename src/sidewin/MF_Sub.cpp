@@ -121,12 +121,7 @@ TToolBar* TMF_Sub::AddPageBar(TTabSheet* sheet, const char* name, std::initializ
     bar->SetAlign(alTop);
     StatusOver(bar, "");
     for (const BarButton& b : buttons) {
-        auto* button = new TToolButton(this);
-        button->SetName(b.Name);
-        button->SetParent(bar);
-        button->SetCaption(b.Hint);
-        button->SetHint(b.Hint);
-        button->SetShowHint(true);
+        TToolButton* button = Button(this, bar, b.Name, b.Hint, tbsButton);
         StatusOver(button, b.Status);
         *b.Button = button;
     }
