@@ -2,6 +2,8 @@
 // drop-down pick, and the bytes of query files in both layouts.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "cgi/QueryFile.h"
 #include "cgi/QueryRows.h"
 
@@ -9,10 +11,16 @@ namespace {
 
 using namespace QueryKind;
 
-TQueryRows Rows(std::initializer_list<TQueryRow> given) {
+// The first rows of a grid; the cells left out are empty.
+struct RowCells {
+    RowCells(std::string kind = "", std::string key = "", std::string value = "", std::string comment = "")
+        : Row{std::move(kind), std::move(key), std::move(value), std::move(comment)} {}
+    TQueryRow Row;
+};
+TQueryRows Rows(std::initializer_list<RowCells> given) {
     TQueryRows rows(QueryRowCount);
     size_t i = 0;
-    for (const auto& r : given) rows[i++] = r;
+    for (const auto& r : given) rows[i++] = r.Row;
     return rows;
 }
 
