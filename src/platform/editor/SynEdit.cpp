@@ -249,7 +249,7 @@ void TMemoEx::SetColor(TColor c) {
     QColor colour;
     if (c == clBtnFace) colour = app.color(QPalette::Button);
     else if (c == clWindow) colour = app.color(QPalette::Base);
-    else colour = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    else colour = Platform::ToQColor(c);
     p.setColor(QPalette::Base, colour);
     v->setPalette(p);
 }

@@ -31,7 +31,7 @@ public:
             Platform::Guard([&] { owner_->OnCustomDrawItem(owner_, i, c); });
             if (c == clWindowText) return {};
             if (c == clGrayText) return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
-            return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+            return Platform::ToQColor(c);
         }
         return {};
     }
