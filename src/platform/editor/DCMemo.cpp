@@ -718,8 +718,7 @@ void TDCMemo::ApplyOverwrite() { S(View(), Sci::SCI_SETOVERTYPE, g_overwrite ? 1
 void TDCMemo::HighlightLine(int line, int styleIndex) {
     QsciScintilla* v = View();
     S(v, Sci::SCI_MARKERDELETEALL, kHighlightMarker);
-    S(v, Sci::SCI_SETINDICATORCURRENT, kHighlightIndicator);
-    S(v, Sci::SCI_INDICATORCLEARRANGE, 0, S(v, Sci::SCI_GETLENGTH));
+    ClearIndicator(v, kHighlightIndicator);
     highlightLine_ = highlightStyle_ = -1;
     if (line < 0 || line >= source_->LineCount()) return;
     TColor back = 0x00C0FFC0, fore = -1;
@@ -897,11 +896,6 @@ std::string Expand(QsciScintilla* e, const TSearchOptions& o, long a, long b) {
     return out;
 }
 
-void ClearMatchMark(QsciScintilla* e) {
-    S(e, Sci::SCI_SETINDICATORCURRENT, kMatchIndicator);
-    S(e, Sci::SCI_INDICATORCLEARRANGE, 0, S(e, Sci::SCI_GETLENGTH));
-}
-
 // Shows a hit: the caret after it (before it backward), the text in view and marked.
 void ShowHit(QsciScintilla* e, TColor back, long a, long b, bool forward) {
     S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? b : a));
@@ -910,7 +904,7 @@ void ShowHit(QsciScintilla* e, TColor back, long a, long b, bool forward) {
     e->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kMatchIndicator),
                      back == 0 ? QColor(255, 255, 0) : Platform::ToQColor(back));
     S(e, Sci::SCI_INDICSETALPHA, kMatchIndicator, 110);
-    ClearMatchMark(e);
+    ClearIndicator(e, kMatchIndicator);
     S(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
 }
 
@@ -948,7 +942,7 @@ bool TMemoSource::Replace() { return Search(true, true); }
 bool TMemoSource::Search(bool first, bool replacing) {
     const TSearchOptions o = SearchOptions();   // a prompt's answer must not see a changed object
     QsciScintilla* e = CaretEditor();
-    ClearMatchMark(e);
+    ClearIndicator(e, kMatchIndicator);
     if (o.TextToFind.empty()) return false;
     if (replacing && ReadOnly()) return false;
     if (o.RegularExpr && !ValidRegularExpression(o.TextToFind)) {
@@ -1004,7 +998,7 @@ bool TMemoSource::Search(bool first, bool replacing) {
             ShowHit(e, mark, a, b, forward);
             choice = MessageDlg("Replace this occurence of '" + o.TextToFind + "'?", mtConfirmation,
                                 TMsgDlgButtons() << mbYes << mbNo << mbCancel << mbAll, 0);
-            ClearMatchMark(e);
+            ClearIndicator(e, kMatchIndicator);
         }
         if (choice == mrCancel || (choice != mrYes && choice != mrNo && choice != mrAll)) break;
         if (choice == mrAll) all = true;
