@@ -3,14 +3,11 @@
 // what a script run with the real perl receives.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "cgi/MF_EnvVar.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
-#include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -259,15 +256,7 @@ TEST_F(EnvVarTest, AScriptRunAfterOkSeesTheVariablesOneRunBeforeDoesNot) {
                   "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : 'unset'), \"\\n\";\n"
                   "}\n"));
     const int k = MF_Start->CurrentSlot();
-    auto run = [&] {
-        MF_Start->ToolButton17Click(nullptr);
-        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
-            Pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        MF_Start->Timer2Timer(nullptr);
-        return ScriptWindow(k)->SynEdit4->Text();
-    };
+    auto run = [&] { return RunScript(k); };
     EXPECT_EQ(run(), "VOSTRANE_T_ONE=unset\nVOSTRANE_T_EMPTY=unset\n");
     Drive([](TMF_EnvVar* d) {
         d->Edit1->SetText("VOSTRANE_T_ONE");

@@ -14,14 +14,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include <unistd.h>
 
-#include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "shell/SlotState.h"
@@ -108,11 +105,7 @@ protected:
         Finish();
     }
     void Finish() {
-        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
-            Pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE) << "the script did not end";
+        ASSERT_TRUE(WaitForScriptEnd(k)) << "the script did not end";
         MF_Start->Timer2Timer(nullptr);
     }
     std::string Output() { return W->SynEdit4->Text(); }

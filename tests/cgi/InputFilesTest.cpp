@@ -4,11 +4,8 @@
 // files handed over by the side window in each open mode.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "shell/SlotState.h"
@@ -46,15 +43,7 @@ protected:
     std::string Row(TMF_Cod* w, int r) {
         return w->StringGrid3->Cells(0, r) + "|" + w->StringGrid3->Cells(1, r) + "|" + w->StringGrid3->Cells(2, r);
     }
-    std::string Run(int k) {
-        MF_Start->ToolButton17Click(nullptr);
-        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
-            Pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        MF_Start->Timer2Timer(nullptr);
-        return ScriptWindow(k)->SynEdit4->Text();
-    }
+    std::string Run(int k) { return RunScript(k); }
     std::string dir;
 };
 

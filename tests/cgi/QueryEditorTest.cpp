@@ -5,10 +5,8 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
 
 #include <QAction>
 #include <QIcon>
@@ -18,7 +16,6 @@
 
 #include "cgi/QueryFile.h"
 #include "platform/vcl/Registry.h"
-#include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "shell/SlotState.h"
@@ -318,13 +315,7 @@ TEST_F(QueryEditorTest, RunReceivesTheRowsAsGetOrPost) {
     Component(W->CheckBox2, 2);
     W->ToolButton13->Click();
     ASSERT_EQ(Pane(), "name=Ann+%26+Bo&C1=ON");
-    auto run = [&] {
-        MF_Start->ToolButton17Click(nullptr);
-        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        MF_Start->Timer2Timer(nullptr);
-        return W->SynEdit4->Text();
-    };
+    auto run = [&] { return RunScript(k); };
     const std::string script = "Out1" + std::to_string(k) + ".txt";
     EXPECT_EQ(run(), "GET|name=Ann+%26+Bo&C1=ON|||" + script + "|\n");
     W->ToolButton14->Click();

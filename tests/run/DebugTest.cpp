@@ -136,12 +136,9 @@ protected:
         return false;
     }
     bool WaitForEnd(int k) {
-        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
-            Pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const bool ended = WaitForScriptEnd(k);
         MF_Start->Timer2Timer(nullptr);
-        return ProcessExitCode(k) != STILL_ACTIVE;
+        return ended;
     }
     // The positions named in the pager pane (the last command's answer).
     static std::vector<Position> PanePositions(const std::string& pane) {

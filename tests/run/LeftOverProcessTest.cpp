@@ -56,11 +56,7 @@ TEST_F(LeftOverProcessTest, StopAndExitEndChildrenLeftBehind) {
                                               "print \"started\\n\";\n"));
         const int k = MF_Start->CurrentSlot();
         MF_Start->ToolButton17Click(nullptr);
-        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
-            Pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE);
+        ASSERT_TRUE(WaitForScriptEnd(k));
         const pid_t child = static_cast<pid_t>(std::stol(vt::ReadFile(pidFile)));
         ASSERT_TRUE(Alive(child));
         c.end(this);

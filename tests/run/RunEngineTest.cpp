@@ -35,11 +35,7 @@ protected:
     // Waits for the slot's process to end (a safety limit only, never a
     // measure), then lets the poll run its closing pass.
     void Finish(int k) {
-        for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
-            Pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE) << "the script did not end";
+        ASSERT_TRUE(WaitForScriptEnd(k)) << "the script did not end";
         MF_Start->Timer2Timer(nullptr);
     }
     // Polls until the output pane shows the text (the script keeps running).

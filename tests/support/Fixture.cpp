@@ -1,8 +1,10 @@
 #include "support/Fixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
 #include "platform/win/Windows.h"
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
 namespace vt {
@@ -171,6 +175,21 @@ void AppTest::StopApp() {
     Pump();
     DestroyApplication();
     appRunning_ = false;
+}
+
+bool AppTest::WaitForScriptEnd(int k) {
+    for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
+        Pump(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ProcessExitCode(k) != STILL_ACTIVE;
+}
+
+std::string AppTest::RunScript(int k) {
+    MF_Start->ToolButton17Click(nullptr);
+    EXPECT_TRUE(WaitForScriptEnd(k)) << "the script did not end";
+    MF_Start->Timer2Timer(nullptr);
+    return ScriptWindow(k)->SynEdit4->Text();
 }
 
 void AppTest::Pump(int milliseconds) {

@@ -45,6 +45,12 @@ protected:
     void StopApp();
     // Lets queued events run (timers, sockets) for about this long.
     void Pump(int milliseconds = 0);
+    // Lets events run until slot k's process has ended (a safety limit of
+    // 30 s, never a measure); whether it ended.
+    bool WaitForScriptEnd(int k);
+    // Runs the current window's script (Run/Continue) in slot k, waits for its
+    // end, lets the poll read it and returns the output pane's text.
+    std::string RunScript(int k);
 
 private:
     std::string root_, programDir_;
