@@ -25,4 +25,6 @@ void Guard(const std::function<void()>& handler);
 bool IsApplicationShortcut(int keyWithModifiers);
 // The mouse cursor's shape for a cursor of the class library (crDefault: the arrow).
 Qt::CursorShape CursorShape(TCursor c);
+// The keyboard modifiers as the class library's shift state (ssShift, ssAlt, ssCtrl).
+unsigned ShiftState(Qt::KeyboardModifiers m);
 }
