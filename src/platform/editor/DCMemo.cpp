@@ -44,8 +44,6 @@ constexpr unsigned kStyleMarkerMask = ((1u << (kLastStyleMarker + 1)) - 1) & ~((
 // through this indicator (its value is the colour).
 constexpr int kStyleForeIndicator = 21;
 
-QColor ToColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 // Every live editor, for the one overwrite mode they share.
 std::set<TDCMemo*>& Editors() {
     static std::set<TDCMemo*> s;
@@ -443,8 +441,8 @@ void TMemoSource::ApplyStylesTo(QsciScintilla* v) const {
     for (size_t i = 0; i < styles_.size(); ++i) {
         const TTextStyle& s = styles_[i];
         const unsigned long st = static_cast<unsigned long>(EngineStyle(static_cast<int>(i)));
-        v->SendScintilla(Sci::SCI_STYLESETFORE, st, ToColor(s.Foreground));
-        v->SendScintilla(Sci::SCI_STYLESETBACK, st, ToColor(s.Background));
+        v->SendScintilla(Sci::SCI_STYLESETFORE, st, Platform::ToQColor(s.Foreground));
+        v->SendScintilla(Sci::SCI_STYLESETBACK, st, Platform::ToQColor(s.Background));
         v->SendScintilla(Sci::SCI_STYLESETBOLD, st, static_cast<long>(s.Bold));
         v->SendScintilla(Sci::SCI_STYLESETITALIC, st, static_cast<long>(s.Italic));
         v->SendScintilla(Sci::SCI_STYLESETUNDERLINE, st, static_cast<long>(s.Underline));
@@ -452,7 +450,7 @@ void TMemoSource::ApplyStylesTo(QsciScintilla* v) const {
         if (mk >= 0) {
             v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(mk),
                              static_cast<long>(Sci::SC_MARK_BACKGROUND));
-            v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(mk), ToColor(s.Background));
+            v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(mk), Platform::ToQColor(s.Background));
         }
     }
 }
@@ -720,8 +718,7 @@ void TDCMemo::ApplyOverwrite() { S(View(), Sci::SCI_SETOVERTYPE, g_overwrite ? 1
 void TDCMemo::HighlightLine(int line, int styleIndex) {
     QsciScintilla* v = View();
     S(v, Sci::SCI_MARKERDELETEALL, kHighlightMarker);
-    S(v, Sci::SCI_SETINDICATORCURRENT, kHighlightIndicator);
-    S(v, Sci::SCI_INDICATORCLEARRANGE, 0, S(v, Sci::SCI_GETLENGTH));
+    ClearIndicator(v, kHighlightIndicator);
     highlightLine_ = highlightStyle_ = -1;
     if (line < 0 || line >= source_->LineCount()) return;
     TColor back = 0x00C0FFC0, fore = -1;
@@ -731,13 +728,13 @@ void TDCMemo::HighlightLine(int line, int styleIndex) {
     }
     v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kHighlightMarker),
                      static_cast<long>(Sci::SC_MARK_BACKGROUND));
-    v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(kHighlightMarker), ToColor(back));
+    v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(kHighlightMarker), Platform::ToQColor(back));
     S(v, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), kHighlightMarker);
     if (fore >= 0) {
         // The text of the line takes the style's colour too (white on navy for "Marked Block").
         v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kHighlightIndicator),
                          static_cast<long>(Sci::INDIC_TEXTFORE));
-        v->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kHighlightIndicator), ToColor(fore));
+        v->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kHighlightIndicator), Platform::ToQColor(fore));
         const long a = source_->LineStart(line), b = source_->LineEnd(line);
         if (b > a) S(v, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
     }
@@ -899,20 +896,15 @@ std::string Expand(QsciScintilla* e, const TSearchOptions& o, long a, long b) {
     return out;
 }
 
-void ClearMatchMark(QsciScintilla* e) {
-    S(e, Sci::SCI_SETINDICATORCURRENT, kMatchIndicator);
-    S(e, Sci::SCI_INDICATORCLEARRANGE, 0, S(e, Sci::SCI_GETLENGTH));
-}
-
 // Shows a hit: the caret after it (before it backward), the text in view and marked.
 void ShowHit(QsciScintilla* e, TColor back, long a, long b, bool forward) {
     S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? b : a));
     S(e, Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(forward ? a : b), forward ? b : a);
     S(e, Sci::SCI_INDICSETSTYLE, kMatchIndicator, Sci::INDIC_FULLBOX);
     e->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kMatchIndicator),
-                     back == 0 ? QColor(255, 255, 0) : ToColor(back));
+                     back == 0 ? QColor(255, 255, 0) : Platform::ToQColor(back));
     S(e, Sci::SCI_INDICSETALPHA, kMatchIndicator, 110);
-    ClearMatchMark(e);
+    ClearIndicator(e, kMatchIndicator);
     S(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
 }
 
@@ -950,7 +942,7 @@ bool TMemoSource::Replace() { return Search(true, true); }
 bool TMemoSource::Search(bool first, bool replacing) {
     const TSearchOptions o = SearchOptions();   // a prompt's answer must not see a changed object
     QsciScintilla* e = CaretEditor();
-    ClearMatchMark(e);
+    ClearIndicator(e, kMatchIndicator);
     if (o.TextToFind.empty()) return false;
     if (replacing && ReadOnly()) return false;
     if (o.RegularExpr && !ValidRegularExpression(o.TextToFind)) {
@@ -1006,7 +998,7 @@ bool TMemoSource::Search(bool first, bool replacing) {
             ShowHit(e, mark, a, b, forward);
             choice = MessageDlg("Replace this occurence of '" + o.TextToFind + "'?", mtConfirmation,
                                 TMsgDlgButtons() << mbYes << mbNo << mbCancel << mbAll, 0);
-            ClearMatchMark(e);
+            ClearIndicator(e, kMatchIndicator);
         }
         if (choice == mrCancel || (choice != mrYes && choice != mrNo && choice != mrAll)) break;
         if (choice == mrAll) all = true;

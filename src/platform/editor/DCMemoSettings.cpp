@@ -30,7 +30,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-QColor Rgb(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // The number of pixels the line numbers of a text with `lines` lines need.
 int LineNumberWidth(QsciScintilla* v, int lines)
@@ -274,13 +273,13 @@ void TDCMemo::Repaint()
 
     // The editor's own colours.
     if (s.textColorsSet) {
-        v->SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(Sci::STYLE_DEFAULT), Rgb(s.textFore));
-        v->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(Sci::STYLE_DEFAULT), Rgb(s.textBack));
-        v->SendScintilla(Sci::SCI_STYLESETBACK, 0UL, Rgb(s.textBack));
+        v->SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(Sci::STYLE_DEFAULT), Platform::ToQColor(s.textFore));
+        v->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(Sci::STYLE_DEFAULT), Platform::ToQColor(s.textBack));
+        v->SendScintilla(Sci::SCI_STYLESETBACK, 0UL, Platform::ToQColor(s.textBack));
     }
     if (s.selectionColorsSet) {
-        v->SendScintilla(Sci::SCI_SETSELFORE, 1UL, Rgb(s.selFore));
-        v->SendScintilla(Sci::SCI_SETSELBACK, 1UL, Rgb(s.selBack));
+        v->SendScintilla(Sci::SCI_SETSELFORE, 1UL, Platform::ToQColor(s.selFore));
+        v->SendScintilla(Sci::SCI_SETSELBACK, 1UL, Platform::ToQColor(s.selBack));
     }
     s.UpdateCaret();
     v->viewport()->update();

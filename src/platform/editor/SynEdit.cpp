@@ -249,7 +249,7 @@ void TMemoEx::SetColor(TColor c) {
     QColor colour;
     if (c == clBtnFace) colour = app.color(QPalette::Button);
     else if (c == clWindow) colour = app.color(QPalette::Base);
-    else colour = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    else colour = Platform::ToQColor(c);
     p.setColor(QPalette::Base, colour);
     v->setPalette(p);
 }
@@ -321,14 +321,6 @@ unsigned short KeyCode(int qtKey) {
     }
 }
 
-unsigned ShiftOf(Qt::KeyboardModifiers m) {
-    unsigned s = 0;
-    if (m & Qt::ShiftModifier) s |= 1;
-    if (m & Qt::AltModifier) s |= 2;
-    if (m & Qt::ControlModifier) s |= 4;
-    return s;
-}
-
 // The cell editor: a plain multi-line editor whose every change goes to the
 // grid at once; Enter starts a new line inside the cell, Tab leaves it.
 class CellDelegate : public QStyledItemDelegate {
@@ -371,7 +363,7 @@ public:
             auto* k = static_cast<QKeyEvent*>(ev);
             if (grid_->OnKeyDown) {
                 unsigned short key = KeyCode(k->key());
-                Platform::Guard([&] { grid_->OnKeyDown(grid_, key, ShiftOf(k->modifiers())); });
+                Platform::Guard([&] { grid_->OnKeyDown(grid_, key, Platform::ShiftState(k->modifiers())); });
                 if (key == 0) return true;
             }
             // Enter stays inside the cell as a line break.
@@ -396,7 +388,7 @@ public:
             if (o == t && grid_->OnKeyDown) {
                 auto* k = static_cast<QKeyEvent*>(ev);
                 unsigned short key = KeyCode(k->key());
-                Platform::Guard([&] { grid_->OnKeyDown(grid_, key, ShiftOf(k->modifiers())); });
+                Platform::Guard([&] { grid_->OnKeyDown(grid_, key, Platform::ShiftState(k->modifiers())); });
                 if (key == 0) return true;
             }
             break;

@@ -23,11 +23,7 @@
 
 namespace {
 
-QColor ToQColor(TColor c)
-{
-    c = ResolveColor(c);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
+QColor ToQColor(TColor c) { return Platform::ToQColor(ResolveColor(c)); }
 
 TColor FromQColor(const QColor& q) { return q.red() | (q.green() << 8) | (q.blue() << 16); }
 

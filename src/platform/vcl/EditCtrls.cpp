@@ -15,9 +15,8 @@
 
 void TEdit::SetColor(TColor c) {
     color_ = c;
-    const TColor rgb = ResolveColor(c);
     QPalette pal = Handle()->palette();
-    pal.setColor(QPalette::Base, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    pal.setColor(QPalette::Base, Platform::ToQColor(ResolveColor(c)));
     Handle()->setPalette(pal);
 }
 

@@ -70,7 +70,7 @@ void TLabel::ApplyFont() {
     f.setUnderline(underline_);
     Handle()->setFont(f);
     QPalette pal = Handle()->palette();
-    pal.setColor(QPalette::WindowText, QColor(fontColor_ & 0xFF, (fontColor_ >> 8) & 0xFF, (fontColor_ >> 16) & 0xFF));
+    pal.setColor(QPalette::WindowText, Platform::ToQColor(fontColor_));
     Handle()->setPalette(pal);
 }
 
@@ -139,9 +139,8 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit) {
 
 void TEdit::SetFontColor(TColor c) {
     fontColor_ = c;
-    const TColor rgb = ResolveColor(c);
     QPalette pal = Handle()->palette();
-    pal.setColor(QPalette::Text, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    pal.setColor(QPalette::Text, Platform::ToQColor(ResolveColor(c)));
     Handle()->setPalette(pal);
 }
 

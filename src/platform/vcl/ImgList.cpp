@@ -130,8 +130,7 @@ QIcon TImageList::Picture(int index) const {
         if (e.control) {
             DrawControl(g, e.kind);
         } else {
-            // The class library's colours are 0x00BBGGRR.
-            const QColor plate(e.plate & 0xFF, (e.plate >> 8) & 0xFF, (e.plate >> 16) & 0xFF);
+            const QColor plate = Platform::ToQColor(e.plate);
             g.setRenderHint(QPainter::Antialiasing, true);
             g.setPen(QPen(plate.darker(140), 1.0));
             g.setBrush(plate);

@@ -31,7 +31,7 @@ public:
             Platform::Guard([&] { owner_->OnCustomDrawItem(owner_, i, c); });
             if (c == clWindowText) return {};
             if (c == clGrayText) return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
-            return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+            return Platform::ToQColor(c);
         }
         return {};
     }
@@ -92,9 +92,7 @@ protected:
                                : e->key() == Qt::Key_F2     ? VK_F2
                                : (e->key() >= 0x20 && e->key() < 0x7F) ? static_cast<unsigned short>(e->key())
                                                                          : 0xFFFF;
-            const Qt::KeyboardModifiers m = e->modifiers();
-            const TShiftState shift = (m & Qt::ShiftModifier ? ssShift : 0u) | (m & Qt::AltModifier ? ssAlt : 0u) |
-                                      (m & Qt::ControlModifier ? ssCtrl : 0u);
+            const TShiftState shift = Platform::ShiftState(e->modifiers());
             if (key != 0xFFFF) {
                 Platform::Guard([&] { owner_->OnKeyDown(owner_, key, shift); });
                 if (key == 0) {

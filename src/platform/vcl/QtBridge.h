@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 #include <QtCore/qnamespace.h>
 
@@ -13,6 +14,9 @@ namespace Platform {
 // Bytes shown as UTF-8; invalid sequences display as replacement characters.
 inline QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string FromQ(const QString& s) { QByteArray b = s.toUtf8(); return std::string(b.constData(), static_cast<size_t>(b.size())); }
+// A colour of the class library (0x00BBGGRR) as Qt's; a system colour is not
+// resolved here.
+inline QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 // Runs an event handler of the system's code: an exception that escapes it is
 // shown by the application object, as the class library does.
 void Guard(const std::function<void()>& handler);
@@ -21,4 +25,6 @@ void Guard(const std::function<void()>& handler);
 bool IsApplicationShortcut(int keyWithModifiers);
 // The mouse cursor's shape for a cursor of the class library (crDefault: the arrow).
 Qt::CursorShape CursorShape(TCursor c);
+// The keyboard modifiers as the class library's shift state (ssShift, ssAlt, ssCtrl).
+unsigned ShiftState(Qt::KeyboardModifiers m);
 }

@@ -8,6 +8,14 @@
 
 #include "platform/vcl/QtBridge.h"
 
+unsigned Platform::ShiftState(Qt::KeyboardModifiers m) {
+    TShiftState shift = 0;
+    if (m & Qt::ShiftModifier) shift |= ssShift;
+    if (m & Qt::AltModifier) shift |= ssAlt;
+    if (m & Qt::ControlModifier) shift |= ssCtrl;
+    return shift;
+}
+
 TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox) {
     auto* c = static_cast<QComboBox*>(Handle());
     c->setEditable(true);
@@ -18,12 +26,7 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox) {
     // Enter in the edit field reaches OnKeyDown; the field keeps the key.
     if (QLineEdit* e = c->lineEdit()) {
         QObject::connect(e, &QLineEdit::returnPressed, [this] {
-            const Qt::KeyboardModifiers m = QApplication::keyboardModifiers();
-            TShiftState shift = 0;
-            if (m & Qt::ShiftModifier) shift |= ssShift;
-            if (m & Qt::AltModifier) shift |= ssAlt;
-            if (m & Qt::ControlModifier) shift |= ssCtrl;
-            KeyDown(13, shift);
+            KeyDown(13, Platform::ShiftState(QApplication::keyboardModifiers()));
         });
     }
 }

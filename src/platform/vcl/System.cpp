@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <dirent.h>
@@ -348,5 +346,3 @@ void SaveFileBytes(const std::string& path, const std::string& bytes) {
     }
 }
 
-
-std::string LastSystemReason() { return std::strerror(errno); }

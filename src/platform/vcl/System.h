@@ -92,5 +92,3 @@ bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device o
 constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
-// The system's reason for the last failed call (errno) as text.
-std::string LastSystemReason();

@@ -116,12 +116,5 @@ void TTreeView::Select(int node) {
     Tree(this)->setCurrentItem(nodes_[static_cast<size_t>(node)].item);
 }
 
-void TTreeView::DblClick() {
-    const int node = Selected();
-    if (node >= 0 && nodes_[static_cast<size_t>(node)].item->childCount() > 0)
-        SetExpanded(node, !Expanded(node));
-    if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
-}
-
 void TTreeView::BeginUpdate() { Tree(this)->setUpdatesEnabled(false); }
 void TTreeView::EndUpdate() { Tree(this)->setUpdatesEnabled(true); }

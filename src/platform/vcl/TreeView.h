@@ -37,9 +37,6 @@ public:
     int Selected() const;
     // Selects a node as a user's click does (runs OnChange).
     void Select(int node);
-    // A double click on the selected node (runs OnDblClick; a folder node also
-    // opens or closes, as the control does on a double click).
-    void DblClick();
     void BeginUpdate();
     void EndUpdate();
 

@@ -154,10 +154,6 @@ int CompareShellEntries(const TShellEntry& a, const TShellEntry& b) {
     return NaturalCompare(a.DisplayName, b.DisplayName);
 }
 
-std::string ShellDisplayName(const std::string& folder) {
-    return folder == kComputerFolder ? "Computer" : folder == "/" ? "/" : ExtractFileName(folder);
-}
-
 std::string ShellParentFolder(const std::string& folder) {
     if (folder == kComputerFolder || folder.empty()) return std::string();
     if (folder == "/") return kComputerFolder;

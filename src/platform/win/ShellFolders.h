@@ -34,8 +34,6 @@ std::vector<TShellEntry> EnumShellFolder(const std::string& folder);
 void SetShellEnumHook(std::function<void(const std::string& folder)> hook);
 // Negative when a comes before b in a listing.
 int CompareShellEntries(const TShellEntry& a, const TShellEntry& b);
-// The display name of a folder (for the root, "Computer").
-std::string ShellDisplayName(const std::string& folder);
 // The parent of a folder: "/" has the Computer root, the root has none ("").
 std::string ShellParentFolder(const std::string& folder);
 // Resolves a typed or chosen path to the for-parsing name of a folder;
