@@ -22,6 +22,7 @@
 #include "shell/MF_Start.h"
 #include "shell/SlotState.h"
 #include "support/Fixture.h"
+#include "support/Pages.h"
 
 namespace {
 
@@ -66,18 +67,7 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
     auto* view = qobject_cast<QWebEngineView*>(w->CppWebBrowser2->View());
     ASSERT_NE(view, nullptr);
-    int loads = 0;
-    QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool) { ++loads; });
-    auto jsText = [&](const std::string& code) {
-        std::string result;
-        bool done = false;
-        view->page()->runJavaScript(QString::fromStdString(code), [&](const QVariant& v) {
-            result = v.toString().toStdString();
-            done = true;
-        });
-        waitUntil([&] { return done; });
-        return result;
-    };
+    auto jsText = [&](const std::string& code) { return vt::PageText(view, code); };
     // Types into a field and clicks a button with the mouse, as a user does.
     auto typeAndClick = [&](const std::string& field, const std::string& text, const std::string& button) {
         jsText("document.getElementById('" + field + "').focus(); 1");
@@ -99,9 +89,8 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
                         "<form action='dialogue.cgi' method='post'>Name: <input id=n name=name> "
                         "<input id=send type=submit value='Send'></form></body></html>");
     QueueAnswer(mrOk, page);
-    int before = loads;
     w->ToolButton37->Click();
-    ASSERT_TRUE(waitUntil([&] { return loads > before; }));
+    ASSERT_TRUE(vt::WaitForPage(view, "form.htm"));
     w->BringToFront();
     grab("1-form-page");
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QEventLoop>
 #include <QIcon>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +22,7 @@
 #include "shell/MF_Start.h"
 #include "shell/SlotState.h"
 #include "support/Fixture.h"
+#include "support/Pages.h"
 
 namespace fs = std::filesystem;
 
@@ -59,10 +59,6 @@ protected:
         W = ScriptWindow(k);
         dir = Root() + "/pages";
         fs::create_directories(dir);
-        QObject::connect(View(), &QWebEngineView::loadFinished, View(), [this](bool) {
-            ++loads;
-            loaded = View()->url().toString(QUrl::FullyEncoded).toStdString();
-        });
         W->ToolButton1->SetDown(true);
         W->ToolButton1Click(W->ToolButton1);
     }
@@ -76,28 +72,19 @@ protected:
         }
         return done();
     }
-    // Writes a page and opens it through "Open", as a user does.
+    // Writes a page and opens it through "Open", as a user does. Each page
+    // opened has a name of its own, so that the page shown before is never
+    // taken for it.
     void OpenPage(const std::string& name, const std::string& html) {
         const std::string path = dir + "/" + name;
         vt::WriteFile(path, html);
-        loaded.clear();
         QueueAnswer(mrOk, path);
         W->ToolButton37Click(W->ToolButton37);
-        // An earlier page may finish loading meanwhile: wait for this one.
-        ASSERT_TRUE(WaitUntil([&] { return loaded.size() >= name.size() && loaded.compare(loaded.size() - name.size(), name.size(), name) == 0; }))
-            << "the page did not load";
+        ASSERT_TRUE(WaitForPage(name)) << "the page did not load";
     }
+    bool WaitForPage(const std::string& part) { return vt::WaitForPage(View(), part); }
     void Js(const std::string& code) { View()->page()->runJavaScript(QString::fromStdString(code)); }
-    std::string JsText(const std::string& code) {
-        std::string result;
-        bool done = false;
-        View()->page()->runJavaScript(QString::fromStdString(code), [&](const QVariant& v) {
-            result = v.toString().toStdString();
-            done = true;
-        });
-        WaitUntil([&] { return done; });
-        return result;
-    }
+    std::string JsText(const std::string& code) { return vt::PageText(View(), code); }
     bool WaitForCapture() { return WaitUntil([&] { return W->Timer1->Enabled(); }); }
     // Runs the window's script and waits for its end and closing pass.
     void RunAndFinish() {
@@ -113,8 +100,6 @@ protected:
     int k = 0;
     TMF_CodSlot* W = nullptr;
     std::string dir;
-    int loads = 0;
-    std::string loaded;   // the address of the page that loaded last
 };
 
 // ---- what is captured, and what the script receives ----
@@ -223,7 +208,7 @@ TEST_F(FormCaptureTest, MethodChoiceDecidesAtTheMomentOfCapture) {
         {TMF_Cod::mcGet, "post", false, 29}, {TMF_Cod::mcPost, "get", true, 30}, {TMF_Cod::mcDefault, "post", true, 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
-        OpenPage("m.htm", std::string("<html><body><form action='m.cgi' method='") + c.method +
+        OpenPage("m" + std::to_string(&c - cases) + ".htm", std::string("<html><body><form action='m.cgi' method='") + c.method +
                               "'><input name='a' value='1'></form></body></html>");
         EXPECT_TRUE(W->Default1->Checked()) << "opening a page resets the choice";
         // Chosen from the button's menu, as a click on the entry does.
@@ -267,15 +252,13 @@ TEST_F(FormCaptureTest, LinksCancelledFormsAndSubFramesNavigateNormally) {
     EXPECT_FALSE(W->Timer1->Enabled());
     for (const char* link : {"plain", "query"}) {
         SCOPED_TRACE(link);
-        const int before = loads;
         Js(std::string("document.getElementById('") + link + "').click();");
-        ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+        ASSERT_TRUE(WaitForPage("other.htm"));
         EXPECT_NE(W->CppWebBrowser2->LocationURL().find("other.htm"), std::string::npos);
         EXPECT_FALSE(W->Timer1->Enabled());
         EXPECT_TRUE(W->CapturedQuery.empty());
-        const int back = loads;
         W->CppWebBrowser2->Navigate(dir + "/links.htm");
-        ASSERT_TRUE(WaitUntil([&] { return loads > back; }));
+        ASSERT_TRUE(WaitForPage("links.htm"));
     }
 }
 
@@ -310,7 +293,6 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
     EXPECT_EQ(W->Timer1->Interval(), 1000);
-    const int before = loads;
     W->Timer1Timer(W->Timer1);
     EXPECT_FALSE(W->Timer1->Enabled());
     const std::string page = vt::ReadFile(Scratch() + "run10.htm");
@@ -319,7 +301,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     EXPECT_NE(page.find("Content length: </font><font color=\"#000080\">8</font>"), std::string::npos) << page;
     EXPECT_NE(page.find("STDIN: </font><font color=\"#000080\">\r\na=&lt;b&gt;&amp;\r\n\r\n</font>"), std::string::npos) << page;
     EXPECT_FALSE(fs::exists(ProgramDir() + "/run10.htm"));
-    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    ASSERT_TRUE(WaitForPage("run10.htm"));
     EXPECT_NE(W->CppWebBrowser2->LocationURL().find("run10.htm"), std::string::npos);
     EXPECT_EQ(RunState[k], rsIdle) << "without Autorun the user starts the run";
 
@@ -345,7 +327,8 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         fs::remove(Scratch() + "run10.htm");
         W->ToolButton18->SetDown(c.multipleSteps);
         W->ToolButton19->SetDown(true);
-        OpenPage("a.htm", "<html><body><form action='x.cgi' method='post'><input name='v' value='7'></form></body></html>");
+        OpenPage("a" + std::to_string(&c - cases) + ".htm",
+                 "<html><body><form action='x.cgi' method='post'><input name='v' value='7'></form></body></html>");
         Js("document.forms[0].submit();");
         ASSERT_TRUE(WaitForCapture());
         W->Timer1Timer(W->Timer1);
@@ -397,9 +380,8 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
     const std::string path = dir + "/a+b c/f+1 x.htm";
     vt::WriteFile(path, "<html><body>source</body></html>\r\n");
     QueueAnswer(mrOk, path);
-    const int before = loads;
     W->ToolButton37Click(W->ToolButton37);
-    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    ASSERT_TRUE(WaitForPage("/f+1%20x.htm"));
     W->SynEdit3->SetText("");
     W->ToolButton46->SetDown(true);
     W->ToolButton46Click(W->ToolButton46);
@@ -418,9 +400,8 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
     EXPECT_TRUE(W->ToolBar6->Visible());
 
     // An address that is not a local file has no source to edit.
-    const int shown = loads;
     W->CppWebBrowser2->Navigate("data:text/html,<p>x</p>");
-    ASSERT_TRUE(WaitUntil([&] { return loads > shown; }));
+    ASSERT_TRUE(WaitForPage("data:text/html"));
     W->ToolButton46->SetDown(true);
     W->ToolButton46Click(W->ToolButton46);
     EXPECT_FALSE(W->ToolButton46->Down());
@@ -431,9 +412,8 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     const std::string path = dir + "/form.htm";
     vt::WriteFile(path, "<html><body>old</body></html>");
     QueueAnswer(mrOk, path);
-    const int before = loads;
     W->ToolButton37Click(W->ToolButton37);
-    ASSERT_TRUE(WaitUntil([&] { return loads > before; }));
+    ASSERT_TRUE(WaitForPage("form.htm"));
     W->ToolButton46->SetDown(true);
     W->ToolButton46Click(W->ToolButton46);
     W->SynEdit3->SetText("<html><body>new</body></html>");
