@@ -59,7 +59,7 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     Shoot("vostrane-mysql-sample");
     MF_Start->ToolButton17->Click();
     for (int i = 0; i < 200 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
-    Pump(1500);
+    for (int i = 0; i < 150 && ScriptWindow(k)->SynEdit4->Text().find("Line Number 10") == std::string::npos; ++i) Pump(100);
     EXPECT_NE(ScriptWindow(k)->SynEdit4->Text().find("Line Number 10"), std::string::npos);
     Shoot("vostrane-mysql-output");
     const int pid = std::atoi(vt::ReadFile(folder + "/mysqld.pid").c_str());

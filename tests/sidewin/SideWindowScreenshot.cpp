@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -22,6 +23,7 @@
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
+#include "support/Pages.h"
 #include "platform/vcl/Registry.h"
 
 namespace {
@@ -97,9 +99,15 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Start->Help2->Click();
     MF_Sub->Edit2->SetText("sprintf");
     MF_Sub->ToolButton32->Click();
+    // Safety limits for a loaded machine, never a measure.
+    auto waitUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) Pump(30);
+        return done();
+    };
+    // The page itself, completely loaded: a link followed while the page
+    // before is still loading replaces it in the history.
     auto waitFor = [&](const std::string& page) {
-        for (int i = 0; i < 100 && MF_Sub->CppWebBrowser1->LocationURL().find(page) == std::string::npos; ++i) Pump(30);
-        return MF_Sub->CppWebBrowser1->LocationURL().find(page) != std::string::npos;
+        return vt::WaitForPage(qobject_cast<QWebEngineView*>(MF_Sub->CppWebBrowser1->View()), page);
     };
     EXPECT_TRUE(waitFor("/sprintf.htm"));
     grab("3-perlfunc-sprintf");
@@ -107,12 +115,10 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
         std::find(PerlfuncNames().begin(), PerlfuncNames().end(), "printf") - PerlfuncNames().begin()));
     MF_Sub->ListBox1DblClick(nullptr);
     EXPECT_TRUE(waitFor("/printf.htm"));
-    for (int i = 0; i < 50 && !MF_Sub->ToolButton29->Enabled(); ++i) Pump(30);
-    EXPECT_TRUE(MF_Sub->ToolButton29->Enabled());
+    EXPECT_TRUE(waitUntil([&] { return MF_Sub->ToolButton29->Enabled(); }));
     MF_Sub->ToolButton29->Click();
     EXPECT_TRUE(waitFor("/sprintf.htm"));
-    for (int i = 0; i < 50 && !MF_Sub->ToolButton30->Enabled(); ++i) Pump(30);
-    EXPECT_TRUE(MF_Sub->ToolButton30->Enabled());
+    EXPECT_TRUE(waitUntil([&] { return MF_Sub->ToolButton30->Enabled(); }));
     grab("4-perlfunc-back");
 
     // A character from the table at the caret.
