@@ -76,6 +76,9 @@ protected:
         vt::AppTest::SetUp();
         ASSERT_TRUE(CreateSingleInstanceMutex("MOneOnly"));
         StartApp();
+        // The Tip window of a first start would take the answers queued
+        // for the boxes these tests wait for, on a slow machine.
+        MF_Start->Timer3->SetEnabled(false);
     }
     std::string Script(const std::string& name) {
         vt::WriteFile(Root() + "/" + name, "print 1;\n");
@@ -105,21 +108,29 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
     // While the first copy's box about the missing file is open, the second
     // copy has already ended: it was answered before the box came up.
     pid_t pid = vt::StartProgram({"gone.pl"}, Root() + "/work");
-    bool secondEndedBeforeTheBoxClosed = false;
-    int status = 0;
+    // The second copy is reaped once, by whichever wait sees its end first:
+    // it may well end before the box comes up.
+    bool secondEnded = false, secondEndedBeforeTheBoxClosed = false;
+    auto reaped = [&] {
+        int status = 0;
+        if (!secondEnded && waitpid(pid, &status, WNOHANG) == pid) secondEnded = true;
+        return secondEnded;
+    };
     QueueAnswer([&](const Platform::ModalRequest&) {
-        for (int i = 0; i < 500 && !secondEndedBeforeTheBoxClosed; ++i) {
-            if (waitpid(pid, &status, WNOHANG) == pid) secondEndedBeforeTheBoxClosed = true;
-            else usleep(10000);
-        }
+        // A safety limit for a loaded machine, never a measure.
+        for (int i = 0; i < 3000 && !reaped(); ++i) usleep(10000);
+        secondEndedBeforeTheBoxClosed = secondEnded;
         return Platform::ModalAnswer{mrYes, {}, {}};
     });
-    while (BoxTexts().empty() && waitpid(pid, &status, WNOHANG) == 0) Pump(10);
+    for (int i = 0; i < 3000 && BoxTexts().empty(); ++i) {
+        reaped();
+        Pump(10);
+    }
     Pump(100);
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + missing + ".");
     EXPECT_TRUE(secondEndedBeforeTheBoxClosed);
-    if (!secondEndedBeforeTheBoxClosed) WaitFor(pid);
+    if (!secondEnded) WaitFor(pid);
 
     // "cd work; vostrane ../x.pl" opens the file under its absolute name.
     const std::string x = Script("x.pl");
