@@ -23,6 +23,12 @@ namespace {
 
 class CodeToolsScreenshot : public vt::AppTest {
 protected:
+    void TearDown() override {
+        // Never leave a server behind, whatever failed.
+        const int pid = std::atoi(vt::ReadFile(Root() + "/.local/share/vostrane/mysql/mysqld.pid").c_str());
+        if (pid > 0) kill(pid, SIGKILL);
+        vt::AppTest::TearDown();
+    }
     void Shoot(const std::string& name) {
         const std::string file = std::string(std::getenv("VOSTRANE_SCREENSHOT_DIR")) + "/" + name + ".png";
         QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
@@ -51,8 +57,10 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     // Start the server, run the sample, see its rows, stop the server.
     const std::string folder = Root() + "/.local/share/vostrane/mysql";
     MF_Start->StartMySQLServer1->Click();
-    for (int i = 0; i < 600 && !FileExists(folder + "/mysqld.pid"); ++i) Pump(50);
-    ASSERT_TRUE(FileExists(folder + "/mysqld.pid"));
+    // A safety limit: a first start sets up the data folder, slow on a busy machine.
+    for (int i = 0; i < 2400 && !FileExists(folder + "/mysqld.pid"); ++i) Pump(50);
+    ASSERT_TRUE(FileExists(folder + "/mysqld.pid")) << ErrorCodes().size() << " error boxes; server log:\n"
+                                                    << vt::ReadFile(folder + "/mysqld.err");
     MF_Start->MySQLScript1->Click();
     const int k = MF_Start->CurrentSlot();
     Pump(500);
