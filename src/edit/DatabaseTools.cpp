@@ -6,6 +6,7 @@
 #include "edit/ToolParts.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/vcl/Dialogs.h"
@@ -44,11 +45,19 @@ namespace {
 // A start command of the private server initialises its data folder on the
 // first start (about a second); the OS user's own account gets in through the
 // socket, no password is ever made. False when that fails.
+//
+// The folder is made beside the data folder and takes its place only when
+// whole: a first start cut short (the time limit, a failure) leaves no
+// half-made data folder that every later start would take for a ready one.
 bool PreparePrivateServer(const std::string& command) {
     if (command.find(DataFolderArgument()) == std::string::npos) return true;
-    if (DirectoryExists(PrivateMySqlDataFolder() + "/mysql")) return true;
+    const std::string data = PrivateMySqlDataFolder();
+    if (DirectoryExists(data + "/mysql")) return true;
     if (!CreatePrivateDirectory(PrivateMySqlFolder())) return false;
-    const std::string init = "/usr/bin/mariadb-install-db --no-defaults " + DataFolderArgument() +
+    const std::string fresh = PrivateMySqlFolder() + "/data.new";
+    std::error_code ignored;
+    std::filesystem::remove_all(fresh, ignored);   // what an earlier cut-short start left
+    const std::string init = "/usr/bin/mariadb-install-db --no-defaults " + CommandLineArgument("--datadir=" + fresh) +
                              " --auth-root-authentication-method=socket" +
                              (RunningAsSuperUser() ? " --user=root" : "");
     // The initialisation runs in the server's own entry, which the server then reuses.
@@ -61,7 +70,18 @@ bool PreparePrivateServer(const std::string& command) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (code == STILL_ACTIVE) TerminateProcess(ChildProcessInfo[psMySqlStart].hProcess, 1);
-    return code == 0 && DirectoryExists(PrivateMySqlDataFolder() + "/mysql");
+    if (code != 0 || !DirectoryExists(fresh + "/mysql")) {
+        std::filesystem::remove_all(fresh, ignored);
+        return false;
+    }
+    // A data folder without the server's own tables is set aside, never deleted.
+    if (DirectoryExists(data)) {
+        std::string aside;
+        for (int n = 1; aside.empty() || DirectoryExists(aside) || FileExists(aside); ++n)
+            aside = data + ".old" + IntToStr(n);
+        if (!RenameFile(data, aside)) return false;
+    }
+    return RenameFile(fresh, data);
 }
 
 }  // namespace

@@ -56,14 +56,25 @@ protected:
 };
 
 TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExit) {
+    // An earlier first start was cut short: it left a half-made folder, and
+    // a data folder without the server's own tables.
+    ASSERT_TRUE(ForceDirectories(Folder() + "/data.new/mysql"));
+    vt::WriteFile(Folder() + "/data.new/mysql/half-made.txt", "half");
+    ASSERT_TRUE(ForceDirectories(Folder() + "/data"));
+    vt::WriteFile(Folder() + "/data/notes.txt", "kept");
+
     MF_Start->StartMySQLServer1->Click();
     ASSERT_TRUE(ErrorCodes().empty());
     ASSERT_TRUE(MF_Start->MySqlStarted);
-    // Initialised on this first start, in a folder of the user's own.
+    // Initialised on this first start, in a folder of the user's own; the
+    // old data folder is set aside whole, the half-made one is gone.
     struct stat st {};
     ASSERT_EQ(stat(Folder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(DirectoryExists(Folder() + "/data/mysql"));
+    EXPECT_FALSE(FileExists(Folder() + "/data/mysql/half-made.txt"));
+    EXPECT_FALSE(DirectoryExists(Folder() + "/data.new"));
+    EXPECT_EQ(vt::ReadFile(Folder() + "/data.old1/notes.txt"), "kept");
     ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.pid"); })) << vt::ReadFile(Folder() + "/mysqld.err");
     const int pid = ServerPid();
     ASSERT_TRUE(Alive(pid));
