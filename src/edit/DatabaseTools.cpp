@@ -26,11 +26,15 @@ std::string PrivateMySqlSocket() { return PrivateMySqlFolder() + "/mysqld.sock";
 namespace {
 std::string DataFolderArgument() { return CommandLineArgument("--datadir=" + PrivateMySqlDataFolder()); }
 std::string SocketArgument() { return CommandLineArgument("--socket=" + PrivateMySqlSocket()); }
+// The server's temporary tables go to a folder of its own: in the shared /tmp
+// another server starting at the same moment removes them as its own
+// leftovers, and a first start fails.
+std::string TempFolderArgument() { return CommandLineArgument("--tmpdir=" + PrivateMySqlFolder() + "/tmp"); }
 }  // namespace
 
 std::string DefaultMySqlStartCommand() {
     const std::string f = PrivateMySqlFolder();
-    return "/usr/sbin/mariadbd --no-defaults " + DataFolderArgument() + " " + SocketArgument() +
+    return "/usr/sbin/mariadbd --no-defaults " + DataFolderArgument() + " " + SocketArgument() + " " + TempFolderArgument() +
            " --skip-networking " + CommandLineArgument("--pid-file=" + f + "/mysqld.pid") + " " +
            CommandLineArgument("--log-error=" + f + "/mysqld.err") +
            (RunningAsSuperUser() ? " --user=root" : "");
@@ -51,13 +55,15 @@ namespace {
 // half-made data folder that every later start would take for a ready one.
 bool PreparePrivateServer(const std::string& command) {
     if (command.find(DataFolderArgument()) == std::string::npos) return true;
+    if (!CreatePrivateDirectory(PrivateMySqlFolder()) || !CreatePrivateDirectory(PrivateMySqlFolder() + "/tmp"))
+        return false;
     const std::string data = PrivateMySqlDataFolder();
     if (DirectoryExists(data + "/mysql")) return true;
-    if (!CreatePrivateDirectory(PrivateMySqlFolder())) return false;
     const std::string fresh = PrivateMySqlFolder() + "/data.new";
     std::error_code ignored;
     std::filesystem::remove_all(fresh, ignored);   // what an earlier cut-short start left
     const std::string init = "/usr/bin/mariadb-install-db --no-defaults " + CommandLineArgument("--datadir=" + fresh) +
+                             " " + TempFolderArgument() +
                              " --auth-root-authentication-method=socket" +
                              (RunningAsSuperUser() ? " --user=root" : "");
     // The initialisation runs in the server's own entry, which the server then reuses.

@@ -75,6 +75,9 @@ TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExi
     EXPECT_FALSE(FileExists(Folder() + "/data/mysql/half-made.txt"));
     EXPECT_FALSE(DirectoryExists(Folder() + "/data.new"));
     EXPECT_EQ(vt::ReadFile(Folder() + "/data.old1/notes.txt"), "kept");
+    // Its temporary tables stay in a folder of its own.
+    ASSERT_EQ(stat((Folder() + "/tmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.pid"); })) << vt::ReadFile(Folder() + "/mysqld.err");
     const int pid = ServerPid();
     ASSERT_TRUE(Alive(pid));

@@ -77,7 +77,7 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
     const std::string server = Root() + "/.local/share/vostrane/mysql";
     EXPECT_EQ(Stored("\\Database", "Start"),
               "/usr/sbin/mariadbd --no-defaults --datadir=" + server + "/data --socket=" + server +
-                  "/mysqld.sock --skip-networking --pid-file=" + server + "/mysqld.pid --log-error=" + server +
+                  "/mysqld.sock --tmpdir=" + server + "/tmp --skip-networking --pid-file=" + server + "/mysqld.pid --log-error=" + server +
                   "/mysqld.err" + (getuid() == 0 ? " --user=root" : ""));
     EXPECT_EQ(Stored("\\Database", "Stop"),
               "/usr/bin/mariadb-admin --no-defaults --socket=" + server + "/mysqld.sock shutdown");
