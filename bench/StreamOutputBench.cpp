@@ -171,6 +171,14 @@ std::string FullSpeedScript(int megabytes) {
            "printf STDERR \"END %.6f\\n\", time;\n";
 }
 
+// The same lines as warnings on standard error, with a line of output.
+std::string WarningsScript(int megabytes) {
+    return std::string(kLines) + "print \"Content-Type: text/plain\\n\\nwarned\\n\";\n" +
+           "for (1 .. " + std::to_string(megabytes * 16) +
+           ") { print STDERR $block; }\n"
+           "printf STDERR \"END %.6f\\n\", time;\n";
+}
+
 std::string SteadyScript(int mbPerSecond, int seconds) {
     return std::string(kLines) + "my $rate = " + std::to_string(mbPerSecond) +
            " * 1024 * 1024; my $total = $rate * " + std::to_string(seconds) +
@@ -237,10 +245,13 @@ int main(int argc, char** argv) {
     std::vector<Result> full, steady;
     for (int i = 0; i < runs; ++i) full.push_back(RunScript("fullspeed.pl", FullSpeedScript(50)));
     steady.push_back(RunScript("steady.pl", SteadyScript(4, seconds)));
+    std::vector<Result> warnings;
+    for (int i = 0; i < runs; ++i) warnings.push_back(RunScript("warnings.pl", WarningsScript(50)));
 
     std::printf("Script output streamed into a shown window (real perl, Timer2 at 1 s, probe every 5 ms)\n");
     Report("50 MB at full speed", full);
     Report("4 MB/s steady", steady);
+    Report("50 MB of warnings", warnings);
     if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
 
     if (MF_Start) MF_Start->Close();
