@@ -29,7 +29,8 @@ std::string SocketArgument() { return CommandLineArgument("--socket=" + PrivateM
 // The server's temporary tables go to a folder of its own: in the shared /tmp
 // another server starting at the same moment removes them as its own
 // leftovers, and a first start fails.
-std::string TempFolderArgument() { return CommandLineArgument("--tmpdir=" + PrivateMySqlFolder() + "/tmp"); }
+std::string PrivateMySqlTempFolder() { return PrivateMySqlFolder() + "/tmp"; }
+std::string TempFolderArgument() { return CommandLineArgument("--tmpdir=" + PrivateMySqlTempFolder()); }
 }  // namespace
 
 std::string DefaultMySqlStartCommand() {
@@ -55,7 +56,7 @@ namespace {
 // half-made data folder that every later start would take for a ready one.
 bool PreparePrivateServer(const std::string& command) {
     if (command.find(DataFolderArgument()) == std::string::npos) return true;
-    if (!CreatePrivateDirectory(PrivateMySqlFolder()) || !CreatePrivateDirectory(PrivateMySqlFolder() + "/tmp"))
+    if (!CreatePrivateDirectory(PrivateMySqlFolder()) || !CreatePrivateDirectory(PrivateMySqlTempFolder()))
         return false;
     const std::string data = PrivateMySqlDataFolder();
     if (DirectoryExists(data + "/mysql")) return true;
@@ -83,8 +84,9 @@ bool PreparePrivateServer(const std::string& command) {
     // A data folder without the server's own tables is set aside, never deleted.
     if (DirectoryExists(data)) {
         std::string aside;
-        for (int n = 1; aside.empty() || DirectoryExists(aside) || FileExists(aside); ++n)
-            aside = data + ".old" + IntToStr(n);
+        int n = 0;
+        do aside = data + ".old" + IntToStr(++n);
+        while (DirectoryExists(aside) || FileExists(aside));
         if (!RenameFile(data, aside)) return false;
     }
     return RenameFile(fresh, data);

@@ -192,12 +192,14 @@ std::string AppTest::RunScript(int k) {
     return ScriptWindow(k)->SynEdit4->Text();
 }
 
-void AppTest::Pump(int milliseconds) {
+void PumpEvents(int milliseconds) {
     QElapsedTimer t;
     t.start();
     do {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     } while (t.elapsed() < milliseconds);
 }
+
+void AppTest::Pump(int milliseconds) { PumpEvents(milliseconds); }
 
 }  // namespace vt

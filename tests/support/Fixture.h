@@ -58,6 +58,10 @@ private:
     bool appRunning_ = false;
 };
 
+// Lets queued events run (timers, sockets) for about this long. (Tests run no
+// application event loop; a nested QEventLoop would end at once once the
+// program has quit.)
+void PumpEvents(int milliseconds);
 // Runs a shell command; returns its exit status.
 int Run(const std::string& command);
 // Bytes of a file ("" when missing).

@@ -12,35 +12,27 @@
 #include <memory>
 #include <string>
 
-namespace vt {
+#include "support/Fixture.h"
 
-// Lets events run for about this long. (Tests run no application event loop,
-// so a nested QEventLoop would end at once once the program has quit.)
-inline void PumpFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    do QApplication::processEvents(QEventLoop::AllEvents, 20);
-    while (t.elapsed() < ms);
-}
+namespace vt {
 
 // Runs JavaScript in the view's page and returns its result as text; "" when
 // the page gave no answer within `ms` (it was replaced meanwhile).
 inline std::string PageText(QWebEngineView* view, const std::string& code, int ms = 15000) {
+    // Shared with the callback, which may still come after this returns.
     struct Answer {
-        bool done = false, abandoned = false;
+        bool done = false;
         std::string text;
     };
     auto answer = std::make_shared<Answer>();
     view->page()->runJavaScript(QString::fromStdString(code), [answer](const QVariant& v) {
-        if (answer->abandoned) return;
         answer->done = true;
         answer->text = v.toString().toStdString();
     });
     QElapsedTimer t;
     t.start();
     while (!answer->done && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    answer->abandoned = true;
-    return answer->text;
+    return answer->done ? answer->text : std::string();
 }
 
 // Waits until the page shown has an address containing `part` and has
@@ -53,7 +45,7 @@ inline bool WaitForPage(QWebEngineView* view, const std::string& part) {
     while (t.elapsed() < 15000) {
         const std::string state = PageText(view, probe, 1000);
         if (state.rfind("complete ", 0) == 0 && state.find(part, 9) != std::string::npos) return true;
-        PumpFor(50);
+        PumpEvents(50);
     }
     return false;
 }
