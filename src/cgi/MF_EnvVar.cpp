@@ -22,29 +22,43 @@ namespace {
 // any child runs.
 const char* const kReservedNames[] = {
     "SERVER_SOFTWARE", "GATEWAY_INTERFACE", "DOCUMENT_ROOT", "REQUEST_METHOD", "CONTENT_LENGTH", "QUERY_STRING",
-    "SCRIPT_NAME",     "BLASTER",           "CMDLINE",       "COMSPEC",        "PATH",           "PROMPT",
-    "TEMP",            "TMP",               "WINBOOTDIR",    "WINDIR",         "HOME",           "SHELL",
-    "IFS",             "TMPDIR",            "ENV",           "BASH_ENV"};
+    "SCRIPT_NAME",     "CONTENT_TYPE",      "BLASTER",       "CMDLINE",        "COMSPEC",        "PATH",
+    "PROMPT",          "TEMP",              "TMP",           "WINBOOTDIR",     "WINDIR",         "HOME",
+    "SHELL",           "IFS",               "TMPDIR",        "ENV",            "BASH_ENV"};
 // Every name that begins with one of these: the dynamic loader's (LD_PRELOAD,
-// LD_LIBRARY_PATH ...) and perl's (PERL5LIB, PERL5OPT, PERL5DB, PERLDB_OPTS,
-// PERLLIB, PERL_UNICODE ...).
+// LD_LIBRARY_PATH ...) and perl's (PERL5OPT, PERL5DB, PERLDB_OPTS,
+// PERL_UNICODE ...), on which the program's runs and its debugger depend.
 const char* const kReservedPrefixes[] = {"LD_", "PERL"};
+// A field's length limit that no typed or stored text reaches.
+constexpr int kNoLimit = 1 << 28;
+
+// perl's module search path, which a web server sets for its CGI scripts too
+// and which changes nothing the program relies on.
+const char* const kAllowedPerlNames[] = {"PERL5LIB", "PERLLIB"};
 
 }  // namespace
 
 bool TMF_EnvVar::IsReservedName(const std::string& name) {
     for (const char* r : kReservedNames)
         if (name == r) return true;
+    for (const char* a : kAllowedPerlNames)
+        if (name == a) return false;
     for (const char* p : kReservedPrefixes)
         if (name.rfind(p, 0) == 0) return true;
     return false;
 }
 
-bool TMF_EnvVar::IsValidName(const std::string& trimmedName) {
+std::string TMF_EnvVar::NameProblem(const std::string& trimmedName) {
+    for (const char* a : kAllowedPerlNames)
+        if (trimmedName == a) return "";
+    if (IsReservedName(trimmedName)) return trimmedName + " is reserved for the system and the script runs.";
     for (char c : trimmedName)
-        if (!((c >= 'A' && c <= 'Z') || c == '_')) return false;
-    return !IsReservedName(trimmedName);
+        if (!((c >= 'A' && c <= 'Z') || c == '_'))
+            return "\"" + trimmedName + "\": a name may hold only the capitals A to Z and \"_\".";
+    return "";
 }
+
+bool TMF_EnvVar::IsValidName(const std::string& trimmedName) { return NameProblem(trimmedName).empty(); }
 
 TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
     SetName("MF_EnvVar");
@@ -62,13 +76,19 @@ TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
     TEdit** values[9] = {&Edit10, &Edit11, &Edit12, &Edit13, &Edit14, &Edit15, &Edit16, &Edit17, &Edit18};
     // Created row by row, name then value: the tab order runs along the rows.
     for (int r = 0; r < 9; ++r) {
-        const int top = 38 + r * 29;
+        const int top = 38 + r * 27;
         *names[r] = CreateControl<TEdit>(this, GroupBox1, "Edit" + IntToStr(r + 1), 14, top, 145, 21);
         *values[r] = CreateControl<TEdit>(this, GroupBox1, "Edit" + IntToStr(r + 10), 168, top, 210, 21);
+        // The fields take any length, as the stored values may have.
+        (*names[r])->SetMaxLength(kNoLimit);
+        (*values[r])->SetMaxLength(kNoLimit);
         NameEdits[static_cast<size_t>(r)] = *names[r];
         ValueEdits[static_cast<size_t>(r)] = *values[r];
         (*names[r])->OnChange = [this, r](TObject*) { NameChange(r); };
     }
+    // Why "OK" is disabled, in words.
+    Label3 = CreateControl<TLabel>(this, GroupBox1, "Label3", 14, 280, 364, 18);
+    Label3->SetCaption("");
     Button1 = CreateControl<TButton>(this, this, "Button1", 246, 322, 75, 25);
     Button1->SetCaption("OK");
     Button1->SetEnabled(false);
@@ -106,6 +126,17 @@ void TMF_EnvVar::NameChange(int r) {
         if (!own.empty()) SetValueLocked(r, false);
     }
     if (HasDuplicateNames()) Button1->SetEnabled(false);
+    ShowNameProblem(n);
+}
+
+void TMF_EnvVar::ShowNameProblem(const std::array<std::string, 9>& names) {
+    std::string problem;
+    for (size_t k = 0; k < 9 && problem.empty(); ++k) {
+        problem = NameProblem(names[k]);
+        for (size_t j = k + 1; j < 9 && problem.empty(); ++j)
+            if (!names[k].empty() && names[k] == names[j]) problem = names[k] + " is named twice.";
+    }
+    Label3->SetCaption(problem);
 }
 
 bool TMF_EnvVar::HasDuplicateNames() const {
@@ -160,7 +191,7 @@ void TMF_Start::Environmentvariables1Click(TObject*) {
             continue;
         }
         // OK is enabled only for valid names; a name that is not is never set.
-        if (!TMF_EnvVar::IsValidName(EnvVarNames[k]) || !SetEnvironmentVariableA(EnvVarNames[k], EnvVarValues[k]))
+        if (!TMF_EnvVar::IsValidName(EnvVarNames[k]) || !SetUserVariable(EnvVarNames[k], EnvVarValues[k]))
             failed = true;
     }
     if (failed) ShowErrorBox(1090);

@@ -21,6 +21,7 @@ public:
 
     TGroupBox* GroupBox1;
     TLabel *Label1, *Label2;                  // "Variable Name", "Variable Value"
+    TLabel* Label3;                           // why a name is refused (empty while all are valid)
     // Edit1 to Edit9: the names; Edit10 to Edit18: the values of the same rows.
     TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9;
     TEdit *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15, *Edit16, *Edit17, *Edit18;
@@ -53,8 +54,11 @@ public:
     // A trimmed name that may be set: only "A" to "Z" and "_", not reserved.
     // The empty name is valid (it marks an empty pair).
     static bool IsValidName(const std::string& trimmedName);
+    // The rule a trimmed name breaks, in words; empty for a valid name.
+    static std::string NameProblem(const std::string& trimmedName);
     bool HasDuplicateNames() const;
 
 private:
     void SetValueLocked(int r, bool locked);
+    void ShowNameProblem(const std::array<std::string, 9>& names);
 };

@@ -1,5 +1,11 @@
-// The CGI request variables of a run, set in the program's own environment so
-// that every child inherits them.
+// The CGI request variables of a run. They are kept in the main bar's fields
+// and given to that run's child alone (ScriptEnvironment): a request set in
+// the program's own environment would reach every later child, and a long
+// one would make every later start fail.
+#include "cgi/CgiRequest.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Process.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
 bool TMF_Start::SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length,
@@ -17,11 +23,49 @@ bool TMF_Start::SetRequestEnvironment(bool get, const std::string& query, const 
     // A web server names the body's type with every POST; CGI libraries read
     // a body only when it says "application/x-www-form-urlencoded".
     // A captured form's own type is kept: a multipart body is read with its boundary.
-    const std::string contentType = get ? "" : bodyType.empty() ? "application/x-www-form-urlencoded" : bodyType;
-    // In this order; the first that cannot be set ends the setting.
-    return SetEnvironmentVariableA("REQUEST_METHOD", RequestMethod) &&
-           SetEnvironmentVariableA("CONTENT_LENGTH", ContentLength) &&
-           SetEnvironmentVariableA("QUERY_STRING", QueryString) &&
-           SetEnvironmentVariableA("SCRIPT_NAME", ScriptName) &&
-           SetEnvironmentVariableA("CONTENT_TYPE", contentType);
+    ContentType = get ? "" : bodyType.empty() ? "application/x-www-form-urlencoded" : bodyType;
+    RequestPlaced = Platform::EnvironmentEntryFits("QUERY_STRING", QueryString) &&
+                    Platform::EnvironmentEntryFits("CONTENT_TYPE", ContentType);
+    return RequestPlaced;
+}
+
+bool TMF_Start::RequestFits(const TCgiRequest& request) {
+    if (request.Method != rmGet || Platform::EnvironmentEntryFits("QUERY_STRING", request.Data)) return true;
+    const std::string limit = IntToStr(static_cast<long long>(Platform::MaxEnvironmentEntry() - 13));
+    MessageDlg("The query is too long for a GET request: " + IntToStr(static_cast<long long>(request.Data.size())) +
+                   " bytes, where a GET query can hold at most " + limit +
+                   ".\r\nSend it as a POST request instead.",
+               mtError, TMsgDlgButtons() << mbYes, 0);
+    return false;
+}
+
+bool TMF_Start::SetUserVariable(const std::string& name, const std::string& value) {
+    if (!Platform::EnvironmentEntryFits(name, value)) return false;
+    for (auto& [n, v] : UserEnvironment)
+        if (n == name) {
+            v = value;
+            return true;
+        }
+    UserEnvironment.emplace_back(name, value);
+    return true;
+}
+
+std::string TMF_Start::ScriptEnvironment(int k) const {
+    std::vector<Platform::EnvironmentChange> changes;
+    for (const auto& [n, v] : UserEnvironment) changes.push_back({n, v});
+    // With no request (input files), the script finds none: no variable of
+    // an earlier run is left over.
+    for (const char* name : {"REQUEST_METHOD", "CONTENT_LENGTH", "QUERY_STRING", "SCRIPT_NAME", "CONTENT_TYPE"})
+        changes.push_back({name, std::nullopt});
+    if (RequestPlaced) {
+        changes.push_back({"REQUEST_METHOD", RequestMethod});
+        changes.push_back({"CONTENT_LENGTH", ContentLength});
+        changes.push_back({"QUERY_STRING", QueryString});
+        changes.push_back({"SCRIPT_NAME", ScriptName});
+        changes.push_back({"CONTENT_TYPE", ContentType});
+    }
+    const TMF_Cod* W = ScriptWindow(k);
+    for (const auto& [n, v] : W ? W->OwnEnvironment : std::vector<std::pair<std::string, std::string>>{})
+        changes.push_back({n, v});
+    return Platform::EnvironmentBlock(changes);
 }

@@ -12,6 +12,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Process.h"
 #include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "shell/SettingsStore.h"
 
@@ -165,11 +166,12 @@ void TMF_Start::MSAccessScript1Click(TObject*) {
     } else {
         MessageDlg("Cannot open file\r\n" + file, mtError, TMsgDlgButtons() << mbYes, 0);
     }
-    // Scripts started from here find the password in their environment; it
-    // is never written into the script.
-    if (!password.empty()) SetEnvironmentVariableA(kAccessPasswordVariable, password);
     ++MsAccessScriptCounter;
-    NewScriptWindow("MS Access Script" + IntToStr(MsAccessScriptCounter), MsAccessSampleText(folder, base));
+    if (!NewScriptWindow("MS Access Script" + IntToStr(MsAccessScriptCounter), MsAccessSampleText(folder, base)))
+        return;
+    // The sample's runs find the password in their environment; it is never
+    // written into the script, nor given to any other window's runs.
+    if (!password.empty()) ScriptWindow(CurrentSlot())->OwnEnvironment.emplace_back(kAccessPasswordVariable, password);
 }
 
 void TMF_Start::BindCodeToolCommands() {

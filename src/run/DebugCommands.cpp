@@ -67,6 +67,8 @@ int TMF_Start::StartDebugProcess(int k) {
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, true), copy);
     const TCgiRequest request = W->GetCgiRequest();
+    RequestPlaced = false;
+    if (inputFiles.empty() && !RequestFits(request)) return 3;
 
     // 5. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);
@@ -130,6 +132,7 @@ bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
     switch (bar->StartDebugProcess(k)) {
     case 1: bar->ShowErrorBox(codes.noPipe); return false;
     case 2: bar->ShowErrorBox(codes.noPerl); return false;
+    case 3: return false;
     default: return true;
     }
 }

@@ -102,8 +102,9 @@ bool TMF_Start::StartPerl(int k, const std::string& commandLine) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     const bool useFolder = ExecutionFolder != "-" && !ExecutionFolder.empty() && DirectoryExists(ExecutionFolder);
+    const std::string environment = ScriptEnvironment(k);
     return CreateProcessA(PerlExe.c_str(), commandLine, nullptr, nullptr, true,
-                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr,
+                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
                           useFolder ? ExecutionFolder.c_str() : nullptr, &startup,
                           &ChildProcessInfo[static_cast<size_t>(k)]);
 }
@@ -149,6 +150,8 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, false), copy);
     const TCgiRequest request = W->GetCgiRequest();
+    RequestPlaced = false;
+    if (inputFiles.empty() && !RequestFits(request)) return;
 
     // 5, 6. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);
@@ -217,6 +220,7 @@ void TMF_Start::StartAtBreakpoints(int k) {
     switch (StartDebugProcess(k)) {
     case 1: ShowErrorBox(1098); return;
     case 2: ShowErrorBox(1099); return;
+    case 3: return;
     default: break;
     }
     ConsoleOwner[k] = true;

@@ -403,9 +403,12 @@ void TMF_Cod::PlaceStdInputToolBars(int width) {
     // The mode buttons come first; the tool bars of the chosen mode stand right
     // after them, and the form-source bar's neighbours after its "Edit" button.
     // Text buttons are wider than icons, so the places follow the buttons.
+    // The form-source bar takes only its buttons' width: the bars beside it
+    // would lie under it and take no click.
     const int modes = ToolBar1->ContentWidth();
-    for (TToolBar* b : {ToolBar4, ToolBar7, ToolBar8}) b->SetBounds(modes, 0, std::max(0, width - 16 - modes), 28);
+    for (TToolBar* b : {ToolBar4, ToolBar7}) b->SetBounds(modes, 0, std::max(0, width - 16 - modes), 28);
     const int afterEdit = modes + ToolBar8->ContentWidth();
+    ToolBar8->SetBounds(modes, 0, std::max(0, std::min(afterEdit, width - 16) - modes), 28);
     for (TToolBar* b : {ToolBar9, ToolBar6}) b->SetBounds(afterEdit, 0, std::max(0, width - 16 - afterEdit), 28);
 }
 

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cgi/CgiRequest.h"
 #include "cgi/QueryRows.h"
@@ -123,6 +125,9 @@ public:
     bool BrowserPageFresh = false;
     std::string InputFileName;
     bool MultiSelect = false;
+    // Variables given to this window's runs alone (the MS Access sample's
+    // password), never to the program or another window.
+    std::vector<std::pair<std::string, std::string>> OwnEnvironment;
     TStringList* OutputHtmlLines = nullptr;
     TStringList* InputPageLines = nullptr;
     // Set by the slot classes (the script changed since it was put in, loaded or saved).

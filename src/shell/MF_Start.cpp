@@ -355,7 +355,7 @@ void TMF_Start::SetUserVariables(bool& failed) {
         // hand or by an older version, is not set: it would change how perl
         // and every child runs.
         if (TMF_EnvVar::IsReservedName(n)) continue;
-        if (!SetEnvironmentVariableA(EnvVarNames[k], EnvVarValues[k])) failed = true;
+        if (!SetUserVariable(EnvVarNames[k], EnvVarValues[k])) failed = true;
     }
 }
 

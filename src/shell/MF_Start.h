@@ -104,8 +104,20 @@ public:
     bool MySqlStarted = false, MySqlStopLaunched = false, PodViewerLaunched = false;
     // Set when the scratch folder could not be made: the rest of start-up was skipped.
     bool StartupIncomplete = false;
-    // The per-run request variables (set by SetRequestEnvironment).
-    std::string RequestMethod, ContentLength, QueryString, ScriptName;
+    // The request variables of the run being started (set by
+    // SetRequestEnvironment, cleared before each start). They reach that run's
+    // child alone: the program's own environment never holds a request.
+    std::string RequestMethod, ContentLength, QueryString, ScriptName, ContentType;
+    bool RequestPlaced = false;
+    // The user's variables set so far in this session, at start and by each
+    // OK of "Environment Variables...", in the order first set; a variable
+    // renamed in the dialog keeps its last value. Every script run gets them.
+    std::vector<std::pair<std::string, std::string>> UserEnvironment;
+    // False when the variable cannot be given to a child (too long).
+    bool SetUserVariable(const std::string& name, const std::string& value);
+    // The environment block slot k's script starts with: the program's own,
+    // the user's variables, the placed request and the window's own variables.
+    std::string ScriptEnvironment(int k) const;
 
     // ---- start-up, exit, settings ----
     void FormCreate(TObject* Sender);
@@ -293,7 +305,7 @@ public:
     bool TakeConsole(int slot);
     bool TypeIntoConsole(const std::string& text);
     bool ParkDebuggers();
-    int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started
+    int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started, 3 request refused (said)
     void FollowDebuggerLine(int k, bool final);
 
     // ---- code generators, Pod Viewer and database tools (edit/) ----
@@ -348,8 +360,12 @@ public:
     // slot's pipe, in the execution folder when set); false when it cannot.
     bool StartPerl(int k, const std::string& commandLine);
     // Hands a run's request to slot k's script: a POST body into its standard
-    // input, the request variables into the environment; a failure shows the code.
+    // input, the request variables into its environment; a failure shows the code.
     void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode);
+    // Whether the request can be handed to a script at all; when it cannot (a
+    // GET query longer than an environment variable can hold), says so and
+    // suggests POST.
+    bool RequestFits(const TCgiRequest& request);
     // Empties the output panes of slot k; both output files hold one blank line.
     void ResetOutputFiles(int k);
     void StopScript(int k);

@@ -41,16 +41,40 @@ TEST(EnvVarNameRule, OnlyCapitalsAndUnderscoreAndNoReservedName) {
         // ... and those that change how perl, the debugger or any child runs.
         {"HOME", false}, {"SHELL", false}, {"IFS", false}, {"TMPDIR", false}, {"ENV", false}, {"BASH_ENV", false},
         {"LD_PRELOAD", false}, {"LD_LIBRARY_PATH", false}, {"LD_", false},
-        {"PERL5LIB", false}, {"PERL5OPT", false}, {"PERL5DB", false}, {"PERLDB_OPTS", false}, {"PERLLIB", false},
-        {"PERL_UNICODE", false}, {"PERL", false},
+        {"PERL5OPT", false}, {"PERL5DB", false}, {"PERLDB_OPTS", false}, {"PERL_UNICODE", false}, {"PERL", false},
+        {"CONTENT_TYPE", false},
+        // perl's module path, which a web server sets for its scripts too.
+        {"PERL5LIB", true}, {"PERLLIB", true}, {"PERL5LIBS", false},
     };
     for (const Case& c : cases) EXPECT_EQ(TMF_EnvVar::IsValidName(c.name), c.valid) << c.name;
 }
 
-class EnvVarTest : public vt::AppTest {
+// The application, and what its scripts receive.
+class ScriptEnvTest : public vt::AppTest {
+protected:
+    // What a script run now finds for each name ("NAME=[value]" or
+    // "NAME=unset", one line each); the run happens in a window of its own.
+    std::string SeenByScript(const std::vector<std::string>& names) {
+        std::string list;
+        for (const std::string& n : names) list += n + " ";
+        MF_Start->PerlExe = "/usr/bin/perl";
+        if (!MF_Start->NewScriptWindow("env.pl", "#!/usr/bin/perl\n"
+                                                 "for my $n (qw(" + list + ")) {\n"
+                                                 "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : 'unset'), \"\\n\";\n"
+                                                 "}\n"))
+            return "<no window>";
+        const int k = MF_Start->CurrentSlot();
+        const std::string seen = RunScript(k);
+        ScriptWindow(k)->Close();
+        return seen;
+    }
+
+};
+
+class EnvVarTest : public ScriptEnvTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
+        ScriptEnvTest::SetUp();
         StartApp();
         ASSERT_NE(MF_Start, nullptr);
     }
@@ -104,17 +128,20 @@ TEST_F(EnvVarTest, TheDialogShowsTheStoredPairsAndChecksEveryRow) {
             int row;
             const char* name;
             bool okEnabled, valueLocked;
+            const char* reason;
         };
+        // The dialog says which rule a refused name breaks.
         const Case cases[] = {
-            {"a digit", 0, "REMOTE_ADDR2", false, true},
-            {"lower case", 0, "remote_addr", false, true},
-            {"reserved", 0, "PATH", false, true},
-            {"perl's own", 0, "PERL5OPT", false, true},
-            {"the loader's", 0, "LD_PRELOAD", false, true},
-            {"a duplicate", 0, "REMOTE_HOST", false, false},
-            {"blanks around a valid name", 0, "  X_ONE ", true, false},
-            {"empty", 0, "", true, true},
-            {"valid again", 0, "REMOTE_ADDR", true, false},
+            {"a digit", 0, "REMOTE_ADDR2", false, true, "only the capitals A to Z"},
+            {"lower case", 0, "remote_addr", false, true, "only the capitals A to Z"},
+            {"reserved", 0, "PATH", false, true, "PATH is reserved"},
+            {"perl's own", 0, "PERL5OPT", false, true, "PERL5OPT is reserved"},
+            {"the loader's", 0, "LD_PRELOAD", false, true, "LD_PRELOAD is reserved"},
+            {"a duplicate", 0, "REMOTE_HOST", false, false, "REMOTE_HOST is named twice"},
+            {"perl's module path", 0, "PERL5LIB", true, false, ""},
+            {"blanks around a valid name", 0, "  X_ONE ", true, false, ""},
+            {"empty", 0, "", true, true, ""},
+            {"valid again", 0, "REMOTE_ADDR", true, false, ""},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -122,6 +149,10 @@ TEST_F(EnvVarTest, TheDialogShowsTheStoredPairsAndChecksEveryRow) {
             EXPECT_EQ(d->Button1->Enabled(), c.okEnabled);
             EXPECT_EQ(d->ValueEdits[c.row]->ReadOnly(), c.valueLocked);
             EXPECT_EQ(d->ValueEdits[c.row]->Color(), c.valueLocked ? clBtnFace : clWindow);
+            if (*c.reason)
+                EXPECT_NE(d->Label3->Caption().find(c.reason), std::string::npos) << d->Label3->Caption();
+            else
+                EXPECT_EQ(d->Label3->Caption(), "");
         }
         // Two empty rows are no duplicates.
         d->Edit2->SetText("");
@@ -177,15 +208,11 @@ TEST_F(EnvVarTest, OkTrimsSetsTheVariablesAndStoresTheNinePairs) {
         return true;
     });
     EXPECT_TRUE(ErrorCodes().empty());
-    // The environment of the process, inherited by every later child.
-    ASSERT_NE(std::getenv("VOSTRANE_T_NEW"), nullptr);
-    EXPECT_STREQ(std::getenv("VOSTRANE_T_NEW"), "a b");
-    ASSERT_NE(std::getenv("VOSTRANE_T_EMPTY"), nullptr);
-    EXPECT_STREQ(std::getenv("VOSTRANE_T_EMPTY"), "");
-    ASSERT_NE(std::getenv("VOSTRANE_T_ONE"), nullptr);
-    EXPECT_STREQ(std::getenv("VOSTRANE_T_ONE"), "");
-    // Nothing is ever removed: the renamed variable keeps its value.
-    EXPECT_STREQ(std::getenv("VOSTRANE_T_OLD"), "kept");
+    // Every later script gets them; a renamed variable keeps its value.
+    EXPECT_EQ(SeenByScript({"VOSTRANE_T_NEW", "VOSTRANE_T_EMPTY", "VOSTRANE_T_ONE", "VOSTRANE_T_OLD"}),
+              "VOSTRANE_T_NEW=[a b]\nVOSTRANE_T_EMPTY=[]\nVOSTRANE_T_ONE=[]\nVOSTRANE_T_OLD=[kept]\n");
+    // The program's own environment is left as it was.
+    EXPECT_EQ(std::getenv("VOSTRANE_T_NEW"), nullptr);
 
     // The working copy and the store.
     EXPECT_EQ(MF_Start->EnvVarNames[0], "VOSTRANE_T_NEW");
@@ -218,22 +245,22 @@ TEST_F(EnvVarTest, OkTrimsSetsTheVariablesAndStoresTheNinePairs) {
 }
 
 TEST_F(EnvVarTest, AVariableTheSystemRefusesGivesError1090OnceAndThePairsAreStoredAnyway) {
-    Platform::SetEnvironmentFailure("VOSTRANE_T_OLD");
-    Drive([](TMF_EnvVar* d) {
+    // Longer than any one variable a process can be started with.
+    const std::string huge(200000, 'x');
+    Drive([&](TMF_EnvVar* d) {
         d->Edit1->SetText("VOSTRANE_T_OLD");
-        d->Edit10->SetText("x");
+        d->Edit10->SetText(huge);
         d->Edit2->SetText("VOSTRANE_T_ONE");
         d->Edit11->SetText("y");
         return true;
     });
-    Platform::SetEnvironmentFailure("");
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1090});
-    EXPECT_EQ(std::getenv("VOSTRANE_T_OLD"), nullptr);
-    // The other pairs are set, and all nine stored.
-    ASSERT_NE(std::getenv("VOSTRANE_T_ONE"), nullptr);
-    EXPECT_STREQ(std::getenv("VOSTRANE_T_ONE"), "y");
+    // The other pairs reach the scripts, which still start; all nine are stored.
+    const std::string seen = SeenByScript({"VOSTRANE_T_OLD", "VOSTRANE_T_ONE"});
+    EXPECT_TRUE(seen == "VOSTRANE_T_OLD=unset\nVOSTRANE_T_ONE=[y]\n") << seen.substr(0, 200);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1090});
     EXPECT_EQ(Stored("Opt1K"), "VOSTRANE_T_OLD");
-    EXPECT_EQ(Stored("Opt1V"), "x");
+    EXPECT_TRUE(Stored("Opt1V") == huge);
     EXPECT_EQ(Stored("Opt2K"), "VOSTRANE_T_ONE");
 }
 
@@ -243,7 +270,7 @@ TEST_F(EnvVarTest, CancelChangesNeitherTheEnvironmentNorTheStore) {
         d->Edit10->SetText("x");
         return false;
     });
-    EXPECT_EQ(std::getenv("VOSTRANE_T_ONE"), nullptr);
+    EXPECT_EQ(SeenByScript({"VOSTRANE_T_ONE"}), "VOSTRANE_T_ONE=unset\n");
     EXPECT_EQ(Stored("Opt1K"), "REMOTE_ADDR");
     EXPECT_EQ(MF_Start->EnvVarNames[0], "REMOTE_ADDR");
 }
@@ -269,7 +296,7 @@ TEST_F(EnvVarTest, AScriptRunAfterOkSeesTheVariablesOneRunBeforeDoesNot) {
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
-class EnvVarStartTest : public vt::AppTest {};
+class EnvVarStartTest : public ScriptEnvTest {};
 
 TEST_F(EnvVarStartTest, AStoredNameTheDialogRefusesIsNotSetAtStart) {
     // A store written by hand or by an older version.
@@ -283,10 +310,8 @@ TEST_F(EnvVarStartTest, AStoredNameTheDialogRefusesIsNotSetAtStart) {
     }
     unsetenv("PERL5OPT");
     StartApp();
-    EXPECT_EQ(std::getenv("PERL5OPT"), nullptr);
-    ASSERT_NE(std::getenv("VOSTRANE_T_ONE"), nullptr);
-    EXPECT_STREQ(std::getenv("VOSTRANE_T_ONE"), "set");
-    unsetenv("VOSTRANE_T_ONE");
+    EXPECT_EQ(SeenByScript({"PERL5OPT", "VOSTRANE_T_ONE"}), "PERL5OPT=unset\nVOSTRANE_T_ONE=[set]\n");
+    EXPECT_EQ(std::getenv("VOSTRANE_T_ONE"), nullptr);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

@@ -186,10 +186,13 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     // Lines 10 to 13 as perl reads them: the exact folder, file and password.
     const std::vector<std::string> lines = Lines(text);
+    // The password comes from the environment of the sample window's runs.
     const std::string code = lines[9] + lines[10] + lines[12] + " print \"$Dir|$DBase|$password\";";
-    vt::WriteFile(Root() + "/t.pl", code);
-    vt::Run("/usr/bin/perl " + Root() + "/t.pl > " + Root() + "/o.txt");
-    EXPECT_EQ(vt::ReadFile(Root() + "/o.txt"), folder + "|shop.mdb|s3cret");
+    const int sampleSlot = MF_Start->CurrentSlot();
+    w->MemoSource1->SetText("#!/usr/bin/perl\n" + code + "\n");
+    MF_Start->PerlExe = "/usr/bin/perl";
+    EXPECT_EQ(RunScript(sampleSlot), folder + "|shop.mdb|s3cret");
+    w->MemoSource1->SetText(text);
 
     // A missing file: the message, then the sample with an empty folder and file.
     QueueAnswer([&](const Platform::ModalRequest& r) {

@@ -338,7 +338,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ChildStart(int reportFd, int terminalFd, const char* folder, const int (&stdFds)[3],
-                             const char* program, char* const* argv) {
+                             const char* program, char* const* argv, char* const* envp) {
     // Default signal handling and an empty mask, whatever the program uses.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -371,7 +371,10 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
         if (top > 65536) top = 65536;
         for (int fd = 3; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    ::execv(program, argv);
+    if (envp)
+        ::execve(program, argv, envp);
+    else
+        ::execv(program, argv);
     ChildFail(reportFd, kStageExec);
 }
 
@@ -454,7 +457,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
                     const SECURITY_ATTRIBUTES*, bool, DWORD creationFlags, const void* environment,
                     const char* currentDirectory, STARTUPINFOA* startupInfo,
                     PROCESS_INFORMATION* processInformation) {
-    if (!startupInfo || !processInformation || environment) {
+    if (!startupInfo || !processInformation) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
@@ -481,6 +484,16 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+
+    // An environment block names the child's whole environment: NAME=VALUE
+    // entries, each ended by a NUL, the block by one more.
+    std::vector<std::string> entries;
+    std::vector<char*> envp;
+    if (environment) {
+        for (const char* p = static_cast<const char*>(environment); *p; p += std::strlen(p) + 1) entries.emplace_back(p);
+        for (auto& e : entries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
 
     // Standard handles.
     int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -530,7 +543,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     pid_t pid = ::fork();
     if (pid == 0)
         ChildStart(report[1], terminalFd, folder.empty() ? nullptr : folder.c_str(), stdFds, program.c_str(),
-                   argv.data());
+                   argv.data(), environment ? envp.data() : nullptr);
     int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(report[1]);
@@ -694,4 +707,43 @@ std::vector<std::string> Platform::SplitCommandLine(const std::string& line) {
         args.push_back(arg);
     }
     return args;
+}
+
+std::string Platform::EnvironmentBlock(const std::vector<EnvironmentChange>& changes) {
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool changed = false;
+        for (const EnvironmentChange& c : changes)
+            if (c.name == name) changed = true;
+        if (!changed) entries.push_back(entry);
+    }
+    for (const EnvironmentChange& c : changes) {
+        if (!c.value) continue;
+        // A later change of the same name wins.
+        bool later = false;
+        for (const EnvironmentChange* d = &c + 1; d != changes.data() + changes.size(); ++d)
+            if (d->name == c.name) later = true;
+        if (!later) entries.push_back(c.name + "=" + *c.value);
+    }
+    std::string block;
+    for (const std::string& e : entries) {
+        block += e;
+        block += '\0';
+    }
+    block += '\0';
+    return block;
+}
+
+size_t Platform::MaxEnvironmentEntry() {
+    // The kernel refuses at exec any one argument or environment entry of 32
+    // pages or more (MAX_ARG_STRLEN), the ending NUL included.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return static_cast<size_t>(page > 0 ? page : 4096) * 32 - 1;
+}
+
+bool Platform::EnvironmentEntryFits(const std::string& name, const std::string& value) {
+    return name.size() + 1 + value.size() <= MaxEnvironmentEntry() && name.find('\0') == std::string::npos &&
+           value.find('\0') == std::string::npos;
 }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, voi
 // STARTF_USESTDHANDLES the child's standard handles are the named ones (a
 // missing one reads and writes /dev/null); without it a child in a new
 // console gets /dev/null for all three and any other child the program's
-// own. The environment is the program's (environment must be null);
+// own. The environment is the program's when environment is null, otherwise
+// exactly the block it points to (see Platform::EnvironmentBlock);
 // currentDirectory (may be null) is the child's working folder.
 // Fails (false, GetLastError set, no child left behind) when the program
 // cannot be run or the folder cannot be entered.
@@ -127,6 +129,21 @@ bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 bool TerminateProcess(HANDLE process, unsigned exitCode);
 
 namespace Platform {
+// One variable of a child's environment: set to the value, or removed when
+// there is none.
+struct EnvironmentChange {
+    std::string name;
+    std::optional<std::string> value;
+};
+// The program's own environment with these changes, as an environment block
+// for CreateProcessA (NAME=VALUE entries, each ended by a NUL, and one more
+// NUL). The program's environment itself is not changed.
+std::string EnvironmentBlock(const std::vector<EnvironmentChange>& changes);
+// The longest NAME=VALUE entry a child can be started with; a longer one
+// makes the start fail.
+size_t MaxEnvironmentEntry();
+bool EnvironmentEntryFits(const std::string& name, const std::string& value);
+
 // Runs `onEnd` once, on the user-interface thread and from the event loop
 // (never inside another handler), as soon as the process has ended; at the
 // next turn of the loop when it has ended already. A handle that is closed
