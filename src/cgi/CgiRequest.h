@@ -12,4 +12,7 @@ struct TCgiRequest {
     // The body's type as a captured form sent it (a multipart body names its
     // boundary here); empty for the urlencoded text of the query editor.
     std::string ContentType;
+    // A POST's query in the address it was sent to (a form's action
+    // "dialog.cgi?lang=en"), which a web server passes in QUERY_STRING.
+    std::string Query;
 };

@@ -120,24 +120,38 @@ void TMF_Cod::ToolButton1Click(TObject*) {
     }
 }
 
+namespace {
+
+// The query of an address: after the first "?", without a fragment, which is
+// never sent to a server; empty when there is no "?".
+std::string QueryOfAddress(const std::string& url) {
+    const size_t q = url.find('?');
+    if (q == std::string::npos) return "";
+    const size_t hash = url.find('#', q);
+    return url.substr(q + 1, hash == std::string::npos ? std::string::npos : hash - q - 1);
+}
+
+}  // namespace
+
 void TMF_Cod::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavigation& Navigation, bool& Cancel) {
-    // Only a form submitted in the page is a request; links, reloads,
-    // redirects and the pages the system shows itself go ahead.
+    // A form submitted in the page, or a link of the page whose address holds
+    // a query, is a request; other links, reloads, redirects and the pages
+    // the system shows itself go ahead.
     bool captured = false;
-    if (CaptureArmed && Navigation.FormSubmission) {
-        if (Navigation.HasPostData) {
-            CapturedPost = MethodChoice != mcGet;
-            CapturedQuery = Navigation.PostData;
-            CapturedContentType = Navigation.ContentType;
-            captured = true;
-        } else if (const size_t q = Navigation.URL.find('?'); q != std::string::npos) {
-            // A fragment after the query is never sent to a server.
-            const size_t hash = Navigation.URL.find('#', q);
-            CapturedPost = MethodChoice == mcPost;
-            CapturedQuery = Navigation.URL.substr(q + 1, hash == std::string::npos ? std::string::npos : hash - q - 1);
-            CapturedContentType.clear();
-            captured = true;
-        }
+    if (CaptureArmed && Navigation.FormSubmission && Navigation.HasPostData) {
+        CapturedPost = MethodChoice != mcGet;
+        CapturedQuery = Navigation.PostData;
+        CapturedContentType = Navigation.ContentType;
+        // A web server passes the action's own query beside the body.
+        CapturedActionQuery = CapturedPost ? QueryOfAddress(Navigation.URL) : "";
+        captured = true;
+    } else if (CaptureArmed && (Navigation.FormSubmission || Navigation.LinkClick) &&
+               Navigation.URL.find('?') != std::string::npos) {
+        CapturedPost = MethodChoice == mcPost;
+        CapturedQuery = QueryOfAddress(Navigation.URL);
+        CapturedContentType.clear();
+        CapturedActionQuery.clear();
+        captured = true;
     }
     if (captured) {
         const std::string key = (CapturedPost ? "POST\n" : "GET\n") + CapturedQuery;

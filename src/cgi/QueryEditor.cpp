@@ -53,6 +53,11 @@ void TMF_Cod::CreateQueryEditor() {
         MLStringGrid1SetEditText(s, c, r, v);
     };
     MLStringGrid1->OnKeyDown = [this](TObject* s, unsigned short& k, unsigned sh) { MLStringGrid1KeyDown(s, k, sh); };
+    // Only a scrolling text box's value holds several lines; in every other
+    // row Enter ends the value's edit, as in the form control it stands for.
+    MLStringGrid1->CellTakesLineBreaks = [this](int c, int r) {
+        return c != 3 || MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox;
+    };
     MLStringGrid1->OnRowMoved = [this](TObject* s, int f, int t) { MLStringGrid1RowMoved(s, f, t); };
 
     // The query-string pane: read-only and grey while the string is generated.
@@ -208,6 +213,7 @@ TCgiRequest TMF_Cod::GetCgiRequest() const {
         r.Method = CapturedPost ? rmPost : rmGet;
         r.Data = CapturedQuery;
         r.ContentType = CapturedContentType;
+        if (CapturedPost) r.Query = CapturedActionQuery;
     } else {
         r.Method = ToolButton14->Down() ? rmPost : rmGet;
         r.Data = Trim(MemoEx1->Text());
@@ -272,8 +278,9 @@ void TMF_Cod::ToolButton11Click(TObject*) {
     if (HandEditing()) return;
     std::string text;
     if (!InputQuery("Delete line", "Number:", text)) return;
+    // Only decimal numbers: "$A" or "0x0A" would name row 10 unseen.
     int n = 0;
-    if (!TryStrToInt(text, n)) {
+    if (!TryDecimalToInt(text, n)) {
         MessageDlg("Number: \"" + text + "\" is not a valid integer value.", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }

@@ -15,8 +15,10 @@ bool TMF_Start::SetRequestEnvironment(bool get, const std::string& query, const 
         QueryString = query;
         ContentLength.clear();
     } else {
+        // A POST sent to an address with a query (a form's action
+        // "dialog.cgi?lang=en") carries that query too, as a web server passes it.
         RequestMethod = "POST";
-        QueryString.clear();
+        QueryString = query;
         ContentLength = IntToStr(length);
     }
     ScriptName = scriptName;

@@ -5,6 +5,9 @@
 // wait, and the end of a slot's process starts its poll at once.
 #include "run/ReadBack.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
@@ -112,9 +115,43 @@ bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& 
     return chunk.Waiting > 0;
 }
 
+namespace {
+
+// "Name: value" with a name of the characters HTTP allows in a header name.
+bool IsHeaderLine(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (!(std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c))) return false;
+    }
+    return true;
+}
+
+bool IsEmptyLine(const std::string& line) { return line.empty() || line == "\r"; }
+
+// The number of lines of a CGI header block at the start of the output (the
+// header lines and the empty line that ends them); 0 when the output does not
+// begin with a well-formed block.
+int HeaderBlockLines(const TStringList& lines) {
+    int i = 0;
+    while (i < lines.Count() && IsHeaderLine(lines.Strings(i))) ++i;
+    if (i == 0 || i >= lines.Count() || !IsEmptyLine(lines.Strings(i))) return 0;
+    return i + 1;
+}
+
+}  // namespace
+
 void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std::string& pagePath) {
     TStringList* page = window->OutputHtmlLines;
     page->Assign(sourceLines);
+    // A browser shows none of the header block a script sends before its page
+    // (Content-Type, Set-Cookie, Status ...).
+    if (const int header = HeaderBlockLines(*page); header > 0) {
+        for (int i = 0; i < header; ++i) page->Delete(0);
+        page->SaveToFile(pagePath);
+        return;
+    }
     for (int i = 0; i < page->Count() && i <= 5; ++i) {
         const std::string& line = page->Strings(i);
         if (line.rfind("Content-type:", 0) == 0 || line.rfind("Content-Type:", 0) == 0) {

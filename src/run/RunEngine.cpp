@@ -115,7 +115,7 @@ void TMF_Start::PassRequest(int k, const TCgiRequest& request, int postCode, int
         DWORD written = 0;
         if (!request.Data.empty())
             WriteFile(StdinWritePipe[k], request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
-        if (!SetRequestEnvironment(false, "", OutputFileName(k), static_cast<int>(request.Data.size()),
+        if (!SetRequestEnvironment(false, request.Query, OutputFileName(k), static_cast<int>(request.Data.size()),
                                    request.ContentType))
             ShowErrorBox(postCode);
     } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {

@@ -203,6 +203,8 @@ public:
         *SelectAll5 = nullptr;
     // The body's type as the captured form sent it (empty for a GET capture).
     std::string CapturedContentType;
+    // The query of the address a captured POST was sent to (its form's action).
+    std::string CapturedActionQuery;
     // The same submission captured again and again with no click or key of
     // the user between: Autorun stops instead of running the script forever.
     std::string LastSubmission;

@@ -250,16 +250,21 @@ TEST_F(FormCaptureTest, LinksCancelledFormsAndSubFramesNavigateNormally) {
         return JsText("document.getElementById('fr').contentWindow.location.href").find("other.htm?s=1") != std::string::npos;
     }));
     EXPECT_FALSE(W->Timer1->Enabled());
-    for (const char* link : {"plain", "query"}) {
-        SCOPED_TRACE(link);
-        Js(std::string("document.getElementById('") + link + "').click();");
-        ASSERT_TRUE(WaitForPage("other.htm"));
-        EXPECT_NE(W->CppWebBrowser2->LocationURL().find("other.htm"), std::string::npos);
-        EXPECT_FALSE(W->Timer1->Enabled());
-        EXPECT_TRUE(W->CapturedQuery.empty());
-        W->CppWebBrowser2->Navigate(dir + "/links.htm");
-        ASSERT_TRUE(WaitForPage("links.htm"));
-    }
+    // A plain link navigates.
+    Js("document.getElementById('plain').click();");
+    ASSERT_TRUE(WaitForPage("other.htm"));
+    EXPECT_FALSE(W->Timer1->Enabled());
+    EXPECT_TRUE(W->CapturedQuery.empty());
+    W->CppWebBrowser2->Navigate(dir + "/links.htm");
+    ASSERT_TRUE(WaitForPage("links.htm"));
+    // A link whose address holds a query is a GET request: captured, and the
+    // pane keeps its page.
+    Js("document.getElementById('query').click();");
+    ASSERT_TRUE(WaitForCapture());
+    EXPECT_FALSE(W->CapturedPost);
+    EXPECT_EQ(W->CapturedQuery, "x=1");
+    EXPECT_NE(W->CppWebBrowser2->LocationURL().find("links.htm"), std::string::npos);
+    W->Timer1->SetEnabled(false);
 }
 
 TEST_F(FormCaptureTest, GoBackAndGoForwardFollowThePanesHistory) {

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -162,6 +164,10 @@ TEST_F(QueryEditorTest, DeleteLineAsksForANumber) {
     } cases[] = {
         {mrCancel, "", "", "k1"},
         {mrOk, "x", "Number: \"x\" is not a valid integer value.", "k1"},
+        // Only decimal numbers: these would name row 10 in another notation.
+        {mrOk, "$A", "Number: \"$A\" is not a valid integer value.", "k1"},
+        {mrOk, "0x0A", "Number: \"0x0A\" is not a valid integer value.", "k1"},
+        {mrOk, "1e1", "Number: \"1e1\" is not a valid integer value.", "k1"},
         {mrOk, "0", "Number must be between 1 and 100.", "k1"},
         {mrOk, "101", "Number must be between 1 and 100.", "k1"},
         {mrOk, "1", "", "k2"},
@@ -682,6 +688,54 @@ TEST_F(QueryEditorTest, SlotSaveAndLoadKeepOrSetTheWindowsFile) {
     EXPECT_EQ(W->QueryFile, dir + "/slot.mrb");
     EXPECT_FALSE(W->QueryModified);
     EXPECT_EQ(MF_Start->TranslateRowKind("Drop-Down Menu", 1), "7");
+}
+
+}  // namespace
+
+namespace {
+
+// Enter typed into a value cell's editor: a one-line row ends the edit there,
+// a scrolling text box takes the line break.
+class QueryCellKeysTest : public vt::AppTest {};
+
+TEST_F(QueryCellKeysTest, EnterEndsAOneLineValueAndBreaksAScrollingOne) {
+    StartApp();
+    ASSERT_TRUE(MF_Start->NewScriptWindow("keys.cgi", "#!/usr/bin/perl\n"));
+    TMF_CodSlot* W = ScriptWindow(MF_Start->CurrentSlot());
+    W->Show();
+    W->PageControl1->SetActivePageIndex(0);
+    QApplication::setActiveWindow(W->Handle());
+    auto* table = qobject_cast<QTableWidget*>(W->MLStringGrid1->Handle());
+    ASSERT_NE(table, nullptr);
+    struct Case {
+        const char* kind;
+        bool breaks;
+    } cases[] = {{"One-Line Text Box", false}, {"Drop-Down Menu", false}, {"", false}, {"Scrolling Text Box", true}};
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        W->MLStringGrid1->SetCells(1, row, c.kind);
+        W->MLStringGrid1->SetCells(2, row, "k" + std::to_string(row));
+        const QModelIndex cell = table->model()->index(row, 3);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        QWidget* editor = table->indexWidget(cell);
+        ASSERT_NE(editor, nullptr) << "no cell editor opened";
+        editor->setFocus();
+        QTest::keyClicks(editor, "ab");
+        QTest::keyClick(editor, Qt::Key_Return);
+        vt::PumpEvents(20);
+        if (c.breaks) {
+            QTest::keyClicks(editor, "c");
+            EXPECT_EQ(W->MLStringGrid1->Cells(3, row), "ab\r\nc");
+            EXPECT_TRUE(editor->hasFocus());
+        } else {
+            EXPECT_EQ(W->MLStringGrid1->Cells(3, row), "ab");
+            EXPECT_FALSE(editor->hasFocus()) << "the edit did not end";
+        }
+        ++row;
+    }
+    EXPECT_EQ(W->MemoEx1->Text().find("%0D%0A"), W->MemoEx1->Text().rfind("%0D%0A")) << W->MemoEx1->Text();
 }
 
 }  // namespace

@@ -299,15 +299,20 @@ TEST_F(ReadBackTest, ErrorLinesAreRewrittenReadably) {
     for (const Case& c : cases) EXPECT_EQ(MF_Start->RewriteErrorLine(c.line, "hello.pl", temp), c.expected);
 }
 
-TEST_F(ReadBackTest, OutputPageLosesOnlyTheFirstContentTypeLineAmongTheFirstSix) {
+TEST_F(ReadBackTest, OutputPageLosesAHeaderBlockOrElseTheFirstContentTypeLineAmongTheFirstSix) {
     struct Case {
         std::vector<std::string> lines;
         std::vector<std::string> page;
     };
     const Case cases[] = {
-        {{"Content-Type: text/html", "", "<p>"}, {"", "<p>"}},
-        {{"Status: 200", "Content-type: text/html", "Content-type: x", ""}, {"Status: 200", "Content-type: x", ""}},
-        {{"content-type: text/html", ""}, {"content-type: text/html", ""}},
+        // A well-formed header block goes whole, with the empty line that ends it.
+        {{"Content-Type: text/html", "", "<p>"}, {"<p>"}},
+        {{"Status: 200", "Content-type: text/html", "Content-type: x", ""}, {}},
+        {{"content-type: text/html", ""}, {}},
+        {{"Set-Cookie: a=b", "Content-Type: text/html", "\r", "<p>", "", "x: y"}, {"<p>", "", "x: y"}},
+        // Otherwise only the first Content-type line among the first six.
+        {{"<p>", "Content-type: text/html", "", "y"}, {"<p>", "", "y"}},
+        {{"Content-type: text/html", "no empty line"}, {"no empty line"}},
         {{"1", "2", "3", "4", "5", "6", "Content-type: text/html"}, {"1", "2", "3", "4", "5", "6", "Content-type: text/html"}},
         {{" Content-type: text/html"}, {" Content-type: text/html"}},
     };

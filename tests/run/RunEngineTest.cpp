@@ -362,6 +362,41 @@ TEST_F(RunEngineTest, CommandsWithoutAWindowShowTheirErrors) {
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1091, 1300, 1125}));
 }
 
+TEST_F(RunEngineTest, TheOutputPageLeavesOutAWellFormedHeaderBlockAsABrowserDoes) {
+    struct Case {
+        const char* what;
+        const char* output;   // as the script prints it
+        const char* page;     // the page made of it
+    } cases[] = {
+        {"every header line", "Status: 302 Found\r\nSet-Cookie: a=b; path=/\r\nDate: today\r\nContent-Type: text/html\r\n\r\n<p>x</p>\n",
+         "<p>x</p>\r\n"},
+        {"lower-case name, LF only", "content-type: text/html\n\n<p>y</p>\n", "<p>y</p>\r\n"},
+        // Not a header block: only a Content-type line among the first six goes.
+        {"text before the header", "<b>\nContent-Type: text/html\n\nz\n", "<b>\r\n\r\nz\r\n"},
+        {"no empty line", "Content-type: text/html\n<p>w</p>\n", "<p>w</p>\r\n"},
+        {"no header at all", "<p>v</p>\n", "<p>v</p>\r\n"},
+    };
+    const int k = Open("page.pl", "");
+    TMF_CodSlot* W = Window(k);
+    W->ToolButton1->SetDown(true);
+    W->ToolButton18->SetDown(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string literal;
+        for (const char* p = c.output; *p; ++p) {
+            if (*p == '\r') literal += "\\r";
+            else if (*p == '\n') literal += "\\n";
+            else literal += *p;
+        }
+        W->MemoSource1->SetText("#!/usr/bin/perl\nbinmode STDOUT; print \"" + literal + "\";\n");
+        MF_Start->ToolButton17Click(nullptr);
+        Finish(k);
+        EXPECT_EQ(vt::ReadFile(Scratch() + "Out1" + std::to_string(k) + ".htm"), c.page);
+        // The text pane still shows every byte.
+        EXPECT_NE(W->SynEdit4->Text().find(std::string(c.output).substr(0, 8)), std::string::npos);
+    }
+}
+
 TEST_F(RunEngineTest, MultipleStepsShowsTheOutputPageWithoutItsHeader) {
     const int k = Open("page.pl",
                        "print \"Content-Type: text/html\\n\\n<html><body><p>Hi</p></body></html>\\n\";\n");
@@ -371,7 +406,7 @@ TEST_F(RunEngineTest, MultipleStepsShowsTheOutputPageWithoutItsHeader) {
     MF_Start->ToolButton17Click(nullptr);
     EXPECT_EQ(W->PageControl1->ActivePageIndex(), 0);
     Finish(k);
-    EXPECT_EQ(vt::ReadFile(Scratch() + "Out10.htm"), "\r\n<html><body><p>Hi</p></body></html>\r\n");
+    EXPECT_EQ(vt::ReadFile(Scratch() + "Out10.htm"), "<html><body><p>Hi</p></body></html>\r\n");
     EXPECT_EQ(W->PageControl1->ActivePageIndex(), 0);
     EXPECT_NE(W->CppWebBrowser2->LocationURL().find("Out10.htm"), std::string::npos);
 

@@ -24,6 +24,7 @@ namespace Platform {
 struct BrowserRequest {
     QUrl url;
     bool formSubmission = false;   // a form of the page was submitted
+    bool linkClick = false;        // a link of the page was followed
     bool hasPostData = false;
     QByteArray postData;           // the body the form posts, every byte of it
     QByteArray contentType;        // its type as the form sends it

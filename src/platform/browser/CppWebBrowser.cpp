@@ -52,6 +52,7 @@ QWidget* TCppWebBrowser::View() const {
         TBrowserNavigation n;
         n.URL = Platform::FromQ(r.url.toString(QUrl::FullyEncoded));
         n.FormSubmission = r.formSubmission;
+        n.LinkClick = r.linkClick;
         n.HasPostData = r.hasPostData;
         n.PostData.assign(r.postData.constData(), static_cast<size_t>(r.postData.size()));
         n.ContentType.assign(r.contentType.constData(), static_cast<size_t>(r.contentType.size()));

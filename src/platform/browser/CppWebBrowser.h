@@ -15,6 +15,7 @@ namespace Platform { class BrowserView; }
 struct TBrowserNavigation {
     std::string URL;               // the full address, percent-encoded as sent
     bool FormSubmission = false;   // a form of the page was submitted (not a link, reload or redirect)
+    bool LinkClick = false;        // a link of the page was followed
     bool HasPostData = false;      // the form posts a body
     std::string PostData;          // that body, every byte of it
     std::string ContentType;       // the body's type as the form sends it (multipart with its boundary)

@@ -31,7 +31,8 @@
 //  - new FormData(form) leaves out the button that submitted, so that button's
 //    name and value are put in at its place in the form for the moment;
 //  - line breaks in names and values are sent as CR LF;
-//  - the page's character set is reported, the urlencoded body is built here.
+//  - every text is encoded in the page's character set by the engine itself
+//    (see charBytes), and the body is built in the page as the engine builds it.
 namespace {
 
 const char kFormScript[] = R"JS(
@@ -60,33 +61,75 @@ const char kFormScript[] = R"JS(
     }
     try { return new FormData(form); } finally { extra.forEach(function (h) { h.remove(); }); }
   }
-  function base64(buffer) {
-    var bytes = new Uint8Array(buffer), text = '';
-    for (var i = 0; i < bytes.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
+  function base64Bytes(binary) {
+    return btoa(binary);
+  }
+  // Bytes of a text in the page's character set, as a string of char codes
+  // 0 to 255. The engine encodes them itself: the query of a link address in
+  // the page is encoded in the page's character set, with "&#N;" for what the
+  // set cannot hold, exactly as a submitted form's values are.
+  var cache = Object.create(null), anchor = null;
+  function charBytes(ch) {
+    if (cache[ch] !== undefined) return cache[ch];
+    if (!anchor) anchor = document.createElement('a');
+    anchor.href = 'http://x/?' + ch;
+    var q = anchor.search.slice(1);
+    return cache[ch] = q.replace(/%([0-9A-Fa-f]{2})/g, function (m, h) { return String.fromCharCode(parseInt(h, 16)); });
+  }
+  function inCharset(s) {
+    var out = '';
+    for (var ch of String(s)) out += ch.codePointAt(0) < 128 ? ch : charBytes(ch);
+    return out;
+  }
+  function urlencoded(binary) {
+    var out = '';
+    for (var i = 0; i < binary.length; ++i) {
+      var c = binary.charCodeAt(i), ch = binary[i];
+      if (c === 32) out += '+';
+      else if (/[0-9A-Za-z*\-._]/.test(ch)) out += ch;
+      else out += '%' + (c < 16 ? '0' : '') + c.toString(16).toUpperCase();
+    }
+    return out;
+  }
+  // A name or file name in a part's header, as the engine writes it.
+  function headerText(s) { return inCharset(s).replace(/\r/g, '%0D').replace(/\n/g, '%0A').replace(/"/g, '%22'); }
+  function multipart(fd, done) {
+    var letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789', boundary = '----WebKitFormBoundary';
+    for (var i = 0; i < 16; ++i) boundary += letters[Math.floor(Math.random() * letters.length)];
+    var parts = [];
+    fd.forEach(function (v, n) { parts.push([n, v]); });
+    var out = '', i = 0;
+    (function next() {
+      if (i === parts.length) { done(out + '--' + boundary + '--\r\n', 'multipart/form-data; boundary=' + boundary); return; }
+      var n = parts[i][0], v = parts[i][1];
+      ++i;
+      out += '--' + boundary + '\r\nContent-Disposition: form-data; name="' + headerText(crlf(n)) + '"';
+      if (typeof v === 'string') { out += '\r\n\r\n' + inCharset(crlf(v)) + '\r\n'; next(); return; }
+      out += '; filename="' + headerText(v.name) + '"\r\nContent-Type: ' + (v.type || 'application/octet-stream') + '\r\n\r\n';
+      v.arrayBuffer().then(function (b) {
+        var bytes = new Uint8Array(b);
+        for (var j = 0; j < bytes.length; j += 0x8000) out += String.fromCharCode.apply(null, bytes.subarray(j, j + 0x8000));
+        out += '\r\n';
+        next();
+      });
+    })();
   }
   function report(form, s) {
     var method = attr(s, 'formmethod') !== null ? s.formMethod : formMethod.call(form);
     var enctype = attr(s, 'formenctype') !== null ? s.formEnctype : formEnctype.call(form);
     var action = attr(s, 'formaction') !== null ? s.formAction : formAction.call(form);
     var fd = entries(form, s);
-    var msg = { method: method, enctype: enctype, action: action, charset: document.characterSet,
+    var msg = { method: method, enctype: enctype, action: action,
                 user: !!(navigator.userActivation && navigator.userActivation.isActive) };
-    if (method !== 'post' || enctype !== 'multipart/form-data') {
-      var list = [];
-      fd.forEach(function (v, n) { list.push([crlf(n), typeof v === 'string' ? crlf(v) : v.name]); });
-      msg.entries = list;
-      log(mark + JSON.stringify(msg));
-      return;
-    }
-    var body = new FormData();
-    fd.forEach(function (v, n) {
-      if (typeof v === 'string') body.append(crlf(n), crlf(v)); else body.append(crlf(n), v, v.name);
-    });
-    var r = new Response(body);
-    msg.contentType = r.headers.get('content-type');
-    r.arrayBuffer().then(function (b) { msg.body = base64(b); log(mark + JSON.stringify(msg)); });
+    function send(binary, type) { msg.body = base64Bytes(binary); msg.contentType = type; log(mark + JSON.stringify(msg)); }
+    if (method === 'post' && enctype === 'multipart/form-data') { multipart(fd, send); return; }
+    var list = [];
+    fd.forEach(function (v, n) { list.push([inCharset(crlf(n)), inCharset(typeof v === 'string' ? crlf(v) : v.name)]); });
+    if (method === 'post' && enctype === 'text/plain')
+      send(list.map(function (p) { return p[0] + '=' + p[1] + '\r\n'; }).join(''), 'text/plain');
+    else
+      send(list.map(function (p) { return urlencoded(p[0]) + '=' + urlencoded(p[1]); }).join('&'),
+           'application/x-www-form-urlencoded');
   }
   window.addEventListener('submit', function (e) {
     var form = e.target, s = e.submitter || null;
@@ -102,37 +145,6 @@ const char kFormScript[] = R"JS(
 })();
 )JS";
 
-// application/x-www-form-urlencoded of one text in the page's character set:
-// characters the set cannot hold are sent as "&#N;", as browsers do.
-QByteArray EncodeInCharset(const QString& text, const QString& charset) {
-    const QString cs = charset.toLower();
-    if (cs != "iso-8859-1" && cs != "windows-1252" && cs != "us-ascii") return text.toUtf8();
-    QByteArray out;
-    for (const uint c : text.toUcs4()) {
-        if (c <= 0xFF) out.append(static_cast<char>(c));
-        else out.append("&#" + QByteArray::number(c) + ";");
-    }
-    return out;
-}
-
-QByteArray UrlEncoded(const QByteArray& bytes) {
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == ' ') out.append('+');
-        else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-' ||
-                 c == '.' || c == '_')
-            out.append(static_cast<char>(c));
-        else {
-            out.append('%');
-            out.append(hex[c >> 4]);
-            out.append(hex[c & 15]);
-        }
-    }
-    return out;
-}
-
 struct FormReport {
     QUrl action;
     bool post = false;
@@ -146,27 +158,8 @@ FormReport ParseReport(const QJsonObject& o) {
     r.action = QUrl(o.value("action").toString());
     r.post = o.value("method").toString() == "post";
     r.user = o.value("user").toBool();
-    const QString enctype = o.value("enctype").toString(), charset = o.value("charset").toString();
-    if (o.contains("body")) {
-        r.body = QByteArray::fromBase64(o.value("body").toString().toLatin1());
-        r.contentType = o.value("contentType").toString().toUtf8();
-    } else if (enctype == "text/plain") {
-        for (const QJsonValue& e : o.value("entries").toArray()) {
-            const QJsonArray pair = e.toArray();
-            r.body += EncodeInCharset(pair.at(0).toString(), charset) + "=" + EncodeInCharset(pair.at(1).toString(), charset) +
-                      "\r\n";
-        }
-        r.contentType = "text/plain";
-    } else {
-        QList<QByteArray> parts;
-        for (const QJsonValue& e : o.value("entries").toArray()) {
-            const QJsonArray pair = e.toArray();
-            parts << UrlEncoded(EncodeInCharset(pair.at(0).toString(), charset)) + "=" +
-                         UrlEncoded(EncodeInCharset(pair.at(1).toString(), charset));
-        }
-        r.body = parts.join('&');
-        r.contentType = "application/x-www-form-urlencoded";
-    }
+    r.body = QByteArray::fromBase64(o.value("body").toString().toLatin1());
+    r.contentType = o.value("contentType").toString().toUtf8();
     r.age.start();
     return r;
 }
@@ -214,6 +207,7 @@ struct Capture : QWebEnginePage {
         if (type != NavigationTypeFormSubmitted) {
             BrowserRequest n;
             n.url = url;
+            n.linkClick = type == NavigationTypeLinkClicked;
             return !events.beforeNavigate(n);
         }
         if (report && report->age.elapsed() < 3000 && SameTarget(report->action, url)) {

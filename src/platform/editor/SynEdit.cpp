@@ -338,6 +338,7 @@ public:
         e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         e->installEventFilter(const_cast<CellDelegate*>(this));
         const int col = index.column(), row = index.row();
+        e->setProperty("vostraneCell", QPoint(col, row));
         QObject::connect(e, &QPlainTextEdit::textChanged, [this, e, col, row] {
             if (loading_) return;
             QString t = e->toPlainText();
@@ -366,8 +367,16 @@ public:
                 Platform::Guard([&] { grid_->OnKeyDown(grid_, key, Platform::ShiftState(k->modifiers())); });
                 if (key == 0) return true;
             }
-            // Enter stays inside the cell as a line break.
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return false;
+            // Enter stays inside the cell as a line break, unless the cell
+            // holds one line only: there it ends the edit, as in a text box.
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                const QPoint cell = o->property("vostraneCell").toPoint();
+                if (!grid_->CellTakesLineBreaks || grid_->CellTakesLineBreaks(cell.x(), cell.y())) return false;
+                // The cell's text is the grid's already; the keyboard goes
+                // back to the grid (the cell's editor stays shown, as always).
+                GridView(grid_)->setFocus();
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(o, ev);
     }

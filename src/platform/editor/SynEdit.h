@@ -163,6 +163,9 @@ public:
     // editor acts on them.
     std::function<void(TObject*, unsigned short& key, unsigned shift)> OnKeyDown;
     std::function<void(TObject*, int col, int row, const std::string& value)> OnSetEditText;
+    // Whether Enter starts a new line inside the cell; when it answers false,
+    // Enter ends the edit of that cell instead. Unset: every cell takes lines.
+    std::function<bool(int col, int row)> CellTakesLineBreaks;
     std::function<void(TObject*, int from, int to)> OnRowMoved;
 
     // Layer-internal.

@@ -14,16 +14,18 @@
 
 std::string IntToStr(long long value) { return std::to_string(value); }
 
-bool TryStrToInt(const std::string& text, int& value) {
-    // The class library accepts surrounding blanks, a sign and decimal digits
-    // (or "$" hexadecimal); anything else is not a number.
+namespace {
+
+// Surrounding blanks, a sign and decimal digits (or, with hex, "$" and
+// hexadecimal digits); anything else is not a number.
+bool ParseInt(const std::string& text, int& value, bool hex) {
     std::string t = Trim(text);
     if (t.empty()) return false;
     size_t i = 0;
     bool neg = false;
     if (t[i] == '+' || t[i] == '-') { neg = t[i] == '-'; ++i; }
     int base = 10;
-    if (i < t.size() && t[i] == '$') { base = 16; ++i; }
+    if (hex && i < t.size() && t[i] == '$') { base = 16; ++i; }
     if (i >= t.size()) return false;
     long long v = 0;
     for (; i < t.size(); ++i) {
@@ -41,6 +43,13 @@ bool TryStrToInt(const std::string& text, int& value) {
     value = static_cast<int>(v);
     return true;
 }
+
+}  // namespace
+
+// As the class library reads an integer.
+bool TryStrToInt(const std::string& text, int& value) { return ParseInt(text, value, true); }
+
+bool TryDecimalToInt(const std::string& text, int& value) { return ParseInt(text, value, false); }
 
 int StrToInt(const std::string& text) {
     int v;

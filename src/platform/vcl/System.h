@@ -35,6 +35,8 @@ std::string IntToStr(long long value);
 int StrToInt(const std::string& text);            // throws EConvertError
 int StrToIntDef(const std::string& text, int def);
 bool TryStrToInt(const std::string& text, int& value);
+// A decimal integer only (blanks around and a sign allowed, no "$" hexadecimal).
+bool TryDecimalToInt(const std::string& text, int& value);
 std::string Trim(const std::string& text);
 std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
