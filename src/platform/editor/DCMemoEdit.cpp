@@ -264,8 +264,13 @@ void TDCMemo::IndentBlock() {
     UndoStep step(v);
     for (int line = first; line <= last; ++line) {
         const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        if (S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) == a) continue;
-        ReplaceRange(v, a, a, blanks);   // keeps the selection, as SCI_INSERTTEXT would not
+        const long e = S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        if (e == a) continue;
+        // The blanks go after the line's leading blanks and tabs: put before a
+        // tab they would vanish in it (the tab still ends at its tab stop).
+        long p = a;
+        for (char c; p < e && ((c = static_cast<char>(S(v, Sci::SCI_GETCHARAT, static_cast<unsigned long>(p)))) == ' ' || c == '\t');) ++p;
+        ReplaceRange(v, p, p, blanks);   // keeps the selection, as SCI_INSERTTEXT would not
     }
     NoteCaret();
 }
