@@ -419,6 +419,15 @@ TEST_F(EditCommandsTest, BracketMatchingMovesHighlightsOrExplains) {
         {"square bracket backward", false, "my @a = [1, [2]];", 0, 14, 0, 12, -1, ""},
         {"no opening brace", false, "1; }", 0, 3, 0, 3, -1, "Cannot find the opening brace '{'."},
         {"backward on a letter", false, "{ x }", 0, 2, 0, 2, -1, longOpening},
+        // A bracket in a string pairs only inside that string, never with one in another string.
+        {"parenthesis in a string, its partner in the next", true, "print \"(\", $x, \")\";", 0, 7, 0, 7, -1,
+         longClosed},
+        {"curly brace in a string, its partner in the next", true, "my @p = ('{', 'x', '}');", 0, 10, 0, 10, -1,
+         "Cannot find the closed brace '}'."},
+        {"backward from a string into another", false, "print '{'; print '}';", 0, 18, 0, 18, -1,
+         "Cannot find the opening brace '{'."},
+        {"parenthesis within one string", true, "my $s = \"f(x) + 1\";", 0, 10, 0, 12, -1, ""},
+        {"code braces pass over braces in strings", true, "if ($a) { print \"}\"; }", 0, 8, 0, 21, 0, ""},
     };
     StartApp();
     TMF_CodSlot* w = NewWindow();
