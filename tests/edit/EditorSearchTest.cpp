@@ -42,6 +42,16 @@ protected:
         return o;
     }
     std::pair<int, int> Caret() const { return {memo->CaretLine(), memo->CaretColumn()}; }
+    // One FindFirst over a text from its start, forward and global.
+    bool FindFromStart(const std::string& doc, const std::string& find, bool re, bool cs) {
+        source->SetText(doc);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(find);
+        o.RegularExpr = re;
+        o.CaseSensitive = cs;
+        boxes.clear();
+        return source->FindFirst();
+    }
     TDCMemo* memo = nullptr;
     TMemoSource* source = nullptr;
 };
@@ -156,13 +166,7 @@ TEST_F(EditorSearchTest, SearchTextsAreDataNeverFormatsOrPatterns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        source->SetText(doc);
-        memo->SetCaret(0, 0);
-        TSearchOptions& o = Options(c.text);
-        o.RegularExpr = c.re;
-        o.CaseSensitive = c.cs;
-        boxes.clear();
-        EXPECT_EQ(source->FindFirst(), c.expect.first >= 0);
+        EXPECT_EQ(FindFromStart(doc, c.text, c.re, c.cs), c.expect.first >= 0);
         if (c.expect.first >= 0) {
             EXPECT_EQ(Caret(), c.expect);
         } else {
@@ -380,13 +384,7 @@ TEST_F(EditorSearchTest, LongLinesAndRunawayPatternsNeverEndTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        source->SetText(text);
-        memo->SetCaret(0, 0);
-        TSearchOptions& o = Options(c.find);
-        o.RegularExpr = c.re;
-        o.CaseSensitive = c.cs;
-        boxes.clear();
-        EXPECT_TRUE(source->FindFirst());
+        EXPECT_TRUE(FindFromStart(text, c.find, c.re, c.cs));
         EXPECT_EQ(Caret(), c.expect);
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
     }

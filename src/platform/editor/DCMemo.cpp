@@ -1036,6 +1036,12 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
                 }
             }
             if (cancelled || complex) break;
+            // While the box was up the program's events ran: should one of
+            // them have changed this text, the matches no longer fit it.
+            if (progress->Shown() && RawText() != text) {
+                cancelled = true;
+                break;
+            }
             found += static_cast<int>(rest.size());
             for (std::size_t i = 0; i < rest.size(); ++i) {
                 apply(rest[i]);
