@@ -169,6 +169,15 @@ void RewriteSelection(TMF_Start* bar, int code, Rewrite how) {
     lines.SetText(m->SelectionAsLines());
     const std::string text = how == Rewrite::Comment ? bar->ToggleCommentLines(lines)
                                                      : bar->ConvertUrlLines(how == Rewrite::Encode, lines);
+    // Decoding that would put bytes into UTF-8 text that are no UTF-8 (a
+    // Latin-1 "%E9") would show them as unreadable signs and save them as
+    // they are: the selection is left as it is, and the user is told why.
+    if (how == Rewrite::Decode && !IsUtf8(text) && IsUtf8(lines.Text())) {
+        MessageDlg("The decoded text is not UTF-8 (its bytes are in another character set); the selection was "
+                   "left as it is.",
+                   mtError, TMsgDlgButtons() << mbOK, 0);
+        return;
+    }
     m->ReplaceSelection(text);
 }
 }  // namespace

@@ -17,6 +17,23 @@ constexpr int kWidth = 630, kHeight = 420;
 std::string PodFile() { return ScratchFolder + "POD_HTML.pod"; }
 std::string PodScript() { return ScratchFolder + "POD_HTML.pl"; }
 std::string PodPage() { return ScratchFolder + "POD_HTML.html"; }
+// Whether the converter's page shows anything: its body holds more than blanks.
+bool PodPageHasContent(const std::string& path) {
+    std::string page;
+    try {
+        page = LoadFileBytes(path);
+    } catch (const Exception&) {
+        return true;   // unreadable here: the browser shows what it can
+    }
+    const size_t open = page.find("<body");
+    const size_t start = open == std::string::npos ? open : page.find('>', open);
+    const size_t end = page.rfind("</body>");
+    if (start == std::string::npos || end == std::string::npos || end < start) return true;
+    for (size_t i = start + 1; i < end; ++i)
+        if (static_cast<unsigned char>(page[i]) > ' ') return true;
+    return false;
+}
+
 }  // namespace
 
 TMF_POD::TMF_POD(TComponent* owner) : TForm(owner) {
@@ -51,6 +68,16 @@ void TMF_POD::Timer1Timer(TObject*) {
     if (!FileExists(PodPage())) {
         MF_Start->ShowErrorBox(1309);
         return;
+    }
+    // A script without POD gives a page with nothing in it: the page says so instead.
+    if (!PodPageHasContent(PodPage())) {
+        try {
+            SaveFileBytes(PodPage(), "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                                     "<title>POD Documentation</title>\n</head>\n<body>\n"
+                                     "<p>This script holds no POD documentation.</p>\n</body>\n</html>\n");
+        } catch (const Exception&) {
+            // The empty page is shown as it is.
+        }
     }
     // The address is the same on every use: the refresh reloads a page shown before.
     CppWebBrowser1->Navigate(PodPage());

@@ -282,8 +282,9 @@ void TMF_Start::GotoLine1Click(TObject*) {
     RestoreScriptWindow(c);
     TMF_CodSlot* w = ScriptWindow(c);
     d->LineText = IntToStr(w->DCMemo1->CaretLine() + 1);
-    // An empty text still shows one line to go to.
-    d->LineCount = std::max(1, w->MemoSource1->LineCount());
+    // Every line the gutter numbers can be gone to: the empty one after a
+    // final line end too, and the one line of an empty text.
+    d->LineCount = std::max(1, w->DCMemo1->ShownLineCount());
     d->ShowModal();
     const bool accepted = d->Accepted;
     const std::string lineText = d->LineText;

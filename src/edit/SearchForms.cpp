@@ -40,6 +40,23 @@ void Choose(bool first, TRadioButton* a, TRadioButton* b) { (first ? a : b)->Set
 // The dialog's message boxes: error icon, one Yes button.
 void DialogError(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0); }
 
+// The longest text the search boxes take, in characters. The boxes hold
+// more, so that a longer text pasted in is refused with a message and never
+// cut short without a word.
+constexpr std::size_t kLongestSearchText = 65535;
+constexpr int kBoxCapacity = 16 * 1024 * 1024;
+
+// Whether a box's text is too long; says so when it is.
+bool TooLong(const std::string& text, const std::string& what) {
+    std::size_t chars = 0;
+    for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (chars <= kLongestSearchText) return false;
+    MessageDlg("The " + what + " is longer than " + std::to_string(kLongestSearchText) + " characters (" +
+                   std::to_string(chars) + "); shorten it.",
+               mtError, TMsgDlgButtons() << mbOK, 0);
+    return true;
+}
+
 // An optional sign and decimal digits that fit 32 bits.
 bool ToWholeNumber(const std::string& t, int& n) {
     size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
@@ -67,6 +84,7 @@ TMF_Search::TMF_Search(TComponent* owner) : TForm(owner) {
 
     Label1 = Make<TLabel>(this, this, "Label1", "Text to find:", 8, 12, 80, 16);
     ComboBox1 = Make<TComboBox>(this, this, "ComboBox1", "", 90, 8, 250, 22);
+    ComboBox1->SetMaxLength(kBoxCapacity);
     GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", "Options", 8, 40, 165, 104);
     CheckBox1 = Make<TCheckBox>(this, GroupBox1, "CheckBox1", "Case sensitive", 10, 18, 150, 20);
     CheckBox2 = Make<TCheckBox>(this, GroupBox1, "CheckBox2", "Whole words only", 10, 38, 150, 20);
@@ -83,6 +101,7 @@ TMF_Search::TMF_Search(TComponent* owner) : TForm(owner) {
     RadioButton4 = Make<TRadioButton>(this, GroupBox4, "RadioButton4", "Entire scope", 10, 38, 140, 20);
     Button1 = Make<TButton>(this, this, "Button1", "OK", 101, 228, 75, 25);
     Button1->SetModalResult(mrOk);
+    Button1->SetDefault(true);   // Enter in the dialog confirms it
     Button2 = Make<TButton>(this, this, "Button2", "Cancel", 184, 228, 75, 25);
     Button2->SetModalResult(mrCancel);
     Button3 = Make<TButton>(this, this, "Button3", "Help", 267, 228, 75, 25);
@@ -123,6 +142,10 @@ void TMF_Search::FormShow(TObject*) {
 }
 
 void TMF_Search::Button1Click(TObject*) {
+    if (TooLong(ComboBox1->Text(), "text to find")) {
+        SetModalResult(mrNone);   // the dialog stays open; nothing is stored
+        return;
+    }
     CaseSensitive = CheckBox1->Checked();
     WholeWords = CheckBox2->Checked();
     RegularExpressions = CheckBox3->Checked();
@@ -161,6 +184,8 @@ TMF_Replace::TMF_Replace(TComponent* owner) : TForm(owner) {
     ComboBox1 = Make<TComboBox>(this, this, "ComboBox1", "", 90, 8, 250, 22);
     Label2 = Make<TLabel>(this, this, "Label2", "Replace with:", 8, 40, 80, 16);
     ComboBox2 = Make<TComboBox>(this, this, "ComboBox2", "", 90, 36, 250, 22);
+    ComboBox1->SetMaxLength(kBoxCapacity);
+    ComboBox2->SetMaxLength(kBoxCapacity);
     GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", "Options", 8, 66, 165, 122);
     CheckBox1 = Make<TCheckBox>(this, GroupBox1, "CheckBox1", "Case sensitive", 10, 18, 150, 20);
     CheckBox2 = Make<TCheckBox>(this, GroupBox1, "CheckBox2", "Whole words only", 10, 38, 150, 20);
@@ -179,6 +204,7 @@ TMF_Replace::TMF_Replace(TComponent* owner) : TForm(owner) {
     RadioButton6 = Make<TRadioButton>(this, GroupBox4, "RadioButton6", "Entire scope", 10, 34, 140, 20);
     Button1 = Make<TButton>(this, this, "Button1", "OK", 18, 258, 75, 25);
     Button1->SetModalResult(mrOk);
+    Button1->SetDefault(true);
     Button2 = Make<TButton>(this, this, "Button2", "Replace All", 101, 258, 75, 25);
     Button2->SetModalResult(10);
     Button3 = Make<TButton>(this, this, "Button3", "Cancel", 184, 258, 75, 25);
@@ -222,6 +248,10 @@ void TMF_Replace::FormShow(TObject*) {
 }
 
 void TMF_Replace::Accept(bool all) {
+    if (TooLong(ComboBox1->Text(), "text to find") || TooLong(ComboBox2->Text(), "replacement")) {
+        SetModalResult(mrNone);
+        return;
+    }
     TMF_Search& s = *MF_Search;
     s.CaseSensitive = CheckBox1->Checked();
     s.WholeWords = CheckBox2->Checked();
@@ -266,6 +296,7 @@ TMF_GotoLineNumber::TMF_GotoLineNumber(TComponent* owner) : TForm(owner) {
     Label1 = Make<TLabel>(this, GroupBox1, "Label1", "Enter new line number:", 8, 18, 146, 16);
     ComboBox1 = Make<TComboBox>(this, GroupBox1, "ComboBox1", "", 158, 14, 86, 22);
     Button1 = Make<TButton>(this, this, "Button1", "OK", 102, 58, 75, 25);
+    Button1->SetDefault(true);
     Button2 = Make<TButton>(this, this, "Button2", "Cancel", 185, 58, 75, 25);
     Button2->SetModalResult(mrCancel);
 
@@ -279,6 +310,7 @@ void TMF_GotoLineNumber::FormShow(TObject*) {
     ShowList(ComboBox1, history_.Load(), LineText);
     GotoLineClosedByOk = false;
     ComboBox1->SetFocus();
+    ComboBox1->SelectAll();   // a number typed at once replaces the one shown
 }
 
 void TMF_GotoLineNumber::Button1Click(TObject*) {

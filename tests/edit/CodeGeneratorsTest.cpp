@@ -2,6 +2,8 @@
 // a real script window through the menu commands, and their dialogs' states.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "edit/CodeGenerators.h"
 #include "platform/editor/DCMemo.h"
 #include "scriptwin/MF_Cod.h"
@@ -292,6 +294,58 @@ TEST_F(CodeGeneratorsTest, DialogStatesFollowTheInput) {
     }
     n.Edit1->SetText("_init");
     EXPECT_TRUE(n.Button1->Enabled());
+}
+
+// Enter typed in a dialog's field presses its OK button; in the arguments'
+// box it starts a new line, as in any text box of several lines.
+TEST_F(CodeGeneratorsTest, EnterConfirmsRequireModuleAndNewProcedure) {
+    TMF_CodSlot* w = Open("a;\nb;\n");
+    w->DCMemo1->SetCaret(1, 0);
+    int result = -1;
+    QueueAnswer([&](const Platform::ModalRequest& r) {
+        auto* f = static_cast<TMF_Req_mod*>(r.form);
+        f->Show();
+        f->CheckBox2->SetChecked(false);
+        f->DCFileNameEdit1->SetFocus();
+        QTest::keyClicks(f->DCFileNameEdit1->Handle(), "/tmp/My.pm");
+        QTest::keyClick(f->DCFileNameEdit1->Handle(), Qt::Key_Return);
+        result = f->ModalResult();
+        f->Hide();
+        Platform::ModalAnswer a;
+        a.result = result;
+        return a;
+    });
+    MF_Start->N28->SetEnabled(true);
+    MF_Start->N28->Click();
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(Lines(w), (std::vector<std::string>{"a;", "require 'My.pm';", "b;"}));
+
+    w = Open("x;\n");
+    std::string args;
+    QueueAnswer([&](const Platform::ModalRequest& r) {
+        auto* f = static_cast<TMF_New_subrout*>(r.form);
+        f->Show();
+        f->Memo1->SetText("");
+        f->Memo1->SetFocus();
+        QTest::keyClicks(f->Memo1->Handle(), "$a");
+        QTest::keyClick(f->Memo1->Handle(), Qt::Key_Return);
+        QTest::keyClicks(f->Memo1->Handle(), "$b");
+        args = f->Memo1->Text();
+        result = f->ModalResult();   // still open
+        f->Edit1->SetFocus();
+        QTest::keyClicks(f->Edit1->Handle(), "init");
+        QTest::keyClick(f->Edit1->Handle(), Qt::Key_Enter);   // the keypad's Enter
+        Platform::ModalAnswer a;
+        a.result = f->ModalResult();
+        f->Hide();
+        return a;
+    });
+    MF_Start->N29->SetEnabled(true);
+    MF_Start->N29->Click();
+    EXPECT_EQ(args, "$a\r\n$b");
+    EXPECT_EQ(result, mrNone);
+    EXPECT_EQ(Lines(w)[0], "sub init {");
+    EXPECT_EQ(Lines(w)[1], "my($a, $b) = @_;");
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ TEST_F(EditCommandsTest, EachCommandRewritesTheSelectionAndUndoesInOneStep) {
          4, "   a\n\n   \xc3\xa9"},
         {"indent leaves a last line selected at its start", &TMF_Start::ToolButton13Click, "a\nb", {0, 0, 1, 0},
          "   a\nb", 1, 0, "   a\n"},
+        // Blanks in front of a tab would vanish in it: they go after the leading tabs and blanks.
+        {"indent tab-indented lines visibly", &TMF_Start::ToolButton13Click, "\tx\n  \ty\n    z", {0, 0, 2, 5},
+         "\t   x\n  \t   y\n       z", 2, 8, "\t   x\n  \t   y\n       z"},
         {"outdent blanks and tabs", &TMF_Start::ToolButton12Click, "     x\n\ty\n z\nw", {0, 0, 3, 1},
          "  x\n     y\nz\nw", 3, 1, "  x\n     y\nz\nw"},
         // Case changes keep the selection; one character stays one character.
@@ -110,6 +113,42 @@ TEST_F(EditCommandsTest, EachCommandRewritesTheSelectionAndUndoesInOneStep) {
         EXPECT_EQ(TextOf(w), c.text);
     }
     EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Decoding into bytes that are no UTF-8 would put unreadable signs into the
+// script: the selection stays and the user is told. A script already in
+// another character set decodes as before.
+TEST_F(EditCommandsTest, UrlDecodeRefusesBytesThatAreNoUtf8) {
+    StartApp();
+    TMF_CodSlot* w = NewWindow();
+    ASSERT_TRUE(w);
+    struct Case {
+        const char* name;
+        std::string text, want;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Latin-1 e acute", "caf%E9", "caf%E9", true},
+        {"a lone continuation byte", "x%80y", "x%80y", true},
+        {"an overlong slash", "%C0%AF", "%C0%AF", true},
+        {"UTF-8 e acute", "caf%C3%A9", "caf\xc3\xa9", false},
+        {"a Latin-1 script stays Latin-1", "\xe9t\xe9 %E9", "\xe9t\xe9 \xe9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        w->MemoSource1->SetText(c.text);
+        w->DCMemo1->SelectAll();
+        MF_Start->Decode1Click(nullptr);
+        EXPECT_EQ(TextOf(w), c.want);
+        if (c.refused) {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The decoded text is not UTF-8 (its bytes are in another "
+                                                           "character set); the selection was left as it is."});
+            EXPECT_FALSE(w->MemoSource1->CanUndo());
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
 }
 
 TEST_F(EditCommandsTest, WithoutASelectionTheRewritingCommandsChangeNothing) {
@@ -380,6 +419,15 @@ TEST_F(EditCommandsTest, BracketMatchingMovesHighlightsOrExplains) {
         {"square bracket backward", false, "my @a = [1, [2]];", 0, 14, 0, 12, -1, ""},
         {"no opening brace", false, "1; }", 0, 3, 0, 3, -1, "Cannot find the opening brace '{'."},
         {"backward on a letter", false, "{ x }", 0, 2, 0, 2, -1, longOpening},
+        // A bracket in a string pairs only inside that string, never with one in another string.
+        {"parenthesis in a string, its partner in the next", true, "print \"(\", $x, \")\";", 0, 7, 0, 7, -1,
+         longClosed},
+        {"curly brace in a string, its partner in the next", true, "my @p = ('{', 'x', '}');", 0, 10, 0, 10, -1,
+         "Cannot find the closed brace '}'."},
+        {"backward from a string into another", false, "print '{'; print '}';", 0, 18, 0, 18, -1,
+         "Cannot find the opening brace '{'."},
+        {"parenthesis within one string", true, "my $s = \"f(x) + 1\";", 0, 10, 0, 12, -1, ""},
+        {"code braces pass over braces in strings", true, "if ($a) { print \"}\"; }", 0, 8, 0, 21, 0, ""},
     };
     StartApp();
     TMF_CodSlot* w = NewWindow();

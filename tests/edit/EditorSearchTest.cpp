@@ -1,8 +1,20 @@
 // Find and replace of the script editor over the real engine: the option
 // combinations, texts that must stay data (format signs, backslashes,
 // regular-expression signs, multi-byte characters), the replace prompt and
-// its answers, regular-expression groups, and one undo step per replace.
+// its answers, regular-expression groups, and one undo step per replace;
+// Replace All compared byte for byte with perl's own s///g, lines of 100,000
+// characters, patterns that would backtrack without end, and a long Replace
+// All cancelled in its progress box.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "platform/editor/DCMemo.h"
 #include "platform/vcl/Dialogs.h"
@@ -30,6 +42,16 @@ protected:
         return o;
     }
     std::pair<int, int> Caret() const { return {memo->CaretLine(), memo->CaretColumn()}; }
+    // One FindFirst over a text from its start, forward and global.
+    bool FindFromStart(const std::string& doc, const std::string& find, bool re, bool cs) {
+        source->SetText(doc);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(find);
+        o.RegularExpr = re;
+        o.CaseSensitive = cs;
+        boxes.clear();
+        return source->FindFirst();
+    }
     TDCMemo* memo = nullptr;
     TMemoSource* source = nullptr;
 };
@@ -144,13 +166,7 @@ TEST_F(EditorSearchTest, SearchTextsAreDataNeverFormatsOrPatterns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        source->SetText(doc);
-        memo->SetCaret(0, 0);
-        TSearchOptions& o = Options(c.text);
-        o.RegularExpr = c.re;
-        o.CaseSensitive = c.cs;
-        boxes.clear();
-        EXPECT_EQ(source->FindFirst(), c.expect.first >= 0);
+        EXPECT_EQ(FindFromStart(doc, c.text, c.re, c.cs), c.expect.first >= 0);
         if (c.expect.first >= 0) {
             EXPECT_EQ(Caret(), c.expect);
         } else {
@@ -182,8 +198,10 @@ TEST_F(EditorSearchTest, ReplaceAllExpandsGroupsOnlyForRegularExpressions) {
         {"x", "\\\\ \\$1 \\t", true, "x\n", "\\ $1 \t\r\n"},
         {"(a)(b)", "\\1\\n\\2", true, "ab\n", "a\r\nb\r\n"},
         {"x", "%s\\1$1", false, "x x\n", "%s\\1$1 %s\\1$1\r\n"},
-        // Empty matches end, as in Perl (the empty last line matches too).
-        {"x*", "-", true, "ab\n", "-a-b-\r\n-\r\n"},
+        // Empty matches as in Perl's s///g on each line; the place after the
+        // final line end is no line and takes nothing.
+        {"x*", "-", true, "ab\n", "-a-b-\r\n"},
+        {"^", "# ", true, "a\n\nb\n", "# a\r\n# \r\n# b\r\n"},
         {"日", "本", false, "日x日\n", "本x本\r\n"},
         {"été", "", false, "étéa été\n", "a \r\n"},
     };
@@ -201,7 +219,9 @@ TEST_F(EditorSearchTest, ReplaceAllExpandsGroupsOnlyForRegularExpressions) {
         EXPECT_TRUE(boxes.empty());
         // All replacements of one call are one undo step.
         source->Undo();
-        EXPECT_EQ(source->Text(), std::string(c.before).substr(0, std::string(c.before).size() - 1) + "\r\n");
+        std::string crlf;
+        for (char ch : std::string(c.before)) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        EXPECT_EQ(source->Text(), crlf);
         EXPECT_FALSE(source->CanUndo());
     }
 }
@@ -281,6 +301,205 @@ TEST_F(EditorSearchTest, ReplaceHonoursDirectionScopeAndReadOnly) {
     EXPECT_FALSE(source->Replace());
     EXPECT_EQ(source->Text(), "ab\r\n");
     EXPECT_TRUE(boxes.empty());
+}
+
+// Replace All over a Perl script gives, byte for byte, what perl's own
+// s///g gives on each line (perl -l: each line without its line end).
+TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
+    const std::string dir = Root() + "/perl-compare";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    const std::string script = "#!/usr/bin/perl\n"
+                               "use strict;   \n"
+                               "my $name = 'World';  my %h = (a=1, bb=22);\n"
+                               "\n"
+                               "print \"Hello, $name!\\n\";\t\n"
+                               "# print $name x 3;\n"
+                               "my @aab = qw(aab ab b);\n"
+                               "sub  Exporter { return $_[0] =~ /(\\d+)-(\\d+)/ ? \"$2-$1\" : undef }\n"
+                               "\n";
+    struct Case {
+        const char* name;
+        const char* find;
+        const char* with;   // the editor's replacement
+        const char* perl;   // the same in perl's syntax (flags after the last slash)
+        bool cs;
+    };
+    const Case cases[] = {
+        {"a prefix on every line", "^", "# ", "s/^/# /g", true},
+        {"trailing blanks", "\\s+$", "", "s/\\s+$//g", true},
+        {"groups swapped", "(\\w+)=(\\d+)", "$2=\\1", "s/(\\w+)=(\\d+)/$2=$1/g", true},
+        {"empty matches next to real ones", "a*", "-", "s/a*/-/g", true},
+        {"look-behind", "(?<=\\$)(\\w+)", "v_${1}", "s/(?<=\\$)(\\w+)/v_${1}/g", true},
+        {"case folded", "PRINT", "say", "s/PRINT/say/gi", false},
+        {"whole match and escapes", "\\bmy\\b", "<\\0>\\t", "s/\\bmy\\b/<$&>\\t/g", true},
+        {"non-greedy and alternatives", "\"(.*?)\"|'(.*?)'", "[$1$2]", "s/\"(.*?)\"|'(.*?)'/[$1$2]/g", true},
+        {"a line end at the end of a line only", "$", ";", "s/$/;/g", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(dir + "/in.pl", script);
+        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
+        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in.pl' > '" + dir + "/out.pl'"), 0);
+        source->SetText(script);
+        source->SetOutFormat(ofUnix);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(c.find);
+        o.RegularExpr = true;
+        o.CaseSensitive = c.cs;
+        o.Origin = soEntireScope;
+        o.ReplaceWith = c.with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        boxes.clear();
+        EXPECT_FALSE(source->Replace());
+        EXPECT_EQ(source->SavedBytes(), vt::ReadFile(dir + "/out.pl"));
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+        source->Undo();
+        EXPECT_EQ(source->SavedBytes(), script);
+    }
+}
+
+// Lines of 100,000 characters (a script holding base64 data) are searched
+// without the matcher running out of stack; a pattern that would backtrack
+// for ages stops the search with a message, and the editor works on.
+TEST_F(EditorSearchTest, LongLinesAndRunawayPatternsNeverEndTheProgram) {
+    const std::string literal(16000, 'Q');
+    const std::string longLine = "my $data = \"" + literal + "\";" + std::string(100000 - 16000 - 14, 'b');
+    const std::string text = "use strict;\n" + longLine + "\n" + std::string(100000, 'x') + "Z\nend\n";
+    const std::string needle = std::string(40000, 'x') + "Z";
+    struct Case {
+        const char* name;
+        std::string find;
+        bool re, cs;
+        Pos expect;   // the caret after the hit
+    };
+    const Case cases[] = {
+        {"greedy dot to a Z", ".*Z", true, true, {2, 100001}},
+        {"a run of b", "b+", true, true, {1, 100000}},
+        {"a 16,000-character string literal", "\"[^\"]*\"", true, true, {1, 16013}},
+        {"backtracking into a long run", "(b|bb)+$", true, true, {1, 100000}},
+        {"a search text of 40,000 characters", needle, false, true, {2, 100001}},
+        {"the same folded for case", "X" + needle.substr(1, 30000) + "X" + needle.substr(30001), false, false,
+         {2, 100001}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(FindFromStart(text, c.find, c.re, c.cs));
+        EXPECT_EQ(Caret(), c.expect);
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    }
+
+    // As a pattern the long text is more than the matcher compiles: refused with a message.
+    {
+        TSearchOptions& o = Options(needle);
+        o.RegularExpr = true;
+        boxes.clear();
+        EXPECT_FALSE(source->FindFirst());
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The search text is too long to search for (40001 bytes; "
+                                                       "regular expression is too large)."});
+    }
+
+    // Nested repeats over a line that almost matches: stopped with a message.
+    source->SetText("ok\n" + std::string(5000, 'a') + "!\n");
+    for (bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replace" : "find");
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options("(a+)+$");
+        o.RegularExpr = true;
+        o.ReplaceWith = "x";
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        boxes.clear();
+        EXPECT_FALSE(replacing ? source->Replace() : source->FindFirst());
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The regular expression '(a+)+$' needs too much work on "
+                                                       "line 2; the search was stopped there."});
+        EXPECT_EQ(source->Text(), "ok\r\n" + std::string(5000, 'a') + "!\r\n");
+        EXPECT_FALSE(source->CanUndo());
+    }
+    // The editor searches on as before.
+    Options("a!");
+    EXPECT_TRUE(source->FindFirst());
+    EXPECT_EQ(Caret(), Pos(1, 5001));
+}
+
+// A Replace All that still runs after a moment shows its progress; Cancel
+// there leaves the text as it was. Without Cancel every occurrence is
+// replaced, as one undo step.
+TEST_F(EditorSearchTest, ALongReplaceAllShowsProgressAndCanBeCancelled) {
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += "print $name, \"value \", $count;\n";
+    Platform::SetProgressDelay(0);
+    struct Restore {
+        ~Restore() { Platform::SetProgressDelay(400); }
+    } restore;
+    TSearchOptions& o = Options("\\$(\\w+)");
+    o.RegularExpr = true;
+    o.ReplaceWith = "$self->{$1}";
+    o.ReplaceAll = true;
+    o.PromptOnReplace = false;
+
+    // Cancel pressed where it is on the screen, as soon as the box shows.
+    source->SetText(text);
+    bool sawBox = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QProgressDialog*>(w);
+            if (!box || !box->isVisible()) continue;
+            sawBox = true;
+            EXPECT_EQ(box->labelText().toStdString(), "Replacing '\\$(\\w+)'...");
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b->text() == "Cancel") QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        }
+    });
+    clicker.start(0);
+    EXPECT_FALSE(source->Replace());
+    clicker.stop();
+    EXPECT_TRUE(sawBox);
+    EXPECT_EQ(source->RawText(), text);
+    EXPECT_FALSE(source->CanUndo());
+    EXPECT_TRUE(boxes.empty());
+
+    // Left to run, it replaces all 120,000 occurrences in one step of undo.
+    EXPECT_FALSE(source->Replace());
+    const std::string once = "print $self->{name}, \"value \", $self->{count};\n";
+    EXPECT_EQ(source->RawText().substr(0, once.size() * 2), once + once);
+    EXPECT_EQ(source->RawText().size(), once.size() * 60000);
+    EXPECT_EQ(Caret(), Pos(59999, static_cast<int>(once.size()) - 2));
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<QProgressDialog*>(w), nullptr);
+    source->Undo();
+    EXPECT_EQ(source->RawText(), text);
+    EXPECT_FALSE(source->CanUndo());
+}
+
+// The real prompt box: its buttons stand in the order Yes, No, Cancel, All,
+// and Escape answers Cancel.
+TEST_F(EditorSearchTest, ThePromptBoxKeepsItsButtonOrderAndEscapeCancels) {
+    source->SetText("a a\n");
+    memo->SetCaret(0, 0);
+    TSearchOptions& o = Options("a");
+    o.ReplaceWith = "b";
+    o.ReplaceAll = true;
+    Platform::SetModalResponder(nullptr);   // the real box, answered by keys
+    std::vector<std::string> order;
+    bool answered = false;
+    QTimer keys;
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || answered) return;
+        std::vector<std::pair<int, std::string>> buttons;
+        for (QAbstractButton* b : box->buttons()) buttons.emplace_back(b->mapTo(box, QPoint(0, 0)).x(), b->text().toStdString());
+        std::sort(buttons.begin(), buttons.end());
+        for (auto& [x, t] : buttons) order.push_back(t);
+        answered = true;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    keys.start(10);
+    EXPECT_FALSE(source->Replace());
+    keys.stop();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(order, (std::vector<std::string>{"&Yes", "&No", "Cancel", "&All"}));
+    EXPECT_EQ(source->Text(), "a a\r\n");
 }
 
 }  // namespace

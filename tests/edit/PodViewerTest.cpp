@@ -72,7 +72,7 @@ TEST_F(PodViewerTest, ShowsTheScriptsPodAndReloadsOnTheNextUse) {
     EXPECT_FALSE(ScriptWindow(0)->ScriptModified);
 
     // A second use while the window is open keeps its size, names the new script
-    // and shows the new page; a script without POD gives an empty page.
+    // and shows the new page; for a script without POD the page says so.
     MF_POD->SetBounds(MF_POD->Left(), MF_POD->Top(), 700, 500);
     Open("plain.pl", "#!/usr/bin/perl\nprint \"no pod\\n\";\n");
     View();
@@ -82,7 +82,8 @@ TEST_F(PodViewerTest, ShowsTheScriptsPodAndReloadsOnTheNextUse) {
     EXPECT_TRUE(ErrorCodes().empty());
     const std::string empty = vt::ReadFile(Scratch() + "POD_HTML.html");
     EXPECT_EQ(empty.find("Greeting"), std::string::npos);
-    EXPECT_NE(empty.find("<body>"), std::string::npos);
+    EXPECT_NE(empty.find("<body>\n<p>This script holds no POD documentation.</p>\n</body>"), std::string::npos);
+    EXPECT_EQ(MF_POD->CppWebBrowser1->LocationURL(), "file://" + Scratch() + "POD_HTML.html");
 
     // Closing only hides; the next use sets the size back.
     MF_POD->Close();

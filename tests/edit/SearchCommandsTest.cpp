@@ -12,6 +12,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "edit/SearchForms.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -404,17 +405,21 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
         });
         MF_Start->GotoLine1Click(nullptr);
     };
+    // The gutter numbers 121 lines: the empty one after the final line end too.
     std::string shown;
-    drive({"0", "-3", "121", "12a", " 120 "}, &shown);
+    drive({"0", "-3", "122", "12a", " 120 "}, &shown);
     EXPECT_EQ(shown, "10");   // the caret's line, counted from 1
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                              "Line number must be between 1 and 120.", "Line number must be between 1 and 120.",
-                              "Line number must be between 1 and 120.", "\"12a\" is not a valid integer value."}));
+                              "Line number must be between 1 and 121.", "Line number must be between 1 and 121.",
+                              "Line number must be between 1 and 121.", "\"12a\" is not a valid integer value."}));
     for (const auto& b : boxes)
         if (b.kind == "MessageDlg") { EXPECT_EQ(b.buttons, TMsgDlgButtons{mbYes}); }
     EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 119);
     EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 0);
     EXPECT_EQ(Stored("G1"), "120");
+
+    drive({"121"}, nullptr);
+    EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 120);
 
     // Cancel leaves the caret; the list holds the accepted numbers, newest first.
     drive({"7"}, nullptr);
@@ -422,7 +427,8 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
     EXPECT_EQ(shown, "7");
     EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 6);
     EXPECT_EQ(Stored("G1"), "7");
-    EXPECT_EQ(Stored("G2"), "120");
+    EXPECT_EQ(Stored("G2"), "121");
+    EXPECT_EQ(Stored("G3"), "120");
 
     // Escape typed in the number box cancels the dialog as its Cancel button does.
     bool closed = false;
@@ -443,7 +449,116 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 6);
     EXPECT_EQ(Stored("G1"), "7");
-    EXPECT_EQ(Stored("G3"), "-");
+    EXPECT_EQ(Stored("G4"), "-");
+}
+
+// What the user types into the boxes with the keyboard is what is searched,
+// written and gone to, whatever entries of the histories it resembles; Enter
+// presses the dialog's confirming button.
+TEST_F(SearchCommandsTest, TypedTextIsUsedAsTypedAndEnterConfirms) {
+    std::string text = "foo FOO\nuse Exporter;\n";
+    for (int i = 3; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
+    OpenSlots({{0, text}});
+    Store("F1", "foo");
+    Store("R1", "Xporter");
+    Store("G1", "12");
+    // Keys go to the dialog's box as they would from the keyboard; Enter last.
+    // The focus leaves the box once on the way, as a Tab to the options would.
+    auto typeInto = [](TComboBox* box, const QString& keys) {
+        box->SetFocus();
+        QTest::keyClicks(box->Handle(), keys);
+    };
+    auto answerWithEnter = [this](std::function<void(TForm*)> type) {
+        QueueAnswer([type](const Platform::ModalRequest& req) {
+            Platform::ModalAnswer a;
+            EXPECT_NE(req.form, nullptr);
+            if (!req.form) return a;
+            req.form->Show();
+            type(req.form);
+            a.result = req.form->ModalResult();
+            EXPECT_NE(a.result, mrNone) << "Enter did not confirm " << req.caption;
+            if (req.form->Showing()) req.form->Hide();
+            return a;
+        });
+    };
+
+    // Find: "FOO" with "Case sensitive" (ticked with the space bar).
+    answerWithEnter([&](TForm* f) {
+        auto* d = static_cast<TMF_Search*>(f);
+        typeInto(d->ComboBox1, "FOO");
+        d->CheckBox1->SetFocus();
+        QTest::keyClick(d->CheckBox1->Handle(), Qt::Key_Space);
+        EXPECT_EQ(d->ComboBox1->Text(), "FOO");
+        QTest::keyClick(d->ComboBox1->Handle(), Qt::Key_Return);
+    });
+    MF_Start->Find2Click(nullptr);
+    EXPECT_EQ(MF_Search->FindText, "FOO");
+    EXPECT_TRUE(MF_Search->CaseSensitive);
+    EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 0);
+    EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 7);
+    EXPECT_EQ(Stored("F1"), "FOO");
+    EXPECT_EQ(Stored("F2"), "foo");
+
+    // Replace: "xporter" stays small beside the history's "Xporter".
+    answerWithEnter([&](TForm* f) {
+        auto* d = static_cast<TMF_Replace*>(f);
+        d->ComboBox1->SetText("");
+        typeInto(d->ComboBox1, "Exporter");
+        typeInto(d->ComboBox2, "xporter");
+        d->CheckBox4->SetFocus();
+        QTest::keyClick(d->CheckBox4->Handle(), Qt::Key_Space);   // no prompt
+        QTest::keyClick(d->ComboBox2->Handle(), Qt::Key_Return);
+    });
+    MF_Start->Replace2Click(nullptr);
+    EXPECT_EQ(Text(0).substr(0, 23), "foo FOO\r\nuse xporter;\r\n");
+    EXPECT_EQ(Stored("R1"), "xporter");
+    EXPECT_EQ(Stored("R2"), "Xporter");
+
+    // Go to Line opens with the caret's line selected: "1" typed replaces it
+    // and stays "1" beside the history's "12".
+    W(0)->DCMemo1->SetCaret(5, 2);
+    std::string shown;
+    answerWithEnter([&](TForm* f) {
+        auto* d = static_cast<TMF_GotoLineNumber*>(f);
+        shown = d->ComboBox1->Text();
+        QTest::keyClicks(d->ComboBox1->Handle(), "1");
+        EXPECT_EQ(d->ComboBox1->Text(), "1");
+        QTest::keyClick(d->ComboBox1->Handle(), Qt::Key_Return);
+    });
+    MF_Start->GotoLine1Click(nullptr);
+    EXPECT_EQ(shown, "6");
+    EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 0);
+    EXPECT_EQ(Stored("G1"), "1");
+    EXPECT_EQ(Stored("G2"), "12");
+}
+
+// A text longer than the boxes take is refused with a message and the
+// dialog stays open; nothing is cut short. 40,000 characters are searched.
+TEST_F(SearchCommandsTest, ATooLongSearchTextIsRefusedNotCut) {
+    const std::string data(40000, 'Q');
+    OpenSlots({{0, "my $b64 = '" + data + "';\n"}});
+    std::vector<std::string> held;
+    std::vector<bool> open;
+    DriveFind([&](TMF_Search* d) {
+        for (const std::string& t : {std::string(70000, 'Q'), data}) {
+            Clipboard()->SetAsText(t);
+            d->ComboBox1->SetText("");
+            d->ComboBox1->SetFocus();
+            QTest::keyClick(d->ComboBox1->Handle(), Qt::Key_V, Qt::ControlModifier);   // pasted
+            held.push_back(d->ComboBox1->Text());
+            if (t.size() == data.size()) break;   // OK is pressed by DriveFind
+            d->Button1->Click();
+            open.push_back(d->ModalResult() == 0);
+        }
+    });
+    MF_Start->Find2Click(nullptr);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].size(), 70000u);
+    EXPECT_EQ(held[1], data);
+    EXPECT_EQ(open, std::vector<bool>{true});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The text to find is longer than 65535 characters (70000); shorten it."});
+    EXPECT_EQ(MF_Search->FindText, data);
+    EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 11 + 40000);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <set>
 
 #include <QEvent>
@@ -20,6 +19,7 @@
 
 #include "platform/editor/EditReports.h"
 #include "platform/editor/EngineCalls.h"
+#include "platform/editor/TextSearch.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
@@ -571,6 +571,8 @@ TDCMemo::~TDCMemo() {
 
 QsciScintilla* TDCMemo::View() const { return static_cast<QsciScintilla*>(Handle()); }
 
+int TDCMemo::ShownLineCount() const { return static_cast<int>(S(View(), Sci::SCI_GETLINECOUNT)); }
+
 void TDCMemo::SetMemoSource(TMemoSource* source) {
     if (source_) source_->Detach(this);
     if (!source) {
@@ -800,101 +802,18 @@ void TDCMemo::Print(const std::string& title) {
 
 // ---- find and replace ------------------------------------------------------------------
 //
-// Searching runs on the engine's target: a forward search has a target start
-// below its end, a backward one above. The engine matches plain text and C++
-// (ECMAScript) regular expressions; whole words are checked here, so that a
-// regular expression obeys "Whole words only" too. The texts of the two
-// messages are built by joining, never by formatting: the search text is data.
+// The matching is TextSearch's (PCRE2, line by line, with limits on the work
+// of each match); whole words are checked there, so that a regular expression
+// obeys "Whole words only" too. Every search of a text of the engine reads
+// the engine's bytes in place; a replace works from a copy taken before the
+// first change, so that every match is found in the text as it was, as Perl's
+// s///g finds them, and the copy stays valid while a progress box lets events
+// through. The texts of the messages are built by joining, never by
+// formatting: the search text is data.
 
 namespace {
 
 constexpr int kMatchIndicator = 8;   // the first indicator free for containers
-
-bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
-
-unsigned char ByteAt(const QsciScintilla* e, long pos) {
-    return static_cast<unsigned char>(S(e, Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos)));
-}
-
-bool IsWholeWord(const QsciScintilla* e, long a, long b) {
-    if (a >= b) return false;
-    const long len = S(e, Sci::SCI_GETLENGTH);
-    const bool startOk = !IsWordByte(ByteAt(e, a)) || a == 0 || !IsWordByte(ByteAt(e, a - 1));
-    const bool endOk = !IsWordByte(ByteAt(e, b - 1)) || b >= len || !IsWordByte(ByteAt(e, b));
-    return startOk && endOk;
-}
-
-long After(const QsciScintilla* e, long pos) {
-    return S(e, Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(pos));
-}
-long Before(const QsciScintilla* e, long pos) {
-    return S(e, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(pos));
-}
-
-// Finds the next match between from and to (backward when from > to); the
-// match must lie wholly inside. Answers its start (and end), or -1.
-long FindBetween(QsciScintilla* e, const TSearchOptions& o, long from, long to, long& end) {
-    int flags = o.CaseSensitive ? Sci::SCFIND_MATCHCASE : 0;
-    if (o.RegularExpr) flags |= Sci::SCFIND_REGEXP | Sci::SCFIND_CXX11REGEX;
-    S(e, Sci::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
-    const bool forward = from <= to;
-    for (;;) {
-        if (forward ? from > to : from < to) return -1;
-        S(e, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
-        S(e, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(to));
-        const long pos = SP(e, Sci::SCI_SEARCHINTARGET, o.TextToFind.size(), o.TextToFind.data());
-        if (pos < 0) return -1;
-        const long a = S(e, Sci::SCI_GETTARGETSTART), b = S(e, Sci::SCI_GETTARGETEND);
-        if (!o.WholeWordsOnly || IsWholeWord(e, a, b)) {
-            end = b;
-            return a;
-        }
-        if (forward) {
-            if (a >= S(e, Sci::SCI_GETLENGTH)) return -1;
-            from = After(e, a);
-        } else {
-            if (b <= 0) return -1;
-            from = Before(e, b);
-        }
-    }
-}
-
-// A group of the last regular-expression match (1 to 9; 0 is the match itself).
-std::string Group(QsciScintilla* e, int n, long a, long b) {
-    if (n == 0) {
-        const char* p = reinterpret_cast<const char*>(
-            S(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
-        return p && b > a ? std::string(p, static_cast<size_t>(b - a)) : std::string();
-    }
-    const long len = e->SendScintilla(Sci::SCI_GETTAG, static_cast<unsigned long>(n), static_cast<char*>(nullptr));
-    if (len <= 0) return {};
-    std::string out(static_cast<size_t>(len) + 1, '\0');
-    e->SendScintilla(Sci::SCI_GETTAG, static_cast<unsigned long>(n), out.data());
-    out.resize(static_cast<size_t>(len));
-    return out;
-}
-
-// The replacement of the match a..b: the text as it stands, or with regular
-// expressions its group references and escapes expanded.
-std::string Expand(QsciScintilla* e, const TSearchOptions& o, long a, long b) {
-    if (!o.RegularExpr) return o.ReplaceWith;
-    const std::string& r = o.ReplaceWith;
-    std::string out;
-    for (size_t i = 0; i < r.size(); ++i) {
-        const char c = r[i];
-        const char n = i + 1 < r.size() ? r[i + 1] : '\0';
-        if ((c == '\\' || c == '$') && n >= '0' && n <= '9') {
-            out += Group(e, n - '0', a, b);
-            ++i;
-        } else if (c == '\\' && n != '\0') {
-            out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // Shows a hit: the caret after it (before it backward), the text in view and marked.
 void ShowHit(QsciScintilla* e, TColor back, long a, long b, bool forward) {
@@ -908,8 +827,29 @@ void ShowHit(QsciScintilla* e, TColor back, long a, long b, bool forward) {
     S(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
 }
 
+long Before(const QsciScintilla* e, long pos) {
+    return S(e, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(pos));
+}
+
 void NotFound(const std::string& text) {
     MessageDlg("Search string '" + text + "' not found", mtInformation, TMsgDlgButtons() << mbOK, 0);
+}
+
+void TooComplex(const std::string& text, long line) {
+    MessageDlg("The regular expression '" + text + "' needs too much work on line " + std::to_string(line) +
+                   "; the search was stopped there.",
+               mtError, TMsgDlgButtons() << mbOK, 0);
+}
+
+const char* DocBytes(const QsciScintilla* e) {
+    return static_cast<const char*>(e->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+}
+
+// Replaces a..b of the engine's text. The engine's change report waits for
+// the next layer call, so a run of these is announced once.
+void ReplaceBytes(QsciScintilla* e, long a, long b, const std::string& with) {
+    e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(a), b);
+    e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(with.size()), with.data());
 }
 
 }  // namespace
@@ -920,15 +860,7 @@ TSearchOptions& SearchOptions() {
 }
 
 bool TMemoSource::ValidRegularExpression(const std::string& pattern) {
-    // The engine matches wide characters decoded from UTF-8: check the same way.
-    try {
-        std::wregex re(QString::fromUtf8(pattern.data(), static_cast<qsizetype>(pattern.size())).toStdWString(),
-                       std::regex_constants::ECMAScript);
-        (void)re;
-        return true;
-    } catch (const std::regex_error&) {
-        return false;
-    }
+    return TextSearch::ValidRegularExpression(pattern);
 }
 
 QsciScintilla* TMemoSource::CaretEditor() const { return views_.empty() ? engine_ : views_.front()->View(); }
@@ -945,9 +877,19 @@ bool TMemoSource::Search(bool first, bool replacing) {
     ClearIndicator(e, kMatchIndicator);
     if (o.TextToFind.empty()) return false;
     if (replacing && ReadOnly()) return false;
-    if (o.RegularExpr && !ValidRegularExpression(o.TextToFind)) {
-        MessageDlg("'" + o.TextToFind + "' is not a valid regular expression.", mtError,
-                   TMsgDlgButtons() << mbOK, 0);
+    TextSearch::Searcher searcher;
+    TextSearch::Options how;
+    how.RegularExpression = o.RegularExpr;
+    how.CaseSensitive = o.CaseSensitive;
+    how.WholeWords = o.WholeWordsOnly;
+    std::string error;
+    if (!searcher.Prepare(o.TextToFind, how, error)) {
+        if (searcher.TooLarge())
+            MessageDlg("The search text is too long to search for (" + std::to_string(o.TextToFind.size()) +
+                           " bytes; " + error + ").",
+                       mtError, TMsgDlgButtons() << mbOK, 0);
+        else
+            MessageDlg("'" + o.TextToFind + "' is not a valid regular expression.", mtError, TMsgDlgButtons() << mbOK, 0);
         return false;
     }
     const bool forward = o.Direction == sdForward;
@@ -971,59 +913,178 @@ bool TMemoSource::Search(bool first, bool replacing) {
     long from = forward ? lo : hi;
     if (!first || (o.Origin == soFromCursor && o.Scope == ssGlobal)) from = std::clamp(caret, lo, hi);
     else if (o.Origin == soFromCursor && caret > lo && caret < hi) from = caret;
-    long limit = forward ? hi : lo;
     const TColor mark = views_.empty() ? 0 : views_.front()->SearchMatchBack();
+    const auto size = [](long v) { return static_cast<std::size_t>(v); };
+
+    if (!replacing) {
+        const char* doc = DocBytes(e);
+        TextSearch::Match m;
+        TextSearch::Outcome r;
+        if (forward) {
+            // Find Next passes over an empty match where the last hit ended, or it would stand still.
+            r = searcher.Next(doc, size(len), size(from), size(hi), !first, m);
+        } else {
+            r = searcher.Last(doc, size(len), size(lo), size(from), m);
+            if (r == TextSearch::kFound && !first && m.a == m.b && static_cast<long>(m.a) == from) {
+                r = from > lo ? searcher.Last(doc, size(len), size(lo), size(Before(e, from)), m) : TextSearch::kNone;
+            }
+        }
+        if (r == TextSearch::kTooComplex) {
+            TooComplex(o.TextToFind, searcher.TooComplexLine(doc));
+            return false;
+        }
+        if (r == TextSearch::kNone) {
+            NotFound(o.TextToFind);
+            return false;
+        }
+        ShowHit(e, mark, static_cast<long>(m.a), static_cast<long>(m.b), forward);
+        return true;
+    }
+    return ReplaceMatches(searcher, o, from, lo, hi);
+}
+
+bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOptions& o, long from, long lo, long hi) {
+    QsciScintilla* e = CaretEditor();
+    const bool forward = o.Direction == sdForward;
+    const TColor mark = views_.empty() ? 0 : views_.front()->SearchMatchBack();
+    const std::string text = RawText();
+    const char* doc = text.data();
+    const std::size_t len = text.size();
+
+    struct Hit {
+        std::size_t a, b;
+        std::string with;
+    };
+    // The matches in the order they are handled: forward from the origin one
+    // after another; backward all of them before the origin, last first.
+    std::size_t pos = static_cast<std::size_t>(from);
+    bool afterEmpty = false;
+    std::vector<Hit> before;
+    bool beforeTaken = false;
+    TextSearch::Match m;
+    std::unique_ptr<Platform::Progress> progress;
+    bool cancelled = false;
+    auto next = [&](Hit& h) -> TextSearch::Outcome {
+        if (forward) {
+            const TextSearch::Outcome r = searcher.Next(doc, len, pos, static_cast<std::size_t>(hi), afterEmpty, m);
+            if (r != TextSearch::kFound) return r;
+            afterEmpty = m.a == m.b;
+            pos = m.b;
+        } else {
+            if (!beforeTaken) {
+                beforeTaken = true;
+                std::size_t p = static_cast<std::size_t>(lo);
+                bool empty = false;
+                for (;;) {
+                    const TextSearch::Outcome r = searcher.Next(doc, len, p, static_cast<std::size_t>(from), empty, m);
+                    if (r == TextSearch::kTooComplex) return r;
+                    if (r == TextSearch::kNone) break;
+                    before.push_back({m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)});
+                    empty = m.a == m.b;
+                    p = m.b;
+                    if (progress && !progress->Step(static_cast<long long>(p), static_cast<long long>(from))) {
+                        cancelled = true;
+                        return TextSearch::kNone;
+                    }
+                }
+                std::reverse(before.begin(), before.end());
+            }
+            if (before.empty()) return TextSearch::kNone;
+            h = std::move(before.front());
+            before.erase(before.begin());
+            return TextSearch::kFound;
+        }
+        h = {m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)};
+        return TextSearch::kFound;
+    };
 
     int found = 0;
-    bool answer = false, all = false;
-    if (replacing) S(e, Sci::SCI_BEGINUNDOACTION);
-    for (;;) {
-        long b = 0;
-        long a = FindBetween(e, o, from, limit, b);
-        // An empty match where the last one ended is passed over, or the search would stand still.
-        if (a >= 0 && a == b && !first && a == from) {
-            if (forward ? from >= limit : from <= limit) a = -1;
-            else a = FindBetween(e, o, forward ? After(e, from) : Before(e, from), limit, b);
+    bool answer = false, all = false, began = false, complex = false;
+    long delta = 0;          // how far the engine's text has moved past the copy's, forward
+    long caretAt = -1;
+    auto apply = [&](const Hit& h) {
+        if (!began) {
+            S(e, Sci::SCI_BEGINUNDOACTION);
+            began = true;
         }
-        first = false;
-        if (a < 0) break;
-        ++found;
-        if (!replacing) {
-            ShowHit(e, mark, a, b, forward);
-            answer = true;
+        const long a = static_cast<long>(h.a) + delta, b = static_cast<long>(h.b) + delta;
+        ReplaceBytes(e, a, b, h.with);
+        if (forward) {
+            delta += static_cast<long>(h.with.size()) - static_cast<long>(h.b - h.a);
+            caretAt = a + static_cast<long>(h.with.size());
+        } else {
+            caretAt = a;
+        }
+    };
+    Hit h;
+    for (;;) {
+        if (o.ReplaceAll && !o.PromptOnReplace) all = true;
+        if (all) {
+            // Every further occurrence without asking: first all of them found
+            // (a long search shows its progress and can be cancelled before
+            // anything has changed), then all replaced as one change.
+            progress = std::make_unique<Platform::Progress>("Replace", "Replacing '" + o.TextToFind + "'...");
+            std::vector<Hit> rest;
+            for (;;) {
+                const TextSearch::Outcome r = next(h);
+                if (r == TextSearch::kTooComplex) complex = true;
+                if (r != TextSearch::kFound || cancelled) break;
+                rest.push_back(std::move(h));
+                if (!progress->Step(static_cast<long long>(forward ? pos : 0), static_cast<long long>(len))) {
+                    cancelled = true;
+                    break;
+                }
+            }
+            if (cancelled || complex) break;
+            // While the box was up the program's events ran: should one of
+            // them have changed this text, the matches no longer fit it.
+            if (progress->Shown() && RawText() != text) {
+                cancelled = true;
+                break;
+            }
+            found += static_cast<int>(rest.size());
+            for (std::size_t i = 0; i < rest.size(); ++i) {
+                apply(rest[i]);
+                // The bar goes on while the changes are made; they are not cut off halfway.
+                if ((i & 1023) == 0) progress->Step(static_cast<long long>(i), static_cast<long long>(rest.size()));
+            }
             break;
         }
+        const TextSearch::Outcome r = next(h);
+        if (r == TextSearch::kTooComplex) complex = true;
+        if (r != TextSearch::kFound) break;
+        ++found;
+        const long a = static_cast<long>(h.a) + delta, b = static_cast<long>(h.b) + delta;
         int choice = mrYes;
-        if (o.PromptOnReplace && !all) {
+        if (o.PromptOnReplace) {
             ShowHit(e, mark, a, b, forward);
             choice = MessageDlg("Replace this occurence of '" + o.TextToFind + "'?", mtConfirmation,
                                 TMsgDlgButtons() << mbYes << mbNo << mbCancel << mbAll, 0);
             ClearIndicator(e, kMatchIndicator);
         }
         if (choice == mrCancel || (choice != mrYes && choice != mrNo && choice != mrAll)) break;
-        if (choice == mrAll) all = true;
-        long next = forward ? b : a;
-        if (choice != mrNo) {
-            const std::string with = Expand(e, o, a, b);
-            S(e, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(a));
-            S(e, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(b));
-            SP(e, Sci::SCI_REPLACETARGET, with.size(), with.data());
-            const long end = a + static_cast<long>(with.size());
-            if (forward) {
-                limit += end - b;
-                next = end;
-            }
-            S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? end : a));
+        if (choice == mrNo) {
+            caretAt = forward ? b : a;
         } else {
-            S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(forward ? b : a));
+            apply(h);
         }
-        from = next;
-        if (!o.ReplaceAll && !all) {
+        if (choice == mrAll) {
+            all = true;
+            continue;
+        }
+        if (!o.ReplaceAll) {
             answer = true;
             break;
         }
     }
-    if (replacing) S(e, Sci::SCI_ENDUNDOACTION);
+    if (began) S(e, Sci::SCI_ENDUNDOACTION);
+    progress.reset();
+    if (caretAt >= 0) S(e, Sci::SCI_GOTOPOS, static_cast<unsigned long>(caretAt));
+    if (complex) {
+        TooComplex(o.TextToFind, searcher.TooComplexLine(doc));
+        return false;
+    }
+    if (cancelled) return false;
     if (found == 0) NotFound(o.TextToFind);
     return answer;
 }

@@ -44,16 +44,17 @@ constexpr int kMaxBlockIndent = 16, kMaxTabStop = 32, kMaxGutterWidth = 100, kMa
 
 class TDCMemo;
 class QsciScintilla;
+namespace TextSearch { class Searcher; }
 
 // ---- find and replace: the one search-options object of the process ----
 enum TSearchDirection { sdForward = 0, sdBackward = 1 };
 enum TSearchScope { ssGlobal = 0, ssSelectedText = 1 };
 enum TSearchOrigin { soFromCursor = 0, soEntireScope = 1 };
 // Every editor searches with these; a caller fills them completely right
-// before each find or replace. Regular expressions are ECMAScript (the
-// engine's C++ regular expressions: \d \w \s \b, (?:...), lazy quantifiers);
-// a replacement in that mode takes \0..\9 or $0..$9 for the groups, \n \t \r
-// for control characters, \\ and \$ for the plain characters.
+// before each find or replace. Regular expressions are Perl's (PCRE2), matched
+// within a line; a replacement in that mode takes \0..\9, $0..$9 or ${n} for
+// the groups, \n \t \r for control characters, \\ and \$ for the plain
+// characters.
 struct TSearchOptions {
     std::string TextToFind;
     bool CaseSensitive = false;
@@ -148,8 +149,13 @@ public:
     // found". FindFirst starts at the origin the options name, FindNext at the
     // caret. Replace handles one occurrence (true), or with ReplaceAll every
     // one (false); the prompt's Cancel and All answer false. All replacements
-    // of one call are one undo step. A read-only text is never searched for
-    // replacing: Replace answers false and changes nothing.
+    // of one call are one undo step. Every match is found in the text as it
+    // was before the first replacement, as Perl's s///g finds them. Replace
+    // All without the prompt finds every occurrence first: a long search shows
+    // its progress, and Cancel there leaves the text unchanged. A pattern that
+    // needs too much work on a line stops the search with a message. A
+    // read-only text is never searched for replacing: Replace answers false
+    // and changes nothing.
     bool FindFirst();
     bool FindNext();
     bool Replace();
@@ -182,6 +188,7 @@ private:
     QsciScintilla* CaretEditor() const;
     long scopeStart_ = -1, scopeEnd_ = -1;
     bool Search(bool first, bool replacing);
+    bool ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOptions& o, long from, long lo, long hi);
 };
 
 class TDCMemo : public TWinControl {
@@ -196,6 +203,9 @@ public:
     //      a multi-byte UTF-8 sequence, a tab, or a byte that is no valid sequence) ----
     int CaretLine() const;
     int CaretColumn() const;
+    // The lines the editor shows and numbers in its gutter: the empty line
+    // after a final line end counts, as it holds the caret there.
+    int ShownLineCount() const;
     void SetCaret(int line, int column);
     bool HasSelection() const;
     // The number of columns a text takes: one per UTF-8 character, one per

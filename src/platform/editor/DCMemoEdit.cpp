@@ -6,6 +6,7 @@
 // characters (TDCMemo::ColumnOf); bytes that are no valid UTF-8 pass through
 // every operation unchanged.
 #include <algorithm>
+#include <set>
 
 #include <QChar>
 #include <Qsci/qsciscintilla.h>
@@ -13,6 +14,7 @@
 #include "platform/editor/DCMemo.h"
 #include "platform/editor/EditReports.h"
 #include "platform/editor/EngineCalls.h"
+#include "platform/editor/SyntaxLexer.h"
 #include "platform/vcl/Clipbrd.h"
 
 namespace {
@@ -264,8 +266,13 @@ void TDCMemo::IndentBlock() {
     UndoStep step(v);
     for (int line = first; line <= last; ++line) {
         const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        if (S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) == a) continue;
-        ReplaceRange(v, a, a, blanks);   // keeps the selection, as SCI_INSERTTEXT would not
+        const long e = S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        if (e == a) continue;
+        // The blanks go after the line's leading blanks and tabs: put before a
+        // tab they would vanish in it (the tab still ends at its tab stop).
+        long p = a;
+        for (char c; p < e && ((c = static_cast<char>(S(v, Sci::SCI_GETCHARAT, static_cast<unsigned long>(p)))) == ' ' || c == '\t');) ++p;
+        ReplaceRange(v, p, p, blanks);   // keeps the selection, as SCI_INSERTTEXT would not
     }
     NoteCaret();
 }
@@ -361,6 +368,21 @@ void TDCMemo::GotoBookmark(int n) {
 // ---- brackets ----
 
 namespace {
+// The engine styles the colouring scheme gives brackets that stand in code;
+// a bracket of another style stands inside a string, a comment or the like.
+// Empty without a scheme (every bracket then counts as code).
+std::set<int> CodeBracketStyles(const TDCMemo* memo) {
+    std::set<int> styles;
+    TSyntaxLexer* lexer = memo->SyntaxLexer();
+    TSimpleParser* parser = memo->SyntaxParser();
+    if (!lexer || !parser) return styles;
+    const std::string probe = "( ) [ ] { }";
+    std::vector<std::uint8_t> attrs(probe.size(), 0);
+    parser->ParseLine(probe, 0, attrs);
+    for (size_t i = 0; i < probe.size(); i += 2) styles.insert(lexer->EngineStyleOf(attrs[i]));
+    return styles;
+}
+
 bool MatchBracket(TDCMemo* memo, const char* from) {
     QsciScintilla* v = memo->View();
     const long pos = S(v, Sci::SCI_GETCURRENTPOS);
@@ -371,7 +393,20 @@ bool MatchBracket(TDCMemo* memo, const char* from) {
     // The engine's match skips brackets of another text style (in strings and
     // comments), so the whole text is coloured first.
     S(v, Sci::SCI_COLOURISE, 0, -1);
-    const long partner = S(v, Sci::SCI_BRACEMATCH, static_cast<unsigned long>(pos), 0);
+    long partner = S(v, Sci::SCI_BRACEMATCH, static_cast<unsigned long>(pos), 0);
+    // The engine pairs brackets of one style wherever they stand, so a
+    // bracket in a string would pair with one in the next string: a bracket
+    // outside code pairs only within its own stretch of that style.
+    const std::set<int> code = CodeBracketStyles(memo);
+    const auto styleAt = [v](long p) { return S(v, Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p)); };
+    const long style = styleAt(pos);
+    if (partner >= 0 && !code.empty() && !code.count(static_cast<int>(style))) {
+        const long len = S(v, Sci::SCI_GETLENGTH);
+        long start = pos, end = pos;
+        while (start > 0 && styleAt(start - 1) == style) --start;
+        while (end < len && styleAt(end) == style) ++end;
+        if (partner < start || partner >= end) partner = -1;
+    }
     if (partner < 0) return false;
     S(v, Sci::SCI_GOTOPOS, static_cast<unsigned long>(partner));
     S(v, Sci::SCI_CHOOSECARETX);

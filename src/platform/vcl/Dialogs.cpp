@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QProgressDialog>
+#include <algorithm>
+#include <chrono>
 
 #include "platform/vcl/QtBridge.h"
 
@@ -173,17 +176,81 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
     std::string text;
     for (char c : request.text) if (c != '\r') text += c;   // CR LF shows as one line break
     box.setText(ToQ(text));
+    // The buttons stand in the order of their kinds (Yes, No, OK, Cancel, ...
+    // All), whatever the desktop's habit for accepting and rejecting buttons:
+    // one role for all keeps that order. The first is the default button;
+    // Escape answers Cancel, else No, else the only button.
     std::vector<std::pair<QAbstractButton*, int>> map;
+    QPushButton *escape = nullptr, *no = nullptr;
     for (TMsgDlgBtn b : request.buttons.List()) {
         if (b == mbHelp) continue;
-        QPushButton* pb = box.addButton(ButtonText(b), b == mbCancel || b == mbNo ? QMessageBox::RejectRole
-                                                                                 : QMessageBox::AcceptRole);
+        QPushButton* pb = box.addButton(ButtonText(b), QMessageBox::ActionRole);
+        if (map.empty()) box.setDefaultButton(pb);
+        if (b == mbCancel) escape = pb;
+        if (b == mbNo) no = pb;
         map.emplace_back(pb, ResultOf(b));
     }
-    if (map.size() == 1) box.setEscapeButton(map.front().first);
+    if (!escape) escape = no;
+    if (!escape && map.size() == 1) escape = static_cast<QPushButton*>(map.front().first);
+    if (escape) box.setEscapeButton(escape);
     box.exec();
     answer.result = request.buttons.Contains(mbCancel) ? mrCancel : mrNone;
     for (auto& [btn, res] : map)
         if (box.clickedButton() == btn) answer.result = res;
     return answer;
+}
+
+// ---- progress of long work ----
+
+namespace {
+int g_progressDelayMs = 400;
+}
+
+void Platform::SetProgressDelay(int milliseconds) { g_progressDelayMs = std::max(0, milliseconds); }
+
+struct Platform::Progress::Impl {
+    using Clock = std::chrono::steady_clock;
+    std::string caption, text;
+    Clock::time_point start = Clock::now(), lastPump;
+    QProgressDialog* box = nullptr;
+    unsigned calls = 0;
+    bool cancelled = false;
+};
+
+Platform::Progress::Progress(const std::string& caption, const std::string& text) : impl_(new Impl) {
+    impl_->caption = caption;
+    impl_->text = text;
+}
+
+Platform::Progress::~Progress() {
+    delete impl_->box;
+    delete impl_;
+}
+
+bool Platform::Progress::Shown() const { return impl_->box != nullptr; }
+
+bool Platform::Progress::Step(long long done, long long total) {
+    Impl& p = *impl_;
+    if (p.cancelled) return false;
+    // The clock is read only now and then: a step may be a single match.
+    if (!p.box && (++p.calls & 63) != 0 && g_progressDelayMs > 0) return true;
+    const auto now = Impl::Clock::now();
+    if (!p.box) {
+        if (now - p.start < std::chrono::milliseconds(g_progressDelayMs)) return true;
+        p.box = new QProgressDialog(ToQ(p.text), QStringLiteral("Cancel"), 0, 1000);
+        p.box->setWindowTitle(ToQ(p.caption));
+        p.box->setWindowModality(Qt::ApplicationModal);
+        p.box->setAutoClose(false);
+        p.box->setAutoReset(false);
+        p.box->setMinimumDuration(0);
+        p.box->show();
+        p.lastPump = now - std::chrono::seconds(1);
+    }
+    if (now - p.lastPump < std::chrono::milliseconds(50)) return true;
+    p.lastPump = now;
+    p.box->setValue(total > 0 ? static_cast<int>(std::clamp(done, 0LL, total) * 1000 / total) : 0);
+    // Input reaches only the box (it is modal); timers and the rest run on.
+    QCoreApplication::processEvents();
+    if (p.box->wasCanceled()) p.cancelled = true;
+    return !p.cancelled;
 }

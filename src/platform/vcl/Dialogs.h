@@ -45,6 +45,26 @@ class TForm;
 
 namespace Platform {
 
+// The progress of a long piece of work on the interface thread. Nothing shows
+// during its first moment; after that a modal box with the text, a bar and a
+// "Cancel" button shows until the object ends, and the program's events are
+// let through now and then, so that the box is drawn and its button works.
+class Progress {
+public:
+    Progress(const std::string& caption, const std::string& text);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    // done of total units are finished; false once the user has cancelled.
+    bool Step(long long done, long long total);
+    bool Shown() const;
+private:
+    struct Impl;
+    Impl* impl_;
+};
+// How long a piece of work runs before its progress shows (tests set 0).
+void SetProgressDelay(int milliseconds);
+
 // One modal request: a message box, a file or folder dialog, or a modal form.
 struct ModalRequest {
     std::string kind;                 // "MessageDlg", "OpenDialog", "SaveDialog", "FontDialog",

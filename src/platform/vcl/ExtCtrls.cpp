@@ -118,6 +118,11 @@ void TButton::SetCaption(const std::string& caption) {
     static_cast<QPushButton*>(Handle())->setText(Platform::ToQ(caption));
 }
 
+void TButton::SetDefault(bool v) {
+    default_ = v;
+    static_cast<QPushButton*>(Handle())->setDefault(v);   // drawn as the default button
+}
+
 void TButton::Click() {
     // A button with a modal result closes its modal form with that result.
     if (modalResult_ != 0) {

@@ -81,10 +81,15 @@ public:
     // (while it is visible and enabled) when the focused control leaves the key.
     bool Cancel() const { return cancel_; }
     void SetCancel(bool v) { cancel_ = v; }
+    // The default button is clicked by Enter pressed anywhere in its form
+    // (while it is visible and enabled) when the focused control leaves the key.
+    bool Default() const { return default_; }
+    void SetDefault(bool v);
     void Click() override;
 private:
     int modalResult_ = 0;
     bool cancel_ = false;
+    bool default_ = false;
 };
 
 class TEdit : public TWinControl {

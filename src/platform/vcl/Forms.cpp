@@ -173,6 +173,11 @@ protected:
             ev->accept();
             return;
         }
+        const bool enter = ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter;
+        if (form_ && enter && (ev->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && form_->HandleEnter()) {
+            ev->accept();
+            return;
+        }
         QWidget::keyPressEvent(ev);
     }
     void closeEvent(QCloseEvent* ev) override {
@@ -538,6 +543,16 @@ bool TForm::HandleEscape() {
             b->Click();
             return true;
         }
+    }
+    return false;
+}
+
+bool TForm::HandleEnter() {
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* b = dynamic_cast<TButton*>(Components(i));
+        if (!b || !b->Default() || !b->Handle() || !b->Handle()->isVisible() || !b->Handle()->isEnabled()) continue;
+        b->Click();
+        return true;
     }
     return false;
 }

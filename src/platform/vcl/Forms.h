@@ -97,6 +97,7 @@ public:
     bool HandleCloseRequest();
     // Escape that no control took: clicks the form's cancel button; false when there is none.
     bool HandleEscape();
+    bool HandleEnter();
     void HandleShowEvent();
     void HandleHideEvent();
     void HandleActivation(bool active);

@@ -20,6 +20,11 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox) {
     auto* c = static_cast<QComboBox*>(Handle());
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed stays as typed: the stock completer would complete it
+    // from the list (ignoring case) and, when the field is left or Enter
+    // pressed, put a list entry that differs only in case in its place. The
+    // list is there to be chosen from.
+    c->setCompleter(nullptr);
     QObject::connect(c, &QComboBox::editTextChanged, [this] {
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
@@ -37,6 +42,10 @@ void TComboBox::KeyDown(unsigned short key, TShiftState shift) {
 
 std::string TComboBox::Text() const { return Platform::FromQ(static_cast<QComboBox*>(Handle())->currentText()); }
 void TComboBox::SetText(const std::string& text) { static_cast<QComboBox*>(Handle())->setEditText(Platform::ToQ(text)); }
+
+void TComboBox::SelectAll() {
+    if (QLineEdit* e = static_cast<QComboBox*>(Handle())->lineEdit()) e->selectAll();
+}
 
 void TComboBox::SetMaxLength(int n) {
     maxLength_ = n;

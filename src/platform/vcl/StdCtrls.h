@@ -17,6 +17,8 @@ public:
     explicit TComboBox(TComponent* owner);
     std::string Text() const;
     void SetText(const std::string& text);
+    // Selects the whole text of the edit field (typing then replaces it).
+    void SelectAll();
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int n);
     int ItemCount() const;

@@ -43,6 +43,8 @@ std::string TrimRight(const std::string& text);
 std::string UpperCase(const std::string& text);   // ASCII only, like the class library
 std::string LowerCase(const std::string& text);
 bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
+// Whether the bytes are well-formed UTF-8 (no overlong form, no surrogate, at most U+10FFFF).
+bool IsUtf8(const std::string& bytes);
 
 // File names ("/" separates folders).
 constexpr char PathDelim = '/';

@@ -1,0 +1,378 @@
+#include "platform/editor/TextSearch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace TextSearch {
+
+namespace {
+
+// Work one match may do before the search gives up on the line: steps of
+// the matcher, and memory for its backtracking (in KiB).
+constexpr uint32_t kMatchLimit = 10000000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+// The position after the character at pos (a UTF-8 sequence counts as one).
+std::size_t NextChar(const char* doc, std::size_t len, std::size_t pos) {
+    ++pos;
+    while (pos < len && (static_cast<unsigned char>(doc[pos]) & 0xC0) == 0x80) ++pos;
+    return pos;
+}
+
+// The start of the line after the line end at le.
+std::size_t AfterLineEnd(const char* doc, std::size_t len, std::size_t le) {
+    return le + (doc[le] == '\r' && le + 1 < len && doc[le + 1] == '\n' ? 2 : 1);
+}
+
+}  // namespace
+
+// A plain text folded for case is matched in pieces of at most this many
+// bytes: the matcher compiles a pattern of at most 64 K code units.
+constexpr std::size_t kPieceBytes = 8192;
+
+struct Searcher::Impl {
+    pcre2_code* code = nullptr;
+    pcre2_match_data* data = nullptr;
+    pcre2_match_context* context = nullptr;
+    // A long plain text folded for case: the pieces after the first (in
+    // code), each matched right where the one before ended.
+    std::vector<pcre2_code*> pieces;
+    pcre2_match_data* pieceData = nullptr;
+    // A plain text matched exactly is found by a linear byte search; so is a
+    // long plain text of ASCII folded for case, in a copy of the document
+    // with its letters A to Z made small (made once per document).
+    bool exact = false, folded = false;
+    std::string needle;
+    const char* foldDoc = nullptr;
+    std::size_t foldLen = 0;
+    std::string fold;
+    bool regex = false, wholeWords = false, tooLarge = false;
+    std::size_t tooComplexAt = 0;
+    // The line last looked at: a search that runs along one long line finds
+    // its start without walking back over it each time.
+    const char* lineDoc = nullptr;
+    std::size_t lineDocLen = 0, lineStart = 0, lineEnd = 0;
+
+    ~Impl() { Free(); }
+    void Free() {
+        if (data) pcre2_match_data_free(data);
+        if (code) pcre2_code_free(code);
+        if (context) pcre2_match_context_free(context);
+        for (pcre2_code* p : pieces) pcre2_code_free(p);
+        if (pieceData) pcre2_match_data_free(pieceData);
+        data = nullptr, code = nullptr, context = nullptr, pieceData = nullptr;
+        pieces.clear();
+        exact = folded = false;
+        foldDoc = nullptr;
+    }
+
+    const char* Folded(const char* doc, std::size_t len) {
+        if (foldDoc != doc || foldLen != len) {
+            fold.assign(doc, len);
+            for (char& c : fold)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            foldDoc = doc, foldLen = len;
+        }
+        return fold.data();
+    }
+
+    // The rest of a long plain text, piece by piece, right after the first
+    // piece's match ending at b; the end of the whole text, or 0 when a piece
+    // differs.
+    std::size_t MatchPieces(const char* doc, std::size_t ls, std::size_t end, std::size_t b) {
+        for (pcre2_code* p : pieces) {
+            const int rc = pcre2_match(p, reinterpret_cast<PCRE2_SPTR>(doc + ls), end - ls, b - ls, PCRE2_ANCHORED,
+                                       pieceData, context);
+            if (rc < 0) return 0;
+            b = ls + pcre2_get_ovector_pointer(pieceData)[1];
+        }
+        return b;
+    }
+
+    // The line (start, end of its text) that holds pos.
+    void LineAt(const char* doc, std::size_t len, std::size_t pos, std::size_t& ls, std::size_t& le) {
+        if (doc == lineDoc && len == lineDocLen && lineStart <= pos && pos <= lineEnd) {
+            ls = lineStart, le = lineEnd;
+            return;
+        }
+        ls = pos;
+        while (ls > 0 && !IsLineEnd(doc[ls - 1])) --ls;
+        le = pos;
+        while (le < len && !IsLineEnd(doc[le])) ++le;
+        lineDoc = doc, lineDocLen = len, lineStart = ls, lineEnd = le;
+    }
+
+    // One match in the line's text doc[ls..end) from pos; PCRE2's answer.
+    int MatchAt(const char* doc, std::size_t ls, std::size_t end, std::size_t pos, uint32_t options) {
+        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(doc + ls), end - ls, pos - ls, options, data, context);
+    }
+
+    bool WholeWord(const char* doc, std::size_t len, std::size_t a, std::size_t b) const {
+        if (a >= b) return false;
+        const auto at = [doc](std::size_t i) { return static_cast<unsigned char>(doc[i]); };
+        const bool startOk = !IsWordByte(at(a)) || a == 0 || !IsWordByte(at(a - 1));
+        const bool endOk = !IsWordByte(at(b - 1)) || b >= len || !IsWordByte(at(b));
+        return startOk && endOk;
+    }
+
+    void Fill(std::size_t ls, Match& m) const {
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+        const uint32_t n = pcre2_get_ovector_count(data);
+        m.a = ls + ov[0];
+        m.b = ls + ov[1];
+        m.groups.clear();
+        for (uint32_t i = 1; i < n; ++i) {
+            const bool unset = ov[2 * i] == PCRE2_UNSET;
+            m.groups.push_back(unset ? -1 : static_cast<long>(ls + ov[2 * i]));
+            m.groups.push_back(unset ? -1 : static_cast<long>(ls + ov[2 * i + 1]));
+        }
+    }
+};
+
+Searcher::Searcher() : impl_(new Impl) {}
+Searcher::~Searcher() { delete impl_; }
+
+bool Searcher::Prepare(const std::string& text, const Options& options, std::string& error) {
+    impl_->Free();
+    impl_->regex = options.RegularExpression;
+    impl_->wholeWords = options.WholeWords;
+    impl_->tooLarge = false;
+    impl_->lineDoc = nullptr;
+    if (text.size() > kMaxPatternBytes) {
+        impl_->tooLarge = true;
+        error = "the text is too long";
+        return false;
+    }
+    impl_->context = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(impl_->context, kMatchLimit);
+    pcre2_set_depth_limit(impl_->context, kMatchLimit);
+    pcre2_set_heap_limit(impl_->context, kHeapLimitKiB);
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!options.RegularExpression && (options.CaseSensitive || (ascii && text.size() > kPieceBytes))) {
+        impl_->exact = true;
+        impl_->folded = !options.CaseSensitive;
+        impl_->needle = text;
+        if (impl_->folded)
+            for (char& c : impl_->needle)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return true;
+    }
+    uint32_t flags = options.CaseSensitive ? 0 : PCRE2_CASELESS;
+    if (!options.RegularExpression) flags |= PCRE2_LITERAL;
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    const auto compile = [&](std::size_t from, std::size_t n) {
+        const auto one = [&](uint32_t f) {
+            return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data() + from), n, f, &code, &offset, nullptr);
+        };
+        pcre2_code* c = one(flags | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF);
+        // A text of bytes that are no UTF-8 (taken from a file in another
+        // encoding) is matched byte for byte.
+        if (!c && code <= PCRE2_ERROR_UTF8_ERR1 && code >= PCRE2_ERROR_UTF8_ERR21) c = one(flags);
+        return c;
+    };
+    // A plain text is cut at character starts into pieces the matcher takes.
+    std::size_t first = text.size();
+    if (!options.RegularExpression && text.size() > kPieceBytes) {
+        first = kPieceBytes;
+        while (first > 0 && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) --first;
+    }
+    impl_->code = compile(0, first);
+    for (std::size_t at = first; impl_->code && at < text.size();) {
+        std::size_t n = std::min(kPieceBytes, text.size() - at);
+        while (at + n < text.size() && n > 1 && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+        pcre2_code* piece = compile(at, n);
+        if (!piece) {
+            impl_->Free();
+            break;
+        }
+        impl_->pieces.push_back(piece);
+        at += n;
+    }
+    if (!impl_->code) {
+        impl_->tooLarge = code == PCRE2_ERROR_PATTERN_TOO_LARGE;
+        PCRE2_UCHAR buf[256];
+        pcre2_get_error_message(code, buf, sizeof buf);
+        error = reinterpret_cast<const char*>(buf);
+        return false;
+    }
+    impl_->data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
+    if (!impl_->pieces.empty()) impl_->pieceData = pcre2_match_data_create(1, nullptr);
+    return impl_->data != nullptr;
+}
+
+bool Searcher::TooLarge() const { return impl_->tooLarge; }
+
+Outcome Searcher::Next(const char* doc, std::size_t len, std::size_t from, std::size_t limit, bool afterEmpty,
+                       Match& m) {
+    Impl& s = *impl_;
+    limit = std::min(limit, len);
+    if (s.exact) {
+        // A line end in the text never matches: a match stays within a line.
+        const std::string& n = s.needle;
+        if (n.empty() || n.find_first_of("\r\n") != std::string::npos) return kNone;
+        const char* hay = s.folded ? s.Folded(doc, len) : doc;
+        for (std::size_t p = from; p < limit && limit - p >= n.size();) {
+            const void* hit = memmem(hay + p, limit - p, n.data(), n.size());
+            if (!hit) return kNone;
+            m.a = static_cast<std::size_t>(static_cast<const char*>(hit) - hay);
+            m.b = m.a + n.size();
+            m.groups.clear();
+            if (!s.wholeWords || s.WholeWord(doc, len, m.a, m.b)) return kFound;
+            p = NextChar(doc, limit, m.a);
+        }
+        return kNone;
+    }
+    if (!s.code) return kNone;
+    std::size_t pos = from;
+    bool empty = afterEmpty;
+    for (;;) {
+        if (pos > limit) return kNone;
+        // The place after a final line end (and an empty text) holds no line.
+        if (pos == len && (len == 0 || IsLineEnd(doc[len - 1]))) return kNone;
+        if (pos > 0 && pos < len && doc[pos] == '\n' && doc[pos - 1] == '\r') {   // inside a CR LF
+            ++pos;
+            empty = false;
+            continue;
+        }
+        std::size_t ls = 0, le = 0;
+        s.LineAt(doc, len, pos, ls, le);
+        const std::size_t end = std::min(le, limit);
+        int rc = PCRE2_ERROR_NOMATCH;
+        if (empty) {
+            // After an empty match: a non-empty one at the same place, else one character on.
+            rc = s.MatchAt(doc, ls, end, pos, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
+            empty = false;
+            if (rc == PCRE2_ERROR_NOMATCH) {
+                if (pos >= end) {
+                    if (le >= len) return kNone;
+                    pos = AfterLineEnd(doc, len, le);
+                } else {
+                    pos = NextChar(doc, end, pos);
+                }
+                continue;
+            }
+        } else {
+            rc = s.MatchAt(doc, ls, end, pos, 0);
+        }
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (le >= len || end < le) return kNone;
+            pos = AfterLineEnd(doc, len, le);
+            continue;
+        }
+        if (rc < 0) {
+            s.tooComplexAt = ls;
+            return kTooComplex;
+        }
+        s.Fill(ls, m);
+        if (!s.pieces.empty()) {
+            const std::size_t b = s.MatchPieces(doc, ls, end, m.b);
+            if (b == 0) {
+                pos = NextChar(doc, end, m.a);
+                continue;
+            }
+            m.b = b;
+        }
+        if (s.wholeWords && !s.WholeWord(doc, len, m.a, m.b)) {
+            pos = NextChar(doc, end, m.a);
+            continue;
+        }
+        return kFound;
+    }
+}
+
+Outcome Searcher::Last(const char* doc, std::size_t len, std::size_t lo, std::size_t to, Match& m) {
+    Impl& s = *impl_;
+    if ((!s.code && !s.exact) || len == 0) return kNone;
+    to = std::min(to, len);
+    std::size_t pos = to;
+    // The place after a final line end belongs to no line: start on the last line.
+    if (pos == len && IsLineEnd(doc[len - 1])) {
+        pos = len - 1;
+        if (pos > 0 && doc[pos] == '\n' && doc[pos - 1] == '\r') --pos;
+    }
+    if (pos > 0 && pos < len && doc[pos] == '\n' && doc[pos - 1] == '\r') --pos;
+    for (;;) {
+        std::size_t ls = 0, le = 0;
+        s.LineAt(doc, len, pos, ls, le);
+        const std::size_t start = std::max(lo, ls), end = std::min(le, to);
+        bool found = false;
+        if (start <= end) {
+            Match cur;
+            std::size_t p = start;
+            bool empty = false;
+            for (;;) {
+                const Outcome r = Next(doc, len, p, end, empty, cur);
+                if (r == kTooComplex) return r;
+                if (r == kNone) break;
+                m = cur;
+                found = true;
+                empty = cur.a == cur.b;
+                p = cur.b;
+            }
+        }
+        if (found) return kFound;
+        if (ls <= lo || ls == 0) return kNone;
+        pos = ls - 1;
+        if (pos > 0 && doc[pos] == '\n' && doc[pos - 1] == '\r') --pos;
+    }
+}
+
+long Searcher::TooComplexLine(const char* doc) const {
+    long line = 1;
+    for (std::size_t i = 0; i < impl_->tooComplexAt; ++i)
+        if (doc[i] == '\n' || (doc[i] == '\r' && doc[i + 1] != '\n')) ++line;
+    return line;
+}
+
+std::string Searcher::Expand(const std::string& with, const char* doc, const Match& m) const {
+    if (!impl_->regex) return with;
+    auto group = [&](std::size_t n) -> std::string {
+        if (n == 0) return std::string(doc + m.a, m.b - m.a);
+        if (2 * n > m.groups.size()) return {};
+        const long a = m.groups[2 * n - 2], b = m.groups[2 * n - 1];
+        return a < 0 || b < a ? std::string() : std::string(doc + a, static_cast<std::size_t>(b - a));
+    };
+    std::string out;
+    for (std::size_t i = 0; i < with.size(); ++i) {
+        const char c = with[i];
+        const char n = i + 1 < with.size() ? with[i + 1] : '\0';
+        if ((c == '\\' || c == '$') && n >= '0' && n <= '9') {
+            out += group(static_cast<std::size_t>(n - '0'));
+            ++i;
+        } else if (c == '$' && n == '{') {
+            // ${n}: a group of any number
+            std::size_t j = i + 2, num = 0;
+            while (j < with.size() && with[j] >= '0' && with[j] <= '9' && num < 100000) num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
+            if (j > i + 2 && j < with.size() && with[j] == '}') {
+                out += group(num);
+                i = j;
+            } else {
+                out += c;
+            }
+        } else if (c == '\\' && n != '\0') {
+            out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool ValidRegularExpression(const std::string& pattern) {
+    Searcher s;
+    std::string error;
+    Options o;
+    o.RegularExpression = true;
+    return s.Prepare(pattern, o, error);
+}
+
+}  // namespace TextSearch
