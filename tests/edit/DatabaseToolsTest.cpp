@@ -209,9 +209,9 @@ TEST_F(DatabaseToolsTest, AServerThatCannotStartSaysWhy) {
     ASSERT_EQ(listen(listener, 5), 0);
 
     MF_Start->StartMySQLServer1->Click();
-    const bool told = WaitFor([&] { return !boxes.empty(); }, 180s);
+    const bool told = WaitFor([&] { return !BoxTexts().empty(); }, 180s);
     close(listener);
-    ASSERT_TRUE(told);
+    ASSERT_TRUE(told) << boxes.size() << " other requests";
     const std::string text = BoxTexts().back();
     EXPECT_EQ(text.rfind("The MySQL server stopped (exit code 1).\r\n\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("[ERROR] Another process is already listening on the socket file"), std::string::npos) << text;
