@@ -8,6 +8,7 @@
 
 #include "platform/editor/DCMemo.h"
 #include "platform/vcl/Dialogs.h"
+#include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
@@ -17,7 +18,9 @@
 
 std::string RequireLine(const std::string& fileName, bool removePath) {
     const std::string name = Trim(fileName);
-    return "require '" + (removePath ? ExtractFileName(name) : name) + "';";
+    // A quote or backslash in a file name stays part of the name: the
+    // literal cannot end early and run the rest of the name as code.
+    return "require " + PerlSingleQuoted(removePath ? ExtractFileName(name) : name) + ";";
 }
 
 namespace {
@@ -367,6 +370,7 @@ void TMF_Start::N28Click(TObject*) {
     TLineCaret caret = InsertRequireLine(memo, memo->CaretLine(), memo->CaretColumn(), line, atStart);
     w->MemoSource1->EndUndoGroup();
     memo->SetCaret(caret.line, caret.column);
+    FocusScriptEditor(w->SlotNumber);
 }
 
 void TMF_Start::N29Click(TObject*) {
@@ -385,6 +389,7 @@ void TMF_Start::N29Click(TObject*) {
     TLineCaret caret = InsertProcedure(memo, memo->CaretLine(), memo->CaretColumn(), lines);
     w->MemoSource1->EndUndoGroup();
     memo->SetCaret(caret.line, caret.column);
+    FocusScriptEditor(w->SlotNumber);
 }
 
 std::string TMF_Start::MakePrintStatements(const std::vector<std::string>& lines, int style,
@@ -422,4 +427,5 @@ void TMF_Start::TextHTMLCGI1Click(TObject*) {
     for (char c : text)
         if (c != '\r') raw += c;
     memo->InsertText(raw);
+    FocusScriptEditor(w->SlotNumber);
 }

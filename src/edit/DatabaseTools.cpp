@@ -6,8 +6,11 @@
 #include "edit/ToolParts.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Process.h"
@@ -37,60 +40,204 @@ std::string TempFolderArgument() { return CommandLineArgument("--tmpdir=" + Priv
 std::string DefaultMySqlStartCommand() {
     const std::string f = PrivateMySqlFolder();
     return "/usr/sbin/mariadbd --no-defaults " + DataFolderArgument() + " " + SocketArgument() + " " + TempFolderArgument() +
-           " --skip-networking " + CommandLineArgument("--pid-file=" + f + "/mysqld.pid") + " " +
-           CommandLineArgument("--log-error=" + f + "/mysqld.err") +
+           " --skip-networking " + CommandLineArgument("--pid-file=" + PrivateMySqlPidFile()) + " " +
+           CommandLineArgument("--log-error=" + PrivateMySqlErrorLog()) +
            (RunningAsSuperUser() ? " --user=root" : "");
 }
 
 std::string DefaultMySqlStopCommand() {
-    return "/usr/bin/mariadb-admin --no-defaults " + SocketArgument() + " shutdown";
+    // The account is named: the client would otherwise guess it from the
+    // login, which may differ from the user the program runs as.
+    return "/usr/bin/mariadb-admin --no-defaults " + SocketArgument() + " " +
+           CommandLineArgument("--user=" + GetUserNameA()) + " shutdown";
 }
+
+std::string PrivateMySqlPidFile() { return PrivateMySqlFolder() + "/mysqld.pid"; }
+std::string PrivateMySqlErrorLog() { return PrivateMySqlFolder() + "/mysqld.err"; }
 
 namespace {
 
-// A start command of the private server initialises its data folder on the
-// first start (about a second); the OS user's own account gets in through the
-// socket, no password is ever made. False when that fails.
-//
-// The folder is made beside the data folder and takes its place only when
-// whole: a first start cut short (the time limit, a failure) leaves no
-// half-made data folder that every later start would take for a ready one.
-bool PreparePrivateServer(const std::string& command) {
-    if (command.find(DataFolderArgument()) == std::string::npos) return true;
-    if (!CreatePrivateDirectory(PrivateMySqlFolder()) || !CreatePrivateDirectory(PrivateMySqlTempFolder()))
-        return false;
-    const std::string data = PrivateMySqlDataFolder();
-    if (DirectoryExists(data + "/mysql")) return true;
-    const std::string fresh = PrivateMySqlFolder() + "/data.new";
+// ---- the private server's start, watched from the event loop ----
+// The first start sets up the data folder (a second or more) in the server's
+// own entry; the click that began it has returned long before it ends, and
+// the server is started when it has ended well. Exit and Stop cancel it.
+bool g_settingUp = false;
+// A server of the private data folder that an earlier session left running
+// and this session uses as its own; 0 when none.
+unsigned long g_adoptedServer = 0;
+// The size of the server's error log when the server was started: what
+// follows is this start's.
+std::uintmax_t g_logStart = 0;
+
+bool IsPrivateStart(const std::string& command) { return command.find(DataFolderArgument()) != std::string::npos; }
+bool IsPrivateStop(const std::string& command) { return command.find(SocketArgument()) != std::string::npos; }
+
+// Whether the process with this id is a server of the private data folder.
+bool IsPrivateServer(unsigned long pid) {
+    if (pid == 0) return false;
+    const std::string data = "--datadir=" + PrivateMySqlDataFolder();
+    for (const std::string& a : Platform::ProcessArguments(pid))
+        if (a == data) return true;
+    return false;
+}
+
+bool OwnServerRuns(const TMF_Start* bar) { return bar->MySqlStarted && ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }
+
+bool AdoptedServerRuns() {
+    if (g_adoptedServer && !IsPrivateServer(g_adoptedServer)) g_adoptedServer = 0;
+    return g_adoptedServer != 0;
+}
+
+// A server of the private data folder that runs outside this session: its
+// pid file names a live process started with that folder. 0 when none.
+unsigned long LeftOverServer(const TMF_Start* bar) {
+    std::ifstream in(PrivateMySqlPidFile());
+    unsigned long pid = 0;
+    if (!(in >> pid) || pid == 0) return 0;
+    if (OwnServerRuns(bar) && ChildProcessInfo[psMySqlStart].dwProcessId == pid) return 0;
+    return IsPrivateServer(pid) ? pid : 0;
+}
+
+std::string FreshDataFolder() { return PrivateMySqlFolder() + "/data.new"; }
+
+// Ends a first start's set-up at once and forgets its entry; the half-made
+// folder goes (a later start would remove it all the same).
+void CancelSetUp() {
+    if (!g_settingUp) return;
+    g_settingUp = false;
+    PROCESS_INFORMATION& info = ChildProcessInfo[psMySqlStart];
+    if (info.hProcess) {
+        TerminateProcess(info.hProcess, 1);
+        CloseHandle(info.hProcess);
+    }
+    if (info.hThread) CloseHandle(info.hThread);
+    info = PROCESS_INFORMATION{};
+    // A process of the set-up may finish a write while it is being ended.
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        std::error_code failed;
+        std::filesystem::remove_all(FreshDataFolder(), failed);
+        if (!failed) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// The [ERROR] lines the server wrote since it was started (its last lines
+// when there are none), at most ten.
+std::string ServerLogReason() {
+    std::ifstream in(PrivateMySqlErrorLog(), std::ios::binary);
+    if (!in) return std::string();
+    in.seekg(static_cast<std::streamoff>(g_logStart));
+    std::vector<std::string> all, errors;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        all.push_back(line);
+        if (line.find("[ERROR]") != std::string::npos) errors.push_back(line);
+    }
+    const std::vector<std::string>& chosen = errors.empty() ? all : errors;
+    std::string r;
+    const size_t from = chosen.size() > 10 ? chosen.size() - 10 : 0;
+    for (size_t i = from; i < chosen.size(); ++i) r += (r.empty() ? "" : "\r\n") + chosen[i];
+    return r;
+}
+
+// The private server ended by itself with a failure (it could not start:
+// its socket in use, its folder not writable ...): the user reads why.
+void ReportServerEnd() {
+    const DWORD code = ProcessExitCode(psMySqlStart);
+    if (code == 0 || code == STILL_ACTIVE) return;
+    const std::string reason = ServerLogReason();
+    MessageDlg("The MySQL server stopped (exit code " + IntToStr(code) + ")." +
+                   (reason.empty() ? std::string() : "\r\n\r\n" + reason),
+               mtError, TMsgDlgButtons() << mbYes, 0);
+}
+
+// Starts the server by the start command in entry psMySqlStart.
+void LaunchServer(TMF_Start* bar) {
+    std::error_code none;
+    const std::uintmax_t size = std::filesystem::file_size(PrivateMySqlErrorLog(), none);
+    g_logStart = none ? 0 : size;
+    if (!StartHiddenProcess(psMySqlStart, nullptr, bar->MySqlStartCommand, nullptr)) {
+        bar->ShowErrorBox(1298);
+        return;
+    }
+    bar->MySqlStarted = true;
+    // Scripts run from here reach the private server through its socket
+    // (the client library's default when a script names "localhost").
+    if (bar->MySqlStartCommand.find(SocketArgument()) != std::string::npos)
+        SetEnvironmentVariableA("MYSQL_UNIX_PORT", PrivateMySqlSocket());
+    if (IsPrivateStart(bar->MySqlStartCommand))
+        Platform::WatchProcessEnd(ChildProcessInfo[psMySqlStart].hProcess, [] { ReportServerEnd(); });
+}
+
+// The set-up has ended: its folder takes the data folder's place when whole,
+// and the server starts.
+void FinishSetUp(TMF_Start* bar) {
+    if (!g_settingUp) return;   // cancelled meanwhile
+    g_settingUp = false;
+    const DWORD code = ProcessExitCode(psMySqlStart);
+    const std::string data = PrivateMySqlDataFolder(), fresh = FreshDataFolder();
     std::error_code ignored;
-    std::filesystem::remove_all(fresh, ignored);   // what an earlier cut-short start left
-    const std::string init = "/usr/bin/mariadb-install-db --no-defaults " + CommandLineArgument("--datadir=" + fresh) +
-                             " " + TempFolderArgument() +
-                             " --auth-root-authentication-method=socket" +
-                             (RunningAsSuperUser() ? " --user=root" : "");
-    // The initialisation runs in the server's own entry, which the server then reuses.
-    if (!StartHiddenProcess(psMySqlStart, nullptr, init, nullptr)) return false;
-    // The interface goes on answering while the folder is made.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    DWORD code = STILL_ACTIVE;
-    while ((code = ProcessExitCode(psMySqlStart)) == STILL_ACTIVE && std::chrono::steady_clock::now() < deadline) {
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (code == STILL_ACTIVE) TerminateProcess(ChildProcessInfo[psMySqlStart].hProcess, 1);
-    if (code != 0 || !DirectoryExists(fresh + "/mysql")) {
-        std::filesystem::remove_all(fresh, ignored);
-        return false;
-    }
+    bool placed = code == 0 && DirectoryExists(fresh + "/mysql");
     // A data folder without the server's own tables is set aside, never deleted.
-    if (DirectoryExists(data)) {
+    if (placed && DirectoryExists(data)) {
         std::string aside;
         int n = 0;
         do aside = data + ".old" + IntToStr(++n);
         while (DirectoryExists(aside) || FileExists(aside));
-        if (!RenameFile(data, aside)) return false;
+        placed = RenameFile(data, aside);
     }
-    return RenameFile(fresh, data);
+    if (placed) placed = RenameFile(fresh, data);
+    if (!placed) {
+        std::filesystem::remove_all(fresh, ignored);
+        bar->ShowErrorBox(1298);
+        return;
+    }
+    LaunchServer(bar);
+}
+
+// The first start of the private server: its data folder is made beside the
+// data folder and takes its place only when whole, so a set-up cut short
+// leaves nothing that a later start would take for a ready folder. The OS
+// user's own account gets in through the socket; no password is ever made.
+bool BeginSetUp(TMF_Start* bar) {
+    const std::string fresh = FreshDataFolder();
+    std::error_code ignored;
+    std::filesystem::remove_all(fresh, ignored);   // what an earlier cut-short start left
+    const std::string init = "/usr/bin/mariadb-install-db --no-defaults " + CommandLineArgument("--datadir=" + fresh) +
+                             " " + TempFolderArgument() + " --auth-root-authentication-method=socket " +
+                             CommandLineArgument("--auth-root-socket-user=" + GetUserNameA()) +
+                             (RunningAsSuperUser() ? " --user=root" : "");
+    // The set-up runs in the server's own entry, which the server then reuses.
+    if (!StartHiddenProcess(psMySqlStart, nullptr, init, nullptr)) return false;
+    g_settingUp = true;
+    Platform::WatchProcessEnd(ChildProcessInfo[psMySqlStart].hProcess, [bar] { FinishSetUp(bar); });
+    return true;
+}
+
+// Waits until the server has ended or the limit has passed (real time: the
+// program is closing, nothing else runs meanwhile); whether it has ended.
+template <class Running>
+bool WaitForServerEnd(Running running, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (running()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// After the stop command at exit: a server that the command could not reach
+// (still starting, or refusing the account) is asked to shut down as at a
+// system shutdown, and ended when it does not.
+template <class Running>
+void MakeServerEnd(Running running, unsigned long pid, HANDLE process) {
+    using namespace std::chrono_literals;
+    WaitForServerEnd([&] { return running() && ProcessExitCode(psMySqlStop) == STILL_ACTIVE; }, 30s);
+    if (WaitForServerEnd(running, 5s)) return;
+    Platform::AskProcessToEnd(pid);
+    if (WaitForServerEnd(running, 30s)) return;
+    if (process) TerminateProcess(process, 1);
 }
 
 }  // namespace
@@ -100,33 +247,74 @@ bool PreparePrivateServer(const std::string& command) {
 // ============================================================================
 
 void TMF_Start::StartMySQLServer1Click(TObject*) {
-    if (MySqlStarted && ProcessExitCode(psMySqlStart) == STILL_ACTIVE) {
+    const bool privateServer = IsPrivateStart(MySqlStartCommand);
+    if ((MySqlStarted || g_settingUp) && ProcessExitCode(psMySqlStart) == STILL_ACTIVE) {
         MessageDlg("Process is active.", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
-    // A click while the first start prepares the server's folder does nothing.
-    static bool preparing = false;
-    if (preparing) return;
-    preparing = true;
-    const bool prepared = PreparePrivateServer(MySqlStartCommand);
-    preparing = false;
-    if (!prepared || !StartHiddenProcess(psMySqlStart, nullptr, MySqlStartCommand, nullptr)) {
-        ShowErrorBox(1298);
-        return;
+    if (privateServer) {
+        if (AdoptedServerRuns()) {
+            MessageDlg("Process is active.", mtError, TMsgDlgButtons() << mbYes, 0);
+            return;
+        }
+        // A server an earlier session left running serves this one, and is
+        // stopped by Stop and at exit as a server started here is.
+        if (const unsigned long pid = LeftOverServer(this)) {
+            g_adoptedServer = pid;
+            SetEnvironmentVariableA("MYSQL_UNIX_PORT", PrivateMySqlSocket());
+            MessageDlg("A MySQL server left running by an earlier session was found (process " + IntToStr(pid) +
+                           ").\r\nIt is used as it is, and stopped at exit.",
+                       mtInformation, TMsgDlgButtons() << mbYes, 0);
+            return;
+        }
+        if (!CreatePrivateDirectory(PrivateMySqlFolder()) || !CreatePrivateDirectory(PrivateMySqlTempFolder())) {
+            ShowErrorBox(1298);
+            return;
+        }
+        if (!DirectoryExists(PrivateMySqlDataFolder() + "/mysql")) {
+            if (!BeginSetUp(this)) ShowErrorBox(1298);
+            return;
+        }
     }
-    MySqlStarted = true;
-    // Scripts run from here reach the private server through its socket
-    // (the client library's default when a script names "localhost").
-    if (MySqlStartCommand.find(SocketArgument()) != std::string::npos)
-        SetEnvironmentVariableA("MYSQL_UNIX_PORT", PrivateMySqlSocket());
+    LaunchServer(this);
 }
 
 void TMF_Start::StopMySQLServer1Click(TObject*) {
+    if (IsPrivateStop(MySqlStopCommand)) {
+        // A first start still setting up is cancelled: no server comes.
+        if (g_settingUp) {
+            CancelSetUp();
+            return;
+        }
+        if (!OwnServerRuns(this) && !AdoptedServerRuns() && !LeftOverServer(this)) {
+            MessageDlg("No MySQL server is running.", mtInformation, TMsgDlgButtons() << mbYes, 0);
+            return;
+        }
+    }
     if (!StartHiddenProcess(psMySqlStop, nullptr, MySqlStopCommand, nullptr)) {
         ShowErrorBox(1299);
         return;
     }
     MySqlStopLaunched = true;
+}
+
+void TMF_Start::EndMySqlServerAtExit() {
+    if (g_settingUp) {
+        CancelSetUp();
+        return;
+    }
+    if (OwnServerRuns(this)) {
+        StopMySQLServer1->Click();
+        Sleep(2000);
+        const PROCESS_INFORMATION& info = ChildProcessInfo[psMySqlStart];
+        MakeServerEnd([] { return ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }, info.dwProcessId, info.hProcess);
+    }
+    if (AdoptedServerRuns()) {
+        StopMySQLServer1->Click();
+        Sleep(2000);
+        const unsigned long pid = g_adoptedServer;
+        MakeServerEnd([pid] { return IsPrivateServer(pid); }, pid, nullptr);
+    }
 }
 
 void TMF_Start::MySQLProperties1Click(TObject*) {

@@ -1,7 +1,10 @@
 // The "&Database" menu: start and stop of a MySQL server by two command lines,
 // their dialog, and the two sample scripts. The default commands run a
 // private MariaDB server of the user: its own folder under the program's data
-// folder (initialised on its first start), its own socket and no network port.
+// folder (initialised on its first start, while the program goes on), its own
+// socket and no network port. With those commands the program also finds a
+// server that an earlier session left running, says when Stop finds none, and
+// shows the server's own reason when it fails to start.
 #pragma once
 
 #include <string>
@@ -16,6 +19,8 @@
 std::string PrivateMySqlFolder();
 std::string PrivateMySqlDataFolder();
 std::string PrivateMySqlSocket();
+std::string PrivateMySqlPidFile();
+std::string PrivateMySqlErrorLog();
 // The default "Start" and "Stop" commands of the "\Database" settings.
 std::string DefaultMySqlStartCommand();
 std::string DefaultMySqlStopCommand();

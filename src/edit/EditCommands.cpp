@@ -268,7 +268,9 @@ void TMF_Start::InsertSnippet(int slot, const std::string& text, int back) {
 namespace {
 void InsertDirective(TMF_Start* bar, int code, const std::string& text, int back) {
     int k;
-    if (CurrentEditor(bar, code, k)) bar->InsertSnippet(k, text, back);
+    if (!CurrentEditor(bar, code, k)) return;
+    bar->InsertSnippet(k, text, back);
+    bar->FocusScriptEditor(k);
 }
 }  // namespace
 

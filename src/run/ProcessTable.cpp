@@ -3,6 +3,7 @@
 
 #include "platform/vcl/Classes.h"
 #include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
 
 std::array<STARTUPINFOA, kProcessSlotCount> ChildStartupInfo{};
 std::array<PROCESS_INFORMATION, kProcessSlotCount> ChildProcessInfo{};
@@ -70,12 +71,24 @@ std::string CommandLineArgument(const std::string& arg, bool always) {
     return r + "\"";
 }
 
+std::string ScriptFolderOnInc(int k) {
+    if (k < 0 || k >= kSlotCount || !MF_Start) return std::string();
+    const int position = WindowListPosition[k];
+    if (position < 1 || position > kSlotCount) return std::string();
+    const std::string path = MF_Start->RunListItems[static_cast<size_t>(position - 1)]->Caption();
+    if (path.empty() || path[0] != '/' || !FileExists(path)) return std::string();
+    const std::string folder = ExtractFileDir(path);
+    // A line break inside the literal would move every later line of the copy.
+    if (folder.find_first_of("\r\n") != std::string::npos) return std::string();
+    return "BEGIN { push(@INC, " + PerlSingleQuoted(folder) + "); } ";
+}
+
 void BuildTempCopy(TMF_Cod* W, const std::string& redirectLine, TStringList& lines) {
     lines.Clear();
     // perl reads the copy here: Linux line ends, so no line (nor a __DATA__
     // line) carries a CR.
     lines.SetLineBreak("\n");
-    lines.Add(redirectLine);
+    lines.Add(redirectLine + ScriptFolderOnInc(W->Slot));
     TMemoSource* source = W->MemoSource1;
     const int n = source->LineCount();
     for (int i = 1; i < n; ++i) lines.Add(source->Lines(i));

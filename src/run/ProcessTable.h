@@ -54,9 +54,15 @@ std::string RedirectLine(int k, bool forDebugger);
 // blank, a tab or a quotation mark (or is empty), so that it reaches the child
 // as exactly one argument; always quoted when `always` is set.
 std::string CommandLineArgument(const std::string& arg, bool always = false);
-// The lines of the temporary copy of window W: the redirect line, then the
-// editor's lines 2 to n (the editor's first line never runs, so that every
-// later line keeps its number).
+// Perl code for the end of the copy's first line: it appends the folder of
+// slot k's script file to @INC, as "." stood there in older perls, where a
+// web server runs a script in its own folder; so a module beside the script
+// is found by its bare name ("require 'Mine.pm';") although the copy runs
+// from the scratch folder. Empty for a window without a file.
+std::string ScriptFolderOnInc(int k);
+// The lines of the temporary copy of window W: the redirect line with
+// ScriptFolderOnInc, then the editor's lines 2 to n (the editor's first line
+// never runs, so that every later line keeps its number).
 void BuildTempCopy(TMF_Cod* W, const std::string& redirectLine, TStringList& lines);
 // The input-file arguments of window W (a blank and the quoted full path of
 // every row of its input-files grid); empty when "Input files" is not down or

@@ -76,11 +76,8 @@ void TMF_Start::StopChildProcesses() {
         if (info.hProcess) CloseHandle(info.hProcess);
         info = PROCESS_INFORMATION{};
     };
+    EndMySqlServerAtExit();
     if (MySqlStarted) {
-        if (ProcessExitCode(psMySqlStart) == STILL_ACTIVE) {
-            StopMySQLServer1->Click();
-            Sleep(2000);
-        }
         closeEntry(psMySqlStart);
         Sleep(100);
     }

@@ -183,6 +183,16 @@ void TMF_Start::FocusScriptAtPosition(int position) {
     }
 }
 
+void TMF_Start::FocusScriptEditor(int slot) {
+    if (slot < 0 || slot >= kSlotCount || !ScriptSlotInUse[slot]) return;
+    TMF_CodSlot* w = ScriptWindow(slot);
+    if (!w) return;
+    RestoreScriptWindow(slot);
+    // The inserted text is in the editor: the window shows it there.
+    if (w->PageControl1->ActivePageIndex() != 1) w->PageControl1->SetActivePageIndex(1);
+    FocusWindow(w);
+}
+
 void TMF_Start::AddScriptToMenus(int slot, const std::string& text) {
     for (TMenuItem* item : OpenScriptItems) {
         if (item->Visible()) continue;

@@ -205,6 +205,11 @@ public:
     void SetCurrentWindow(int slot);
     void FocusScriptAtPosition(int position);
     void RestoreScriptWindow(int slot);
+    // After a command or a side-window button has put text into the script of
+    // slot k: its window comes to the front showing its "Script" page, with
+    // the keyboard focus in the editor at the caret, so that typing goes on
+    // at the inserted text.
+    void FocusScriptEditor(int slot);
     std::string FileNameOfPath(const std::string& path);
     void AddScriptToMenus(int slot, const std::string& text);
     void MoveScriptToFront(int slot);
@@ -318,6 +323,10 @@ public:
     void PodViewer1Click(TObject* Sender);
     void StartMySQLServer1Click(TObject* Sender);
     void StopMySQLServer1Click(TObject* Sender);
+    // At exit: a first start still setting up is cancelled; a server this
+    // session started or took over is stopped by the stop command and, when
+    // that cannot reach it, asked to shut down and at last ended.
+    void EndMySqlServerAtExit();
     void MySQLProperties1Click(TObject* Sender);
     void MySQLScript1Click(TObject* Sender);
     void MSAccessScript1Click(TObject* Sender);

@@ -17,6 +17,7 @@ void InsertIntoScript(int slot, const std::string& text) {
     TDCMemo* memo = w->DCMemo1;
     memo->SetCaret(memo->CaretLine(), memo->CaretColumn());   // insert at the caret, not over a selection
     memo->InsertText(text);
+    MF_Start->FocusScriptEditor(slot);
 }
 
 void InsertLinesIntoScript(int slot, const std::vector<std::string>& lines) {

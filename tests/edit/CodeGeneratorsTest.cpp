@@ -180,6 +180,40 @@ TEST_F(CodeGeneratorsTest, RemovePathNeverTouchesTheDisk) {
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
+TEST_F(CodeGeneratorsTest, RequiredModulesBesideTheScriptLoadWhenItRuns) {
+    // A script file with two modules beside it, in a folder whose name holds a
+    // quote; one module's name would end a quoted literal and run code.
+    const std::string folder = Root() + "/it's mods";
+    ASSERT_TRUE(ForceDirectories(folder));
+    const std::string odd = "x';print \"INJECTED\\n\";exit;'.pm";
+    vt::WriteFile(folder + "/Beside.pm", "print \"beside loaded\\n\";\n1;\n");
+    vt::WriteFile(folder + "/" + odd, "print \"odd loaded\\n\";\n1;\n");
+    vt::WriteFile(folder + "/main.pl", "#!/usr/bin/perl\nprint \"start\\n\";\n");
+    MF_Start->PerlExe = "/usr/bin/perl";
+    MF_Start->OpenScriptFile(2, folder + "/main.pl");
+    const int k = MF_Start->CurrentSlot();
+    ASSERT_NE(k, kNoSlot);
+    TMF_CodSlot* w = ScriptWindow(k);
+
+    // Each above the print line; the last one inserted stands first.
+    struct Case { std::string file; bool removePath; std::string line; } cases[] = {
+        {folder + "/" + odd, false, "require '" + Root() + "/it\\'s mods/x\\';print \"INJECTED\\\\n\";exit;\\'.pm';"},
+        {folder + "/" + odd, true, "require 'x\\';print \"INJECTED\\\\n\";exit;\\'.pm';"},
+        {folder + "/Beside.pm", true, "require 'Beside.pm';"},
+    };
+    for (const auto& c : cases) {
+        w->DCMemo1->SetCaret(1, 0);
+        Require(c.file, c.removePath, false);
+        EXPECT_EQ(w->MemoSource1->Lines(1), c.line);
+    }
+    // The run's copy stands in the scratch folder; the script's own folder is
+    // searched as a web server's working folder was.
+    EXPECT_EQ(RunScript(k), "beside loaded\nodd loaded\nodd loaded\nstart\n");
+    EXPECT_EQ(w->StringGrid1->Cells(0, 0), "");
+    EXPECT_TRUE(ErrorCodes().empty());
+    w->ScriptModified = false;
+}
+
 TEST_F(CodeGeneratorsTest, NewProcedureAtTheCaretsColumn) {
     using L = std::vector<std::string>;
     struct Case {

@@ -6,10 +6,18 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "edit/DatabaseTools.h"
+#include "platform/win/Process.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -18,6 +26,19 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Removes a variable from the environment for the scope.
+struct ScopedUnset {
+    std::string name, value;
+    bool had;
+    explicit ScopedUnset(const char* n) : name(n), had(std::getenv(n) != nullptr) {
+        if (had) value = std::getenv(n);
+        unsetenv(n);
+    }
+    ~ScopedUnset() {
+        if (had) setenv(name.c_str(), value.c_str(), 1);
+    }
+};
 
 class DatabaseToolsTest : public vt::AppTest {
 protected:
@@ -28,13 +49,13 @@ protected:
     }
     void TearDown() override {
         // Never leave a server behind, whatever failed.
-        const int pid = ServerPid();
-        if (pid > 0) kill(pid, SIGKILL);
+        for (unsigned long pid : ProcessesOfFolder()) kill(static_cast<pid_t>(pid), SIGKILL);
         vt::AppTest::TearDown();
     }
     std::string Folder() const { return Root() + "/.local/share/vostrane/mysql"; }
     int ServerPid() const { return std::atoi(vt::ReadFile(Folder() + "/mysqld.pid").c_str()); }
-    static bool Alive(int pid) { return pid > 0 && kill(pid, 0) == 0; }
+    // (A process that has ended but was not yet collected has no arguments.)
+    static bool Alive(int pid) { return pid > 0 && !Platform::ProcessArguments(static_cast<unsigned long>(pid)).empty(); }
     // Safety limits only, never a measure.
     template <class Pred>
     bool WaitFor(Pred pred, std::chrono::seconds limit = 60s) {
@@ -46,6 +67,28 @@ protected:
         }
         return true;
     }
+    // The processes that run with the private folder in their arguments.
+    std::vector<unsigned long> ProcessesOfFolder() const {
+        std::vector<unsigned long> found;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const unsigned long pid = std::stoul(name);
+            for (const std::string& a : Platform::ProcessArguments(pid))
+                if (a.find(Folder()) != std::string::npos) {
+                    found.push_back(pid);
+                    break;
+                }
+        }
+        return found;
+    }
+    // Starts the server as an earlier session did, outside the program.
+    void StartServerOutside() {
+        ASSERT_EQ(vt::Run("setsid " + DefaultMySqlStartCommand() + " >/dev/null 2>&1 </dev/null &"), 0);
+        ASSERT_TRUE(WaitFor([&] { return Alive(ServerPid()) && FileExists(Folder() + "/mysqld.sock"); }))
+            << vt::ReadFile(Folder() + "/mysqld.err");
+    }
     std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> r;
         size_t start = 0;
@@ -56,6 +99,8 @@ protected:
 };
 
 TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExit) {
+    // The login's name is not needed: the account is the user's own, whatever $USER says.
+    const ScopedUnset user("USER"), logname("LOGNAME");
     // An earlier first start was cut short: it left a half-made folder, and
     // a data folder without the server's own tables.
     ASSERT_TRUE(ForceDirectories(Folder() + "/data.new/mysql"));
@@ -63,9 +108,14 @@ TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExi
     ASSERT_TRUE(ForceDirectories(Folder() + "/data"));
     vt::WriteFile(Folder() + "/data/notes.txt", "kept");
 
+    // The first start sets up the data folder while the program goes on; a
+    // second click meanwhile starts nothing.
     MF_Start->StartMySQLServer1->Click();
+    EXPECT_FALSE(MF_Start->MySqlStarted);
+    MF_Start->StartMySQLServer1->Click();
+    EXPECT_EQ(BoxTexts().back(), "Process is active.");
+    ASSERT_TRUE(WaitFor([] { return MF_Start->MySqlStarted; }, 180s)) << ErrorCodes().size() << " error boxes";
     ASSERT_TRUE(ErrorCodes().empty());
-    ASSERT_TRUE(MF_Start->MySqlStarted);
     // Initialised on this first start, in a folder of the user's own; the
     // old data folder is set aside whole, the half-made one is gone.
     struct stat st {};
@@ -113,6 +163,98 @@ TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExi
     // Exit stops the server this run started.
     StopApp();
     EXPECT_TRUE(WaitFor([&] { return !Alive(second); }));
+}
+
+TEST_F(DatabaseToolsTest, ExitWhileTheServerStartsLeavesNoServerBehind) {
+    struct Case {
+        const char* when;
+        bool waitForLaunch;   // the set-up has ended and the server process runs
+    } cases[] = {{"while the data folder is set up", false}, {"while the server starts", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        MF_Start->StartMySQLServer1->Click();
+        // Without letting events run: the set-up's end cannot be taken in meanwhile.
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (ProcessesOfFolder().empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_FALSE(ProcessesOfFolder().empty());
+        if (c.waitForLaunch) ASSERT_TRUE(WaitFor([] { return MF_Start->MySqlStarted; }, 180s));
+        StopApp();
+        // Exit cancelled the start or stopped the server: nothing of it is left,
+        // neither a process nor a half-made data folder.
+        EXPECT_TRUE(WaitFor([&] { return ProcessesOfFolder().empty(); }));
+        EXPECT_FALSE(DirectoryExists(Folder() + "/data.new"));
+        EXPECT_TRUE(ErrorCodes().empty());
+        StartApp();
+        MF_Start->PerlExe = "/usr/bin/perl";
+    }
+    // The next session starts the server as if nothing had happened.
+    MF_Start->StartMySQLServer1->Click();
+    ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.sock") && Alive(ServerPid()); }, 180s))
+        << vt::ReadFile(Folder() + "/mysqld.err");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DatabaseToolsTest, AServerThatCannotStartSaysWhy) {
+    // Another program listens on the server's socket.
+    ASSERT_TRUE(ForceDirectories(Folder()));
+    chmod(Folder().c_str(), 0700);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Folder() + "/mysqld.sock";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 5), 0);
+
+    MF_Start->StartMySQLServer1->Click();
+    const bool told = WaitFor([&] { return !BoxTexts().empty(); }, 180s);
+    close(listener);
+    ASSERT_TRUE(told) << boxes.size() << " other requests";
+    const std::string text = BoxTexts().back();
+    EXPECT_EQ(text.rfind("The MySQL server stopped (exit code 1).\r\n\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("[ERROR] Another process is already listening on the socket file"), std::string::npos) << text;
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DatabaseToolsTest, AServerLeftByAnEarlierSessionIsTakenOverAndStopSaysWhenNoneRuns) {
+    // Nothing runs: Stop says so and launches nothing.
+    MF_Start->StopMySQLServer1->Click();
+    EXPECT_EQ(BoxTexts().back(), "No MySQL server is running.");
+    EXPECT_FALSE(MF_Start->MySqlStopLaunched);
+
+    // The data folder is set up by a first start.
+    MF_Start->StartMySQLServer1->Click();
+    ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.sock") && Alive(ServerPid()); }, 180s));
+    MF_Start->StopMySQLServer1->Click();
+    ASSERT_TRUE(WaitFor([&] { return ProcessesOfFolder().empty(); }));
+    StopApp();
+
+    // A server left running: Start takes it over, Exit stops it.
+    StartServerOutside();
+    const int left = ServerPid();
+    StartApp();
+    MF_Start->StartMySQLServer1->Click();
+    EXPECT_EQ(BoxTexts().back(), "A MySQL server left running by an earlier session was found (process " +
+                                     std::to_string(left) + ").\r\nIt is used as it is, and stopped at exit.");
+    MF_Start->StartMySQLServer1->Click();
+    EXPECT_EQ(BoxTexts().back(), "Process is active.");
+    EXPECT_EQ(ServerPid(), left);
+    StopApp();
+    EXPECT_TRUE(WaitFor([&] { return !Alive(left); }));
+
+    // Left again: Stop stops it, and then says that none runs.
+    StartServerOutside();
+    const int again = ServerPid();
+    StartApp();
+    MF_Start->StopMySQLServer1->Click();
+    EXPECT_TRUE(MF_Start->MySqlStopLaunched);
+    EXPECT_TRUE(WaitFor([&] { return !Alive(again); }));
+    boxes.clear();
+    MF_Start->StopMySQLServer1->Click();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"No MySQL server is running."});
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 TEST_F(DatabaseToolsTest, CommandsThatCannotRunShowTheirCodes) {

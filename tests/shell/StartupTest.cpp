@@ -2,6 +2,7 @@
 // scratch folder, the file types, the single instance and the hand-over.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,8 +80,9 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
               "/usr/sbin/mariadbd --no-defaults --datadir=" + server + "/data --socket=" + server +
                   "/mysqld.sock --tmpdir=" + server + "/tmp --skip-networking --pid-file=" + server + "/mysqld.pid --log-error=" + server +
                   "/mysqld.err" + (getuid() == 0 ? " --user=root" : ""));
-    EXPECT_EQ(Stored("\\Database", "Stop"),
-              "/usr/bin/mariadb-admin --no-defaults --socket=" + server + "/mysqld.sock shutdown");
+    // The account is named by the user database, whatever $USER holds.
+    EXPECT_EQ(Stored("\\Database", "Stop"), "/usr/bin/mariadb-admin --no-defaults --socket=" + server +
+                                                "/mysqld.sock --user=" + getpwuid(geteuid())->pw_name + " shutdown");
     EXPECT_NE(Stored("\\DDMenu", "x"), "<no key>");
     EXPECT_NE(Stored("\\DDMenuTemp", "x"), "<no key>");
 

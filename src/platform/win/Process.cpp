@@ -646,6 +646,37 @@ bool Platform::EndProcessGroup(HANDLE process) {
     return ::kill(-state.pid, SIGKILL) == 0;
 }
 
+bool Platform::AskProcessToEnd(unsigned long processId) {
+    if (processId == 0 || processId > static_cast<unsigned long>(INT_MAX)) return false;
+    return ::kill(static_cast<pid_t>(processId), SIGTERM) == 0;
+}
+
+std::vector<std::string> Platform::ProcessArguments(unsigned long processId) {
+    std::vector<std::string> args;
+    if (processId == 0 || processId > static_cast<unsigned long>(INT_MAX)) return args;
+    const std::string path = "/proc/" + std::to_string(processId) + "/cmdline";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return args;
+    std::string bytes;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    // The arguments stand one after the other, each ended by a NUL.
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\0', start);
+        if (end == std::string::npos) end = bytes.size();
+        args.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
 std::vector<std::string> Platform::SplitCommandLine(const std::string& line) {
     std::vector<std::string> args;
     const size_t n = line.size();

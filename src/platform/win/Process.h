@@ -155,6 +155,15 @@ void WatchProcessEnd(HANDLE process, std::function<void()> onEnd);
 // signalled.
 bool EndProcessGroup(HANDLE process);
 
+// Asks the process with this id to end (SIGTERM to it alone), as a system
+// shutdown does: a server then shuts down in order. False when no such
+// process of the user runs.
+bool AskProcessToEnd(unsigned long processId);
+
+// The arguments the running process with this id was started with, the
+// program first; empty when no such process runs (or it cannot be read).
+std::vector<std::string> ProcessArguments(unsigned long processId);
+
 // The arguments a command line stands for, by the Windows rules: blanks and
 // tabs separate arguments outside quotation marks; 2n backslashes before a
 // quotation mark give n backslashes and the mark opens or closes a quoted

@@ -9,8 +9,10 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -221,6 +223,16 @@ void Platform::RestrictToOwner(const std::string& path) { chmod(path.c_str(), 06
 unsigned long GetCurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
 bool RunningAsSuperUser() { return geteuid() == 0; }
+
+std::string GetUserNameA() {
+    const uid_t uid = geteuid();
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
+}
 
 bool CreateSingleInstanceMutex(const std::string& name) {
     const std::string dir = RuntimeDirectory();

@@ -74,6 +74,10 @@ unsigned long GetCurrentProcessId();
 // Whether the program runs as the superuser (a server refuses to run as root
 // unless it is told to).
 bool RunningAsSuperUser();
+// The account name of the user the program runs as, from the system's user
+// database (never from $USER, which may be unset or name someone else); the
+// decimal user id when the database has no entry.
+std::string GetUserNameA();
 
 // ---- Single instance ----------------------------------------------------------
 // The named mutex of the single instance: a per-user lock file held until the
