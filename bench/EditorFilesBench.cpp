@@ -11,11 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <Qsci/qscilexerperl.h>
 #include <Qsci/qsciscintilla.h>
 #include "BenchSupport.h"
 #include "platform/editor/DCMemo.h"
+#include "platform/editor/EditorAccessible.h"
 #include "syntax/PerlScheme.h"
 #include "syntax/SyntaxParser.h"
 
@@ -135,8 +137,7 @@ double Settle(QsciScintilla* view) {
 
 // A character typed at the end of the script and taken back with Backspace, in turns.
 template <class E>
-void TypeAtEnd(benchmark::State& state) {
-    E e;
+void TypeKeys(E& e, benchmark::State& state) {
     e.Load();
     Key(e.View(), Qt::Key_End, Qt::ControlModifier);
     Settle(e.View());
@@ -156,6 +157,12 @@ void TypeAtEnd(benchmark::State& state) {
         state.SkipWithError("the keys did not reach the text, or were not reported once each");
 }
 
+template <class E>
+void TypeAtEnd(benchmark::State& state) {
+    E e;
+    TypeKeys(e, state);
+}
+
 // Ctrl+End in a script just opened at its top, once the events that follow
 // the opening are handled (the time these take is "settle ms").
 template <class E>
@@ -173,7 +180,51 @@ void CtrlEndAfterOpen(benchmark::State& state) {
     state.counters["settle ms"] = benchmark::Counter(settle * 1e3, benchmark::Counter::kAvgIterations);
 }
 
+// What the desktop's accessibility bridge asks while a screen reader listens:
+// at each change where the caret is, at each caret move the line there.
+long g_bridgeEvents = 0;
+void ScreenReaderBridge(QAccessibleEvent* e) {
+    ++g_bridgeEvents;
+    QAccessibleInterface* iface = e->accessibleInterface();
+    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+    if (!text) return;
+    int a = 0, b = 0;
+    switch (e->type()) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+        text->cursorPosition();
+        break;
+    case QAccessible::TextCaretMoved:
+        text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &a, &b);
+        break;
+    default:
+        break;
+    }
+}
+
+// TypeAtEnd while a screen reader listens. The headless platform has no
+// bridge: the layer's events go to the stand-in above; the engine's own
+// accessibility support still counts its offsets (its events then stop at
+// the toolkit, so its figure leaves out what a bridge would ask of it).
+template <class E>
+void TypeAtEndWithScreenReader(benchmark::State& state) {
+    EditorAccess::SetBridge(ScreenReaderBridge);
+    QAccessible::setActive(true);
+    g_bridgeEvents = 0;
+    {
+        E e;
+        QAccessible::queryAccessibleInterface(e.View());   // as a reader finds the focused editor
+        TypeKeys(e, state);
+        state.counters["bridge events/key"] =
+            benchmark::Counter(static_cast<double>(g_bridgeEvents), benchmark::Counter::kAvgIterations);
+    }
+    QAccessible::setActive(false);
+    EditorAccess::SetBridge(nullptr);
+}
+
 BENCHMARK_TEMPLATE(TypeAtEnd, Script)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK_TEMPLATE(TypeAtEndWithScreenReader, Script)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK_TEMPLATE(TypeAtEndWithScreenReader, Engine)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_TEMPLATE(TypeAtEnd, Engine)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK_TEMPLATE(CtrlEndAfterOpen, Script)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_TEMPLATE(CtrlEndAfterOpen, Engine)->Unit(benchmark::kMillisecond)->Iterations(10);

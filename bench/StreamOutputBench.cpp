@@ -8,6 +8,9 @@
 // error file; the program's reading of that end is the moment the slot has
 // returned to idle with all output in the pane.
 //
+// A third part runs the 50 MB script twice in one window and compares how long
+// each click of Run/Continue holds the window.
+//
 // Figures, each printed with its bound and the ratio figure / bound:
 //   longest stall  the largest lateness of the probe while the script runs and
 //                  its output is read (bound 100 ms);
@@ -191,6 +194,57 @@ std::string SteadyScript(int mbPerSecond, int seconds) {
            "printf STDERR \"END %.6f\\n\", time;\n";
 }
 
+// Run/Continue twice in one window: first with an empty pane, then again
+// with the pane full of the first run's output and its 50 MB output file.
+// Each figure is how long the click holds the window: from the click until
+// the event loop serves the next event (the handler's own work and whatever
+// it left for right after).
+struct Rerun {
+    double firstMs = 0, againMs = 0;
+};
+
+double ClickRunAndWait(int k) {
+    QElapsedTimer clock;
+    clock.start();
+    MF_Start->ToolButton17Click(nullptr);
+    bool served = false;
+    QTimer::singleShot(0, [&served] { served = true; });
+    while (!served) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    QElapsedTimer wait;
+    wait.start();
+    while ((OutputCaptureActive[k] || RunState[k] != rsIdle) && wait.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ms;
+}
+
+Rerun RunTwice(const std::string& body) {
+    Rerun r;
+    if (!MF_Start->NewScriptWindow("again.pl", "#!/usr/bin/perl\n" + body)) return r;
+    const int k = MF_Start->CurrentSlot();
+    TMF_CodSlot* W = ScriptWindow(k);
+    W->SetBounds(W->Left(), W->Top(), 900, 700);
+    QApplication::processEvents();
+    r.firstMs = ClickRunAndWait(k);
+    r.againMs = ClickRunAndWait(k);
+    W->Close();
+    QApplication::processEvents();
+    return r;
+}
+
+void ReportRerun(const std::vector<Rerun>& runs) {
+    std::vector<double> first, again;
+    for (const Rerun& r : runs) {
+        first.push_back(r.firstMs);
+        again.push_back(r.againMs);
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(again.begin(), again.end());
+    const double f = first[first.size() / 2], a = again[again.size() / 2];
+    std::printf("%-22s first run %6.1f ms, run again %6.1f ms  (medians of %zu; ratio again / first %.2f)\n",
+                "F9 holds the window", f, a, runs.size(), f > 0 ? a / f : 0.0);
+}
+
 void Report(const char* name, const std::vector<Result>& runs) {
     double stall = 0, end = 0;
     bool complete = true, seen = true;
@@ -247,11 +301,14 @@ int main(int argc, char** argv) {
     steady.push_back(RunScript("steady.pl", SteadyScript(4, seconds)));
     std::vector<Result> warnings;
     for (int i = 0; i < runs; ++i) warnings.push_back(RunScript("warnings.pl", WarningsScript(50)));
+    std::vector<Rerun> reruns;
+    for (int i = 0; i < runs; ++i) reruns.push_back(RunTwice(FullSpeedScript(50)));
 
     std::printf("Script output streamed into a shown window (real perl, Timer2 at 1 s, probe every 5 ms)\n");
     Report("50 MB at full speed", full);
     Report("4 MB/s steady", steady);
     Report("50 MB of warnings", warnings);
+    ReportRerun(reruns);
     if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
 
     if (MF_Start) MF_Start->Close();

@@ -74,7 +74,7 @@ int TMF_Start::StartDebugProcess(int k) {
     ResetOutputFiles(k);
 
     // 6. The temporary copy.
-    copy.SaveToFile(TempCopyPath(k));
+    copy.SaveToScratchFile(TempCopyPath(k));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
     if (DebuggerKind != "1") SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[k]);
@@ -127,7 +127,7 @@ bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
     }
     TStringList blank;
     blank.Add(" ");
-    blank.SaveToFile(PagerFilePath(k));
+    blank.SaveToScratchFile(PagerFilePath(k));
     SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
     switch (bar->StartDebugProcess(k)) {
     case 1: bar->ShowErrorBox(codes.noPipe); return false;

@@ -60,7 +60,9 @@ bool TMF_Start::CloseProcessHandles(int k) {
         *h = nullptr;
     }
     entry = PROCESS_INFORMATION{};
-    Sleep(100);
+    // No pause follows: a closed descriptor is gone at once here, and the
+    // files the next start replaces are replaced whole (renamed into place),
+    // whoever still holds the old ones.
     return true;
 }
 

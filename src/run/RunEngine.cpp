@@ -130,8 +130,8 @@ void TMF_Start::ResetOutputFiles(int k) {
     W->SynEdit4->SetText(" ");
     TStringList blank;
     blank.SetText(W->SynEdit4->Text());
-    blank.SaveToFile(OutputFilePath(k));
-    blank.SaveToFile(ErrorFilePath(k));
+    blank.SaveToScratchFile(OutputFilePath(k));
+    blank.SaveToScratchFile(ErrorFilePath(k));
     ResetReadBack(k);
 }
 
@@ -157,7 +157,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     ResetOutputFiles(k);
 
     // 7. The temporary copy.
-    copy.SaveToFile(copyPath);
+    copy.SaveToScratchFile(copyPath);
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
     if (!CreatePipe(&StdinReadPipe[k], &StdinWritePipe[k], &PipeSecurity, 0)) {
@@ -214,7 +214,7 @@ void TMF_Start::StartAtBreakpoints(int k) {
     }
     TStringList blank;
     blank.Add(" ");
-    blank.SaveToFile(PagerFilePath(k));
+    blank.SaveToScratchFile(PagerFilePath(k));
     // The debugger appends its answers to the pager file (run/DebugConsole.h).
     SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
     switch (StartDebugProcess(k)) {

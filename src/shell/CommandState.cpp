@@ -90,6 +90,7 @@ void TMF_Start::UpdateSelectionCommands(bool hasSelection) {
 
 void TMF_Start::DisableTextCommands() {
     UpdateSelectionCommands(false);
+    PasteSlot = kNoSlot;
     Paste1->SetEnabled(false);
     ToolButton10->SetEnabled(false);
     SetItems({Bookmark1, ToggleBookmark1, GotoBookmark1, ClearAllBookmark1}, false);
@@ -106,6 +107,16 @@ void TMF_Start::DisableTextCommands() {
 void TMF_Start::UpdateClipboardCommands(int slot) {
     if (!ValidSlot(slot)) return;
     UpdateSelectionCommands(SlotHasSelection(slot));
+    // As the clipboard last announced: asking its owner here would hold every
+    // caret move for as long as that program takes to answer.
+    PasteSlot = slot;
+    const bool text = Clipboard()->HasFormat(CF_TEXT);
+    Paste1->SetEnabled(text);
+    ToolButton10->SetEnabled(text);
+}
+
+void TMF_Start::ClipboardChanged() {
+    if (!ValidSlot(PasteSlot) || !ScriptSlotInUse[PasteSlot]) return;
     const bool text = Clipboard()->HasFormat(CF_TEXT);
     Paste1->SetEnabled(text);
     ToolButton10->SetEnabled(text);

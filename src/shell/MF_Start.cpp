@@ -2,6 +2,7 @@
 
 #include "cgi/MF_EnvVar.h"
 #include "edit/DatabaseTools.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "sidewin/MF_Sub.h"
@@ -70,9 +71,11 @@ TMF_Start::TMF_Start(TComponent* owner) : TForm(owner) {
     BindRunCommands();   // Run/Continue, Syntax Check, Stop, the Run list, -w, Timer1, Timer2 (run/RunEngine.cpp)
     BindDebuggerCommands();   // the debugger's buttons and items (run/DebugCommands.cpp)
     BindSideWindowCommands();   // View > "Additional Window" (sidewin/MF_Sub.cpp)
+    Clipboard()->OnChange = [this] { ClipboardChanged(); };
 }
 
 TMF_Start::~TMF_Start() {
+    Clipboard()->OnChange = nullptr;
     for (auto*& l : ErrorLines) { delete l; l = nullptr; }
     if (MF_Start == this) MF_Start = nullptr;
 }

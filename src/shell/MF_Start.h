@@ -173,6 +173,13 @@ public:
     void UpdateSelectionCommands(bool hasSelection);
     void DisableTextCommands();
     void UpdateClipboardCommands(int slot);
+    // The clipboard announced new contents: "Paste" follows them while it
+    // follows the clipboard, i.e. from UpdateClipboardCommands for an open
+    // slot until DisableTextCommands.
+    void ClipboardChanged();
+    // The slot "Paste" was last set for, or kNoSlot once the text commands
+    // were turned off.
+    int PasteSlot = 10;
     void UpdateBookmarkCommands(int slot);
     bool UpdateBookmarkItem(int index, int slot);
     void EnableSearchCommands();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
@@ -332,6 +333,28 @@ TEST_F(RunEngineTest, LargeOutputArrivesWholeAndTheEndIsReadAtOnce) {
     Finish(k);
     EXPECT_EQ(Output(k), "<b>short</b>\n");
     EXPECT_TRUE(pane->Colouring());
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Running again once a run with a long output has ended: nothing holds the
+// window for a fixed time, the pane starts again from one blank, and the new
+// run's output replaces the old.
+TEST_F(RunEngineTest, RunningAgainAfterALongOutputPausesNothing) {
+    const int k = Open("again.pl",
+                       "my $line = ('x' x 79) . \"\\n\";\n"
+                       "print $line x 20000; print STDERR $line x 100;\n");
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    for (int i = 0; i < 3000 && RunState[k] != rsIdle; ++i) Pump(10);   // the output arrives in steps
+    ASSERT_EQ(Output(k).size(), 80u * 20000);
+
+    Platform::ResetSleptMilliseconds();
+    Window(k)->MemoSource1->SetText("#!/usr/bin/perl\nprint \"second\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    EXPECT_EQ(Platform::SleptMilliseconds(), 0u);
+    EXPECT_EQ(Output(k), " ");
+    Finish(k);
+    EXPECT_EQ(Output(k), "second\n");
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

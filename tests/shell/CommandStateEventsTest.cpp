@@ -95,6 +95,28 @@ TEST_F(CommandStateEventsTest, SelectionAndClipboard) {
     EXPECT_FALSE(MF_Start->Undo1->Enabled());
 }
 
+TEST_F(CommandStateEventsTest, PasteFollowsTheClipboardOnlyWhileTheEditorHasTheFocus) {
+    StartApp();
+    TMF_CodSlot* w = NewWindow();
+    ASSERT_TRUE(w);
+    Focus(w);
+    // New contents are announced: "Paste" follows with no caret move.
+    Clipboard()->SetAsText("pasted");
+    EXPECT_TRUE(MF_Start->Paste1->Enabled());
+    EXPECT_TRUE(MF_Start->ToolButton10->Enabled());
+    Clipboard()->Clear();
+    EXPECT_FALSE(MF_Start->Paste1->Enabled());
+    EXPECT_FALSE(MF_Start->ToolButton10->Enabled());
+    // Once the editor has lost the focus, new text leaves "Paste" off.
+    Leave(w);
+    Clipboard()->SetAsText("later");
+    EXPECT_FALSE(MF_Start->Paste1->Enabled());
+    EXPECT_FALSE(MF_Start->ToolButton10->Enabled());
+    // Back in the editor, "Paste" is on at once.
+    Focus(w);
+    EXPECT_TRUE(MF_Start->Paste1->Enabled());
+}
+
 TEST_F(CommandStateEventsTest, BookmarksFollowTheFocusedWindow) {
     StartApp();
     TMF_CodSlot* a = NewWindow();

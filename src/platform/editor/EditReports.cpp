@@ -1,12 +1,13 @@
 #include "platform/editor/EditReports.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
 #include <vector>
+
+#include "platform/editor/EditorAccessible.h"
 
 namespace EditReports {
 
@@ -25,10 +26,22 @@ constexpr unsigned long kWithoutTextReports =
     Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_CHANGEINDICATOR | Sci::SC_MOD_CHANGELINESTATE | Sci::SC_MOD_CHANGEMARGIN |
     Sci::SC_MOD_CHANGEANNOTATION | Sci::SC_MOD_CONTAINER | Sci::SC_MOD_LEXERSTATE | Sci::SC_MOD_CHANGETABSTOPS;
 
+// One insertion or deletion as an accessibility client is told of it: where,
+// in characters, and the text. An insertion's text is read once it is made.
+struct TextReport {
+    bool Insert = false;
+    bool Open = false;   // an insertion whose text is still to be read
+    int Offset = 0;
+    long Position = 0, Length = 0;
+    QString Text;
+};
+
 struct Watched {
     TEditorView* View;
     bool Pending = false;
     long LinesBefore = 0;
+    std::vector<TextReport> Reports;   // while a client listens
+    int Caret = -1, SelectionStart = -1, SelectionEnd = -1;   // as last told
 };
 
 std::vector<Watched>& Views()
@@ -39,51 +52,70 @@ std::vector<Watched>& Views()
 
 // Whether an accessibility client is active, as the toolkit last told.
 bool g_clientActive = false;
-bool ReportsOn() { return g_clientActive; }
 
-void ApplyMask(TEditorView* view)
+std::vector<Watched>::iterator Find(const TEditorView* view)
 {
-    view->SendScintilla(Sci::SCI_SETMODEVENTMASK, ReportsOn() ? static_cast<unsigned long>(Sci::SC_MODEVENTMASKALL) : kWithoutTextReports);
+    return std::find_if(Views().begin(), Views().end(), [view](const Watched& w) { return w.View == view; });
 }
 
-// The toolkit makes a view's accessibility interface as soon as the view is
-// shown, client or not, and the editor's own interface then turns the caret
-// position into a character offset at every repaint that moved something,
-// counting from the top. While no client is active the views get a plain
-// widget's interface instead (this factory, installed after the editor's, is
-// asked first).
-QAccessibleInterface* PlainWhileInactive(const QString&, QObject* object)
+// The editor's own accessibility interface and its reports of changes turn
+// every byte position into a character offset by counting from the top of
+// the text; the views are made with interfaces and reports of the layer's own
+// (EditorAccessible.h) instead. The factory, installed after the editor's,
+// is asked first.
+QAccessibleInterface* LayerInterface(const QString&, QObject* object)
 {
-    if (g_clientActive)
-        return nullptr;
     // Compared by address: the toolkit also asks about objects being built or torn down.
     const auto it = std::find_if(Views().begin(), Views().end(),
                                  [object](const Watched& w) { return static_cast<QObject*>(w.View) == object; });
-    return it == Views().end() ? nullptr : new QAccessibleWidget(it->View, QAccessible::EditableText);
+    return it == Views().end() ? nullptr : EditorAccess::NewInterface(it->View);
 }
 
-// When a client comes or goes: the engine's reports switch on or off, and
-// the interfaces made so far are dropped, so that the next one asked for is
-// the editor's own or the plain one.
+// When a client comes or goes: what is due is told first; without a client
+// the engine need not keep its index of line starts in characters.
 struct Observer : QAccessible::ActivationObserver {
     void accessibilityActiveChanged(bool active) override
     {
         Flush();
         g_clientActive = active;
-        for (const Watched& w : Views()) {
-            ApplyMask(w.View);
-            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w.View))
-                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+        for (Watched& w : Views()) {
+            w.Reports.clear();
+            w.Caret = w.SelectionStart = w.SelectionEnd = -1;
+            if (!active)
+                EditorAccess::ReleaseCharacterIndex(w.View);
         }
     }
 };
 
-void BeforeChange(TEditorView* view)
+// The insertion reported last has been made by the time anything else happens.
+void CloseInsert(Watched& w)
 {
-    if (ReportsOn())
-        return;   // the engine reports the change itself
-    auto it = std::find_if(Views().begin(), Views().end(), [view](const Watched& w) { return w.View == view; });
-    if (it == Views().end() || it->Pending)
+    if (!w.Reports.empty() && w.Reports.back().Open) {
+        TextReport& r = w.Reports.back();
+        r.Text = EditorAccess::TextOf(w.View, r.Position, r.Position + r.Length);
+        r.Open = false;
+    }
+}
+
+void BeforeChange(TEditorView* view, int type, long position, long length)
+{
+    auto it = Find(view);
+    if (it == Views().end())
+        return;
+    if (g_clientActive) {
+        // The offset of the change's place is the same before and after it.
+        CloseInsert(*it);
+        TextReport r;
+        r.Insert = (type & Sci::SC_MOD_BEFOREINSERT) != 0;
+        r.Open = r.Insert;
+        r.Offset = EditorAccess::OffsetOf(view, position);
+        r.Position = position;
+        r.Length = length;
+        if (!r.Insert)
+            r.Text = EditorAccess::TextOf(view, position, position + length);
+        it->Reports.push_back(std::move(r));
+    }
+    if (it->Pending)
         return;
     it->Pending = true;
     it->LinesBefore = view->SendScintilla(Sci::SCI_GETLINECOUNT);
@@ -92,6 +124,49 @@ void BeforeChange(TEditorView* view)
         // Whatever made the change outside an event of the view or an engine
         // call of the layer is announced when control returns to the event loop.
         QTimer::singleShot(0, [] { Flush(); });
+    }
+}
+
+// The caret and the selection as the client is told of them, after a repaint
+// that may have moved them.
+void CaretMoved(TEditorView* view)
+{
+    auto it = Find(view);
+    if (!g_clientActive || it == Views().end())
+        return;
+    const int caret = EditorAccess::OffsetOf(view, view->SendScintilla(Sci::SCI_GETCURRENTPOS));
+    const long a = view->SendScintilla(Sci::SCI_GETSELECTIONSTART), b = view->SendScintilla(Sci::SCI_GETSELECTIONEND);
+    const int start = a == b ? -1 : EditorAccess::OffsetOf(view, a);
+    const int end = a == b ? -1 : EditorAccess::OffsetOf(view, b);
+    if (start != it->SelectionStart || end != it->SelectionEnd) {
+        it->SelectionStart = start;
+        it->SelectionEnd = end;
+        if (start >= 0) {
+            QAccessibleTextSelectionEvent ev(view, start, end);
+            ev.setCursorPosition(caret);
+            EditorAccess::Tell(&ev);
+        }
+    }
+    if (caret != it->Caret) {
+        it->Caret = caret;
+        QAccessibleTextCursorEvent ev(view, caret);
+        EditorAccess::Tell(&ev);
+    }
+}
+
+// What the client is told of the changes of a view, in the order they were made.
+void TellClient(TEditorView* view, std::vector<TextReport> reports)
+{
+    for (const TextReport& r : reports) {
+        if (Find(view) == Views().end())
+            return;   // the view went while the client was told
+        if (r.Insert) {
+            QAccessibleTextInsertEvent ev(view, r.Offset, r.Text);
+            EditorAccess::Tell(&ev);
+        } else {
+            QAccessibleTextRemoveEvent ev(view, r.Offset, r.Text);
+            EditorAccess::Tell(&ev);
+        }
     }
 }
 
@@ -111,10 +186,18 @@ void Flush()
                 w.LinesBefore = lines - w.LinesBefore;   // now: lines added
             }
         for (TEditorView* view : due) {
-            auto it = std::find_if(Views().begin(), Views().end(), [view](const Watched& w) { return w.View == view; });
+            auto it = Find(view);
             if (it == Views().end())
                 continue;
             const bool linesMoved = it->LinesBefore != 0;
+            if (!it->Reports.empty()) {
+                CloseInsert(*it);
+                std::vector<TextReport> reports;
+                reports.swap(it->Reports);
+                TellClient(view, std::move(reports));
+                if (Find(view) == Views().end())
+                    continue;
+            }
             emit view->textChanged();
             if (linesMoved && std::any_of(Views().begin(), Views().end(), [view](const Watched& w) { return w.View == view; }))
                 emit view->linesChanged();
@@ -129,22 +212,23 @@ TEditorView::TEditorView(QWidget* parent) : QsciScintilla(parent)
     using namespace EditReports;
     static Observer* observer = [] {
         g_clientActive = QAccessible::isActive();
-        QAccessible::installFactory(PlainWhileInactive);
+        QAccessible::installFactory(LayerInterface);
         auto* o = new Observer;
         QAccessible::installActivationObserver(o);
         return o;
     }();
     (void)observer;
-    Views().push_back({this});
-    ApplyMask(this);
+    Views().push_back(Watched{this, false, 0, {}, -1, -1, -1});
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, kWithoutTextReports);
     // The text below the visible lines is coloured while the program waits
     // for input, so that a jump to the end of a long script finds it coloured.
     SendScintilla(Sci::SCI_SETIDLESTYLING, static_cast<unsigned long>(Sci::SC_IDLESTYLING_ALL));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char*, int, int, int, int, int, int, int) {
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 if (type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE))
-                    BeforeChange(this);
+                    BeforeChange(this, type, position, length);
             });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { CaretMoved(this); });
 }
 
 TEditorView::~TEditorView()

@@ -4,13 +4,15 @@
 // toolkit's accessibility support, which turns the byte position into a
 // character offset by counting the characters from the top of the document:
 // in a 10 MB script that is tens of milliseconds for every key, once per view
-// that receives the report. While no accessibility client is active the views
-// made here are therefore not sent those reports. They are told before each
-// change (a report the accessibility support ignores), and once the change is
-// made, as soon as the event or the layer's engine call that made it returns,
-// the view emits its textChanged (and, when the line count moved,
-// linesChanged) signal as the engine's report would have. While a client is
-// active the engine reports everything as usual.
+// that receives the report. The views made here are therefore never sent
+// those reports. They are told before each change (a report the
+// accessibility support ignores), and once the change is made, as soon as
+// the event or the layer's engine call that made it returns, the view emits
+// its textChanged (and, when the line count moved, linesChanged) signal as
+// the engine's report would have. While an accessibility client is active,
+// the layer tells it of each change, of the caret and of the selection
+// itself, with offsets taken from the engine's index of line starts
+// (EditorAccessible.h).
 #pragma once
 
 #include <Qsci/qsciscintilla.h>

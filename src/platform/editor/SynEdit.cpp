@@ -67,8 +67,12 @@ void TSynEdit::SetText(const std::string& text) {
     auto* v = static_cast<QsciScintilla*>(Handle());
     const bool ro = readOnly_;
     v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
+    // A replaced text is no step to undo: the old one (megabytes of output)
+    // is not copied into the undo list only to be dropped.
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
     v->SendScintilla(Sci::SCI_CLEARALL);
     v->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     v->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     v->SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(ro));
     EditReports::FlushPending();

@@ -53,3 +53,4 @@ void TStringList::SetText(const std::string& text) {
 void TStringList::LoadFromFile(const std::string& path) { SetText(LoadFileBytes(path)); }
 
 void TStringList::SaveToFile(const std::string& path) const { SaveFileBytes(path, Text()); }
+void TStringList::SaveToScratchFile(const std::string& path) const { SaveScratchFileBytes(path, Text()); }

@@ -20,6 +20,7 @@ public:
     void SetText(const std::string& text);
     void LoadFromFile(const std::string& path);  // throws EFOpenError
     void SaveToFile(const std::string& path) const;
+    void SaveToScratchFile(const std::string& path) const;   // SaveScratchFileBytes
     void Assign(const TStringList& other) { items_ = other.items_; }
     const std::vector<std::string>& Lines() const { return items_; }
     std::vector<std::string>& Lines() { return items_; }

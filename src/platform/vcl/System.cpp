@@ -327,10 +327,13 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-void SaveFileBytes(const std::string& path, const std::string& bytes) {
-    // Written to a temporary file in the same folder, flushed to the disk and
-    // renamed over the target: a failure at any point (no space, the program
-    // killed) leaves the old file as it was.
+namespace {
+
+// Written to a temporary file in the same folder and renamed over the target:
+// a failure at any point (no space, the program killed) leaves the old file as
+// it was. A durable file is flushed to the disk before the rename, and the
+// rename after it.
+void WriteWholeFile(const std::string& path, const std::string& bytes, bool durable) {
     const std::string target = WriteTarget(path);
     const std::string dir = ExtractFileDir(target);
     std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + ".XXXXXX";
@@ -357,7 +360,7 @@ void SaveFileBytes(const std::string& path, const std::string& bytes) {
         if (w == 0) fail(ENOSPC);
         done += static_cast<size_t>(w);
     }
-    if (fsync(fd) != 0) fail(errno);
+    if (durable && fsync(fd) != 0) fail(errno);
     if (close(fd) != 0) {
         int e = errno;
         unlink(tmpl.c_str());
@@ -368,6 +371,7 @@ void SaveFileBytes(const std::string& path, const std::string& bytes) {
         unlink(tmpl.c_str());
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
     }
+    if (!durable) return;
     // The rename itself reaches the disk with the folder.
     int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -375,4 +379,10 @@ void SaveFileBytes(const std::string& path, const std::string& bytes) {
         close(dfd);
     }
 }
+
+}  // namespace
+
+void SaveFileBytes(const std::string& path, const std::string& bytes) { WriteWholeFile(path, bytes, true); }
+
+void SaveScratchFileBytes(const std::string& path, const std::string& bytes) { WriteWholeFile(path, bytes, false); }
 

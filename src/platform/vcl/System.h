@@ -96,3 +96,6 @@ bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device o
 constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
+// The same for a scratch file, which the next run makes again: replaced whole
+// in the same way, but not waited for until it is on the disk.
+void SaveScratchFileBytes(const std::string& path, const std::string& bytes);
