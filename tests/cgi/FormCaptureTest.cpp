@@ -21,6 +21,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "shell/SlotState.h"
+#include "cgi/CgiEcho.h"
 #include "support/Fixture.h"
 #include "support/Pages.h"
 
@@ -28,24 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Prints what a CGI script receives; the body as hexadecimal so that every
-// byte can be compared.
-const char kEchoScript[] =
-    "#!/usr/bin/perl\n"
-    "binmode STDIN; my $body = ''; read(STDIN, $body, $ENV{CONTENT_LENGTH} || 0);\n"
-    "print \"Content-Type: text/html\\n\\n\";\n"
-    "print \"METHOD=$ENV{REQUEST_METHOD}\\nTYPE=$ENV{CONTENT_TYPE}\\nLENGTH=$ENV{CONTENT_LENGTH}\\n\";\n"
-    "print \"QUERY=$ENV{QUERY_STRING}\\nBODY=\", unpack('H*', $body), \"\\n\";\n";
+using vt::Hex;
+using vt::kEchoScript;
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 class FormCaptureTest : public vt::AppTest {
 protected:

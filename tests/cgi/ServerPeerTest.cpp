@@ -14,30 +14,17 @@
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
+#include "cgi/CgiEcho.h"
 #include "support/Fixture.h"
 #include "support/Pages.h"
 
 namespace {
 
+using vt::Hex;
+using vt::kEchoScript;
+
 namespace fs = std::filesystem;
 
-const char* const kEchoScript =
-    "#!/usr/bin/perl\n"
-    "binmode STDIN; binmode STDOUT;\n"
-    "my $body = ''; read(STDIN, $body, $ENV{CONTENT_LENGTH} || 0);\n"
-    "print \"Content-Type: text/plain\\r\\n\\r\\n\";\n"
-    "print \"METHOD=$ENV{REQUEST_METHOD}\\nQUERY=$ENV{QUERY_STRING}\\nTYPE=$ENV{CONTENT_TYPE}\\n\";\n"
-    "print \"LENGTH=$ENV{CONTENT_LENGTH}\\nBODY=\", unpack('H*', $body), \"\\n\";\n";
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // The echo's fields, with a multipart boundary (random in every submission)
 // replaced by a fixed word, and the length of a request without a body left

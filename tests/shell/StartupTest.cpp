@@ -16,6 +16,13 @@
 
 namespace {
 
+// The value scripts get for one of the user's variables ("<unset>" when none).
+std::string UserVariable(const std::string& name) {
+    for (const auto& [n, v] : MF_Start->UserEnvironment)
+        if (n == name) return v;
+    return "<unset>";
+}
+
 std::string Stored(const std::string& key, const std::string& name, HKEY root = HKEY_CURRENT_USER) {
     TRegistry r;
     r.SetRootKey(root);
@@ -102,7 +109,9 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
     EXPECT_EQ(GetEnvironmentVariableA("SERVER_SOFTWARE"), "Vostrane/1.6");
     EXPECT_EQ(GetEnvironmentVariableA("GATEWAY_INTERFACE"), "CGI/Emulation");
     EXPECT_EQ(GetEnvironmentVariableA("DOCUMENT_ROOT"), Scratch());
-    EXPECT_EQ(GetEnvironmentVariableA("REMOTE_ADDR"), "127.0.0.1");
+    // The user's variables are given to the scripts, not set in the program.
+    EXPECT_EQ(UserVariable("REMOTE_ADDR"), "127.0.0.1");
+    EXPECT_EQ(GetEnvironmentVariableA("REMOTE_ADDR"), "");
 
     // The scratch folder is private; the data folders stand beside the executable.
     struct stat st;
@@ -136,8 +145,8 @@ TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
     EXPECT_EQ(Stored("\\View\\Perl", "Debugger"), "7");
     EXPECT_TRUE(MF_Start->Windows1->Checked());
     EXPECT_EQ(MF_Start->ExecutionFolder, "-");
-    EXPECT_EQ(GetEnvironmentVariableA("REMOTE_HOST"), "");
-    EXPECT_EQ(GetEnvironmentVariableA("MY VAR"), " spaced ");
+    EXPECT_EQ(UserVariable("REMOTE_HOST"), "<unset>");
+    EXPECT_EQ(UserVariable("MY VAR"), " spaced ");
     StopApp();
     EXPECT_EQ(Stored("\\File\\Format", "Out"), "W");
 }
