@@ -204,6 +204,7 @@ struct ProcessState {
     bool ended = false;    // exitCode holds the final code
     bool reaped = false;   // the pid has been released (its group may not be signalled any more)
     DWORD exitCode = STILL_ACTIVE;
+    std::string mark;      // "NAME=VALUE" in the environment of the child and its descendants
     // An ended child that left processes in its group is released only when
     // nothing can ask for it any more: until then its pid, and so the id of
     // the group it led, cannot be given to another process, and the
@@ -245,6 +246,83 @@ bool GroupHasOthers(pid_t leader) {
     }
     closedir(proc);
     return found;
+}
+
+// ---- descendants that left the child's group -------------------------------------------
+//
+// A process the child starts may begin a session of its own (a daemon does)
+// and so leave the group that TerminateProcess ends; once its parent has
+// ended it is not even a descendant any more. What it keeps is its
+// environment: every child gets a variable of its own there, which its
+// descendants inherit, and ending the child ends every process of this user
+// that still carries it.
+
+constexpr char kMarkName[] = "VOSTRANE_RUN_MARK";
+
+std::string NewMark() {
+    static std::atomic<unsigned> counter{0};
+    return std::string(kMarkName) + "=" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// Whether the process's starting environment holds `mark` as a whole entry.
+bool CarriesMark(long pid, const std::string& mark) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string env;
+    char buf[8192];
+    // An environment beyond 4 MB is not searched further.
+    for (ssize_t n; env.size() < (4u << 20) && (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        env.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const std::string entry = mark + '\0';
+    return env.rfind(entry, 0) == 0 || env.find('\0' + entry) != std::string::npos;
+}
+
+// Ends every process of this user, other than the program, whose environment
+// carries `mark`; passes again until none is found, so that one started
+// meanwhile by a process being ended is ended too. True when any was.
+bool EndMarkedProcesses(const std::string& mark) {
+    if (mark.empty()) return false;
+    const pid_t self = ::getpid();
+    const uid_t uid = ::getuid();
+    bool any = false;
+    for (int pass = 0; pass < 20; ++pass) {
+        DIR* proc = opendir("/proc");
+        if (!proc) break;
+        bool found = false;
+        while (dirent* e = readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            if (!end || *end != '\0' || pid <= 0 || pid == self) continue;
+            struct stat st;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/%ld", pid);
+            if (::stat(path, &st) != 0 || st.st_uid != uid) continue;
+            if (CarriesMark(pid, mark) && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) found = true;
+        }
+        closedir(proc);
+        if (!found) break;
+        any = true;
+    }
+    return any;
+}
+
+// The program's environment with the child's mark in place of any it
+// inherited itself.
+std::vector<std::string> MarkedEnvironment(const std::string& mark) {
+    std::vector<std::string> env;
+    const std::string prefix = std::string(kMarkName) + "=";
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+    env.push_back(mark);
+    return env;
 }
 
 // Waits for the child to end without releasing it and records its code,
@@ -338,7 +416,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ChildStart(int reportFd, int terminalFd, const char* folder, const int (&stdFds)[3],
-                             const char* program, char* const* argv) {
+                             const char* program, char* const* argv, char* const* envp) {
     // Default signal handling and an empty mask, whatever the program uses.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -371,7 +449,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
         if (top > 65536) top = 65536;
         for (int fd = 3; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    ::execv(program, argv);
+    ::execve(program, argv, envp);
     ChildFail(reportFd, kStageExec);
 }
 
@@ -481,6 +559,11 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string mark = NewMark();
+    std::vector<std::string> envStore = MarkedEnvironment(mark);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     // Standard handles.
     int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -530,7 +613,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     pid_t pid = ::fork();
     if (pid == 0)
         ChildStart(report[1], terminalFd, folder.empty() ? nullptr : folder.c_str(), stdFds, program.c_str(),
-                   argv.data());
+                   argv.data(), envp.data());
     int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(report[1]);
@@ -561,6 +644,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
 
     auto state = std::make_shared<ProcessState>();
     state->pid = pid;
+    state->mark = mark;
     try {
         std::thread(RunReaper, state).detach();
     } catch (...) {
@@ -619,6 +703,7 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
     }
     state.exitCode = exitCode;
     state.ended = true;
+    EndMarkedProcesses(state.mark);
     return true;
 }
 
@@ -627,10 +712,11 @@ bool Platform::EndProcessGroup(HANDLE process) {
     if (!held) return false;
     ProcessState& state = *held;
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.reaped) return false;
-    // The child led its own group; its pid is not released yet, so the group
+    // The child led its own group; while its pid is not released the group
     // id is still this run's, whether the child itself has ended or not.
-    return ::kill(-state.pid, SIGKILL) == 0;
+    const bool group = !state.reaped && ::kill(-state.pid, SIGKILL) == 0;
+    const bool marked = EndMarkedProcesses(state.mark);
+    return group || marked;
 }
 
 std::vector<std::string> Platform::SplitCommandLine(const std::string& line) {
