@@ -131,6 +131,7 @@ void TMF_Start::ResetOutputFiles(int k) {
     blank.SetText(W->SynEdit4->Text());
     blank.SaveToFile(OutputFilePath(k));
     blank.SaveToFile(ErrorFilePath(k));
+    DeleteFile(WriteFailurePath(k));
     ResetReadBack(k);
 }
 
