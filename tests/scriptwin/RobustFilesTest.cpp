@@ -131,7 +131,8 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
                 EXPECT_EQ(BoxTexts()[0].rfind("Line 1 of " + path + " is ", 0), 0u) << BoxTexts()[0];
                 EXPECT_NE(BoxTexts()[0].find("the editor cannot show it without holding the window."), std::string::npos);
                 for (const auto& b : boxes) {
-                    if (b.text == BoxTexts()[0]) EXPECT_EQ(b.type, mtWarning);
+                    if (b.text != BoxTexts()[0]) continue;
+                    EXPECT_EQ(b.type, mtWarning);
                 }
                 if (!yes) {
                     EXPECT_EQ(OpenCount(), 0);

@@ -32,6 +32,13 @@ void Store(const std::string& key, const std::string& name, const std::string& v
     r.WriteString(name, value);
 }
 
+// The five editor numbers of the working copy and the debugger interval.
+void ExpectNumbers(const std::vector<int>& expected) {
+    const std::vector<int> got = {MF_Start->BlockIndent,    MF_Start->TabStop,    MF_Start->GutterWidth,
+                                  MF_Start->MarginPosition, MF_Start->LeftIndent, MF_Start->DebuggerInterval};
+    EXPECT_EQ(got, expected);
+}
+
 class StartupTest : public vt::AppTest {};
 
 struct Default {
@@ -123,12 +130,7 @@ TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
     Store("\\Perl\\EnvVar", "Opt4V", " spaced ");
     unsetenv("REMOTE_HOST");
     StartApp();
-    EXPECT_EQ(MF_Start->BlockIndent, 2);
-    EXPECT_EQ(MF_Start->TabStop, 8);
-    EXPECT_EQ(MF_Start->GutterWidth, 32);
-    EXPECT_EQ(MF_Start->MarginPosition, 80);
-    EXPECT_EQ(MF_Start->LeftIndent, 4);
-    EXPECT_EQ(MF_Start->DebuggerInterval, 5);
+    ExpectNumbers({2, 8, 32, 80, 4, 5});
     EXPECT_EQ(Stored("\\View\\Editor", "Ed3"), "abc");
     EXPECT_FALSE(MF_Start->EditorOptions[5]);
     EXPECT_FALSE(MF_Start->Linenumber1->Checked());
@@ -159,12 +161,7 @@ TEST_F(StartupTest, StoredNumbersAreHeldToTheRangesOfTheProperties) {
     for (const Case& c : cases) Store(c.key, c.name, c.stored);
     StartApp();
     for (const Case& c : cases) EXPECT_EQ(Stored(c.key, c.name), c.repaired) << c.name;
-    EXPECT_EQ(MF_Start->BlockIndent, 16);
-    EXPECT_EQ(MF_Start->TabStop, 1);
-    EXPECT_EQ(MF_Start->GutterWidth, 32);
-    EXPECT_EQ(MF_Start->MarginPosition, 320);
-    EXPECT_EQ(MF_Start->LeftIndent, 0);
-    EXPECT_EQ(MF_Start->DebuggerInterval, 15);
+    ExpectNumbers({16, 1, 32, 320, 0, 15});
     EXPECT_EQ(MF_Start->EditorFontSize, "24");
     StopApp();
 
