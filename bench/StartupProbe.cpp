@@ -6,9 +6,11 @@
 //   startup_probe [--title TEXT] [--idle MS] [--timeout MS] [--ping MS] [--keys KEYS] -- PROGRAM [ARGS...]
 //
 // The main window is the first top-level window of the program whose title
-// is TEXT or ends with " - TEXT" (window managers reparent top-level windows
-// into frames, so new clients are found through the manager's client list as
-// well as through map events on the root). Prints one line:
+// is TEXT or ends with " - TEXT"; --title may be given more than once, and
+// the first window with any of the titles counts (window managers reparent
+// top-level windows into frames, so new clients are found through the
+// manager's client list as well as through map events on the root). Prints
+// one line:
 //   map_ms=<milliseconds> rss_kib=<KiB>
 // Exit code 1 when the window does not appear within the timeout.
 //
@@ -60,16 +62,20 @@ struct Probe {
     xcb_connection_t* c = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t clientList = 0, netName = 0, utf8 = 0;
-    std::string title;
+    std::vector<std::string> titles;
     std::set<xcb_window_t> watched;
     xcb_window_t main = 0;
 
     bool Matches(xcb_window_t w) {
         std::string name = Property(c, w, netName, utf8);
         if (name.empty()) name = Property(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-        const std::string suffix = " - " + title;
-        return name == title ||
-               (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+        for (const std::string& title : titles) {
+            const std::string suffix = " - " + title;
+            if (name == title ||
+                (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0))
+                return true;
+        }
+        return false;
     }
     bool Viewable(xcb_window_t w) {
         xcb_get_window_attributes_reply_t* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
@@ -162,19 +168,19 @@ void Stop(pid_t pid) {
 
 int main(int argc, char** argv) {
     Probe p;
-    p.title = "Vostrane";
     int idleMs = 1500, timeoutMs = 30000, pingMs = 0, first = argc;
     std::string keys;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--" ) { first = i + 1; break; }
         if (i + 1 >= argc) break;
-        if (a == "--title") p.title = argv[++i];
+        if (a == "--title") p.titles.push_back(argv[++i]);
         else if (a == "--idle") idleMs = std::atoi(argv[++i]);
         else if (a == "--timeout") timeoutMs = std::atoi(argv[++i]);
         else if (a == "--ping") pingMs = std::atoi(argv[++i]);
         else if (a == "--keys") keys = argv[++i];
     }
+    if (p.titles.empty()) p.titles.push_back("Vostrane");
     if (first >= argc) {
         fprintf(stderr, "usage: %s [--title TEXT] [--idle MS] [--timeout MS] -- PROGRAM [ARGS...]\n", argv[0]);
         return 2;
@@ -188,7 +194,10 @@ int main(int argc, char** argv) {
     p.clientList = Atom(p.c, "_NET_CLIENT_LIST");
     p.netName = Atom(p.c, "_NET_WM_NAME");
     p.utf8 = Atom(p.c, "UTF8_STRING");
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Structure notify too: toolkits answer a ping on the root with one mask
+    // or the other (Qt with structure, GTK with substructure notify).
+    const uint32_t mask =
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(p.c, p.root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(p.c);
 
@@ -222,7 +231,7 @@ int main(int argc, char** argv) {
     }
     const double mapMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!found) {
-        fprintf(stderr, "startup_probe: no window titled \"%s\" appeared\n", p.title.c_str());
+        fprintf(stderr, "startup_probe: no window titled \"%s\" appeared\n", p.titles[0].c_str());
         Stop(pid);
         return 1;
     }
