@@ -94,6 +94,16 @@ struct Probe {
         main = w;
         return true;
     }
+    // Another shown window with a title asked for, in place of the main one.
+    bool Replace() {
+        const xcb_window_t old = main;
+        for (xcb_window_t w : watched)
+            if (w != old && Viewable(w) && Matches(w)) {
+                main = w;
+                return true;
+            }
+        return CheckClientList() && main != old;
+    }
     bool CheckClientList() {
         const std::string list = Property(c, root, clientList, XCB_ATOM_WINDOW);
         for (size_t i = 0; i + sizeof(xcb_window_t) <= list.size(); i += sizeof(xcb_window_t)) {
@@ -133,17 +143,31 @@ struct Pinger {
         xcb_send_event(p.c, 0, p.main, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
         xcb_flush(p.c);
     }
-    // Whether the answer to ping `id` came within `limitMs`.
+    // Whether the answer to ping `id` came within `limitMs`. A window that
+    // goes meanwhile (a box the keys closed) can answer no more: the ping
+    // goes again to another shown window of the program with a title asked
+    // for, and the wait goes on.
     bool Answered(uint32_t id, double limitMs) {
         const Clock::time_point start = Clock::now();
+        Clock::time_point checked = start;
         pollfd fd{xcb_get_file_descriptor(p.c), POLLIN, 0};
         while (std::chrono::duration<double, std::milli>(Clock::now() - start).count() < limitMs) {
             poll(&fd, 1, 5);
+            if (Clock::now() - checked > std::chrono::milliseconds(100)) {
+                checked = Clock::now();
+                if (!p.Viewable(p.main) && p.Replace()) Send(id);
+            }
             bool got = false;
             while (xcb_generic_event_t* e = xcb_poll_for_event(p.c)) {
-                if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const int type = e->response_type & 0x7f;
+                if (type == XCB_CLIENT_MESSAGE) {
                     auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
                     if (m->window == p.root && m->data.data32[0] == ping && m->data.data32[1] == id) got = true;
+                } else if (type == XCB_MAP_NOTIFY) {
+                    // Known as a window to fall back on (without a window manager).
+                    const xcb_window_t keep = p.main;
+                    p.Watch(reinterpret_cast<xcb_map_notify_event_t*>(e)->window);
+                    p.main = keep;
                 }
                 free(e);
             }
