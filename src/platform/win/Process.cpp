@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <dirent.h>
@@ -292,7 +293,7 @@ bool EndMarkedProcesses(const std::string& mark) {
     if (mark.empty()) return false;
     const pid_t self = ::getpid();
     const uid_t uid = ::getuid();
-    bool any = false;
+    std::set<long> ended;   // signalled already: they may take a moment to go
     for (int pass = 0; pass < 20; ++pass) {
         DIR* proc = opendir("/proc");
         if (!proc) break;
@@ -300,18 +301,20 @@ bool EndMarkedProcesses(const std::string& mark) {
         while (dirent* e = readdir(proc)) {
             char* end = nullptr;
             const long pid = std::strtol(e->d_name, &end, 10);
-            if (!end || *end != '\0' || pid <= 0 || pid == self) continue;
+            if (!end || *end != '\0' || pid <= 0 || pid == self || ended.count(pid)) continue;
             struct stat st;
             char path[64];
             std::snprintf(path, sizeof path, "/proc/%ld", pid);
             if (::stat(path, &st) != 0 || st.st_uid != uid) continue;
-            if (CarriesMark(pid, mark) && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) found = true;
+            if (CarriesMark(pid, mark) && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+                ended.insert(pid);
+                found = true;
+            }
         }
         closedir(proc);
         if (!found) break;
-        any = true;
     }
-    return any;
+    return !ended.empty();
 }
 
 // The program's environment with the child's mark in place of any it
