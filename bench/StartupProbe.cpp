@@ -3,14 +3,24 @@
 // screen), and its resident memory once that window is up and the program
 // is idle. Then it ends the program.
 //
-//   startup_probe [--title TEXT] [--idle MS] [--timeout MS] -- PROGRAM [ARGS...]
+//   startup_probe [--title TEXT] [--idle MS] [--timeout MS] [--ping MS] [--keys KEYS] -- PROGRAM [ARGS...]
 //
 // The main window is the first top-level window of the program whose title
-// is TEXT or ends with " - TEXT" (window managers reparent top-level windows
-// into frames, so new clients are found through the manager's client list as
-// well as through map events on the root). Prints one line:
+// is TEXT or ends with " - TEXT"; --title may be given more than once, and
+// the first window with any of the titles counts (window managers reparent
+// top-level windows into frames, so new clients are found through the
+// manager's client list as well as through map events on the root). Prints
+// one line:
 //   map_ms=<milliseconds> rss_kib=<KiB>
 // Exit code 1 when the window does not appear within the timeout.
+//
+// With --ping MS it then asks the window whether its program answers
+// (_NET_WM_PING, which a program answers from its event loop) again and again
+// for MS milliseconds, after typing KEYS into it (xdotool key syntax, e.g.
+// "ctrl+End") once the first answer came, and then ends the program. Adds:
+//   answer_ms=<exec to the first answer> hold_ms=<longest wait for an answer>
+//   close_ms=<the end asked to the program gone>
+// A program that never answers shows the time it was waited for.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -18,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,15 +62,20 @@ struct Probe {
     xcb_connection_t* c = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t clientList = 0, netName = 0, utf8 = 0;
-    std::string title;
+    std::vector<std::string> titles;
     std::set<xcb_window_t> watched;
+    xcb_window_t main = 0;
 
     bool Matches(xcb_window_t w) {
         std::string name = Property(c, w, netName, utf8);
         if (name.empty()) name = Property(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-        const std::string suffix = " - " + title;
-        return name == title ||
-               (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+        for (const std::string& title : titles) {
+            const std::string suffix = " - " + title;
+            if (name == title ||
+                (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0))
+                return true;
+        }
+        return false;
     }
     bool Viewable(xcb_window_t w) {
         xcb_get_window_attributes_reply_t* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
@@ -74,7 +90,19 @@ struct Probe {
             const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
         }
-        return Viewable(w) && Matches(w);
+        if (!Viewable(w) || !Matches(w)) return false;
+        main = w;
+        return true;
+    }
+    // Another shown window with a title asked for, in place of the main one.
+    bool Replace() {
+        const xcb_window_t old = main;
+        for (xcb_window_t w : watched)
+            if (w != old && Viewable(w) && Matches(w)) {
+                main = w;
+                return true;
+            }
+        return CheckClientList() && main != old;
     }
     bool CheckClientList() {
         const std::string list = Property(c, root, clientList, XCB_ATOM_WINDOW);
@@ -95,6 +123,61 @@ long ResidentKiB(pid_t pid) {
     return -1;
 }
 
+// Pings the window for `ms` milliseconds, one ping at a time (the next once
+// the last is answered); types `keys` after the first answer.
+struct Pinger {
+    Probe& p;
+    xcb_atom_t protocols, ping;
+    explicit Pinger(Probe& probe)
+        : p(probe), protocols(Atom(probe.c, "WM_PROTOCOLS")), ping(Atom(probe.c, "_NET_WM_PING")) {}
+
+    void Send(uint32_t id) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = p.main;
+        ev.type = protocols;
+        ev.data.data32[0] = ping;
+        ev.data.data32[1] = id;   // stands for the time stamp; comes back as sent
+        ev.data.data32[2] = p.main;
+        xcb_send_event(p.c, 0, p.main, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        xcb_flush(p.c);
+    }
+    // Whether the answer to ping `id` came within `limitMs`. A window that
+    // goes meanwhile (a box the keys closed) can answer no more: the ping
+    // goes again to another shown window of the program with a title asked
+    // for, and the wait goes on.
+    bool Answered(uint32_t id, double limitMs) {
+        const Clock::time_point start = Clock::now();
+        Clock::time_point checked = start;
+        pollfd fd{xcb_get_file_descriptor(p.c), POLLIN, 0};
+        while (std::chrono::duration<double, std::milli>(Clock::now() - start).count() < limitMs) {
+            poll(&fd, 1, 5);
+            if (Clock::now() - checked > std::chrono::milliseconds(100)) {
+                checked = Clock::now();
+                if (!p.Viewable(p.main) && p.Replace()) Send(id);
+            }
+            bool got = false;
+            while (xcb_generic_event_t* e = xcb_poll_for_event(p.c)) {
+                const int type = e->response_type & 0x7f;
+                if (type == XCB_CLIENT_MESSAGE) {
+                    auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+                    if (m->window == p.root && m->data.data32[0] == ping && m->data.data32[1] == id) got = true;
+                } else if (type == XCB_MAP_NOTIFY) {
+                    // Known as a window to fall back on (without a window manager).
+                    const xcb_window_t keep = p.main;
+                    p.Watch(reinterpret_cast<xcb_map_notify_event_t*>(e)->window);
+                    p.main = keep;
+                }
+                free(e);
+            }
+            if (got) return true;
+            if (xcb_connection_has_error(p.c)) return false;
+        }
+        return false;
+    }
+};
+
 void Stop(pid_t pid) {
     kill(pid, SIGTERM);
     for (int i = 0; i < 300; ++i) {
@@ -109,16 +192,19 @@ void Stop(pid_t pid) {
 
 int main(int argc, char** argv) {
     Probe p;
-    p.title = "Vostrane";
-    int idleMs = 1500, timeoutMs = 30000, first = argc;
+    int idleMs = 1500, timeoutMs = 30000, pingMs = 0, first = argc;
+    std::string keys;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--" ) { first = i + 1; break; }
         if (i + 1 >= argc) break;
-        if (a == "--title") p.title = argv[++i];
+        if (a == "--title") p.titles.push_back(argv[++i]);
         else if (a == "--idle") idleMs = std::atoi(argv[++i]);
         else if (a == "--timeout") timeoutMs = std::atoi(argv[++i]);
+        else if (a == "--ping") pingMs = std::atoi(argv[++i]);
+        else if (a == "--keys") keys = argv[++i];
     }
+    if (p.titles.empty()) p.titles.push_back("Vostrane");
     if (first >= argc) {
         fprintf(stderr, "usage: %s [--title TEXT] [--idle MS] [--timeout MS] -- PROGRAM [ARGS...]\n", argv[0]);
         return 2;
@@ -132,7 +218,10 @@ int main(int argc, char** argv) {
     p.clientList = Atom(p.c, "_NET_CLIENT_LIST");
     p.netName = Atom(p.c, "_NET_WM_NAME");
     p.utf8 = Atom(p.c, "UTF8_STRING");
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Structure notify too: toolkits answer a ping on the root with one mask
+    // or the other (Qt with structure, GTK with substructure notify).
+    const uint32_t mask =
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(p.c, p.root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(p.c);
 
@@ -166,9 +255,48 @@ int main(int argc, char** argv) {
     }
     const double mapMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!found) {
-        fprintf(stderr, "startup_probe: no window titled \"%s\" appeared\n", p.title.c_str());
+        fprintf(stderr, "startup_probe: no window titled \"%s\" appeared\n", p.titles[0].c_str());
         Stop(pid);
         return 1;
+    }
+    if (pingMs > 0) {
+        Pinger pinger(p);
+        double answerMs = -1, holdMs = 0;
+        uint32_t id = 1;
+        const Clock::time_point pingStart = Clock::now();
+        // The first answer: the window shown may still be busy with the file.
+        for (;;) {
+            const Clock::time_point sent = Clock::now();
+            pinger.Send(++id);
+            const bool ok = pinger.Answered(id, timeoutMs);
+            const double waited = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+            holdMs = std::max(holdMs, waited);
+            if (ok) {
+                answerMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                break;
+            }
+            if (std::chrono::duration<double, std::milli>(Clock::now() - pingStart).count() > timeoutMs) break;
+        }
+        if (answerMs >= 0 && !keys.empty()) {
+            const std::string cmd = "xdotool key --clearmodifiers " + keys + " >/dev/null 2>&1";
+            if (std::system(cmd.c_str()) != 0) fprintf(stderr, "startup_probe: xdotool failed\n");
+        }
+        const Clock::time_point watchStart = Clock::now();
+        while (answerMs >= 0 && std::chrono::duration<double, std::milli>(Clock::now() - watchStart).count() < pingMs) {
+            const Clock::time_point sent = Clock::now();
+            pinger.Send(++id);
+            const bool ok = pinger.Answered(id, timeoutMs);
+            holdMs = std::max(holdMs, std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+            if (!ok) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const Clock::time_point closing = Clock::now();
+        Stop(pid);
+        const double closeMs = std::chrono::duration<double, std::milli>(Clock::now() - closing).count();
+        printf("map_ms=%.1f answer_ms=%.1f hold_ms=%.1f close_ms=%.1f\n", mapMs, answerMs, holdMs, closeMs);
+        fflush(stdout);
+        xcb_disconnect(p.c);
+        return 0;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
     const long rss = ResidentKiB(pid);

@@ -27,6 +27,7 @@ std::string OutputFilePath(int k) { return ScratchFolder + OutputFileName(k); }
 std::string ErrorFilePath(int k) { return ScratchFolder + "Err1" + IntToStr(k) + ".txt"; }
 std::string PagerFilePath(int k) { return ScratchFolder + "Pag1" + IntToStr(k) + ".txt"; }
 std::string OutputPagePath(int k) { return ScratchFolder + "Out1" + IntToStr(k) + ".htm"; }
+std::string WriteFailurePath(int k) { return ScratchFolder + "Fail1" + IntToStr(k) + ".txt"; }
 
 std::string PerlSingleQuoted(const std::string& text) {
     std::string r = "'";
@@ -42,9 +43,15 @@ std::string RedirectLine(int k, bool forDebugger) {
     // path can never be read as another mode, a pipe or a duplicated handle.
     const std::string err = PerlSingleQuoted(">" + ErrorFilePath(k));
     const std::string out = PerlSingleQuoted(">" + OutputFilePath(k));
+    // At the end, output that could not be written (a full disk) leaves its
+    // reason in the slot's failure file; a handle the script closed itself
+    // is not asked.
+    const std::string end =
+        "END { my $e = ''; for (*STDOUT, *STDERR) { $e ||= \"$!\" if defined fileno($_) && !close($_); } "
+        "if ($e ne '' && open(my $f, '>', " + PerlSingleQuoted(WriteFailurePath(k)) + ")) { print $f $e; close $f; } } ";
     if (forDebugger)
-        return "BEGIN { open(STDERR, " + err + "); open(STDOUT, " + out + "); select(STDOUT); $| = 1;  } ";
-    return "BEGIN { open(STDERR, " + err + ");  open(STDOUT, " + out + "); select(STDOUT); $| = 1; } ";
+        return "BEGIN { open(STDERR, " + err + "); open(STDOUT, " + out + "); select(STDOUT); $| = 1;  } " + end;
+    return "BEGIN { open(STDERR, " + err + ");  open(STDOUT, " + out + "); select(STDOUT); $| = 1; } " + end;
 }
 
 std::string CommandLineArgument(const std::string& arg, bool always) {

@@ -40,6 +40,7 @@ std::string OutputFilePath(int k);
 std::string ErrorFilePath(int k);     // "Err1" + k + ".txt"
 std::string PagerFilePath(int k);     // "Pag1" + k + ".txt"
 std::string OutputPagePath(int k);    // "Out1" + k + ".htm"
+std::string WriteFailurePath(int k);  // "Fail1" + k + ".txt": why the run's output could not be written
 
 // ---- generated code and command lines ----
 // Text as a Perl single-quoted string literal: the quotes around it, and a
@@ -48,7 +49,8 @@ std::string OutputPagePath(int k);    // "Out1" + k + ".htm"
 std::string PerlSingleQuoted(const std::string& text);
 // The first line of the temporary copy: it sends the script's standard error
 // and standard output into the slot's two files and makes standard output
-// unbuffered. The debugger's form differs only in its blanks.
+// unbuffered; at the end it leaves the reason of a failed write of either in
+// the slot's failure file. The debugger's form differs only in its blanks.
 std::string RedirectLine(int k, bool forDebugger);
 // One argument of a command line, quoted by the Windows rules when it holds a
 // blank, a tab or a quotation mark (or is empty), so that it reaches the child

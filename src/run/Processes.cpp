@@ -53,6 +53,9 @@ void TMF_Start::EndRunningScript(int k, int failureCode) {
 bool TMF_Start::CloseProcessHandles(int k) {
     if (!ProcessHandlesOpen[k]) return true;
     PROCESS_INFORMATION& entry = ChildProcessInfo[static_cast<size_t>(k)];
+    // Once its handle is closed nothing could end what the run left running:
+    // it ends now, before the slot forgets it (a second run in the window).
+    if (entry.hProcess) Platform::EndProcessGroup(entry.hProcess);
     for (HANDLE* h : {&StdinReadPipe[k], &StdinWritePipe[k], &entry.hThread, &entry.hProcess}) {
         if (*h) CloseHandle(*h);
         // Forgotten once closed: a start that fails before it has new handles

@@ -216,6 +216,24 @@ void QueueSlice(int k) {
     });
 }
 
+// A run whose output could not be written (its disk full) says so in the
+// error list, below the error lines shown.
+void ShowWriteFailure(int k, TMF_Cod* W) {
+    const std::string path = WriteFailurePath(k);
+    if (!FileExists(path)) return;
+    std::string reason;
+    try {
+        reason = LoadFileBytes(path);
+    } catch (const std::exception&) {
+    }
+    DeleteFile(path);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    int row = 0;
+    while (row < 49 && !W->StringGrid1->Cells(0, row).empty()) ++row;
+    W->StringGrid1->SetCells(0, row, "The output of this run could not be written in full" +
+                                         (reason.empty() ? std::string(".") : ": " + reason + "."));
+}
+
 // After the end of the slot's process: true while the output that the file
 // held when the end was first seen is not yet read but for one step. The
 // closing pass waits for it, so that its final load is one step too.
@@ -331,6 +349,7 @@ void PollSlot(TMF_Start* bar, int k) {
                 OutputCaptureActive[k] = false;
                 bar->ShowErrorBox(1104);
             }
+            ShowWriteFailure(k, W);
         }
         if (stillOpen() && RunState[k] == rsDebugging) {
             try {

@@ -132,6 +132,7 @@ void TMF_Start::ResetOutputFiles(int k) {
     blank.SetText(W->SynEdit4->Text());
     blank.SaveToScratchFile(OutputFilePath(k));
     blank.SaveToScratchFile(ErrorFilePath(k));
+    DeleteFile(WriteFailurePath(k));
     ResetReadBack(k);
 }
 

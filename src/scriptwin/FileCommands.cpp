@@ -379,6 +379,7 @@ void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int men
             return;
         }
     }
+    if (RefuseLongLines(path)) return;
     const std::string oldPath = RunListItems[0]->Caption();
     w->MemoSource1->LoadFromFile(path);
     w->SetCaption(FileNameOfPath(path));

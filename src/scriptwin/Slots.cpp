@@ -78,6 +78,60 @@ void TMF_Start::New1Click(TObject*) {
     NewScriptWindow("Untitled" + IntToStr(UntitledCounter), NewFileTemplate);
 }
 
+// ---- lines too long for the editor ----
+//
+// The editor engine lays a line out whole whenever any of it is shown, in
+// time that grows with its length: a script of one line of tens of MB (a
+// long string, a data line) would hold the window for minutes. Such a file
+// is not opened as it is; the user may open a copy that the editor can show.
+
+namespace {
+// The longest line opened as it is, and the lines of the offered copy (a
+// multiple-byte character is never cut in two).
+constexpr std::size_t kLongestEditorLine = 256 * 1024;
+constexpr std::size_t kCopyLineWidth = 4096;
+
+std::string CutLongLines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / kCopyLineWidth + 16);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            run = 0;
+        } else if (run >= kCopyLineWidth && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            out += '\n';
+            run = 0;
+        }
+        if (c != '\n' && c != '\r') ++run;
+        out += c;
+    }
+    return out;
+}
+}  // namespace
+
+bool TMF_Start::RefuseLongLines(const std::string& path) {
+    std::size_t line = 0, length = 0;
+    if (!LongestLineOfFile(path, line, length) || length <= kLongestEditorLine) return false;
+    const int answer = MessageDlg(
+        "Line " + std::to_string(line) + " of " + path + " is " + std::to_string(length) +
+            " bytes long: the editor cannot show it without holding the window.\r\n"
+            "Open a copy of the script with its long lines cut into lines of " + std::to_string(kCopyLineWidth) +
+            " bytes? The file itself stays as it is.",
+        mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0);
+    if (answer != mrYes) return true;
+    std::string text;
+    try {
+        text = LoadFileBytes(path);
+    } catch (const std::exception& e) {
+        MessageDlg(e.what(), mtError, TMsgDlgButtons() << mbOK, 0);
+        return true;
+    }
+    ++UntitledCounter;
+    NewScriptWindow("Untitled" + IntToStr(UntitledCounter), CutLongLines(text));
+    return true;
+}
+
 void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
     Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
@@ -107,6 +161,7 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
             return;
         }
     }
+    if (RefuseLongLines(path)) return;
     const std::string caption = FileNameOfPath(path);
     EnableFileCommands("Open");
     const int k = LowestFreeSlot();

@@ -245,7 +245,7 @@ TMF_Options::TMF_Options(TComponent* owner) : TForm(owner)
     MakeDefaultTextStyles(TextStyles);
     FontDialog1 = new TFontDialog(this);
     FontDialog1->SetName("FontDialog1");
-    FontDialog1->SetSizeRange(8, 24);
+    FontDialog1->SetSizeRange(kFontSizeRange.low, kFontSizeRange.high);
 
     // Bindings.
     OnShow = [this](TObject* s) { FormShow(s); };
@@ -506,13 +506,13 @@ void TMF_Options::EditorBoxClick(TObject* Sender)
 
 void TMF_Options::Button1Click(TObject*)
 {
-    struct Field { TEdit* edit; const char* label; const char* range; int lo, hi; };
+    struct Field { TEdit* edit; const char* label; const char* range; };
     const Field fields[] = {
-        {Edit1, "Block indent:", "Block indent must be between 1 and 16.", 1, 16},
-        {Edit2, "Tab stop:", "Tab stop must be between 1 and 32.", 1, 32},
-        {Edit3, "Gutter width:", "Gutter width must be between 32 and 100.", 32, 100},
-        {Edit4, "Margin position:", "Margin position must be between 40 and 320.", 40, 320},
-        {Edit6, "Left indent:", "Left indent must be between 0 and 32.", 0, 32},
+        {Edit1, "Block indent:", "Block indent must be between 1 and 16."},
+        {Edit2, "Tab stop:", "Tab stop must be between 1 and 32."},
+        {Edit3, "Gutter width:", "Gutter width must be between 32 and 100."},
+        {Edit4, "Margin position:", "Margin position must be between 40 and 320."},
+        {Edit6, "Left indent:", "Left indent must be between 0 and 32."},
     };
     int values[5];
     for (int i = 0; i < 5; ++i) {
@@ -524,7 +524,7 @@ void TMF_Options::Button1Click(TObject*)
         }
     }
     for (int i = 0; i < 5; ++i) {
-        if (values[i] < fields[i].lo || values[i] > fields[i].hi) {
+        if (values[i] < kEditorNumberRanges[i].low || values[i] > kEditorNumberRanges[i].high) {
             MessageDlg(fields[i].range, mtError, TMsgDlgButtons() << mbYes, 0);
             return;
         }

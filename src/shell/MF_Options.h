@@ -16,6 +16,16 @@
 #include "syntax/StyleFiles.h"
 #include "syntax/SyntaxScheme.h"
 
+// The numbers the dialog accepts, also held to at start: the five editor
+// numbers ("Ed1" to "Ed5": block indent, tab stop, gutter width, margin
+// position, left indent), the "Interval:" position and the font size.
+struct SettingRange {
+    int low, high;
+};
+inline constexpr SettingRange kEditorNumberRanges[5] = {{1, 16}, {1, 32}, {32, 100}, {40, 320}, {0, 32}};
+inline constexpr SettingRange kIntervalRange{0, 15};
+inline constexpr SettingRange kFontSizeRange{8, 24};
+
 class TMF_Options : public TForm {
 public:
     explicit TMF_Options(TComponent* owner);

@@ -4,6 +4,7 @@
 #include "edit/DatabaseTools.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
+#include "shell/MF_Options.h"
 #include "platform/win/Windows.h"
 #include "sidewin/MF_Sub.h"
 
@@ -105,6 +106,9 @@ void TMF_Start::FormCreate(TObject*) {
         return;
     }
 
+    // Saves cut short by an earlier session left their temporary files.
+    Platform::RemoveStaleSaveFiles(ScratchFolderNoBackslash);
+
     // 5. The data folders beside the executable.
     if (!DirectoryExists(exeFolder + "/Scripts")) CreateDir(exeFolder + "/Scripts");
     if (!DirectoryExists(exeFolder + "/Projects") && !CreateDir(exeFolder + "/Projects")) ShowErrorBox(1275);
@@ -125,6 +129,14 @@ void TMF_Start::FormCreate(TObject*) {
         !SetEnvironmentVariableA("GATEWAY_INTERFACE", GatewayInterface) ||
         !SetEnvironmentVariableA("DOCUMENT_ROOT", DocumentRoot))
         ShowErrorBox(1002);
+
+    // Settings that cannot be saved are said once, here; the run goes on
+    // with them in memory instead of failing at each value.
+    std::string unsaved;
+    if (!Platform::SettingsCanBeSaved(unsaved))
+        MessageDlg("The settings cannot be saved: " + unsaved +
+                       ".\r\nVostrane runs with them, but changes to them are lost when it ends.",
+                   mtWarning, TMsgDlgButtons() << mbOK, 0);
 
     // 9. The recent-files menu.
     LoadRecentFiles();
@@ -262,17 +274,29 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
             DebuggerIntervalText = intervalDefault;
             store.Write("DInt", DebuggerIntervalText);
         }
+        HoldToRange(store, "DInt", DebuggerIntervalText, kIntervalRange);
         texts_.dint = DebuggerIntervalText;
         store.CloseKey();
     }
     if (store.OpenKey("\\View\\Editor")) {
-        for (int k = 1; k <= 5; ++k) texts_.ed[k] = store.ReadDefault("Ed" + IntToStr(k), kEditorIntDefaults[k]);
+        for (int k = 1; k <= 5; ++k) {
+            texts_.ed[k] = store.ReadDefault("Ed" + IntToStr(k), kEditorIntDefaults[k]);
+            HoldToRange(store, "Ed" + IntToStr(k), texts_.ed[k], kEditorNumberRanges[k - 1]);
+        }
         for (int k = 1; k <= 18; ++k) texts_.op[k] = store.ReadDefault("Op" + IntToStr(k), kOptionDefaults[k]);
         store.CloseKey();
     }
     if (store.OpenKey("\\View\\Font")) {
         EditorFontName = store.ReadDefault("Font", "Courier New");
         EditorFontSize = store.ReadDefault("Size", "10");
+        // The font dialog offers 8 to 24; a size that is no number at all
+        // would reach every window as 0.
+        int size = 0;
+        if (!TryStrToInt(EditorFontSize, size)) {
+            EditorFontSize = "10";
+            store.Write("Size", EditorFontSize);
+        }
+        HoldToRange(store, "Size", EditorFontSize, kFontSizeRange);
         store.CloseKey();
     }
     if (store.OpenKey("\\View\\Dir")) {
@@ -303,6 +327,17 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
         }
         store.CloseKey();
     }
+}
+
+// A stored number outside the range the Properties dialog accepts (written
+// by hand, or by an older version) is taken as the nearest number inside it,
+// and the store is repaired. Text that is no number is left to the rules of
+// the working copy.
+void TMF_Start::HoldToRange(TSettingsStore& store, const std::string& name, std::string& text, SettingRange range) {
+    int value = 0;
+    if (!TryStrToInt(text, value) || (value >= range.low && value <= range.high)) return;
+    text = IntToStr(value < range.low ? range.low : range.high);
+    store.Write(name, text);
 }
 
 void TMF_Start::ApplySettingsToWorkingCopy() {

@@ -24,6 +24,8 @@ class TMF_Cod;
 enum TOpenMode { omScriptCurrent = 2, omFormPageCurrent = 3, omFormPageNew = 4, omQueryFileCurrent = 5,
                  omQueryFileNew = 6 };
 
+struct SettingRange;
+
 class TMF_Start : public TForm {
 public:
     explicit TMF_Start(TComponent* owner);
@@ -134,6 +136,7 @@ public:
     void WriteFileTypes(TSettingsStore& store);
     void ReadSettings(TSettingsStore& store);
     void ApplySettingsToWorkingCopy();
+    void HoldToRange(TSettingsStore& store, const std::string& name, std::string& text, SettingRange range);
     // The editor integers used when a stored one is not a number: 2, 8, 32, 80, 4.
     void SetFallbackEditorMetrics();
     void SetUserVariables(bool& failed);
@@ -190,6 +193,10 @@ public:
     // ---- operations of the script windows (scriptwin/) ----
     void LoadRecentFiles();
     void OpenScriptFile(int origin, const std::string& path);
+    // A script with a line too long for the editor is not opened as it is:
+    // says so and offers a copy with the long lines cut (a new window). True
+    // when the file was such a script, whatever the answer.
+    bool RefuseLongLines(const std::string& path);
     // Puts a file chosen in the side window into the current or a new script
     // window (cgi/SideWindowFiles.cpp).
     void OpenSideWindowFile(TOpenMode mode, const std::string& path);

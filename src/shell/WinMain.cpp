@@ -3,10 +3,14 @@
 #include "edit/SearchForms.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Startup.h"
+#include "platform/win/Process.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {
+// How long a second start waits for the running copy to take each character.
+constexpr unsigned kHandOverAnswerMs = 5000;
+
 bool HandedOverExtension(const std::string& ext) {
     for (const char* e : {".cgi", ".CGI", ".pl", ".PL", ".pm", ".PM", ".ppr", ".PPR"})
         if (ext == e) return true;
@@ -38,7 +42,15 @@ int WinMain(int argc, char** argv) {
         for (size_t i = 0; i < path.size(); ++i) {
             // The byte travels sign-extended, as a char does in the message's parameter.
             WPARAM ch = static_cast<signed char>(path[i]);
-            SendMessageA(receiver, WM_USER, ch, i + 1 < path.size() ? 1 : 0);
+            // A running copy that does not take the file (hung, stopped, busy)
+            // must not keep this one waiting for ever.
+            if (!SendMessageTimeoutA(receiver, WM_USER, ch, i + 1 < path.size() ? 1 : 0, SMTO_ABORTIFHUNG,
+                                     kHandOverAnswerMs, nullptr)) {
+                if (GetLastError() == ERROR_TIMEOUT)
+                    MessageDlg("Another copy of Vostrane is running but not answering.\r\n" + path + " was not opened.",
+                               mtError, TMsgDlgButtons() << mbOK, 0);
+                return 1;
+            }
         }
         return 1;
     }

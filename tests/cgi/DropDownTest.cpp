@@ -460,7 +460,7 @@ TEST_F(DropDownTest, TheLineCounter) {
 
 TEST_F(DropDownTest, AFailingOkKeepsTheStoredListsAndSaysWhy) {
     SeedThreeLists();
-    const std::string tmp = Platform::RegistryFilePath(HKEY_CURRENT_USER) + ".tmp-" + std::to_string(getpid());
+    const std::string tmp = Platform::SaveTempPath(Platform::RegistryFilePath(HKEY_CURRENT_USER));
     int result = Drive([&](TMF_DropDownM* d) {
         d->Button3->Click();   // L1 goes from the working copy
         // Every further write of the store fails: its temporary file cannot be made.

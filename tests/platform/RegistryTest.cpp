@@ -237,7 +237,7 @@ TEST_F(RegistryTest, AFailedChangeLeavesFileAndMemoryAsTheyWere) {
     r.CloseKey();
     const std::string before = vt::ReadFile(UserFile());
     // The temporary file of the next write cannot be made.
-    const std::string tmp = UserFile() + ".tmp-" + std::to_string(getpid());
+    const std::string tmp = Platform::SaveTempPath(UserFile());
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
     EXPECT_FALSE(r.ReplaceKey("\\New", "\\Old"));
     EXPECT_NE(r.LastError().find(tmp), std::string::npos) << r.LastError();
@@ -264,7 +264,7 @@ TEST_F(RegistryTest, ABurstWritesItsFirstChangeAtOnceAndTheRestWhenItEnds) {
     TRegistry r;
     ASSERT_TRUE(r.OpenKey("\\Settings", true));
     r.WriteString("v", "old");
-    const std::string tmp = UserFile() + ".tmp-" + std::to_string(getpid());
+    const std::string tmp = Platform::SaveTempPath(UserFile());
     std::string first;
     {
         Platform::RegistryBurst burst;

@@ -121,7 +121,7 @@ TEST_F(SafeFileTest, AFullDiskLeavesTheOldBytes) {
     EXPECT_TRUE(Others(mnt_, {"script.pl"}).empty());
 }
 
-TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFile) {
+TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSaveClearsItsTemporaryFile) {
     const std::string target = dir_ + "/big.pl";
     Write(target, "old bytes\n");
     pid_t pid = fork();
@@ -130,8 +130,10 @@ TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFile) {
         _exit(0);
     }
     // Killed once the new bytes are on their way.
+    // (The limit only catches a save that never starts: a loaded machine
+    // takes seconds to fill the 512 MB in memory first.)
     bool writing = false;
-    for (int i = 0; i < 2000 && !writing; ++i) {
+    for (int i = 0; i < 15000 && !writing; ++i) {
         for (const std::string& n : Others(dir_, {"big.pl"}))
             if (fs::file_size(dir_ + "/" + n) > (1u << 20)) writing = true;
         if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -142,6 +144,22 @@ TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFile) {
     ASSERT_TRUE(writing) << "the save never started";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before it was killed";
     EXPECT_EQ(Read(target), "old bytes\n");
+
+    // Its hidden temporary file is left; the next save into the folder
+    // removes it, and nothing that merely looks like it: another program's
+    // file, one of a process still running, a folder of that name.
+    const std::vector<std::string> left = Others(dir_, {"big.pl"});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-", 0), 0u) << left[0];
+    const std::vector<std::string> kept = {
+        "big.pl", ".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef", ".x.vostrane-save-" + std::to_string(pid) + "-dir",
+        "other.pl"};
+    Write(dir_ + "/.big.pl.abc123", "another program's");
+    Write(dir_ + "/.big.pl.vostrane-save-1-abcdef", "a copy still running");
+    fs::create_directory(dir_ + "/" + kept[3]);
+    SaveFileBytes(dir_ + "/other.pl", "x");
+    EXPECT_EQ(Others(dir_, kept), std::vector<std::string>{});
+    for (const std::string& n : kept) EXPECT_TRUE(fs::exists(dir_ + "/" + n)) << n;
 }
 
 TEST_F(SafeFileTest, OnlyRegularFilesOfASensibleSizeAreRead) {

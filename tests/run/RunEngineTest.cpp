@@ -3,10 +3,15 @@
 // Timer2 into the panes, the request a script receives, and the failures.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
@@ -71,7 +76,9 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     EXPECT_EQ(copy.find('\r'), std::string::npos);
     EXPECT_EQ(copy.substr(0, copy.find("\n")),
               "BEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" + Scratch() +
-                  "Out10.txt'); select(STDOUT); $| = 1; } ");
+                  "Out10.txt'); select(STDOUT); $| = 1; } "
+                  "END { my $e = ''; for (*STDOUT, *STDERR) { $e ||= \"$!\" if defined fileno($_) && !close($_); } "
+                  "if ($e ne '' && open(my $f, '>', '" + Scratch() + "Fail10.txt')) { print $f $e; close $f; } } ");
     EXPECT_NE(copy.find("\nprint \"one\\n\";\nprint STDERR"), std::string::npos);
     EXPECT_EQ(copy.find("#!/usr/bin/perl"), std::string::npos);
 
@@ -86,6 +93,43 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
     EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Output that cannot be written (the disk is full) is said in the window's
+// error list; a run whose output was written, or that closed its own
+// output, says nothing of the kind.
+TEST_F(RunEngineTest, OutputThatCouldNotBeWrittenIsSaidInTheWindow) {
+    const std::string scratch = Scratch();
+    struct Case {
+        const char* what;
+        const char* body;
+        bool small;   // the scratch folder on a file system of 64 KB
+        bool said;
+    };
+    const Case cases[] = {
+        {"a disk that fills up", "print 'x' x 1000 for 1 .. 500;\nprint \"end\\n\";\n", true, true},
+        {"output written whole", "print \"fine\\n\";\n", false, false},
+        {"the script closed its own output", "print \"bye\\n\"; close STDOUT; close STDERR;\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.small && mount("tmpfs", scratch.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+            std::printf("skipped: a small file system cannot be mounted here (needs root): %s\n", std::strerror(errno));
+            continue;
+        }
+        const int k = Open("full.pl", c.body);
+        MF_Start->ToolButton17Click(nullptr);
+        Finish(k);
+        std::vector<std::string> rows;
+        for (int r = 0; r < 50 && !ErrorRow(k, r).empty(); ++r) rows.push_back(ErrorRow(k, r));
+        if (c.small) umount2(scratch.c_str(), MNT_DETACH);
+        const std::vector<std::string> said = {"The output of this run could not be written in full."};
+        EXPECT_EQ(rows, c.said ? said : std::vector<std::string>{});
+        EXPECT_EQ(RunState[k], rsIdle);
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
+    }
 }
 
 TEST_F(RunEngineTest, DataLinesCarryNoCarriageReturn) {

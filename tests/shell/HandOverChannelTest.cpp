@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -137,6 +138,37 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
     EXPECT_EQ(WaitFor(vt::StartProgram({"../x.pl"}, Root() + "/work")), 1);
     Pump(50);
     EXPECT_EQ(RunItems(), std::vector<std::string>{x});
+}
+
+TEST_F(HandOverChannelTest, ASecondStartGivesUpOnACopyThatDoesNotAnswer) {
+    const std::string x = Script("busy.pl");
+    const std::string log = Root() + "/second-start-boxes.txt";
+    setenv("VOSTRANE_MODAL_LOG", log.c_str(), 1);
+    const pid_t pid = vt::StartProgram({x}, Root());
+    unsetenv("VOSTRANE_MODAL_LOG");
+    // This copy is busy: it handles no event at all until the second start
+    // has ended (the limit only catches a second start that waits for ever).
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 6000 && !ended; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        else usleep(10000);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the second start waited for the busy copy";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(vt::ReadFile(log),
+              "MessageDlg\tAnother copy of Vostrane is running but not answering.\r\n" + x + " was not opened.\n");
+    // Awake again, this copy opens nothing of the abandoned hand-over, and
+    // takes the next one.
+    const std::string y = Script("awake.pl");
+    EXPECT_EQ(WaitFor(vt::StartProgram({y}, Root())), 1);
+    for (int i = 0; i < 1000 && RunItems().empty(); ++i) Pump(10);
+    EXPECT_EQ(RunItems(), std::vector<std::string>{y});
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(HandOverChannelTest, BrokenSendersLeaveLaterHandOversWorking) {

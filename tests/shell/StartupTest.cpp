@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
 
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
@@ -36,6 +38,13 @@ void Store(const std::string& key, const std::string& name, const std::string& v
     TRegistry r;
     ASSERT_TRUE(r.OpenKey(RegistryRoot + key, true));
     r.WriteString(name, value);
+}
+
+// The five editor numbers of the working copy and the debugger interval.
+void ExpectNumbers(const std::vector<int>& expected) {
+    const std::vector<int> got = {MF_Start->BlockIndent,    MF_Start->TabStop,    MF_Start->GutterWidth,
+                                  MF_Start->MarginPosition, MF_Start->LeftIndent, MF_Start->DebuggerInterval};
+    EXPECT_EQ(got, expected);
 }
 
 class StartupTest : public vt::AppTest {};
@@ -132,12 +141,7 @@ TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
     Store("\\Perl\\EnvVar", "Opt4V", " spaced ");
     unsetenv("REMOTE_HOST");
     StartApp();
-    EXPECT_EQ(MF_Start->BlockIndent, 2);
-    EXPECT_EQ(MF_Start->TabStop, 8);
-    EXPECT_EQ(MF_Start->GutterWidth, 32);
-    EXPECT_EQ(MF_Start->MarginPosition, 80);
-    EXPECT_EQ(MF_Start->LeftIndent, 4);
-    EXPECT_EQ(MF_Start->DebuggerInterval, 5);
+    ExpectNumbers({2, 8, 32, 80, 4, 5});
     EXPECT_EQ(Stored("\\View\\Editor", "Ed3"), "abc");
     EXPECT_FALSE(MF_Start->EditorOptions[5]);
     EXPECT_FALSE(MF_Start->Linenumber1->Checked());
@@ -149,6 +153,83 @@ TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
     EXPECT_EQ(UserVariable("MY VAR"), " spaced ");
     StopApp();
     EXPECT_EQ(Stored("\\File\\Format", "Out"), "W");
+}
+
+TEST_F(StartupTest, StoredNumbersAreHeldToTheRangesOfTheProperties) {
+    struct Case {
+        const char* key;
+        const char* name;
+        const char* stored;
+        const char* repaired;
+    };
+    const Case cases[] = {
+        {"\\View\\Editor", "Ed1", "99", "16"},   {"\\View\\Editor", "Ed2", "0", "1"},
+        {"\\View\\Editor", "Ed3", "5", "32"},    {"\\View\\Editor", "Ed4", "100000", "320"},
+        {"\\View\\Editor", "Ed5", "-3", "0"},    {"\\View\\Perl", "DInt", "40", "15"},
+        {"\\View\\Font", "Size", "500", "24"},
+    };
+    Store("\\View\\Perl", "OS", "0");   // this system as last time: "DInt" is kept as stored
+    for (const Case& c : cases) Store(c.key, c.name, c.stored);
+    StartApp();
+    for (const Case& c : cases) EXPECT_EQ(Stored(c.key, c.name), c.repaired) << c.name;
+    ExpectNumbers({16, 1, 32, 320, 0, 15});
+    EXPECT_EQ(MF_Start->EditorFontSize, "24");
+    StopApp();
+
+    // Values inside the ranges stay as they are; a size that is no number
+    // becomes the default size, in the store too.
+    Platform::ResetRegistryCache();
+    vt::Run("rm -rf '" + Root() + "/.config/vostrane'");
+    Store("\\View\\Editor", "Ed1", "16");
+    Store("\\View\\Editor", "Ed5", "0");
+    Store("\\View\\Font", "Size", "big");
+    StartApp();
+    EXPECT_EQ(Stored("\\View\\Editor", "Ed1"), "16");
+    EXPECT_EQ(Stored("\\View\\Editor", "Ed5"), "0");
+    EXPECT_EQ(Stored("\\View\\Font", "Size"), "10");
+    EXPECT_EQ(MF_Start->EditorFontSize, "10");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(StartupTest, SettingsThatCannotBeSavedAreSaidOnceAndTheProgramWorks) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> spoil;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a file in place of the folder", [](const std::string& f) { vt::WriteFile(f, "not a folder"); },
+         "is not a folder"},
+    };
+    if (geteuid() != 0)   // the superuser writes into any folder
+        cases.push_back({"a folder that cannot be written",
+                         [](const std::string& f) {
+                             ForceDirectories(f);
+                             chmod(f.c_str(), 0500);
+                         },
+                         "cannot be written"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform::ResetRegistryCache();
+        const std::string folder = Root() + "/.config/vostrane";
+        vt::Run("chmod -R u+w '" + folder + "' 2>/dev/null; rm -rf '" + folder + "'");
+        c.spoil(folder);
+        boxes.clear();
+        StartApp();
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0].rfind("The settings cannot be saved: " + folder + " " + c.reason, 0), 0u) << BoxTexts()[0];
+        EXPECT_NE(BoxTexts()[0].find("changes to them are lost when it ends."), std::string::npos);
+        // The defaults are in use, and script windows open without a word.
+        EXPECT_EQ(MF_Start->PerlExe, "/usr/bin/perl");
+        EXPECT_EQ(Stored("\\Start", "Path"), ProgramDir());
+        MF_Start->New1Click(nullptr);
+        MF_Start->New1Click(nullptr);
+        EXPECT_EQ(BoxTexts().size(), 1u);
+        EXPECT_TRUE(ErrorCodes().empty());
+        StopApp();
+        EXPECT_EQ(BoxTexts().size(), 1u);
+        chmod(folder.c_str(), 0700);
+    }
 }
 
 TEST_F(StartupTest, DebuggerIntervalFollowsTheSystem) {

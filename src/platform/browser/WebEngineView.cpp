@@ -2,6 +2,7 @@
 // its own that the program loads when a window first needs a page (see
 // BrowserEngine.h): the engine's view, and the capture of submitted forms.
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <optional>
@@ -172,6 +176,65 @@ bool SameTarget(const QUrl& a, const QUrl& b) {
 }  // namespace
 
 
+// ---- what a local page may load from the disk ------------------------------------------------
+//
+// The engine's default lets a page opened from a file read any file URL
+// (fetch, XMLHttpRequest, the document of a frame), so a page could read the
+// user's files and send them out. Turning that default off also stops the
+// page's own images and style sheets, which a CGI developer's pages need. So
+// every request for a file is looked at here: a page opened from a file may
+// show files of its own folder and below as images, style sheets, scripts,
+// fonts and media, and its own HTML pages there in frames; anything else it
+// asks of the disk is refused. Opening a file as the page itself is the
+// user's choice and always goes ahead.
+
+namespace {
+
+class LocalFiles : public QWebEngineUrlRequestInterceptor {
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (!url.isLocalFile()) return;
+        using R = QWebEngineUrlRequestInfo;
+        const R::ResourceType type = info.resourceType();
+        if (type == R::ResourceTypeMainFrame || type == R::ResourceTypeNavigationPreloadMainFrame) return;
+        const QUrl page = info.firstPartyUrl();
+        bool allowed = false;
+        if (page.isLocalFile() && Inside(url.toLocalFile(), QFileInfo(page.toLocalFile()).absolutePath())) {
+            switch (type) {
+            case R::ResourceTypeImage:
+            case R::ResourceTypeStylesheet:
+            case R::ResourceTypeScript:
+            case R::ResourceTypeFontResource:
+            case R::ResourceTypeMedia:
+            case R::ResourceTypeFavicon:
+                allowed = true;
+                break;
+            case R::ResourceTypeSubFrame:
+            case R::ResourceTypeNavigationPreloadSubFrame: {
+                const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+                allowed = suffix == "htm" || suffix == "html" || suffix == "shtml" || suffix == "xhtml";
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (!allowed) info.block(true);
+    }
+
+private:
+    // Whether the file lies in the folder or below it, once "." and ".."
+    // and symbolic links are resolved.
+    static bool Inside(const QString& file, const QString& folder) {
+        const QString real = QFileInfo(file).canonicalFilePath(), base = QFileInfo(folder).canonicalFilePath();
+        if (real.isEmpty() || base.isEmpty()) return false;
+        return real.startsWith(base.endsWith('/') ? base : base + '/');
+    }
+};
+
+}  // namespace
+
 // ---- pairing submissions and reports ---------------------------------------------------------
 
 namespace {
@@ -189,6 +252,10 @@ struct Capture : QWebEnginePage {
         script.setRunsOnSubFrames(false);
         script.setSourceCode(QString::fromUtf8(kFormScript).replace("@MARK@", mark));
         scripts().insert(script);
+        // A page opened from a file reaches no remote address on the
+        // strength of being local, and reads no other file: see LocalFiles.
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        setUrlRequestInterceptor(&localFiles);
         // A submission whose report never comes (a page that stops the
         // script) still reaches the handler, without a body.
         wait.setSingleShot(true);
@@ -264,6 +331,7 @@ struct Capture : QWebEnginePage {
         return cancel;
     }
 
+    LocalFiles localFiles;
     BrowserEvents events;
     QString mark;
     std::optional<FormReport> report;

@@ -64,7 +64,7 @@ public:
     void Release();
 
     // The class name another process finds this window by; setting it opens
-    // the window-message channel (see FindWindowA, SendMessageA).
+    // the window-message channel (see FindWindowA, SendMessageTimeoutA).
     void SetWindowClassName(const std::string& className);
     const std::string& WindowClassName() const { return className_; }
     // Window messages from another process arrive here.

@@ -22,6 +22,10 @@ using Key = Platform::RegistryKey;
 
 std::string Fold(const std::string& s) { return Platform::RegistryFold(s); }
 
+// Set when the settings folder cannot take files: every store then keeps its
+// changes in memory for the rest of the run.
+bool g_inMemoryOnly = false;
+
 class Store {
 public:
     explicit Store(HKEY root) : root_(root), file_(Platform::RegistryFilePath(root)) { Load(); }
@@ -135,6 +139,10 @@ private:
         if (!change()) {
             keys_ = std::move(before);
             return false;
+        }
+        if (g_inMemoryOnly) {
+            lastError_.clear();
+            return true;
         }
         // In a burst, only the first change is written at once (so that a
         // store that cannot be written is refused as always); the rest are
@@ -256,7 +264,8 @@ private:
             return false;
         }
         const std::string out = Platform::WriteRegistryText(keys_);
-        std::string tmp = file_ + ".tmp-" + std::to_string(getpid());
+        Platform::RemoveStaleSaveFiles(dir);
+        const std::string tmp = Platform::SaveTempPath(file_);
         auto fail = [&](int fd) {
             lastError_ = std::string(std::strerror(errno)) + " (" + file_ + ")";
             if (fd >= 0) close(fd);
@@ -323,7 +332,36 @@ std::string Platform::RegistryFilePath(HKEY root) {
     return base + "/vostrane/" + (root == HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "HKEY_CURRENT_USER");
 }
 
-void Platform::ResetRegistryCache() { Stores().clear(); }
+void Platform::ResetRegistryCache() {
+    Stores().clear();
+    g_inMemoryOnly = false;
+}
+
+bool Platform::SettingsCanBeSaved(std::string& why) {
+    why.clear();
+    const std::string dir = ExtractFileDir(RegistryFilePath(HKEY_CURRENT_USER));
+    ForceDirectories(ExtractFileDir(dir));
+    struct stat st;
+    if (!CreatePrivateDirectory(dir)) {
+        const int error = errno;
+        if (lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) why = dir + " is not a folder";
+        else if (lstat(dir.c_str(), &st) == 0 && st.st_uid != getuid()) why = dir + " belongs to another user";
+        else why = dir + " cannot be created (" + std::strerror(error) + ")";
+    } else {
+        // A folder that takes no new file (read-only, or its disk full of inodes).
+        const std::string probe = dir + "/.write-test-" + std::to_string(getpid());
+        const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            why = dir + " cannot be written (" + std::strerror(errno) + ")";
+        } else {
+            close(fd);
+            unlink(probe.c_str());
+        }
+    }
+    if (why.empty()) return true;
+    g_inMemoryOnly = true;
+    return false;
+}
 
 Platform::RegistryBurst::RegistryBurst() { ++Store::BurstDepth(); }
 

@@ -77,6 +77,11 @@ std::string RegistryFilePath(HKEY root);
 // Forgets the loaded stores so that the next access reads the files again
 // (tests switch XDG folders between cases).
 void ResetRegistryCache();
+// Whether the settings can be saved: their folder is this user's own folder
+// and takes a new file. When it cannot, `why` says why, and for the rest of
+// the run every store takes its changes in memory only instead of refusing
+// them, so that the program runs with its settings all the same.
+bool SettingsCanBeSaved(std::string& why);
 // A burst of changes, such as the defaults a first start writes back: while
 // one lives, each store writes its file for the first change only (a store
 // that cannot be written refuses that change, as always) and keeps the later

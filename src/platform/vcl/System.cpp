@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -264,6 +265,53 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& length) {
+    line = length = 0;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > kMaxLoadFileSize) {
+        close(fd);
+        return false;
+    }
+    std::vector<char> buf(1 << 20);
+    std::size_t current = 0, number = 1;
+    bool afterCr = false;
+    for (;;) {
+        const ssize_t n = read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buf[static_cast<std::size_t>(i)];
+            if (c == '\n' || c == '\r') {
+                // The LF of a CR LF ends no second line.
+                if (!(c == '\n' && afterCr)) {
+                    if (current > length) {
+                        length = current;
+                        line = number;
+                    }
+                    ++number;
+                    current = 0;
+                }
+                afterCr = c == '\r';
+                continue;
+            }
+            afterCr = false;
+            ++current;
+        }
+    }
+    close(fd);
+    if (current > length) {
+        length = current;
+        line = number;
+    }
+    return true;
+}
+
 std::string LoadFileBytes(const std::string& path) {
     // Opened without blocking, so that a FIFO or a device is refused instead of
     // waiting for a writer that never comes.
@@ -328,15 +376,54 @@ mode_t CurrentUmask() {
 }  // namespace
 
 namespace {
+constexpr char kSaveMark[] = ".vostrane-save-";
+}
+
+std::string Platform::SaveTempPath(const std::string& target) {
+    const std::string dir = ExtractFileDir(target);
+    return (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + kSaveMark + std::to_string(getpid());
+}
+
+void Platform::RemoveStaleSaveFiles(const std::string& folder) {
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return;
+    const std::string mark = kSaveMark;
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        // ".NAME.vostrane-save-PID", perhaps followed by "-" and an ending.
+        if (name.size() < 2 || name[0] != '.') continue;
+        const size_t at = name.rfind(mark);
+        if (at == std::string::npos || at < 1) continue;
+        const std::string rest = name.substr(at + mark.size());
+        const size_t dash = rest.find('-');
+        const std::string digits = rest.substr(0, dash);
+        if (digits.empty()) continue;
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        // A save under way in a running copy (or in this one) is left alone.
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
+        stale.push_back(path);
+    }
+    closedir(d);
+    for (const std::string& path : stale) unlink(path.c_str());
+}
+
+namespace {
 
 // Written to a temporary file in the same folder and renamed over the target:
 // a failure at any point (no space, the program killed) leaves the old file as
-// it was. A durable file is flushed to the disk before the rename, and the
+// it was, and what a killed save left behind goes at the next save into the
+// folder. A durable file is flushed to the disk before the rename, and the
 // rename after it.
 void WriteWholeFile(const std::string& path, const std::string& bytes, bool durable) {
     const std::string target = WriteTarget(path);
     const std::string dir = ExtractFileDir(target);
-    std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + ".XXXXXX";
+    Platform::RemoveStaleSaveFiles(dir);
+    std::string tmpl = Platform::SaveTempPath(target) + "-XXXXXX";
     int fd = mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
     auto fail = [&](int e) {

@@ -89,13 +89,28 @@ struct TDirEntry {
 std::vector<TDirEntry> ListDirectory(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device or socket
+// The longest line of a file (lines end at LF, CR LF or CR): its number from
 // Reads or writes a whole file as bytes; throw EFOpenError / EReadError /
 // EFCreateError / EWriteError with the system's reason. Only regular files up
 // to kMaxLoadFileSize are read; a write replaces the file only once the new
 // bytes are complete on the disk.
 constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
+// 1 and its length in bytes. False when the file cannot be read or is
+// larger than kMaxLoadFileSize.
+bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& length);
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
 // The same for a scratch file, which the next run makes again: replaced whole
 // in the same way, but not waited for until it is on the disk.
 void SaveScratchFileBytes(const std::string& path, const std::string& bytes);
+namespace Platform {
+// The hidden temporary file a save of `target` writes first, in its folder:
+// "." + the target's name + ".vostrane-save-" + this process's id (a save
+// that may run twice at once adds "-" and a unique ending).
+std::string SaveTempPath(const std::string& target);
+// Removes from `folder` the temporary files of saves that were cut short (the
+// program killed in the middle): only files named as SaveTempPath names
+// them, owned by this user, whose process has ended. Every save does it for
+// its folder.
+void RemoveStaleSaveFiles(const std::string& folder);
+}

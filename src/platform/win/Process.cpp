@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <dirent.h>
@@ -204,6 +205,7 @@ struct ProcessState {
     bool ended = false;    // exitCode holds the final code
     bool reaped = false;   // the pid has been released (its group may not be signalled any more)
     DWORD exitCode = STILL_ACTIVE;
+    std::string mark;      // "NAME=VALUE" in the environment of the child and its descendants
     // An ended child that left processes in its group is released only when
     // nothing can ask for it any more: until then its pid, and so the id of
     // the group it led, cannot be given to another process, and the
@@ -245,6 +247,93 @@ bool GroupHasOthers(pid_t leader) {
     }
     closedir(proc);
     return found;
+}
+
+// ---- descendants that left the child's group -------------------------------------------
+//
+// A process the child starts may begin a session of its own (a daemon does)
+// and so leave the group that TerminateProcess ends; once its parent has
+// ended it is not even a descendant any more. What it keeps is its
+// environment: every child gets a variable of its own there, which its
+// descendants inherit, and ending the child ends every process of this user
+// that still carries it.
+
+constexpr char kMarkName[] = "VOSTRANE_RUN_MARK";
+
+std::string NewMark() {
+    static std::atomic<unsigned> counter{0};
+    return std::string(kMarkName) + "=" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// Whether the process's starting environment holds `mark` as a whole entry.
+bool CarriesMark(long pid, const std::string& mark) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string env;
+    char buf[8192];
+    // An environment beyond 4 MB is not searched further.
+    for (ssize_t n; env.size() < (4u << 20) && (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        env.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const std::string entry = mark + '\0';
+    return env.rfind(entry, 0) == 0 || env.find('\0' + entry) != std::string::npos;
+}
+
+// Ends every process of this user, other than the program, whose environment
+// carries `mark`; passes again until none is found, so that one started
+// meanwhile by a process being ended is ended too. True when any was.
+bool EndMarkedProcesses(const std::string& mark) {
+    if (mark.empty()) return false;
+    const pid_t self = ::getpid();
+    const uid_t uid = ::getuid();
+    std::set<long> ended;   // signalled already: they may take a moment to go
+    for (int pass = 0; pass < 20; ++pass) {
+        DIR* proc = opendir("/proc");
+        if (!proc) break;
+        bool found = false;
+        while (dirent* e = readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            if (!end || *end != '\0' || pid <= 0 || pid == self || ended.count(pid)) continue;
+            struct stat st;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/%ld", pid);
+            if (::stat(path, &st) != 0 || st.st_uid != uid) continue;
+            if (CarriesMark(pid, mark) && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+                ended.insert(pid);
+                found = true;
+            }
+        }
+        closedir(proc);
+        if (!found) break;
+    }
+    return !ended.empty();
+}
+
+// The program's environment with the child's mark in place of any it
+// inherited itself.
+// The child's environment: the environment block given (NAME=VALUE entries,
+// each ended by a NUL, the block by one more) or else the program's own,
+// without any mark it holds, and the child's own mark.
+std::vector<std::string> MarkedEnvironment(const void* block, const std::string& mark) {
+    std::vector<std::string> env;
+    const std::string prefix = std::string(kMarkName) + "=";
+    auto add = [&](const char* e) {
+        if (std::strncmp(e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(e);
+    };
+    if (block)
+        for (const char* p = static_cast<const char*>(block); *p; p += std::strlen(p) + 1) add(p);
+    else
+        for (char** e = environ; e && *e; ++e) add(*e);
+    env.push_back(mark);
+    return env;
 }
 
 // Waits for the child to end without releasing it and records its code,
@@ -371,10 +460,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
         if (top > 65536) top = 65536;
         for (int fd = 3; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    if (envp)
-        ::execve(program, argv, envp);
-    else
-        ::execv(program, argv);
+    ::execve(program, argv, envp);
     ChildFail(reportFd, kStageExec);
 }
 
@@ -484,16 +570,11 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-
-    // An environment block names the child's whole environment: NAME=VALUE
-    // entries, each ended by a NUL, the block by one more.
-    std::vector<std::string> entries;
+    const std::string mark = NewMark();
+    std::vector<std::string> envStore = MarkedEnvironment(environment, mark);
     std::vector<char*> envp;
-    if (environment) {
-        for (const char* p = static_cast<const char*>(environment); *p; p += std::strlen(p) + 1) entries.emplace_back(p);
-        for (auto& e : entries) envp.push_back(e.data());
-        envp.push_back(nullptr);
-    }
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     // Standard handles.
     int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -543,7 +624,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     pid_t pid = ::fork();
     if (pid == 0)
         ChildStart(report[1], terminalFd, folder.empty() ? nullptr : folder.c_str(), stdFds, program.c_str(),
-                   argv.data(), environment ? envp.data() : nullptr);
+                   argv.data(), envp.data());
     int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(report[1]);
@@ -574,6 +655,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
 
     auto state = std::make_shared<ProcessState>();
     state->pid = pid;
+    state->mark = mark;
     try {
         std::thread(RunReaper, state).detach();
     } catch (...) {
@@ -632,6 +714,7 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
     }
     state.exitCode = exitCode;
     state.ended = true;
+    EndMarkedProcesses(state.mark);
     return true;
 }
 
@@ -640,10 +723,11 @@ bool Platform::EndProcessGroup(HANDLE process) {
     if (!held) return false;
     ProcessState& state = *held;
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.reaped) return false;
-    // The child led its own group; its pid is not released yet, so the group
+    // The child led its own group; while its pid is not released the group
     // id is still this run's, whether the child itself has ended or not.
-    return ::kill(-state.pid, SIGKILL) == 0;
+    const bool group = !state.reaped && ::kill(-state.pid, SIGKILL) == 0;
+    const bool marked = EndMarkedProcesses(state.mark);
+    return group || marked;
 }
 
 bool Platform::AskProcessToEnd(unsigned long processId) {

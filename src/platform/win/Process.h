@@ -4,10 +4,13 @@
 //   quoting rules (those of CommandLineToArgvW) and starts the program with
 //   fork/exec, never through a shell. Every child begins a session of its own
 //   (setsid), so that it owns a process group that TerminateProcess can end as
-//   a whole and can never reach the program's own terminal. A child gets its
-//   three standard handles and nothing else: every other descriptor of the
-//   program is close-on-exec, so a script reading its standard input to the
-//   end sees the end once the program has closed its write end.
+//   a whole and can never reach the program's own terminal. Its environment
+//   carries a mark of its own that its descendants inherit, so that those
+//   that begin a session of their own are still found and ended with it.
+//   A child gets its three standard handles and nothing else: every other
+//   descriptor of the program is close-on-exec, so a script reading its
+//   standard input to the end sees the end once the program has closed its
+//   write end.
 // - A process handle reads STILL_ACTIVE (259) until the child has ended; a
 //   helper thread per child reaps it (waitpid), so an ended child never stays
 //   a zombie, whether or not its handle was closed.
@@ -124,8 +127,9 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
 // died of a signal reads 128 + the signal's number).
 bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
-// Ends the process and every process of its group at once (SIGKILL); its exit
-// code reads exitCode from now on. Fails for a process that has ended already.
+// Ends the process, every process of its group and every descendant that
+// carries its mark at once (SIGKILL); its exit code reads exitCode from now
+// on. Fails for a process that has ended already.
 bool TerminateProcess(HANDLE process, unsigned exitCode);
 
 namespace Platform {
@@ -150,9 +154,10 @@ bool EnvironmentEntryFits(const std::string& name, const std::string& value);
 // before the process ends drops the call.
 void WatchProcessEnd(HANDLE process, std::function<void()> onEnd);
 
-// Ends every process left in the group the process started, also after the
-// process itself has ended (children it left running). True when any was
-// signalled.
+// Ends every process left in the group the process started, and every
+// descendant that carries its mark, also after the process itself has ended
+// (children it left running, daemons in sessions of their own). True when
+// any was signalled.
 bool EndProcessGroup(HANDLE process);
 
 // Asks the process with this id to end (SIGTERM to it alone), as a system

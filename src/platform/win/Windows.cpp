@@ -1,4 +1,5 @@
 #include "platform/win/Windows.h"
+#include "platform/win/HandleTable.h"
 #include "platform/win/MessageChannel.h"
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -262,15 +264,37 @@ std::string Platform::MessageChannelPath(const std::string& className) {
 }
 
 HWND::~HWND() { if (fd_ >= 0) close(fd_); }
-HWND::HWND(HWND&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+HWND::HWND(HWND&& other) noexcept : fd_(other.fd_), hung_(other.hung_) {
+    other.fd_ = -1;
+    other.hung_ = false;
+}
 HWND& HWND::operator=(HWND&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) close(fd_);
         fd_ = other.fd_;
+        hung_ = other.hung_;
         other.fd_ = -1;
+        other.hung_ = false;
     }
     return *this;
 }
+
+namespace {
+// How long a second start waits for the running copy's answer before it
+// takes that copy for hung.
+constexpr unsigned kFindAnswerMs = 5000;
+
+// Send and receive on the socket give up after `ms` (connect too).
+void SetSocketDeadline(int fd, unsigned ms) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool TimedOut() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS; }
+}  // namespace
 
 HWND FindWindowA(const std::string& className, const std::string& title) {
     HWND h;
@@ -281,7 +305,10 @@ HWND FindWindowA(const std::string& className, const std::string& title) {
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return h;
+    SetSocketDeadline(fd, kFindAnswerMs);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        // A full queue of connections nobody takes: a program that stopped answering.
+        h.hung_ = TimedOut();
         close(fd);
         return h;
     }
@@ -290,8 +317,17 @@ HWND FindWindowA(const std::string& className, const std::string& title) {
     f.kind = Platform::ChannelFrame::kFind;
     f.titleLength = static_cast<std::uint32_t>(title.size());
     char answer = 0;
-    if (!WriteAll(fd, &f, sizeof f) || !WriteAll(fd, title.data(), title.size()) || !ReadAll(fd, &answer, 1) ||
-        answer != 1) {
+    errno = 0;
+    if (!WriteAll(fd, &f, sizeof f) || !WriteAll(fd, title.data(), title.size()) || !ReadAll(fd, &answer, 1)) {
+        if (TimedOut()) {
+            h.fd_ = fd;
+            h.hung_ = true;
+            return h;
+        }
+        close(fd);
+        return h;
+    }
+    if (answer != 1) {
         close(fd);
         return h;
     }
@@ -299,16 +335,34 @@ HWND FindWindowA(const std::string& className, const std::string& title) {
     return h;
 }
 
-LRESULT SendMessageA(HWND& window, unsigned message, WPARAM wParam, LPARAM lParam) {
-    if (window.fd_ < 0) return 0;
+LRESULT SendMessageTimeoutA(HWND& window, unsigned message, WPARAM wParam, LPARAM lParam, unsigned, unsigned timeoutMs,
+                            LRESULT* result) {
+    if (result) *result = 0;
+    if (window.hung_) {
+        Platform::detail::SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
+    if (window.fd_ < 0) {
+        Platform::detail::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    SetSocketDeadline(window.fd_, timeoutMs);
     Platform::ChannelFrame f{};
     f.kind = Platform::ChannelFrame::kSend;
     f.message = message;
     f.wParam = static_cast<std::int64_t>(wParam);
     f.lParam = static_cast<std::int64_t>(lParam);
-    std::int64_t result = 0;
-    if (!WriteAll(window.fd_, &f, sizeof f) || !ReadAll(window.fd_, &result, sizeof result)) return 0;
-    return static_cast<LRESULT>(result);
+    std::int64_t answer = 0;
+    errno = 0;
+    if (!WriteAll(window.fd_, &f, sizeof f) || !ReadAll(window.fd_, &answer, sizeof answer)) {
+        const bool hung = TimedOut();
+        // Once a message went unanswered the rest could only arrive out of turn.
+        window.hung_ = true;
+        Platform::detail::SetLastError(hung ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (result) *result = static_cast<LRESULT>(answer);
+    return 1;
 }
 
 void Platform::SetSleepScale(double scale) { g_sleepScale = scale; }

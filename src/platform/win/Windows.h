@@ -95,15 +95,27 @@ public:
     HWND& operator=(HWND&& other) noexcept;
     HWND(const HWND&) = delete;
     HWND& operator=(const HWND&) = delete;
-    explicit operator bool() const { return fd_ >= 0; }
+    explicit operator bool() const { return fd_ >= 0 || hung_; }
 private:
     friend HWND FindWindowA(const std::string&, const std::string&);
-    friend LRESULT SendMessageA(HWND&, unsigned, WPARAM, LPARAM);
+    friend LRESULT SendMessageTimeoutA(HWND&, unsigned, WPARAM, LPARAM, unsigned, unsigned, LRESULT*);
     int fd_ = -1;
+    bool hung_ = false;   // found, but it did not answer whether it is the window
 };
+// The window of that class and title. A window that exists but does not
+// answer within a few seconds (its program hung, stopped or busy) is found
+// as hung: every message sent to it fails at once.
 HWND FindWindowA(const std::string& className, const std::string& title);
-// Sends one message and waits until the receiving window has handled it.
-LRESULT SendMessageA(HWND& window, unsigned message, WPARAM wParam, LPARAM lParam);
+
+constexpr unsigned SMTO_ABORTIFHUNG = 0x0002;
+constexpr DWORD ERROR_TIMEOUT = 1460;
+// Sends one message and waits until the receiving window has handled it, at
+// most `timeoutMs`. Nonzero when it was handled (*result holds the answer);
+// 0 otherwise, with GetLastError ERROR_TIMEOUT for a window that did not
+// answer in time or is hung, ERROR_INVALID_WINDOW_HANDLE for one that is gone.
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+LRESULT SendMessageTimeoutA(HWND& window, unsigned message, WPARAM wParam, LPARAM lParam, unsigned flags,
+                            unsigned timeoutMs, LRESULT* result);
 
 // ---- Test switches -------------------------------------------------------------
 namespace Platform {
