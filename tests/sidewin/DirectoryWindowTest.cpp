@@ -275,9 +275,14 @@ TEST_F(DirectoryWindowTest, RenameNeverReplaces) {
     MF_Sub->BrowseToPath(dir_);
     struct Case { const char* item; std::string typed; std::string message; };
     const Case cases[] = {
-        {"a.pl", "b.pl", "Cannot rename file\r\n" + dir_ + "/a.pl."},
-        {"a.pl", "d/a.pl", "Cannot rename file\r\n" + dir_ + "/a.pl."},
-        {"d", "e", "Cannot rename folder\r\n" + dir_ + "/d."},
+        // A refused rename says why.
+        {"a.pl", "b.pl", "Cannot rename file\r\n" + dir_ + "/a.pl.\r\nA file or folder of that name exists."},
+        {"a.pl", "d/a.pl", "Cannot rename file\r\n" + dir_ + "/a.pl.\r\nA name cannot hold \"/\"."},
+        {"a.pl", "..", "Cannot rename file\r\n" + dir_ + "/a.pl.\r\n\"..\" is not allowed as a name."},
+        {"d", "e", "Cannot rename folder\r\n" + dir_ + "/d.\r\nA file or folder of that name exists."},
+        // An emptied label calls the rename off, as one left unchanged does.
+        {"a.pl", "", ""},
+        {"a.pl", "a.pl", ""},
         {"a.pl", "c.pl", ""},
         {"d", "f", ""},
     };
@@ -292,6 +297,46 @@ TEST_F(DirectoryWindowTest, RenameNeverReplaces) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"e", "f", "b.pl", "c.pl"}));
     EXPECT_EQ(vt::ReadFile(dir_ + "/b.pl"), "B");
     EXPECT_EQ(vt::ReadFile(dir_ + "/c.pl"), "A");
+}
+
+TEST_F(DirectoryWindowTest, RenameRefusedByTheSystemSaysWhy) {
+    if (getuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+    vt::Run("mkdir -p '" + dir_ + "/ro' && touch '" + dir_ + "/ro/a.pl' && chmod 555 '" + dir_ + "/ro'");
+    MF_Sub->BrowseToPath(dir_ + "/ro");
+    Select("a.pl");
+    std::string s = "b.pl";
+    MF_Sub->lstvwVirtualListEdited(nullptr, MF_Sub->lstvwVirtualList->Selected(), s);
+    vt::Run("chmod 755 '" + dir_ + "/ro'");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot rename file\r\n" + dir_ + "/ro/a.pl.\r\nPermission denied."});
+}
+
+TEST_F(DirectoryWindowTest, EnterOpensAndBackspaceGoesUpAsInEveryFileList) {
+    vt::Run("mkdir -p '" + dir_ + "/sub' && printf 'print 1;\\n' > '" + dir_ + "/sub/s.pl'");
+    MF_Sub->BrowseToPath(dir_);
+    auto* view = MF_Sub->lstvwVirtualList->Handle();
+    view->setFocus();
+    Select("sub");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(MF_Sub->FolderPath, dir_ + "/sub");
+    Select("s.pl");
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_NE(MF_Start->CurrentSlot(), kNoSlot);
+    EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), dir_ + "/sub/s.pl");
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(MF_Sub->FolderPath, dir_);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DirectoryWindowTest, ABrokenLinkCanBeDeleted) {
+    ASSERT_EQ(vt::Run("ln -s '" + dir_ + "/nowhere' '" + dir_ + "/broken'"), 0);
+    MF_Sub->BrowseToPath(dir_);
+    Select("broken");
+    QueueAnswer(mrYes);
+    unsigned short key = VK_DELETE;
+    MF_Sub->lstvwVirtualListKeyDown(nullptr, key, 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir_ + "/broken?"});
+    EXPECT_NE(vt::Run("test -L '" + dir_ + "/broken'"), 0);
+    EXPECT_TRUE(Names().empty());
 }
 
 TEST_F(DirectoryWindowTest, DeleteAsksAndMovesToTheTrash) {
