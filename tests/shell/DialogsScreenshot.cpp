@@ -38,18 +38,6 @@ void OwnedControls(TComponent* c, std::vector<TControl*>& out) {
     }
 }
 
-// The size of an X window as the X server has it ("" when xwininfo fails).
-QSize XWindowSize(QWidget* w) {
-    const std::string out = vt::ShotDir() + "/xwininfo.txt";
-    vt::Run("xwininfo -id " + std::to_string(w->winId()) + " > '" + out + "' 2>/dev/null");
-    const std::string text = vt::ReadFile(out);
-    auto field = [&](const std::string& name) {
-        const size_t at = text.find(name);
-        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
-    };
-    return QSize(field("Width:"), field("Height:"));
-}
-
 // Whether the X window carries an icon (_NET_WM_ICON) for the window manager.
 bool HasIcon(QWidget* w) {
     const std::string out = vt::ShotDir() + "/xprop.txt";
@@ -72,9 +60,9 @@ std::vector<DialogCase> Dialogs() {
         {"Perl Printer", [] { return new TMF_print(MF_Start); }},
         {"Find Text", [] { return MF_Search; }},
         {"Replace Text", [] { return MF_Replace; }},
-        {"Go to Line Number", [] { return MF_GotoLineNumber; }},
-        {"Properties", [] { return MF_Options; }},
-        {"code template", [] { return MF_AddEditCT; }},
+        {"Go to Line Number", [] { return new TMF_GotoLineNumber(MF_Start); }},
+        {"Properties", [] { return new TMF_Options(MF_Start); }},
+        {"code template", [] { return new TMF_AddEditCT(MF_Start); }},
         {"Environment Variables", [] { return new TMF_EnvVar(MF_Start); }},
         {"Edit Drop-Down Menu", [] { return new TMF_DropDownM(MF_Start); }},
         {"keys and values", [] { return new TMF_KeysValues(MF_Start); }},
@@ -101,27 +89,26 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
     MF_Start->Timer3->SetEnabled(false);
+    MF_Start->New1Click(nullptr);   // Go to Line works on a script window
 
     for (const DialogCase& c : Dialogs()) {
         SCOPED_TRACE(c.caption);
         TForm* form = c.make();
         ASSERT_NE(form, nullptr);
+        form->DoCreate();   // as the command's modal showing does
         form->Show();
         QWidget* window = form->Handle()->window();
         // Framed and at rest: the window manager's frame is known and the
         // X server has the window at the size Qt shows it.
-        ASSERT_TRUE(vt::WaitUntil(
-            [&] {
-                return window->isVisible() && vt::FrameOf(window) != window->geometry() &&
-                       XWindowSize(window) == window->size();
-            },
-            15000))
-            << "the window was never framed";
-        // Let a late resize by the window manager land, then read again.
-        vt::WaitUntil([] { return false; }, 300);
-        ASSERT_EQ(XWindowSize(window), window->size());
+        ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000))
+            << "the window was never framed: Qt " << window->mapToGlobal(QPoint(0, 0)).x() << ","
+            << window->mapToGlobal(QPoint(0, 0)).y() << " " << window->width() << "x" << window->height() << ", X "
+            << vt::XWindowGeometry(window).x() << "," << vt::XWindowGeometry(window).y() << " "
+            << vt::XWindowGeometry(window).width() << "x" << vt::XWindowGeometry(window).height() << ", frame "
+            << vt::FrameOf(window).x() << "," << vt::FrameOf(window).y() << " " << vt::FrameOf(window).width() << "x"
+            << vt::FrameOf(window).height();
 
-        const QRect inside(QPoint(0, 0), XWindowSize(window));
+        const QRect inside(QPoint(0, 0), vt::XWindowGeometry(window).size());
         const QRect client(form->ClientHandle()->mapTo(window, QPoint(0, 0)), form->ClientHandle()->size());
         EXPECT_TRUE(inside.contains(client)) << "client area " << client.width() << "x" << client.height();
         std::vector<TControl*> controls;
@@ -148,6 +135,9 @@ TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
     MF_Start->Timer3->SetEnabled(false);
+    MF_Start->New1Click(nullptr);   // Go to Line works on a script window
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
     // Idle: a waiting program spends at most a tenth of the time waited
     // (a window that keeps itself busy, such as an editor asking for its
     // colours again and again, takes half of a core or more).
@@ -160,20 +150,20 @@ TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
     };
 
     // The side window with each of its pages in front.
-    for (TToolButton* page : {MF_Sub->ToolButton1, MF_Sub->ToolButton3, MF_Sub->ToolButton2, MF_Sub->ToolButton5,
-                              MF_Sub->ToolButton6}) {
-        vt::ClickAt(page->Handle(), page->Handle()->rect().center());
-        ASSERT_TRUE(page->Down()) << page->Name();
+    for (TMenuItem* page : {MF_Start->DirectoryWindow1, MF_Start->CodeLibrary2, MF_Start->Project1, MF_Start->Help2,
+                            MF_Start->N18}) {
+        page->Click();
         settleThenMeasure("side window page " + MF_Sub->Caption());
     }
     // The Perlfunc page showing a page.
-    vt::ClickAt(MF_Sub->ToolButton5->Handle(), MF_Sub->ToolButton5->Handle()->rect().center());
+    MF_Start->Help2->Click();
     MF_Sub->Edit2->SetText("print");
-    vt::ClickAt(MF_Sub->ToolButton32->Handle(), MF_Sub->ToolButton32->Handle()->rect().center());
+    MF_Sub->ToolButton32->Click();
     settleThenMeasure("Perlfunc page showing print");
 
     for (const DialogCase& c : Dialogs()) {
         TForm* form = c.make();
+        form->DoCreate();   // as the command's modal showing does
         form->Show();
         ASSERT_TRUE(vt::WaitUntil([&] { return form->Handle()->window()->isVisible(); }, 15000)) << c.caption;
         if (auto* library = dynamic_cast<TMF_EditCodeLibrary*>(form)) {
@@ -183,6 +173,7 @@ TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
             ASSERT_NE(snippet, library->LibraryPaths.end());
             library->TreeView1->Select(static_cast<int>(snippet - library->LibraryPaths.begin()));
             ASSERT_FALSE(library->SnippetFile.empty());
+            library->DCMemo1->SetFocus();   // with its caret, as after a click into it
         }
         settleThenMeasure(c.caption);
         form->Hide();

@@ -7,11 +7,15 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QListView>
+#include <QMouseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTest>
 
 #include "../support/Fixture.h"
+#include "../support/Screen.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/ShellFolders.h"
@@ -300,14 +304,13 @@ TEST_F(DirectoryWindowTest, RenameNeverReplaces) {
 }
 
 TEST_F(DirectoryWindowTest, RenameRefusedByTheSystemSaysWhy) {
-    if (getuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
-    vt::Run("mkdir -p '" + dir_ + "/ro' && touch '" + dir_ + "/ro/a.pl' && chmod 555 '" + dir_ + "/ro'");
-    MF_Sub->BrowseToPath(dir_ + "/ro");
+    vt::WriteFile(dir_ + "/a.pl", "A");
+    MF_Sub->BrowseToPath(dir_);
     Select("a.pl");
-    std::string s = "b.pl";
+    std::string s(300, 'n');   // longer than a file name may be
     MF_Sub->lstvwVirtualListEdited(nullptr, MF_Sub->lstvwVirtualList->Selected(), s);
-    vt::Run("chmod 755 '" + dir_ + "/ro'");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot rename file\r\n" + dir_ + "/ro/a.pl.\r\nPermission denied."});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot rename file\r\n" + dir_ + "/a.pl.\r\nFile name too long."});
+    EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
 }
 
 TEST_F(DirectoryWindowTest, EnterOpensAndBackspaceGoesUpAsInEveryFileList) {
@@ -325,6 +328,65 @@ TEST_F(DirectoryWindowTest, EnterOpensAndBackspaceGoesUpAsInEveryFileList) {
     QTest::keyClick(view, Qt::Key_Backspace);
     EXPECT_EQ(MF_Sub->FolderPath, dir_);
     EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DirectoryWindowTest, StatusTextFollowsTheMouseOverTheListItself) {
+    MF_Sub->BrowseToPath(dir_);
+    MF_Sub->StatusBar1->SetSimpleText("Up one level");
+    auto* view = static_cast<QListView*>(MF_Sub->lstvwVirtualList->Handle());
+    // The pointer moves over the list's items, which lie on its viewport.
+    QMouseEvent move(QEvent::MouseMove, QPointF(22, 32), view->viewport()->mapToGlobal(QPointF(22, 32)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), dir_);
+}
+
+TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
+    vt::WriteFile(dir_ + "/a.pl", "A");
+    vt::WriteFile(dir_ + "/b.pl", "B");
+    MF_Sub->BrowseToPath(dir_);
+    TListView* list = MF_Sub->lstvwVirtualList;
+    auto* view = static_cast<QListView*>(list->Handle());
+    auto centre = [&](int row) { return view->visualRect(view->model()->index(row, 0)).center(); };
+    ASSERT_EQ(list->Selected(), 0);   // the listing selected the first item
+    QWidget* side = MF_Sub->Handle()->window();
+    side->activateWindow();
+    ASSERT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow(); }, 5000));
+    view->setFocus();
+    ASSERT_TRUE(vt::WaitUntil([&] { return view->hasFocus(); }, 5000));
+    // A click on the item the listing selected chooses it; it does not
+    // rename it (the rename would wait out a double click: give it time).
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
+    EXPECT_FALSE(vt::WaitUntil([&] { return list->IsEditing(); }, 3 * QApplication::doubleClickInterval()));
+    // A click on an item the user chose renames it, unless a key comes first.
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(list->Selected(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(1));
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_FALSE(vt::WaitUntil([&] { return list->IsEditing(); }, 3 * QApplication::doubleClickInterval()));
+    EXPECT_EQ(list->Selected(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
+    ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }, 5000));
+    // Emptied and confirmed, the rename is called off without a word.
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, view);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }, 5000));
+    vt::WaitUntil([] { return false; }, 100);   // the queued report of the edit
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
+    // F2 renames the selected item.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    ASSERT_TRUE(list->IsEditing());
+    editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "c.pl");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(dir_ + "/c.pl") && !FileExists(dir_ + "/a.pl"); }, 5000));
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(DirectoryWindowTest, ABrokenLinkCanBeDeleted) {

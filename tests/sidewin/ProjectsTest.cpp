@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTableWidget>
+#include <QToolTip>
 
 #include "../support/Fixture.h"
 #include "../support/Screen.h"
@@ -348,6 +351,14 @@ TEST_F(ProjectsTest, RowNumbersShowWholeAndThePathColumnFillsTheGrid) {
         const QString label = table->item(row, 0)->text();
         EXPECT_LE(table->fontMetrics().horizontalAdvance(label) + 6, g->ColWidth(0)) << label.toStdString();
     }
+    // A path its column cuts off shows whole where the pointer rests on it;
+    // elsewhere the grid's hint names the project.
+    const QRect cell = table->visualItemRect(table->item(1, 2));
+    QHelpEvent onPath(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table->viewport(), &onPath);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), ExtractFilePath(paths[0]));
+    EXPECT_EQ(g->Hint(), "Project: many");
     // The " Path" column follows the grid as the side window grows and shrinks.
     for (int width : {420, 600, 300}) {
         MF_Sub->SetBounds(MF_Sub->Left(), MF_Sub->Top(), width, MF_Sub->Height());

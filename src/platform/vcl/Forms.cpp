@@ -66,6 +66,9 @@ class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm* form) : form_(form) {
         setAttribute(Qt::WA_DeleteOnClose, false);
+        // Hints show over a window that is not the active one too, as the
+        // side window beside the main bar mostly is.
+        setAttribute(Qt::WA_AlwaysShowToolTips, true);
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(0);
