@@ -206,6 +206,7 @@ int TListView::Selected() const {
 
 void TListView::SetSelected(int index) {
     auto* v = static_cast<View*>(Handle());
+    v->ForgetChoice();
     if (index < 0 || index >= count_) {
         v->selectionModel()->clearSelection();
         return;
