@@ -6,8 +6,11 @@
 #include "shell/MF_Start.h"
 
 void PlaceDialog(TForm* form, int width, int height) {
-    form->SetBounds((Screen->Width() - width) / 2, (Screen->Height() - height) / 2, width, height);
-    form->SetConstraints(width, height, width, height);
+    // The size is the client area's; the frame comes around it, and the whole
+    // window is centred on the desktop.
+    form->SetFixedClientSize(width, height);
+    form->SetBounds((Screen->Width() - form->Width()) / 2, (Screen->Height() - form->Height()) / 2, form->Width(),
+                    form->Height());
 }
 
 void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, int formWidth) {

@@ -9,7 +9,7 @@
 class TMF_CodSlot;
 class TMF_Start;
 
-// A fixed dialog frame with the given size, centred on the desktop.
+// A fixed-size dialog whose client area has the given size, centred on the desktop.
 void PlaceDialog(TForm* form, int width, int height);
 // "OK" (Button1) and "Cancel" (Button2) side by side, closing with their results.
 void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, int formWidth);

@@ -7,9 +7,10 @@ TMF_About::TMF_About(TComponent* owner) : TForm(owner) {
     SetName("MF_About");
     SetCaption("About Vostrane");
     const int w = 283, h = 170;
-    // A fixed dialog frame, centred on the desktop.
-    SetBounds((Screen->Width() - w) / 2, (Screen->Height() - h) / 2, w, h);
-    SetConstraints(w, h, w, h);
+    // A fixed-size dialog whose client area holds the panel and the button
+    // (the frame comes around it), centred on the desktop.
+    SetFixedClientSize(w, h);
+    SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
 
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");

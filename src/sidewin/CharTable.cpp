@@ -91,6 +91,8 @@ void TMF_Sub::FillCharacterTable() {
         StringGrid2->SetCells(0, i, label);
         StringGrid2->SetCells(1, i, AnsiCharacter(c));
     }
+    // The labels show whole in the font the grid has here.
+    StringGrid2->FitColWidthToText(0);
     StringGrid2->SetRow(0);
 }
 
@@ -108,6 +110,7 @@ void TMF_Sub::ComboBox2Change(TObject*) {
         StringGrid2->SetCells(0, i, kEscapeLabels[i]);
         StringGrid2->SetCells(1, i, kEscapes[i]);
     }
+    StringGrid2->FitColWidthToText(0);
     StringGrid2->SetRow(0);
 }
 

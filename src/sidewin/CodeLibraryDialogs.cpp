@@ -273,6 +273,8 @@ void TMF_EditCodeLibrary::Button2Click(TObject*) {
             LibraryPaths[n] = target;
             SnippetFile = target;
             LibraryChanged = true;
+            // "Rename" follows the new state: the name now is the node's.
+            Edit2Change(Edit2);
         } else {
             if (FolderPaths[n].empty()) {
                 ShowErrorBox(1238);

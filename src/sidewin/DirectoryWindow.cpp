@@ -28,9 +28,7 @@ std::string AppendItemIdList(const std::string& folder, const std::string& rel) 
 }
 
 // Something stands at the path (also a broken link or a FIFO).
-bool PathExists(const std::string& path) {
-    return !path.empty() && (FileExists(path) || DirectoryExists(path) || Platform::ShellFileAttributes(path) != 0);
-}
+bool PathExists(const std::string& path) { return PathEntryExists(path); }
 
 void PageMessage(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbOK, 0); }
 }  // namespace
@@ -281,6 +279,18 @@ void TMF_Sub::lstvwVirtualListKeyDown(TObject*, unsigned short& Key, TShiftState
         RefreshListing();
         return;
     }
+    // As in every file list: Enter opens the selected folder or file as a
+    // double click does, Backspace goes up one level.
+    if (Key == VK_RETURN && !(Shift & (ssShift | ssCtrl | ssAlt))) {
+        Key = 0;
+        lstvwVirtualListDblClick(lstvwVirtualList);
+        return;
+    }
+    if (Key == VK_BACK && !(Shift & (ssShift | ssCtrl | ssAlt))) {
+        Key = 0;
+        ToolButton7Click(ToolButton7);
+        return;
+    }
     if (Key != VK_DELETE || lstvwVirtualList->Selected() < 0) return;
     Key = 0;
     const std::string path = SelectedItemPath();
@@ -305,11 +315,17 @@ void TMF_Sub::lstvwVirtualListEdited(TObject*, int, std::string& S) {
     const std::string oldPath = SelectedItemPath();
     if (!PathExists(oldPath)) return;
     const std::string oldName = ExtractFileName(oldPath);
-    if (S == oldName) return;   // the label was left as it was
+    // A label left as it was, or emptied, calls the rename off.
+    if (S == oldName || S.empty()) return;
     const bool folder = (Platform::ShellFileAttributes(oldPath) & 16) != 0;
     // A name, not a path: a "/" would move the item into another folder.
-    const bool renamed = !S.empty() && S.find('/') == std::string::npos && S != "." && S != ".." &&
-                         RenameFile(oldPath, ExtractFilePath(oldPath) + S);
-    if (renamed) RefreshListing();
-    else PageMessage(std::string(folder ? "Cannot rename folder\r\n" : "Cannot rename file\r\n") + oldPath + ".");
+    std::string why;
+    if (S.find('/') != std::string::npos) why = "A name cannot hold \"/\".";
+    else if (S == "." || S == "..") why = "\"" + S + "\" is not allowed as a name.";
+    else if (PathEntryExists(ExtractFilePath(oldPath) + S)) why = "A file or folder of that name exists.";
+    else if (!RenameFile(oldPath, ExtractFilePath(oldPath) + S)) why = RenameFileError() + ".";
+    if (why.empty()) RefreshListing();
+    else
+        PageMessage(std::string(folder ? "Cannot rename folder\r\n" : "Cannot rename file\r\n") + oldPath + ".\r\n" +
+                    why);
 }

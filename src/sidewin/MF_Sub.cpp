@@ -194,11 +194,7 @@ void TMF_Sub::FormCreate(TObject*) {
 
 void TMF_Sub::FormCanResize(TObject*, int& NewWidth, int&, bool&) {
     // The Projects grid's " Path" column fills what the first two leave.
-    const int gridWidth = StringGrid1->Width();
-    int sum = 0;
-    for (int c = 0; c < 3; ++c) sum += StringGrid1->ColWidth(c);
-    if (sum < gridWidth - 12)
-        StringGrid1->SetColWidth(2, gridWidth - StringGrid1->ColWidth(0) - StringGrid1->ColWidth(1) - 12);
+    FillPathColumn();
     ComboBox2->SetWidth(NewWidth - 20);
     Edit2->SetWidth(NewWidth - 20);
     ToolBar1->SetWidth(NewWidth - 8);

@@ -132,6 +132,8 @@ public:
     void LoadProject(const std::string& path);
     void NumberProjectRows();
     void RemoveProjectEntry(int row);
+    void ShowProjectRows(const std::string& bytes);
+    void FillPathColumn();
     void ToolButton10Click(TObject* Sender);
     void ToolButton11Click(TObject* Sender);
     void ToolButton15Click(TObject* Sender);

@@ -4,8 +4,13 @@
 // them by dragging grid rows and opens an entry in a script window.
 //
 // Every change of a project file is written as a whole through a temporary
-// file and a rename, so the project is never missing or half written.
+// file and a rename, so the project is never missing or half written. Each
+// change reads the file again first and the grid then shows what was
+// written: another copy of the program may have changed the file since the
+// grid was filled, and its records must survive.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
@@ -16,6 +21,9 @@
 namespace {
 constexpr size_t kRecordSize = 1025;
 constexpr size_t kMaxPathBytes = 1024;
+// A larger file is not taken for a project (the README names the limit): it
+// is refused before any of it is read.
+constexpr size_t kMaxProjectEntries = 100000;
 
 // The path of the record at the offset: the bytes before its first zero byte,
 // ending at the record's last byte at the latest.
@@ -31,15 +39,38 @@ void PutRecordPath(std::string& bytes, size_t offset, const std::string& path) {
     bytes[offset + path.size()] = '\0';
 }
 
-// The whole project file, read only; false when it cannot be read.
-bool ReadProjectBytes(const std::string& path, std::string& bytes) {
-    if (!IsRegularFile(path)) return false;   // a FIFO or device would block or never end
+enum class ProjectRead { ok, failed, tooLarge };
+
+// The whole project file, read only.
+ProjectRead ReadProject(const std::string& path, std::string& bytes) {
+    if (!IsRegularFile(path)) return ProjectRead::failed;   // a FIFO or device would block or never end
     try {
-        bytes = LoadFileBytes(path);
-        return true;
+        bytes = LoadFileBytes(path, kMaxProjectEntries * kRecordSize + kRecordSize - 1);
+        return ProjectRead::ok;
+    } catch (const EFileTooLarge&) {
+        return ProjectRead::tooLarge;
     } catch (const std::exception&) {
-        return false;
+        return ProjectRead::failed;
     }
+}
+
+bool ReadProjectBytes(const std::string& path, std::string& bytes) {
+    return ReadProject(path, bytes) == ProjectRead::ok;
+}
+
+// The paths of a project file's records, in order.
+std::vector<std::string> RecordPaths(const std::string& bytes) {
+    std::vector<std::string> paths;
+    for (size_t k = 0; k < bytes.size() / kRecordSize; ++k) paths.push_back(RecordPath(bytes, k * kRecordSize));
+    return paths;
+}
+
+// The full paths the grid shows, row 1 on (none when it shows no entries).
+std::vector<std::string> GridPaths(TStringGrid* grid) {
+    std::vector<std::string> paths;
+    if (grid->RowCount() == 2 && grid->Cells(0, 1).empty()) return paths;
+    for (int r = 1; r < grid->RowCount(); ++r) paths.push_back(grid->Cells(2, r) + grid->Cells(1, r));
+    return paths;
 }
 
 // Writes a changed project file in place of the old one; a read-only project
@@ -62,19 +93,35 @@ std::string ProjectsFolder() {
 
 bool HasEntries(TStringGrid* grid) { return !(grid->RowCount() == 2 && grid->Cells(0, 1).empty()); }
 
-// Fills the grid's rows from the records of a project file's bytes.
+// Fills the grid's rows from the records of a project file's bytes: one row
+// per record, at least one row below the header. The rows are made at once,
+// so a long project costs one pass.
 void FillRows(TStringGrid* grid, const std::string& bytes) {
+    const size_t n = bytes.size() / kRecordSize;
     grid->SetRowCount(2);
     for (int c = 0; c < 3; ++c) grid->SetCells(c, 1, "");
-    const size_t n = bytes.size() / kRecordSize;
+    grid->SetRowCount(static_cast<int>(std::max<size_t>(n, 1)) + 1);
     for (size_t k = 1; k <= n; ++k) {
         const std::string entry = RecordPath(bytes, (k - 1) * kRecordSize);
-        if (k >= 2) grid->SetRowCount(grid->RowCount() + 1);
         grid->SetCells(1, static_cast<int>(k), ExtractFileName(entry));
         grid->SetCells(2, static_cast<int>(k), ExtractFilePath(entry));
     }
 }
 }  // namespace
+
+// Shows the records of the open project's bytes in the grid, with the button
+// states and numbering that go with them; the selected row stays where it was
+// while the grid has it.
+void TMF_Sub::ShowProjectRows(const std::string& bytes) {
+    const int row = StringGrid1->Row();
+    FillRows(StringGrid1, bytes);
+    const bool empty = bytes.size() < kRecordSize;
+    ToolButton15->SetEnabled(true);
+    ToolButton16->SetEnabled(!empty);
+    ToolButton40->SetEnabled(!empty);
+    if (!empty) NumberProjectRows();
+    StringGrid1->SetRow(std::min(std::max(row, 1), StringGrid1->RowCount() - 1));
+}
 
 bool IsFormPageExtension(const std::string& ext) {
     for (const char* e : {".html", ".HTML", ".htm", ".HTM", ".shtml", ".SHTML", ".shtm", ".SHTM", ".sht", ".SHT"})
@@ -151,6 +198,8 @@ void TMF_Sub::BuildProjectsPage() {
     ToolButton16->OnClick = [this](TObject* s) { ToolButton16Click(s); };
     ToolButton40->OnClick = [this](TObject* s) { ToolButton40Click(s); };
     StringGrid1->OnDblClick = [this](TObject* s) { StringGrid1DblClick(s); };
+    // The " Path" column follows the grid's width as the window is resized.
+    StringGrid1->OnResize = [this](TObject*) { FillPathColumn(); };
     StringGrid1->OnRowMoved = [this](TObject* s, int from, int to) { StringGrid1RowMoved(s, from, to); };
 }
 
@@ -172,23 +221,39 @@ void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int
     sub->ProjectFile = path;
 
     std::string bytes;
-    if (!ReadProjectBytes(path, bytes)) {
+    const ProjectRead read = ReadProject(path, bytes);
+    if (read != ProjectRead::ok) {
         sub->ProjectFile.clear();
-        errorBox(readCode);
+        if (read == ProjectRead::tooLarge)
+            MessageDlg("Cannot open project\r\n" + path + "\r\nIt is larger than a project can be (at most " +
+                           IntToStr(static_cast<long long>(kMaxProjectEntries)) + " files).",
+                       mtError, TMsgDlgButtons() << mbOK, 0);
+        else
+            errorBox(readCode);
         return;
     }
-    FillRows(grid, bytes);
-    const bool empty = grid->Cells(1, 1).empty() && grid->Cells(2, 1).empty() && grid->RowCount() == 2;
-    sub->ToolButton15->SetEnabled(true);
-    sub->ToolButton16->SetEnabled(!empty);
-    sub->ToolButton40->SetEnabled(!empty);
-    if (!empty) sub->NumberProjectRows();
+    sub->ShowProjectRows(bytes);
     grid->SetHint(ProjectHint(path));
     grid->SetShowHint(true);
 }
 
 void TMF_Sub::NumberProjectRows() {
     for (int r = 1; r < StringGrid1->RowCount(); ++r) StringGrid1->SetCells(0, r, " " + IntToStr(r));
+    // The numbers show whole (" 10" and up need more than the first width),
+    // and the " Path" column still fills what the others leave.
+    const int before = StringGrid1->ColWidth(0);
+    StringGrid1->FitColWidthToText(0);
+    if (StringGrid1->ColWidth(0) != before) FillPathColumn();
+}
+
+// The " Path" column fills what the first two columns leave of the grid's
+// width; it is never narrowed.
+void TMF_Sub::FillPathColumn() {
+    const int gridWidth = StringGrid1->Width();
+    int sum = 0;
+    for (int c = 0; c < 3; ++c) sum += StringGrid1->ColWidth(c);
+    if (sum < gridWidth - 12)
+        StringGrid1->SetColWidth(2, gridWidth - StringGrid1->ColWidth(0) - StringGrid1->ColWidth(1) - 12);
 }
 
 // ---- new, open, add ----------------------------------------------------------------
@@ -267,22 +332,12 @@ void TMF_Sub::ToolButton15Click(TObject*) {
     bytes.resize(bytes.size() / kRecordSize * kRecordSize);
     std::string record(kRecordSize, '\0');
     PutRecordPath(record, 0, path);
-    if (!WriteProjectBytes(ProjectFile, bytes + record)) {
+    if (bytes.size() / kRecordSize >= kMaxProjectEntries || !WriteProjectBytes(ProjectFile, bytes + record)) {
         ShowErrorBox(1266);
         return;
     }
-
-    if (StringGrid1->Cells(0, 1).empty() && StringGrid1->RowCount() == 2) {
-        StringGrid1->SetCells(1, 1, name);
-        StringGrid1->SetCells(2, 1, dir);
-        ToolButton16->SetEnabled(true);
-        ToolButton40->SetEnabled(true);
-    } else {
-        StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
-        StringGrid1->SetCells(1, StringGrid1->RowCount() - 1, name);
-        StringGrid1->SetCells(2, StringGrid1->RowCount() - 1, dir);
-    }
-    NumberProjectRows();
+    // The grid shows the file as written, with any entries added meanwhile.
+    ShowProjectRows(bytes + record);
 }
 
 // ---- remove --------------------------------------------------------------------------
@@ -305,46 +360,42 @@ void TMF_Sub::RemoveProjectEntry(int row) {
         ShowErrorBox(1248);
         return;
     }
-    if (StringGrid1->RowCount() == 2) {
-        // The only entry: the project becomes an empty file.
-        if (!WriteProjectBytes(ProjectFile, std::string())) {
-            ShowErrorBox(1250);
-            return;
-        }
-        for (int c = 0; c < 3; ++c) StringGrid1->SetCells(c, 1, "");
-        ToolButton16->SetEnabled(false);
-        ToolButton40->SetEnabled(false);
-        return;
-    }
+    // With one entry shown, that entry is removed whatever row is selected.
+    const bool onlyEntry = StringGrid1->RowCount() == 2;
+    if (onlyEntry) row = 1;
     if (row <= 0 || row >= StringGrid1->RowCount()) {
         ShowErrorBox(1254);
         return;
     }
 
+    // The file is read again and the entry shown is taken out of what it holds
+    // now: the record at the row's place when it still holds the row's path,
+    // else the first record that does, else none. Records another copy of the
+    // program added meanwhile stay.
     std::string bytes;
     if (!ReadProjectBytes(ProjectFile, bytes)) {
-        ShowErrorBox(1251);
+        ShowErrorBox(onlyEntry ? 1250 : 1251);
         return;
     }
+    const std::string shown = StringGrid1->Cells(2, row) + StringGrid1->Cells(1, row);
+    const std::vector<std::string> paths = RecordPaths(bytes);
+    size_t drop = paths.size();
+    if (static_cast<size_t>(row) <= paths.size() && paths[static_cast<size_t>(row) - 1] == shown)
+        drop = static_cast<size_t>(row) - 1;
+    else
+        drop = static_cast<size_t>(std::find(paths.begin(), paths.end(), shown) - paths.begin());
     std::string kept;
-    const size_t n = bytes.size() / kRecordSize;
-    for (size_t i = 1; i <= n; ++i)
-        if (static_cast<int>(i) != row) kept += bytes.substr((i - 1) * kRecordSize, kRecordSize);
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (i != drop) kept += bytes.substr(i * kRecordSize, kRecordSize);
     if (!FileIsWritable(ProjectFile)) {
-        ShowErrorBox(1251);
+        ShowErrorBox(onlyEntry ? 1250 : 1251);
         return;
     }
     if (!TryReplaceFileBytes(ProjectFile, kept)) {
-        ShowErrorBox(1252);
+        ShowErrorBox(onlyEntry ? 1249 : 1252);
         return;
     }
-
-    for (int b = row; b < StringGrid1->RowCount() - 1; ++b) {
-        StringGrid1->SetCells(1, b, StringGrid1->Cells(1, b + 1));
-        StringGrid1->SetCells(2, b, StringGrid1->Cells(2, b + 1));
-    }
-    StringGrid1->SetRowCount(StringGrid1->RowCount() - 1);
-    NumberProjectRows();
+    ShowProjectRows(kept);
 }
 
 // ---- reorder ---------------------------------------------------------------------------
@@ -364,6 +415,18 @@ void TMF_Sub::StringGrid1RowMoved(TObject*, int FromIndex, int ToIndex) {
     const int failCode = up ? 1259 : 1261;
     std::string bytes;
     bool ok = ReadProjectBytes(ProjectFile, bytes);
+    if (ok && !bytes.empty()) {
+        // The move is made only on the records the grid showed before it:
+        // when another copy of the program changed the file meanwhile, the
+        // grid is shown the file as it is now and nothing is written.
+        std::vector<std::string> before = GridPaths(StringGrid1);
+        if (FromIndex >= 1 && ToIndex >= 1 && static_cast<size_t>(std::max(FromIndex, ToIndex)) <= before.size()) {
+            const std::string moved = before[static_cast<size_t>(ToIndex) - 1];
+            before.erase(before.begin() + ToIndex - 1);
+            before.insert(before.begin() + FromIndex - 1, moved);
+        }
+        ok = RecordPaths(bytes) == before;
+    }
     if (ok && !bytes.empty()) {
         // Record FromIndex goes to place ToIndex and the records between move
         // by one place; a moved path is written over the start of the record
@@ -388,8 +451,8 @@ void TMF_Sub::StringGrid1RowMoved(TObject*, int FromIndex, int ToIndex) {
     if (!ok) {
         // The grid shows what the file holds, not the order that failed.
         std::string kept;
-        if (ReadProjectBytes(ProjectFile, kept)) FillRows(StringGrid1, kept);
-        NumberProjectRows();
+        if (ReadProjectBytes(ProjectFile, kept)) ShowProjectRows(kept);
+        else NumberProjectRows();
         ShowErrorBox(failCode);
         return;
     }

@@ -195,6 +195,13 @@ TEST_F(CodeLibraryTest, EditDialogFoldersRenameDeleteAndSave) {
         d->Button2->Click();
         EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/baz.txt"), "foo");
         EXPECT_EQ(t->Text(d->SelectedNode), "baz");
+        // "Rename" follows the new state: the name is the snippet's now, so
+        // pressing it again has nothing to do (it was left enabled and a
+        // second press failed with 1236).
+        EXPECT_FALSE(d->Button2->Enabled());
+        d->Edit2->SetText("baz2");
+        EXPECT_TRUE(d->Button2->Enabled());
+        d->Edit2->SetText("baz");
 
         // Editing and saving writes the file; the next selection asks first.
         EXPECT_EQ(d->MemoSource1->RawText(), "foo");

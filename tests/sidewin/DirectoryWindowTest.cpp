@@ -7,11 +7,15 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QListView>
+#include <QMouseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTest>
 
 #include "../support/Fixture.h"
+#include "../support/Screen.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/ShellFolders.h"
@@ -275,9 +279,14 @@ TEST_F(DirectoryWindowTest, RenameNeverReplaces) {
     MF_Sub->BrowseToPath(dir_);
     struct Case { const char* item; std::string typed; std::string message; };
     const Case cases[] = {
-        {"a.pl", "b.pl", "Cannot rename file\r\n" + dir_ + "/a.pl."},
-        {"a.pl", "d/a.pl", "Cannot rename file\r\n" + dir_ + "/a.pl."},
-        {"d", "e", "Cannot rename folder\r\n" + dir_ + "/d."},
+        // A refused rename says why.
+        {"a.pl", "b.pl", "Cannot rename file\r\n" + dir_ + "/a.pl.\r\nA file or folder of that name exists."},
+        {"a.pl", "d/a.pl", "Cannot rename file\r\n" + dir_ + "/a.pl.\r\nA name cannot hold \"/\"."},
+        {"a.pl", "..", "Cannot rename file\r\n" + dir_ + "/a.pl.\r\n\"..\" is not allowed as a name."},
+        {"d", "e", "Cannot rename folder\r\n" + dir_ + "/d.\r\nA file or folder of that name exists."},
+        // An emptied label calls the rename off, as one left unchanged does.
+        {"a.pl", "", ""},
+        {"a.pl", "a.pl", ""},
         {"a.pl", "c.pl", ""},
         {"d", "f", ""},
     };
@@ -292,6 +301,104 @@ TEST_F(DirectoryWindowTest, RenameNeverReplaces) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"e", "f", "b.pl", "c.pl"}));
     EXPECT_EQ(vt::ReadFile(dir_ + "/b.pl"), "B");
     EXPECT_EQ(vt::ReadFile(dir_ + "/c.pl"), "A");
+}
+
+TEST_F(DirectoryWindowTest, RenameRefusedByTheSystemSaysWhy) {
+    vt::WriteFile(dir_ + "/a.pl", "A");
+    MF_Sub->BrowseToPath(dir_);
+    Select("a.pl");
+    std::string s(300, 'n');   // longer than a file name may be
+    MF_Sub->lstvwVirtualListEdited(nullptr, MF_Sub->lstvwVirtualList->Selected(), s);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot rename file\r\n" + dir_ + "/a.pl.\r\nFile name too long."});
+    EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
+}
+
+TEST_F(DirectoryWindowTest, EnterOpensAndBackspaceGoesUpAsInEveryFileList) {
+    vt::Run("mkdir -p '" + dir_ + "/sub' && printf 'print 1;\\n' > '" + dir_ + "/sub/s.pl'");
+    MF_Sub->BrowseToPath(dir_);
+    auto* view = MF_Sub->lstvwVirtualList->Handle();
+    view->setFocus();
+    Select("sub");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(MF_Sub->FolderPath, dir_ + "/sub");
+    Select("s.pl");
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_NE(MF_Start->CurrentSlot(), kNoSlot);
+    EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), dir_ + "/sub/s.pl");
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(MF_Sub->FolderPath, dir_);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DirectoryWindowTest, StatusTextFollowsTheMouseOverTheListItself) {
+    MF_Sub->BrowseToPath(dir_);
+    MF_Sub->StatusBar1->SetSimpleText("Up one level");
+    auto* view = static_cast<QListView*>(MF_Sub->lstvwVirtualList->Handle());
+    // The pointer moves over the list's items, which lie on its viewport.
+    QMouseEvent move(QEvent::MouseMove, QPointF(22, 32), view->viewport()->mapToGlobal(QPointF(22, 32)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), dir_);
+}
+
+TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
+    vt::WriteFile(dir_ + "/a.pl", "A");
+    vt::WriteFile(dir_ + "/b.pl", "B");
+    MF_Sub->BrowseToPath(dir_);
+    TListView* list = MF_Sub->lstvwVirtualList;
+    auto* view = static_cast<QListView*>(list->Handle());
+    auto centre = [&](int row) { return view->visualRect(view->model()->index(row, 0)).center(); };
+    ASSERT_EQ(list->Selected(), 0);   // the listing selected the first item
+    QWidget* side = MF_Sub->Handle()->window();
+    side->activateWindow();
+    ASSERT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow(); }, 5000));
+    view->setFocus();
+    ASSERT_TRUE(vt::WaitUntil([&] { return view->hasFocus(); }, 5000));
+    // A click on the item the listing selected chooses it; it does not
+    // rename it (the rename would wait out a double click: give it time).
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
+    EXPECT_FALSE(vt::WaitUntil([&] { return list->IsEditing(); }, 3 * QApplication::doubleClickInterval()));
+    // A click on an item the user chose renames it, unless a key comes first.
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(list->Selected(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(1));
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_FALSE(vt::WaitUntil([&] { return list->IsEditing(); }, 3 * QApplication::doubleClickInterval()));
+    EXPECT_EQ(list->Selected(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
+    ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }, 5000));
+    // Emptied and confirmed, the rename is called off without a word.
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, view);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }, 5000));
+    vt::WaitUntil([] { return false; }, 100);   // the queued report of the edit
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
+    // F2 renames the selected item.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    ASSERT_TRUE(list->IsEditing());
+    editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "c.pl");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(dir_ + "/c.pl") && !FileExists(dir_ + "/a.pl"); }, 5000));
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(DirectoryWindowTest, ABrokenLinkCanBeDeleted) {
+    ASSERT_EQ(vt::Run("ln -s '" + dir_ + "/nowhere' '" + dir_ + "/broken'"), 0);
+    MF_Sub->BrowseToPath(dir_);
+    Select("broken");
+    QueueAnswer(mrYes);
+    unsigned short key = VK_DELETE;
+    MF_Sub->lstvwVirtualListKeyDown(nullptr, key, 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir_ + "/broken?"});
+    EXPECT_NE(vt::Run("test -L '" + dir_ + "/broken'"), 0);
+    EXPECT_TRUE(Names().empty());
 }
 
 TEST_F(DirectoryWindowTest, DeleteAsksAndMovesToTheTrash) {

@@ -4,7 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QTableWidget>
+#include <QToolTip>
+
 #include "../support/Fixture.h"
+#include "../support/Screen.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -259,6 +265,106 @@ TEST_F(ProjectsTest, OpeningEntriesByKind) {
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + gone + ". Remove file from project?");
     EXPECT_EQ(vt::ReadFile(MF_Sub->ProjectFile), Records({page, mixed}));
+}
+
+TEST_F(ProjectsTest, EveryOperationKeepsWhatAnotherCopyWroteMeanwhile) {
+    const std::string a = Script("a.pl"), b = Script("b.pl"), c = Script("c.pl"), d = Script("d.pl");
+    const std::string prj = dir_ + "shared.ppr";
+    struct Case {
+        const char* what;
+        std::vector<std::string> shown;    // what the grid was filled from
+        std::vector<std::string> onDisk;   // what another copy of the program wrote since
+        std::function<void()> act;
+        std::vector<std::string> expected;   // the file and the grid afterwards
+        std::vector<int> codes;
+    };
+    TStringGrid* g = MF_Sub->StringGrid1;
+    const Case cases[] = {
+        {"remove the only entry shown, another copy added one", {a}, {a, b},
+         [&] { MF_Sub->RemoveProjectEntry(1); }, {b}, {}},
+        {"remove the only entry shown, another copy removed it already", {a}, {b},
+         [&] { MF_Sub->RemoveProjectEntry(1); }, {b}, {}},
+        {"remove the first of two, another copy added one", {a, b}, {a, b, c},
+         [&] { MF_Sub->RemoveProjectEntry(1); }, {b, c}, {}},
+        {"remove the second of two, another copy removed the first", {a, b}, {b, c},
+         [&] { MF_Sub->RemoveProjectEntry(2); }, {c}, {}},
+        {"add, another copy added one", {a}, {a, b}, [&] { Add(c); }, {a, b, c}, {}},
+        {"drag, another copy added one", {a, b}, {a, b, c}, [&] { g->MoveRow(2, 1); }, {a, b, c}, {1259}},
+        {"drag down, another copy reordered", {a, b, c}, {c, a, b}, [&] { g->MoveRow(1, 3); }, {c, a, b}, {1261}},
+        {"drag, file as shown", {a, b, c, d}, {a, b, c, d}, [&] { g->MoveRow(4, 2); }, {a, d, b, c}, {}},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        vt::WriteFile(prj, Records(c.shown));
+        MF_Sub->LoadProject(prj);
+        ASSERT_EQ(GridPaths(), c.shown) << c.what;
+        vt::WriteFile(prj, Records(c.onDisk));
+        c.act();
+        EXPECT_EQ(vt::ReadFile(prj), Records(c.expected)) << c.what;
+        EXPECT_EQ(GridPaths(), c.expected) << c.what;
+        EXPECT_EQ(MF_Sub->ToolButton16->Enabled(), !c.expected.empty()) << c.what;
+        EXPECT_EQ(ErrorCodes(), c.codes) << c.what;
+    }
+}
+
+TEST_F(ProjectsTest, AFileTooLargeForAProjectIsRefusedUnread) {
+    const std::string a = Script("a.pl");
+    vt::WriteFile(dir_ + "ok.ppr", Record(a));
+    MF_Sub->LoadProject(dir_ + "ok.ppr");
+    // 100,000 entries are the most a project holds; one byte more than the
+    // last whole record of that is refused (a sparse file: nothing to read).
+    struct Case { const char* what; long long size; bool loads; };
+    const Case cases[] = {
+        {"100,000 entries and a tail", 100000LL * 1025 + 1024, true},
+        {"one byte more", 100000LL * 1025 + 1025, false},
+        {"a file of 1 GB", 1LL << 30, false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        const std::string big = dir_ + "big.ppr";
+        ASSERT_EQ(vt::Run("rm -f '" + big + "' && truncate -s " + std::to_string(c.size) + " '" + big + "'"), 0);
+        MF_Sub->LoadProject(big);
+        if (c.loads) {
+            EXPECT_EQ(MF_Sub->ProjectFile, big) << c.what;
+            EXPECT_EQ(MF_Sub->StringGrid1->RowCount(), 100001) << c.what;
+            EXPECT_TRUE(boxes.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(MF_Sub->ProjectFile, "") << c.what;
+        ASSERT_EQ(BoxTexts().size(), 1u) << c.what;
+        EXPECT_EQ(BoxTexts()[0], "Cannot open project\r\n" + big +
+                                     "\r\nIt is larger than a project can be (at most 100000 files).")
+            << c.what;
+        EXPECT_TRUE(ErrorCodes().empty()) << c.what;
+    }
+}
+
+TEST_F(ProjectsTest, RowNumbersShowWholeAndThePathColumnFillsTheGrid) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 120; ++i) paths.push_back(dir_ + "very/long/folder/name/for/the/tooltip/s" + std::to_string(i) + ".pl");
+    vt::WriteFile(dir_ + "many.ppr", Records(paths));
+    MF_Start->Project1->Click();
+    MF_Sub->LoadProject(dir_ + "many.ppr");
+    TStringGrid* g = MF_Sub->StringGrid1;
+    auto* table = static_cast<QTableWidget*>(g->Handle());
+    for (int row : {9, 10, 99, 100, 120}) {
+        const QString label = table->item(row, 0)->text();
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(label) + 6, g->ColWidth(0)) << label.toStdString();
+    }
+    // A path its column cuts off shows whole where the pointer rests on it;
+    // elsewhere the grid's hint names the project.
+    const QRect cell = table->visualItemRect(table->item(1, 2));
+    QHelpEvent onPath(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table->viewport(), &onPath);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), ExtractFilePath(paths[0]));
+    EXPECT_EQ(g->Hint(), "Project: many");
+    // The " Path" column follows the grid as the side window grows and shrinks.
+    for (int width : {420, 600, 300}) {
+        MF_Sub->SetBounds(MF_Sub->Left(), MF_Sub->Top(), width, MF_Sub->Height());
+        ASSERT_TRUE(vt::WaitUntil([&] { return g->Width() > width - 40 && g->Width() < width; }, 5000)) << width;
+        EXPECT_GE(g->ColWidth(0) + g->ColWidth(1) + g->ColWidth(2), g->Width() - 12) << width;
+    }
 }
 
 TEST_F(ProjectsTest, LastProjectReopensAfterARestart) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QWidget>
 
 #include "../support/Fixture.h"
@@ -107,6 +108,19 @@ TEST_F(SideWindowTest, PerlfuncAliasesAndListSearch) {
     MF_Sub->ListBox1->Click();
     EXPECT_EQ(MF_Sub->Edit2->Text(), "sprintf");
     EXPECT_EQ(MF_Sub->ListBox1->TopIndex(), top);
+}
+
+TEST_F(SideWindowTest, CharacterLabelsShowWhole) {
+    MF_Start->N18->Click();
+    TStringGrid* g = MF_Sub->StringGrid2;
+    auto* table = static_cast<QTableWidget*>(g->Handle());
+    auto fits = [&](int row) {
+        const QString label = table->item(row, 0)->text();
+        return table->fontMetrics().horizontalAdvance(label) + 6 <= g->ColWidth(0);
+    };
+    for (int code : {32, 99, 100, 199, 255}) EXPECT_TRUE(fits(code - 32)) << g->Cells(0, code - 32);
+    MF_Sub->ComboBox2->Choose(1);
+    for (int row = 0; row < 8; ++row) EXPECT_TRUE(fits(row)) << g->Cells(0, row);
 }
 
 // Whether the browser engine's library is mapped into this process.

@@ -76,6 +76,26 @@ QRect FrameOf(QWidget* w) {
     return win->geometry().adjusted(-l, -t, r, b);
 }
 
+// The place and size of an X window's inside as the X server has it.
+QRect XWindowGeometry(QWidget* w) {
+    const std::string out = "/tmp/vostrane-xwininfo-" + std::to_string(getpid());
+    Run("xwininfo -id " + std::to_string(w->winId()) + " > '" + out + "' 2>/dev/null");
+    const std::string text = ReadFile(out);
+    std::remove(out.c_str());
+    auto field = [&](const std::string& name) {
+        const size_t at = text.find(name);
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
+    };
+    return QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:"));
+}
+
+// Framed by the window manager and at rest: the X server has the window
+// where and as large as Qt shows it.
+bool Settled(QWidget* window) {
+    return window->isVisible() && FrameOf(window) != window->geometry() &&
+           XWindowGeometry(window) == QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+}
+
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {
     int n = 0;
     const QRect r = area.intersected(image.rect());

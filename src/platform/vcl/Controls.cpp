@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -101,11 +102,30 @@ public:
 private:
     TControl* control_;
 };
+
+// A scrolled control (list, tree, grid, text) gets its mouse moves on its
+// viewport, not on itself: they reach OnMouseMove from there, in the
+// control's own coordinates, and the view still handles them.
+class ViewportMoves : public QObject {
+public:
+    ViewportMoves(TControl* control, QAbstractScrollArea* area) : QObject(area), control_(control), area_(area) {}
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::MouseMove && control_->OnMouseMove) {
+            const QPoint p = area_->viewport()->mapTo(area_, static_cast<QMouseEvent*>(ev)->position().toPoint());
+            Platform::Guard([&] { control_->OnMouseMove(control_, p.x(), p.y()); });
+        }
+        return false;
+    }
+private:
+    TControl* control_;
+    QAbstractScrollArea* area_;
+};
 }  // namespace
 
 struct TControl::Impl {
     QPointer<QWidget> widget;
     ControlFilter* filter = nullptr;
+    ViewportMoves* viewportMoves = nullptr;
 };
 
 TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), impl_(new Impl) {
@@ -133,7 +153,15 @@ void TControl::SetHandle(QWidget* widget) {
 }
 
 void TControl::SetMouseTracking(bool on) {
-    if (Handle()) Handle()->setMouseTracking(on);
+    if (!Handle()) return;
+    Handle()->setMouseTracking(on);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(Handle())) {
+        area->viewport()->setMouseTracking(on);
+        if (!impl_->viewportMoves) {
+            impl_->viewportMoves = new ViewportMoves(this, area);
+            area->viewport()->installEventFilter(impl_->viewportMoves);
+        }
+    }
 }
 
 QWidget* TControl::Handle() const { return impl_->widget.data(); }

@@ -9,6 +9,9 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QEventLoop>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenuBar>
@@ -63,6 +66,9 @@ class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm* form) : form_(form) {
         setAttribute(Qt::WA_DeleteOnClose, false);
+        // Hints show over a window that is not the active one too, as the
+        // side window beside the main bar mostly is.
+        setAttribute(Qt::WA_AlwaysShowToolTips, true);
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(0);
@@ -102,6 +108,14 @@ public:
         if (h > 0) innerH_ = h;
     }
     void ForgetInner() { innerW_ = innerH_ = 0; }
+    // Fixes the window's inside (client area and menu bar) at this size,
+    // whatever frame the window manager puts around it.
+    void FixInner(QSize inner) {
+        fixedInner_ = inner;
+        innerW_ = inner.width();
+        innerH_ = inner.height();
+        ApplyConstraints();
+    }
     // Reads the frame's margins until the window manager has settled them
     // (the same reading twice in a row), then sets the kept rectangle again.
     void FollowPendingFrame() {
@@ -155,6 +169,10 @@ private:
     }
     void ApplyConstraints() {
         setProperty("frameExtra", extra_);
+        if (fixedInner_.isValid()) {
+            setFixedSize(fixedInner_);
+            return;
+        }
         auto inner = [](int outer, int extra) { return outer ? std::max(1, outer - extra) : 0; };
         setMinimumSize(inner(minW_, extra_.width()), inner(minH_, extra_.height()));
         setMaximumSize(maxW_ ? inner(maxW_, extra_.width()) : QWIDGETSIZE_MAX,
@@ -203,6 +221,7 @@ private:
     QMargins lastMargins_;
     QSize extra_ = KnownFrameExtra();
     int minW_ = 0, minH_ = 0, maxW_ = 0, maxH_ = 0;
+    QSize fixedInner_;
     int innerW_ = 0, innerH_ = 0;
 };
 
@@ -475,6 +494,13 @@ void TForm::SetClientHeight(int h) {
     impl_->window->WantInner(0, h + std::max(0, extra));
 }
 
+void TForm::SetFixedClientSize(int w, int h) {
+    SetClientWidth(w);
+    SetClientHeight(h);
+    QWidget* bar = impl_->window->layout() ? impl_->window->layout()->menuBar() : nullptr;
+    impl_->window->FixInner(QSize(w, h + (bar ? bar->sizeHint().height() : 0)));
+}
+
 TWindowState TForm::WindowState() const {
     auto s = impl_->window->windowState();
     if (s & Qt::WindowMinimized) return wsMinimized;
@@ -671,8 +697,39 @@ bool TForm::Showing() const { return impl_->window->isVisible(); }
 
 // ---- TApplication --------------------------------------------------------------
 
+namespace {
+// The program's icon, drawn at each size a window manager asks for: a white
+// "V" on a dark blue rounded square.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        QPixmap p(size, size);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x1f, 0x3f, 0x8f));
+        g.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+        QPainterPath v;
+        v.moveTo(size * 0.2, size * 0.2);
+        v.lineTo(size * 0.5, size * 0.82);
+        v.lineTo(size * 0.8, size * 0.2);
+        g.setPen(QPen(Qt::white, std::max(2.0, size / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        g.setBrush(Qt::NoBrush);
+        g.drawPath(v);
+        g.end();
+        icon.addPixmap(p);
+    }
+    return icon;
+}
+}  // namespace
+
 TApplication::TApplication() : TComponent(nullptr) {
-    if (qApp) static_cast<QApplication*>(qApp)->setQuitOnLastWindowClosed(false);
+    if (!qApp) return;
+    auto* app = static_cast<QApplication*>(qApp);
+    app->setQuitOnLastWindowClosed(false);
+    // Every window of the program, dialogs and message boxes included, shows it.
+    app->setWindowIcon(ProgramIcon());
 }
 
 TApplication::~TApplication() {

@@ -36,6 +36,9 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
     void SetClientWidth(int w);
     void SetClientHeight(int h);
+    // A dialog whose client area keeps this size: the user cannot resize it,
+    // and the window manager's frame (title bar, borders) comes around it.
+    void SetFixedClientSize(int w, int h);
 
     TWindowState WindowState() const;
     void SetWindowState(TWindowState s);

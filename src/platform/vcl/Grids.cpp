@@ -1,14 +1,41 @@
 #include "platform/vcl/Grids.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolTip>
 
 #include "platform/vcl/QtBridge.h"
 
 namespace {
 QTableWidget* Table(const TStringGrid* g) { return static_cast<QTableWidget*>(g->Handle()); }
+
+// The room a cell's text takes: the text and the view's margins around it.
+int TextRoom(const QTableWidget* t, const QString& text) {
+    return t->fontMetrics().horizontalAdvance(text) + 2 * t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 6;
+}
+
+// Shows the whole text of a cell that its column cuts off as the tooltip
+// over that cell; over other cells the grid's own hint stays.
+class CutTextTip : public QObject {
+public:
+    explicit CutTextTip(QTableWidget* t) : QObject(t), t_(t) {}
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() != QEvent::ToolTip) return false;
+        auto* he = static_cast<QHelpEvent*>(ev);
+        const QTableWidgetItem* it = t_->itemAt(he->pos());
+        if (!it || it->text().isEmpty() || TextRoom(t_, it->text()) <= t_->columnWidth(it->column())) return false;
+        QToolTip::showText(he->globalPos(), it->text(), t_->viewport(), t_->visualItemRect(it));
+        return true;
+    }
+private:
+    QTableWidget* t_;
+};
 }
 
 // Drags a row by its fixed cell: pressed on the fixed column of a movable
@@ -73,6 +100,7 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidge
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });
     t->viewport()->installEventFilter(new GridRowDrag(this));
+    t->viewport()->installEventFilter(new CutTextTip(t));
     Sync();
 }
 
@@ -93,10 +121,18 @@ void TStringGrid::SetColCount(int n) {
 }
 
 void TStringGrid::SetRowCount(int n) {
+    // Only the rows added reach the view: the rows kept are already there, so
+    // growing a grid one row at a time costs one row each, not the whole grid.
+    const int old = rows_;
     rows_ = std::max(1, n);
     cells_.resize(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
     if (row_ >= rows_) row_ = rows_ - 1;
-    Sync();
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    Table(this)->setRowCount(rows_);
+    for (int r = old; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c) SyncCell(c, r);
+    syncing_ = wasSyncing;
 }
 
 std::string TStringGrid::Cells(int col, int row) const {
@@ -139,6 +175,17 @@ void TStringGrid::SetDefaultColWidth(int width) {
     QTableWidget* t = Table(this);
     t->horizontalHeader()->setDefaultSectionSize(std::max(0, width));
     for (int c = 0; c < cols_; ++c) t->setColumnWidth(c, std::max(0, width));
+}
+
+void TStringGrid::FitColWidthToText(int col) {
+    if (col < 0 || col >= cols_) return;
+    QTableWidget* t = Table(this);
+    int room = t->columnWidth(col);
+    for (int r = 0; r < rows_; ++r) {
+        const std::string& text = cells_[static_cast<size_t>(r)][static_cast<size_t>(col)];
+        if (!text.empty()) room = std::max(room, TextRoom(t, Platform::ToQ(text)));
+    }
+    if (room != t->columnWidth(col)) t->setColumnWidth(col, room);
 }
 
 int TStringGrid::TopRow() const {

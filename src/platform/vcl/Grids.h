@@ -32,6 +32,11 @@ public:
     void SetDefaultRowHeight(int height);
     int TopRow() const;
     void SetTopRow(int row);
+    // Widens the column, when needed, so that the text of each of its cells
+    // shows whole in the grid's font; never narrows it.
+    void FitColWidthToText(int col);
+    // (A cell whose text is cut off by its column shows the whole text as
+    // its tooltip while the mouse rests on it.)
 
     // Row moving: a row is dragged to a new place by its cell in the fixed
     // column; the grid moves the row's cells (the rows between shift by one)

@@ -73,6 +73,13 @@ public:
 private:
     QString typed_;
     QElapsedTimer lastKey_;
+    // A click renames only the item the user chose before (by a click or a
+    // key) while the view has the focus, as in every file list: a click on
+    // the item a listing selected chooses it. A key pressed before the
+    // click's rename begins (it waits out a double click) calls it off.
+    bool clickMayRename_ = false;
+    int chosenRow_ = -1;
+    bool renameScheduled_ = false, renameCalledOff_ = false;
 
 protected:
     void paintEvent(QPaintEvent* e) override {
@@ -86,10 +93,20 @@ protected:
         }
         QListView::paintEvent(e);
     }
+    void mousePressEvent(QMouseEvent* e) override {
+        const QModelIndex i = indexAt(e->position().toPoint());
+        clickMayRename_ = hasFocus() && i.isValid() && selectionModel()->isSelected(i) && i.row() == chosenRow_;
+        if (renameScheduled_) renameCalledOff_ = true;
+        QListView::mousePressEvent(e);
+        chosenRow_ = currentIndex().isValid() ? currentIndex().row() : -1;
+    }
     void keyPressEvent(QKeyEvent* e) override {
+        if (renameScheduled_) renameCalledOff_ = true;
         if (state() != EditingState && owner_->OnKeyDown) {
             unsigned short key = e->key() == Qt::Key_Delete ? VK_DELETE
                                : e->key() == Qt::Key_F2     ? VK_F2
+                               : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ? VK_RETURN
+                               : e->key() == Qt::Key_Backspace ? VK_BACK
                                : (e->key() >= 0x20 && e->key() < 0x7F) ? static_cast<unsigned short>(e->key())
                                                                          : 0xFFFF;
             const TShiftState shift = Platform::ShiftState(e->modifiers());
@@ -102,17 +119,37 @@ protected:
             }
         }
         QListView::keyPressEvent(e);
+        chosenRow_ = currentIndex().isValid() ? currentIndex().row() : -1;
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        if (renameScheduled_) renameCalledOff_ = true;
+        QListView::focusOutEvent(e);
     }
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
         // The owner is asked only when an edit would really begin.
         const bool begins = trigger == AllEditTriggers || (editTriggers() & trigger);
         if (!begins || !index.isValid() || state() == EditingState) return QListView::edit(index, trigger, event);
+        if (trigger == SelectedClicked) {
+            if (!clickMayRename_) return false;
+            clickMayRename_ = false;
+            // The view begins the rename (with no event) once no double click
+            // can follow any more.
+            const bool scheduled = QListView::edit(index, trigger, event);
+            if (scheduled) renameScheduled_ = true, renameCalledOff_ = false;
+            return scheduled;
+        }
+        if (trigger == AllEditTriggers && !event && renameScheduled_) {
+            renameScheduled_ = false;
+            if (renameCalledOff_) return false;
+        }
         bool allow = true;
         if (owner_->OnEditing) Platform::Guard([&] { owner_->OnEditing(owner_, index.row(), allow); });
         return allow && QListView::edit(index, trigger, event);
     }
 
 public:
+    // A choice made by the program (a new listing) is not the user's.
+    void ForgetChoice() { chosenRow_ = -1; }
     using QListView::edit;
     bool Editing() const { return state() == EditingState; }
     void keyboardSearch(const QString& typed) override {
@@ -156,6 +193,7 @@ TListView::~TListView() {
 }
 
 void TListView::SetItemsCount(int n) {
+    static_cast<View*>(Handle())->ForgetChoice();
     count_ = std::max(0, n);
     model_->Reset();
 }
@@ -168,6 +206,7 @@ int TListView::Selected() const {
 
 void TListView::SetSelected(int index) {
     auto* v = static_cast<View*>(Handle());
+    v->ForgetChoice();
     if (index < 0 || index >= count_) {
         v->selectionModel()->clearSelection();
         return;

@@ -13,7 +13,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 // Virtual key codes the list view's key event carries.
-enum : unsigned short { VK_DELETE = 0x2E, VK_F2 = 0x71 };
+enum : unsigned short { VK_BACK = 0x08, VK_RETURN = 0x0D, VK_DELETE = 0x2E, VK_F2 = 0x71 };
 
 class TListView : public TWinControl {
 public:

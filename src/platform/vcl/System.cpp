@@ -177,16 +177,32 @@ bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool RemoveDir(const std::string& path) { return !path.empty() && rmdir(path.c_str()) == 0; }
 
+namespace {
+std::string renameError;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     // Fails when the target exists, as the class library's rename does; the
     // kernel checks that in the same step as the rename, so a file that
     // appears meanwhile is never replaced.
+    const auto failed = [](int e) {
+        renameError = std::strerror(e);
+        return false;
+    };
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (errno != EINVAL && errno != ENOSYS) return failed(errno);
     // File systems without the no-replace rename.
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0) return false;
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (lstat(to.c_str(), &st) == 0) return failed(EEXIST);
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    return failed(errno);
+}
+
+std::string RenameFileError() { return renameError; }
+
+bool PathEntryExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
 }
 
 namespace {
@@ -312,7 +328,13 @@ bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& 
     return true;
 }
 
-std::string LoadFileBytes(const std::string& path) {
+std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes) {
+    maxBytes = std::min(maxBytes, kMaxLoadFileSize);
+    const auto tooLarge = [&] {
+        return EFileTooLarge("Cannot open file \"" + path + "\". It is larger than " +
+                             (maxBytes % (1ull << 20) ? std::to_string(maxBytes) + " bytes."
+                                                      : std::to_string(maxBytes >> 20) + " MB."));
+    };
     // Opened without blocking, so that a FIFO or a device is refused instead of
     // waiting for a writer that never comes.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -322,10 +344,9 @@ std::string LoadFileBytes(const std::string& path) {
         close(fd);
         throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
     }
-    if (static_cast<unsigned long long>(st.st_size) > kMaxLoadFileSize) {
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         close(fd);
-        throw EFOpenError("Cannot open file \"" + path + "\". It is larger than " +
-                          std::to_string(kMaxLoadFileSize >> 20) + " MB.");
+        throw tooLarge();
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
@@ -341,10 +362,9 @@ std::string LoadFileBytes(const std::string& path) {
         }
         if (n == 0) break;
         bytes.append(buf, static_cast<size_t>(n));
-        if (bytes.size() > kMaxLoadFileSize) {
+        if (bytes.size() > maxBytes) {
             close(fd);
-            throw EFOpenError("Cannot open file \"" + path + "\". It is larger than " +
-                              std::to_string(kMaxLoadFileSize >> 20) + " MB.");
+            throw tooLarge();
         }
     }
     close(fd);

@@ -25,6 +25,8 @@ public:
 
 class EConvertError : public Exception { using Exception::Exception; };
 class EFOpenError : public Exception { using Exception::Exception; };
+// A file refused by a reader's size limit before any of it is read.
+class EFileTooLarge : public EFOpenError { using EFOpenError::EFOpenError; };
 class EFCreateError : public Exception { using Exception::Exception; };
 class EReadError : public Exception { using Exception::Exception; };
 class EWriteError : public Exception { using Exception::Exception; };
@@ -64,6 +66,10 @@ bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RemoveDir(const std::string& path);         // an empty folder only
 bool RenameFile(const std::string& from, const std::string& to);
+// The system's reason for the last failed RenameFile ("File exists" ...).
+std::string RenameFileError();
+// Something stands at the path, a broken symbolic link or a FIFO included.
+bool PathEntryExists(const std::string& path);
 // SaveFileBytes that answers false instead of throwing (the old file then
 // stays as it was).
 bool TryReplaceFileBytes(const std::string& path, const std::string& bytes);
@@ -89,16 +95,17 @@ struct TDirEntry {
 std::vector<TDirEntry> ListDirectory(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device or socket
-// The longest line of a file (lines end at LF, CR LF or CR): its number from
 // Reads or writes a whole file as bytes; throw EFOpenError / EReadError /
 // EFCreateError / EWriteError with the system's reason. Only regular files up
-// to kMaxLoadFileSize are read; a write replaces the file only once the new
-// bytes are complete on the disk.
+// to kMaxLoadFileSize (or the smaller limit given) are read, a larger one
+// throws EFileTooLarge; a write replaces the file only once the new bytes are
+// complete on the disk.
 constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
+// The longest line of a file (lines end at LF, CR LF or CR): its number from
 // 1 and its length in bytes. False when the file cannot be read or is
 // larger than kMaxLoadFileSize.
 bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& length);
-std::string LoadFileBytes(const std::string& path);
+std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes = kMaxLoadFileSize);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
 // The same for a scratch file, which the next run makes again: replaced whole
 // in the same way, but not waited for until it is on the disk.
