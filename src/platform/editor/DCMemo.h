@@ -43,6 +43,7 @@ constexpr int kMaxBlockIndent = 16, kMaxTabStop = 32, kMaxGutterWidth = 100, kMa
               kMaxLeftIndent = 32, kMaxFontSize = 400;
 
 class TDCMemo;
+class TPreparedText;
 class QsciScintilla;
 namespace TextSearch { class Searcher; }
 
@@ -91,6 +92,10 @@ public:
     void SetText(const std::string& text);
     // The engine's own bytes: the lines joined by LF, no final line end.
     std::string RawText() const;
+    // Replaces the text, as SetText does, with a text prepared away from the
+    // interface's thread (PreparedText.h), at once whatever its size. False,
+    // and nothing changed, when it holds no text (not ready, failed, taken).
+    bool TakePreparedText(TPreparedText& prepared);
 
     // ---- files ----
     TOutFormatType OutFormat() const { return outFormat_; }
@@ -179,6 +184,9 @@ private:
     void Notify();   // text changed programmatically: attached views refresh
     QsciScintilla* engine_;
     std::vector<TDCMemo*> views_;
+    // Documents replaced by TakePreparedText, held (empty) for the toolkit's
+    // records that still name them; released with the engine.
+    std::vector<void*> retired_;
     TOutFormatType outFormat_ = ofUnix;
     std::vector<TTextStyle> styles_;
     std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet
