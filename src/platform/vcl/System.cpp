@@ -281,8 +281,14 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& length) {
-    line = length = 0;
+long long FileSizeOf(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasure& measure) {
+    measure = TLineMeasure();
+    window = std::max<std::size_t>(window, 1);
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
@@ -290,8 +296,26 @@ bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& 
         close(fd);
         return false;
     }
+    // The lengths of the last `window` lines, and their sum.
+    std::vector<std::size_t> recent(window, 0);
+    std::size_t sum = 0, number = 1, current = 0;
+    const auto endLine = [&] {
+        if (current > measure.LongestLength) {
+            measure.LongestLength = current;
+            measure.LongestLine = number;
+        }
+        std::size_t& slot = recent[(number - 1) % window];
+        sum += current - slot;
+        slot = current;
+        if (sum > measure.DensestBytes) {
+            measure.DensestBytes = sum;
+            measure.DensestFirst = number >= window ? number - window + 1 : 1;
+            measure.DensestLast = number;
+        }
+        ++number;
+        current = 0;
+    };
     std::vector<char> buf(1 << 20);
-    std::size_t current = 0, number = 1;
     bool afterCr = false;
     for (;;) {
         const ssize_t n = read(fd, buf.data(), buf.size());
@@ -301,30 +325,31 @@ bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& 
             return false;
         }
         if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buf[static_cast<std::size_t>(i)];
-            if (c == '\n' || c == '\r') {
-                // The LF of a CR LF ends no second line.
-                if (!(c == '\n' && afterCr)) {
-                    if (current > length) {
-                        length = current;
-                        line = number;
-                    }
-                    ++number;
-                    current = 0;
-                }
-                afterCr = c == '\r';
-                continue;
+        // From one line end to the next: the bytes between are counted at once.
+        const char* p = buf.data();
+        const char* const end = p + n;
+        const char* nextLf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* nextCr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+        while (p < end) {
+            if (nextLf && nextLf < p) nextLf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (nextCr && nextCr < p) nextCr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            const char* stop = !nextLf ? nextCr : !nextCr ? nextLf : std::min(nextLf, nextCr);
+            if (!stop) {
+                current += static_cast<std::size_t>(end - p);
+                if (end > p) afterCr = false;
+                break;
             }
-            afterCr = false;
-            ++current;
+            if (stop > p) afterCr = false;
+            current += static_cast<std::size_t>(stop - p);
+            // The LF of a CR LF ends no second line.
+            if (!(*stop == '\n' && afterCr && stop == p)) endLine();
+            afterCr = *stop == '\r';
+            p = stop + 1;
         }
     }
     close(fd);
-    if (current > length) {
-        length = current;
-        line = number;
-    }
+    // The last line, unless the file ends with a line end (or is empty).
+    if (current > 0) endLine();
     return true;
 }
 
