@@ -205,6 +205,35 @@ TEST_F(EditorTest, APreparedTextThatFailsOrIsGivenUpChangesNothing) {
     EXPECT_EQ(source->RawText(), "mine\n");
 }
 
+// Word wrap lays out every line above the one shown: a text of more than
+// 1 MB is shown unwrapped while it is that long, however it came in.
+TEST_F(EditorTest, WordWrapStopsAtAMegabyteOfText) {
+    auto wrapped = [&] { return memo->View()->wrapMode() != QsciScintilla::WrapNone; };
+    const std::string big(1024 * 1024 + 1, 'x');
+    memo->SetWordWrap(true);
+    source->SetText("short\n");
+    EXPECT_TRUE(wrapped());
+    source->SetText(big);                  // put in
+    EXPECT_FALSE(wrapped());
+    EXPECT_TRUE(memo->WordWrap());         // the setting stays
+    source->SetText("short\n");
+    EXPECT_TRUE(wrapped());
+    memo->SetCaret(0, 0);
+    memo->InsertText(big);                 // typed or pasted
+    EXPECT_FALSE(wrapped());
+    source->Undo();
+    EXPECT_TRUE(wrapped());
+    vt::WriteFile(Path("big.pl"), big);
+    int calls = 0;
+    const auto prepared = TPreparedText::Start(Path("big.pl"), nullptr, [&](TPreparedText&) { ++calls; });
+    for (int i = 0; i < 3000 && calls == 0; ++i) vt::PumpEvents(20);
+    ASSERT_TRUE(source->TakePreparedText(*prepared));   // taken in
+    EXPECT_FALSE(wrapped());
+    memo->SetWordWrap(false);
+    source->SetText("short\n");
+    EXPECT_FALSE(wrapped());
+}
+
 TEST_F(EditorTest, SelectionAndColumnBlock) {
     source->SetText("abcdef\nghijkl\nmnopqr\n");
     int selChanges = 0;

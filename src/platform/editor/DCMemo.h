@@ -320,6 +320,8 @@ public:
     void SetStringsOptions(const TStringsOptions& options);
     TLineSeparatorOptions LineSeparatorOptions() const;
     void SetLineSeparatorOptions(const TLineSeparatorOptions& options);
+    // Word wrap, as set; a text of more than 1 MB is shown unwrapped while it
+    // is that long (wrapping lays out every line above the one shown).
     bool WordWrap() const;
     void SetWordWrap(bool v);
     int BlockIndent() const;
