@@ -176,6 +176,19 @@ TEST_F(EditorTest, APreparedTextReplacesTheTextAsSetTextDoes) {
     EXPECT_EQ(source->Lines(0), "## top");
     second.SetMemoSource(nullptr);
     EXPECT_EQ(memo->ShownLineCount(), 5);
+    // Taken in once more: every view, also one attached afterwards, shows the last.
+    vt::WriteFile(Path("again.pl"), "again\n");
+    calls = 0;
+    const auto again = TPreparedText::Start(Path("again.pl"), nullptr, [&](TPreparedText&) { ++calls; });
+    for (int i = 0; i < 3000 && calls == 0; ++i) vt::PumpEvents(20);
+    ASSERT_TRUE(source->TakePreparedText(*again));
+    EXPECT_EQ(memo->ShownLineCount(), 2);
+    TDCMemo third(nullptr);
+    third.SetMemoSource(source);
+    EXPECT_EQ(third.ShownLineCount(), 2);
+    third.SetCaret(0, 5);
+    third.InsertText("!");
+    EXPECT_EQ(source->Lines(0), "again!");
 }
 
 // A text that cannot be made ready says why and changes nothing; one given up

@@ -153,9 +153,9 @@ TMemoSource::TMemoSource(TComponent* owner) : TComponent(owner), engine_(new Qsc
 
 TMemoSource::~TMemoSource() {
     for (TDCMemo* m : std::vector<TDCMemo*>(views_)) m->SetMemoSource(nullptr);
-    // No view names the old documents any more; the engine's own record is
+    // No view names the first document any more; the engine's own record is
     // dropped with it without a word to the engine.
-    for (void* doc : retired_) engine_->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, doc);
+    if (firstDocument_) engine_->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, firstDocument_);
     delete engine_;
 }
 
@@ -294,14 +294,16 @@ bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     Quiet q;
     const DocumentSettings settings(engine_);
     // The toolkit's records of the document that the engine and the views
-    // share (QsciDocument) learn of no other: they go on naming the old one,
-    // which is therefore kept, emptied, until the engine goes.
-    void* old = reinterpret_cast<void*>(engine_->SendScintilla(Sci::SCI_GETDOCPOINTER));
-    engine_->SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, old);
-    retired_.push_back(old);
-    S(engine_, Sci::SCI_SETREADONLY, 0);
-    S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
-    S(engine_, Sci::SCI_CLEARALL);
+    // share (QsciDocument) learn of no other: they go on naming the first
+    // one, which is therefore kept, emptied, until the engine goes. A
+    // document taken in before is named by none and goes with its last view.
+    if (!firstDocument_) {
+        firstDocument_ = reinterpret_cast<void*>(engine_->SendScintilla(Sci::SCI_GETDOCPOINTER));
+        engine_->SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, firstDocument_);
+        S(engine_, Sci::SCI_SETREADONLY, 0);
+        S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
+        S(engine_, Sci::SCI_CLEARALL);
+    }
     // The engine first, given the settings before any view lays the text out
     // (a view takes the code page's representations of bytes as it switches).
     engine_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, doc);

@@ -184,9 +184,10 @@ private:
     void Notify();   // text changed programmatically: attached views refresh
     QsciScintilla* engine_;
     std::vector<TDCMemo*> views_;
-    // Documents replaced by TakePreparedText, held (empty) for the toolkit's
-    // records that still name them; released with the engine.
-    std::vector<void*> retired_;
+    // The engine's first document once TakePreparedText replaced it: held,
+    // emptied, for the toolkit's records that still name it; released with
+    // the engine.
+    void* firstDocument_ = nullptr;
     TOutFormatType outFormat_ = ofUnix;
     std::vector<TTextStyle> styles_;
     std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet

@@ -14,27 +14,28 @@
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/System.h"
 
-// The engine's loader (its ILoader, whose header the toolkit's package does
-// not install): a document that one thread fills while no view shows it.
-// The engine hands it out with one reference; ConvertToDocument gives the
-// document that views can show, with that reference. Declared outside an
-// anonymous namespace: there the compiler, seeing no class that implements
-// it, may turn every call into a call of the pure function.
-namespace EditorEngine {
-class Loader {
+// The engine's loader, declared as the engine declares it (its ILoader.h,
+// which the toolkit's package does not install): a document that one thread
+// fills while no view shows it. The engine hands it out with one reference;
+// ConvertToDocument gives the document that views can show, with that
+// reference. Never in an anonymous namespace: there the compiler, seeing no
+// class that implements it, may turn every call into a call of the pure
+// function.
+namespace Scintilla {
+class ILoader {
 public:
     virtual int Release() = 0;
     virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
     virtual void* ConvertToDocument() = 0;
 
 protected:
-    ~Loader() = default;
+    ~ILoader() = default;
 };
-}  // namespace EditorEngine
+}  // namespace Scintilla
 
 namespace {
 using Sci = QsciScintillaBase;
-using EngineLoader = EditorEngine::Loader;
+using EngineLoader = Scintilla::ILoader;
 }  // namespace
 
 // What the worker thread and the interface's thread share. The worker writes
