@@ -70,10 +70,13 @@ protected:
         vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }, 2000);
         Pump(300);
         // The bar's frame is as high as the bar's own rule says, on the screen.
+        // (Framed first: until the window manager names its frame, the frame
+        // read is the window's own rectangle.)
         vt::WaitUntil([] {
             const QRect f = vt::FrameOf(MF_Start->Handle());
-            return f.topLeft() == QPoint(4, 4) && f.height() == MF_Start->BarHeight;
-        }, 3000);
+            return vt::Settled(MF_Start->Handle()) && f.topLeft() == QPoint(4, 4) &&
+                   f.height() == MF_Start->BarHeight;
+        }, 20000);
         const QRect bar = vt::FrameOf(MF_Start->Handle());
         EXPECT_EQ(bar.height(), MF_Start->BarHeight);
         EXPECT_EQ(bar.topLeft(), QPoint(4, 4));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QEventLoop>
 #include <QIcon>
@@ -127,12 +128,15 @@ public:
             watch_->setInterval(40);
             QObject::connect(watch_, &QTimer::timeout, this, [this] { ReadFrame(); });
         }
-        ticks_ = 0;
+        following_.start();
         lastMargins_ = QMargins(-1, -1, -1, -1);
         watch_->start();
     }
     void ReadFrame() {
-        if (++ticks_ > 50 || !isVisible()) {
+        // A window manager on a busy machine may take seconds to frame a
+        // window: the watch ends by the clock, not by a count of ticks that
+        // a late timer stretches or shortens.
+        if (following_.hasExpired(kFrameFollowMs) || !isVisible()) {
             watch_->stop();
             return;
         }
@@ -217,7 +221,9 @@ private:
     QRect pending_;
     bool hasPending_ = false, framed_ = false;
     QTimer* watch_ = nullptr;
-    int ticks_ = 0;
+    QElapsedTimer following_;
+    // How long the frame is followed after a placement or a show.
+    static constexpr qint64 kFrameFollowMs = 15000;
     QMargins lastMargins_;
     QSize extra_ = KnownFrameExtra();
     int minW_ = 0, minH_ = 0, maxW_ = 0, maxH_ = 0;
