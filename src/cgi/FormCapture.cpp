@@ -169,7 +169,17 @@ void TMF_Cod::CppWebBrowser2CommandStateChange(TObject*, int Command, bool Enabl
     else if (Command == TCppWebBrowser::CSC_NAVIGATEBACK) ToolButton56->SetEnabled(Enable);
 }
 
-void TMF_Cod::Timer1Timer(TObject*) { ShowCapturedRequest(); }
+// The capture is shown after the tick: it can show a box and start a run,
+// which do not belong inside the timer's call. The timer stops at once, so
+// one capture is shown once.
+void TMF_Cod::Timer1Timer(TObject*) {
+    Timer1->SetEnabled(false);
+    Application->QueueCall([k = Slot, serial = Serial] {
+        if (!ScriptSlotInUse[k]) return;
+        TMF_CodSlot* w = ScriptWindow(k);
+        if (w && w->Serial == serial) w->ShowCapturedRequest();
+    });
+}
 
 std::string TMF_Cod::InputDataPagePath() const { return ScratchFolder + "run1" + IntToStr(Slot) + ".htm"; }
 

@@ -142,25 +142,24 @@ std::string ServerLogReason() {
 }
 
 // The private server ended by itself with a failure (it could not start:
-// its socket in use, its folder not writable ...): the user reads why.
+// its socket in use, its folder not writable ...): the user reads why, once
+// the watch's call has returned (no box runs inside it).
 void ReportServerEnd() {
     const DWORD code = ProcessExitCode(psMySqlStart);
-    if (code == 0 || code == STILL_ACTIVE) return;
+    if (code == 0 || code == STILL_ACTIVE || !Application) return;
     const std::string reason = ServerLogReason();
-    MessageDlg("The MySQL server stopped (exit code " + IntToStr(code) + ")." +
-                   (reason.empty() ? std::string() : "\r\n\r\n" + reason),
-               mtError, TMsgDlgButtons() << mbYes, 0);
+    const std::string text = "The MySQL server stopped (exit code " + IntToStr(code) + ")." +
+                             (reason.empty() ? std::string() : "\r\n\r\n" + reason);
+    Application->QueueCall([text] { MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0); });
 }
 
-// Starts the server by the start command in entry psMySqlStart.
-void LaunchServer(TMF_Start* bar) {
+// Starts the server by the start command in entry psMySqlStart; false when
+// it could not be started (the caller shows error 1298).
+bool LaunchServer(TMF_Start* bar) {
     std::error_code none;
     const std::uintmax_t size = std::filesystem::file_size(PrivateMySqlErrorLog(), none);
     g_logStart = none ? 0 : size;
-    if (!StartHiddenProcess(psMySqlStart, nullptr, bar->MySqlStartCommand, nullptr)) {
-        bar->ShowErrorBox(1298);
-        return;
-    }
+    if (!StartHiddenProcess(psMySqlStart, nullptr, bar->MySqlStartCommand, nullptr)) return false;
     bar->MySqlStarted = true;
     // Scripts run from here reach the private server through its socket
     // (the client library's default when a script names "localhost").
@@ -168,10 +167,12 @@ void LaunchServer(TMF_Start* bar) {
         SetEnvironmentVariableA("MYSQL_UNIX_PORT", PrivateMySqlSocket());
     if (IsPrivateStart(bar->MySqlStartCommand))
         Platform::WatchProcessEnd(ChildProcessInfo[psMySqlStart].hProcess, [] { ReportServerEnd(); });
+    return true;
 }
 
 // The set-up has ended: its folder takes the data folder's place when whole,
-// and the server starts.
+// and the server starts. It runs from the watch of the set-up's end: a
+// failure is shown after it has returned.
 void FinishSetUp(TMF_Start* bar) {
     if (!g_settingUp) return;   // cancelled meanwhile
     g_settingUp = false;
@@ -190,10 +191,10 @@ void FinishSetUp(TMF_Start* bar) {
     if (placed) placed = RenameFile(fresh, data);
     if (!placed) {
         std::filesystem::remove_all(fresh, ignored);
-        bar->ShowErrorBox(1298);
+        bar->ShowErrorBoxLater(1298);
         return;
     }
-    LaunchServer(bar);
+    if (!LaunchServer(bar)) bar->ShowErrorBoxLater(1298);
 }
 
 // The first start of the private server: its data folder is made beside the
@@ -276,7 +277,7 @@ void TMF_Start::StartMySQLServer1Click(TObject*) {
             return;
         }
     }
-    LaunchServer(this);
+    if (!LaunchServer(this)) ShowErrorBox(1298);
 }
 
 void TMF_Start::StopMySQLServer1Click(TObject*) {

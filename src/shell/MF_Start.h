@@ -131,6 +131,11 @@ public:
     void FormResize(TObject* Sender) {}
     void FormHide(TObject* Sender) {}
     void ShowErrorBox(int code);
+    // The error box of the code, shown once the events that wait now have
+    // been handled. Timers, process ends and other callbacks report through
+    // it: a box runs a message loop, in which the windows and state the
+    // callback works on could change under it.
+    void ShowErrorBoxLater(int code);
     void Dispatch(TMessage& message) override;
 
     void WriteFileTypes(TSettingsStore& store);
