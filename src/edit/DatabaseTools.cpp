@@ -280,7 +280,9 @@ void TMF_Start::StartMySQLServer1Click(TObject*) {
     if (!LaunchServer(this)) ShowErrorBox(1298);
 }
 
-void TMF_Start::StopMySQLServer1Click(TObject*) {
+void TMF_Start::StopMySQLServer1Click(TObject*) { StopMySqlServer(); }
+
+void TMF_Start::StopMySqlServer() {
     if (IsPrivateStop(MySqlStopCommand)) {
         // A first start still setting up is cancelled: no server comes.
         if (g_settingUp) {
@@ -305,13 +307,13 @@ void TMF_Start::EndMySqlServerAtExit() {
         return;
     }
     if (OwnServerRuns(this)) {
-        StopMySQLServer1->Click();
+        if (StopMySQLServer1->Enabled()) StopMySqlServer();
         Sleep(2000);
         const PROCESS_INFORMATION& info = ChildProcessInfo[psMySqlStart];
         MakeServerEnd([] { return ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }, info.dwProcessId, info.hProcess);
     }
     if (AdoptedServerRuns()) {
-        StopMySQLServer1->Click();
+        if (StopMySQLServer1->Enabled()) StopMySqlServer();
         Sleep(2000);
         const unsigned long pid = g_adoptedServer;
         MakeServerEnd([pid] { return IsPrivateServer(pid); }, pid, nullptr);
@@ -322,7 +324,7 @@ void TMF_Start::MySQLProperties1Click(TObject*) {
     auto* dialog = new TMF_MySQLPr(this);
     dialog->Edit1->SetText(MySqlStartCommand);
     dialog->Edit2->SetText(MySqlStopCommand);
-    dialog->Edit1Change(dialog->Edit1);
+    dialog->EnableOk();
     if (dialog->ShowModal() != mrOk) return;
     MySqlStartCommand = dialog->Edit1->Text();
     MySqlStopCommand = dialog->Edit2->Text();
@@ -397,10 +399,11 @@ TMF_MySQLPr::TMF_MySQLPr(TComponent* owner) : TForm(owner) {
     DoCreate();
 }
 
-void TMF_MySQLPr::Edit1Change(TObject*) {
+void TMF_MySQLPr::EnableOk() {
     Button1->SetEnabled(!Trim(Edit1->Text()).empty() && !Trim(Edit2->Text()).empty());
 }
-void TMF_MySQLPr::Edit2Change(TObject* Sender) { Edit1Change(Sender); }
+void TMF_MySQLPr::Edit1Change(TObject*) { EnableOk(); }
+void TMF_MySQLPr::Edit2Change(TObject*) { EnableOk(); }
 void TMF_MySQLPr::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
 TMF_ODBCOpt::TMF_ODBCOpt(TComponent* owner) : TForm(owner) {

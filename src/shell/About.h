@@ -15,6 +15,8 @@ public:
     TButton* Button1;  // "OK"
 
     void Label2Click(TObject* Sender);
+    // The link's target, in the desktop's browser.
+    void OpenHomePage();
     void Label2MouseMove(TObject* Sender, int X, int Y);
     void Label2MouseDown(TObject* Sender, TMouseButton Button, int X, int Y);
     void Label2MouseUp(TObject* Sender, TMouseButton Button, int X, int Y);

@@ -87,6 +87,7 @@ public:
     void CheckBox1Click(TObject* Sender);
     void ComboBox3Change(TObject* Sender);
     void Label6Click(TObject* Sender);
+    void OpenPerlDownloadPage();
     void Label6MouseMove(TObject* Sender, int X, int Y);
     void Label6MouseDown(TObject* Sender, TMouseButton Button, int X, int Y);
     void Label6MouseUp(TObject* Sender, TMouseButton Button, int X, int Y);
@@ -124,7 +125,8 @@ private:
     // style), or null when the loaded file has no such entry.
     TFontRecord* ElementFont(int element);
     TTextStyleItem* ElementStyle(int element);
-    void AttributeClick(TFontStyle attribute, TCheckBox* box);
+    // The selected element's font takes the attribute as its box now shows it.
+    void ApplyAttributeBox(TFontStyle attribute, TCheckBox* box);
     void MarkElementModified(int element);
     void ShowPreviewFont(const std::string& name, const std::string& size);
     void ShowSelectedTemplate(int index);
