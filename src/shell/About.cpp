@@ -71,11 +71,13 @@ void TMF_About::Label2MouseUp(TObject*, TMouseButton Button, int X, int Y) {
     if (Button == mbLeft && X >= 0 && Y >= 0 && X < Label2->Width() && Y < Label2->Height()) OpenHomePage();
 }
 
-void TMF_About::FormMouseMove(TObject*, int, int) {
+void TMF_About::FormMouseMove(TObject*, int, int) { UnhoverLink(); }
+
+void TMF_About::UnhoverLink() {
     Label2->SetFontUnderline(false);
     Label2->SetCursor(crArrow);
 }
 
-void TMF_About::Panel1MouseMove(TObject* Sender, int X, int Y) { FormMouseMove(Sender, X, Y); }
+void TMF_About::Panel1MouseMove(TObject*, int, int) { UnhoverLink(); }
 
 void TMF_About::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }

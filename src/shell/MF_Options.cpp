@@ -481,10 +481,11 @@ void TMF_Options::Label6MouseUp(TObject*, TMouseButton Button, int X, int Y) {
     if (Button == mbLeft && X >= 0 && Y >= 0 && X < Label6->Width() && Y < Label6->Height()) OpenPerlDownloadPage();
 }
 
-void TMF_Options::TabSheet1MouseMove(TObject* s, int x, int y) { FormMouseMove(s, x, y); }
-void TMF_Options::GroupBox2MouseMove(TObject* s, int x, int y) { FormMouseMove(s, x, y); }
+void TMF_Options::TabSheet1MouseMove(TObject*, int, int) { UnhoverLink(); }
+void TMF_Options::GroupBox2MouseMove(TObject*, int, int) { UnhoverLink(); }
+void TMF_Options::FormMouseMove(TObject*, int, int) { UnhoverLink(); }
 
-void TMF_Options::FormMouseMove(TObject*, int, int)
+void TMF_Options::UnhoverLink()
 {
     Label6->SetFontUnderline(false);
     Label6->SetCursor(crDefault);

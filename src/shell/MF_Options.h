@@ -94,6 +94,8 @@ public:
     void TabSheet1MouseMove(TObject* Sender, int X, int Y);
     void GroupBox2MouseMove(TObject* Sender, int X, int Y);
     void FormMouseMove(TObject* Sender, int X, int Y);
+    // The download link looks as it does when the pointer is not over it.
+    void UnhoverLink();
     // The eighteen Editor boxes share one handler; Sender tells which.
     void EditorBoxClick(TObject* Sender);
     void Button1Click(TObject* Sender);
