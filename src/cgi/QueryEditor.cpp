@@ -223,7 +223,9 @@ TCgiRequest TMF_Cod::GetCgiRequest() const {
 
 // ---- mode buttons -------------------------------------------------------------------
 
-void TMF_Cod::ToolButton2Click(TObject*) {
+void TMF_Cod::ToolButton2Click(TObject*) { ShowQueryEditor(); }
+
+void TMF_Cod::ShowQueryEditor() {
     PageControl2->SetActivePageIndex(0);
     for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7}) b->SetVisible(false);
     ToolBar4->SetVisible(true);
@@ -232,7 +234,7 @@ void TMF_Cod::ToolButton2Click(TObject*) {
         if (MF_Start) MF_Start->ShowErrorBox(1195);
         return;
     }
-    ScriptWindow(k)->CheckBox1Click(this);
+    ScriptWindow(k)->ApplyInputLineMode();
 }
 
 void TMF_Cod::ToolButton3Click(TObject*) {
@@ -243,7 +245,7 @@ void TMF_Cod::ToolButton3Click(TObject*) {
         if (MF_Start) MF_Start->ShowErrorBox(1194);
         return;
     }
-    ScriptWindow(k)->CheckBox1Click(this);
+    ScriptWindow(k)->ApplyInputLineMode();
 }
 
 // ---- the grid's editing rules -------------------------------------------------------

@@ -105,7 +105,7 @@ int TMF_Start::StartDebugProcess(int k) {
     W->StatusBar1->SetPanelText(0, "");
     W->StatusBar1->SetPanelText(1, "");
     W->ToolButton28->SetDown(true);
-    W->ToolButton28Click(W->ToolButton28);
+    W->ShowOutputAsText();
     W->PageControl4->SetActivePageIndex(DebuggerKind == "1" ? 0 : 1);
     W->BitBtn1->SetEnabled((W->ToolButton3->Down() && W->CheckBox1->Checked()) ||
                            (!W->CheckBox1->Checked() && DebuggerKind != "1"));
@@ -146,7 +146,10 @@ void BeginDebuggerPoll(TMF_Start* bar, int k) {
 }  // namespace
 
 // C. "Debug".
-void TMF_Start::ToolButton18Click(TObject*) {
+void TMF_Start::ToolButton18Click(TObject*) { DebugCurrentScript(); }
+void TMF_Start::Run2Click(TObject*) { DebugCurrentScript(); }
+
+void TMF_Start::DebugCurrentScript() {
     const DebugCodes& codes = kDebugCodes;
     const int k = CurrentSlot();
     if (k == kNoSlot) {
@@ -232,12 +235,19 @@ void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& code
 
 }  // namespace
 
-void TMF_Start::ToolButton19Click(TObject*) { StepCommand(this, "|s\r\n", kStepIntoCodes); }
+void TMF_Start::StepIntoCurrentScript() { StepCommand(this, "|s\r\n", kStepIntoCodes); }
+void TMF_Start::ToolButton19Click(TObject*) { StepIntoCurrentScript(); }
+void TMF_Start::StepInto1Click(TObject*) { StepIntoCurrentScript(); }
 
-void TMF_Start::ToolButton20Click(TObject*) { StepCommand(this, "|n\r\n", kStepOverCodes); }
+void TMF_Start::StepOverCurrentScript() { StepCommand(this, "|n\r\n", kStepOverCodes); }
+void TMF_Start::ToolButton20Click(TObject*) { StepOverCurrentScript(); }
+void TMF_Start::StepOver1Click(TObject*) { StepOverCurrentScript(); }
 
 // F.1 "Toggle Breakpoint".
-void TMF_Start::ToolButton22Click(TObject*) {
+void TMF_Start::ToolButton22Click(TObject*) { ToggleBreakpointAtCursor(); }
+void TMF_Start::ToggleBreakpoint1Click(TObject*) { ToggleBreakpointAtCursor(); }
+
+void TMF_Start::ToggleBreakpointAtCursor() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
         ShowErrorBox(1136);

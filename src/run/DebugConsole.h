@@ -70,8 +70,8 @@ std::string PagerAnswer(const std::string& pagerText);
 int DebuggerPosition(const std::string& paneText, int slot, bool& found);
 
 class TMF_CodSlot;
-// Unticks the window's input-line box; when it was ticked, its click handler
-// runs, as it does whenever the box changes its state.
+// Unticks the window's input-line box; when it was ticked, the input line
+// follows the new mode, as it does whenever the box changes its state.
 void UntickInputLine(TMF_CodSlot* window);
 // The rule for enabling the window's "Enter" button.
 bool CanSendInputLine(TMF_CodSlot* window, int slot);

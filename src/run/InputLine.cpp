@@ -90,7 +90,7 @@ bool CanSendInputLine(TMF_CodSlot* W, int k) {
 void UntickInputLine(TMF_CodSlot* W) {
     if (!W->CheckBox1->Checked()) return;
     W->CheckBox1->SetChecked(false);
-    W->CheckBox1Click(W->CheckBox1);
+    W->ApplyInputLineMode();
 }
 
 void TMF_CodSlot::BindInputLine() {
@@ -113,7 +113,9 @@ void TMF_CodSlot::LoadInputHistory() {
     store.CloseKey();
 }
 
-void TMF_CodSlot::CheckBox1Click(TObject*) {
+void TMF_CodSlot::CheckBox1Click(TObject*) { ApplyInputLineMode(); }
+
+void TMF_CodSlot::ApplyInputLineMode() {
     const int k = SlotNumber;
     BitBtn1->SetEnabled(CanSendInputLine(this, k));
     ComboBox1->SetText("");
@@ -128,10 +130,12 @@ void TMF_CodSlot::ComboBox1Change(TObject*) {
 }
 
 void TMF_CodSlot::ComboBox1KeyDown(TObject*, unsigned short& Key, unsigned) {
-    if (Key == 13 && BitBtn1->Enabled()) BitBtn1->Click();
+    if (Key == 13 && BitBtn1->Enabled()) EnterInputLine();
 }
 
-void TMF_CodSlot::BitBtn1Click(TObject*) {
+void TMF_CodSlot::BitBtn1Click(TObject*) { EnterInputLine(); }
+
+void TMF_CodSlot::EnterInputLine() {
     const int k = SlotNumber;
     const std::string T = ComboBox1->Text();
     const bool ticked = CheckBox1->Checked();

@@ -147,7 +147,9 @@ void TMF_Cod::ToolButton36Click(TObject*) {
     if (FileExists(page)) ShellExecuteA("open", page);
 }
 
-void TMF_Cod::ToolButton28Click(TObject*) {
+void TMF_Cod::ToolButton28Click(TObject*) { ShowOutputAsText(); }
+
+void TMF_Cod::ShowOutputAsText() {
     PageControl3->SetActivePageIndex(0);
     ToolButton40->SetEnabled(true);
 }

@@ -2,11 +2,13 @@
 // into its window's panes; the end of a run is read once more, makes the
 // output page in "Multiple Steps" mode and returns the slot to idle. Output
 // beyond one step of the pane follows in steps queued behind the events that
-// wait, and the end of a slot's process starts its poll at once.
+// wait, and the end of a slot's process starts its poll at once. A pass
+// shows no box: the errors it finds are collected and shown after it.
 #include "run/ReadBack.h"
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
@@ -173,7 +175,18 @@ std::string TMF_Start::RewriteErrorLine(const std::string& line, const std::stri
 
 namespace {
 
-void PollSlot(TMF_Start* bar, int k);
+// The error codes one pass of the poll found, in the order found.
+using PassErrors = std::vector<int>;
+
+// Shows the errors of a pass once it has returned: a box runs a message loop,
+// in which a window could close or the poll run again, and the pass holds
+// windows and slot state that must not change under it.
+void ShowAfterPass(const PassErrors& errors) {
+    if (!MF_Start) return;
+    for (int code : errors) MF_Start->ShowErrorBoxLater(code);
+}
+
+void PollSlot(TMF_Start* bar, int k, PassErrors& errors);
 
 // Reads the exit code of the slot's process into RunExitCode[k]; a failing
 // call leaves it as it was.
@@ -183,8 +196,7 @@ void AskExitCode(int k) {
     if (process && GetExitCodeProcess(process, &code)) RunExitCode[k] = code;
 }
 
-// One slice of the slot's output into its pane; true when more waits. (No
-// box or message loop runs inside it: the slot needs no re-entry guard.)
+// One slice of the slot's output into its pane; true when more waits.
 bool OutputSlice(int k, TMF_Cod* W) {
     return LoadOutputPane(W->SynEdit4, g_output[k], OutputFilePath(k), OutputSliceFor(W->SynEdit4));
 }
@@ -199,20 +211,19 @@ void QueueSlice(int k) {
         g_sliceQueued[k] = false;
         TMF_CodSlot* W = OpenWindow(k);
         if (!MF_Start || !W || !OutputCaptureActive[k] || !OutputPollIdle[k]) return;
+        PassErrors errors;
         AskExitCode(k);
         if (RunExitCode[k] != STILL_ACTIVE) {
-            PollSlot(MF_Start, k);
-            return;
+            PollSlot(MF_Start, k, errors);
+        } else {
+            try {
+                if (OutputSlice(k, W)) QueueSlice(k);
+            } catch (const std::exception&) {
+                OutputCaptureActive[k] = false;
+                errors.push_back(1100);
+            }
         }
-        bool more = false;
-        try {
-            more = OutputSlice(k, W);
-        } catch (const std::exception&) {
-            OutputCaptureActive[k] = false;
-            MF_Start->ShowErrorBox(1100);
-            return;
-        }
-        if (more) QueueSlice(k);
+        ShowAfterPass(errors);
     });
 }
 
@@ -253,8 +264,9 @@ bool OutputStillToDrain(int k, TMF_Cod* W) {
 }
 
 // The poll of one slot: the running pass, or the closing pass once its
-// process has ended.
-void PollSlot(TMF_Start* bar, int k) {
+// process has ended. Nothing in it runs a message loop: the window it found
+// open stays open until it returns.
+void PollSlot(TMF_Start* bar, int k, PassErrors& errors) {
     AskExitCode(k);
 
     TMF_CodSlot* W = OpenWindow(k);
@@ -268,13 +280,6 @@ void PollSlot(TMF_Start* bar, int k) {
         }
         return;
     }
-    // A box shown below runs a message loop in which a window can close;
-    // what follows it touches the window only while it is still open.
-    auto stillOpen = [k, W, serial = W->Serial] {
-        const TMF_CodSlot* now = OpenWindow(k);
-        return now == W && now->Serial == serial;
-    };
-
     if (RunExitCode[k] == STILL_ACTIVE && OutputCaptureActive[k]) {
         if (!OutputPollIdle[k]) return;
         // The running pass.
@@ -283,16 +288,14 @@ void PollSlot(TMF_Start* bar, int k) {
             if (OutputSlice(k, W)) QueueSlice(k);
         } catch (const std::exception&) {
             OutputCaptureActive[k] = false;
-            bar->ShowErrorBox(1100);
+            errors.push_back(1100);
         }
-        if (!stillOpen()) { OutputPollIdle[k] = true; return; }
         try {
             LoadErrorGrid(k, W);
         } catch (const std::exception&) {
             OutputCaptureActive[k] = false;
-            bar->ShowErrorBox(1101);
+            errors.push_back(1101);
         }
-        if (!stillOpen()) { OutputPollIdle[k] = true; return; }
         if (RunState[k] == rsDebugging) {
             try {
                 // Nothing new in the pager file: the pane and the marked line stand.
@@ -300,7 +303,7 @@ void PollSlot(TMF_Start* bar, int k) {
             } catch (const std::exception&) {
                 OutputCaptureActive[k] = false;
                 OutputPollIdle[k] = true;
-                bar->ShowErrorBox(1102);
+                errors.push_back(1102);
                 return;
             }
         }
@@ -340,18 +343,16 @@ void PollSlot(TMF_Start* bar, int k) {
             OutputCaptureActive[k] = false;
         } catch (const std::exception&) {
             OutputCaptureActive[k] = false;
-            bar->ShowErrorBox(1103);
+            errors.push_back(1103);
         }
-        if (stillOpen()) {
-            try {
-                LoadErrorGrid(k, W);
-            } catch (const std::exception&) {
-                OutputCaptureActive[k] = false;
-                bar->ShowErrorBox(1104);
-            }
-            ShowWriteFailure(k, W);
+        try {
+            LoadErrorGrid(k, W);
+        } catch (const std::exception&) {
+            OutputCaptureActive[k] = false;
+            errors.push_back(1104);
         }
-        if (stillOpen() && RunState[k] == rsDebugging) {
+        ShowWriteFailure(k, W);
+        if (RunState[k] == rsDebugging) {
             try {
                 LoadPagerPane(k, W);
                 bar->FollowDebuggerLine(k, true);
@@ -359,7 +360,7 @@ void PollSlot(TMF_Start* bar, int k) {
                 ConsoleOwner[k] = false;
                 RunState[k] = rsIdle;
                 OutputPollIdle[k] = true;
-                bar->ShowErrorBox(1105);
+                errors.push_back(1105);
                 return;
             }
         }
@@ -379,7 +380,10 @@ void WatchRunEnd(int k) {
     watched[k] = process;
     Platform::WatchProcessEnd(process, [k, process] {
         // Only while the slot still holds that process (handles are never reused).
-        if (MF_Start && ChildProcessInfo[static_cast<size_t>(k)].hProcess == process) PollSlot(MF_Start, k);
+        if (!MF_Start || ChildProcessInfo[static_cast<size_t>(k)].hProcess != process) return;
+        PassErrors errors;
+        PollSlot(MF_Start, k, errors);
+        ShowAfterPass(errors);
     });
 }
 
@@ -394,5 +398,7 @@ void BeginPoll(TMF_Start* bar, int k) {
 }
 
 void TMF_Start::Timer2Timer(TObject*) {
-    for (int k = 0; k < kSlotCount; ++k) PollSlot(this, k);
+    PassErrors errors;
+    for (int k = 0; k < kSlotCount; ++k) PollSlot(this, k, errors);
+    ShowAfterPass(errors);
 }

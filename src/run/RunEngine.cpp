@@ -31,12 +31,15 @@ void TMF_Start::BindRunCommands() {
     ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
     SyntaxCheck1->OnClick = [this](TObject* s) { SyntaxCheck1Click(s); };
     wWarnings1->OnClick = [this](TObject* s) { wWarnings1Click(s); };
-    for (int p = 1; p <= 10; ++p) RunListItems[p - 1]->OnClick = [this, p](TObject*) { RunListClick(p); };
+    for (int p = 1; p <= 10; ++p) RunListItems[p - 1]->OnClick = [this, p](TObject*) { RunScriptAtPosition(p); };
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
 }
 
-void TMF_Start::ToolButton17Click(TObject*) {
+void TMF_Start::ToolButton17Click(TObject*) { RunCurrentScript(); }
+void TMF_Start::RunContinue1Click(TObject*) { RunCurrentScript(); }
+
+void TMF_Start::RunCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
         ShowErrorBox(1091);
@@ -82,7 +85,10 @@ void TMF_Start::SyntaxCheck1Click(TObject*) {
     PlainStart(k, WarningsOn ? " -cw " : " -c ", false);
 }
 
-void TMF_Start::ToolButton21Click(TObject*) {
+void TMF_Start::ToolButton21Click(TObject*) { StopCurrentScript(); }
+void TMF_Start::StopReset1Click(TObject*) { StopCurrentScript(); }
+
+void TMF_Start::StopCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
         ShowErrorBox(1125);
@@ -191,7 +197,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     W->StatusBar1->SetPanelText(0, "");
     W->StatusBar1->SetPanelText(1, "");
     W->ToolButton28->SetDown(true);
-    W->ToolButton28Click(W->ToolButton28);
+    W->ShowOutputAsText();
     W->PageControl4->SetActivePageIndex(0);
     W->BitBtn1->SetEnabled(W->ToolButton3->Down() && W->CheckBox1->Checked());
     W->SetFocus();
@@ -227,7 +233,7 @@ void TMF_Start::StartAtBreakpoints(int k) {
     ConsoleOwner[k] = true;
     Sleep(100);
     Sleep(500);
-    UntickInputLine(W);   // its click handler turns the input line to debugger commands
+    UntickInputLine(W);   // the input line turns to debugger commands
     W->BitBtn1->SetEnabled(true);
     TMemoSource* source = W->MemoSource1;
     for (int line = 0; line < source->LineCount(); ++line) {
@@ -251,9 +257,9 @@ void TMF_Start::Timer1Timer(TObject*) {
     StopReset1->SetEnabled(running);
 }
 
-void TMF_Start::RunListClick(int position) {
+void TMF_Start::RunScriptAtPosition(int position) {
     FocusScriptAtPosition(position);
-    ToolButton17Click(ToolButton17);
+    RunCurrentScript();
 }
 
 void TMF_Start::wWarnings1Click(TObject*) {

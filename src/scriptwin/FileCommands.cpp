@@ -214,7 +214,9 @@ void TMF_Start::Open1Click(TObject*) {
     if (ShowFromExecutionFolder(OpenDialog1)) OpenScriptFile(2, OpenDialog1->FileName());
 }
 
-void TMF_Start::Save1Click(TObject*) {
+void TMF_Start::Save1Click(TObject*) { SaveCurrentScript(); }
+
+void TMF_Start::SaveCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
         ShowErrorBox(1137);
@@ -354,7 +356,7 @@ void TMF_Cod::Open1Click(TObject*) {
         const int answer = MessageDlg("Save changes to " + w->Caption() + "?", mtConfirmation,
                                       TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
         if (answer == mrYes) {
-            bar->Save1Click(this);
+            bar->SaveCurrentScript();
             // Nothing typed is lost: an unsaved text (Save dialog cancelled)
             // is not replaced by the new file.
             if (w->ScriptModified) return;

@@ -177,7 +177,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Open1->OnClick = [this](TObject* s) { Open1Click(s); };
     // "Properties..." opens the main bar's Properties dialog.
     Properties1->OnClick = [](TObject*) {
-        if (MF_Start) MF_Start->Options1->Click();
+        if (MF_Start && MF_Start->Options1->Enabled()) MF_Start->RunPropertiesDialog();
     };
     BindEditorMenu();   // the edit commands of the menu (edit/ScriptEditCommands.cpp)
 
@@ -390,8 +390,9 @@ void TMF_Cod::ShowErrorBox(int code) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
 }
 
-void TMF_Cod::FormCanResize(TObject*, int& NewWidth, int&, bool&) {
-    const int w = NewWidth;
+void TMF_Cod::FormCanResize(TObject*, int& NewWidth, int&, bool&) { FitToWidth(NewWidth); }
+
+void TMF_Cod::FitToWidth(int w) {
     ToolBar1->SetWidth(w - 16);
     ToolBar3->SetWidth(w - 16);
     PlaceStdInputToolBars(w);
@@ -477,9 +478,7 @@ void TMF_CodSlot::FormShow(TObject*) {
 }
 
 void TMF_CodSlot::FormResize(TObject*) {
-    int w = Width(), h = Height();
-    bool allow = true;
-    FormCanResize(this, w, h, allow);
+    FitToWidth(Width());
     if (!MF_Start) return;
     const bool full = MF_Start->FullScreen1->Checked();
     if (Top() < 0 && MF_Start->Top() < Screen->Height() / 8 && !full) {
@@ -494,7 +493,9 @@ void TMF_CodSlot::FormResize(TObject*) {
     }
 }
 
-void TMF_CodSlot::FormActivate(TObject*) {
+void TMF_CodSlot::FormActivate(TObject*) { MakeCurrent(); }
+
+void TMF_CodSlot::MakeCurrent() {
     if (MF_Start) MF_Start->SetCurrentWindow(SlotNumber);
 }
 
@@ -504,9 +505,9 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
     const int answer = MessageDlg("Save changes to " + Caption() + "?", mtConfirmation,
                                   TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
     if (answer == mrYes) {
-        FormActivate(this);
+        MakeCurrent();
         try {
-            MF_Start->Save1Click(this);
+            MF_Start->SaveCurrentScript();
         } catch (const std::exception& e) {
             Application->ShowException(e);
         }

@@ -30,9 +30,10 @@ void TenScriptsOnly() {
 void FocusWindow(TMF_CodSlot* w) {
     w->BringToFront();
     w->DCMemo1->SetFocus();
-    // The activation may arrive later from the window system; running the
-    // handler now keeps the current window in step at once (it is idempotent).
-    w->FormActivate(w);
+    // The activation may arrive later from the window system; making the
+    // window current now keeps the current window in step at once (it is
+    // idempotent).
+    w->MakeCurrent();
 }
 
 }  // namespace
@@ -73,7 +74,9 @@ bool TMF_Start::NewScriptWindow(const std::string& caption, const std::string& t
     return true;
 }
 
-void TMF_Start::New1Click(TObject*) {
+void TMF_Start::New1Click(TObject*) { NewScript(); }
+
+void TMF_Start::NewScript() {
     ++UntitledCounter;   // raised also when the window is refused
     NewScriptWindow("Untitled" + IntToStr(UntitledCounter), NewFileTemplate);
 }
@@ -355,7 +358,9 @@ void TMF_Start::ActivateScriptAtPosition(int position) {
     ShowErrorBox(1016);
 }
 
-void TMF_Start::CloseAll1Click(TObject*) {
+void TMF_Start::CloseAll1Click(TObject*) { CloseAllScripts(); }
+
+void TMF_Start::CloseAllScripts() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlotInUse[k])
             if (TMF_CodSlot* w = ScriptWindow(k)) w->Close();
@@ -363,7 +368,7 @@ void TMF_Start::CloseAll1Click(TObject*) {
 
 void TMF_Start::FormCloseQuery(TObject*, bool& CanClose) {
     CloseAllAllowed = true;
-    CloseAll1Click(this);
+    CloseAllScripts();
     if (CloseAllAllowed) {
         CanClose = true;
     } else {

@@ -27,9 +27,12 @@ void TMF_Start::KeyboardMap1Click(TObject*) { Application->HelpJump("7004"); }
 void TMF_Start::Tips1Click(TObject*) { OpenTipWindow(); }
 
 void TMF_Start::Timer3Timer(TObject*) {
-    // The Tip window opens once, on the first tick.
+    // The Tip window opens once, after the first tick: it is modal, and its
+    // message loop does not run inside the timer's call.
     Timer3->SetEnabled(false);
-    OpenTipWindow();
+    Application->QueueCall([] {
+        if (MF_Start) MF_Start->OpenTipWindow();
+    });
 }
 
 void TMF_Start::OpenTipWindow() {

@@ -85,6 +85,16 @@ void TMF_Start::ShowErrorBox(int code) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
 }
 
+void TMF_Start::ShowErrorBoxLater(int code) {
+    if (!Application) {
+        ShowErrorBox(code);
+        return;
+    }
+    Application->QueueCall([code] {
+        if (MF_Start) MF_Start->ShowErrorBox(code);
+    });
+}
+
 void TMF_Start::FormCreate(TObject*) {
     // 1. The version code, fixed for the run.
     OSVERSIONINFOA info;

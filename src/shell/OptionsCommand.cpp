@@ -26,7 +26,9 @@ int LowestOpenSlot()
 
 }  // namespace
 
-void TMF_Start::Options1Click(TObject*)
+void TMF_Start::Options1Click(TObject*) { RunPropertiesDialog(); }
+
+void TMF_Start::RunPropertiesDialog()
 {
     // A. Open the dialog.
     MF_Options = new TMF_Options(Application);

@@ -389,6 +389,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     ASSERT_TRUE(WaitForCapture());
     EXPECT_EQ(W->Timer1->Interval(), 1000);
     W->Timer1Timer(W->Timer1);
+    Pump();   // the capture is shown after the tick
     EXPECT_FALSE(W->Timer1->Enabled());
     const std::string page = vt::ReadFile(Scratch() + "run10.htm");
     EXPECT_NE(page.find("Now you can run script..."), std::string::npos);
@@ -407,6 +408,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
     W->Timer1Timer(W->Timer1);
+    Pump();   // the capture is shown after the tick
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
     EXPECT_FALSE(W->Timer1->Enabled());
     fs::remove(Scratch() + "run10.htm");
@@ -427,6 +429,7 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         Js("document.forms[0].submit();");
         ASSERT_TRUE(WaitForCapture());
         W->Timer1Timer(W->Timer1);
+        Pump();   // the capture is shown after the tick
         EXPECT_FALSE(W->Timer1->Enabled());
         EXPECT_EQ(fs::exists(Scratch() + "run10.htm"), c.pageWritten);
         if (c.pageWritten) {
@@ -451,6 +454,7 @@ TEST_F(FormCaptureTest, AutorunStopsWhenAPageSubmitsItselfAgainAndAgain) {
     for (; runs < 10; ++runs) {
         ASSERT_TRUE(WaitForCapture()) << "after run " << runs;
         W->Timer1Timer(W->Timer1);
+        Pump();   // the capture is shown after the tick
         if (!W->ToolButton19->Down()) break;
         Finish();
     }

@@ -37,6 +37,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_FALSE(MF_POD->Converting());
+        Pump();   // the box of a failed conversion follows its last tick
     }
     // A stand-in for perl: a shell script with the given body.
     std::string FakePerl(const std::string& body) {

@@ -355,11 +355,14 @@ TEST_F(ReadBackTest, MissingOutputFileDuringARunIsReportedOnceAndPollingStops) {
     OutputPollIdle[0] = true;
     ChildProcessInfo[0] = PROCESS_INFORMATION{};
     MF_Start->Timer2Timer(nullptr);
+    EXPECT_TRUE(ErrorCodes().empty()) << "the boxes follow the pass";
+    Pump();
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1100, 1101}));
     EXPECT_FALSE(OutputCaptureActive[0]);
     EXPECT_TRUE(OutputPollIdle[0]);
     EXPECT_EQ(RunState[0], rsRunning);   // kept until Stop or the next start
     MF_Start->Timer2Timer(nullptr);
+    Pump();
     EXPECT_EQ(ErrorCodes().size(), 2u);
 }
 
