@@ -103,7 +103,6 @@ void TMF_Start::FormCreate(TObject*) {
     WindowsVersion = VersionCode(info);
 
     // 3. The scratch folder in the per-user data folder.
-    const std::string exeFolder = ExecutableFolder();
     const std::string windowsFolder = GetWindowsDirectoryA();
     ScratchFolder = windowsFolder + "/TEMP/VOSTRANE/";
     ScratchFolderNoBackslash = windowsFolder + "/TEMP/VOSTRANE";
@@ -119,10 +118,12 @@ void TMF_Start::FormCreate(TObject*) {
     // Saves cut short by an earlier session left their temporary files.
     Platform::RemoveStaleSaveFiles(ScratchFolderNoBackslash);
 
-    // 5. The data folders beside the executable.
-    if (!DirectoryExists(exeFolder + "/Scripts")) CreateDir(exeFolder + "/Scripts");
-    if (!DirectoryExists(exeFolder + "/Projects") && !CreateDir(exeFolder + "/Projects")) ShowErrorBox(1275);
-    if (!DirectoryExists(exeFolder + "/Input") && !CreateDir(exeFolder + "/Input")) ShowErrorBox(1276);
+    // 5. The user's data folders. They go beside the scratch folder, in the
+    //    user's own data folder where projects and query files are kept: the
+    //    program folder is read-only when the program is installed.
+    if (!DirectoryExists(windowsFolder + "/Scripts")) CreateDir(windowsFolder + "/Scripts");
+    if (!DirectoryExists(windowsFolder + "/Projects") && !CreateDir(windowsFolder + "/Projects")) ShowErrorBox(1275);
+    if (!DirectoryExists(windowsFolder + "/Input") && !CreateDir(windowsFolder + "/Input")) ShowErrorBox(1276);
 
     // 6, 7. Per-slot state and the error-line lists.
     ClearSlotState();

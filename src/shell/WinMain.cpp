@@ -55,6 +55,15 @@ int WinMain(int argc, char** argv) {
         return 1;
     }
 
+    // The desktop's log-out, a closed terminal or a lost display end the run
+    // as the exit does: the scripts' processes and the database server end
+    // and the settings kept at exit are written, without the questions of
+    // the exit, which nobody is there to answer.
+    Platform::WatchSessionEnd([] {
+        if (!MF_Start) return;
+        TCloseAction action = caFree;
+        MF_Start->FormClose(MF_Start, action);
+    });
     try {
         CreateApplicationForms();
         Application->Run();

@@ -27,6 +27,7 @@
 #include "shell/SlotState.h"
 #include "cgi/CgiEcho.h"
 #include "support/Fixture.h"
+#include "support/OrdinaryRights.h"
 #include "support/Pages.h"
 
 namespace fs = std::filesystem;
@@ -551,13 +552,16 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     // Save and Save As report failed writes with their codes.
     W->ToolButton38->SetEnabled(true);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    W->ToolButton38Click(W->ToolButton38);
-    QueueAnswer(mrOk, dir + "/other.htm");
-    W->ToolButton39Click(W->ToolButton39);
-    fs::permissions(dir, fs::perms::owner_all);
-    if (geteuid() != 0) {
-        EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
+    {
+        vt::OrdinaryRights ordinary;
+        W->ToolButton38Click(W->ToolButton38);
+        QueueAnswer(mrOk, dir + "/other.htm");
+        W->ToolButton39Click(W->ToolButton39);
     }
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
+    EXPECT_EQ(vt::ReadFile(dir + "/saved.htm"), "<html><body>new</body></html>\r\n");
+    EXPECT_FALSE(fs::exists(dir + "/other.htm"));
 }
 
 }  // namespace

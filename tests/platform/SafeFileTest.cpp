@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/vcl/System.h"
+#include "support/OrdinaryRights.h"
 
 namespace fs = std::filesystem;
 
@@ -92,13 +93,33 @@ TEST_F(SafeFileTest, AFailedWriteSaysWhyAndLeavesTheOldFile) {
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
     }
-    if (geteuid() != 0) {
-        const std::string target = dir_ + "/ro/x.pl";
-        fs::create_directory(dir_ + "/ro");
+    // What the user may not write, the superuser included.
+    struct Case {
+        const char* what;
+        mode_t folderMode, fileMode;
+    };
+    const Case cases[] = {{"a read-only folder", 0555, 0644}, {"a read-only file", 0755, 0444}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir_ + "/" + c.what, target = folder + "/x.pl";
+        fs::create_directory(folder);
         Write(target, "old");
-        chmod((dir_ + "/ro").c_str(), 0555);
-        EXPECT_THROW(SaveFileBytes(target, "new"), Exception);
+        chmod(target.c_str(), c.fileMode);
+        chmod(folder.c_str(), c.folderMode);
+        try {
+            vt::OrdinaryRights ordinary;
+            SaveFileBytes(target, "new");
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+        }
         EXPECT_EQ(Read(target), "old");
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+        EXPECT_TRUE(Others(folder, {"x.pl"}).empty());
+        chmod(folder.c_str(), 0755);
     }
 }
 

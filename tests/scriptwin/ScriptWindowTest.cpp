@@ -11,6 +11,7 @@
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
+#include "support/OrdinaryRights.h"
 
 namespace {
 
@@ -458,14 +459,15 @@ TEST_F(ScriptWindowTest, WriteFailuresAreShownAndLoseNothing) {
     MF_Start->OpenScriptFile(2, ro);
     Type(0, "new ");
     boxes.clear();
-    if (geteuid() != 0) {
+    {
+        vt::OrdinaryRights ordinary;
         MF_Start->Save1->Click();   // the write fails: the application shows it
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].type, mtError);
-        EXPECT_NE(boxes[0].text.find("ro.pl"), std::string::npos);
-        EXPECT_EQ(vt::ReadFile(ro), "old\n");
-        EXPECT_TRUE(ScriptWindow(0)->ScriptModified);
     }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, mtError);
+    EXPECT_NE(boxes[0].text.find("ro.pl"), std::string::npos);
+    EXPECT_EQ(vt::ReadFile(ro), "old\n");
+    EXPECT_TRUE(ScriptWindow(0)->ScriptModified);
     // A missing folder: Save As fails the same way; caption and lists stay.
     boxes.clear();
     QueueSave(Path("missing/dir/x.pl"), 5);

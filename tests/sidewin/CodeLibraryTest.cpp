@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "../support/Fixture.h"
+#include "../support/OrdinaryRights.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -140,12 +141,13 @@ TEST_F(CodeLibraryTest, SelectPastePreviewAndCopy) {
     EXPECT_EQ(Clipboard()->AsText(), "*");
 
     // An unreadable snippet reports 1258 when selected.
-    if (getuid() != 0) {
-        chmod((lib_ + "/Perl/loop.txt").c_str(), 0);
-        t->Select(Node(t, "Perl"));
+    chmod((lib_ + "/Perl/loop.txt").c_str(), 0);
+    t->Select(Node(t, "Perl"));
+    {
+        vt::OrdinaryRights ordinary;
         t->Select(Node(t, "loop"));
-        EXPECT_EQ(ErrorCodes().back(), 1258);
     }
+    EXPECT_EQ(ErrorCodes().back(), 1258);
 }
 
 TEST_F(CodeLibraryTest, AddDialogWritesNewSnippetsAndNeverReplacesOne) {

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "../support/Fixture.h"
+#include "../support/OrdinaryRights.h"
 #include "../support/Screen.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Registry.h"
@@ -134,6 +135,8 @@ TEST_F(DirectoryWindowTest, OrderAndColours) {
     chmod((dir_ + "/ro.pl").c_str(), 0444);
     ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((dir_ + "/.fifo").c_str(), 0600), 0);
+    // A read-only file is one this user may not write, the superuser too.
+    vt::OrdinaryRights ordinary;
     MF_Sub->BrowseToPath(dir_);
     EXPECT_EQ(Names(), (std::vector<std::string>{".cfg", "a", "B2", "b10", ".fifo", ".hidden", "File1.txt", "file9.pl",
                                                  "file10.pl", "pipe", "ro.pl"}));
@@ -142,10 +145,9 @@ TEST_F(DirectoryWindowTest, OrderAndColours) {
     struct Case { const char* name; TColor color; };
     const Case cases[] = {
         {"a", clWindowText}, {".cfg", clGrayText}, {".hidden", clGrayText}, {"pipe", clNavy}, {".fifo", clNavy},
-        {"file9.pl", clWindowText},
+        {"file9.pl", clWindowText}, {"ro.pl", clGreen},
     };
     for (const Case& c : cases) EXPECT_EQ(ColorOf(c.name), c.color) << c.name;
-    if (geteuid() != 0) { EXPECT_EQ(ColorOf("ro.pl"), clGreen); }
     // Details are filled once, for the range the view announces.
     EXPECT_FALSE(MF_Sub->ShellItems[0].DetailsPending);
 }
@@ -164,11 +166,12 @@ TEST_F(DirectoryWindowTest, AFolderThatCannotBeListedKeepsTheListing) {
         return std::string();
     };
     EXPECT_EQ(failure(dir_ + "/missing"), "Cannot open folder \"" + dir_ + "/missing\". No such file or directory");
-    if (geteuid() != 0) {
-        vt::Run("mkdir '" + dir_ + "/locked' && chmod 0 '" + dir_ + "/locked'");
+    vt::Run("mkdir '" + dir_ + "/locked' && chmod 0 '" + dir_ + "/locked'");
+    {
+        vt::OrdinaryRights ordinary;
         EXPECT_EQ(failure(dir_ + "/locked"), "Cannot open folder \"" + dir_ + "/locked\". Permission denied");
-        vt::Run("chmod 700 '" + dir_ + "/locked'");
     }
+    vt::Run("chmod 700 '" + dir_ + "/locked'");
     EXPECT_EQ(MF_Sub->FolderPath, dir_);
     EXPECT_EQ(Names(), before);
 }

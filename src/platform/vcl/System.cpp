@@ -224,7 +224,18 @@ bool TryReplaceFileBytes(const std::string& path, const std::string& bytes) {
     }
 }
 
-bool FileIsWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+bool EffectiveAccess(const std::string& path, int mode) {
+    // The rights an open is made with: the effective user and its rights.
+    // (access() asks for the real user's; and for the superuser it answers
+    // from rights the process may have set aside.)
+    if (faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return true;
+    // A system without the call (or a sandbox that refuses it): the plain
+    // question, which gives the same answer for a program not run set-user.
+    if (errno == ENOSYS || errno == EPERM) return access(path.c_str(), mode) == 0;
+    return false;
+}
+
+bool FileIsWritable(const std::string& path) { return EffectiveAccess(path, W_OK); }
 
 std::vector<TDirEntry> ListDirectory(const std::string& path) {
     std::vector<TDirEntry> out;
@@ -442,6 +453,13 @@ namespace {
 void WriteWholeFile(const std::string& path, const std::string& bytes, bool durable) {
     const std::string target = WriteTarget(path);
     const std::string dir = ExtractFileDir(target);
+    // A file this user may not write stays as it is. (The new file is renamed
+    // over the old one, which only the folder's rights would guard.)
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && !EffectiveAccess(target, W_OK)) {
+        const int e = errno;
+        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
+    }
     Platform::RemoveStaleSaveFiles(dir);
     std::string tmpl = Platform::SaveTempPath(target) + "-XXXXXX";
     int fd = mkostemp(tmpl.data(), O_CLOEXEC);

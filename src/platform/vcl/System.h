@@ -75,6 +75,9 @@ bool PathEntryExists(const std::string& path);
 bool TryReplaceFileBytes(const std::string& path, const std::string& bytes);
 // True when the file can be opened for writing by this user.
 bool FileIsWritable(const std::string& path);
+// Whether the path may be used so (R_OK, W_OK, X_OK) with the rights the
+// program's opens are made with.
+bool EffectiveAccess(const std::string& path, int mode);
 namespace Platform {
 // Tests: the next TryReplaceFileBytes fails as a full disk would.
 void FailNextFileReplace();
