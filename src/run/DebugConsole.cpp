@@ -14,7 +14,14 @@
 
 TDebugConsole DebugConsole;
 
-std::string GateFilePath(const std::string& programFolder) { return programFolder + "/dbvostrane.dat"; }
+std::string GateFilePath(const std::string& folder) { return folder + "/dbvostrane.dat"; }
+
+bool ResetGateFile(const std::string& folder) {
+    std::ofstream gate(GateFilePath(folder), std::ios::out | std::ios::trunc | std::ios::binary);
+    gate << std::string(kSlotCount, '1');
+    gate.close();
+    return static_cast<bool>(gate);
+}
 
 std::string PerlStringLiteral(const std::string& bytes) {
     bool plain = true;
@@ -63,9 +70,9 @@ namespace {
 
 // Writes one character into byte `slot` of the gate file, which must exist
 // already; false when it cannot be opened or written.
-bool WriteGateByte(const std::string& programFolder, int slot, char value) {
+bool WriteGateByte(const std::string& gateFolder, int slot, char value) {
     try {
-        std::fstream gate(GateFilePath(programFolder), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream gate(GateFilePath(gateFolder), std::ios::in | std::ios::out | std::ios::binary);
         if (!gate) return false;
         gate.seekp(slot);
         gate.put(value);
@@ -171,15 +178,15 @@ bool TMF_Start::TypeIntoConsole(const std::string& text) {
 // ---- D. Holding one debugger ---------------------------------------------------------------
 
 bool TMF_Start::HoldDebugger(int slot) {
-    if (!WriteGateByte(ProgramFolder, slot, '0')) return false;
+    if (!WriteGateByte(ScratchFolderNoBackslash, slot, '0')) return false;
     Sleep(50);
     return true;
 }
 
-std::string WaitLoopText(const std::string& programFolder, int slot) {
+std::string WaitLoopText(const std::string& gateFolder, int slot) {
     const std::string e = "\\\r\n";
     return "\\\r\n"
-           "open M_VOSTRANE_18, " + PerlStringLiteral(GateFilePath(programFolder)) + " or die;" + e +
+           "open M_VOSTRANE_18, " + PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e +
            "while (1) {" + e +
            "seek(M_VOSTRANE_18, " + IntToStr(slot) + ", 0);" + e +
            "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
@@ -196,7 +203,7 @@ bool TMF_Start::ParkDebuggers() {
             if (!ConsoleOwner[i]) continue;
             if (!HoldDebugger(i)) ShowErrorBox(1292);
             SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[i]);
-            TypeIntoConsole(WaitLoopText(ProgramFolder, i));
+            TypeIntoConsole(WaitLoopText(ScratchFolderNoBackslash, i));
             ConsoleOwner[i] = false;
         }
     } catch (const std::exception&) {
@@ -219,7 +226,7 @@ bool TMF_Start::TakeConsole(int slot) {
         return true;
     }
     if (!ParkDebuggers()) return false;
-    if (!WriteGateByte(ProgramFolder, slot, '1')) {
+    if (!WriteGateByte(ScratchFolderNoBackslash, slot, '1')) {
         ShowErrorBox(1012);
         return false;
     }

@@ -23,8 +23,12 @@ struct TDebugConsole {
 // holds the per-slot owner flags.
 extern TDebugConsole DebugConsole;
 
-// The gate file of the parked debuggers: ProgramFolder + "/dbvostrane.dat".
-std::string GateFilePath(const std::string& programFolder);
+// The gate file of the parked debuggers: "dbvostrane.dat" in the scratch
+// folder (the program folder may be read-only), one byte per slot.
+std::string GateFilePath(const std::string& folder);
+// Writes the gate file afresh in `folder` with no debugger held (a "1" for
+// every slot); false when it cannot be written.
+bool ResetGateFile(const std::string& folder);
 
 // A Perl string literal whose value is exactly the given bytes. Text of
 // printable ASCII without a quote or backslash keeps the plain form 'text';
@@ -50,7 +54,7 @@ unsigned TypingPause(int debuggerInterval);
 
 // The eight typed lines (each ending in CR LF, all but the last after a
 // backslash) that park the debugger of slot i in a loop on its gate byte.
-std::string WaitLoopText(const std::string& programFolder, int slot);
+std::string WaitLoopText(const std::string& gateFolder, int slot);
 
 // The answer of the last debugger command in the text of a pager file that
 // the debugger appends to: every answer ends with the debugger's next prompt

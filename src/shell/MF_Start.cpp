@@ -2,6 +2,7 @@
 
 #include "cgi/MF_EnvVar.h"
 #include "edit/DatabaseTools.h"
+#include "run/DebugConsole.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/MF_Options.h"
@@ -117,6 +118,9 @@ void TMF_Start::FormCreate(TObject*) {
 
     // Saves cut short by an earlier session left their temporary files.
     Platform::RemoveStaleSaveFiles(ScratchFolderNoBackslash);
+    // The debuggers' gate file: no debugger is held at start. (A failure
+    // shows when a debugger is first parked: error 1292.)
+    ResetGateFile(ScratchFolderNoBackslash);
 
     // 5. The user's data folders. They go beside the scratch folder, in the
     //    user's own data folder where projects and query files are kept: the

@@ -25,7 +25,6 @@ class DebugScreenshot : public vt::AppTest {};
 TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
-    vt::WriteFile(ProgramDir() + "/dbvostrane.dat", "1111111111");
     StartApp();
     MF_Start->Timer3->SetEnabled(false);
     MF_Start->PerlExe = "/usr/bin/perl";

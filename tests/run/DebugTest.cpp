@@ -101,7 +101,6 @@ class DebugTest : public vt::AppTest {
 protected:
     void SetUp() override {
         vt::AppTest::SetUp();
-        vt::WriteFile(ProgramDir() + "/dbvostrane.dat", "1111111111");
         StartApp();
         ASSERT_NE(MF_Start, nullptr);
         MF_Start->PerlExe = "/usr/bin/perl";
@@ -409,10 +408,10 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     MF_Start->ToolButton20Click(nullptr);   // parks a, starts b
     EXPECT_FALSE(ConsoleOwner[a]);
     EXPECT_TRUE(ConsoleOwner[b]);
-    EXPECT_EQ(vt::ReadFile(ProgramDir() + "/dbvostrane.dat"), "0111111111");
+    EXPECT_EQ(vt::ReadFile(ScratchFolder + "dbvostrane.dat"), "0111111111");
     // a's debugger runs the typed wait loop: it holds the gate file open and
     // gives no prompt while its byte is "0".
-    const std::string gate = ProgramDir() + "/dbvostrane.dat";
+    const std::string gate = ScratchFolder + "dbvostrane.dat";
     EXPECT_TRUE(WaitUntil([&] { return HoldsFile(a, gate); })) << Pager(a);
     ASSERT_TRUE(WaitForAnswer(b, 1)) << Pager(b);
     MF_Start->ToolButton20Click(nullptr);
@@ -429,7 +428,7 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_TRUE(ConsoleOwner[a]);
     EXPECT_FALSE(ConsoleOwner[b]);
-    EXPECT_EQ(vt::ReadFile(ProgramDir() + "/dbvostrane.dat"), "1011111111");
+    EXPECT_EQ(vt::ReadFile(ScratchFolder + "dbvostrane.dat"), "1011111111");
     ASSERT_TRUE(WaitForAnswer(a, 3)) << Pager(a);   // the wait loop counted as a's second command
     EXPECT_FALSE(HoldsFile(a, gate));                 // it left the loop and closed the file
     EXPECT_TRUE(WaitUntil([&] { return HoldsFile(b, gate); })) << Pager(b);
@@ -484,7 +483,7 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
     MF_Start->PerlExe = "/usr/bin/perl";
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 1));
-    std::remove((ProgramDir() + "/dbvostrane.dat").c_str());
+    std::remove((ScratchFolder + "dbvostrane.dat").c_str());
     const int j = Open("y.pl", "my $b = 1;\n");
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292}));

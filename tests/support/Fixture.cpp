@@ -81,11 +81,6 @@ void AppTest::SetUp() {
         std::string src = bin + "/" + d, dst = programDir_ + "/" + d;
         if (symlink(src.c_str(), dst.c_str()) != 0) mkdir(dst.c_str(), 0700);
     }
-    // Files the program writes into its folder are copied, never shared between tests.
-    for (const char* f : {"dbvostrane.dat"}) {
-        const std::string bytes = ReadFile(bin + "/" + f);
-        if (!bytes.empty()) WriteFile(programDir_ + "/" + f, bytes);
-    }
     Platform::SetModuleFileNameOverride(programDir_ + "/vostrane");
     Platform::ResetRegistryCache();
     Platform::SetSleepScale(0);
