@@ -27,7 +27,6 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     vt::WriteFile(ProgramDir() + "/dbvostrane.dat", "1111111111");
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(MF_Start->NewScriptWindow("debugme.pl",
                                           "#!/usr/bin/perl\n"
