@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include <QApplication>
 #include <QWebEngineView>
 #include <Qsci/qsciscintilla.h>
 
@@ -37,8 +38,12 @@ protected:
     }
     // The rectangle of a widget on the screen.
     static QRect OnScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-    // Text drawn in a window's area: dark pixels on its light ground.
-    static bool ShowsText(const QImage& shot, QWidget* w) { return vt::CountColour(shot, OnScreen(w), Qt::black, 80) > 200; }
+    // Text drawn in a widget's area, which no other window covers: dark
+    // pixels on its light ground.
+    static bool ShowsText(const QImage& shot, QWidget* w) {
+        const QWidget* over = QApplication::widgetAt(OnScreen(w).center());
+        return over && over->window() == w->window() && vt::CountColour(shot, OnScreen(w), Qt::black, 80) > 200;
+    }
 };
 
 TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
@@ -48,6 +53,9 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     // A module's documentation in the Pod Viewer.
     MF_Start->OpenScriptFile(2, "/usr/share/perl/5.36/Text/Wrap.pm");
     ASSERT_NE(MF_Start->CurrentSlot(), kNoSlot);
+    // Up in front before the user asks for its documentation.
+    TMF_CodSlot* module = ScriptWindow(MF_Start->CurrentSlot());
+    ASSERT_TRUE(vt::WaitUntil([&] { return module->Handle()->isActiveWindow(); }));
     MF_Start->PodViewer1->SetEnabled(true);
     MF_Start->PodViewer1->Click();
     ASSERT_TRUE(vt::WaitUntil([] { return !MF_POD->Converting(); }));
@@ -59,7 +67,7 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     EXPECT_NE(vt::PageText(pod, "document.body.innerText").find("Text::Wrap"), std::string::npos);
     ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_POD->Handle()->window()); }));
     const QImage podShot = vt::ShootWhen("vostrane-pod-viewer", [&](const QImage& s) { return ShowsText(s, pod); });
-    EXPECT_TRUE(ShowsText(podShot, pod)) << "the page is not drawn in the Pod Viewer";
+    EXPECT_TRUE(ShowsText(podShot, pod)) << "the page is not drawn in the Pod Viewer, in front";
     MF_POD->Close();
 
     // Start the server, run the sample, see its rows, stop the server.
@@ -78,7 +86,7 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     QWidget* editor = w->DCMemo1->View()->viewport();
     const QImage sampleShot =
         vt::ShootWhen("vostrane-mysql-sample", [&](const QImage& s) { return ShowsText(s, editor); });
-    EXPECT_TRUE(ShowsText(sampleShot, editor)) << "the sample is not drawn in its window";
+    EXPECT_TRUE(ShowsText(sampleShot, editor)) << "the sample is not drawn in its window, in front";
     MF_Start->ToolButton17->Click();
     ASSERT_TRUE(vt::WaitUntil([&] { return RunState[k] == rsIdle && !OutputCaptureActive[k]; }));
     EXPECT_TRUE(vt::WaitUntil([&] { return w->SynEdit4->Text().find("Line Number 10") != std::string::npos; }))

@@ -222,8 +222,10 @@ TEST_F(HandOverChannelTest, TwoSendersAtOnceAreTakenOneAfterTheOther) {
     a->Close();
     EXPECT_TRUE(vt::WaitUntil([&] { return !RunItems().empty(); }));
     b->Close();
-    EXPECT_TRUE(vt::WaitUntil([&] { return RunItems().size() >= 2; }));
-    EXPECT_EQ(RunItems(), (std::vector<std::string>{second, first}));
+    // The second in front once its window's activation has come.
+    const std::vector<std::string> both = {second, first};
+    EXPECT_TRUE(vt::WaitUntil([&] { return RunItems() == both; }));
+    EXPECT_EQ(RunItems(), both);
     EXPECT_TRUE(BoxTexts().empty());
 }
 

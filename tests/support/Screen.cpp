@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/vcl/Forms.h"
@@ -90,9 +91,13 @@ QRect XWindowGeometry(QWidget* w) {
     return QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:"));
 }
 
-// Framed by the window manager and at rest: the X server has the window
-// where and as large as Qt shows it.
+// Framed by the window manager and at rest: the form has moved the window to
+// its place (its watch of the frame, a timer of the window's own, has ended:
+// once the frame is known it sets the window's place again), and the X
+// server has the window where and as large as Qt shows it.
 bool Settled(QWidget* window) {
+    for (QTimer* t : window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        if (t->isActive()) return false;
     return window->isVisible() && FrameOf(window) != window->geometry() &&
            XWindowGeometry(window) == QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
 }

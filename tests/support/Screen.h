@@ -39,7 +39,8 @@ void Keys(const std::string& keys);
 QRect FrameOf(QWidget* w);
 // The place and size of a window's inside as the X server has it.
 QRect XWindowGeometry(QWidget* w);
-// Framed by the window manager and at rest: the X server has the window where
+// Framed by the window manager and at rest: the form has moved the window to
+// its place once the frame was known, and the X server has the window where
 // and as large as Qt shows it (so that points of its widgets map to the screen).
 bool Settled(QWidget* window);
 // The form's window framed by the window manager and at rest, then what lies
