@@ -91,13 +91,7 @@ protected:
 
     QWebEngineView* View() { return qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View()); }
 
-    bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
-        for (int i = 0; i < ms / 10; ++i) {
-            if (done()) return true;
-            Pump(10);
-        }
-        return done();
-    }
+    bool WaitUntil(const std::function<bool()>& done) { return vt::WaitUntil(done); }
     // Writes a page and opens it through "Open", as a user does. Each page
     // opened has a name of its own, so that the page shown before is never
     // taken for it.

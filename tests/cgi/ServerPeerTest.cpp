@@ -113,13 +113,7 @@ protected:
         vt::AppTest::TearDown();
     }
 
-    bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-        for (int waited = 0; !done(); waited += 10) {
-            if (waited >= ms) return false;
-            Pump(10);
-        }
-        return true;
-    }
+    bool WaitUntil(const std::function<bool()>& done) { return vt::WaitUntil(done); }
 
     // What the real server passed to the script when the engine submitted the page.
     std::string ThroughServer(const std::string& name, const std::string& submit) {

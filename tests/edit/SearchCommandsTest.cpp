@@ -256,7 +256,7 @@ TEST_F(SearchCommandsTest, F3PressedInAScriptWindowRunsFindNext) {
     QWidget* editor = W(0)->DCMemo1->View();
     editor->window()->activateWindow();
     editor->setFocus();
-    QApplication::processEvents();
+    ASSERT_TRUE(vt::WaitUntil([&] { return editor->window()->isActiveWindow() && editor->hasFocus(); }));
     QTest::keyClick(editor, Qt::Key_F3);
     EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 5);
 }

@@ -35,7 +35,6 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     dir_ = dir;
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     const std::string scripts[3] = {
         "#!/usr/bin/perl\nmy $total = 0;\n$total += $_ for 1 .. 10;\nprint \"total: $total\\n\";\n",
         "#!/usr/bin/perl\nuse strict;\nsub add { my ($total, $n) = @_; return $total + $n }\n",

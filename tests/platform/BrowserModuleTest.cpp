@@ -7,6 +7,7 @@
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/CppWebBrowser.h"
 #include "platform/vcl/Forms.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
@@ -55,6 +56,8 @@ TEST_F(BrowserModuleTest, AMissingOrBrokenModuleIsReportedOnceAndThePaneStaysEmp
         second->Navigate(page);
         first->Refresh();
         first->GoBack();
+        // The message comes once the current event is over, and no other after it.
+        ASSERT_TRUE(vt::WaitUntil([&] { return !boxes.empty(); }));
         Pump(50);
         ASSERT_EQ(boxes.size(), 1u) << "one message for the whole process";
         EXPECT_EQ(boxes[0].type, mtError);
@@ -75,14 +78,20 @@ TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
     MF_Sub->Edit2->SetText("sprintf");
     char enter = 13;
     MF_Sub->Edit2KeyPress(MF_Sub->Edit2, enter);
+    ASSERT_TRUE(vt::WaitUntil([&] { return !BoxTexts().empty(); }));
     Pump(50);
     EXPECT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 4);
     EXPECT_EQ(MF_Sub->CppWebBrowser1->LocationURL(), "");
     // The rest of the program goes on: a new script window opens.
+    ASSERT_EQ(MF_Start->CurrentSlot(), kNoSlot);
     MF_Start->New1Click(nullptr);
     EXPECT_EQ(BoxTexts().size(), 1u);
-    EXPECT_GE(MF_Start->CurrentSlot(), 0);
+    const int k = MF_Start->CurrentSlot();
+    ASSERT_NE(k, kNoSlot) << "no script window opened";
+    EXPECT_TRUE(ScriptSlotInUse[k]);
+    ASSERT_NE(ScriptWindow(k), nullptr);
+    EXPECT_TRUE(ScriptWindow(k)->Showing());
 }
 
 }  // namespace

@@ -3,19 +3,19 @@
 // and only regular files of a sensible size are read, without ever blocking.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/vcl/System.h"
 #include "support/OrdinaryRights.h"
@@ -145,25 +145,42 @@ TEST_F(SafeFileTest, AFullDiskLeavesTheOldBytes) {
 TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSaveClearsItsTemporaryFile) {
     const std::string target = dir_ + "/big.pl";
     Write(target, "old bytes\n");
+    // The saving process is stopped in the middle of its write, whatever the
+    // machine's load: a file size limit stops the write after 1 MB with
+    // SIGXFSZ, whose handler tells the test through a pipe and waits there
+    // to be killed.
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    static int tellFd = -1;
+    tellFd = told[1];
     pid_t pid = fork();
     if (pid == 0) {
-        SaveFileBytes(target, std::string(512u << 20, 'n'));
+        close(told[0]);
+        struct sigaction sa {};
+        sa.sa_handler = [](int) {
+            if (write(tellFd, "w", 1) != 1) _exit(3);
+            for (;;) pause();
+        };
+        sigaction(SIGXFSZ, &sa, nullptr);
+        sigset_t xfsz;
+        sigemptyset(&xfsz);
+        sigaddset(&xfsz, SIGXFSZ);
+        sigprocmask(SIG_UNBLOCK, &xfsz, nullptr);
+        const struct rlimit limit = {1u << 20, 1u << 20};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        SaveFileBytes(target, std::string(64u << 20, 'n'));
         _exit(0);
     }
-    // Killed once the new bytes are on their way.
-    // (The limit only catches a save that never starts: a loaded machine
-    // takes seconds to fill the 512 MB in memory first.)
-    bool writing = false;
-    for (int i = 0; i < 15000 && !writing; ++i) {
-        for (const std::string& n : Others(dir_, {"big.pl"}))
-            if (fs::file_size(dir_ + "/" + n) > (1u << 20)) writing = true;
-        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    close(told[1]);
+    // The limit only catches a save that never gets there.
+    struct pollfd fd = {told[0], POLLIN, 0};
+    const bool writing = poll(&fd, 1, 120000) == 1 && (fd.revents & POLLIN);
+    close(told[0]);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(writing) << "the save never started";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before it was killed";
+    ASSERT_TRUE(writing) << "the save never reached its limit";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before it was killed";
     EXPECT_EQ(Read(target), "old bytes\n");
 
     // Its hidden temporary file is left; the next save into the folder
@@ -172,6 +189,7 @@ TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSav
     const std::vector<std::string> left = Others(dir_, {"big.pl"});
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-", 0), 0u) << left[0];
+    EXPECT_EQ(fs::file_size(dir_ + "/" + left[0]), 1u << 20);   // the bytes written before the kill
     const std::vector<std::string> kept = {
         "big.pl", ".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef", ".x.vostrane-save-" + std::to_string(pid) + "-dir",
         "other.pl"};

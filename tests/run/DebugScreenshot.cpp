@@ -26,7 +26,6 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(MF_Start->NewScriptWindow("debugme.pl",
                                           "#!/usr/bin/perl\n"

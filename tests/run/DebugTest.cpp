@@ -247,14 +247,7 @@ waitpid($pid, 0);
         return false;
     }
     // Waits for a condition (a safety limit only, never a measure).
-    bool WaitUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 500; ++i) {
-            if (done()) return true;
-            Pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
+    bool WaitUntil(const std::function<bool()>& done) { return vt::WaitUntil(done); }
 
     // Puts the caret on an editor line (1-based) and toggles its breakpoint.
     void ToggleAt(int k, int line) {

@@ -64,11 +64,10 @@ protected:
         if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
     }
     void Start(bool tips = false) {
+        keepStartupTips = tips;
         StartApp();
-        if (!tips) MF_Start->Timer3->SetEnabled(false);
         MF_Start->PerlExe = "/usr/bin/perl";
-        vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }, 2000);
-        Pump(300);
+        vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); });
         // The bar's frame is as high as the bar's own rule says, on the screen.
         // (Framed first: until the window manager names its frame, the frame
         // read is the window's own rectangle.)
@@ -76,7 +75,7 @@ protected:
             const QRect f = vt::FrameOf(MF_Start->Handle());
             return vt::Settled(MF_Start->Handle()) && f.topLeft() == QPoint(4, 4) &&
                    f.height() == MF_Start->BarHeight;
-        }, 20000);
+        });
         const QRect bar = vt::FrameOf(MF_Start->Handle());
         EXPECT_EQ(bar.height(), MF_Start->BarHeight);
         EXPECT_EQ(bar.topLeft(), QPoint(4, 4));
@@ -85,7 +84,8 @@ protected:
         EXPECT_TRUE(MF_Start->NewScriptWindow("t.pl", text));
         TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
         EXPECT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
-        Pump(200);
+        // Placed and at rest before the test clicks at points of it.
+        EXPECT_TRUE(vt::WaitUntil([w] { return vt::Settled(w->Handle()->window()); }));
         return w;
     }
     static int OpenWindows() {
@@ -156,7 +156,7 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
                                                pane->isAncestorOf(QApplication::focusWidget()); }));
         boxes.clear();
         vt::Keys(c.keys);
-        EXPECT_TRUE(vt::WaitUntil(c.acted, 8000));
+        EXPECT_TRUE(vt::WaitUntil(c.acted));
     }
     vt::Shoot("desktop-shortcuts");
 }
@@ -206,12 +206,15 @@ TEST_F(DesktopScreenshot, MarkedLinesShowTheirStylesColours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.mark();
-        const QImage shot = vt::Shoot(std::string("desktop-marked-") + std::to_string(c.style));
         const QRect r = LineRect(w, c.line);
         const QColor fore = colour(styles[static_cast<size_t>(c.style)].Foreground);
         const QColor back = colour(styles[static_cast<size_t>(c.style)].Background);
         // The line is the style's background with its text in the style's
         // foreground: no pixel far from both (as a syntax colour would be).
+        auto marked = [&](const QImage& shot) {
+            return vt::CountColour(shot, r, back) > r.width() * r.height() / 2 && vt::CountColour(shot, r, fore, 40) > 20;
+        };
+        const QImage shot = vt::ShootWhen(std::string("desktop-marked-") + std::to_string(c.style), marked);
         EXPECT_GT(vt::CountColour(shot, r, back), r.width() * r.height() / 2);
         EXPECT_GT(vt::CountColour(shot, r, fore, 40), 20);
         int foreign = 0;
@@ -267,20 +270,20 @@ TEST_F(DesktopScreenshot, NewOpenAndReopenLeaveTheEditorReadyForTyping) {
         {"Reopen",
          [&] {
              MF_Start->CloseAll1->Click();
-             Pump(300);
+             ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == kNoSlot; }));
              MF_Start->ReOpenItems[0]->Click();
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MF_Start->BringToFront();
-        Pump(300);
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
         c.open();
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() != kNoSlot; }));
         TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
         EXPECT_TRUE(vt::WaitUntil([&] { return QApplication::focusWidget() == Editor(w); }));
         vt::Xdo("type --delay 20 typed");
-        EXPECT_NE(w->MemoSource1->Text().find("typed"), std::string::npos);
+        EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Text().find("typed") != std::string::npos; }));
         w->ScriptModified = false;
     }
     vt::Shoot("desktop-typed");
@@ -298,7 +301,7 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
         vt::WaitUntil([&] { return tips->Handle()->isActiveWindow(); });
         const int tip = tips->TipIndex;
         // The window's inside holds its buttons whole, whatever frame the window manager puts around it.
-        Pump(500);
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(tips->Handle()->window()); }));
         for (TControl* c : std::initializer_list<TControl*>{tips->Button1, tips->Button2, tips->CheckBox1})
             EXPECT_TRUE(tips->Handle()->rect().contains(c->Handle()->geometry().translated(
                 c->Handle()->parentWidget()->mapTo(tips->Handle(), QPoint(0, 0))))) << c->Name();
@@ -307,8 +310,7 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
             vt::Xdo("windowminimize --sync " + WinId(win));
             vt::WaitUntil([&] { return win->isMinimized(); });
             vt::Xdo("windowactivate --sync " + WinId(win));
-            EXPECT_TRUE(vt::WaitUntil([&] { return !win->isMinimized(); }));
-            Pump(500);
+            EXPECT_TRUE(vt::WaitUntil([&] { return !win->isMinimized() && vt::Settled(win->window()); }));
         }
         vt::Shoot("desktop-restored");
         int tipWindows = 0;
@@ -323,7 +325,7 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
         return a;
     });
     Start(true);
-    EXPECT_TRUE(vt::WaitUntil([&] { return checked; }, 5000));
+    EXPECT_TRUE(vt::WaitUntil([&] { return checked; }));
 }
 
 TEST_F(DesktopScreenshot, AdditionalWindowItemsShowTheSideWindowAgain) {
@@ -385,7 +387,7 @@ TEST_F(DesktopScreenshot, PropertiesDialogIsCentredAndItsLabelsFit) {
         if (!req.form) return a;
         req.form->Show();
         vt::WaitUntil([&] { return req.form->Handle()->isActiveWindow(); });
-        Pump(300);
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(req.form->Handle()->window()); }));
         vt::Shoot("desktop-properties");
         const QRect frame = vt::FrameOf(req.form->Handle());
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();

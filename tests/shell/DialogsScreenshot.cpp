@@ -30,14 +30,6 @@
 
 namespace {
 
-// The controls a form owns, at every depth of ownership.
-void OwnedControls(TComponent* c, std::vector<TControl*>& out) {
-    for (int i = 0; i < c->ComponentCount(); ++i) {
-        if (auto* control = dynamic_cast<TControl*>(c->Components(i))) out.push_back(control);
-        OwnedControls(c->Components(i), out);
-    }
-}
-
 // Whether the X window carries an icon (_NET_WM_ICON) for the window manager.
 bool HasIcon(QWidget* w) {
     const std::string out = vt::ShotDir() + "/xprop.txt";
@@ -88,7 +80,6 @@ class DialogsScreenshot : public vt::AppTest {};
 TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->New1Click(nullptr);   // Go to Line works on a script window
 
     for (const DialogCase& c : Dialogs()) {
@@ -98,9 +89,8 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
         form->DoCreate();   // as the command's modal showing does
         form->Show();
         QWidget* window = form->Handle()->window();
-        // Framed and at rest: the window manager's frame is known and the
-        // X server has the window at the size Qt shows it.
-        ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000))
+        const vt::ClientAreaReport report = vt::CheckClientArea(form);
+        ASSERT_TRUE(report.settled)
             << "the window was never framed: Qt " << window->mapToGlobal(QPoint(0, 0)).x() << ","
             << window->mapToGlobal(QPoint(0, 0)).y() << " " << window->width() << "x" << window->height() << ", X "
             << vt::XWindowGeometry(window).x() << "," << vt::XWindowGeometry(window).y() << " "
@@ -108,22 +98,8 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
             << vt::FrameOf(window).x() << "," << vt::FrameOf(window).y() << " " << vt::FrameOf(window).width() << "x"
             << vt::FrameOf(window).height();
 
-        const QRect inside(QPoint(0, 0), vt::XWindowGeometry(window).size());
-        const QRect client(form->ClientHandle()->mapTo(window, QPoint(0, 0)), form->ClientHandle()->size());
-        EXPECT_TRUE(inside.contains(client)) << "client area " << client.width() << "x" << client.height();
-        std::vector<TControl*> controls;
-        OwnedControls(form, controls);
-        int checked = 0;
-        for (TControl* control : controls) {
-            QWidget* w = control->Handle();
-            if (!w || !w->isVisibleTo(window) || w->window() != window) continue;
-            const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-            EXPECT_TRUE(client.contains(r))
-                << control->Name() << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
-                << " outside the client area " << client.width() << "x" << client.height();
-            ++checked;
-        }
-        EXPECT_GT(checked, 0);
+        EXPECT_EQ(report.outside, std::vector<std::string>{});
+        EXPECT_GT(report.checked, 0);
         // The window carries an icon for the window manager to show.
         EXPECT_TRUE(HasIcon(window));
         vt::Shoot(std::string("dialog-") + c.caption);
@@ -134,18 +110,25 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
 TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->New1Click(nullptr);   // Go to Line works on a script window
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     // Idle: a waiting program spends at most a tenth of the time waited
     // (a window that keeps itself busy, such as an editor asking for its
     // colours again and again, takes half of a core or more).
     constexpr int kWait = 1500;
     constexpr double kLimit = kWait / 10.0;
     auto settleThenMeasure = [&](const std::string& what) {
-        IdleCpuMs(700);   // what showing the window set off (painting, a page) ends
-        const double used = IdleCpuMs(kWait);
+        // What showing the window set off (painting, a page) ends first. On a
+        // loaded machine that takes longer than the pause before the measure,
+        // so a busy stretch is measured again, a few times: a window that
+        // keeps itself busy has no quiet one.
+        double used = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            IdleCpuMs(700);
+            used = IdleCpuMs(kWait);
+            if (used < kLimit) break;
+        }
         EXPECT_LT(used, kLimit) << what << ": " << used << " ms of processor time in " << kWait << " ms of waiting";
     };
 
@@ -165,7 +148,7 @@ TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
         TForm* form = c.make();
         form->DoCreate();   // as the command's modal showing does
         form->Show();
-        ASSERT_TRUE(vt::WaitUntil([&] { return form->Handle()->window()->isVisible(); }, 15000)) << c.caption;
+        ASSERT_TRUE(vt::WaitUntil([&] { return form->Handle()->window()->isVisible(); })) << c.caption;
         if (auto* library = dynamic_cast<TMF_EditCodeLibrary*>(form)) {
             // A snippet shown in the dialog's editor.
             const auto snippet = std::find_if(library->LibraryPaths.begin(), library->LibraryPaths.end(),

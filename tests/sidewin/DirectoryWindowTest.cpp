@@ -354,9 +354,9 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     ASSERT_EQ(list->Selected(), 0);   // the listing selected the first item
     QWidget* side = MF_Sub->Handle()->window();
     side->activateWindow();
-    ASSERT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow(); }));
     view->setFocus();
-    ASSERT_TRUE(vt::WaitUntil([&] { return view->hasFocus(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return view->hasFocus(); }));
     // A click on the item the listing selected chooses it; it does not
     // rename it (the rename would wait out a double click: give it time).
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
@@ -369,14 +369,14 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     EXPECT_FALSE(vt::WaitUntil([&] { return list->IsEditing(); }, 3 * QApplication::doubleClickInterval()));
     EXPECT_EQ(list->Selected(), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
-    ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }));
     // Emptied and confirmed, the rename is called off without a word.
     QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, view);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }));
     vt::WaitUntil([] { return false; }, 100);   // the queued report of the edit
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
@@ -388,7 +388,7 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "c.pl");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(dir_ + "/c.pl") && !FileExists(dir_ + "/a.pl"); }, 5000));
+    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(dir_ + "/c.pl") && !FileExists(dir_ + "/a.pl"); }));
     EXPECT_TRUE(BoxTexts().empty());
 }
 

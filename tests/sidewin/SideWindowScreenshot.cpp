@@ -45,7 +45,6 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     Pump(300);
     const std::string out(dir);
     auto grab = [&](const std::string& name) { Grab(out + "/vostrane-sidewin-" + name + ".png"); };
@@ -99,11 +98,7 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Start->Help2->Click();
     MF_Sub->Edit2->SetText("sprintf");
     MF_Sub->ToolButton32->Click();
-    // Safety limits for a loaded machine, never a measure.
-    auto waitUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) Pump(30);
-        return done();
-    };
+    auto waitUntil = [&](const std::function<bool()>& done) { return vt::WaitUntil(done); };
     // The page itself, completely loaded: a link followed while the page
     // before is still loading replaces it in the history.
     auto waitFor = [&](const std::string& page) {
@@ -141,7 +136,6 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     for (const char* f : {"alpha.pl", "beta.cgi", "gamma.pm", "notes.txt", ".hidden"})
         vt::WriteFile(scripts + "/" + f, "#!/usr/bin/perl\nprint \"" + std::string(f) + "\\n\";\n");
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     Pump(300);
     const std::string out(dir);
     auto grab = [&](const std::string& name) { Grab(out + "/vostrane-dirwin-" + name + ".png"); };
@@ -161,8 +155,8 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     const QPoint at = list->visualRect(list->model()->index(alpha, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    Pump(200);
-    EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), scripts + "/alpha.pl");
+    EXPECT_TRUE(vt::WaitUntil([&] { return MF_Start->RunListItems[0]->Caption() == scripts + "/alpha.pl"; }))
+        << MF_Start->RunListItems[0]->Caption();
     grab("3-script-opened");
 
     // "notes.txt" renamed in place: F2, a new name, Enter.
@@ -176,8 +170,7 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     ASSERT_NE(editor, nullptr);
     editor->setText("readme.txt");
     QTest::keyClick(editor, Qt::Key_Return);
-    Pump(200);
-    EXPECT_TRUE(FileExists(scripts + "/readme.txt"));
+    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(scripts + "/readme.txt"); }));
     EXPECT_EQ(MF_Sub->ShellItems.back().DisplayName, "readme.txt");
 
     // A new project with three scripts.
@@ -199,8 +192,7 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
     QTest::mouseMove(grid->viewport(), to);
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
-    Pump(100);
-    EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 1), "gamma.pm");
+    EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->StringGrid1->Cells(1, 1) == "gamma.pm"; }));
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(0, 3), " 3");
     const std::string bytes = vt::ReadFile(MF_Sub->ProjectFile);
     ASSERT_EQ(bytes.size(), 3 * 1025u);
@@ -209,7 +201,6 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
 
     StopApp();
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->Project1->Click();
     EXPECT_EQ(MF_Sub->ProjectFile, Root() + "/.local/share/vostrane/Projects/demo.ppr");
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 1), "gamma.pm");

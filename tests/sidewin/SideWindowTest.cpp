@@ -148,7 +148,7 @@ TEST_F(SideWindowTest, TheBrowserEngineIsLoadedOnlyWhenAPageIsShown) {
     EXPECT_TRUE(BrowserEngineMapped());
     QSignalSpy loads(MF_Sub->CppWebBrowser1->View(), SIGNAL(loadFinished(bool)));
     MF_Sub->ShowPerlfuncPage("sprintf");
-    ASSERT_TRUE(loads.wait(15000));
+    ASSERT_TRUE(loads.wait(vt::kHangLimitMs));
     EXPECT_TRUE(loads.at(0).at(0).toBool());
     EXPECT_NE(MF_Sub->CppWebBrowser1->LocationURL().find("sprintf.htm"), std::string::npos);
     EXPECT_TRUE(BoxTexts().empty());
@@ -159,7 +159,7 @@ TEST_F(SideWindowTest, PerlfuncShowsListedPagesOnly) {
     ASSERT_TRUE(FileExists(folder + "sprintf.htm")) << "the build writes the Perlfunc pages";
     MF_Start->Help2->Click();
     const auto shown = [&] {
-        for (int i = 0; i < 100 && MF_Sub->CppWebBrowser1->LocationURL().find(".htm") == std::string::npos; ++i) Pump(20);
+        vt::WaitUntil([] { return MF_Sub->CppWebBrowser1->LocationURL().find(".htm") != std::string::npos; });
         return MF_Sub->CppWebBrowser1->LocationURL();
     };
     MF_Sub->Edit2->SetText("getgrnam");
