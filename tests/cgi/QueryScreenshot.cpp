@@ -96,8 +96,8 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
 
     auto run = [&] {
         MF_Start->ToolButton17->Click();
-        for (int i = 0; i < 100 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
-        ASSERT_EQ(RunState[k], rsIdle);
+        for (int i = 0; i < 100 && (ScriptSlots[k].RunState != rsIdle || ScriptSlots[k].OutputCaptureActive); ++i) Pump(100);
+        ASSERT_EQ(ScriptSlots[k].RunState, rsIdle);
         Pump(500);
     };
     run();

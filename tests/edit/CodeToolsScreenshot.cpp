@@ -66,7 +66,7 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     Pump(500);
     Shoot("vostrane-mysql-sample");
     MF_Start->ToolButton17->Click();
-    for (int i = 0; i < 200 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
+    for (int i = 0; i < 200 && (ScriptSlots[k].RunState != rsIdle || ScriptSlots[k].OutputCaptureActive); ++i) Pump(100);
     for (int i = 0; i < 150 && ScriptWindow(k)->SynEdit4->Text().find("Line Number 10") == std::string::npos; ++i) Pump(100);
     EXPECT_NE(ScriptWindow(k)->SynEdit4->Text().find("Line Number 10"), std::string::npos);
     Shoot("vostrane-mysql-output");

@@ -43,8 +43,8 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     };
     auto runToEnd = [&] {
         MF_Start->ToolButton17->Click();   // as the user presses Run/Continue
-        for (int i = 0; i < 100 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
-        ASSERT_EQ(RunState[k], rsIdle);
+        for (int i = 0; i < 100 && (ScriptSlots[k].RunState != rsIdle || ScriptSlots[k].OutputCaptureActive); ++i) Pump(100);
+        ASSERT_EQ(ScriptSlots[k].RunState, rsIdle);
         Pump(1500);
     };
     runToEnd();
