@@ -174,7 +174,7 @@ void ShowAfterPass(const PassErrors& errors) {
 
 void PollSlot(TMF_Start* bar, int k, PassErrors& errors);
 
-// Reads the exit code of the slot's process into ScriptSlots[k].RunExitCode; a failing
+// Reads the exit code of the slot's process into its RunExitCode; a failing
 // call leaves it as it was.
 void AskExitCode(int k) {
     DWORD code = ScriptSlots[k].RunExitCode;
