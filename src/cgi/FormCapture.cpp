@@ -175,7 +175,7 @@ void TMF_Cod::CppWebBrowser2CommandStateChange(TObject*, int Command, bool Enabl
 void TMF_Cod::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
     Application->QueueCall([k = Slot, serial = Serial] {
-        if (!ScriptSlotInUse[k]) return;
+        if (!ScriptSlots[k].InUse) return;
         TMF_CodSlot* w = ScriptWindow(k);
         if (w && w->Serial == serial) w->ShowCapturedRequest();
     });

@@ -230,7 +230,7 @@ void TMF_Cod::ShowQueryEditor() {
     for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7}) b->SetVisible(false);
     ToolBar4->SetVisible(true);
     const int k = MF_Start ? MF_Start->CurrentSlot() : -1;
-    if (k < 0 || k > 9 || !ScriptSlotInUse[k] || !ScriptWindow(k)) {
+    if (k < 0 || k > 9 || !ScriptSlots[k].InUse || !ScriptWindow(k)) {
         if (MF_Start) MF_Start->ShowErrorBox(1195);
         return;
     }
@@ -241,7 +241,7 @@ void TMF_Cod::ToolButton3Click(TObject*) {
     PageControl2->SetActivePageIndex(1);
     for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7, ToolBar4}) b->SetVisible(false);
     const int k = MF_Start ? MF_Start->CurrentSlot() : -1;
-    if (k < 0 || k > 9 || !ScriptSlotInUse[k] || !ScriptWindow(k)) {
+    if (k < 0 || k > 9 || !ScriptSlots[k].InUse || !ScriptWindow(k)) {
         if (MF_Start) MF_Start->ShowErrorBox(1194);
         return;
     }

@@ -94,7 +94,7 @@ unsigned long LeftOverServer(const TMF_Start* bar) {
     std::ifstream in(PrivateMySqlPidFile());
     unsigned long pid = 0;
     if (!(in >> pid) || pid == 0) return 0;
-    if (OwnServerRuns(bar) && ChildProcessInfo[psMySqlStart].dwProcessId == pid) return 0;
+    if (OwnServerRuns(bar) && ChildProcessInfo(psMySqlStart).dwProcessId == pid) return 0;
     return IsPrivateServer(pid) ? pid : 0;
 }
 
@@ -105,7 +105,7 @@ std::string FreshDataFolder() { return PrivateMySqlFolder() + "/data.new"; }
 void CancelSetUp() {
     if (!g_settingUp) return;
     g_settingUp = false;
-    PROCESS_INFORMATION& info = ChildProcessInfo[psMySqlStart];
+    PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
     if (info.hProcess) {
         TerminateProcess(info.hProcess, 1);
         CloseHandle(info.hProcess);
@@ -166,7 +166,7 @@ bool LaunchServer(TMF_Start* bar) {
     if (bar->MySqlStartCommand.find(SocketArgument()) != std::string::npos)
         SetEnvironmentVariableA("MYSQL_UNIX_PORT", PrivateMySqlSocket());
     if (IsPrivateStart(bar->MySqlStartCommand))
-        Platform::WatchProcessEnd(ChildProcessInfo[psMySqlStart].hProcess, [] { ReportServerEnd(); });
+        Platform::WatchProcessEnd(ChildProcessInfo(psMySqlStart).hProcess, [] { ReportServerEnd(); });
     return true;
 }
 
@@ -212,7 +212,7 @@ bool BeginSetUp(TMF_Start* bar) {
     // The set-up runs in the server's own entry, which the server then reuses.
     if (!StartHiddenProcess(psMySqlStart, nullptr, init, nullptr)) return false;
     g_settingUp = true;
-    Platform::WatchProcessEnd(ChildProcessInfo[psMySqlStart].hProcess, [bar] { FinishSetUp(bar); });
+    Platform::WatchProcessEnd(ChildProcessInfo(psMySqlStart).hProcess, [bar] { FinishSetUp(bar); });
     return true;
 }
 
@@ -309,7 +309,7 @@ void TMF_Start::EndMySqlServerAtExit() {
     if (OwnServerRuns(this)) {
         if (StopMySQLServer1->Enabled()) StopMySqlServer();
         Sleep(2000);
-        const PROCESS_INFORMATION& info = ChildProcessInfo[psMySqlStart];
+        const PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
         MakeServerEnd([] { return ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }, info.dwProcessId, info.hProcess);
     }
     if (AdoptedServerRuns()) {

@@ -77,15 +77,15 @@ int TMF_Start::StartDebugProcess(int k) {
     copy.SaveToScratchFile(TempCopyPath(k));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
-    if (DebuggerKind != "1") SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[k]);
+    if (DebuggerKind != "1") SetConsoleActiveScreenBuffer(ScriptSlots[k].ConsoleScreenBuffer);
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
-    if (!CreatePipe(&StdinReadPipe[k], &StdinWritePipe[k], &PipeSecurity, 0)) {
-        StdinReadPipe[k] = StdinWritePipe[k] = nullptr;
+    if (!CreatePipe(&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &PipeSecurity, 0)) {
+        ScriptSlots[k].StdinReadPipe = ScriptSlots[k].StdinWritePipe = nullptr;
         return 1;
     }
-    ChildStartupInfo[static_cast<size_t>(k)] = STARTUPINFOA{};
-    ChildProcessInfo[static_cast<size_t>(k)] = PROCESS_INFORMATION{};
+    ScriptSlots[k].StartupInfo = STARTUPINFOA{};
+    ScriptSlots[k].ProcessInfo = PROCESS_INFORMATION{};
 
     // 10. The request: the body into the pipe, the variables set.
     if (inputFiles.empty()) PassRequest(k, request, 1212, 1213);
@@ -96,8 +96,8 @@ int TMF_Start::StartDebugProcess(int k) {
     // is in, unless lines of the input line are to follow ("Interactive I/O").
     // The debugger's commands never come through this pipe.
     if (!W->ToolButton3->Down()) {
-        CloseHandle(StdinWritePipe[k]);
-        StdinWritePipe[k] = nullptr;
+        CloseHandle(ScriptSlots[k].StdinWritePipe);
+        ScriptSlots[k].StdinWritePipe = nullptr;
     }
 
     // 14, 15. What the window shows.
@@ -120,7 +120,7 @@ namespace {
 // starts. False after an error box.
 bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
     bar->CloseProcessHandles(k);
-    ProcessHandlesOpen[k] = true;
+    ScriptSlots[k].ProcessHandlesOpen = true;
     if (!bar->ParkDebuggers()) {
         bar->ShowErrorBox(codes.notParked);
         return false;
@@ -157,11 +157,11 @@ void TMF_Start::DebugCurrentScript() {
         return;
     }
     RestoreScriptWindow(k);
-    StopExitCode[k] = 0;
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] == STILL_ACTIVE) {
-        if (RunState[k] == rsDebugging) return;
-        if (RunState[k] != rsRunning) {
+    ScriptSlots[k].StopExitCode = 0;
+    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+        if (ScriptSlots[k].RunState == rsDebugging) return;
+        if (ScriptSlots[k].RunState != rsRunning) {
             ShowErrorBox(codes.otherState);
             return;
         }
@@ -174,18 +174,18 @@ void TMF_Start::DebugCurrentScript() {
     }
     if (DebuggerKind == "1")
         for (int i = 0; i < kSlotCount; ++i)
-            if (i != k && ScriptSlotInUse[i]) StopScript(i);
+            if (i != k && ScriptSlots[i].InUse) StopScript(i);
     if (!FreshDebuggerStart(this, k, codes)) return;
-    if (DebuggerKind != "1") ConsoleOwner[k] = true;
+    if (DebuggerKind != "1") ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
-    RunState[k] = rsDebugging;
+    ScriptSlots[k].RunState = rsDebugging;
     TMF_CodSlot* W = ScriptWindow(k);
     if (DebuggerKind != "1") {
         UntickInputLine(W);
         W->BitBtn1->SetEnabled(true);
     }
-    EditedSinceDebugStart[k] = false;
-    EditedSinceRun[k] = false;
+    ScriptSlots[k].EditedSinceDebugStart = false;
+    ScriptSlots[k].EditedSinceRun = false;
     BeginDebuggerPoll(this, k);
     // Nothing is typed: the debugger stops at its own first prompt.
 }
@@ -200,15 +200,15 @@ void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& code
         return;
     }
     bar->RestoreScriptWindow(k);
-    StopExitCode[k] = 0;
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] == STILL_ACTIVE) {
-        if (RunState[k] == rsDebugging) {
+    ScriptSlots[k].StopExitCode = 0;
+    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+        if (ScriptSlots[k].RunState == rsDebugging) {
             if (bar->TakeConsole(k)) bar->TypeIntoConsole(step);
             else bar->ShowErrorBox(codes.noConsole);
             return;
         }
-        if (RunState[k] != rsRunning) {
+        if (ScriptSlots[k].RunState != rsRunning) {
             bar->ShowErrorBox(codes.otherState);
             return;
         }
@@ -220,16 +220,16 @@ void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& code
         bar->SetOutputReadOnly(k, false);
     }
     if (!FreshDebuggerStart(bar, k, codes)) return;
-    ConsoleOwner[k] = true;
+    ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
     Sleep(500);
     bar->TypeIntoConsole(step);
     TMF_CodSlot* W = ScriptWindow(k);
     UntickInputLine(W);
     W->BitBtn1->SetEnabled(true);
-    EditedSinceDebugStart[k] = false;
-    EditedSinceRun[k] = false;
-    RunState[k] = rsDebugging;
+    ScriptSlots[k].EditedSinceDebugStart = false;
+    ScriptSlots[k].EditedSinceRun = false;
+    ScriptSlots[k].RunState = rsDebugging;
     BeginDebuggerPoll(bar, k);
 }
 
@@ -280,6 +280,6 @@ void TMF_Start::ClearallBreakpoint1Click(TObject*) {
 // G.2 Every open window, slot 0 first; no menu item changes.
 void TMF_Start::ClearAllBreakpoints() {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k])
+        if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* W = ScriptWindow(k)) ClearBreakpointMarks(W);
 }

@@ -99,7 +99,7 @@ void TMF_Start::CreateDebugConsole() {
     // The console has no window of its own here: there is none to find by a
     // unique title and hide, so no pause waits for one to appear.
     for (int k = 0; k < kSlotCount; ++k)
-        DebugConsole.ConsoleScreenBuffer[k] = CreateConsoleScreenBuffer(
+        ScriptSlots[k].ConsoleScreenBuffer = CreateConsoleScreenBuffer(
             GENERIC_READ | GENERIC_WRITE, 0, &DebugConsole.ConsoleSecurity, CONSOLE_TEXTMODE_BUFFER, nullptr);
     DebugConsole.ConsoleInput = GetStdHandle(STD_INPUT_HANDLE);
 }
@@ -108,7 +108,7 @@ void TMF_Start::CreateDebugConsole() {
 
 void TMF_Start::ReleaseDebugConsole() {
     for (int k = 0; k < kSlotCount; ++k) {
-        HANDLE& buffer = DebugConsole.ConsoleScreenBuffer[k];
+        HANDLE& buffer = ScriptSlots[k].ConsoleScreenBuffer;
         if (buffer && buffer != INVALID_HANDLE_VALUE) CloseHandle(buffer);
         buffer = nullptr;
     }
@@ -200,11 +200,11 @@ std::string WaitLoopText(const std::string& gateFolder, int slot) {
 bool TMF_Start::ParkDebuggers() {
     try {
         for (int i = 0; i < kSlotCount; ++i) {
-            if (!ConsoleOwner[i]) continue;
+            if (!ScriptSlots[i].ConsoleOwner) continue;
             if (!HoldDebugger(i)) ShowErrorBox(1292);
-            SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[i]);
+            SetConsoleActiveScreenBuffer(ScriptSlots[i].ConsoleScreenBuffer);
             TypeIntoConsole(WaitLoopText(ScratchFolderNoBackslash, i));
-            ConsoleOwner[i] = false;
+            ScriptSlots[i].ConsoleOwner = false;
         }
     } catch (const std::exception&) {
         ShowErrorBox(1011);
@@ -216,9 +216,9 @@ bool TMF_Start::ParkDebuggers() {
 // ---- F. Giving the console to slot k -------------------------------------------------------
 
 bool TMF_Start::TakeConsole(int slot) {
-    if (ConsoleOwner[slot]) {
+    if (ScriptSlots[slot].ConsoleOwner) {
         for (int i = 0; i < kSlotCount; ++i) {
-            if (i != slot && ConsoleOwner[i]) {
+            if (i != slot && ScriptSlots[i].ConsoleOwner) {
                 ShowErrorBox(1011);
                 return false;
             }
@@ -230,8 +230,8 @@ bool TMF_Start::TakeConsole(int slot) {
         ShowErrorBox(1012);
         return false;
     }
-    SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[slot]);
+    SetConsoleActiveScreenBuffer(ScriptSlots[slot].ConsoleScreenBuffer);
     Sleep(1200);   // a parked loop looks at its byte once a second
-    ConsoleOwner[slot] = true;
+    ScriptSlots[slot].ConsoleOwner = true;
     return true;
 }

@@ -1,6 +1,7 @@
-// The one hidden console of all debugger runs (run/DebugConsole.cpp): a
-// screen buffer per slot, the console input every typed key goes to, and the
-// helpers that write Perl string literals and the debugger's options safely.
+// The one hidden console of all debugger runs (run/DebugConsole.cpp): the
+// console input every typed key goes to (each slot's screen buffer is in its
+// record, shell/SlotState.h), and the helpers that write Perl string literals
+// and the debugger's options safely.
 #pragma once
 
 #include <array>
@@ -10,17 +11,15 @@
 #include "shell/SlotState.h"
 
 struct TDebugConsole {
-    // Buffer k is made active whenever slot k's debugger starts, is parked or
-    // is given the console. Null until the console exists.
-    std::array<HANDLE, kSlotCount> ConsoleScreenBuffer{};
     // Every typed key event is written here; null when there is no console.
     HANDLE ConsoleInput = nullptr;
     // Length 12, no descriptor, inheritable: the attributes of the ten buffers.
     SECURITY_ATTRIBUTES ConsoleSecurity{12, nullptr, true};
 };
 
-// Kept beside the main bar for the whole run; ConsoleOwner (shell/SlotState.h)
-// holds the per-slot owner flags.
+// Kept beside the main bar for the whole run. Slot k's ConsoleScreenBuffer and
+// ConsoleOwner flag (shell/SlotState.h) are in its record: the buffer is made
+// active whenever slot k's debugger starts, is parked or is given the console.
 extern TDebugConsole DebugConsole;
 
 // The gate file of the parked debuggers: "dbvostrane.dat" in the scratch

@@ -54,7 +54,7 @@ bool MayReplace(const std::string& path) {
 // never hold one file), and an existing file other than the window's own is
 // replaced only when the user says so.
 bool MayWriteTo(TMF_Start* bar, int slot, const std::string& target) {
-    const int own = WindowListPosition[slot];
+    const int own = ScriptSlots[slot].WindowListPosition;
     for (int p = 1; p <= kSlotCount; ++p) {
         TMenuItem* item = bar->RunListItems[p - 1];
         if (p != own && item->Visible() && item->Caption() == target) {
@@ -177,19 +177,19 @@ void TMF_Start::ApplySavingFormat(int slot) {
 void TMF_Start::Windows1Click(TObject*) {
     Windows1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+        if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
 void TMF_Start::Unix1Click(TObject*) {
     Unix1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+        if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
 void TMF_Start::Mac1Click(TObject*) {
     Mac1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+        if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
 void TMF_Start::SaveScriptToFile(int slot, const std::string& path) {
@@ -270,7 +270,7 @@ void TMF_Start::SaveAll1Click(TObject*) {
         const std::string path = RunListItems[p - 1]->Caption();
         int k = kNoSlot;
         for (int s = 0; s < kSlotCount && k == kNoSlot; ++s)
-            if (WindowListPosition[s] == p) k = s;
+            if (ScriptSlots[s].WindowListPosition == p) k = s;
         if (k == kNoSlot) {
             ShowErrorBox(1140 + p - 1);
             return;

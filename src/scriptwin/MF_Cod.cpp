@@ -528,17 +528,17 @@ void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {
     if (!MF_Start->StopIfRunning(k)) MF_Start->ShowErrorBox(1216 + k);
     // What the poll has not yet read of this window's run goes with the
     // window: a window opened later in this slot never shows it.
-    OutputCaptureActive[k] = false;
-    RunState[k] = rsIdle;
-    ConsoleOwner[k] = false;
+    ScriptSlots[k].OutputCaptureActive = false;
+    ScriptSlots[k].RunState = rsIdle;
+    ScriptSlots[k].ConsoleOwner = false;
     MF_Start->RemoveScriptFromMenus(k);
     MF_Start->DisableFileCommands("Close");
     MF_Start->DisableEditorCommands();
     MF_Start->DisableTextCommands();
     MF_Start->ClearallBreakpoint1->SetEnabled(false);
-    ScriptSlotInUse[k] = false;
+    ScriptSlots[k].InUse = false;
     bool any = false;
-    for (bool b : ScriptSlotInUse) any = any || b;
+    for (const TScriptSlot& s : ScriptSlots) any = any || s.InUse;
     if (!any) {
         MF_Start->ResetFindNext();
         MF_Start->DisableWindowCommands();
@@ -572,8 +572,8 @@ void TMF_CodSlot::DCMemo1Exit(TObject*) {
 void TMF_CodSlot::DCMemo1Change(TObject*) {
     const int k = SlotNumber;
     ScriptModified = true;
-    EditedSinceDebugStart[k] = true;
-    EditedSinceRun[k] = true;
+    ScriptSlots[k].EditedSinceDebugStart = true;
+    ScriptSlots[k].EditedSinceRun = true;
     if (!MF_Start) return;
     MF_Start->UpdateUndoCommands(k);
     MF_Start->EnableSaveCommands();

@@ -18,7 +18,7 @@ std::string ExecutionFolderIfSet() {
 
 int LowestFreeSlot() {
     for (int k = 0; k < kSlotCount; ++k)
-        if (!ScriptSlotInUse[k]) return k;
+        if (!ScriptSlots[k].InUse) return k;
     return kNoSlot;
 }
 
@@ -40,7 +40,7 @@ void FocusWindow(TMF_CodSlot* w) {
 
 int TMF_Start::CurrentSlot() const {
     for (int k = 0; k < kSlotCount; ++k)
-        if (WindowListPosition[k] == 1) return k;
+        if (ScriptSlots[k].WindowListPosition == 1) return k;
     return kNoSlot;
 }
 
@@ -67,7 +67,7 @@ bool TMF_Start::NewScriptWindow(const std::string& caption, const std::string& t
     w->ScriptModified = false;
     ApplyEditorSettings(k);
     EnableWindowCommands();
-    ScriptSlotInUse[k] = true;
+    ScriptSlots[k].InUse = true;
     AddScriptToMenus(k, caption);
     SetCurrentWindow(k);
     if (!folder.empty()) SetScriptDialogFolder(k, folder);
@@ -180,14 +180,14 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
     w->Slot = k;
     w->ProgramFolder = ProgramFolder;
     ApplySavingFormat(k);
-    ScriptSlotInUse[k] = true;
+    ScriptSlots[k].InUse = true;
     w->SetCaption(caption);
     try {
         w->MemoSource1->LoadFromFile(path);
     } catch (...) {
         // A file that exists but cannot be read: the window, which never
         // entered the lists, goes again at once; the application shows the error.
-        ScriptSlotInUse[k] = false;
+        ScriptSlots[k].InUse = false;
         w->Hide();
         w->Release();
         throw;
@@ -227,14 +227,14 @@ void TMF_Start::SetCurrentWindow(int slot) {
 }
 
 void TMF_Start::RestoreScriptWindow(int slot) {
-    if (slot < 0 || slot >= kSlotCount || !ScriptSlotInUse[slot]) return;
+    if (slot < 0 || slot >= kSlotCount || !ScriptSlots[slot].InUse) return;
     TMF_CodSlot* w = ScriptWindow(slot);
     if (w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
 }
 
 void TMF_Start::FocusScriptAtPosition(int position) {
     for (int k = 0; k < kSlotCount; ++k) {
-        if (WindowListPosition[k] != position) continue;
+        if (ScriptSlots[k].WindowListPosition != position) continue;
         RestoreScriptWindow(k);
         if (TMF_CodSlot* w = ScriptWindow(k)) FocusWindow(w);
         return;
@@ -242,7 +242,7 @@ void TMF_Start::FocusScriptAtPosition(int position) {
 }
 
 void TMF_Start::FocusScriptEditor(int slot) {
-    if (slot < 0 || slot >= kSlotCount || !ScriptSlotInUse[slot]) return;
+    if (slot < 0 || slot >= kSlotCount || !ScriptSlots[slot].InUse) return;
     TMF_CodSlot* w = ScriptWindow(slot);
     if (!w) return;
     RestoreScriptWindow(slot);
@@ -263,7 +263,7 @@ void TMF_Start::AddScriptToMenus(int slot, const std::string& text) {
         if (item->Visible()) continue;
         item->SetCaption(text);
         item->SetVisible(true);
-        WindowListPosition[slot] = p;
+        ScriptSlots[slot].WindowListPosition = p;
         return;
     }
     ShowErrorBox(1005);
@@ -273,36 +273,36 @@ void TMF_Start::MoveScriptToFront(int slot) {
     if (slot < 0 || slot >= kSlotCount) return;
     const int current = CurrentSlot();
     if (current == kNoSlot || current == slot) return;
-    const int p = WindowListPosition[slot];
+    const int p = ScriptSlots[slot].WindowListPosition;
     if (p < 2 || p > 10) return;
     const std::string text = RunListItems[p - 1]->Caption();
     RunListItems[p - 1]->SetCaption(RunListItems[0]->Caption());
     RunListItems[0]->SetCaption(text);
-    WindowListPosition[current] = p;
-    WindowListPosition[slot] = 1;
+    ScriptSlots[current].WindowListPosition = p;
+    ScriptSlots[slot].WindowListPosition = 1;
 }
 
 void TMF_Start::RemoveScriptFromMenus(int slot) {
-    const int p = slot >= 0 && slot < kSlotCount ? WindowListPosition[slot] : 0;
+    const int p = slot >= 0 && slot < kSlotCount ? ScriptSlots[slot].WindowListPosition : 0;
     if (p == 1) {
         RemoveFromOpenScripts(RunListItems[0]->Caption());
         // The successor is the open slot with the lowest number, not position 2.
         int next = kNoSlot;
         for (int k = 0; k < kSlotCount && next == kNoSlot; ++k)
-            if (k != slot && WindowListPosition[k] >= 2 && WindowListPosition[k] <= 10) next = k;
+            if (k != slot && ScriptSlots[k].WindowListPosition >= 2 && ScriptSlots[k].WindowListPosition <= 10) next = k;
         if (next != kNoSlot) {
-            TMenuItem* item = RunListItems[WindowListPosition[next] - 1];
+            TMenuItem* item = RunListItems[ScriptSlots[next].WindowListPosition - 1];
             RunListItems[0]->SetCaption(item->Caption());
             item->SetVisible(false);
-            WindowListPosition[next] = 1;
+            ScriptSlots[next].WindowListPosition = 1;
         } else {
             RunListItems[0]->SetVisible(false);
         }
-        WindowListPosition[slot] = 0;
+        ScriptSlots[slot].WindowListPosition = 0;
     } else if (p >= 2 && p <= 10) {
         RemoveFromOpenScripts(RunListItems[p - 1]->Caption());
         RunListItems[p - 1]->SetVisible(false);
-        WindowListPosition[slot] = 0;
+        ScriptSlots[slot].WindowListPosition = 0;
     } else {
         ShowErrorBox(1007);
     }
@@ -321,7 +321,7 @@ void TMF_Start::RemoveFromOpenScripts(const std::string& text) {
 
 void TMF_Start::RenameScriptInMenus(int slot, const std::string& text) {
     if (slot < 0 || slot >= kSlotCount) return;
-    const int p = WindowListPosition[slot];
+    const int p = ScriptSlots[slot].WindowListPosition;
     if (p < 1 || p > 10) return;
     const std::string old = RunListItems[p - 1]->Caption();
     RunListItems[p - 1]->SetCaption(text);
@@ -346,12 +346,12 @@ void TMF_Start::ActivateScriptByPath(const std::string& text) {
 
 void TMF_Start::ActivateScriptAtPosition(int position) {
     for (int k = 0; k < kSlotCount; ++k) {
-        if (WindowListPosition[k] != position) continue;
+        if (ScriptSlots[k].WindowListPosition != position) continue;
         TMF_CodSlot* w = ScriptWindow(k);
         if (!w) return;
         // A window that is active but not yet current (its activation not
         // yet reported) gets the focus call too, so it becomes current now.
-        if (!w->Active() || WindowListPosition[k] != 1) FocusWindow(w);
+        if (!w->Active() || ScriptSlots[k].WindowListPosition != 1) FocusWindow(w);
         if (w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
         return;
     }
@@ -362,7 +362,7 @@ void TMF_Start::CloseAll1Click(TObject*) { CloseAllScripts(); }
 
 void TMF_Start::CloseAllScripts() {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k])
+        if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k)) w->Close();
 }
 
@@ -381,7 +381,7 @@ void TMF_Start::Cascade1Click(TObject*) {
     const int sw = Screen->Width(), sh = Screen->Height();
     int n = 0;
     for (int k = 0; k < kSlotCount; ++k) {
-        if (!ScriptSlotInUse[k]) continue;
+        if (!ScriptSlots[k].InUse) continue;
         TMF_CodSlot* w = ScriptWindow(k);
         if (!w) continue;
         const int p = n;
@@ -398,18 +398,18 @@ void TMF_Start::Cascade1Click(TObject*) {
 
 void TMF_Start::MinimizeAll1Click(TObject*) {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k])
+        if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k); w && w->WindowState() != wsMinimized) w->SetWindowState(wsMinimized);
 }
 
 void TMF_Start::RestoreAll1Click(TObject*) {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k])
+        if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k); w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
 }
 
 void TMF_Start::SetScriptDialogFolder(int slot, const std::string& folder) {
-    TMF_CodSlot* w = slot >= 0 && slot < kSlotCount && ScriptSlotInUse[slot] ? ScriptWindow(slot) : nullptr;
+    TMF_CodSlot* w = slot >= 0 && slot < kSlotCount && ScriptSlots[slot].InUse ? ScriptWindow(slot) : nullptr;
     if (!w) return;
     for (TOpenDialog* d : {static_cast<TOpenDialog*>(w->SaveDialog2), static_cast<TOpenDialog*>(w->SaveDialog3),
                            static_cast<TOpenDialog*>(w->SaveDialog4), w->OpenDialog2, w->OpenDialog3, w->OpenDialog4})
@@ -426,7 +426,7 @@ void TMF_Start::SetMainDialogFolder(const std::string& folder) {
 
 namespace {
 TMF_CodSlot* OpenWindow(int slot) {
-    return slot >= 0 && slot < kSlotCount && ScriptSlotInUse[slot] ? ScriptWindow(slot) : nullptr;
+    return slot >= 0 && slot < kSlotCount && ScriptSlots[slot].InUse ? ScriptWindow(slot) : nullptr;
 }
 }  // namespace
 

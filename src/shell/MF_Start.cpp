@@ -78,7 +78,7 @@ TMF_Start::TMF_Start(TComponent* owner) : TForm(owner) {
 
 TMF_Start::~TMF_Start() {
     Clipboard()->OnChange = nullptr;
-    for (auto*& l : ErrorLines) { delete l; l = nullptr; }
+    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines.reset();
     if (MF_Start == this) MF_Start = nullptr;
 }
 
@@ -131,10 +131,7 @@ void TMF_Start::FormCreate(TObject*) {
 
     // 6, 7. Per-slot state and the error-line lists.
     ClearSlotState();
-    for (auto*& l : ErrorLines) {
-        delete l;
-        l = new TStringList;
-    }
+    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines = std::make_unique<TStringList>();
 
     // 8. The standing CGI variables.
     ServerSoftware = "Vostrane/1.6";
@@ -446,10 +443,7 @@ void TMF_Start::FormClose(TObject*, TCloseAction&) {
 }
 
 void TMF_Start::FormDestroy(TObject*) {
-    for (auto*& l : ErrorLines) {
-        delete l;
-        l = nullptr;
-    }
+    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines.reset();
 }
 
 void TMF_Start::WriteSettingsAtExit() {
@@ -484,7 +478,7 @@ void TMF_Start::SetExecutionDirectory2Click(TObject*) {
     ExecutionFolder = folder;
     SetMainDialogFolder(folder);
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k]) SetScriptDialogFolder(k, folder);
+        if (ScriptSlots[k].InUse) SetScriptDialogFolder(k, folder);
     TSettingsStore store;
     try {
         if (store.OpenKey("\\View\\Dir")) store.Write("Set", folder);

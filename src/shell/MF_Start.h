@@ -100,7 +100,6 @@ public:
     std::string ServerSoftware;
     std::string GatewayInterface;
     std::string DocumentRoot;
-    std::array<TStringList*, kSlotCount> ErrorLines{};
     int MinFrameHeight = 0, MenuBarHeight = 0, BarHeight = 0;
     int TopOffset = 0;
     bool MySqlStarted = false, MySqlStopLaunched = false, PodViewerLaunched = false;

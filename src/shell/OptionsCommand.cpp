@@ -14,13 +14,13 @@ template <class F>
 void ForEachOpenSlot(F f)
 {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[static_cast<size_t>(k)]) f(k);
+        if (ScriptSlots[static_cast<size_t>(k)].InUse) f(k);
 }
 
 int LowestOpenSlot()
 {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[static_cast<size_t>(k)]) return k;
+        if (ScriptSlots[static_cast<size_t>(k)].InUse) return k;
     return -1;
 }
 

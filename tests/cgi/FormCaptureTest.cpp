@@ -394,7 +394,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     EXPECT_FALSE(fs::exists(ProgramDir() + "/run10.htm"));
     ASSERT_TRUE(WaitForPage("run10.htm"));
     EXPECT_NE(W->CppWebBrowser2->LocationURL().find("run10.htm"), std::string::npos);
-    EXPECT_EQ(RunState[k], rsIdle) << "without Autorun the user starts the run";
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle) << "without Autorun the user starts the run";
 
     // A page that cannot be written: 1283, and the timer does not try again.
     fs::remove(Scratch() + "run10.htm");
@@ -430,7 +430,7 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         if (c.pageWritten) {
             EXPECT_EQ(vt::ReadFile(Scratch() + "run10.htm").find("Now you can run"), std::string::npos);
         }
-        EXPECT_EQ(RunState[k], rsRunning) << "the run starts at once";
+        EXPECT_EQ(ScriptSlots[k].RunState, rsRunning) << "the run starts at once";
         Finish();
         EXPECT_NE(Output().find("BODY=" + Hex("v=7")), std::string::npos) << Output();
     }

@@ -117,7 +117,7 @@ TEST_F(PodViewerTest, FailuresShowTheirCodes) {
     WaitForConverter();
     EXPECT_EQ(ErrorCodes().back(), 1308);
     EXPECT_EQ(ProcessExitCode(psPodViewer), STILL_ACTIVE);
-    TerminateProcess(ChildProcessInfo[psPodViewer].hProcess, 0);
+    TerminateProcess(ChildProcessInfo(psPodViewer).hProcess, 0);
 }
 
 TEST(PodScript, PathsAreSafeLiteralsAndTheDocRootIsUsedWhenPresent) {

@@ -39,7 +39,7 @@ protected:
             if (!texts.count(k)) ScriptWindow(k)->Close();
         Pump();
     }
-    static void MakeCurrent(int k) { MF_Start->FocusScriptAtPosition(WindowListPosition[k]); }
+    static void MakeCurrent(int k) { MF_Start->FocusScriptAtPosition(ScriptSlots[k].WindowListPosition); }
     static TMF_CodSlot* W(int k) { return ScriptWindow(k); }
     static std::string Text(int k) { return W(k)->MemoSource1->Text(); }
 

@@ -44,7 +44,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     std::string longText = "#!/usr/bin/perl\n";
     for (int i = 2; i <= 200; ++i) longText += "print \"line " + std::to_string(i) + "\\n\";\n";
     ASSERT_TRUE(MF_Start->NewScriptWindow("long.pl", longText));
-    MF_Start->FocusScriptAtPosition(WindowListPosition[0]);
+    MF_Start->FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
     Pump(300);
 
     // Find "total" in all open scripts.
@@ -75,7 +75,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
 
     // Replace All over the open scripts, with the prompt: the first occurrence
     // of each window is shown and answered "All".
-    MF_Start->FocusScriptAtPosition(WindowListPosition[0]);
+    MF_Start->FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
     ScriptWindow(0)->DCMemo1->SetCaret(0, 0);
     QueueAnswer([this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_Replace*>(req.form);
@@ -106,7 +106,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
         EXPECT_EQ(ScriptWindow(k)->MemoSource1->Text().find("total"), std::string::npos) << k;
 
     // Go to line 120 of the long file.
-    MF_Start->FocusScriptAtPosition(WindowListPosition[3]);
+    MF_Start->FocusScriptAtPosition(ScriptSlots[3].WindowListPosition);
     QueueAnswer([this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
         Platform::ModalAnswer a;

@@ -89,7 +89,7 @@ TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
     EXPECT_EQ(BoxTexts().size(), 1u);
     const int k = MF_Start->CurrentSlot();
     ASSERT_NE(k, kNoSlot) << "no script window opened";
-    EXPECT_TRUE(ScriptSlotInUse[k]);
+    EXPECT_TRUE(ScriptSlots[k].InUse);
     ASSERT_NE(ScriptWindow(k), nullptr);
     EXPECT_TRUE(ScriptWindow(k)->Showing());
 }

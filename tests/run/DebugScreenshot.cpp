@@ -83,10 +83,10 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     MF_Start->ToolButton17Click(nullptr);   // continue to the breakpoint
     waitAnswer();
     grab("5-continue-to-breakpoint");
-    EXPECT_EQ(DebugLine[k], 10);
+    EXPECT_EQ(ScriptSlots[k].DebugLine, 10);
     MF_Start->ToolButton21Click(nullptr);   // Stop
     grab("6-stopped");
-    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(LeftOverProcessTest, StopRunAgainCloseAndExitEndEveryProcessLeftBehind) {
             EXPECT_FALSE(Alive(left));
             // A second run leaves its own process: the exit ends it.
             if (MF_Start) {
-                if (ScriptSlotInUse[k]) WaitForScriptEnd(k);
+                if (ScriptSlots[k].InUse) WaitForScriptEnd(k);
                 Exit();
             }
             for (const std::string& line : SplitLines(vt::ReadFile(pidFile))) {

@@ -354,34 +354,34 @@ TEST_F(ReadBackTest, SixtyErrorLinesFillTheFiftyRowsAndAllStayInTheList) {
     ResetReadBack(0);
     vt::WriteFile(ErrorFilePath(0), err);
     vt::WriteFile(OutputFilePath(0), "");
-    ScriptSlotInUse[0] = true;
-    RunExitCode[0] = 0;
-    OutputCaptureActive[0] = true;
-    OutputPollIdle[0] = true;
+    ScriptSlots[0].InUse = true;
+    ScriptSlots[0].RunExitCode = 0;
+    ScriptSlots[0].OutputCaptureActive = true;
+    ScriptSlots[0].OutputPollIdle = true;
     MF_Start->Timer2Timer(nullptr);   // no process: the closing pass
     EXPECT_EQ(W->StringGrid1->Cells(0, 0), "e1");
     EXPECT_EQ(W->StringGrid1->Cells(0, 49), "e50");
-    EXPECT_EQ(MF_Start->ErrorLines[0]->Count(), 60);
-    EXPECT_EQ(MF_Start->ErrorLines[0]->Strings(59), "e60");
-    EXPECT_FALSE(OutputCaptureActive[0]);
-    EXPECT_EQ(RunState[0], rsIdle);
+    EXPECT_EQ(ScriptSlots[0].ErrorLines->Count(), 60);
+    EXPECT_EQ(ScriptSlots[0].ErrorLines->Strings(59), "e60");
+    EXPECT_FALSE(ScriptSlots[0].OutputCaptureActive);
+    EXPECT_EQ(ScriptSlots[0].RunState, rsIdle);
 }
 
 TEST_F(ReadBackTest, MissingOutputFileDuringARunIsReportedOnceAndPollingStops) {
     // A process that runs, and files that cannot be read.
     ScratchFolder = Root() + "/gone/";
-    RunState[0] = rsRunning;
-    RunExitCode[0] = STILL_ACTIVE;
-    OutputCaptureActive[0] = true;
-    OutputPollIdle[0] = true;
-    ChildProcessInfo[0] = PROCESS_INFORMATION{};
+    ScriptSlots[0].RunState = rsRunning;
+    ScriptSlots[0].RunExitCode = STILL_ACTIVE;
+    ScriptSlots[0].OutputCaptureActive = true;
+    ScriptSlots[0].OutputPollIdle = true;
+    ScriptSlots[0].ProcessInfo = PROCESS_INFORMATION{};
     MF_Start->Timer2Timer(nullptr);
     EXPECT_TRUE(ErrorCodes().empty()) << "the boxes follow the pass";
     Pump();
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1100, 1101}));
-    EXPECT_FALSE(OutputCaptureActive[0]);
-    EXPECT_TRUE(OutputPollIdle[0]);
-    EXPECT_EQ(RunState[0], rsRunning);   // kept until Stop or the next start
+    EXPECT_FALSE(ScriptSlots[0].OutputCaptureActive);
+    EXPECT_TRUE(ScriptSlots[0].OutputPollIdle);
+    EXPECT_EQ(ScriptSlots[0].RunState, rsRunning);   // kept until Stop or the next start
     MF_Start->Timer2Timer(nullptr);
     Pump();
     EXPECT_EQ(ErrorCodes().size(), 2u);

@@ -44,7 +44,7 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     // The run ends and the window shows its result.
     auto runToEnd = [&](const std::function<bool()>& shown) {
         MF_Start->ToolButton17->Click();   // as the user presses Run/Continue
-        ASSERT_TRUE(vt::WaitUntil([&] { return RunState[k] == rsIdle && !OutputCaptureActive[k]; }));
+        ASSERT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
         EXPECT_TRUE(vt::WaitUntil(shown));
     };
     runToEnd([&] { return W->SynEdit4->Text().find("Hello from Perl") != std::string::npos; });

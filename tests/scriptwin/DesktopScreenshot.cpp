@@ -90,7 +90,7 @@ protected:
     }
     static int OpenWindows() {
         int n = 0;
-        for (int k = 0; k < kSlotCount; ++k) n += ScriptSlotInUse[k] ? 1 : 0;
+        for (int k = 0; k < kSlotCount; ++k) n += ScriptSlots[k].InUse ? 1 : 0;
         return n;
     }
 };
@@ -130,14 +130,14 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
              w->PageControl1->SetActivePageIndex(2);
              return static_cast<QWidget*>(w->SynEdit4->Handle());
          },
-         "F9", [&] { return RunState[k] != rsIdle; }},
+         "F9", [&] { return ScriptSlots[k].RunState != rsIdle; }},
         {"F4 stops from the input line",
          [&] {
              vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); });   // the half-second timer
              w->PageControl1->SetActivePageIndex(2);
              return static_cast<QWidget*>(w->ComboBox1->Handle());
          },
-         "F4", [&] { return RunState[k] == rsIdle; }},
+         "F4", [&] { return ScriptSlots[k].RunState == rsIdle; }},
         {"Ctrl+O asks for a file from the input line", [&] { return static_cast<QWidget*>(w->ComboBox1->Handle()); },
          "ctrl+o", [&] { return !boxes.empty() && boxes.back().kind != "MessageDlg"; }},
         {"Ctrl+N opens a new window from the editor",

@@ -28,7 +28,7 @@ protected:
     }
     int OpenCount() const {
         int n = 0;
-        for (bool b : ScriptSlotInUse) n += b;
+        for (const TScriptSlot& s : ScriptSlots) n += s.InUse;
         return n;
     }
     // File > Open with the path chosen in the dialog, as a user opens it.
@@ -158,7 +158,7 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
             }
             EXPECT_EQ(vt::ReadFile(path), c.text) << "the file itself is not changed";
             for (int k = 0; k < kSlotCount; ++k) {
-                if (!ScriptSlotInUse[k]) continue;
+                if (!ScriptSlots[k].InUse) continue;
                 ScriptWindow(k)->ScriptModified = false;   // the copy is not to be saved
                 ScriptWindow(k)->Close();
             }

@@ -354,7 +354,7 @@ TEST_F(StartupTest, ScratchFolderThatCannotBeMade) {
     EXPECT_TRUE(MF_Start->StartupIncomplete);
     // Nothing of the rest ran: no settings read, no store written.
     EXPECT_EQ(Stored("\\View\\Perl", "Exe"), "<no key>");
-    for (auto* l : MF_Start->ErrorLines) EXPECT_EQ(l, nullptr);
+    for (const TScriptSlot& s : ScriptSlots) EXPECT_EQ(s.ErrorLines, nullptr);
     StopApp();   // the exit still runs without harm
 }
 

@@ -52,7 +52,7 @@ protected:
     int OpenWindow() {
         MF_Start->New1Click(nullptr);
         for (int k = 0; k < kSlotCount; ++k)
-            if (WindowListPosition[k] == 1) return k;
+            if (ScriptSlots[k].WindowListPosition == 1) return k;
         return -1;
     }
     // Answers the next modal form with a function working on it.

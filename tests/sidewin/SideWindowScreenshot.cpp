@@ -52,7 +52,7 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Start->New1Click(nullptr);
     int k = -1;
     for (int i = 0; i < kSlotCount; ++i)
-        if (WindowListPosition[i] == 1) k = i;
+        if (ScriptSlots[i].WindowListPosition == 1) k = i;
     ASSERT_GE(k, 0);
     TMF_CodSlot* w = ScriptWindow(k);
     w->MemoSource1->SetText("#!/usr/bin/perl\nmy $text = '  padded  ';\n");

@@ -27,7 +27,7 @@ protected:
     int OpenWindow() {
         MF_Start->New1Click(nullptr);
         for (int k = 0; k < kSlotCount; ++k)
-            if (WindowListPosition[k] == 1) return k;
+            if (ScriptSlots[k].WindowListPosition == 1) return k;
         ADD_FAILURE() << "no window opened";
         return -1;
     }
