@@ -73,6 +73,9 @@ private:
     std::string received_;
 };
 
+// Longer than any test: a timer that never fires on its own.
+constexpr int kNeverMs = 24 * 3600 * 1000;
+
 class FormCaptureTest : public vt::AppTest {
 protected:
     void SetUp() override {
@@ -83,6 +86,11 @@ protected:
         ASSERT_TRUE(MF_Start->NewScriptWindow("echo.cgi", kEchoScript));
         k = MF_Start->CurrentSlot();
         W = ScriptWindow(k);
+        // The capture timer waits a second before it shows a capture; the
+        // tests tick it themselves, so that a poll late on a busy machine
+        // still finds it armed.
+        EXPECT_EQ(W->Timer1->Interval(), 1000);
+        W->Timer1->SetInterval(kNeverMs);
         dir = Root() + "/pages";
         fs::create_directories(dir);
         W->ToolButton1->SetDown(true);
@@ -382,7 +390,6 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
                       "<input name='a' value='<b>&amp;'></form></body></html>");
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
-    EXPECT_EQ(W->Timer1->Interval(), 1000);
     W->Timer1Timer(W->Timer1);
     Pump();   // the capture is shown after the tick
     EXPECT_FALSE(W->Timer1->Enabled());

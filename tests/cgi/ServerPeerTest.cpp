@@ -102,6 +102,9 @@ protected:
         ASSERT_TRUE(MF_Start->NewScriptWindow("echo.cgi", kEchoScript));
         k = MF_Start->CurrentSlot();
         W = ScriptWindow(k);
+        // The capture timer is ticked by the test (below), never by itself:
+        // on a busy machine its second could pass before a poll sees it armed.
+        W->Timer1->SetInterval(24 * 3600 * 1000);
         W->ToolButton1->SetDown(true);
         W->ToolButton1Click(W->ToolButton1);
         peer = new QWebEngineView;
