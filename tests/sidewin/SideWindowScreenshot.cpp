@@ -24,6 +24,7 @@
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
 #include "support/Pages.h"
+#include "support/Screen.h"
 #include "platform/vcl/Registry.h"
 
 namespace {
@@ -215,6 +216,44 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 1), "gamma.pm");
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 3), "beta.cgi");
     grab("6-after-restart");
+}
+
+// At the side window's default width every page's tool bar shows each of
+// its buttons whole: no picture squeezed (the Directory Window's "Browse",
+// with its drop-down arrow, is the widest), none cut off at the bar's end.
+TEST_F(SideWindowScreenshot, PageBarsShowEveryButtonWhole) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
+    StartApp();
+    MF_Start->Timer3->SetEnabled(false);
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_EQ(MF_Sub->Width(), 198);
+
+    const struct {
+        TToolButton* page;
+        TToolBar* bar;
+    } pages[] = {{MF_Sub->ToolButton1, MF_Sub->ToolBar6}, {MF_Sub->ToolButton3, MF_Sub->ToolBar3},
+                 {MF_Sub->ToolButton2, MF_Sub->ToolBar2}, {MF_Sub->ToolButton5, MF_Sub->ToolBar4},
+                 {MF_Sub->ToolButton6, MF_Sub->ToolBar5}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page->Hint());
+        vt::ClickAt(p.page->Handle(), p.page->Handle()->rect().center());
+        ASSERT_TRUE(vt::WaitUntil([&] { return p.page->Down() && p.bar->Handle()->isVisible(); }, 5000));
+        vt::Shoot("side-window-bar-" + p.page->Hint());
+        for (TToolBar* bar : {MF_Sub->ToolBar1, p.bar}) {
+            QWidget* b = bar->Handle();
+            const QRect inside = b->rect();
+            for (int i = 0; i < bar->ControlCount(); ++i) {
+                auto* button = dynamic_cast<TToolButton*>(bar->Controls(i));
+                if (!button || button->Style() == tbsSeparator || button->Style() == tbsDivider) continue;
+                QWidget* w = button->Handle();
+                const QRect r(w->mapTo(b, QPoint(0, 0)), w->size());
+                EXPECT_GE(w->width(), w->sizeHint().width())
+                    << button->Name() << " squeezed: " << w->width() << " of " << w->sizeHint().width() << " pixels";
+                EXPECT_TRUE(inside.contains(r)) << button->Name() << " beyond the bar's end";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ QRect XWindowGeometry(QWidget* w) {
 // Framed by the window manager and at rest: the X server has the window
 // where and as large as Qt shows it.
 bool Settled(QWidget* window) {
-    return window->isVisible() && FrameOf(window) != window->geometry() &&
+    return window->isVisible() && !window->property("placing").toBool() && FrameOf(window) != window->geometry() &&
            XWindowGeometry(window) == QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
 }
 

@@ -33,8 +33,9 @@ bool WaitUntil(const std::function<bool()>& condition, int ms = 3000);
 QRect FrameOf(QWidget* w);
 // The place and size of a window's inside as the X server has it.
 QRect XWindowGeometry(QWidget* w);
-// Framed by the window manager and at rest: the X server has the window where
-// and as large as Qt shows it (so that points of its widgets map to the screen).
+// Framed by the window manager and at rest: no placing of the program's is
+// still waiting for the frame, and the X server has the window where and as
+// large as Qt shows it (so that points of its widgets map to the screen).
 bool Settled(QWidget* window);
 // How many pixels of the image inside the rectangle have about this colour.
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 24);
