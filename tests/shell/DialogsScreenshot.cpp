@@ -160,6 +160,8 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
         EXPECT_GT(checked, 0);
         // The window carries an icon for the window manager to show.
         EXPECT_TRUE(HasIcon(window));
+        form->BringToFront();   // in the picture over the script window opened last
+        vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000);
         vt::Shoot(std::string("dialog-") + c.caption);
         form->Hide();
     }
