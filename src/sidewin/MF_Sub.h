@@ -133,6 +133,7 @@ public:
     void NumberProjectRows();
     void RemoveProjectEntry(int row);
     void ShowProjectRows(const std::string& bytes);
+    void ShowProjectRows(const std::vector<std::string>& paths);
     void FillPathColumn();
     void ToolButton10Click(TObject* Sender);
     void ToolButton11Click(TObject* Sender);

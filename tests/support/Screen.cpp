@@ -98,7 +98,7 @@ QRect XWindowGeometry(QWidget* w) {
 bool Settled(QWidget* window) {
     for (QTimer* t : window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
         if (t->isActive()) return false;
-    return window->isVisible() && FrameOf(window) != window->geometry() &&
+    return window->isVisible() && !window->property("placing").toBool() && FrameOf(window) != window->geometry() &&
            XWindowGeometry(window) == QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
 }
 

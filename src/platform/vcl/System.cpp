@@ -339,47 +339,97 @@ bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& 
     return true;
 }
 
+namespace {
+
+EFileTooLarge TooLargeToRead(const std::string& path, unsigned long long maxBytes) {
+    return EFileTooLarge("Cannot open file \"" + path + "\". It is larger than " +
+                         (maxBytes % (1ull << 20) ? std::to_string(maxBytes) + " bytes."
+                                                  : std::to_string(maxBytes >> 20) + " MB."));
+}
+
+// A regular file of at most maxBytes opened for reading, with its size.
+// Opened without blocking, so that a FIFO or a device is refused instead of
+// waiting for a writer that never comes.
+struct ReadableFile {
+    int fd = -1;
+    unsigned long long size = 0;
+    ReadableFile(const std::string& path, unsigned long long maxBytes) {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
+        }
+        size = static_cast<unsigned long long>(st.st_size);
+        if (size > maxBytes) {
+            close(fd);
+            throw TooLargeToRead(path, maxBytes);
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    ~ReadableFile() { close(fd); }
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    // Up to n bytes at p; 0 at the end.
+    std::size_t Read(char* p, std::size_t n, const std::string& path) {
+        while (true) {
+            const ssize_t got = read(fd, p, n);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) {
+                const int e = errno;
+                throw EReadError("Read error on \"" + path + "\". " + std::strerror(e));
+            }
+        }
+    }
+};
+
+}  // namespace
+
 std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes) {
     maxBytes = std::min(maxBytes, kMaxLoadFileSize);
-    const auto tooLarge = [&] {
-        return EFileTooLarge("Cannot open file \"" + path + "\". It is larger than " +
-                             (maxBytes % (1ull << 20) ? std::to_string(maxBytes) + " bytes."
-                                                      : std::to_string(maxBytes >> 20) + " MB."));
-    };
-    // Opened without blocking, so that a FIFO or a device is refused instead of
-    // waiting for a writer that never comes.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
-    }
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        close(fd);
-        throw tooLarge();
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
+    ReadableFile file(path, maxBytes);
+    // Read straight into the text at the size the file has; a file that grows
+    // meanwhile is read on to its end, within the limit.
+    std::string bytes(static_cast<std::size_t>(file.size), '\0');
+    std::size_t have = 0;
     while (true) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            close(fd);
-            throw EReadError("Read error on \"" + path + "\". " + std::strerror(e));
+        if (have == bytes.size()) {
+            if (bytes.size() >= maxBytes) {
+                char probe;
+                if (file.Read(&probe, 1, path) == 0) break;
+                throw TooLargeToRead(path, maxBytes);
+            }
+            bytes.resize(static_cast<std::size_t>(
+                std::min<unsigned long long>(maxBytes, std::max<std::size_t>(bytes.size() * 2, 1 << 16))));
         }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-        if (bytes.size() > maxBytes) {
-            close(fd);
-            throw tooLarge();
+        const std::size_t got = file.Read(&bytes[have], bytes.size() - have, path);
+        if (got == 0) break;
+        have += got;
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+void ReadFilePieces(const std::string& path, unsigned long long maxBytes, std::size_t piece,
+                    const std::function<void(const char*, std::size_t)>& take) {
+    maxBytes = std::min(maxBytes, kMaxLoadFileSize);
+    piece = std::max<std::size_t>(piece, 1);
+    ReadableFile file(path, maxBytes);
+    std::vector<char> buf(piece);
+    std::size_t filled = 0;
+    unsigned long long total = 0;
+    while (true) {
+        const std::size_t got = file.Read(buf.data() + filled, piece - filled, path);
+        total += got;
+        if (total > maxBytes) throw TooLargeToRead(path, maxBytes);   // it grew while being read
+        filled += got;
+        if (got == 0 || filled == piece) {
+            if (filled) take(buf.data(), filled);
+            if (got == 0) break;
+            filled = 0;
         }
     }
-    close(fd);
-    return bytes;
 }
 
 namespace {

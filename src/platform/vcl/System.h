@@ -109,6 +109,11 @@ constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
 // larger than kMaxLoadFileSize.
 bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& length);
 std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes = kMaxLoadFileSize);
+// Reads a file as LoadFileBytes does (the same refusals and errors), handing
+// it to `take` in pieces of `piece` bytes (the last one may be shorter)
+// instead of keeping it whole.
+void ReadFilePieces(const std::string& path, unsigned long long maxBytes, std::size_t piece,
+                    const std::function<void(const char*, std::size_t)>& take);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
 // The same for a scratch file, which the next run makes again: replaced whole
 // in the same way, but not waited for until it is on the disk.
