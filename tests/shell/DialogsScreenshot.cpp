@@ -167,7 +167,7 @@ TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
     // editor has no highlighter and still shows the text.
     int k = -1;
     for (int i = 0; i < kSlotCount; ++i)
-        if (WindowListPosition[i] == 1) k = i;
+        if (ScriptSlots[i].WindowListPosition == 1) k = i;
     ASSERT_GE(k, 0);
     std::string script;
     for (int i = 0; i < 400; ++i) script += "print \"line " + std::to_string(i) + "\\n\";  # a comment\n";
