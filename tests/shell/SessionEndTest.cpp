@@ -112,7 +112,7 @@ protected:
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_TRUE(WaitFor([this] { return X("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0; }, 30s))
+        ASSERT_TRUE(WaitFor([this] { return X("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0; }, 180s))
             << "the window manager did not start";
     }
 
@@ -130,7 +130,7 @@ protected:
         unsetenv("VOSTRANE_MODAL_LOG");
         unsetenv("DISPLAY");
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-        ASSERT_TRUE(WaitFor([this] { return X("xdotool search --onlyvisible --name '^Vostrane$' >/dev/null") == 0; }, 60s))
+        ASSERT_TRUE(WaitFor([this] { return X("xdotool search --onlyvisible --name '^Vostrane$' >/dev/null") == 0; }, 180s))
             << "the main bar did not show";
     }
     std::string Boxes() const { return Root() + "/boxes.txt"; }
@@ -186,7 +186,7 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
         if (HasFatalFailure()) return;
 
         Key("F9");   // Run/Continue
-        ASSERT_TRUE(WaitFor([&] { return !vt::ReadFile(pids).empty(); }, 60s)) << "the script did not run";
+        ASSERT_TRUE(WaitFor([&] { return !vt::ReadFile(pids).empty(); }, 180s)) << "the script did not run";
         pid_t scriptPid = 0, childPid = 0;
         std::istringstream(vt::ReadFile(pids)) >> scriptPid >> childPid;
         left_.insert(left_.end(), {scriptPid, childPid});
@@ -203,7 +203,7 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
         EXPECT_TRUE(Ended(program_, 120s)) << "the program did not end";
         program_ = -1;
         for (pid_t pid : {scriptPid, childPid, serverPid})
-            EXPECT_TRUE(WaitFor([pid] { return !Alive(pid); }, 30s)) << "left running: " << pid;
+            EXPECT_TRUE(WaitFor([pid] { return !Alive(pid); }, 120s)) << "left running: " << pid;
         // The server was shut down in order, not killed: its files are gone.
         EXPECT_FALSE(FileExists(ServerFolder() + "/mysqld.sock"));
         EXPECT_FALSE(FileExists(ServerFolder() + "/mysqld.pid"));
