@@ -443,6 +443,8 @@ TEST_F(DesktopScreenshot, TheFirstPageKeepsTheWindowsNativeWindowAndShowsOnTheSc
     EXPECT_EQ(window->winId(), id) << "the window's native window was made anew";
     EXPECT_EQ(window->windowHandle(), handle);
     EXPECT_NE(w->CppWebBrowser1->LocationURL().find(".htm"), std::string::npos) << w->CppWebBrowser1->LocationURL();
+    // The engine's start leaves nothing in the environment a script inherits.
+    EXPECT_EQ(GetEnvironmentVariableA("QT_XCB_GL_INTEGRATION"), "");
     EXPECT_TRUE(BoxTexts().empty());
 }
 

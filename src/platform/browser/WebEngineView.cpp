@@ -381,8 +381,19 @@ extern "C" Q_DECL_EXPORT void vostrane_browser_start() {
         // window's native window and make it anew for an OpenGL surface (the
         // window flickers and waits), and load the OpenGL driver first.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        // The engine itself: its context, threads and helper processes.
+        // The engine itself: its context, threads and helper processes. On
+        // its start it asks the toolkit what OpenGL can do, and on X the
+        // toolkit then loads the OpenGL driver and makes a context to find
+        // out: a long wait and tens of MB, for views that draw in software.
+        // So the toolkit is told, for this question, that there is no OpenGL
+        // on X (it asks its X OpenGL support once, here, and keeps the
+        // answer); the variable is set before the engine's threads exist and
+        // taken away again, so that no child of the program inherits it. A
+        // choice of the user's own stays as it is.
+        const bool chosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+        if (!chosen) qputenv("QT_XCB_GL_INTEGRATION", "none");
         QWebEngineProfile::defaultProfile();
+        if (!chosen) qunsetenv("QT_XCB_GL_INTEGRATION");
         return true;
     }();
     (void)started;
