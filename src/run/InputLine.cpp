@@ -46,6 +46,7 @@ void ShowHistory(TComboBox* box, const std::vector<std::string>& list) {
 // place down without gaps, the oldest falls out, and an older copy of it is
 // blanked.
 void StoreHistory(TComboBox* box, const std::string& entry) {
+    Platform::RegistryBurst burst;   // the entries moved down, in one write
     TSettingsStore store;
     std::vector<std::string> list;
     try {

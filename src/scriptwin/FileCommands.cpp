@@ -2,6 +2,7 @@
 // list, Save, Save As, Save All, the saving format, the exports, Print, and
 // the script editor's "Open in the current window...".
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/EditorSettings.h"
 #include "shell/MF_Start.h"
@@ -121,6 +122,7 @@ void TMF_Start::BindScriptWindowCommands() {
 
 void TMF_Start::LoadRecentFiles() {
     std::array<std::string, 15> entries;
+    Platform::RegistryBurst burst;   // the empty entries written back, in one write
     TSettingsStore store;
     try {
         if (store.OpenKey("\\File\\ReOpen")) {
@@ -146,6 +148,7 @@ void TMF_Start::LoadRecentFiles() {
 }
 
 void TMF_Start::AddRecentFile(const std::string& path) {
+    Platform::RegistryBurst burst;   // the entries moved down, in one write
     TSettingsStore store;
     try {
         if (!store.OpenKey("\\File\\ReOpen")) return;
@@ -381,9 +384,10 @@ void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int men
             return;
         }
     }
-    if (RefuseLongLines(path)) return;
+    const std::string text = LoadFileBytes(path);
+    if (RefuseLongLines(path, text)) return;
     const std::string oldPath = RunListItems[0]->Caption();
-    w->MemoSource1->LoadFromFile(path);
+    w->MemoSource1->SetText(text);
     w->SetCaption(FileNameOfPath(path));
     w->ScriptModified = false;
     bool renamed = false;

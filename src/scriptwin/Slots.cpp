@@ -1,6 +1,7 @@
 // The slot table of the ten script windows, the current window, the Run
 // drop-down list and the "Open scripts" list, opening, activating and closing.
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
 #include "scriptwin/SlotQueries.h"
@@ -113,9 +114,10 @@ std::string CutLongLines(const std::string& text) {
 }
 }  // namespace
 
-bool TMF_Start::RefuseLongLines(const std::string& path) {
+bool TMF_Start::RefuseLongLines(const std::string& path, const std::string& text) {
     std::size_t line = 0, length = 0;
-    if (!LongestLineOfFile(path, line, length) || length <= kLongestEditorLine) return false;
+    LongestLine(text, line, length);
+    if (length <= kLongestEditorLine) return false;
     const int answer = MessageDlg(
         "Line " + std::to_string(line) + " of " + path + " is " + std::to_string(length) +
             " bytes long: the editor cannot show it without holding the window.\r\n"
@@ -123,19 +125,15 @@ bool TMF_Start::RefuseLongLines(const std::string& path) {
             " bytes? The file itself stays as it is.",
         mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0);
     if (answer != mrYes) return true;
-    std::string text;
-    try {
-        text = LoadFileBytes(path);
-    } catch (const std::exception& e) {
-        MessageDlg(e.what(), mtError, TMsgDlgButtons() << mbOK, 0);
-        return true;
-    }
     ++UntitledCounter;
     NewScriptWindow("Untitled" + IntToStr(UntitledCounter), CutLongLines(text));
     return true;
 }
 
 void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
+    // The recent files and the other settings an opening changes are written
+    // together, once, when it is over.
+    Platform::RegistryBurst burst;
     Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
     // A FIFO, a device or a socket is not a script: refused like a missing file.
@@ -164,7 +162,11 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
             return;
         }
     }
-    if (RefuseLongLines(path)) return;
+    // Read once: the check for lines too long for the editor looks at the
+    // same bytes the window gets. A file that cannot be read throws here,
+    // before any window is made; the application shows the error.
+    const std::string text = LoadFileBytes(path);
+    if (RefuseLongLines(path, text)) return;
     const std::string caption = FileNameOfPath(path);
     EnableFileCommands("Open");
     const int k = LowestFreeSlot();
@@ -182,16 +184,7 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
     ApplySavingFormat(k);
     ScriptSlots[k].InUse = true;
     w->SetCaption(caption);
-    try {
-        w->MemoSource1->LoadFromFile(path);
-    } catch (...) {
-        // A file that exists but cannot be read: the window, which never
-        // entered the lists, goes again at once; the application shows the error.
-        ScriptSlots[k].InUse = false;
-        w->Hide();
-        w->Release();
-        throw;
-    }
+    w->MemoSource1->SetText(text);
     w->ScriptModified = false;
     ApplyEditorSettings(k);
     EnableWindowCommands();

@@ -199,8 +199,9 @@ public:
     void OpenScriptFile(int origin, const std::string& path);
     // A script with a line too long for the editor is not opened as it is:
     // says so and offers a copy with the long lines cut (a new window). True
-    // when the file was such a script, whatever the answer.
-    bool RefuseLongLines(const std::string& path);
+    // when the file (path, whose bytes are text) was such a script, whatever
+    // the answer.
+    bool RefuseLongLines(const std::string& path, const std::string& text);
     // Puts a file chosen in the side window into the current or a new script
     // window (cgi/SideWindowFiles.cpp).
     void OpenSideWindowFile(TOpenMode mode, const std::string& path);

@@ -94,4 +94,33 @@ TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
     EXPECT_TRUE(ScriptWindow(k)->Showing());
 }
 
+TEST_F(BrowserModuleTest, ThePageAskedForLastWhileTheEngineStartsIsShownAndAControlGoneMeanwhileIsLeftAlone) {
+    const std::string first = Root() + "/first.html", second = Root() + "/second.html";
+    vt::WriteFile(first, "<html><body>first</body></html>");
+    vt::WriteFile(second, "<html><body>second</body></html>");
+    MF_Start->Timer3->SetEnabled(false);   // no tip of the day among the boxes
+    TForm form(nullptr);
+    auto* browser = new TCppWebBrowser(&form);
+    browser->SetParent(&form);
+    auto* gone = new TForm(nullptr);
+    auto* other = new TCppWebBrowser(gone);
+    other->SetParent(gone);
+    // The engine starts in steps once these calls are over; meanwhile the
+    // control tells the page asked for last.
+    browser->Navigate(first);
+    browser->Navigate(second);
+    other->Navigate(first);
+    EXPECT_FALSE(browser->EngineCreated());
+    EXPECT_EQ(browser->LocationURL(), "file://" + second);
+    delete gone;
+    for (int i = 0; i < 3000 && !browser->EngineCreated(); ++i) Pump(10);
+    ASSERT_TRUE(browser->EngineCreated());
+    EXPECT_TRUE(Platform::BrowserEngineLoaded());
+    EXPECT_EQ(browser->LocationURL(), "file://" + second);
+    // Later pages load at once.
+    browser->Navigate(first);
+    EXPECT_EQ(browser->LocationURL(), "file://" + first);
+    EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace

@@ -231,4 +231,32 @@ TEST_F(SafeFileTest, OnlyRegularFilesOfASensibleSizeAreRead) {
     EXPECT_EQ(LoadFileBytes(dir_ + "/ok.pl"), std::string("a\0b\r\n", 5));
 }
 
+// The longest line, counted as the editor counts lines: LF, CR LF and a lone
+// CR each end one line.
+TEST_F(SafeFileTest, TheLongestLineIsCountedAsTheEditorCountsLines) {
+    struct Case {
+        std::string text;
+        std::size_t line, length;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, 0},
+        {"\n\n", 0, 0},
+        {"abc", 1, 3},
+        {"a\nbbb\ncc\n", 2, 3},
+        {"a\r\nbbbb\r\ncc", 2, 4},         // CR LF ends one line
+        {"aa\rbbb\rc", 2, 3},                // so does a lone CR
+        {"a\r\r\nbb\n\rccc", 5, 3},        // empty lines between count
+        {"xx\nyy\nz", 1, 2},                 // the first of equal length
+        {std::string(5, '\0') + "\nab", 1, 5},
+        {"a\n" + std::string(300000, 'q'), 2, 300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        std::size_t line = 99, length = 99;
+        LongestLine(c.text, line, length);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(length, c.length);
+    }
+}
+
 }  // namespace

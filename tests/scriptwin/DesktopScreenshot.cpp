@@ -15,9 +15,13 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTabWidget>
 #include <QWidget>
+#include <QWindow>
 #include <Qsci/qsciscintilla.h>
 
+#include "platform/browser/BrowserEngine.h"
+#include "platform/browser/CppWebBrowser.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -403,6 +407,50 @@ TEST_F(DesktopScreenshot, PropertiesDialogIsCentredAndItsLabelsFit) {
     });
     MF_Start->Options1->Click();
     EXPECT_TRUE(checked);
+}
+
+// The first page of a script window's browser pane, asked for with a click:
+// the browser engine is loaded for it, the window keeps its native window (a
+// window made anew flickers and holds the interface), and the page shows on
+// the screen.
+TEST_F(DesktopScreenshot, TheFirstPageKeepsTheWindowsNativeWindowAndShowsOnTheScreen) {
+    // ctest runs every test in a process of its own; a whole run of this
+    // program may have loaded the engine in an earlier test.
+    if (Platform::BrowserEngineLoaded()) GTEST_SKIP() << "an earlier test of this process loaded the browser engine";
+    Start();
+    TMF_CodSlot* w = NewWindow("#!/usr/bin/perl\n");
+    w->SynEdit4->SetText("Content-type: text/html\n\n"
+                         "<html><body style='margin:0;background:#00c000'><h1>page</h1></body></html>\n");
+    QWidget* window = w->Handle();
+    const WId id = window->winId();
+    const QWindow* handle = window->windowHandle();
+    // Std. Output, then "In browser" on its tool bar, clicked where they are.
+    auto* pages = static_cast<QTabWidget*>(w->PageControl1->Handle());
+    int output = -1;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == "Std. Output") output = i;
+    ASSERT_GE(output, 0);
+    vt::ClickAt(pages->tabBar(), pages->tabBar()->tabRect(output).center());
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->ToolButton29->Handle()->isVisible(); }));
+    QWidget* button = w->ToolButton29->Handle();
+    vt::ClickAt(button, button->rect().center());
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->CppWebBrowser1->EngineCreated(); }, 30000));
+    // The page's green fills the pane on the screen.
+    QWidget* pane = w->CppWebBrowser1->Handle();
+    const QRect area(pane->mapToGlobal(QPoint(0, 60)), QSize(pane->width(), pane->height() - 60));
+    QImage shot;
+    const bool shown = vt::WaitUntil([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return vt::CountColour(shot, area, QColor(0, 0xc0, 0)) > area.width() * area.height() / 2;
+    }, 20000);
+    vt::Shoot("desktop-first-page");
+    EXPECT_TRUE(shown) << "the page is not on the screen";
+    EXPECT_EQ(window->winId(), id) << "the window's native window was made anew";
+    EXPECT_EQ(window->windowHandle(), handle);
+    EXPECT_NE(w->CppWebBrowser1->LocationURL().find(".htm"), std::string::npos) << w->CppWebBrowser1->LocationURL();
+    // The engine's start leaves nothing in the environment a script inherits.
+    EXPECT_EQ(GetEnvironmentVariableA("QT_XCB_GL_INTEGRATION"), "");
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 }  // namespace

@@ -57,8 +57,17 @@ struct Default {
 };
 
 TEST_F(StartupTest, FirstStartWritesEveryDefault) {
+    const unsigned long writes = Platform::RegistryWriteCount();
     StartApp();
     EXPECT_TRUE(ErrorCodes().empty());
+    // Each store's file is written once, with every default in it: each
+    // write waits for the disk.
+    int files = 0;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) files += FileExists(Platform::RegistryFilePath(root)) ? 1 : 0;
+    EXPECT_GE(files, 1);
+    EXPECT_EQ(Platform::RegistryWriteCount() - writes, static_cast<unsigned long>(files));
+    EXPECT_EQ(Stored("\\File\\ReOpen", "File15"), "-");
+    EXPECT_EQ(Stored("\\Additional\\DirList", "Dir15"), "-");
     const Default defaults[] = {
         {"\\File\\Format", "Out", "U"},
         {"\\View\\Screen", "Full", "f"},

@@ -142,8 +142,10 @@ TEST_F(SideWindowTest, TheBrowserEngineIsLoadedOnlyWhenAPageIsShown) {
     EXPECT_FALSE(ScriptWindow(k)->CppWebBrowser2->EngineCreated());
     EXPECT_FALSE(BrowserEngineMapped());
     // The Perlfunc page shows pages: its browser's engine view is made and
-    // the engine loaded with it, and it loads the page.
+    // the engine loaded with it (in steps, once the click is over), and it
+    // loads the page.
     MF_Start->Help2->Click();
+    for (int i = 0; i < 3000 && !MF_Sub->CppWebBrowser1->EngineCreated(); ++i) Pump(10);
     ASSERT_TRUE(MF_Sub->CppWebBrowser1->EngineCreated());
     EXPECT_TRUE(BrowserEngineMapped());
     QSignalSpy loads(MF_Sub->CppWebBrowser1->View(), SIGNAL(loadFinished(bool)));

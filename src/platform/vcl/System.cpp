@@ -292,51 +292,27 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& length) {
+void LongestLine(std::string_view text, std::size_t& line, std::size_t& length) {
     line = length = 0;
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > kMaxLoadFileSize) {
-        close(fd);
-        return false;
-    }
-    std::vector<char> buf(1 << 20);
-    std::size_t current = 0, number = 1;
-    bool afterCr = false;
-    for (;;) {
-        const ssize_t n = read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return false;
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t pos = 0, number = 1;
+    while (true) {
+        // The line ends at the next LF, or at a CR before it.
+        const void* lf = n > pos ? std::memchr(p + pos, '\n', n - pos) : nullptr;
+        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+        if (const void* cr = end > pos ? std::memchr(p + pos, '\r', end - pos) : nullptr)
+            end = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+        if (end - pos > length) {
+            length = end - pos;
+            line = number;
         }
-        if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buf[static_cast<std::size_t>(i)];
-            if (c == '\n' || c == '\r') {
-                // The LF of a CR LF ends no second line.
-                if (!(c == '\n' && afterCr)) {
-                    if (current > length) {
-                        length = current;
-                        line = number;
-                    }
-                    ++number;
-                    current = 0;
-                }
-                afterCr = c == '\r';
-                continue;
-            }
-            afterCr = false;
-            ++current;
-        }
+        if (end == n) break;
+        pos = end + 1;
+        // The LF of a CR LF ends no second line.
+        if (p[end] == '\r' && pos < n && p[pos] == '\n') ++pos;
+        ++number;
     }
-    close(fd);
-    if (current > length) {
-        length = current;
-        line = number;
-    }
-    return true;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TObject {
@@ -104,10 +105,9 @@ bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device o
 // throws EFileTooLarge; a write replaces the file only once the new bytes are
 // complete on the disk.
 constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
-// The longest line of a file (lines end at LF, CR LF or CR): its number from
-// 1 and its length in bytes. False when the file cannot be read or is
-// larger than kMaxLoadFileSize.
-bool LongestLineOfFile(const std::string& path, std::size_t& line, std::size_t& length);
+// The longest line of a text (lines end at LF, CR LF or CR): its number from
+// 1 and its length in bytes (the first of equal length; 0 and 0 for no text).
+void LongestLine(std::string_view text, std::size_t& line, std::size_t& length);
 std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes = kMaxLoadFileSize);
 // Reads a file as LoadFileBytes does (the same refusals and errors), handing
 // it to `take` in pieces of `piece` bytes (the last one may be shorter)
