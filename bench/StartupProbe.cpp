@@ -3,8 +3,9 @@
 // screen), and its resident memory once that window is up and the program
 // is idle. Then it ends the program.
 //
-//   startup_probe [--title TEXT] [--idle MS] [--timeout MS]
+//   startup_probe [--title TEXT] [--idle MS] [--timeout MS] [--handover]
 //                 [--ping MS [--step LABEL=COMMAND]... [--close]] -- PROGRAM [ARGS...]
+//   startup_probe --attach --title TEXT --ping MS -- ACT [ARGS...]
 //
 // The main window is the first top-level window of the program whose title
 // is TEXT or ends with " - TEXT"; --title may be given more than once, and
@@ -29,6 +30,24 @@
 // A program that does not answer shows the time it was waited for; one that
 // does not end within the timeout after --close shows close_ms=-1 (and is
 // killed). Every wait longer than 100 ms is also told on standard error.
+// Without --step it goes on asking for MS milliseconds after the first
+// answer.
+//
+// With --handover PROGRAM is a second start that hands a file over to a copy
+// already running and ends: the window looked for belongs to that copy (a
+// window of its own, or its main window whose title changes to the file's),
+// so windows already on the screen count too, a title may also begin with
+// "TEXT - ", the end of PROGRAM does not end the wait, and the running copy
+// is left running at the end; hold_ms counts the waits
+// for the first answer too (the running copy busy with the file).
+//
+// With --attach (and --ping) no program is started for its window: the window
+// with the title is one on the screen already, of a program left running.
+// Once it answers, PROGRAM is run as the act to watch (e.g. an xdotool click)
+// while the pings go on. Adds the window's id before and after the act
+// (window=<id at the first answer> window_after=<id of the window with the
+// title at the end>): a program that destroys its window and makes it anew
+// shows two ids.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -71,6 +90,7 @@ struct Probe {
     xcb_window_t root = 0;
     xcb_atom_t clientList = 0, netName = 0, utf8 = 0;
     std::vector<std::string> titles;
+    bool prefixes = false;   // a title may also begin with "TEXT - "
     std::set<xcb_window_t> watched;
     xcb_window_t main = 0;
 
@@ -82,6 +102,7 @@ struct Probe {
             if (name == title ||
                 (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0))
                 return true;
+            if (prefixes && name.rfind(title + " - ", 0) == 0) return true;
         }
         return false;
     }
@@ -219,17 +240,74 @@ double CloseAndWait(Probe& p, pid_t pid, int timeoutMs) {
     return -1;
 }
 
+// Runs a command without waiting for it.
+pid_t Spawn(char** command, xcb_connection_t* c) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(xcb_get_file_descriptor(c));
+        execvp(command[0], command);
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string WindowId(xcb_window_t w) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "0x%x", w);
+    return buf;
+}
+
+// --attach: pings a window shown already, runs the act once it answers and
+// goes on pinging for `pingMs`.
+int Attach(Probe& p, int pingMs, int timeoutMs, char** act) {
+    if (!p.CheckClientList()) {
+        fprintf(stderr, "startup_probe: no window titled \"%s\" is shown\n", p.titles[0].c_str());
+        return 1;
+    }
+    const xcb_window_t first = p.main;
+    Pinger pinger(p);
+    uint32_t id = 1;
+    pinger.Send(++id);
+    if (!pinger.Answered(id, timeoutMs)) {
+        fprintf(stderr, "startup_probe: the window does not answer\n");
+        return 1;
+    }
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Spawn(act, p.c);
+    double holdMs = 0;
+    bool answering = true;
+    while (answering && std::chrono::duration<double, std::milli>(Clock::now() - start).count() < pingMs) {
+        const Clock::time_point sent = Clock::now();
+        pinger.Send(++id);
+        answering = pinger.Answered(id, timeoutMs);
+        holdMs = std::max(holdMs, std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // The window with the title now: the one pinged last, if it is still shown.
+    xcb_window_t after = p.Viewable(p.main) ? p.main : 0;
+    if (!after && p.Replace()) after = p.main;
+    printf("hold_ms=%.1f window=%s window_after=%s act_status=%d\n", answering ? holdMs : -1.0, WindowId(first).c_str(),
+           WindowId(after).c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    fflush(stdout);
+    xcb_disconnect(p.c);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Probe p;
     int idleMs = 1500, timeoutMs = 30000, pingMs = 0, first = argc;
     std::vector<std::pair<std::string, std::string>> steps;
-    bool closeWindow = false;
+    bool closeWindow = false, handover = false, attach = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--" ) { first = i + 1; break; }
         if (a == "--close") { closeWindow = true; continue; }
+        if (a == "--handover") { handover = p.prefixes = true; continue; }
+        if (a == "--attach") { attach = true; continue; }
         if (i + 1 >= argc) break;
         if (a == "--title") p.titles.push_back(argv[++i]);
         else if (a == "--idle") idleMs = std::atoi(argv[++i]);
@@ -244,7 +322,7 @@ int main(int argc, char** argv) {
     }
     if (p.titles.empty()) p.titles.push_back("Vostrane");
     if (first >= argc) {
-        fprintf(stderr, "usage: %s [--title TEXT] [--idle MS] [--timeout MS] -- PROGRAM [ARGS...]\n", argv[0]);
+        fprintf(stderr, "usage: %s [--title TEXT] [--idle MS] [--timeout MS] [--handover] [--attach] [--ping MS [--step LABEL=COMMAND]... [--close]] -- PROGRAM [ARGS...]\n", argv[0]);
         return 2;
     }
     p.c = xcb_connect(nullptr, nullptr);
@@ -262,8 +340,25 @@ int main(int argc, char** argv) {
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(p.c, p.root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(p.c);
+    // The running copy's windows, followed from now on; none of them has the
+    // title yet (a window that has it already is no answer to this start).
+    std::set<xcb_window_t> before;
+    if (handover) {
+        const std::string list = Property(p.c, p.root, p.clientList, XCB_ATOM_WINDOW);
+        for (size_t i = 0; i + sizeof(xcb_window_t) <= list.size(); i += sizeof(xcb_window_t)) {
+            xcb_window_t w;
+            memcpy(&w, list.data() + i, sizeof w);
+            if (p.Watch(w)) before.insert(w);
+        }
+        p.main = 0;
+        if (!before.empty()) {
+            fprintf(stderr, "startup_probe: a window titled \"%s\" is shown already\n", p.titles[0].c_str());
+            return 2;
+        }
+    }
 
     const Clock::time_point start = Clock::now();
+    if (attach) return Attach(p, pingMs, timeoutMs, argv + first);
     const pid_t pid = fork();
     if (pid == 0) {
         close(xcb_get_file_descriptor(p.c));
@@ -275,7 +370,8 @@ int main(int argc, char** argv) {
     pollfd fd{xcb_get_file_descriptor(p.c), POLLIN, 0};
     while (!found) {
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        if (waited > timeoutMs || waitpid(pid, nullptr, WNOHANG) == pid) break;
+        if (waited > timeoutMs) break;
+        if (!handover && waitpid(pid, nullptr, WNOHANG) == pid) break;
         poll(&fd, 1, 5);
         while (xcb_generic_event_t* e = xcb_poll_for_event(p.c)) {
             const int type = e->response_type & 0x7f;
@@ -316,9 +412,20 @@ int main(int argc, char** argv) {
         bool ok = false;
         // The first answer: the window shown may still be busy starting.
         const Clock::time_point pingStart = Clock::now();
-        while (!ok && ms(pingStart) < timeoutMs) ping("start", ok);
+        while (!ok && ms(pingStart) < timeoutMs) {
+            const double waited = ping("start", ok);
+            if (handover) holdMs = std::max(holdMs, waited);
+        }
         std::string fields;
-        if (ok) {
+        if (ok && steps.empty()) {
+            answerMs = ms(start);
+            const Clock::time_point watchStart = Clock::now();
+            bool answered = true;
+            while (answered && ms(watchStart) < pingMs) {
+                holdMs = std::max(holdMs, ping("watch", answered));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        } else if (ok) {
             answerMs = ms(start);
             for (const auto& [label, command] : steps) {
                 const Clock::time_point stepStart = Clock::now();

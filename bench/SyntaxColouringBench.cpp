@@ -1,9 +1,19 @@
-// Syntax colouring of Perl text in the editor engine: our line parser with
-// the built-in Perl scheme (through the editor's highlighter) against the
-// engine's own Perl lexer (QsciLexerPerl), side by side on the same text:
+// Syntax colouring of Perl text in the editor engine: our line parser
+// (through the editor's highlighter) against the engine's own Perl lexer
+// (QsciLexerPerl), side by side on the same text. Our parser runs with the
+// built-in Perl scheme (`Ours`) and with the scheme users get, the shipped
+// "perl.sch" read from its file (`Shipped`: the built-in one plus POD, and
+// the text after __END__ or __DATA__ coloured as comment).
 //   - every .pm file of the perl core library, each as a document of its own,
 //     coloured as just loaded;
-//   - one file of 100,000 lines made of them, coloured as just loaded;
+//   - one document of 100,000 lines made of them, coloured as just loaded, in
+//     two corpora (the argument `corpus`): 0, the first 100,000 lines of the
+//     library's files in name order, whose first module ends with __END__ at
+//     line 19, so that the engine's lexer takes the remaining 99,981 lines as
+//     data while the built-in scheme lexes them as code; 1, the same files
+//     each cut at its __END__ or __DATA__ line (code and POD only), so that
+//     every highlighter lexes the whole document (`data lines` counts the
+//     lines after the document's first __END__ or __DATA__ line);
 //   - re-colouring after a one-character edit at the top, in the middle and
 //     at the end of that file: both colour what an editor does after a key,
 //     from the edit to the end of the screen (60 lines), the edit timed apart.
@@ -39,12 +49,55 @@ using Sci = QsciScintillaBase;
 #ifndef PERL_CORE_LIBRARY
 #define PERL_CORE_LIBRARY "/usr/share/perl/5.36"
 #endif
+#ifndef SHIPPED_PERL_SCHEME
+#define SHIPPED_PERL_SCHEME "data/Syntax/perl.sch"
+#endif
 
 struct Corpus {
     std::vector<std::string> Files;   // each .pm file, in name order
     std::string Large;                // 100,000 lines made of them
+    std::string LargeCode;            // 100,000 lines of them, each cut at its __END__ / __DATA__
     long long FileLines = 0;
 };
+
+// The first 100,000 lines of the text, repeated from its start if it is shorter.
+std::string FirstLines(const std::string& all)
+{
+    std::string out;
+    int lines = 0;
+    std::size_t pos = 0;
+    while (lines < 100000) {
+        const std::size_t nl = all.find('\n', pos);
+        out.append(all, pos, nl - pos + 1);
+        ++lines;
+        pos = nl + 1 >= all.size() ? 0 : nl + 1;
+    }
+    return out;
+}
+
+// A file's text up to its __END__ or __DATA__ line (which ends the program).
+std::string CodePart(const std::string& file)
+{
+    std::size_t pos = 0;
+    while (pos < file.size()) {
+        if (file.compare(pos, 7, "__END__") == 0 || file.compare(pos, 8, "__DATA__") == 0)
+            return file.substr(0, pos);
+        const std::size_t nl = file.find('\n', pos);
+        if (nl == std::string::npos)
+            break;
+        pos = nl + 1;
+    }
+    return file;
+}
+
+// The lines after the text's first __END__ or __DATA__ line.
+long long DataLines(const std::string& text)
+{
+    const std::size_t code = CodePart(text).size();
+    if (code == text.size())
+        return 0;
+    return static_cast<long long>(std::count(text.begin() + static_cast<std::ptrdiff_t>(code), text.end(), '\n')) - 1;
+}
 
 const Corpus& Text()
 {
@@ -56,7 +109,7 @@ const Corpus& Text()
             if (e.is_regular_file() && e.path().extension() == ".pm")
                 paths.push_back(e.path());
         std::sort(paths.begin(), paths.end());
-        std::string all;
+        std::string all, code;
         for (const auto& p : paths) {
             std::ifstream in(p, std::ios::binary);
             std::string s((std::istreambuf_iterator<char>(in)), {});
@@ -65,17 +118,11 @@ const Corpus& Text()
             for (char ch : s)
                 c.FileLines += ch == '\n';
             all += s;
+            code += CodePart(s);
             c.Files.push_back(std::move(s));
         }
-        // The first 100,000 lines, repeated from the start if the library is shorter.
-        int lines = 0;
-        std::size_t pos = 0;
-        while (lines < 100000) {
-            const std::size_t nl = all.find('\n', pos);
-            c.Large.append(all, pos, nl - pos + 1);
-            ++lines;
-            pos = nl + 1 >= all.size() ? 0 : nl + 1;
-        }
+        c.Large = FirstLines(all);
+        c.LargeCode = FirstLines(code);
         return c;
     }();
     return c;
@@ -129,6 +176,18 @@ struct Ours {
     {
         Lexer->Invalidate();
         Editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    }
+};
+
+// Our parser with the shipped scheme, read from its file as a script window
+// reads it.
+struct Shipped : Ours {
+    Shipped()
+    {
+        TSyntaxScheme& scheme = Parser.SyntaxScheme();
+        scheme.LoadFromFile(SHIPPED_PERL_SCHEME);
+        scheme.Rebuild();
+        Lexer->Invalidate();
     }
 };
 
@@ -188,18 +247,20 @@ void ColourCoreLibraryFiles(benchmark::State& state)
 template <class E>
 void ColourLargeFile(benchmark::State& state)
 {
+    const std::string& text = state.range(0) == 0 ? Text().Large : Text().LargeCode;
     E e;
-    SetBytes(e.Editor, Text().Large);
+    SetBytes(e.Editor, text);
     e.ColourAll();
     for (auto _ : state) {
         state.PauseTiming();
-        SetBytes(e.Editor, Text().Large);
+        SetBytes(e.Editor, text);
         state.ResumeTiming();
         e.ColourAll();
     }
     if (!e.Coloured())
         state.SkipWithError("the text was not coloured");
     state.counters["lines/s"] = benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["data lines"] = static_cast<double>(DataLines(text));
 }
 
 // One character typed at a line and taken away again, in turns; after each
@@ -266,10 +327,13 @@ void ParseLargeFileOnly(benchmark::State& state)
 
 // Iteration caps keep the whole run short (bench/README).
 BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Shipped)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_TEMPLATE(ColourLargeFile, Ours)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_TEMPLATE(ColourLargeFile, Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_TEMPLATE(ColourLargeFile, Ours)->ArgName("corpus")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_TEMPLATE(ColourLargeFile, Shipped)->ArgName("corpus")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_TEMPLATE(ColourLargeFile, Engine)->ArgName("corpus")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_TEMPLATE(RecolourAfterEdit, Ours)->Arg(0)->Arg(50000)->Arg(99940)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Shipped)->Arg(0)->Arg(50000)->Arg(99940)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)->Arg(0)->Arg(50000)->Arg(99940)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(ParseLargeFileOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 

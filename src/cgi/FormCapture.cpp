@@ -169,7 +169,17 @@ void TMF_Cod::CppWebBrowser2CommandStateChange(TObject*, int Command, bool Enabl
     else if (Command == TCppWebBrowser::CSC_NAVIGATEBACK) ToolButton56->SetEnabled(Enable);
 }
 
-void TMF_Cod::Timer1Timer(TObject*) { ShowCapturedRequest(); }
+// The capture is shown after the tick: it can show a box and start a run,
+// which do not belong inside the timer's call. The timer stops at once, so
+// one capture is shown once.
+void TMF_Cod::Timer1Timer(TObject*) {
+    Timer1->SetEnabled(false);
+    Application->QueueCall([k = Slot, serial = Serial] {
+        if (!ScriptSlots[k].InUse) return;
+        TMF_CodSlot* w = ScriptWindow(k);
+        if (w && w->Serial == serial) w->ShowCapturedRequest();
+    });
+}
 
 std::string TMF_Cod::InputDataPagePath() const { return ScratchFolder + "run1" + IntToStr(Slot) + ".htm"; }
 
@@ -231,10 +241,10 @@ void RunWindowScript(int slot) {
     TMF_CodSlot* w = ScriptWindow(slot);
     if (!w || !MF_Start) return;
     w->SetFocus();
-    // The activation may come later from the window system; the handler is
-    // idempotent and makes the window current now.
-    w->FormActivate(w);
-    MF_Start->ToolButton17->Click();
+    // The activation may come later from the window system; the window is
+    // made current now (as its activation would: that is idempotent).
+    w->MakeCurrent();
+    MF_Start->RunCurrentScript();
 }
 
 // ---- the request method ----------------------------------------------------------------------
@@ -317,7 +327,7 @@ void TMF_Cod::ToolButton46Click(TObject*) {
     const int answer = MessageDlg("Changes will take effect only after you save them.\r\nSave changes?", mtConfirmation,
                                   TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
     if (answer == mrYes) {
-        ToolButton38Click(ToolButton38);
+        SaveFormSourceFile();
         // A cancelled or failed save keeps the source, and the user with it.
         if (ToolButton38->Enabled()) {
             ToolButton46->SetDown(true);
@@ -369,7 +379,9 @@ bool TMF_Cod::SaveFormSourceAs(int errorCode) {
     return true;
 }
 
-void TMF_Cod::ToolButton38Click(TObject*) {
+void TMF_Cod::ToolButton38Click(TObject*) { SaveFormSourceFile(); }
+
+void TMF_Cod::SaveFormSourceFile() {
     if (!FormPageFile.empty() && FileExists(FormPageFile)) {
         if (!SaveFormSource(FormPageFile)) {
             ShowErrorBox(1278);

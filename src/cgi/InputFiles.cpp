@@ -124,7 +124,9 @@ void TMF_Cod::ToolButton47Click(TObject*) {
     NumberInputFiles();
 }
 
-void TMF_Cod::ToolButton6Click(TObject*) {
+void TMF_Cod::ToolButton6Click(TObject*) { EditInputFile(); }
+
+void TMF_Cod::EditInputFile() {
     const int r = StringGrid3->Row();
     if (InputFilesEmpty() || r < 1 || r >= StringGrid3->RowCount()) return;
     const std::string path = StringGrid3->Cells(2, r) + StringGrid3->Cells(1, r);
@@ -145,8 +147,8 @@ void TMF_Cod::ToolButton6Click(TObject*) {
     ToolButton12->SetEnabled(false);
 }
 
-void TMF_Cod::StringGrid3DblClick(TObject* Sender) {
-    if (ToolButton6->Enabled()) ToolButton6Click(Sender);
+void TMF_Cod::StringGrid3DblClick(TObject*) {
+    if (ToolButton6->Enabled()) EditInputFile();
 }
 
 void TMF_Cod::ToolButton12Click(TObject*) {

@@ -65,9 +65,11 @@ TMF_KeysValues::TMF_KeysValues(TComponent* owner) : TForm(owner) {
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 }
 
-void TMF_KeysValues::FormShow(TObject* Sender) { Memo1Change(Sender); }
+void TMF_KeysValues::FormShow(TObject*) { CountLines(); }
 
-void TMF_KeysValues::Memo1Change(TObject*) {
+void TMF_KeysValues::Memo1Change(TObject*) { CountLines(); }
+
+void TMF_KeysValues::CountLines() {
     const int n = Memo1->LineCount();
     Label1->SetCaption(n == 1 ? std::string("1 line") : Num(n) + " lines");
     // Lines past the hundredth never reach the grid.

@@ -31,6 +31,8 @@ public:
     TButton *Button1, *Button2;   // "OK", "Cancel"
     void FormShow(TObject* Sender);
     void Memo1Change(TObject* Sender);
+    // The counter shows the memo's number of lines, red past the grid's rows.
+    void CountLines();
     void FormClose(TObject* Sender, TCloseAction& Action);
 };
 

@@ -195,6 +195,7 @@ void TMF_Start::Environmentvariables1Click(TObject*) {
     if (failed) ShowErrorBox(1090);
 
     try {
+        Platform::RegistryBurst burst;   // the eighteen values in one write
         TSettingsStore store;
         if (store.OpenKey("\\Perl\\EnvVar")) {
             for (size_t k = 0; k < 9; ++k) {

@@ -223,27 +223,29 @@ TCgiRequest TMF_Cod::GetCgiRequest() const {
 
 // ---- mode buttons -------------------------------------------------------------------
 
-void TMF_Cod::ToolButton2Click(TObject*) {
+void TMF_Cod::ToolButton2Click(TObject*) { ShowQueryEditor(); }
+
+void TMF_Cod::ShowQueryEditor() {
     PageControl2->SetActivePageIndex(0);
     for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7}) b->SetVisible(false);
     ToolBar4->SetVisible(true);
     const int k = MF_Start ? MF_Start->CurrentSlot() : -1;
-    if (k < 0 || k > 9 || !ScriptSlotInUse[k] || !ScriptWindow(k)) {
+    if (k < 0 || k > 9 || !ScriptSlots[k].InUse || !ScriptWindow(k)) {
         if (MF_Start) MF_Start->ShowErrorBox(1195);
         return;
     }
-    ScriptWindow(k)->CheckBox1Click(this);
+    ScriptWindow(k)->ApplyInputLineMode();
 }
 
 void TMF_Cod::ToolButton3Click(TObject*) {
     PageControl2->SetActivePageIndex(1);
     for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7, ToolBar4}) b->SetVisible(false);
     const int k = MF_Start ? MF_Start->CurrentSlot() : -1;
-    if (k < 0 || k > 9 || !ScriptSlotInUse[k] || !ScriptWindow(k)) {
+    if (k < 0 || k > 9 || !ScriptSlots[k].InUse || !ScriptWindow(k)) {
         if (MF_Start) MF_Start->ShowErrorBox(1194);
         return;
     }
-    ScriptWindow(k)->CheckBox1Click(this);
+    ScriptWindow(k)->ApplyInputLineMode();
 }
 
 // ---- the grid's editing rules -------------------------------------------------------

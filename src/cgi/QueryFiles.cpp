@@ -83,12 +83,12 @@ std::string TMF_Start::TranslateRowKind(const std::string& text, int direction) 
 }
 
 bool TMF_Start::SaveQueryFile(int slot, const std::string& path) {
-    if (slot < 0 || slot > 9 || !ScriptSlotInUse[slot] || !ScriptWindow(slot)) return false;
+    if (slot < 0 || slot > 9 || !ScriptSlots[slot].InUse || !ScriptWindow(slot)) return false;
     return WriteRows(ScriptWindow(slot), QueryFileName(path), 1289, 1290);
 }
 
 void TMF_Start::LoadQueryFile(int slot, const std::string& path) {
-    if (slot < 0 || slot > 9 || !ScriptSlotInUse[slot] || !ScriptWindow(slot)) return;
+    if (slot < 0 || slot > 9 || !ScriptSlots[slot].InUse || !ScriptWindow(slot)) return;
     LoadRows(ScriptWindow(slot), path, 1291);
 }
 

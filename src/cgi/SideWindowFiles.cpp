@@ -24,7 +24,7 @@ void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
         if (answer != mrYes && answer != mrNo) return;
         if (answer == mrYes) {
             try {
-                bar->Save1Click(bar->Save1);
+                bar->SaveCurrentScript();
             } catch (const std::exception& e) {
                 Fail(e.what());
             }
@@ -87,7 +87,7 @@ void ShowQueryFile(TMF_Start* bar, int k, const std::string& path) {
     w->ToolButton2->SetDown(true);
     for (TToolButton* b : {w->ToolButton1, w->ToolButton3, w->ToolButton5}) b->SetDown(false);
     w->PageControl1->SetActivePageIndex(0);
-    w->ToolButton2Click(w->ToolButton2);
+    w->ShowQueryEditor();
     w->PageControl2->SetActivePageIndex(0);
     if (w->QueryModified) {
         const int answer =
@@ -111,7 +111,7 @@ void ShowQueryFile(TMF_Start* bar, int k, const std::string& path) {
 void TMF_Start::OpenSideWindowFile(TOpenMode mode, const std::string& path) {
     if (mode == omFormPageNew || mode == omQueryFileNew) {
         const int before = CurrentSlot();
-        New1Click(New1);
+        NewScript();
         Sleep(20);
         if (CurrentSlot() == kNoSlot || CurrentSlot() == before) return;   // all ten slots in use
     }
@@ -122,7 +122,7 @@ void TMF_Start::OpenSideWindowFile(TOpenMode mode, const std::string& path) {
             return;
         }
         if (mode == omFormPageNew || mode == omQueryFileNew) return;
-        New1Click(New1);
+        NewScript();
         Sleep(20);
         k = CurrentSlot();
         if (k == kNoSlot) {

@@ -297,16 +297,20 @@ TMF_print::TMF_print(TComponent* owner) : TForm(owner) {
 void TMF_print::SetBox(TCheckBox* box, bool ticked, bool enabled) {
     box->SetChecked(ticked);
     box->SetEnabled(enabled);
-    if (box == CheckBox1) CheckBox1Click(box);
-    if (box == CheckBox2) CheckBox2Click(box);
-    if (box == CheckBox3) CheckBox3Click(box);
+    ShowBoxCaption(box);
 }
 
-void TMF_print::CheckBox1Click(TObject*) { CheckBox1->SetCaption(CheckBox1->Checked() ? "\\$scalar" : "$scalar"); }
-void TMF_print::CheckBox2Click(TObject*) { CheckBox2->SetCaption(CheckBox2->Checked() ? "\\@array" : "@array"); }
-void TMF_print::CheckBox3Click(TObject*) {
-    CheckBox3->SetCaption(CheckBox3->Checked() ? "\\Escape sequences" : "Escape sequences");
+void TMF_print::ShowBoxCaption(TCheckBox* box) {
+    const char* name = box == CheckBox1   ? "$scalar"
+                       : box == CheckBox2 ? "@array"
+                       : box == CheckBox3 ? "Escape sequences"
+                                          : nullptr;
+    if (name) box->SetCaption(box->Checked() ? std::string("\\") + name : std::string(name));
 }
+
+void TMF_print::CheckBox1Click(TObject*) { ShowBoxCaption(CheckBox1); }
+void TMF_print::CheckBox2Click(TObject*) { ShowBoxCaption(CheckBox2); }
+void TMF_print::CheckBox3Click(TObject*) { ShowBoxCaption(CheckBox3); }
 
 void TMF_print::ComboBox1Change(TObject*) {
     const int style = ComboBox1->ItemIndex();

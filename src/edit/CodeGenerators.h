@@ -99,5 +99,7 @@ public:
     void CheckBox3Click(TObject* Sender);
     // Ticks or unticks a box and lets its caption follow, as a click does.
     void SetBox(TCheckBox* box, bool ticked, bool enabled);
+    // The caption of an escape box: "\" before its name while it is ticked.
+    void ShowBoxCaption(TCheckBox* box);
     void FormClose(TObject* Sender, TCloseAction& Action);
 };

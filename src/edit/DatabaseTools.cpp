@@ -94,7 +94,7 @@ unsigned long LeftOverServer(const TMF_Start* bar) {
     std::ifstream in(PrivateMySqlPidFile());
     unsigned long pid = 0;
     if (!(in >> pid) || pid == 0) return 0;
-    if (OwnServerRuns(bar) && ChildProcessInfo[psMySqlStart].dwProcessId == pid) return 0;
+    if (OwnServerRuns(bar) && ChildProcessInfo(psMySqlStart).dwProcessId == pid) return 0;
     return IsPrivateServer(pid) ? pid : 0;
 }
 
@@ -105,7 +105,7 @@ std::string FreshDataFolder() { return PrivateMySqlFolder() + "/data.new"; }
 void CancelSetUp() {
     if (!g_settingUp) return;
     g_settingUp = false;
-    PROCESS_INFORMATION& info = ChildProcessInfo[psMySqlStart];
+    PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
     if (info.hProcess) {
         TerminateProcess(info.hProcess, 1);
         CloseHandle(info.hProcess);
@@ -142,36 +142,37 @@ std::string ServerLogReason() {
 }
 
 // The private server ended by itself with a failure (it could not start:
-// its socket in use, its folder not writable ...): the user reads why.
+// its socket in use, its folder not writable ...): the user reads why, once
+// the watch's call has returned (no box runs inside it).
 void ReportServerEnd() {
     const DWORD code = ProcessExitCode(psMySqlStart);
-    if (code == 0 || code == STILL_ACTIVE) return;
+    if (code == 0 || code == STILL_ACTIVE || !Application) return;
     const std::string reason = ServerLogReason();
-    MessageDlg("The MySQL server stopped (exit code " + IntToStr(code) + ")." +
-                   (reason.empty() ? std::string() : "\r\n\r\n" + reason),
-               mtError, TMsgDlgButtons() << mbYes, 0);
+    const std::string text = "The MySQL server stopped (exit code " + IntToStr(code) + ")." +
+                             (reason.empty() ? std::string() : "\r\n\r\n" + reason);
+    Application->QueueCall([text] { MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0); });
 }
 
-// Starts the server by the start command in entry psMySqlStart.
-void LaunchServer(TMF_Start* bar) {
+// Starts the server by the start command in entry psMySqlStart; false when
+// it could not be started (the caller shows error 1298).
+bool LaunchServer(TMF_Start* bar) {
     std::error_code none;
     const std::uintmax_t size = std::filesystem::file_size(PrivateMySqlErrorLog(), none);
     g_logStart = none ? 0 : size;
-    if (!StartHiddenProcess(psMySqlStart, nullptr, bar->MySqlStartCommand, nullptr)) {
-        bar->ShowErrorBox(1298);
-        return;
-    }
+    if (!StartHiddenProcess(psMySqlStart, nullptr, bar->MySqlStartCommand, nullptr)) return false;
     bar->MySqlStarted = true;
     // Scripts run from here reach the private server through its socket
     // (the client library's default when a script names "localhost").
     if (bar->MySqlStartCommand.find(SocketArgument()) != std::string::npos)
         SetEnvironmentVariableA("MYSQL_UNIX_PORT", PrivateMySqlSocket());
     if (IsPrivateStart(bar->MySqlStartCommand))
-        Platform::WatchProcessEnd(ChildProcessInfo[psMySqlStart].hProcess, [] { ReportServerEnd(); });
+        Platform::WatchProcessEnd(ChildProcessInfo(psMySqlStart).hProcess, [] { ReportServerEnd(); });
+    return true;
 }
 
 // The set-up has ended: its folder takes the data folder's place when whole,
-// and the server starts.
+// and the server starts. It runs from the watch of the set-up's end: a
+// failure is shown after it has returned.
 void FinishSetUp(TMF_Start* bar) {
     if (!g_settingUp) return;   // cancelled meanwhile
     g_settingUp = false;
@@ -190,10 +191,10 @@ void FinishSetUp(TMF_Start* bar) {
     if (placed) placed = RenameFile(fresh, data);
     if (!placed) {
         std::filesystem::remove_all(fresh, ignored);
-        bar->ShowErrorBox(1298);
+        bar->ShowErrorBoxLater(1298);
         return;
     }
-    LaunchServer(bar);
+    if (!LaunchServer(bar)) bar->ShowErrorBoxLater(1298);
 }
 
 // The first start of the private server: its data folder is made beside the
@@ -211,7 +212,7 @@ bool BeginSetUp(TMF_Start* bar) {
     // The set-up runs in the server's own entry, which the server then reuses.
     if (!StartHiddenProcess(psMySqlStart, nullptr, init, nullptr)) return false;
     g_settingUp = true;
-    Platform::WatchProcessEnd(ChildProcessInfo[psMySqlStart].hProcess, [bar] { FinishSetUp(bar); });
+    Platform::WatchProcessEnd(ChildProcessInfo(psMySqlStart).hProcess, [bar] { FinishSetUp(bar); });
     return true;
 }
 
@@ -276,10 +277,12 @@ void TMF_Start::StartMySQLServer1Click(TObject*) {
             return;
         }
     }
-    LaunchServer(this);
+    if (!LaunchServer(this)) ShowErrorBox(1298);
 }
 
-void TMF_Start::StopMySQLServer1Click(TObject*) {
+void TMF_Start::StopMySQLServer1Click(TObject*) { StopMySqlServer(); }
+
+void TMF_Start::StopMySqlServer() {
     if (IsPrivateStop(MySqlStopCommand)) {
         // A first start still setting up is cancelled: no server comes.
         if (g_settingUp) {
@@ -304,13 +307,13 @@ void TMF_Start::EndMySqlServerAtExit() {
         return;
     }
     if (OwnServerRuns(this)) {
-        StopMySQLServer1->Click();
+        if (StopMySQLServer1->Enabled()) StopMySqlServer();
         Sleep(2000);
-        const PROCESS_INFORMATION& info = ChildProcessInfo[psMySqlStart];
+        const PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
         MakeServerEnd([] { return ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }, info.dwProcessId, info.hProcess);
     }
     if (AdoptedServerRuns()) {
-        StopMySQLServer1->Click();
+        if (StopMySQLServer1->Enabled()) StopMySqlServer();
         Sleep(2000);
         const unsigned long pid = g_adoptedServer;
         MakeServerEnd([pid] { return IsPrivateServer(pid); }, pid, nullptr);
@@ -321,7 +324,7 @@ void TMF_Start::MySQLProperties1Click(TObject*) {
     auto* dialog = new TMF_MySQLPr(this);
     dialog->Edit1->SetText(MySqlStartCommand);
     dialog->Edit2->SetText(MySqlStopCommand);
-    dialog->Edit1Change(dialog->Edit1);
+    dialog->EnableOk();
     if (dialog->ShowModal() != mrOk) return;
     MySqlStartCommand = dialog->Edit1->Text();
     MySqlStopCommand = dialog->Edit2->Text();
@@ -396,10 +399,11 @@ TMF_MySQLPr::TMF_MySQLPr(TComponent* owner) : TForm(owner) {
     DoCreate();
 }
 
-void TMF_MySQLPr::Edit1Change(TObject*) {
+void TMF_MySQLPr::EnableOk() {
     Button1->SetEnabled(!Trim(Edit1->Text()).empty() && !Trim(Edit2->Text()).empty());
 }
-void TMF_MySQLPr::Edit2Change(TObject* Sender) { Edit1Change(Sender); }
+void TMF_MySQLPr::Edit1Change(TObject*) { EnableOk(); }
+void TMF_MySQLPr::Edit2Change(TObject*) { EnableOk(); }
 void TMF_MySQLPr::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
 TMF_ODBCOpt::TMF_ODBCOpt(TComponent* owner) : TForm(owner) {

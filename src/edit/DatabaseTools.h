@@ -42,6 +42,8 @@ public:
     TButton *Button1, *Button2;
     void Edit1Change(TObject* Sender);
     void Edit2Change(TObject* Sender);
+    // "OK" is enabled while both commands hold more than blanks.
+    void EnableOk();
     void FormClose(TObject* Sender, TCloseAction& Action);
 };
 

@@ -6,8 +6,8 @@
 // Every command takes the current window (the first slot at place 1 of the Run
 // list); with none it shows its own error code and stops. It restores a
 // minimized window, makes its test on the editor, does its work and then, for
-// some, refreshes the main bar's states. Only the tool buttons' and the listed
-// items' handlers do work; the other items forward to them.
+// some, refreshes the main bar's states. Each command is a named operation that
+// its tool button, its menu item and the script editor's context menu call.
 #include "edit/ToolParts.h"
 
 #include "platform/vcl/Dialogs.h"
@@ -57,8 +57,8 @@ void TMF_Start::BindEditCommands() {
     NextBracket1->OnClick = [this](TObject* s) { NextBracket1Click(s); };
     PreviousBracket1->OnClick = [this](TObject* s) { PreviousBracket1Click(s); };
     for (int j = 0; j < 9; ++j) {
-        ToggleBookmarkItems[j]->OnClick = [this, j](TObject*) { ToggleBookmarkClick(j + 1); };
-        GotoBookmarkItems[j]->OnClick = [this, j](TObject*) { GotoBookmarkClick(j + 1); };
+        ToggleBookmarkItems[j]->OnClick = [this, j](TObject*) { ToggleBookmark(j + 1); };
+        GotoBookmarkItems[j]->OnClick = [this, j](TObject*) { GotoBookmark(j + 1); };
     }
     ClearAllBookmark1->OnClick = [this](TObject* s) { ClearAllBookmark1Click(s); };
     Exec1->OnClick = [this](TObject* s) { Exec1Click(s); };
@@ -86,39 +86,49 @@ void RunCommand(TMF_Start* bar, int code, bool (*test)(TDCMemo*), void (*work)(T
 bool Selected(TDCMemo* m) { return m->HasSelection(); }
 }  // namespace
 
-void TMF_Start::ToolButton6Click(TObject*) {
+void TMF_Start::UndoEdit() {
     RunCommand(this, 1123, [](TDCMemo* m) { return m->MemoSource()->CanUndo(); },
                [](TDCMemo* m) { m->MemoSource()->Undo(); }, &TMF_Start::UpdateUndoCommands);
 }
-void TMF_Start::ToolButton4Click(TObject*) {
+void TMF_Start::RedoEdit() {
     RunCommand(this, 1124, [](TDCMemo* m) { return m->MemoSource()->CanRedo(); },
                [](TDCMemo* m) { m->MemoSource()->Redo(); }, &TMF_Start::UpdateUndoCommands);
 }
-void TMF_Start::ToolButton8Click(TObject*) {
+void TMF_Start::CutSelection() {
     RunCommand(this, 1152, Selected, [](TDCMemo* m) { m->CutToClipboard(); }, &TMF_Start::UpdateClipboardCommands);
 }
-void TMF_Start::ToolButton9Click(TObject*) {
+void TMF_Start::CopySelection() {
     RunCommand(this, 1153, Selected, [](TDCMemo* m) { m->CopyToClipboard(); }, &TMF_Start::UpdateClipboardCommands);
 }
-void TMF_Start::ToolButton10Click(TObject*) {
+void TMF_Start::PasteClipboard() {
     RunCommand(this, 1154, [](TDCMemo* m) { return m->CanPaste(); }, [](TDCMemo* m) { m->PasteFromClipboard(); },
                &TMF_Start::UpdateClipboardCommands);
 }
 
-// Undo, Redo and the block commands call their button's handler; Cut, Copy,
-// Paste and Toggle Comment click the button (which acts whatever its state).
-void TMF_Start::Undo1Click(TObject* s) { ToolButton6Click(s); }
-void TMF_Start::Redo1Click(TObject* s) { ToolButton4Click(s); }
-void TMF_Start::BlockOutdent1Click(TObject* s) { ToolButton12Click(s); }
-void TMF_Start::BlockIndent1Click(TObject* s) { ToolButton13Click(s); }
-void TMF_Start::Cut1Click(TObject*) { ToolButton8->Click(); }
-void TMF_Start::Copy1Click(TObject*) { ToolButton9->Click(); }
-void TMF_Start::Paste1Click(TObject*) { ToolButton10->Click(); }
-void TMF_Start::ToggleComment1Click(TObject*) { ToolButton14->Click(); }
+// The tool buttons and the Edit menu's items run the same commands; each
+// command makes its own test, whatever the button's or item's state.
+void TMF_Start::ToolButton6Click(TObject*) { UndoEdit(); }
+void TMF_Start::ToolButton4Click(TObject*) { RedoEdit(); }
+void TMF_Start::ToolButton8Click(TObject*) { CutSelection(); }
+void TMF_Start::ToolButton9Click(TObject*) { CopySelection(); }
+void TMF_Start::ToolButton10Click(TObject*) { PasteClipboard(); }
+void TMF_Start::ToolButton12Click(TObject*) { OutdentBlock(); }
+void TMF_Start::ToolButton13Click(TObject*) { IndentBlock(); }
+void TMF_Start::ToolButton14Click(TObject*) { ToggleCommentSelection(); }
+void TMF_Start::Undo1Click(TObject*) { UndoEdit(); }
+void TMF_Start::Redo1Click(TObject*) { RedoEdit(); }
+void TMF_Start::BlockOutdent1Click(TObject*) { OutdentBlock(); }
+void TMF_Start::BlockIndent1Click(TObject*) { IndentBlock(); }
+void TMF_Start::Cut1Click(TObject*) { CutSelection(); }
+void TMF_Start::Copy1Click(TObject*) { CopySelection(); }
+void TMF_Start::Paste1Click(TObject*) { PasteClipboard(); }
+void TMF_Start::ToggleComment1Click(TObject*) { ToggleCommentSelection(); }
 
 // ---- selection, block and case commands ----
 
-void TMF_Start::All1Click(TObject*) {
+void TMF_Start::All1Click(TObject*) { SelectAllText(); }
+
+void TMF_Start::SelectAllText() {
     int k;
     if (TDCMemo* m = CurrentEditor(this, 1049, k)) m->SelectAll();
 }
@@ -132,9 +142,10 @@ void OnSelection(TMF_Start* bar, int code, void (TDCMemo::*operation)()) {
 }
 }  // namespace
 
-void TMF_Start::ColumnSelect1Click(TObject*) { OnSelection(this, 1050, &TDCMemo::ToColumnSelection); }
-void TMF_Start::ToolButton12Click(TObject*) { OnSelection(this, 1155, &TDCMemo::UnindentBlock); }
-void TMF_Start::ToolButton13Click(TObject*) { OnSelection(this, 1156, &TDCMemo::IndentBlock); }
+void TMF_Start::SelectColumns() { OnSelection(this, 1050, &TDCMemo::ToColumnSelection); }
+void TMF_Start::ColumnSelect1Click(TObject*) { SelectColumns(); }
+void TMF_Start::OutdentBlock() { OnSelection(this, 1155, &TDCMemo::UnindentBlock); }
+void TMF_Start::IndentBlock() { OnSelection(this, 1156, &TDCMemo::IndentBlock); }
 void TMF_Start::UpperCase1Click(TObject*) { OnSelection(this, 1051, &TDCMemo::UpperCaseSelection); }
 void TMF_Start::LowerCase1Click(TObject*) { OnSelection(this, 1052, &TDCMemo::LowerCaseSelection); }
 void TMF_Start::InvertCase1Click(TObject*) { OnSelection(this, 1053, &TDCMemo::InvertCaseSelection); }
@@ -182,13 +193,13 @@ void RewriteSelection(TMF_Start* bar, int code, Rewrite how) {
 }
 }  // namespace
 
-void TMF_Start::ToolButton14Click(TObject*) { RewriteSelection(this, 1157, Rewrite::Comment); }
+void TMF_Start::ToggleCommentSelection() { RewriteSelection(this, 1157, Rewrite::Comment); }
 void TMF_Start::Encode1Click(TObject*) { RewriteSelection(this, 1054, Rewrite::Encode); }
 void TMF_Start::Decode1Click(TObject*) { RewriteSelection(this, 1055, Rewrite::Decode); }
 
 // ---- bookmarks ----
 
-void TMF_Start::ToggleBookmarkClick(int k) {
+void TMF_Start::ToggleBookmark(int k) {
     if (k < 1 || k > 9) return;
     int s;
     TDCMemo* m = CurrentEditor(this, 1157 + k, s);
@@ -206,7 +217,7 @@ void TMF_Start::ToggleBookmarkClick(int k) {
     ClearAllBookmark1->SetEnabled(false);
 }
 
-void TMF_Start::GotoBookmarkClick(int k) {
+void TMF_Start::GotoBookmark(int k) {
     if (k < 1 || k > 9) return;
     int s;
     if (TDCMemo* m = CurrentEditor(this, 1166 + k, s)) m->GotoBookmark(k);
@@ -253,8 +264,10 @@ void MatchBracket(TMF_Start* bar, bool forward) {
 }
 }  // namespace
 
-void TMF_Start::NextBracket1Click(TObject*) { MatchBracket(this, true); }
-void TMF_Start::PreviousBracket1Click(TObject*) { MatchBracket(this, false); }
+void TMF_Start::MatchNextBracket() { MatchBracket(this, true); }
+void TMF_Start::MatchPreviousBracket() { MatchBracket(this, false); }
+void TMF_Start::NextBracket1Click(TObject*) { MatchNextBracket(); }
+void TMF_Start::PreviousBracket1Click(TObject*) { MatchPreviousBracket(); }
 
 // ---- SSI directives ----
 

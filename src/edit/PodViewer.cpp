@@ -61,12 +61,12 @@ void TMF_POD::Timer1Timer(TObject*) {
         if (--PollsLeft > 0) return;
         // Left running; a page it writes later is not shown by this use.
         Timer1->SetEnabled(false);
-        MF_Start->ShowErrorBox(1308);
+        MF_Start->ShowErrorBoxLater(1308);   // no box inside the timer's tick
         return;
     }
     Timer1->SetEnabled(false);
     if (!FileExists(PodPage())) {
-        MF_Start->ShowErrorBox(1309);
+        MF_Start->ShowErrorBoxLater(1309);
         return;
     }
     // A script without POD gives a page with nothing in it: the page says so instead.

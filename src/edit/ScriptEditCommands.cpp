@@ -16,8 +16,8 @@ void TMF_Cod::BindEditorMenu() {
     NextBracket1->OnClick = [this](TObject* s) { NextBracket1Click(s); };
     PreviousBracket1->OnClick = [this](TObject* s) { PreviousBracket1Click(s); };
     for (int j = 0; j < 9; ++j) {
-        ToggleBookmarkItems[j]->OnClick = [this, j](TObject*) { ToggleBookmarkItemClick(j + 1); };
-        GotoBookmarkItems[j]->OnClick = [this, j](TObject*) { GotoBookmarkItemClick(j + 1); };
+        ToggleBookmarkItems[j]->OnClick = [this, j](TObject*) { ToggleBookmark(j + 1); };
+        GotoBookmarkItems[j]->OnClick = [this, j](TObject*) { GotoBookmark(j + 1); };
     }
 }
 
@@ -36,22 +36,31 @@ void TMF_Cod::PopupMenu3Popup(TObject*) {
     }
 }
 
-// A tool button acts whatever its state; its handler's own test decides.
-void TMF_Cod::Cut3Click(TObject*) { if (MF_Start) MF_Start->ToolButton8->Click(); }
-void TMF_Cod::Copy4Click(TObject*) { if (MF_Start) MF_Start->ToolButton9->Click(); }
-void TMF_Cod::Paste3Click(TObject*) { if (MF_Start) MF_Start->ToolButton10->Click(); }
-void TMF_Cod::ToggleComment1Click(TObject*) { if (MF_Start) MF_Start->ToolButton14->Click(); }
+// The commands of the main bar's tool buttons act whatever the button's
+// state; the command's own test decides.
+void TMF_Cod::Cut3Click(TObject*) { if (MF_Start) MF_Start->CutSelection(); }
+void TMF_Cod::Copy4Click(TObject*) { if (MF_Start) MF_Start->CopySelection(); }
+void TMF_Cod::Paste3Click(TObject*) { if (MF_Start) MF_Start->PasteClipboard(); }
+void TMF_Cod::ToggleComment1Click(TObject*) { if (MF_Start) MF_Start->ToggleCommentSelection(); }
 
-// A menu item acts only while it is enabled.
-void TMF_Cod::ColumnSelect1Click(TObject*) { if (MF_Start) MF_Start->ColumnSelect1->Click(); }
-void TMF_Cod::SelectAll4Click(TObject*) { if (MF_Start) MF_Start->All1->Click(); }
-void TMF_Cod::NextBracket1Click(TObject*) { if (MF_Start) MF_Start->NextBracket1->Click(); }
-void TMF_Cod::PreviousBracket1Click(TObject*) { if (MF_Start) MF_Start->PreviousBracket1->Click(); }
-void TMF_Cod::ToggleBookmarkItemClick(int k) {
-    if (MF_Start && k >= 1 && k <= 9) MF_Start->ToggleBookmarkItems[k - 1]->Click();
+// The commands of the main bar's menu items act only while the item is enabled.
+void TMF_Cod::ColumnSelect1Click(TObject*) {
+    if (MF_Start && MF_Start->ColumnSelect1->Enabled()) MF_Start->SelectColumns();
 }
-void TMF_Cod::GotoBookmarkItemClick(int k) {
-    if (MF_Start && k >= 1 && k <= 9) MF_Start->GotoBookmarkItems[k - 1]->Click();
+void TMF_Cod::SelectAll4Click(TObject*) {
+    if (MF_Start && MF_Start->All1->Enabled()) MF_Start->SelectAllText();
+}
+void TMF_Cod::NextBracket1Click(TObject*) {
+    if (MF_Start && MF_Start->NextBracket1->Enabled()) MF_Start->MatchNextBracket();
+}
+void TMF_Cod::PreviousBracket1Click(TObject*) {
+    if (MF_Start && MF_Start->PreviousBracket1->Enabled()) MF_Start->MatchPreviousBracket();
+}
+void TMF_Cod::ToggleBookmark(int k) {
+    if (MF_Start && k >= 1 && k <= 9 && MF_Start->ToggleBookmarkItems[k - 1]->Enabled()) MF_Start->ToggleBookmark(k);
+}
+void TMF_Cod::GotoBookmark(int k) {
+    if (MF_Start && k >= 1 && k <= 9 && MF_Start->GotoBookmarkItems[k - 1]->Enabled()) MF_Start->GotoBookmark(k);
 }
 
 void TMF_Cod::Delete3Click(TObject*) {

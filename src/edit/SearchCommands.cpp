@@ -17,11 +17,11 @@ namespace {
 
 int OpenSlotCount() {
     int n = 0;
-    for (bool used : ScriptSlotInUse) n += used;
+    for (const TScriptSlot& s : ScriptSlots) n += s.InUse;
     return n;
 }
 
-bool IsOpen(int k) { return k >= 0 && k < kSlotCount && ScriptSlotInUse[k] && ScriptWindow(k); }
+bool IsOpen(int k) { return k >= 0 && k < kSlotCount && ScriptSlots[k].InUse && ScriptWindow(k); }
 
 // The lowest open slot in from..to, or none when there is none.
 int LowestOpen(int from, int to, int none) {
@@ -50,7 +50,7 @@ std::vector<std::string> SelectedLines(TMF_CodSlot* w) {
 // and shows its "Script" page.
 void BringToSearch(int k) {
     TMF_CodSlot* w = ScriptWindow(k);
-    if (!w->Active() || MF_Start->CurrentSlot() != k) MF_Start->FocusScriptAtPosition(WindowListPosition[k]);
+    if (!w->Active() || MF_Start->CurrentSlot() != k) MF_Start->FocusScriptAtPosition(ScriptSlots[k].WindowListPosition);
     MF_Start->RestoreScriptWindow(k);
     if (w->PageControl1->ActivePageIndex() != 1) w->PageControl1->SetActivePageIndex(1);
 }

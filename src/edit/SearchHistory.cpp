@@ -6,6 +6,7 @@
 
 std::vector<std::string> TSearchHistory::Load() {
     entries_.clear();
+    Platform::RegistryBurst burst;   // the empty entries written back, in one write
     TSettingsStore store;
     try {
         if (store.OpenKey("\\Search")) {
@@ -24,6 +25,7 @@ std::vector<std::string> TSearchHistory::Load() {
 
 void TSearchHistory::Record(const std::string& text) {
     if (text.empty() || text == "-") return;
+    Platform::RegistryBurst burst;   // the entries moved down, in one write
     TSettingsStore store;
     try {
         if (store.OpenKey("\\Search")) {

@@ -34,11 +34,11 @@ TMF_CodSlot* CurrentScript(TMF_Start* bar, int code) {
 }
 
 bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder) {
-    PROCESS_INFORMATION& info = ChildProcessInfo[static_cast<size_t>(entry)];
+    PROCESS_INFORMATION& info = ChildProcessInfo(entry);
     if (info.hThread) CloseHandle(info.hThread);
     if (info.hProcess) CloseHandle(info.hProcess);
     info = PROCESS_INFORMATION{};
-    STARTUPINFOA& si = ChildStartupInfo[static_cast<size_t>(entry)];
+    STARTUPINFOA& si = ChildStartupInfo(entry);
     si = STARTUPINFOA{};
     si.cb = 68;
     si.dwFlags = STARTF_USESHOWWINDOW;

@@ -77,15 +77,15 @@ int TMF_Start::StartDebugProcess(int k) {
     copy.SaveToScratchFile(TempCopyPath(k));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
-    if (DebuggerKind != "1") SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[k]);
+    if (DebuggerKind != "1") SetConsoleActiveScreenBuffer(ScriptSlots[k].ConsoleScreenBuffer);
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
-    if (!CreatePipe(&StdinReadPipe[k], &StdinWritePipe[k], &PipeSecurity, 0)) {
-        StdinReadPipe[k] = StdinWritePipe[k] = nullptr;
+    if (!CreatePipe(&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &PipeSecurity, 0)) {
+        ScriptSlots[k].StdinReadPipe = ScriptSlots[k].StdinWritePipe = nullptr;
         return 1;
     }
-    ChildStartupInfo[static_cast<size_t>(k)] = STARTUPINFOA{};
-    ChildProcessInfo[static_cast<size_t>(k)] = PROCESS_INFORMATION{};
+    ScriptSlots[k].StartupInfo = STARTUPINFOA{};
+    ScriptSlots[k].ProcessInfo = PROCESS_INFORMATION{};
 
     // 10. The request: the body into the pipe, the variables set.
     if (inputFiles.empty()) PassRequest(k, request, 1212, 1213);
@@ -96,8 +96,8 @@ int TMF_Start::StartDebugProcess(int k) {
     // is in, unless lines of the input line are to follow ("Interactive I/O").
     // The debugger's commands never come through this pipe.
     if (!W->ToolButton3->Down()) {
-        CloseHandle(StdinWritePipe[k]);
-        StdinWritePipe[k] = nullptr;
+        CloseHandle(ScriptSlots[k].StdinWritePipe);
+        ScriptSlots[k].StdinWritePipe = nullptr;
     }
 
     // 14, 15. What the window shows.
@@ -105,7 +105,7 @@ int TMF_Start::StartDebugProcess(int k) {
     W->StatusBar1->SetPanelText(0, "");
     W->StatusBar1->SetPanelText(1, "");
     W->ToolButton28->SetDown(true);
-    W->ToolButton28Click(W->ToolButton28);
+    W->ShowOutputAsText();
     W->PageControl4->SetActivePageIndex(DebuggerKind == "1" ? 0 : 1);
     W->BitBtn1->SetEnabled((W->ToolButton3->Down() && W->CheckBox1->Checked()) ||
                            (!W->CheckBox1->Checked() && DebuggerKind != "1"));
@@ -120,7 +120,7 @@ namespace {
 // starts. False after an error box.
 bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
     bar->CloseProcessHandles(k);
-    ProcessHandlesOpen[k] = true;
+    ScriptSlots[k].ProcessHandlesOpen = true;
     if (!bar->ParkDebuggers()) {
         bar->ShowErrorBox(codes.notParked);
         return false;
@@ -146,7 +146,10 @@ void BeginDebuggerPoll(TMF_Start* bar, int k) {
 }  // namespace
 
 // C. "Debug".
-void TMF_Start::ToolButton18Click(TObject*) {
+void TMF_Start::ToolButton18Click(TObject*) { DebugCurrentScript(); }
+void TMF_Start::Run2Click(TObject*) { DebugCurrentScript(); }
+
+void TMF_Start::DebugCurrentScript() {
     const DebugCodes& codes = kDebugCodes;
     const int k = CurrentSlot();
     if (k == kNoSlot) {
@@ -154,11 +157,11 @@ void TMF_Start::ToolButton18Click(TObject*) {
         return;
     }
     RestoreScriptWindow(k);
-    StopExitCode[k] = 0;
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] == STILL_ACTIVE) {
-        if (RunState[k] == rsDebugging) return;
-        if (RunState[k] != rsRunning) {
+    ScriptSlots[k].StopExitCode = 0;
+    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+        if (ScriptSlots[k].RunState == rsDebugging) return;
+        if (ScriptSlots[k].RunState != rsRunning) {
             ShowErrorBox(codes.otherState);
             return;
         }
@@ -171,18 +174,18 @@ void TMF_Start::ToolButton18Click(TObject*) {
     }
     if (DebuggerKind == "1")
         for (int i = 0; i < kSlotCount; ++i)
-            if (i != k && ScriptSlotInUse[i]) StopScript(i);
+            if (i != k && ScriptSlots[i].InUse) StopScript(i);
     if (!FreshDebuggerStart(this, k, codes)) return;
-    if (DebuggerKind != "1") ConsoleOwner[k] = true;
+    if (DebuggerKind != "1") ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
-    RunState[k] = rsDebugging;
+    ScriptSlots[k].RunState = rsDebugging;
     TMF_CodSlot* W = ScriptWindow(k);
     if (DebuggerKind != "1") {
         UntickInputLine(W);
         W->BitBtn1->SetEnabled(true);
     }
-    EditedSinceDebugStart[k] = false;
-    EditedSinceRun[k] = false;
+    ScriptSlots[k].EditedSinceDebugStart = false;
+    ScriptSlots[k].EditedSinceRun = false;
     BeginDebuggerPoll(this, k);
     // Nothing is typed: the debugger stops at its own first prompt.
 }
@@ -197,15 +200,15 @@ void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& code
         return;
     }
     bar->RestoreScriptWindow(k);
-    StopExitCode[k] = 0;
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] == STILL_ACTIVE) {
-        if (RunState[k] == rsDebugging) {
+    ScriptSlots[k].StopExitCode = 0;
+    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+        if (ScriptSlots[k].RunState == rsDebugging) {
             if (bar->TakeConsole(k)) bar->TypeIntoConsole(step);
             else bar->ShowErrorBox(codes.noConsole);
             return;
         }
-        if (RunState[k] != rsRunning) {
+        if (ScriptSlots[k].RunState != rsRunning) {
             bar->ShowErrorBox(codes.otherState);
             return;
         }
@@ -217,27 +220,34 @@ void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& code
         bar->SetOutputReadOnly(k, false);
     }
     if (!FreshDebuggerStart(bar, k, codes)) return;
-    ConsoleOwner[k] = true;
+    ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
     Sleep(500);
     bar->TypeIntoConsole(step);
     TMF_CodSlot* W = ScriptWindow(k);
     UntickInputLine(W);
     W->BitBtn1->SetEnabled(true);
-    EditedSinceDebugStart[k] = false;
-    EditedSinceRun[k] = false;
-    RunState[k] = rsDebugging;
+    ScriptSlots[k].EditedSinceDebugStart = false;
+    ScriptSlots[k].EditedSinceRun = false;
+    ScriptSlots[k].RunState = rsDebugging;
     BeginDebuggerPoll(bar, k);
 }
 
 }  // namespace
 
-void TMF_Start::ToolButton19Click(TObject*) { StepCommand(this, "|s\r\n", kStepIntoCodes); }
+void TMF_Start::StepIntoCurrentScript() { StepCommand(this, "|s\r\n", kStepIntoCodes); }
+void TMF_Start::ToolButton19Click(TObject*) { StepIntoCurrentScript(); }
+void TMF_Start::StepInto1Click(TObject*) { StepIntoCurrentScript(); }
 
-void TMF_Start::ToolButton20Click(TObject*) { StepCommand(this, "|n\r\n", kStepOverCodes); }
+void TMF_Start::StepOverCurrentScript() { StepCommand(this, "|n\r\n", kStepOverCodes); }
+void TMF_Start::ToolButton20Click(TObject*) { StepOverCurrentScript(); }
+void TMF_Start::StepOver1Click(TObject*) { StepOverCurrentScript(); }
 
 // F.1 "Toggle Breakpoint".
-void TMF_Start::ToolButton22Click(TObject*) {
+void TMF_Start::ToolButton22Click(TObject*) { ToggleBreakpointAtCursor(); }
+void TMF_Start::ToggleBreakpoint1Click(TObject*) { ToggleBreakpointAtCursor(); }
+
+void TMF_Start::ToggleBreakpointAtCursor() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
         ShowErrorBox(1136);
@@ -270,6 +280,6 @@ void TMF_Start::ClearallBreakpoint1Click(TObject*) {
 // G.2 Every open window, slot 0 first; no menu item changes.
 void TMF_Start::ClearAllBreakpoints() {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k])
+        if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* W = ScriptWindow(k)) ClearBreakpointMarks(W);
 }

@@ -14,7 +14,14 @@
 
 TDebugConsole DebugConsole;
 
-std::string GateFilePath(const std::string& programFolder) { return programFolder + "/dbvostrane.dat"; }
+std::string GateFilePath(const std::string& folder) { return folder + "/dbvostrane.dat"; }
+
+bool ResetGateFile(const std::string& folder) {
+    std::ofstream gate(GateFilePath(folder), std::ios::out | std::ios::trunc | std::ios::binary);
+    gate << std::string(kSlotCount, '1');
+    gate.close();
+    return static_cast<bool>(gate);
+}
 
 std::string PerlStringLiteral(const std::string& bytes) {
     bool plain = true;
@@ -63,9 +70,9 @@ namespace {
 
 // Writes one character into byte `slot` of the gate file, which must exist
 // already; false when it cannot be opened or written.
-bool WriteGateByte(const std::string& programFolder, int slot, char value) {
+bool WriteGateByte(const std::string& gateFolder, int slot, char value) {
     try {
-        std::fstream gate(GateFilePath(programFolder), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream gate(GateFilePath(gateFolder), std::ios::in | std::ios::out | std::ios::binary);
         if (!gate) return false;
         gate.seekp(slot);
         gate.put(value);
@@ -92,7 +99,7 @@ void TMF_Start::CreateDebugConsole() {
     // The console has no window of its own here: there is none to find by a
     // unique title and hide, so no pause waits for one to appear.
     for (int k = 0; k < kSlotCount; ++k)
-        DebugConsole.ConsoleScreenBuffer[k] = CreateConsoleScreenBuffer(
+        ScriptSlots[k].ConsoleScreenBuffer = CreateConsoleScreenBuffer(
             GENERIC_READ | GENERIC_WRITE, 0, &DebugConsole.ConsoleSecurity, CONSOLE_TEXTMODE_BUFFER, nullptr);
     DebugConsole.ConsoleInput = GetStdHandle(STD_INPUT_HANDLE);
 }
@@ -101,7 +108,7 @@ void TMF_Start::CreateDebugConsole() {
 
 void TMF_Start::ReleaseDebugConsole() {
     for (int k = 0; k < kSlotCount; ++k) {
-        HANDLE& buffer = DebugConsole.ConsoleScreenBuffer[k];
+        HANDLE& buffer = ScriptSlots[k].ConsoleScreenBuffer;
         if (buffer && buffer != INVALID_HANDLE_VALUE) CloseHandle(buffer);
         buffer = nullptr;
     }
@@ -171,15 +178,15 @@ bool TMF_Start::TypeIntoConsole(const std::string& text) {
 // ---- D. Holding one debugger ---------------------------------------------------------------
 
 bool TMF_Start::HoldDebugger(int slot) {
-    if (!WriteGateByte(ProgramFolder, slot, '0')) return false;
+    if (!WriteGateByte(ScratchFolderNoBackslash, slot, '0')) return false;
     Sleep(50);
     return true;
 }
 
-std::string WaitLoopText(const std::string& programFolder, int slot) {
+std::string WaitLoopText(const std::string& gateFolder, int slot) {
     const std::string e = "\\\r\n";
     return "\\\r\n"
-           "open M_VOSTRANE_18, " + PerlStringLiteral(GateFilePath(programFolder)) + " or die;" + e +
+           "open M_VOSTRANE_18, " + PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e +
            "while (1) {" + e +
            "seek(M_VOSTRANE_18, " + IntToStr(slot) + ", 0);" + e +
            "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
@@ -193,11 +200,11 @@ std::string WaitLoopText(const std::string& programFolder, int slot) {
 bool TMF_Start::ParkDebuggers() {
     try {
         for (int i = 0; i < kSlotCount; ++i) {
-            if (!ConsoleOwner[i]) continue;
+            if (!ScriptSlots[i].ConsoleOwner) continue;
             if (!HoldDebugger(i)) ShowErrorBox(1292);
-            SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[i]);
-            TypeIntoConsole(WaitLoopText(ProgramFolder, i));
-            ConsoleOwner[i] = false;
+            SetConsoleActiveScreenBuffer(ScriptSlots[i].ConsoleScreenBuffer);
+            TypeIntoConsole(WaitLoopText(ScratchFolderNoBackslash, i));
+            ScriptSlots[i].ConsoleOwner = false;
         }
     } catch (const std::exception&) {
         ShowErrorBox(1011);
@@ -209,9 +216,9 @@ bool TMF_Start::ParkDebuggers() {
 // ---- F. Giving the console to slot k -------------------------------------------------------
 
 bool TMF_Start::TakeConsole(int slot) {
-    if (ConsoleOwner[slot]) {
+    if (ScriptSlots[slot].ConsoleOwner) {
         for (int i = 0; i < kSlotCount; ++i) {
-            if (i != slot && ConsoleOwner[i]) {
+            if (i != slot && ScriptSlots[i].ConsoleOwner) {
                 ShowErrorBox(1011);
                 return false;
             }
@@ -219,12 +226,12 @@ bool TMF_Start::TakeConsole(int slot) {
         return true;
     }
     if (!ParkDebuggers()) return false;
-    if (!WriteGateByte(ProgramFolder, slot, '1')) {
+    if (!WriteGateByte(ScratchFolderNoBackslash, slot, '1')) {
         ShowErrorBox(1012);
         return false;
     }
-    SetConsoleActiveScreenBuffer(DebugConsole.ConsoleScreenBuffer[slot]);
+    SetConsoleActiveScreenBuffer(ScriptSlots[slot].ConsoleScreenBuffer);
     Sleep(1200);   // a parked loop looks at its byte once a second
-    ConsoleOwner[slot] = true;
+    ScriptSlots[slot].ConsoleOwner = true;
     return true;
 }

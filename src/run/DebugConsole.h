@@ -1,6 +1,7 @@
-// The one hidden console of all debugger runs (run/DebugConsole.cpp): a
-// screen buffer per slot, the console input every typed key goes to, and the
-// helpers that write Perl string literals and the debugger's options safely.
+// The one hidden console of all debugger runs (run/DebugConsole.cpp): the
+// console input every typed key goes to (each slot's screen buffer is in its
+// record, shell/SlotState.h), and the helpers that write Perl string literals
+// and the debugger's options safely.
 #pragma once
 
 #include <array>
@@ -10,21 +11,23 @@
 #include "shell/SlotState.h"
 
 struct TDebugConsole {
-    // Buffer k is made active whenever slot k's debugger starts, is parked or
-    // is given the console. Null until the console exists.
-    std::array<HANDLE, kSlotCount> ConsoleScreenBuffer{};
     // Every typed key event is written here; null when there is no console.
     HANDLE ConsoleInput = nullptr;
     // Length 12, no descriptor, inheritable: the attributes of the ten buffers.
     SECURITY_ATTRIBUTES ConsoleSecurity{12, nullptr, true};
 };
 
-// Kept beside the main bar for the whole run; ConsoleOwner (shell/SlotState.h)
-// holds the per-slot owner flags.
+// Kept beside the main bar for the whole run. Slot k's ConsoleScreenBuffer and
+// ConsoleOwner flag (shell/SlotState.h) are in its record: the buffer is made
+// active whenever slot k's debugger starts, is parked or is given the console.
 extern TDebugConsole DebugConsole;
 
-// The gate file of the parked debuggers: ProgramFolder + "/dbvostrane.dat".
-std::string GateFilePath(const std::string& programFolder);
+// The gate file of the parked debuggers: "dbvostrane.dat" in the scratch
+// folder (the program folder may be read-only), one byte per slot.
+std::string GateFilePath(const std::string& folder);
+// Writes the gate file afresh in `folder` with no debugger held (a "1" for
+// every slot); false when it cannot be written.
+bool ResetGateFile(const std::string& folder);
 
 // A Perl string literal whose value is exactly the given bytes. Text of
 // printable ASCII without a quote or backslash keeps the plain form 'text';
@@ -50,7 +53,7 @@ unsigned TypingPause(int debuggerInterval);
 
 // The eight typed lines (each ending in CR LF, all but the last after a
 // backslash) that park the debugger of slot i in a loop on its gate byte.
-std::string WaitLoopText(const std::string& programFolder, int slot);
+std::string WaitLoopText(const std::string& gateFolder, int slot);
 
 // The answer of the last debugger command in the text of a pager file that
 // the debugger appends to: every answer ends with the debugger's next prompt
@@ -70,8 +73,8 @@ std::string PagerAnswer(const std::string& pagerText);
 int DebuggerPosition(const std::string& paneText, int slot, bool& found);
 
 class TMF_CodSlot;
-// Unticks the window's input-line box; when it was ticked, its click handler
-// runs, as it does whenever the box changes its state.
+// Unticks the window's input-line box; when it was ticked, the input line
+// follows the new mode, as it does whenever the box changes its state.
 void UntickInputLine(TMF_CodSlot* window);
 // The rule for enabling the window's "Enter" button.
 bool CanSendInputLine(TMF_CodSlot* window, int slot);

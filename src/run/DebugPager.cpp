@@ -57,20 +57,20 @@ int DebuggerPosition(const std::string& paneText, int slot, bool& found) {
 }
 
 void TMF_Start::FollowDebuggerLine(int k, bool final) {
-    if (!ScriptSlotInUse[k]) return;
+    if (!ScriptSlots[k].InUse) return;
     TMF_CodSlot* W = ScriptWindow(k);
     if (!W) return;
     bool found = false;
     const int n = DebuggerPosition(W->SynEdit1->Text(), k, found);
     if (!found) return;
-    if (n != 0 && n != DebugLine[k] && !EditedSinceDebugStart[k] && n <= W->MemoSource1->LineCount()) {
+    if (n != 0 && n != ScriptSlots[k].DebugLine && !ScriptSlots[k].EditedSinceDebugStart && n <= W->MemoSource1->LineCount()) {
         W->DCMemo1->SetCaret(n - 1, 0);
         W->DCMemo1->ScrollToCaret();
         W->DCMemo1->HighlightLine(n - 1, 9);
-        DebugLine[k] = n;
+        ScriptSlots[k].DebugLine = n;
     }
     if (final) {
-        DebugLine[k] = 0;
-        EditedSinceDebugStart[k] = false;
+        ScriptSlots[k].DebugLine = 0;
+        ScriptSlots[k].EditedSinceDebugStart = false;
     }
 }

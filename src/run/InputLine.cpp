@@ -46,6 +46,7 @@ void ShowHistory(TComboBox* box, const std::vector<std::string>& list) {
 // place down without gaps, the oldest falls out, and an older copy of it is
 // blanked.
 void StoreHistory(TComboBox* box, const std::string& entry) {
+    Platform::RegistryBurst burst;   // the entries moved down, in one write
     TSettingsStore store;
     std::vector<std::string> list;
     try {
@@ -71,7 +72,7 @@ void StoreHistory(TComboBox* box, const std::string& entry) {
 // A run started while "Interactive I/O" was up has its standard input closed
 // (the script saw its end): lines typed now cannot reach it, and the user is
 // told so instead of losing them silently.
-bool InputClosed(int k) { return !StdinWritePipe[k] && ProcessExitCode(k) == STILL_ACTIVE; }
+bool InputClosed(int k) { return !ScriptSlots[k].StdinWritePipe && ProcessExitCode(k) == STILL_ACTIVE; }
 
 void SayInputClosed() {
     MessageDlg("The running script's input was closed when it started, so typed lines cannot reach it.\r\n"
@@ -83,14 +84,14 @@ void SayInputClosed() {
 
 bool CanSendInputLine(TMF_CodSlot* W, int k) {
     const bool ticked = W->CheckBox1->Checked();
-    return (W->ToolButton3->Down() && ticked && RunState[k] != rsIdle) ||
-           (RunState[k] == rsDebugging && !ticked && MF_Start->DebuggerKind != "1");
+    return (W->ToolButton3->Down() && ticked && ScriptSlots[k].RunState != rsIdle) ||
+           (ScriptSlots[k].RunState == rsDebugging && !ticked && MF_Start->DebuggerKind != "1");
 }
 
 void UntickInputLine(TMF_CodSlot* W) {
     if (!W->CheckBox1->Checked()) return;
     W->CheckBox1->SetChecked(false);
-    W->CheckBox1Click(W->CheckBox1);
+    W->ApplyInputLineMode();
 }
 
 void TMF_CodSlot::BindInputLine() {
@@ -113,12 +114,14 @@ void TMF_CodSlot::LoadInputHistory() {
     store.CloseKey();
 }
 
-void TMF_CodSlot::CheckBox1Click(TObject*) {
+void TMF_CodSlot::CheckBox1Click(TObject*) { ApplyInputLineMode(); }
+
+void TMF_CodSlot::ApplyInputLineMode() {
     const int k = SlotNumber;
     BitBtn1->SetEnabled(CanSendInputLine(this, k));
     ComboBox1->SetText("");
     CheckBox1->SetCaption(CheckBox1->Checked() ? kInteractive : kCommand);
-    if (CheckBox1->Checked() && ToolButton3->Down() && RunState[k] != rsIdle && InputClosed(k)) SayInputClosed();
+    if (CheckBox1->Checked() && ToolButton3->Down() && ScriptSlots[k].RunState != rsIdle && InputClosed(k)) SayInputClosed();
 }
 
 void TMF_CodSlot::ComboBox1Change(TObject*) {
@@ -128,26 +131,28 @@ void TMF_CodSlot::ComboBox1Change(TObject*) {
 }
 
 void TMF_CodSlot::ComboBox1KeyDown(TObject*, unsigned short& Key, unsigned) {
-    if (Key == 13 && BitBtn1->Enabled()) BitBtn1->Click();
+    if (Key == 13 && BitBtn1->Enabled()) EnterInputLine();
 }
 
-void TMF_CodSlot::BitBtn1Click(TObject*) {
+void TMF_CodSlot::BitBtn1Click(TObject*) { EnterInputLine(); }
+
+void TMF_CodSlot::EnterInputLine() {
     const int k = SlotNumber;
     const std::string T = ComboBox1->Text();
     const bool ticked = CheckBox1->Checked();
     const std::string caption = CheckBox1->Caption();
     if (caption == kContinued) {
-        DebugCommandText[k] = (DebugCommandPending[k] ? DebugCommandText[k] : std::string()) + T + "\r\n";
-        DebugCommandPending[k] = true;
+        ScriptSlots[k].DebugCommandText = (ScriptSlots[k].DebugCommandPending ? ScriptSlots[k].DebugCommandText : std::string()) + T + "\r\n";
+        ScriptSlots[k].DebugCommandPending = true;
     } else if (caption == kInteractive) {
         // A line of the script's standard input ends as a Linux line does, so
         // that chomp leaves the typed text.
         MF_Start->SendInputLine(ticked, k, T + "\n");
     } else {
-        if (DebugCommandPending[k]) MF_Start->SendInputLine(ticked, k, DebugCommandText[k] + T + "\r\n");
+        if (ScriptSlots[k].DebugCommandPending) MF_Start->SendInputLine(ticked, k, ScriptSlots[k].DebugCommandText + T + "\r\n");
         else if (Trim(T) == "R") MF_Start->SendInputLine(ticked, k, "|q\r\n");   // no restart: quit instead
         else MF_Start->SendInputLine(ticked, k, "|" + T + "\r\n");
-        DebugCommandPending[k] = false;
+        ScriptSlots[k].DebugCommandPending = false;
     }
     if (!T.empty() && T != "-") StoreHistory(ComboBox1, T);
     if (T == "q" || T == "R") ComboBox1->SetText("");
@@ -155,27 +160,27 @@ void TMF_CodSlot::BitBtn1Click(TObject*) {
 }
 
 void TMF_Start::SendInputLine(bool ticked, int k, const std::string& text) {
-    RunExitCode[k] = 0;
-    RunExitCode[k] = ProcessExitCode(k);
+    ScriptSlots[k].RunExitCode = 0;
+    ScriptSlots[k].RunExitCode = ProcessExitCode(k);
     if (ticked) {
-        if (RunExitCode[k] != STILL_ACTIVE) {
+        if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
             ShowErrorBox(1008);
             return;
         }
-        if (!StdinWritePipe[k]) {
+        if (!ScriptSlots[k].StdinWritePipe) {
             SayInputClosed();
             return;
         }
         DWORD written = 0;
         if (!text.empty())
-            WriteFile(StdinWritePipe[k], text.data(), static_cast<DWORD>(text.size()), &written);
+            WriteFile(ScriptSlots[k].StdinWritePipe, text.data(), static_cast<DWORD>(text.size()), &written);
         return;
     }
-    if (RunExitCode[k] != STILL_ACTIVE) {
+    if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
         ShowErrorBox(1009);
         return;
     }
-    if (RunState[k] != rsDebugging) return;
+    if (ScriptSlots[k].RunState != rsDebugging) return;
     if (TakeConsole(k)) TypeIntoConsole(text);
     else ShowErrorBox(1010);
 }

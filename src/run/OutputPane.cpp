@@ -118,13 +118,13 @@ void TMF_CodSlot::StringGrid1DblClick(TObject*) {
         return;
     }
     const int n = LineNumberAfter(rest);
-    if (n == 0 || EditedSinceRun[k]) return;
+    if (n == 0 || ScriptSlots[k].EditedSinceRun) return;
     PageControl1->SetActivePageIndex(1);
     DCMemo1->SetCaret(n - 1, 0);
     DCMemo1->ScrollToCaret();
     DCMemo1->HighlightLine(n - 1, 14);
-    EditedSinceDebugStart[k] = false;
-    EditedSinceRun[k] = false;
+    ScriptSlots[k].EditedSinceDebugStart = false;
+    ScriptSlots[k].EditedSinceRun = false;
 }
 
 // ---- the output as a page ---------------------------------------------------------------
@@ -147,7 +147,9 @@ void TMF_Cod::ToolButton36Click(TObject*) {
     if (FileExists(page)) ShellExecuteA("open", page);
 }
 
-void TMF_Cod::ToolButton28Click(TObject*) {
+void TMF_Cod::ToolButton28Click(TObject*) { ShowOutputAsText(); }
+
+void TMF_Cod::ShowOutputAsText() {
     PageControl3->SetActivePageIndex(0);
     ToolButton40->SetEnabled(true);
 }

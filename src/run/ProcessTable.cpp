@@ -5,18 +5,23 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
-std::array<STARTUPINFOA, kProcessSlotCount> ChildStartupInfo{};
-std::array<PROCESS_INFORMATION, kProcessSlotCount> ChildProcessInfo{};
+std::array<TToolProcess, kProcessSlotCount - kSlotCount> ToolProcesses{};
 SECURITY_ATTRIBUTES PipeSecurity{12, nullptr, true};
-SlotArray<HANDLE> StdinReadPipe{};
-SlotArray<HANDLE> StdinWritePipe{};
-SlotArray<DWORD> RunExitCode{};
-SlotArray<DWORD> StopExitCode{};
+
+STARTUPINFOA& ChildStartupInfo(int entry) {
+    if (entry < kSlotCount) return ScriptSlots[entry].StartupInfo;
+    return ToolProcesses[static_cast<size_t>(entry - kSlotCount)].StartupInfo;
+}
+
+PROCESS_INFORMATION& ChildProcessInfo(int entry) {
+    if (entry < kSlotCount) return ScriptSlots[entry].ProcessInfo;
+    return ToolProcesses[static_cast<size_t>(entry - kSlotCount)].ProcessInfo;
+}
 
 DWORD ProcessExitCode(int entry) {
     DWORD code = 0;
     if (entry < 0 || entry >= kProcessSlotCount) return code;
-    HANDLE process = ChildProcessInfo[static_cast<size_t>(entry)].hProcess;
+    HANDLE process = ChildProcessInfo(entry).hProcess;
     if (process && !GetExitCodeProcess(process, &code)) code = 0;
     return code;
 }
@@ -80,7 +85,7 @@ std::string CommandLineArgument(const std::string& arg, bool always) {
 
 std::string ScriptFolderOnInc(int k) {
     if (k < 0 || k >= kSlotCount || !MF_Start) return std::string();
-    const int position = WindowListPosition[k];
+    const int position = ScriptSlots[k].WindowListPosition;
     if (position < 1 || position > kSlotCount) return std::string();
     const std::string path = MF_Start->RunListItems[static_cast<size_t>(position - 1)]->Caption();
     if (path.empty() || path[0] != '/' || !FileExists(path)) return std::string();

@@ -1,5 +1,5 @@
-// The child-process table of the program and the per-slot run bookkeeping
-// that goes with it, plus the names of a slot's scratch files and the pieces
+// The child-process table of the program (the slots' processes and the
+// tools' beside them), plus the names of a slot's scratch files and the pieces
 // of generated Perl code and command lines that every start of a slot uses
 // (plain runs, syntax checks and debugger starts alike).
 #pragma once
@@ -13,21 +13,21 @@
 class TMF_Cod;
 class TStringList;
 
-// Entries 0 to 9 belong to the script-window slots; psMySqlStart,
-// psMySqlStop and psPodViewer (10 to 12) to the database and Pod tools. An
-// entry is zeroed and filled again at each start in it.
-extern std::array<STARTUPINFOA, kProcessSlotCount> ChildStartupInfo;
-extern std::array<PROCESS_INFORMATION, kProcessSlotCount> ChildProcessInfo;
+// A slot's process, pipes and exit codes are in its record (ScriptSlots[k],
+// shell/SlotState.h). The database and Pod tools have a process each, kept
+// here: entries psMySqlStart, psMySqlStop and psPodViewer. An entry is zeroed
+// and filled again at each start in it.
+struct TToolProcess {
+    STARTUPINFOA StartupInfo{};
+    PROCESS_INFORMATION ProcessInfo{};
+};
+extern std::array<TToolProcess, kProcessSlotCount - kSlotCount> ToolProcesses;
+// The process table: entries 0 to 9 are the slots' processes, psMySqlStart to
+// psPodViewer (10 to 12) the tools'.
+STARTUPINFOA& ChildStartupInfo(int entry);
+PROCESS_INFORMATION& ChildProcessInfo(int entry);
 // The attributes every standard-input pipe of a slot is made with.
 extern SECURITY_ATTRIBUTES PipeSecurity;
-
-// The slot's standard-input pipe: the child's end and the program's end.
-extern SlotArray<HANDLE> StdinReadPipe;
-extern SlotArray<HANDLE> StdinWritePipe;
-// The exit code last read by the poller and the input line, and the one last
-// read by the commands that start, stop or step a slot.
-extern SlotArray<DWORD> RunExitCode;
-extern SlotArray<DWORD> StopExitCode;
 
 // The exit code of an entry's process: STILL_ACTIVE while it runs; 0 for an
 // entry that holds no process (the code is preset to 0 before it is asked for).

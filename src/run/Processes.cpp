@@ -5,20 +5,20 @@
 #include "shell/MF_Start.h"
 
 bool TMF_Start::TerminateScript(int k) {
-    if (!TerminateProcess(ChildProcessInfo[static_cast<size_t>(k)].hProcess, 0)) return false;
-    RunState[k] = rsIdle;
-    if (ScriptSlotInUse[k])
+    if (!TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0)) return false;
+    ScriptSlots[k].RunState = rsIdle;
+    if (ScriptSlots[k].InUse)
         if (TMF_CodSlot* w = ScriptWindow(k)) w->BitBtn1->SetEnabled(false);
-    ConsoleOwner[k] = false;
-    OutputCaptureActive[k] = false;
-    DebugLine[k] = 0;
-    EditedSinceDebugStart[k] = false;
+    ScriptSlots[k].ConsoleOwner = false;
+    ScriptSlots[k].OutputCaptureActive = false;
+    ScriptSlots[k].DebugLine = 0;
+    ScriptSlots[k].EditedSinceDebugStart = false;
     return true;
 }
 
 bool TMF_Start::StopIfRunning(int k) {
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] == STILL_ACTIVE) {
+    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         if (!TerminateScript(k)) return false;
         Sleep(1200);
     } else {
@@ -30,15 +30,15 @@ bool TMF_Start::StopIfRunning(int k) {
 void TMF_Start::EndLeftOverProcesses(int k) {
     // Processes the script started and left running when it ended keep its
     // output files open: they end with it.
-    if (ProcessHandlesOpen[k] && ChildProcessInfo[static_cast<size_t>(k)].hProcess)
-        Platform::EndProcessGroup(ChildProcessInfo[static_cast<size_t>(k)].hProcess);
+    if (ScriptSlots[k].ProcessHandlesOpen && ScriptSlots[k].ProcessInfo.hProcess)
+        Platform::EndProcessGroup(ScriptSlots[k].ProcessInfo.hProcess);
 }
 
 void TMF_Start::StopScript(int k) { EndRunningScript(k, 1293); }
 
 void TMF_Start::EndRunningScript(int k, int failureCode) {
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] != STILL_ACTIVE) {
+    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+    if (ScriptSlots[k].StopExitCode != STILL_ACTIVE) {
         EndLeftOverProcesses(k);
         return;
     }
@@ -51,12 +51,12 @@ void TMF_Start::EndRunningScript(int k, int failureCode) {
 }
 
 bool TMF_Start::CloseProcessHandles(int k) {
-    if (!ProcessHandlesOpen[k]) return true;
-    PROCESS_INFORMATION& entry = ChildProcessInfo[static_cast<size_t>(k)];
+    if (!ScriptSlots[k].ProcessHandlesOpen) return true;
+    PROCESS_INFORMATION& entry = ScriptSlots[k].ProcessInfo;
     // Once its handle is closed nothing could end what the run left running:
     // it ends now, before the slot forgets it (a second run in the window).
     if (entry.hProcess) Platform::EndProcessGroup(entry.hProcess);
-    for (HANDLE* h : {&StdinReadPipe[k], &StdinWritePipe[k], &entry.hThread, &entry.hProcess}) {
+    for (HANDLE* h : {&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &entry.hThread, &entry.hProcess}) {
         if (*h) CloseHandle(*h);
         // Forgotten once closed: a start that fails before it has new handles
         // leaves nothing that could be closed twice or asked for an exit code.
@@ -70,13 +70,13 @@ bool TMF_Start::CloseProcessHandles(int k) {
 }
 
 void TMF_Start::SetOutputReadOnly(int k, bool flag) {
-    if (k < 0 || k >= kSlotCount || !ScriptSlotInUse[k]) return;
+    if (k < 0 || k >= kSlotCount || !ScriptSlots[k].InUse) return;
     if (TMF_CodSlot* w = ScriptWindow(k)) w->SynEdit4->SetReadOnly(flag);
 }
 
 void TMF_Start::StopChildProcesses() {
     auto closeEntry = [](int entry) {
-        PROCESS_INFORMATION& info = ChildProcessInfo[static_cast<size_t>(entry)];
+        PROCESS_INFORMATION& info = ChildProcessInfo(entry);
         if (info.hThread) CloseHandle(info.hThread);
         if (info.hProcess) CloseHandle(info.hProcess);
         info = PROCESS_INFORMATION{};
@@ -87,16 +87,16 @@ void TMF_Start::StopChildProcesses() {
         Sleep(100);
     }
     for (int k = 0; k < kSlotCount; ++k) {
-        StopExitCode[k] = ProcessExitCode(k);
-        if (StopExitCode[k] == STILL_ACTIVE) {
-            if (!TerminateProcess(ChildProcessInfo[static_cast<size_t>(k)].hProcess, 0)) ShowErrorBox(1048);
+        ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+        if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+            if (!TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0)) ShowErrorBox(1048);
             Sleep(1200);
         } else {
             EndLeftOverProcesses(k);
         }
-        if (ProcessHandlesOpen[k]) {
+        if (ScriptSlots[k].ProcessHandlesOpen) {
             CloseProcessHandles(k);
-            ProcessHandlesOpen[k] = false;
+            ScriptSlots[k].ProcessHandlesOpen = false;
         }
     }
     if (MySqlStopLaunched) {

@@ -2,11 +2,13 @@
 // into its window's panes; the end of a run is read once more, makes the
 // output page in "Multiple Steps" mode and returns the slot to idle. Output
 // beyond one step of the pane follows in steps queued behind the events that
-// wait, and the end of a slot's process starts its poll at once.
+// wait, and the end of a slot's process starts its poll at once. A pass
+// shows no box: the errors it finds are collected and shown after it.
 #include "run/ReadBack.h"
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
@@ -15,28 +17,16 @@
 
 namespace {
 
-// What was read of each slot's output and error files.
-SlotArray<TFileFollower> g_output;
-SlotArray<TFileFollower> g_errors;
-SlotArray<TLineFollower> g_errorLines;
-
-// Output read in slices: whether a follow-up slice of the slot is queued,
-// and, once the slot's process has ended with output still waiting, the
-// size the output file had then (0: not draining), up to which slices go on
-// before the closing pass.
-SlotArray<bool> g_sliceQueued;
-SlotArray<std::uint64_t> g_drainTo;
-
 // The slot's window while the slot is open; null after it was closed.
-TMF_CodSlot* OpenWindow(int k) { return ScriptSlotInUse[k] ? ScriptWindow(k) : nullptr; }
+TMF_CodSlot* OpenWindow(int k) { return ScriptSlots[k].InUse ? ScriptWindow(k) : nullptr; }
 
-// The error load: every line of the file into ErrorLines[k], the first 50 of
-// them readable in the grid, which returns to its first row.
+// The error load: every line of the file into the slot's ErrorLines, the
+// first 50 of them readable in the grid, which returns to its first row.
 void LoadErrorGrid(int k, TMF_Cod* W) {
-    TStringList* lines = MF_Start->ErrorLines[static_cast<size_t>(k)];
+    TStringList* lines = ScriptSlots[k].ErrorLines.get();
     if (!lines) return;   // start-up stopped before the lists were made
-    const TFileFollower::Chunk chunk = g_errors[k].Read(ErrorFilePath(k), kOutputPaneTail);
-    g_errorLines[k].Apply(chunk, *lines);
+    const TFileFollower::Chunk chunk = ScriptSlots[k].ReadBack.Errors.Read(ErrorFilePath(k), kOutputPaneTail);
+    ScriptSlots[k].ReadBack.ErrorLineFollower.Apply(chunk, *lines);
     // A bounded tail of the error lines is kept, as of the output.
     auto& all = lines->Lines();
     if (all.size() > kMaxErrorLines) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(kMaxErrorLines));
@@ -47,10 +37,8 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
     W->StringGrid1->SetTopRow(0);
 }
 
-SlotArray<TPagerFollower> g_pager;
-
 // The pager load of slot k's window.
-bool LoadPagerPane(int k, TMF_Cod* W) { return LoadPagerPane(W->SynEdit1, g_pager[k], PagerFilePath(k)); }
+bool LoadPagerPane(int k, TMF_Cod* W) { return LoadPagerPane(W->SynEdit1, ScriptSlots[k].ReadBack.Pager, PagerFilePath(k)); }
 
 }  // namespace
 
@@ -70,11 +58,11 @@ std::uint64_t OutputSliceFor(const TSynEdit* pane) {
 }
 
 void ResetReadBack(int k) {
-    g_pager[k].Reset();
-    g_output[k].Reset();
-    g_errors[k].Reset();
-    g_errorLines[k] = TLineFollower();
-    g_drainTo[k] = 0;
+    ScriptSlots[k].ReadBack.Pager.Reset();
+    ScriptSlots[k].ReadBack.Output.Reset();
+    ScriptSlots[k].ReadBack.Errors.Reset();
+    ScriptSlots[k].ReadBack.ErrorLineFollower = TLineFollower();
+    ScriptSlots[k].ReadBack.DrainTo = 0;
 }
 
 std::string OutputTailNote(const std::string& path) {
@@ -173,46 +161,55 @@ std::string TMF_Start::RewriteErrorLine(const std::string& line, const std::stri
 
 namespace {
 
-void PollSlot(TMF_Start* bar, int k);
+// The error codes one pass of the poll found, in the order found.
+using PassErrors = std::vector<int>;
 
-// Reads the exit code of the slot's process into RunExitCode[k]; a failing
-// call leaves it as it was.
-void AskExitCode(int k) {
-    DWORD code = RunExitCode[k];
-    HANDLE process = ChildProcessInfo[static_cast<size_t>(k)].hProcess;
-    if (process && GetExitCodeProcess(process, &code)) RunExitCode[k] = code;
+// Shows the errors of a pass once it has returned: a box runs a message loop,
+// in which a window could close or the poll run again, and the pass holds
+// windows and slot state that must not change under it.
+void ShowAfterPass(const PassErrors& errors) {
+    if (!MF_Start) return;
+    for (int code : errors) MF_Start->ShowErrorBoxLater(code);
 }
 
-// One slice of the slot's output into its pane; true when more waits. (No
-// box or message loop runs inside it: the slot needs no re-entry guard.)
+void PollSlot(TMF_Start* bar, int k, PassErrors& errors);
+
+// Reads the exit code of the slot's process into its RunExitCode; a failing
+// call leaves it as it was.
+void AskExitCode(int k) {
+    DWORD code = ScriptSlots[k].RunExitCode;
+    HANDLE process = ScriptSlots[k].ProcessInfo.hProcess;
+    if (process && GetExitCodeProcess(process, &code)) ScriptSlots[k].RunExitCode = code;
+}
+
+// One slice of the slot's output into its pane; true when more waits.
 bool OutputSlice(int k, TMF_Cod* W) {
-    return LoadOutputPane(W->SynEdit4, g_output[k], OutputFilePath(k), OutputSliceFor(W->SynEdit4));
+    return LoadOutputPane(W->SynEdit4, ScriptSlots[k].ReadBack.Output, OutputFilePath(k), OutputSliceFor(W->SynEdit4));
 }
 
 // The next slice of output that waits, once the events that wait now have
 // been handled: a large output reaches the pane in steps that each leave the
 // window free to answer.
 void QueueSlice(int k) {
-    if (g_sliceQueued[k] || !Application) return;
-    g_sliceQueued[k] = true;
+    if (ScriptSlots[k].ReadBack.SliceQueued || !Application) return;
+    ScriptSlots[k].ReadBack.SliceQueued = true;
     Application->QueueCall([k] {
-        g_sliceQueued[k] = false;
+        ScriptSlots[k].ReadBack.SliceQueued = false;
         TMF_CodSlot* W = OpenWindow(k);
-        if (!MF_Start || !W || !OutputCaptureActive[k] || !OutputPollIdle[k]) return;
+        if (!MF_Start || !W || !ScriptSlots[k].OutputCaptureActive || !ScriptSlots[k].OutputPollIdle) return;
+        PassErrors errors;
         AskExitCode(k);
-        if (RunExitCode[k] != STILL_ACTIVE) {
-            PollSlot(MF_Start, k);
-            return;
+        if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
+            PollSlot(MF_Start, k, errors);
+        } else {
+            try {
+                if (OutputSlice(k, W)) QueueSlice(k);
+            } catch (const std::exception&) {
+                ScriptSlots[k].OutputCaptureActive = false;
+                errors.push_back(1100);
+            }
         }
-        bool more = false;
-        try {
-            more = OutputSlice(k, W);
-        } catch (const std::exception&) {
-            OutputCaptureActive[k] = false;
-            MF_Start->ShowErrorBox(1100);
-            return;
-        }
-        if (more) QueueSlice(k);
+        ShowAfterPass(errors);
     });
 }
 
@@ -238,74 +235,66 @@ void ShowWriteFailure(int k, TMF_Cod* W) {
 // held when the end was first seen is not yet read but for one step. The
 // closing pass waits for it, so that its final load is one step too.
 bool OutputStillToDrain(int k, TMF_Cod* W) {
-    const std::uint64_t offset = g_output[k].Offset();
+    const std::uint64_t offset = ScriptSlots[k].ReadBack.Output.Offset();
     const std::uint64_t slice = OutputSliceFor(W->SynEdit4);
-    if (g_drainTo[k] == 0) {
-        const std::uint64_t waiting = g_output[k].Waiting(OutputFilePath(k));
+    if (ScriptSlots[k].ReadBack.DrainTo == 0) {
+        const std::uint64_t waiting = ScriptSlots[k].ReadBack.Output.Waiting(OutputFilePath(k));
         if (waiting <= slice) return false;
-        g_drainTo[k] = offset + waiting;
+        ScriptSlots[k].ReadBack.DrainTo = offset + waiting;
     }
-    if (offset + slice >= g_drainTo[k]) {
-        g_drainTo[k] = 0;
+    if (offset + slice >= ScriptSlots[k].ReadBack.DrainTo) {
+        ScriptSlots[k].ReadBack.DrainTo = 0;
         return false;
     }
     return true;
 }
 
 // The poll of one slot: the running pass, or the closing pass once its
-// process has ended.
-void PollSlot(TMF_Start* bar, int k) {
+// process has ended. Nothing in it runs a message loop: the window it found
+// open stays open until it returns.
+void PollSlot(TMF_Start* bar, int k, PassErrors& errors) {
     AskExitCode(k);
 
     TMF_CodSlot* W = OpenWindow(k);
     if (!W) {
         // The window was closed before the end of its run was read: the
         // slot is no longer polled (its process was ended on closing).
-        if (OutputCaptureActive[k] && OutputPollIdle[k]) {
-            OutputCaptureActive[k] = false;
-            ConsoleOwner[k] = false;
-            RunState[k] = rsIdle;
+        if (ScriptSlots[k].OutputCaptureActive && ScriptSlots[k].OutputPollIdle) {
+            ScriptSlots[k].OutputCaptureActive = false;
+            ScriptSlots[k].ConsoleOwner = false;
+            ScriptSlots[k].RunState = rsIdle;
         }
         return;
     }
-    // A box shown below runs a message loop in which a window can close;
-    // what follows it touches the window only while it is still open.
-    auto stillOpen = [k, W, serial = W->Serial] {
-        const TMF_CodSlot* now = OpenWindow(k);
-        return now == W && now->Serial == serial;
-    };
-
-    if (RunExitCode[k] == STILL_ACTIVE && OutputCaptureActive[k]) {
-        if (!OutputPollIdle[k]) return;
+    if (ScriptSlots[k].RunExitCode == STILL_ACTIVE && ScriptSlots[k].OutputCaptureActive) {
+        if (!ScriptSlots[k].OutputPollIdle) return;
         // The running pass.
-        OutputPollIdle[k] = false;
+        ScriptSlots[k].OutputPollIdle = false;
         try {
             if (OutputSlice(k, W)) QueueSlice(k);
         } catch (const std::exception&) {
-            OutputCaptureActive[k] = false;
-            bar->ShowErrorBox(1100);
+            ScriptSlots[k].OutputCaptureActive = false;
+            errors.push_back(1100);
         }
-        if (!stillOpen()) { OutputPollIdle[k] = true; return; }
         try {
             LoadErrorGrid(k, W);
         } catch (const std::exception&) {
-            OutputCaptureActive[k] = false;
-            bar->ShowErrorBox(1101);
+            ScriptSlots[k].OutputCaptureActive = false;
+            errors.push_back(1101);
         }
-        if (!stillOpen()) { OutputPollIdle[k] = true; return; }
-        if (RunState[k] == rsDebugging) {
+        if (ScriptSlots[k].RunState == rsDebugging) {
             try {
                 // Nothing new in the pager file: the pane and the marked line stand.
                 if (LoadPagerPane(k, W)) bar->FollowDebuggerLine(k, false);
             } catch (const std::exception&) {
-                OutputCaptureActive[k] = false;
-                OutputPollIdle[k] = true;
-                bar->ShowErrorBox(1102);
+                ScriptSlots[k].OutputCaptureActive = false;
+                ScriptSlots[k].OutputPollIdle = true;
+                errors.push_back(1102);
                 return;
             }
         }
-        OutputPollIdle[k] = true;
-    } else if (OutputCaptureActive[k] && OutputPollIdle[k]) {
+        ScriptSlots[k].OutputPollIdle = true;
+    } else if (ScriptSlots[k].OutputCaptureActive && ScriptSlots[k].OutputPollIdle) {
         // Output that waited when the process ended is read first, a slice
         // at a time; the closing pass follows the last slice.
         if (OutputStillToDrain(k, W)) {
@@ -314,14 +303,14 @@ void PollSlot(TMF_Start* bar, int k) {
                 QueueSlice(k);
                 return;
             } catch (const std::exception&) {
-                g_drainTo[k] = 0;   // the closing pass reports it
+                ScriptSlots[k].ReadBack.DrainTo = 0;   // the closing pass reports it
             }
         }
         // The closing pass: the end of the run.
-        OutputPollIdle[k] = false;
+        ScriptSlots[k].OutputPollIdle = false;
         W->BitBtn1->SetEnabled(false);
         try {
-            LoadOutputPane(W->SynEdit4, g_output[k], OutputFilePath(k));
+            LoadOutputPane(W->SynEdit4, ScriptSlots[k].ReadBack.Output, OutputFilePath(k));
             if (W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down()) {
                 W->PageControl1->SetActivePageIndex(0);
                 // Only a regular file of a sensible size: the page of a run
@@ -337,62 +326,64 @@ void PollSlot(TMF_Start* bar, int k) {
                 }
             }
             bar->SetOutputReadOnly(k, false);
-            OutputCaptureActive[k] = false;
+            ScriptSlots[k].OutputCaptureActive = false;
         } catch (const std::exception&) {
-            OutputCaptureActive[k] = false;
-            bar->ShowErrorBox(1103);
+            ScriptSlots[k].OutputCaptureActive = false;
+            errors.push_back(1103);
         }
-        if (stillOpen()) {
-            try {
-                LoadErrorGrid(k, W);
-            } catch (const std::exception&) {
-                OutputCaptureActive[k] = false;
-                bar->ShowErrorBox(1104);
-            }
-            ShowWriteFailure(k, W);
+        try {
+            LoadErrorGrid(k, W);
+        } catch (const std::exception&) {
+            ScriptSlots[k].OutputCaptureActive = false;
+            errors.push_back(1104);
         }
-        if (stillOpen() && RunState[k] == rsDebugging) {
+        ShowWriteFailure(k, W);
+        if (ScriptSlots[k].RunState == rsDebugging) {
             try {
                 LoadPagerPane(k, W);
                 bar->FollowDebuggerLine(k, true);
             } catch (const std::exception&) {
-                ConsoleOwner[k] = false;
-                RunState[k] = rsIdle;
-                OutputPollIdle[k] = true;
-                bar->ShowErrorBox(1105);
+                ScriptSlots[k].ConsoleOwner = false;
+                ScriptSlots[k].RunState = rsIdle;
+                ScriptSlots[k].OutputPollIdle = true;
+                errors.push_back(1105);
                 return;
             }
         }
-        ConsoleOwner[k] = false;
-        RunState[k] = rsIdle;
-        OutputPollIdle[k] = true;
+        ScriptSlots[k].ConsoleOwner = false;
+        ScriptSlots[k].RunState = rsIdle;
+        ScriptSlots[k].OutputPollIdle = true;
     }
 }
 
 // The poll of slot k runs as soon as the slot's process ends, not at the
 // next tick of Timer2.
 void WatchRunEnd(int k) {
-    static SlotArray<HANDLE> watched{};
-    HANDLE process = ChildProcessInfo[static_cast<size_t>(k)].hProcess;
+    HANDLE process = ScriptSlots[k].ProcessInfo.hProcess;
     // A debugger's step commands poll the process its start already watches.
-    if (!process || watched[k] == process) return;
-    watched[k] = process;
+    if (!process || ScriptSlots[k].ReadBack.WatchedProcess == process) return;
+    ScriptSlots[k].ReadBack.WatchedProcess = process;
     Platform::WatchProcessEnd(process, [k, process] {
         // Only while the slot still holds that process (handles are never reused).
-        if (MF_Start && ChildProcessInfo[static_cast<size_t>(k)].hProcess == process) PollSlot(MF_Start, k);
+        if (!MF_Start || ScriptSlots[k].ProcessInfo.hProcess != process) return;
+        PassErrors errors;
+        PollSlot(MF_Start, k, errors);
+        ShowAfterPass(errors);
     });
 }
 
 }  // namespace
 
 void BeginPoll(TMF_Start* bar, int k) {
-    RunExitCode[k] = 0;
-    OutputCaptureActive[k] = true;
-    OutputPollIdle[k] = true;
+    ScriptSlots[k].RunExitCode = 0;
+    ScriptSlots[k].OutputCaptureActive = true;
+    ScriptSlots[k].OutputPollIdle = true;
     bar->Timer2->SetEnabled(true);
     WatchRunEnd(k);
 }
 
 void TMF_Start::Timer2Timer(TObject*) {
-    for (int k = 0; k < kSlotCount; ++k) PollSlot(this, k);
+    PassErrors errors;
+    for (int k = 0; k < kSlotCount; ++k) PollSlot(this, k, errors);
+    ShowAfterPass(errors);
 }

@@ -6,12 +6,32 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win/Process.h"
 #include "run/FileFollower.h"
 
 class TMF_Cod;
 class TMF_Start;
 class TStringList;
 class TSynEdit;
+
+// What the read-back keeps of one slot (held in the slot's record,
+// shell/SlotState.h).
+struct TReadBackState {
+    // What was read of the slot's output, error and pager files.
+    TFileFollower Output;
+    TFileFollower Errors;
+    TLineFollower ErrorLineFollower;
+    TPagerFollower Pager;
+    // Output read in slices: whether a follow-up slice is queued, and, once
+    // the slot's process has ended with output still waiting, the size the
+    // output file had then (0: not draining), up to which slices go on
+    // before the closing pass.
+    bool SliceQueued = false;
+    std::uint64_t DrainTo = 0;
+    // The process whose end starts the slot's poll at once; a debugger's
+    // step commands poll the process its start already watches.
+    HANDLE WatchedProcess = nullptr;
+};
 
 // Forgets what was read of slot k's files: the next load reads them whole.
 // Every process start of the slot calls it after resetting the files.

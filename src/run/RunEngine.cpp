@@ -31,20 +31,23 @@ void TMF_Start::BindRunCommands() {
     ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
     SyntaxCheck1->OnClick = [this](TObject* s) { SyntaxCheck1Click(s); };
     wWarnings1->OnClick = [this](TObject* s) { wWarnings1Click(s); };
-    for (int p = 1; p <= 10; ++p) RunListItems[p - 1]->OnClick = [this, p](TObject*) { RunListClick(p); };
+    for (int p = 1; p <= 10; ++p) RunListItems[p - 1]->OnClick = [this, p](TObject*) { RunScriptAtPosition(p); };
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
 }
 
-void TMF_Start::ToolButton17Click(TObject*) {
+void TMF_Start::ToolButton17Click(TObject*) { RunCurrentScript(); }
+void TMF_Start::RunContinue1Click(TObject*) { RunCurrentScript(); }
+
+void TMF_Start::RunCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
         ShowErrorBox(1091);
         return;
     }
     RestoreScriptWindow(k);
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] == STILL_ACTIVE && RunState[k] != rsDebugging) {
+    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE && ScriptSlots[k].RunState != rsDebugging) {
         // A plain run or a syntax check is still going: start afresh.
         if (!TerminateScript(k)) {
             ShowErrorBox(1092);
@@ -52,7 +55,7 @@ void TMF_Start::ToolButton17Click(TObject*) {
         }
         Sleep(1200);
         SetOutputReadOnly(k, false);
-    } else if (StopExitCode[k] == STILL_ACTIVE) {
+    } else if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         // The slot's debugger waits for a command: let it continue.
         if (TakeConsole(k)) TypeIntoConsole("|c\r\n");
         else ShowErrorBox(1093);
@@ -70,8 +73,8 @@ void TMF_Start::SyntaxCheck1Click(TObject*) {
         return;
     }
     RestoreScriptWindow(k);
-    StopExitCode[k] = ProcessExitCode(k);
-    if (StopExitCode[k] == STILL_ACTIVE) {
+    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
+    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         if (!TerminateScript(k)) {
             ShowErrorBox(1301);
             return;
@@ -82,7 +85,10 @@ void TMF_Start::SyntaxCheck1Click(TObject*) {
     PlainStart(k, WarningsOn ? " -cw " : " -c ", false);
 }
 
-void TMF_Start::ToolButton21Click(TObject*) {
+void TMF_Start::ToolButton21Click(TObject*) { StopCurrentScript(); }
+void TMF_Start::StopReset1Click(TObject*) { StopCurrentScript(); }
+
+void TMF_Start::StopCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
         ShowErrorBox(1125);
@@ -95,10 +101,10 @@ void TMF_Start::ToolButton21Click(TObject*) {
 bool TMF_Start::StartPerl(int k, const std::string& commandLine) {
     // The request pipe as standard input, the program's own output and error
     // handles, the execution folder when one is set and exists.
-    STARTUPINFOA& startup = ChildStartupInfo[static_cast<size_t>(k)];
+    STARTUPINFOA& startup = ScriptSlots[k].StartupInfo;
     startup.cb = 68;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = StdinReadPipe[k];
+    startup.hStdInput = ScriptSlots[k].StdinReadPipe;
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     const bool useFolder = ExecutionFolder != "-" && !ExecutionFolder.empty() && DirectoryExists(ExecutionFolder);
@@ -106,7 +112,7 @@ bool TMF_Start::StartPerl(int k, const std::string& commandLine) {
     return CreateProcessA(PerlExe.c_str(), commandLine, nullptr, nullptr, true,
                           CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
                           useFolder ? ExecutionFolder.c_str() : nullptr, &startup,
-                          &ChildProcessInfo[static_cast<size_t>(k)]);
+                          &ScriptSlots[k].ProcessInfo);
 }
 
 void TMF_Start::PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
@@ -114,7 +120,7 @@ void TMF_Start::PassRequest(int k, const TCgiRequest& request, int postCode, int
         // What the pipe cannot take yet follows while the script reads.
         DWORD written = 0;
         if (!request.Data.empty())
-            WriteFile(StdinWritePipe[k], request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
+            WriteFile(ScriptSlots[k].StdinWritePipe, request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
         if (!SetRequestEnvironment(false, request.Query, OutputFileName(k), static_cast<int>(request.Data.size()),
                                    request.ContentType))
             ShowErrorBox(postCode);
@@ -142,7 +148,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
 
     // 1, 2. The old handles go; the copy's path and the command line.
     CloseProcessHandles(k);
-    ProcessHandlesOpen[k] = true;
+    ScriptSlots[k].ProcessHandlesOpen = true;
     const std::string copyPath = TempCopyPath(k);
     const std::string inputFiles = InputFileArguments(W);
     const std::string commandLine = switches + CommandLineArgument(copyPath) + inputFiles;
@@ -161,13 +167,13 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     copy.SaveToScratchFile(copyPath);
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
-    if (!CreatePipe(&StdinReadPipe[k], &StdinWritePipe[k], &PipeSecurity, 0)) {
-        StdinReadPipe[k] = StdinWritePipe[k] = nullptr;
+    if (!CreatePipe(&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &PipeSecurity, 0)) {
+        ScriptSlots[k].StdinReadPipe = ScriptSlots[k].StdinWritePipe = nullptr;
         ShowErrorBox(codes.pipe);
         return;
     }
-    ChildStartupInfo[static_cast<size_t>(k)] = STARTUPINFOA{};
-    ChildProcessInfo[static_cast<size_t>(k)] = PROCESS_INFORMATION{};
+    ScriptSlots[k].StartupInfo = STARTUPINFOA{};
+    ScriptSlots[k].ProcessInfo = PROCESS_INFORMATION{};
 
     // 10. The request: a POST body goes into the pipe, and the variables are set.
     if (inputFiles.empty()) PassRequest(k, request, codes.post, codes.get);
@@ -180,25 +186,25 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     // The script sees the end of its input once the body is in, unless lines
     // typed into the window's input line are to follow ("Interactive I/O").
     if (!W->ToolButton3->Down()) {
-        CloseHandle(StdinWritePipe[k]);
-        StdinWritePipe[k] = nullptr;
+        CloseHandle(ScriptSlots[k].StdinWritePipe);
+        ScriptSlots[k].StdinWritePipe = nullptr;
     }
 
     // 14, 15. The run state and what the window shows.
-    RunState[k] = rsRunning;
+    ScriptSlots[k].RunState = rsRunning;
     const bool multipleSteps = W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down();
     W->PageControl1->SetActivePageIndex(fromRun && multipleSteps ? 0 : 2);
     W->StatusBar1->SetPanelText(0, "");
     W->StatusBar1->SetPanelText(1, "");
     W->ToolButton28->SetDown(true);
-    W->ToolButton28Click(W->ToolButton28);
+    W->ShowOutputAsText();
     W->PageControl4->SetActivePageIndex(0);
     W->BitBtn1->SetEnabled(W->ToolButton3->Down() && W->CheckBox1->Checked());
     W->SetFocus();
 
     // 16 to 18. Read-only output, an empty pager pane, and the poll begins.
     SetOutputReadOnly(k, true);
-    EditedSinceRun[k] = false;
+    ScriptSlots[k].EditedSinceRun = false;
     W->SynEdit1->SetReadOnly(false);
     W->SynEdit1->SetText("");
     W->SynEdit1->SetReadOnly(true);
@@ -208,7 +214,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
 void TMF_Start::StartAtBreakpoints(int k) {
     TMF_CodSlot* W = ScriptWindow(k);
     CloseProcessHandles(k);
-    ProcessHandlesOpen[k] = true;
+    ScriptSlots[k].ProcessHandlesOpen = true;
     if (!ParkDebuggers()) {
         ShowErrorBox(1097);
         return;
@@ -224,10 +230,10 @@ void TMF_Start::StartAtBreakpoints(int k) {
     case 3: return;
     default: break;
     }
-    ConsoleOwner[k] = true;
+    ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
     Sleep(500);
-    UntickInputLine(W);   // its click handler turns the input line to debugger commands
+    UntickInputLine(W);   // the input line turns to debugger commands
     W->BitBtn1->SetEnabled(true);
     TMemoSource* source = W->MemoSource1;
     for (int line = 0; line < source->LineCount(); ++line) {
@@ -235,25 +241,25 @@ void TMF_Start::StartAtBreakpoints(int k) {
         TypeIntoConsole("b " + IntToStr(line + 1) + "\r\n");
         Sleep(100);
     }
-    EditedSinceDebugStart[k] = false;
-    EditedSinceRun[k] = false;
+    ScriptSlots[k].EditedSinceDebugStart = false;
+    ScriptSlots[k].EditedSinceRun = false;
     TypeIntoConsole("|c\r\n");
     SetOutputReadOnly(k, true);
-    RunState[k] = rsDebugging;
+    ScriptSlots[k].RunState = rsDebugging;
     BeginPoll(this, k);
 }
 
 void TMF_Start::Timer1Timer(TObject*) {
     const int k = CurrentSlot();
     if (k == kNoSlot) return;
-    const bool running = ProcessHandlesOpen[k] && ProcessExitCode(k) == STILL_ACTIVE;
+    const bool running = ScriptSlots[k].ProcessHandlesOpen && ProcessExitCode(k) == STILL_ACTIVE;
     ToolButton21->SetEnabled(running);
     StopReset1->SetEnabled(running);
 }
 
-void TMF_Start::RunListClick(int position) {
+void TMF_Start::RunScriptAtPosition(int position) {
     FocusScriptAtPosition(position);
-    ToolButton17Click(ToolButton17);
+    RunCurrentScript();
 }
 
 void TMF_Start::wWarnings1Click(TObject*) {

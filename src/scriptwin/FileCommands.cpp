@@ -3,6 +3,7 @@
 // the script editor's "Open in the current window...".
 #include "platform/editor/PreparedText.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/EditorSettings.h"
 #include "shell/MF_Start.h"
@@ -55,7 +56,7 @@ bool MayReplace(const std::string& path) {
 // never hold one file), and an existing file other than the window's own is
 // replaced only when the user says so.
 bool MayWriteTo(TMF_Start* bar, int slot, const std::string& target) {
-    const int own = WindowListPosition[slot];
+    const int own = ScriptSlots[slot].WindowListPosition;
     for (int p = 1; p <= kSlotCount; ++p) {
         TMenuItem* item = bar->RunListItems[p - 1];
         if (p != own && item->Visible() && item->Caption() == target) {
@@ -122,6 +123,7 @@ void TMF_Start::BindScriptWindowCommands() {
 
 void TMF_Start::LoadRecentFiles() {
     std::array<std::string, 15> entries;
+    Platform::RegistryBurst burst;   // the empty entries written back, in one write
     TSettingsStore store;
     try {
         if (store.OpenKey("\\File\\ReOpen")) {
@@ -147,6 +149,7 @@ void TMF_Start::LoadRecentFiles() {
 }
 
 void TMF_Start::AddRecentFile(const std::string& path) {
+    Platform::RegistryBurst burst;   // the entries moved down, in one write
     TSettingsStore store;
     try {
         if (!store.OpenKey("\\File\\ReOpen")) return;
@@ -178,19 +181,19 @@ void TMF_Start::ApplySavingFormat(int slot) {
 void TMF_Start::Windows1Click(TObject*) {
     Windows1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+        if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
 void TMF_Start::Unix1Click(TObject*) {
     Unix1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+        if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
 void TMF_Start::Mac1Click(TObject*) {
     Mac1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k]) ApplySavingFormat(k);
+        if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
 void TMF_Start::SaveScriptToFile(int slot, const std::string& path) {
@@ -215,7 +218,9 @@ void TMF_Start::Open1Click(TObject*) {
     if (ShowFromExecutionFolder(OpenDialog1)) OpenScriptFile(2, OpenDialog1->FileName());
 }
 
-void TMF_Start::Save1Click(TObject*) {
+void TMF_Start::Save1Click(TObject*) { SaveCurrentScript(); }
+
+void TMF_Start::SaveCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
         ShowErrorBox(1137);
@@ -269,7 +274,7 @@ void TMF_Start::SaveAll1Click(TObject*) {
         const std::string path = RunListItems[p - 1]->Caption();
         int k = kNoSlot;
         for (int s = 0; s < kSlotCount && k == kNoSlot; ++s)
-            if (WindowListPosition[s] == p) k = s;
+            if (ScriptSlots[s].WindowListPosition == p) k = s;
         if (k == kNoSlot) {
             ShowErrorBox(1140 + p - 1);
             return;
@@ -355,7 +360,7 @@ void TMF_Cod::Open1Click(TObject*) {
         const int answer = MessageDlg("Save changes to " + w->Caption() + "?", mtConfirmation,
                                       TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
         if (answer == mrYes) {
-            bar->Save1Click(this);
+            bar->SaveCurrentScript();
             // Nothing typed is lost: an unsaved text (Save dialog cancelled)
             // is not replaced by the new file.
             if (w->ScriptModified) return;
@@ -380,8 +385,8 @@ void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int men
             return;
         }
     }
-    if (RefuseLongLines(path)) return;
     if (LoadsAside(path)) {
+        if (RefuseLongLines(path)) return;
         // Read and taken in by the editor engine on a thread of its own. The
         // window takes the script once it is ready if it is still there as it
         // was; a window closed or changed meanwhile keeps what it holds, and
@@ -394,7 +399,7 @@ void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int men
                 const std::shared_ptr<TPreparedText> keep = TakePendingLoad(text);
                 if (!keep) return;
                 const auto fill = [&](TMemoSource* source) { source->TakePreparedText(text); };
-                if (slot >= 0 && slot < kSlotCount && ScriptSlotInUse[slot] && ScriptWindow(slot) == w &&
+                if (slot >= 0 && slot < kSlotCount && ScriptSlots[slot].InUse && ScriptWindow(slot) == w &&
                     !w->ScriptModified && w->Caption() == caption) {
                     MoveScriptToFront(slot);
                     ReplaceWindowText(w, text.Path(), menuCode, runListCode, fill);
@@ -405,7 +410,9 @@ void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int men
         ShowLoadsPending();
         return;
     }
-    ReplaceWindowText(w, path, menuCode, runListCode, [&](TMemoSource* source) { source->LoadFromFile(path); });
+    const std::string text = LoadFileBytes(path);
+    if (RefuseLongLines(path, &text)) return;
+    ReplaceWindowText(w, path, menuCode, runListCode, [&](TMemoSource* source) { source->SetText(text); });
 }
 
 void TMF_Start::ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,

@@ -177,7 +177,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Open1->OnClick = [this](TObject* s) { Open1Click(s); };
     // "Properties..." opens the main bar's Properties dialog.
     Properties1->OnClick = [](TObject*) {
-        if (MF_Start) MF_Start->Options1->Click();
+        if (MF_Start && MF_Start->Options1->Enabled()) MF_Start->RunPropertiesDialog();
     };
     BindEditorMenu();   // the edit commands of the menu (edit/ScriptEditCommands.cpp)
 
@@ -390,8 +390,9 @@ void TMF_Cod::ShowErrorBox(int code) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
 }
 
-void TMF_Cod::FormCanResize(TObject*, int& NewWidth, int&, bool&) {
-    const int w = NewWidth;
+void TMF_Cod::FormCanResize(TObject*, int& NewWidth, int&, bool&) { FitToWidth(NewWidth); }
+
+void TMF_Cod::FitToWidth(int w) {
     ToolBar1->SetWidth(w - 16);
     ToolBar3->SetWidth(w - 16);
     PlaceStdInputToolBars(w);
@@ -477,9 +478,7 @@ void TMF_CodSlot::FormShow(TObject*) {
 }
 
 void TMF_CodSlot::FormResize(TObject*) {
-    int w = Width(), h = Height();
-    bool allow = true;
-    FormCanResize(this, w, h, allow);
+    FitToWidth(Width());
     if (!MF_Start) return;
     const bool full = MF_Start->FullScreen1->Checked();
     if (Top() < 0 && MF_Start->Top() < Screen->Height() / 8 && !full) {
@@ -494,7 +493,9 @@ void TMF_CodSlot::FormResize(TObject*) {
     }
 }
 
-void TMF_CodSlot::FormActivate(TObject*) {
+void TMF_CodSlot::FormActivate(TObject*) { MakeCurrent(); }
+
+void TMF_CodSlot::MakeCurrent() {
     if (MF_Start) MF_Start->SetCurrentWindow(SlotNumber);
 }
 
@@ -504,9 +505,9 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
     const int answer = MessageDlg("Save changes to " + Caption() + "?", mtConfirmation,
                                   TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
     if (answer == mrYes) {
-        FormActivate(this);
+        MakeCurrent();
         try {
-            MF_Start->Save1Click(this);
+            MF_Start->SaveCurrentScript();
         } catch (const std::exception& e) {
             Application->ShowException(e);
         }
@@ -527,17 +528,17 @@ void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {
     if (!MF_Start->StopIfRunning(k)) MF_Start->ShowErrorBox(1216 + k);
     // What the poll has not yet read of this window's run goes with the
     // window: a window opened later in this slot never shows it.
-    OutputCaptureActive[k] = false;
-    RunState[k] = rsIdle;
-    ConsoleOwner[k] = false;
+    ScriptSlots[k].OutputCaptureActive = false;
+    ScriptSlots[k].RunState = rsIdle;
+    ScriptSlots[k].ConsoleOwner = false;
     MF_Start->RemoveScriptFromMenus(k);
     MF_Start->DisableFileCommands("Close");
     MF_Start->DisableEditorCommands();
     MF_Start->DisableTextCommands();
     MF_Start->ClearallBreakpoint1->SetEnabled(false);
-    ScriptSlotInUse[k] = false;
+    ScriptSlots[k].InUse = false;
     bool any = false;
-    for (bool b : ScriptSlotInUse) any = any || b;
+    for (const TScriptSlot& s : ScriptSlots) any = any || s.InUse;
     if (!any) {
         MF_Start->ResetFindNext();
         MF_Start->DisableWindowCommands();
@@ -571,8 +572,8 @@ void TMF_CodSlot::DCMemo1Exit(TObject*) {
 void TMF_CodSlot::DCMemo1Change(TObject*) {
     const int k = SlotNumber;
     ScriptModified = true;
-    EditedSinceDebugStart[k] = true;
-    EditedSinceRun[k] = true;
+    ScriptSlots[k].EditedSinceDebugStart = true;
+    ScriptSlots[k].EditedSinceRun = true;
     if (!MF_Start) return;
     MF_Start->UpdateUndoCommands(k);
     MF_Start->EnableSaveCommands();

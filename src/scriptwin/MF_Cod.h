@@ -140,6 +140,8 @@ public:
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
     void FormCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
+    // The bars, the input line and "Enter" follow the window's width.
+    void FitToWidth(int width);
     void PageControl1Change(TObject* Sender);
     void DCMemo1StateChange(TObject* Sender, unsigned State);
     void NumberQueryRows();
@@ -162,6 +164,8 @@ public:
     // "Edit query string" is down: the rows are frozen, the pane is the user's.
     bool HandEditing() const { return ToolButton27 && ToolButton27->Down(); }
     void ToolButton2Click(TObject* Sender);   // "Query editor"
+    // The query editor's page and tool bar, and the current window's input line.
+    void ShowQueryEditor();
     void ToolButton3Click(TObject* Sender);   // "Interactive I/O"
     void MLStringGrid1SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
     void MLStringGrid1SetEditText(TObject* Sender, int ACol, int ARow, const std::string& Value);
@@ -230,6 +234,8 @@ public:
     bool SaveFormSource(const std::string& path);
     // "Save As" of the source with its dialog; false when cancelled or failed.
     bool SaveFormSourceAs(int errorCode);
+    // The source's "Save": to its file, or by "Save As" when it has none.
+    void SaveFormSourceFile();
 
     // ---- input files (cgi/InputFiles.cpp) ----
     TToolBar* ToolBar5 = nullptr;
@@ -243,6 +249,8 @@ public:
     void ToolButton34Click(TObject* Sender);   // "Add input file"
     void ToolButton47Click(TObject* Sender);   // "Remove input file"
     void ToolButton6Click(TObject* Sender);    // "Edit input file"
+    // The selected input file's text into its pane, to edit.
+    void EditInputFile();
     void ToolButton12Click(TObject* Sender);   // input file "Save"
     void StringGrid3DblClick(TObject* Sender);
     void PopupMenu7Popup(TObject* Sender);
@@ -254,6 +262,8 @@ public:
     // menus' items and binds them; called once by the constructor.
     void CreateOutputPaneCommands();
     void ToolButton28Click(TObject* Sender);   // "As text"
+    // The output's text view (what "As text" shows; a run start shows it too).
+    void ShowOutputAsText();
     void ToolButton36Click(TObject* Sender);   // "View in external browser"
     void ToolButton40Click(TObject* Sender);   // "Syntax highlight disable"
     void ToolButton32Click(TObject* Sender);   // "Save As"
@@ -288,27 +298,28 @@ public:
     void ToggleComment1Click(TObject* Sender);
     void NextBracket1Click(TObject* Sender);
     void PreviousBracket1Click(TObject* Sender);
-    // Bookmark11Click .. Bookmark91Click and Bookmark12Click .. Bookmark92Click.
-    void ToggleBookmarkItemClick(int k);
-    void GotoBookmarkItemClick(int k);
-    void Bookmark11Click(TObject*) { ToggleBookmarkItemClick(1); }
-    void Bookmark21Click(TObject*) { ToggleBookmarkItemClick(2); }
-    void Bookmark31Click(TObject*) { ToggleBookmarkItemClick(3); }
-    void Bookmark41Click(TObject*) { ToggleBookmarkItemClick(4); }
-    void Bookmark51Click(TObject*) { ToggleBookmarkItemClick(5); }
-    void Bookmark61Click(TObject*) { ToggleBookmarkItemClick(6); }
-    void Bookmark71Click(TObject*) { ToggleBookmarkItemClick(7); }
-    void Bookmark81Click(TObject*) { ToggleBookmarkItemClick(8); }
-    void Bookmark91Click(TObject*) { ToggleBookmarkItemClick(9); }
-    void Bookmark12Click(TObject*) { GotoBookmarkItemClick(1); }
-    void Bookmark22Click(TObject*) { GotoBookmarkItemClick(2); }
-    void Bookmark32Click(TObject*) { GotoBookmarkItemClick(3); }
-    void Bookmark42Click(TObject*) { GotoBookmarkItemClick(4); }
-    void Bookmark52Click(TObject*) { GotoBookmarkItemClick(5); }
-    void Bookmark62Click(TObject*) { GotoBookmarkItemClick(6); }
-    void Bookmark72Click(TObject*) { GotoBookmarkItemClick(7); }
-    void Bookmark82Click(TObject*) { GotoBookmarkItemClick(8); }
-    void Bookmark92Click(TObject*) { GotoBookmarkItemClick(9); }
+    // Bookmark11Click .. Bookmark91Click and Bookmark12Click .. Bookmark92Click:
+    // the main bar's bookmark k, while its item there is enabled.
+    void ToggleBookmark(int k);
+    void GotoBookmark(int k);
+    void Bookmark11Click(TObject*) { ToggleBookmark(1); }
+    void Bookmark21Click(TObject*) { ToggleBookmark(2); }
+    void Bookmark31Click(TObject*) { ToggleBookmark(3); }
+    void Bookmark41Click(TObject*) { ToggleBookmark(4); }
+    void Bookmark51Click(TObject*) { ToggleBookmark(5); }
+    void Bookmark61Click(TObject*) { ToggleBookmark(6); }
+    void Bookmark71Click(TObject*) { ToggleBookmark(7); }
+    void Bookmark81Click(TObject*) { ToggleBookmark(8); }
+    void Bookmark91Click(TObject*) { ToggleBookmark(9); }
+    void Bookmark12Click(TObject*) { GotoBookmark(1); }
+    void Bookmark22Click(TObject*) { GotoBookmark(2); }
+    void Bookmark32Click(TObject*) { GotoBookmark(3); }
+    void Bookmark42Click(TObject*) { GotoBookmark(4); }
+    void Bookmark52Click(TObject*) { GotoBookmark(5); }
+    void Bookmark62Click(TObject*) { GotoBookmark(6); }
+    void Bookmark72Click(TObject*) { GotoBookmark(7); }
+    void Bookmark82Click(TObject*) { GotoBookmark(8); }
+    void Bookmark92Click(TObject*) { GotoBookmark(9); }
 
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}
@@ -325,6 +336,8 @@ public:
     const int SlotNumber;
 
     void FormActivate(TObject* Sender) override;
+    // Makes this window the current window (what its activation does).
+    void MakeCurrent();
     void FormClose(TObject* Sender, TCloseAction& Action) override;
     void FormShow(TObject* Sender) override;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -340,6 +353,11 @@ public:
     // ---- the input line and the breakpoint gutter (run/InputLine.cpp, run/DebugCommands.cpp) ----
     void BitBtn1Click(TObject* Sender) override;
     void CheckBox1Click(TObject* Sender);
+    // "Enter": the input line's text goes to the script or its debugger.
+    void EnterInputLine();
+    // The input line follows its check box: the mode shown in its caption
+    // and whether "Enter" can send (a tick, an untick, or a new input mode).
+    void ApplyInputLineMode();
     void ComboBox1Change(TObject* Sender);
     void ComboBox1KeyDown(TObject* Sender, unsigned short& Key, unsigned Shift);
     void DCMemo1ClickGutter(TObject* Sender, int line);
@@ -390,7 +408,7 @@ TMF_CodSlot* ScriptWindow(int slot);
 TMF_CodSlot* CreateScriptWindow(int slot);
 
 // Makes the script window of the slot the current window and starts its
-// script as the main bar's "Run/Continue" button does.
+// script by the main bar's "Run/Continue" command.
 void RunWindowScript(int slot);
 
 // The 100 values of the query editor's current drop-down menu, shared by all windows.

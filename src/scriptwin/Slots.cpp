@@ -2,6 +2,7 @@
 // drop-down list and the "Open scripts" list, opening, activating and closing.
 #include "platform/editor/PreparedText.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
 #include "scriptwin/SlotQueries.h"
@@ -19,7 +20,7 @@ std::string ExecutionFolderIfSet() {
 
 int LowestFreeSlot() {
     for (int k = 0; k < kSlotCount; ++k)
-        if (!ScriptSlotInUse[k]) return k;
+        if (!ScriptSlots[k].InUse) return k;
     return kNoSlot;
 }
 
@@ -31,16 +32,17 @@ void TenScriptsOnly() {
 void FocusWindow(TMF_CodSlot* w) {
     w->BringToFront();
     w->DCMemo1->SetFocus();
-    // The activation may arrive later from the window system; running the
-    // handler now keeps the current window in step at once (it is idempotent).
-    w->FormActivate(w);
+    // The activation may arrive later from the window system; making the
+    // window current now keeps the current window in step at once (it is
+    // idempotent).
+    w->MakeCurrent();
 }
 
 }  // namespace
 
 int TMF_Start::CurrentSlot() const {
     for (int k = 0; k < kSlotCount; ++k)
-        if (WindowListPosition[k] == 1) return k;
+        if (ScriptSlots[k].WindowListPosition == 1) return k;
     return kNoSlot;
 }
 
@@ -71,14 +73,16 @@ bool TMF_Start::NewScriptWindow(const std::string& caption, const std::function<
     w->ScriptModified = false;
     ApplyEditorSettings(k);
     EnableWindowCommands();
-    ScriptSlotInUse[k] = true;
+    ScriptSlots[k].InUse = true;
     AddScriptToMenus(k, caption);
     SetCurrentWindow(k);
     if (!folder.empty()) SetScriptDialogFolder(k, folder);
     return true;
 }
 
-void TMF_Start::New1Click(TObject*) {
+void TMF_Start::New1Click(TObject*) { NewScript(); }
+
+void TMF_Start::NewScript() {
     ++UntitledCounter;   // raised also when the window is refused
     NewScriptWindow("Untitled" + IntToStr(UntitledCounter), NewFileTemplate);
 }
@@ -139,9 +143,10 @@ bool TMF_Start::LoadsAside(const std::string& path) {
     return size > kLoadAsideBytes && static_cast<unsigned long long>(size) <= kMaxLoadFileSize;
 }
 
-bool TMF_Start::RefuseLongLines(const std::string& path) {
+bool TMF_Start::RefuseLongLines(const std::string& path, const std::string* text) {
     TLineMeasure m;
-    if (!MeasureLinesOfFile(path, kScreenLines, m)) return false;
+    if (text) m = MeasureLines(*text, kScreenLines);
+    else if (!MeasureLinesOfFile(path, kScreenLines, m)) return false;
     std::string why;
     if (m.LongestLength > kLongestEditorLine) {
         why = "Line " + std::to_string(m.LongestLine) + " of " + path + " is " + std::to_string(m.LongestLength) +
@@ -215,6 +220,9 @@ void TMF_Start::CancelPendingLoads() {
 }
 
 void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
+    // The recent files and the other settings an opening changes are written
+    // together, once, when it is over.
+    Platform::RegistryBurst burst;
     Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
     // A FIFO, a device or a socket is not a script: refused like a missing file.
@@ -243,11 +251,12 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
             return;
         }
     }
-    if (RefuseLongLines(path)) return;
     if (LoadsAside(path)) {
-        // Read and taken in by the editor engine on a thread of its own; the
-        // window opens once the text is ready (a second request for the same
-        // file meanwhile adds nothing).
+        // Measured from the disk a piece at a time, then read and taken in by
+        // the editor engine on a thread of its own; the window opens once the
+        // text is ready (a second request for the same file meanwhile adds
+        // nothing).
+        if (RefuseLongLines(path)) return;
         if (LoadPending(path)) return;
         if (LowestFreeSlot() == kNoSlot) {
             EnableFileCommands("Open");
@@ -261,7 +270,12 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
         ShowLoadsPending();
         return;
     }
-    OpenScriptInNewWindow(path, [&](TMemoSource* source) { source->LoadFromFile(path); });
+    // Read once: the check for lines too long for the editor looks at the
+    // same bytes the window gets. A file that cannot be read throws here,
+    // before any window is made; the application shows the error.
+    const std::string text = LoadFileBytes(path);
+    if (RefuseLongLines(path, &text)) return;
+    OpenScriptInNewWindow(path, [&](TMemoSource* source) { source->SetText(text); });
 }
 
 void TMF_Start::OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill) {
@@ -290,14 +304,14 @@ void TMF_Start::OpenScriptInNewWindow(const std::string& path, const std::functi
     w->Slot = k;
     w->ProgramFolder = ProgramFolder;
     ApplySavingFormat(k);
-    ScriptSlotInUse[k] = true;
+    ScriptSlots[k].InUse = true;
     w->SetCaption(caption);
     try {
         fill(w->MemoSource1);
     } catch (...) {
         // A file that exists but cannot be read: the window, which never
         // entered the lists, goes again at once; the application shows the error.
-        ScriptSlotInUse[k] = false;
+        ScriptSlots[k].InUse = false;
         w->Hide();
         w->Release();
         throw;
@@ -337,14 +351,14 @@ void TMF_Start::SetCurrentWindow(int slot) {
 }
 
 void TMF_Start::RestoreScriptWindow(int slot) {
-    if (slot < 0 || slot >= kSlotCount || !ScriptSlotInUse[slot]) return;
+    if (slot < 0 || slot >= kSlotCount || !ScriptSlots[slot].InUse) return;
     TMF_CodSlot* w = ScriptWindow(slot);
     if (w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
 }
 
 void TMF_Start::FocusScriptAtPosition(int position) {
     for (int k = 0; k < kSlotCount; ++k) {
-        if (WindowListPosition[k] != position) continue;
+        if (ScriptSlots[k].WindowListPosition != position) continue;
         RestoreScriptWindow(k);
         if (TMF_CodSlot* w = ScriptWindow(k)) FocusWindow(w);
         return;
@@ -352,7 +366,7 @@ void TMF_Start::FocusScriptAtPosition(int position) {
 }
 
 void TMF_Start::FocusScriptEditor(int slot) {
-    if (slot < 0 || slot >= kSlotCount || !ScriptSlotInUse[slot]) return;
+    if (slot < 0 || slot >= kSlotCount || !ScriptSlots[slot].InUse) return;
     TMF_CodSlot* w = ScriptWindow(slot);
     if (!w) return;
     RestoreScriptWindow(slot);
@@ -373,7 +387,7 @@ void TMF_Start::AddScriptToMenus(int slot, const std::string& text) {
         if (item->Visible()) continue;
         item->SetCaption(text);
         item->SetVisible(true);
-        WindowListPosition[slot] = p;
+        ScriptSlots[slot].WindowListPosition = p;
         return;
     }
     ShowErrorBox(1005);
@@ -383,36 +397,36 @@ void TMF_Start::MoveScriptToFront(int slot) {
     if (slot < 0 || slot >= kSlotCount) return;
     const int current = CurrentSlot();
     if (current == kNoSlot || current == slot) return;
-    const int p = WindowListPosition[slot];
+    const int p = ScriptSlots[slot].WindowListPosition;
     if (p < 2 || p > 10) return;
     const std::string text = RunListItems[p - 1]->Caption();
     RunListItems[p - 1]->SetCaption(RunListItems[0]->Caption());
     RunListItems[0]->SetCaption(text);
-    WindowListPosition[current] = p;
-    WindowListPosition[slot] = 1;
+    ScriptSlots[current].WindowListPosition = p;
+    ScriptSlots[slot].WindowListPosition = 1;
 }
 
 void TMF_Start::RemoveScriptFromMenus(int slot) {
-    const int p = slot >= 0 && slot < kSlotCount ? WindowListPosition[slot] : 0;
+    const int p = slot >= 0 && slot < kSlotCount ? ScriptSlots[slot].WindowListPosition : 0;
     if (p == 1) {
         RemoveFromOpenScripts(RunListItems[0]->Caption());
         // The successor is the open slot with the lowest number, not position 2.
         int next = kNoSlot;
         for (int k = 0; k < kSlotCount && next == kNoSlot; ++k)
-            if (k != slot && WindowListPosition[k] >= 2 && WindowListPosition[k] <= 10) next = k;
+            if (k != slot && ScriptSlots[k].WindowListPosition >= 2 && ScriptSlots[k].WindowListPosition <= 10) next = k;
         if (next != kNoSlot) {
-            TMenuItem* item = RunListItems[WindowListPosition[next] - 1];
+            TMenuItem* item = RunListItems[ScriptSlots[next].WindowListPosition - 1];
             RunListItems[0]->SetCaption(item->Caption());
             item->SetVisible(false);
-            WindowListPosition[next] = 1;
+            ScriptSlots[next].WindowListPosition = 1;
         } else {
             RunListItems[0]->SetVisible(false);
         }
-        WindowListPosition[slot] = 0;
+        ScriptSlots[slot].WindowListPosition = 0;
     } else if (p >= 2 && p <= 10) {
         RemoveFromOpenScripts(RunListItems[p - 1]->Caption());
         RunListItems[p - 1]->SetVisible(false);
-        WindowListPosition[slot] = 0;
+        ScriptSlots[slot].WindowListPosition = 0;
     } else {
         ShowErrorBox(1007);
     }
@@ -431,7 +445,7 @@ void TMF_Start::RemoveFromOpenScripts(const std::string& text) {
 
 void TMF_Start::RenameScriptInMenus(int slot, const std::string& text) {
     if (slot < 0 || slot >= kSlotCount) return;
-    const int p = WindowListPosition[slot];
+    const int p = ScriptSlots[slot].WindowListPosition;
     if (p < 1 || p > 10) return;
     const std::string old = RunListItems[p - 1]->Caption();
     RunListItems[p - 1]->SetCaption(text);
@@ -456,27 +470,29 @@ void TMF_Start::ActivateScriptByPath(const std::string& text) {
 
 void TMF_Start::ActivateScriptAtPosition(int position) {
     for (int k = 0; k < kSlotCount; ++k) {
-        if (WindowListPosition[k] != position) continue;
+        if (ScriptSlots[k].WindowListPosition != position) continue;
         TMF_CodSlot* w = ScriptWindow(k);
         if (!w) return;
         // A window that is active but not yet current (its activation not
         // yet reported) gets the focus call too, so it becomes current now.
-        if (!w->Active() || WindowListPosition[k] != 1) FocusWindow(w);
+        if (!w->Active() || ScriptSlots[k].WindowListPosition != 1) FocusWindow(w);
         if (w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
         return;
     }
     ShowErrorBox(1016);
 }
 
-void TMF_Start::CloseAll1Click(TObject*) {
+void TMF_Start::CloseAll1Click(TObject*) { CloseAllScripts(); }
+
+void TMF_Start::CloseAllScripts() {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k])
+        if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k)) w->Close();
 }
 
 void TMF_Start::FormCloseQuery(TObject*, bool& CanClose) {
     CloseAllAllowed = true;
-    CloseAll1Click(this);
+    CloseAllScripts();
     if (CloseAllAllowed) {
         CanClose = true;
     } else {
@@ -489,7 +505,7 @@ void TMF_Start::Cascade1Click(TObject*) {
     const int sw = Screen->Width(), sh = Screen->Height();
     int n = 0;
     for (int k = 0; k < kSlotCount; ++k) {
-        if (!ScriptSlotInUse[k]) continue;
+        if (!ScriptSlots[k].InUse) continue;
         TMF_CodSlot* w = ScriptWindow(k);
         if (!w) continue;
         const int p = n;
@@ -506,18 +522,18 @@ void TMF_Start::Cascade1Click(TObject*) {
 
 void TMF_Start::MinimizeAll1Click(TObject*) {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k])
+        if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k); w && w->WindowState() != wsMinimized) w->SetWindowState(wsMinimized);
 }
 
 void TMF_Start::RestoreAll1Click(TObject*) {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k])
+        if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k); w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
 }
 
 void TMF_Start::SetScriptDialogFolder(int slot, const std::string& folder) {
-    TMF_CodSlot* w = slot >= 0 && slot < kSlotCount && ScriptSlotInUse[slot] ? ScriptWindow(slot) : nullptr;
+    TMF_CodSlot* w = slot >= 0 && slot < kSlotCount && ScriptSlots[slot].InUse ? ScriptWindow(slot) : nullptr;
     if (!w) return;
     for (TOpenDialog* d : {static_cast<TOpenDialog*>(w->SaveDialog2), static_cast<TOpenDialog*>(w->SaveDialog3),
                            static_cast<TOpenDialog*>(w->SaveDialog4), w->OpenDialog2, w->OpenDialog3, w->OpenDialog4})
@@ -534,7 +550,7 @@ void TMF_Start::SetMainDialogFolder(const std::string& folder) {
 
 namespace {
 TMF_CodSlot* OpenWindow(int slot) {
-    return slot >= 0 && slot < kSlotCount && ScriptSlotInUse[slot] ? ScriptWindow(slot) : nullptr;
+    return slot >= 0 && slot < kSlotCount && ScriptSlots[slot].InUse ? ScriptWindow(slot) : nullptr;
 }
 }  // namespace
 

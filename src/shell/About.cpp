@@ -54,7 +54,9 @@ TMF_About::TMF_About(TComponent* owner) : TForm(owner) {
     DoCreate();
 }
 
-void TMF_About::Label2Click(TObject*) { ShellExecuteA("open", Web::HomePage); }
+void TMF_About::Label2Click(TObject*) { OpenHomePage(); }
+
+void TMF_About::OpenHomePage() { ShellExecuteA("open", Web::HomePage); }
 
 void TMF_About::Label2MouseMove(TObject*, int, int) {
     Label2->SetFontUnderline(true);
@@ -66,14 +68,16 @@ void TMF_About::Label2MouseDown(TObject*, TMouseButton, int, int) { Label2->SetF
 void TMF_About::Label2MouseUp(TObject*, TMouseButton Button, int X, int Y) {
     Label2->SetFontColor(clBlue);
     // A left press released over the link is its click.
-    if (Button == mbLeft && X >= 0 && Y >= 0 && X < Label2->Width() && Y < Label2->Height()) Label2->Click();
+    if (Button == mbLeft && X >= 0 && Y >= 0 && X < Label2->Width() && Y < Label2->Height()) OpenHomePage();
 }
 
-void TMF_About::FormMouseMove(TObject*, int, int) {
+void TMF_About::FormMouseMove(TObject*, int, int) { UnhoverLink(); }
+
+void TMF_About::UnhoverLink() {
     Label2->SetFontUnderline(false);
     Label2->SetCursor(crArrow);
 }
 
-void TMF_About::Panel1MouseMove(TObject* Sender, int X, int Y) { FormMouseMove(Sender, X, Y); }
+void TMF_About::Panel1MouseMove(TObject*, int, int) { UnhoverLink(); }
 
 void TMF_About::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }

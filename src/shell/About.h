@@ -15,10 +15,14 @@ public:
     TButton* Button1;  // "OK"
 
     void Label2Click(TObject* Sender);
+    // The link's target, in the desktop's browser.
+    void OpenHomePage();
     void Label2MouseMove(TObject* Sender, int X, int Y);
     void Label2MouseDown(TObject* Sender, TMouseButton Button, int X, int Y);
     void Label2MouseUp(TObject* Sender, TMouseButton Button, int X, int Y);
     void FormMouseMove(TObject* Sender, int X, int Y);
+    // The link looks as it does when the pointer is not over it.
+    void UnhoverLink();
     void Panel1MouseMove(TObject* Sender, int X, int Y);
     void FormClose(TObject* Sender, TCloseAction& Action);
 };

@@ -61,7 +61,7 @@ void TMF_Start::UpdateSaveCommands(bool modified) {
     ToolButton2->SetEnabled(false);
     bool anyModified = false;
     for (int k = 0; k < kSlotCount && !anyModified; ++k)
-        if (ScriptSlotInUse[k] && SlotModified(k)) anyModified = true;
+        if (ScriptSlots[k].InUse && SlotModified(k)) anyModified = true;
     SaveAll1->SetEnabled(anyModified);
     ToolButton3->SetEnabled(anyModified);
 }
@@ -116,7 +116,7 @@ void TMF_Start::UpdateClipboardCommands(int slot) {
 }
 
 void TMF_Start::ClipboardChanged() {
-    if (!ValidSlot(PasteSlot) || !ScriptSlotInUse[PasteSlot]) return;
+    if (!ValidSlot(PasteSlot) || !ScriptSlots[PasteSlot].InUse) return;
     const bool text = Clipboard()->HasFormat(CF_TEXT);
     Paste1->SetEnabled(text);
     ToolButton10->SetEnabled(text);

@@ -27,15 +27,6 @@ TScriptHighlighter Highlighter(int k)
     return HighlighterLookup() ? HighlighterLookup()(k) : TScriptHighlighter();
 }
 
-// The stored form of a window's styles and templates, tied to the editor it
-// belongs to: a new window (another editor) starts again from the built-in sets.
-struct WindowModel {
-    const TDCMemo* memo = nullptr;
-    TTextStyles styles;
-    TMemoCodeTemplates templates;
-};
-std::array<std::unique_ptr<WindowModel>, kSlotCount> g_models;
-
 TMF_CodSlot* Window(int k) { return k >= 0 && k < kSlotCount ? ScriptWindow(k) : nullptr; }
 
 void PushTextStyles(TMF_Cod* w, const TTextStyles& styles)
@@ -68,13 +59,13 @@ void PushCodeTemplates(TMF_Cod* w, const TMemoCodeTemplates& templates)
     w->DCMemo1->SetCodeTemplates(list);
 }
 
-WindowModel* Model(int k)
+TEditorModel* Model(int k)
 {
     TMF_CodSlot* w = Window(k);
     if (!w) return nullptr;
-    auto& m = g_models[static_cast<size_t>(k)];
+    auto& m = ScriptSlots[static_cast<size_t>(k)].EditorModel;
     if (!m || m->memo != w->DCMemo1) {
-        m = std::make_unique<WindowModel>();
+        m = std::make_unique<TEditorModel>();
         m->memo = w->DCMemo1;
         MakeDefaultTextStyles(m->styles);
         MakeDefaultCodeTemplates(m->templates);
@@ -120,13 +111,13 @@ void SetScriptHighlighterLookup(std::function<TScriptHighlighter(int)> lookup) {
 
 TTextStyles* ScriptTextStyles(int slot)
 {
-    WindowModel* m = Model(slot);
+    TEditorModel* m = Model(slot);
     return m ? &m->styles : nullptr;
 }
 
 TMemoCodeTemplates* ScriptCodeTemplates(int slot)
 {
-    WindowModel* m = Model(slot);
+    TEditorModel* m = Model(slot);
     return m ? &m->templates : nullptr;
 }
 
@@ -134,7 +125,7 @@ void TMF_Start::ApplyEditorFont(int k)
 {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
-    WindowModel* m = Model(k);
+    TEditorModel* m = Model(k);
     const std::string name = EditorFontName;
     const int size = FontSizeOf(EditorFontSize);   // a size that is not a decimal integer becomes 10
     if (TDefAttrItem* attr = Highlighter(k).DefaultAttr) {
@@ -176,7 +167,7 @@ void TMF_Start::ApplyTextStyles(int k)
 {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
-    WindowModel* m = Model(k);
+    TEditorModel* m = Model(k);
     const std::string path = SyntaxFileToRead(ProgramFolder, "perl.rgb");
     try {
         // A file that cannot be read in whole leaves the window's styles as they were.
@@ -191,7 +182,7 @@ void TMF_Start::ApplyCodeTemplates(int k)
 {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
-    WindowModel* m = Model(k);
+    TEditorModel* m = Model(k);
     const std::string path = SyntaxFileToRead(ProgramFolder, "perl.ctm");
     try {
         LoadCodeTemplatesFromFile(path, m->templates);
@@ -255,7 +246,7 @@ void ToggleViewOption(TMF_Start* bar, TMenuItem* item, int flag)
     item->SetChecked(!item->Checked());
     bar->EditorOptions[static_cast<size_t>(flag)] = item->Checked();
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[static_cast<size_t>(k)]) bar->ApplyEditorOptions(k);
+        if (ScriptSlots[static_cast<size_t>(k)].InUse) bar->ApplyEditorOptions(k);
 }
 }  // namespace
 

@@ -19,6 +19,17 @@ struct TScriptHighlighter {
 // to nothing.
 void SetScriptHighlighterLookup(std::function<TScriptHighlighter(int slot)> lookup);
 
+class TDCMemo;
+
+// The stored form of a window's styles and templates, tied to the editor it
+// belongs to: a new window (another editor) starts again from the built-in
+// sets. Held in the slot's record (shell/SlotState.h).
+struct TEditorModel {
+    const TDCMemo* memo = nullptr;
+    TTextStyles styles;
+    TMemoCodeTemplates templates;
+};
+
 // The text styles and code templates of window k. A window that has not been
 // given any yet holds the 25 built-in styles and the ten built-in templates,
 // as its form does. Null when slot k has no window.

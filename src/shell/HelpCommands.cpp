@@ -27,25 +27,31 @@ void TMF_Start::KeyboardMap1Click(TObject*) { Application->HelpJump("7004"); }
 void TMF_Start::Tips1Click(TObject*) { OpenTipWindow(); }
 
 void TMF_Start::Timer3Timer(TObject*) {
-    // The Tip window opens once, on the first tick.
+    // The Tip window opens once, after the first tick: it is modal, and its
+    // message loop does not run inside the timer's call.
     Timer3->SetEnabled(false);
-    OpenTipWindow();
+    Application->QueueCall([] {
+        if (MF_Start) MF_Start->OpenTipWindow();
+    });
 }
 
 void TMF_Start::OpenTipWindow() {
     auto* tips = new TMF_Tips(this);
     tips->TopOffset = BarHeight + 8 > 83 ? BarHeight - 75 : 0;
     std::string current, hide;
-    TSettingsStore store;
-    try {
-        if (store.OpenKey("\\Tips")) {
-            current = store.ReadDefault("CTip", "0");
-            hide = store.ReadDefault("ChBTip", "t");
+    {
+        Platform::RegistryBurst burst;   // the defaults written back in one write, before the window shows
+        TSettingsStore store;
+        try {
+            if (store.OpenKey("\\Tips")) {
+                current = store.ReadDefault("CTip", "0");
+                hide = store.ReadDefault("ChBTip", "t");
+            }
+        } catch (const std::exception&) {
+            // A failure of the store is ignored; a value not read stays empty.
         }
-    } catch (const std::exception&) {
-        // A failure of the store is ignored; a value not read stays empty.
+        store.CloseKey();
     }
-    store.CloseKey();
     // A decimal number only ("$" hexadecimal is not one).
     if (current.find('$') != std::string::npos || !TryStrToInt(current, TipIndex)) TipIndex = 0;
     TipsHideAtStartup = hide == "t";

@@ -464,7 +464,9 @@ void TMF_Options::ComboBox3Change(TObject*)
     }
 }
 
-void TMF_Options::Label6Click(TObject*) { ShellExecuteA("open", PerlDownloadPage); }
+void TMF_Options::Label6Click(TObject*) { OpenPerlDownloadPage(); }
+
+void TMF_Options::OpenPerlDownloadPage() { ShellExecuteA("open", PerlDownloadPage); }
 
 void TMF_Options::Label6MouseMove(TObject*, int, int)
 {
@@ -476,13 +478,14 @@ void TMF_Options::Label6MouseDown(TObject*, TMouseButton, int, int) { Label6->Se
 void TMF_Options::Label6MouseUp(TObject*, TMouseButton Button, int X, int Y) {
     Label6->SetFontColor(clBlue);
     // A label reports no click of its own: a left button released over it is one.
-    if (Button == mbLeft && X >= 0 && Y >= 0 && X < Label6->Width() && Y < Label6->Height()) Label6->Click();
+    if (Button == mbLeft && X >= 0 && Y >= 0 && X < Label6->Width() && Y < Label6->Height()) OpenPerlDownloadPage();
 }
 
-void TMF_Options::TabSheet1MouseMove(TObject* s, int x, int y) { FormMouseMove(s, x, y); }
-void TMF_Options::GroupBox2MouseMove(TObject* s, int x, int y) { FormMouseMove(s, x, y); }
+void TMF_Options::TabSheet1MouseMove(TObject*, int, int) { UnhoverLink(); }
+void TMF_Options::GroupBox2MouseMove(TObject*, int, int) { UnhoverLink(); }
+void TMF_Options::FormMouseMove(TObject*, int, int) { UnhoverLink(); }
 
-void TMF_Options::FormMouseMove(TObject*, int, int)
+void TMF_Options::UnhoverLink()
 {
     Label6->SetFontUnderline(false);
     Label6->SetCursor(crDefault);
@@ -635,7 +638,7 @@ void TMF_Options::DCColorEdit2Change(TObject*)
     StylesModified = true;
 }
 
-void TMF_Options::AttributeClick(TFontStyle attribute, TCheckBox* box)
+void TMF_Options::ApplyAttributeBox(TFontStyle attribute, TCheckBox* box)
 {
     const int element = ListBox1->ItemIndex();
     TFontRecord* font = ElementFont(element);
@@ -653,9 +656,9 @@ void TMF_Options::AttributeClick(TFontStyle attribute, TCheckBox* box)
     }
 }
 
-void TMF_Options::CheckBox17Click(TObject*) { AttributeClick(fsBold, CheckBox17); }
-void TMF_Options::CheckBox21Click(TObject*) { AttributeClick(fsItalic, CheckBox21); }
-void TMF_Options::CheckBox22Click(TObject*) { AttributeClick(fsUnderline, CheckBox22); }
+void TMF_Options::CheckBox17Click(TObject*) { ApplyAttributeBox(fsBold, CheckBox17); }
+void TMF_Options::CheckBox21Click(TObject*) { ApplyAttributeBox(fsItalic, CheckBox21); }
+void TMF_Options::CheckBox22Click(TObject*) { ApplyAttributeBox(fsUnderline, CheckBox22); }
 
 void TMF_Options::Button6Click(TObject*)
 {

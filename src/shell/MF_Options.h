@@ -87,12 +87,15 @@ public:
     void CheckBox1Click(TObject* Sender);
     void ComboBox3Change(TObject* Sender);
     void Label6Click(TObject* Sender);
+    void OpenPerlDownloadPage();
     void Label6MouseMove(TObject* Sender, int X, int Y);
     void Label6MouseDown(TObject* Sender, TMouseButton Button, int X, int Y);
     void Label6MouseUp(TObject* Sender, TMouseButton Button, int X, int Y);
     void TabSheet1MouseMove(TObject* Sender, int X, int Y);
     void GroupBox2MouseMove(TObject* Sender, int X, int Y);
     void FormMouseMove(TObject* Sender, int X, int Y);
+    // The download link looks as it does when the pointer is not over it.
+    void UnhoverLink();
     // The eighteen Editor boxes share one handler; Sender tells which.
     void EditorBoxClick(TObject* Sender);
     void Button1Click(TObject* Sender);
@@ -124,7 +127,8 @@ private:
     // style), or null when the loaded file has no such entry.
     TFontRecord* ElementFont(int element);
     TTextStyleItem* ElementStyle(int element);
-    void AttributeClick(TFontStyle attribute, TCheckBox* box);
+    // The selected element's font takes the attribute as its box now shows it.
+    void ApplyAttributeBox(TFontStyle attribute, TCheckBox* box);
     void MarkElementModified(int element);
     void ShowPreviewFont(const std::string& name, const std::string& size);
     void ShowSelectedTemplate(int index);

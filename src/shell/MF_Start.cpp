@@ -2,6 +2,7 @@
 
 #include "cgi/MF_EnvVar.h"
 #include "edit/DatabaseTools.h"
+#include "run/DebugConsole.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/MF_Options.h"
@@ -77,12 +78,22 @@ TMF_Start::TMF_Start(TComponent* owner) : TForm(owner) {
 
 TMF_Start::~TMF_Start() {
     Clipboard()->OnChange = nullptr;
-    for (auto*& l : ErrorLines) { delete l; l = nullptr; }
+    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines.reset();
     if (MF_Start == this) MF_Start = nullptr;
 }
 
 void TMF_Start::ShowErrorBox(int code) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
+}
+
+void TMF_Start::ShowErrorBoxLater(int code) {
+    if (!Application) {
+        ShowErrorBox(code);
+        return;
+    }
+    Application->QueueCall([code] {
+        if (MF_Start) MF_Start->ShowErrorBox(code);
+    });
 }
 
 void TMF_Start::FormCreate(TObject*) {
@@ -93,7 +104,6 @@ void TMF_Start::FormCreate(TObject*) {
     WindowsVersion = VersionCode(info);
 
     // 3. The scratch folder in the per-user data folder.
-    const std::string exeFolder = ExecutableFolder();
     const std::string windowsFolder = GetWindowsDirectoryA();
     ScratchFolder = windowsFolder + "/TEMP/VOSTRANE/";
     ScratchFolderNoBackslash = windowsFolder + "/TEMP/VOSTRANE";
@@ -108,18 +118,20 @@ void TMF_Start::FormCreate(TObject*) {
 
     // Saves cut short by an earlier session left their temporary files.
     Platform::RemoveStaleSaveFiles(ScratchFolderNoBackslash);
+    // The debuggers' gate file: no debugger is held at start. (A failure
+    // shows when a debugger is first parked: error 1292.)
+    ResetGateFile(ScratchFolderNoBackslash);
 
-    // 5. The data folders beside the executable.
-    if (!DirectoryExists(exeFolder + "/Scripts")) CreateDir(exeFolder + "/Scripts");
-    if (!DirectoryExists(exeFolder + "/Projects") && !CreateDir(exeFolder + "/Projects")) ShowErrorBox(1275);
-    if (!DirectoryExists(exeFolder + "/Input") && !CreateDir(exeFolder + "/Input")) ShowErrorBox(1276);
+    // 5. The user's data folders. They go beside the scratch folder, in the
+    //    user's own data folder where projects and query files are kept: the
+    //    program folder is read-only when the program is installed.
+    if (!DirectoryExists(windowsFolder + "/Scripts")) CreateDir(windowsFolder + "/Scripts");
+    if (!DirectoryExists(windowsFolder + "/Projects") && !CreateDir(windowsFolder + "/Projects")) ShowErrorBox(1275);
+    if (!DirectoryExists(windowsFolder + "/Input") && !CreateDir(windowsFolder + "/Input")) ShowErrorBox(1276);
 
     // 6, 7. Per-slot state and the error-line lists.
     ClearSlotState();
-    for (auto*& l : ErrorLines) {
-        delete l;
-        l = new TStringList;
-    }
+    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines = std::make_unique<TStringList>();
 
     // 8. The standing CGI variables.
     ServerSoftware = "Vostrane/1.6";
@@ -433,10 +445,7 @@ void TMF_Start::FormClose(TObject*, TCloseAction&) {
 }
 
 void TMF_Start::FormDestroy(TObject*) {
-    for (auto*& l : ErrorLines) {
-        delete l;
-        l = nullptr;
-    }
+    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines.reset();
 }
 
 void TMF_Start::WriteSettingsAtExit() {
@@ -471,7 +480,7 @@ void TMF_Start::SetExecutionDirectory2Click(TObject*) {
     ExecutionFolder = folder;
     SetMainDialogFolder(folder);
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[k]) SetScriptDialogFolder(k, folder);
+        if (ScriptSlots[k].InUse) SetScriptDialogFolder(k, folder);
     TSettingsStore store;
     try {
         if (store.OpenKey("\\View\\Dir")) store.Write("Set", folder);

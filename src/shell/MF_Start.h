@@ -103,7 +103,6 @@ public:
     std::string ServerSoftware;
     std::string GatewayInterface;
     std::string DocumentRoot;
-    std::array<TStringList*, kSlotCount> ErrorLines{};
     int MinFrameHeight = 0, MenuBarHeight = 0, BarHeight = 0;
     int TopOffset = 0;
     bool MySqlStarted = false, MySqlStopLaunched = false, PodViewerLaunched = false;
@@ -134,6 +133,11 @@ public:
     void FormResize(TObject* Sender) {}
     void FormHide(TObject* Sender) {}
     void ShowErrorBox(int code);
+    // The error box of the code, shown once the events that wait now have
+    // been handled. Timers, process ends and other callbacks report through
+    // it: a box runs a message loop, in which the windows and state the
+    // callback works on could change under it.
+    void ShowErrorBoxLater(int code);
     void Dispatch(TMessage& message) override;
 
     void WriteFileTypes(TSettingsStore& store);
@@ -199,8 +203,10 @@ public:
     // A script with lines too long for the editor is not opened as it is:
     // says so and offers a copy with the long lines cut, made away from the
     // interface's thread, in a new window once it is ready. True when the
-    // file was such a script, whatever the answer.
-    bool RefuseLongLines(const std::string& path);
+    // file was such a script, whatever the answer. Its lines are measured in
+    // `text` when given (the bytes read once), else on the disk a piece at a
+    // time; a file that cannot be read is not refused here.
+    bool RefuseLongLines(const std::string& path, const std::string* text = nullptr);
     // Cut copies and large scripts being made ready away from the
     // interface's thread, and what comes of each (scriptwin/Slots.cpp).
     std::vector<std::shared_ptr<TPreparedText>> PendingLoads;
@@ -258,6 +264,9 @@ public:
     int CurrentSlot() const;
     void New1Click(TObject* Sender);
     void CloseAll1Click(TObject* Sender);
+    // "New": a new "Untitled" window; "Close All": every script window closes.
+    void NewScript();
+    void CloseAllScripts();
     void Cascade1Click(TObject* Sender);
     void MinimizeAll1Click(TObject* Sender);
     void RestoreAll1Click(TObject* Sender);
@@ -272,6 +281,8 @@ public:
     void Open1Click(TObject* Sender);
     void ReopenClick(int entry);   // N110Click .. N124Click: entries 1 to 15
     void Save1Click(TObject* Sender);
+    // "Save": the current window's script to its file, or by the Save dialog.
+    void SaveCurrentScript();
     void SaveAs1Click(TObject* Sender);
     void SaveAll1Click(TObject* Sender);
     void Windows1Click(TObject* Sender);
@@ -319,21 +330,33 @@ public:
     void ToolButton17Click(TObject* Sender);   // "Run/Continue"
     void SyntaxCheck1Click(TObject* Sender);
     void ToolButton21Click(TObject* Sender);   // "Stop"
+    // The Run menu's items with a tool button run that button's command.
+    void RunContinue1Click(TObject* Sender);
+    void Run2Click(TObject* Sender);
+    void StepInto1Click(TObject* Sender);
+    void StepOver1Click(TObject* Sender);
+    void StopReset1Click(TObject* Sender);
+    void ToggleBreakpoint1Click(TObject* Sender);
+    // The commands of the current window's script that the buttons, the Run
+    // menu, the drop-down list and the captured-form autorun call.
+    void RunCurrentScript();    // "Run/Continue"
+    void StopCurrentScript();   // "Stop"
     void Timer1Timer(TObject* Sender);         // enables "Stop"
     void Timer2Timer(TObject* Sender);         // the read-back of every slot
     void wWarnings1Click(TObject* Sender);
-    // The entries of the Run drop-down list, positions 1 to 10.
-    void RunListClick(int position);
-    void C11Click(TObject*) { RunListClick(1); }
-    void C21Click(TObject*) { RunListClick(2); }
-    void C31Click(TObject*) { RunListClick(3); }
-    void N42Click(TObject*) { RunListClick(4); }
-    void N43Click(TObject*) { RunListClick(5); }
-    void N44Click(TObject*) { RunListClick(6); }
-    void N45Click(TObject*) { RunListClick(7); }
-    void N46Click(TObject*) { RunListClick(8); }
-    void N47Click(TObject*) { RunListClick(9); }
-    void N48Click(TObject*) { RunListClick(10); }
+    // The entries of the Run drop-down list, positions 1 to 10: the window at
+    // the position becomes current, and its script runs.
+    void RunScriptAtPosition(int position);
+    void C11Click(TObject*) { RunScriptAtPosition(1); }
+    void C21Click(TObject*) { RunScriptAtPosition(2); }
+    void C31Click(TObject*) { RunScriptAtPosition(3); }
+    void N42Click(TObject*) { RunScriptAtPosition(4); }
+    void N43Click(TObject*) { RunScriptAtPosition(5); }
+    void N44Click(TObject*) { RunScriptAtPosition(6); }
+    void N45Click(TObject*) { RunScriptAtPosition(7); }
+    void N46Click(TObject*) { RunScriptAtPosition(8); }
+    void N47Click(TObject*) { RunScriptAtPosition(9); }
+    void N48Click(TObject*) { RunScriptAtPosition(10); }
     bool TerminateScript(int k);
     bool CloseProcessHandles(int k);
     void SetOutputReadOnly(int k, bool flag);
@@ -359,6 +382,8 @@ public:
     void PodViewer1Click(TObject* Sender);
     void StartMySQLServer1Click(TObject* Sender);
     void StopMySQLServer1Click(TObject* Sender);
+    // "Stop MySQL Server": the stop command (or the cancel of a first start).
+    void StopMySqlServer();
     // At exit: a first start still setting up is cancelled; a server this
     // session started or took over is stopped by the stop command and, when
     // that cannot reach it, asked to shut down and at last ended.
@@ -395,6 +420,7 @@ public:
     void AutoIndent1Click(TObject* Sender);
     // "Properties...": the Properties dialog, then apply and store (shell/OptionsCommand.cpp).
     void Options1Click(TObject* Sender);
+    void RunPropertiesDialog();
     void BindEditorSettingsCommands();
     // Used by the Properties command; owned by the run engine and the debugger
     // (stand-ins in shell/OptionsInterim.cpp until they exist).
@@ -427,6 +453,11 @@ public:
     void ToolButton20Click(TObject* Sender);   // "Step Over"
     void ToolButton22Click(TObject* Sender);   // "Toggle Breakpoint"
     void ClearallBreakpoint1Click(TObject* Sender);
+    // The debugger's commands on the current window's script.
+    void DebugCurrentScript();         // "Debug"
+    void StepIntoCurrentScript();      // "Step Into"
+    void StepOverCurrentScript();      // "Step Over"
+    void ToggleBreakpointAtCursor();   // "Toggle Breakpoint"
     void SendInputLine(bool ticked, int slot, const std::string& text);
     // Binds the debugger's tool buttons and the "Clear all Breakpoints" item.
     void BindDebuggerCommands();
@@ -463,27 +494,40 @@ public:
     void Decode1Click(TObject* Sender);
     void NextBracket1Click(TObject* Sender);
     void PreviousBracket1Click(TObject* Sender);
+    // The commands the handlers above and the script editor's context menu call.
+    void UndoEdit();
+    void RedoEdit();
+    void CutSelection();
+    void CopySelection();
+    void PasteClipboard();
+    void OutdentBlock();
+    void IndentBlock();
+    void ToggleCommentSelection();
+    void SelectAllText();
+    void SelectColumns();
+    void MatchNextBracket();
+    void MatchPreviousBracket();
     // Bookmark k (1 to 9): toggle at the caret, go to it; and clear all nine.
-    void ToggleBookmarkClick(int k);
-    void GotoBookmarkClick(int k);
-    void Bookmark11Click(TObject*) { ToggleBookmarkClick(1); }
-    void Bookmark21Click(TObject*) { ToggleBookmarkClick(2); }
-    void Bookmark31Click(TObject*) { ToggleBookmarkClick(3); }
-    void Bookmark41Click(TObject*) { ToggleBookmarkClick(4); }
-    void Bookmark51Click(TObject*) { ToggleBookmarkClick(5); }
-    void Bookmark61Click(TObject*) { ToggleBookmarkClick(6); }
-    void Bookmark71Click(TObject*) { ToggleBookmarkClick(7); }
-    void Bookmark81Click(TObject*) { ToggleBookmarkClick(8); }
-    void Bookmark91Click(TObject*) { ToggleBookmarkClick(9); }
-    void Bookmark12Click(TObject*) { GotoBookmarkClick(1); }
-    void Bookmark22Click(TObject*) { GotoBookmarkClick(2); }
-    void Bookmark32Click(TObject*) { GotoBookmarkClick(3); }
-    void Bookmark42Click(TObject*) { GotoBookmarkClick(4); }
-    void Bookmark52Click(TObject*) { GotoBookmarkClick(5); }
-    void Bookmark62Click(TObject*) { GotoBookmarkClick(6); }
-    void Bookmark72Click(TObject*) { GotoBookmarkClick(7); }
-    void Bookmark82Click(TObject*) { GotoBookmarkClick(8); }
-    void Bookmark92Click(TObject*) { GotoBookmarkClick(9); }
+    void ToggleBookmark(int k);
+    void GotoBookmark(int k);
+    void Bookmark11Click(TObject*) { ToggleBookmark(1); }
+    void Bookmark21Click(TObject*) { ToggleBookmark(2); }
+    void Bookmark31Click(TObject*) { ToggleBookmark(3); }
+    void Bookmark41Click(TObject*) { ToggleBookmark(4); }
+    void Bookmark51Click(TObject*) { ToggleBookmark(5); }
+    void Bookmark61Click(TObject*) { ToggleBookmark(6); }
+    void Bookmark71Click(TObject*) { ToggleBookmark(7); }
+    void Bookmark81Click(TObject*) { ToggleBookmark(8); }
+    void Bookmark91Click(TObject*) { ToggleBookmark(9); }
+    void Bookmark12Click(TObject*) { GotoBookmark(1); }
+    void Bookmark22Click(TObject*) { GotoBookmark(2); }
+    void Bookmark32Click(TObject*) { GotoBookmark(3); }
+    void Bookmark42Click(TObject*) { GotoBookmark(4); }
+    void Bookmark52Click(TObject*) { GotoBookmark(5); }
+    void Bookmark62Click(TObject*) { GotoBookmark(6); }
+    void Bookmark72Click(TObject*) { GotoBookmark(7); }
+    void Bookmark82Click(TObject*) { GotoBookmark(8); }
+    void Bookmark92Click(TObject*) { GotoBookmark(9); }
     void ClearAllBookmark1Click(TObject* Sender);
     // The SSI directives, inserted at the caret.
     void Exec1Click(TObject* Sender);

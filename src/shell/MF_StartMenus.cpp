@@ -290,13 +290,13 @@ void TMF_Start::CreateMenus() {
     ToolButton22 = button("ToolButton22", "Toggle Breakpoint", false);
     ToolButton27 = button("ToolButton27", "", false, tbsDivider);
 
-    // A Run item that has a tool button only clicks that button.
-    RunContinue1->OnClick = [this](TObject*) { ToolButton17->Click(); };
-    Run2->OnClick = [this](TObject*) { ToolButton18->Click(); };
-    StepInto1->OnClick = [this](TObject*) { ToolButton19->Click(); };
-    StepOver1->OnClick = [this](TObject*) { ToolButton20->Click(); };
-    StopReset1->OnClick = [this](TObject*) { ToolButton21->Click(); };
-    ToggleBreakpoint1->OnClick = [this](TObject*) { ToolButton22->Click(); };
+    // A Run item that has a tool button runs that button's command.
+    RunContinue1->OnClick = [this](TObject* s) { RunContinue1Click(s); };
+    Run2->OnClick = [this](TObject* s) { Run2Click(s); };
+    StepInto1->OnClick = [this](TObject* s) { StepInto1Click(s); };
+    StepOver1->OnClick = [this](TObject* s) { StepOver1Click(s); };
+    StopReset1->OnClick = [this](TObject* s) { StopReset1Click(s); };
+    ToggleBreakpoint1->OnClick = [this](TObject* s) { ToggleBreakpoint1Click(s); };
 
     InstallHelpViewer();
     BindEditCommands();   // the Edit menu, its tool buttons and the SSI items (edit/EditCommands.cpp)

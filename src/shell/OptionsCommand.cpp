@@ -14,19 +14,21 @@ template <class F>
 void ForEachOpenSlot(F f)
 {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[static_cast<size_t>(k)]) f(k);
+        if (ScriptSlots[static_cast<size_t>(k)].InUse) f(k);
 }
 
 int LowestOpenSlot()
 {
     for (int k = 0; k < kSlotCount; ++k)
-        if (ScriptSlotInUse[static_cast<size_t>(k)]) return k;
+        if (ScriptSlots[static_cast<size_t>(k)].InUse) return k;
     return -1;
 }
 
 }  // namespace
 
-void TMF_Start::Options1Click(TObject*)
+void TMF_Start::Options1Click(TObject*) { RunPropertiesDialog(); }
+
+void TMF_Start::RunPropertiesDialog()
 {
     // A. Open the dialog.
     MF_Options = new TMF_Options(Application);

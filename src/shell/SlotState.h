@@ -1,10 +1,16 @@
-// State kept per script-window slot and per child process, owned by the main
-// bar for the whole run. Every per-window array has exactly ten elements,
-// indexed by slot; the process tables have thirteen entries.
+// State kept per script-window slot, owned by the main bar for the whole run:
+// one record per slot holds what the program keeps of that window besides the
+// window itself, and the slot table holds the ten records, indexed by slot.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
+
+#include "platform/vcl/Classes.h"
+#include "platform/win/Process.h"
+#include "run/ReadBack.h"
+#include "shell/EditorSettings.h"
 
 constexpr int kSlotCount = 10;
 constexpr int kNoSlot = 10;   // "no slot" in searches over the slots
@@ -17,21 +23,58 @@ enum TWindowsVersion {
     wvUnknown = 0, wvWinNT351 = 1, wvWinNT4 = 2, wvWin2000 = 3, wvWinXP = 4, wvWin95 = 5, wvWin98 = 6, wvWinMe = 7
 };
 
-template <class T>
-using SlotArray = std::array<T, kSlotCount>;
+// What the program keeps of one script-window slot. The window itself
+// (ScriptWindow(k), scriptwin/MF_Cod.h) holds the editor with its bookmarks
+// and breakpoint marks, and the request of the query editor; the record holds
+// the rest, from one start of the program to its end.
+struct TScriptSlot {
+    // ---- The window ----
+    bool InUse = false;                  // a window is open in the slot
+    int WindowListPosition = 0;          // its place in the Window list and the Run list (1 to 10); 0: none
+    bool EditedSinceRun = false;         // the script was edited since its last start
+    // The stored form of the window's text styles and code templates
+    // (shell/EditorSettings.cpp); made when first asked for.
+    std::unique_ptr<TEditorModel> EditorModel;
 
-extern SlotArray<bool> ScriptSlotInUse;
-extern SlotArray<int> WindowListPosition;
-extern SlotArray<int> RunState;
-extern SlotArray<bool> ConsoleOwner;
-extern SlotArray<bool> ProcessHandlesOpen;
-extern SlotArray<bool> OutputCaptureActive;
-extern SlotArray<bool> OutputPollIdle;
-extern SlotArray<bool> DebugCommandPending;
-extern SlotArray<int> DebugLine;
-extern SlotArray<bool> EditedSinceDebugStart;
-extern SlotArray<bool> EditedSinceRun;
-extern SlotArray<std::string> DebugCommandText;
+    // ---- The process of its runs (run/ProcessTable.h) ----
+    int RunState = rsIdle;               // a TRunState
+    // Zeroed and filled again at each start in the slot.
+    STARTUPINFOA StartupInfo{};
+    PROCESS_INFORMATION ProcessInfo{};
+    bool ProcessHandlesOpen = false;     // ProcessInfo and the pipes hold handles still to close
+    // The standard-input pipe: the child's end and the program's end.
+    HANDLE StdinReadPipe = nullptr;
+    HANDLE StdinWritePipe = nullptr;
+    // The exit code last read by the poller and the input line, and the one
+    // last read by the commands that start, stop or step the slot.
+    DWORD RunExitCode = 0;
+    DWORD StopExitCode = 0;
+
+    // ---- The read-back of its files into the window (run/ReadBack.cpp) ----
+    bool OutputCaptureActive = false;    // the poll reads the slot's files
+    bool OutputPollIdle = false;         // no pass of the poll is under way for the slot
+    TReadBackState ReadBack;
+    // Every line of the error file (the grid shows the first 50); made by the
+    // main bar at start-up and freed when it goes.
+    std::unique_ptr<TStringList> ErrorLines;
+
+    // ---- The debugger (run/DebugConsole.h, run/DebugCommands.cpp) ----
+    // The slot holds the console (its screen buffer is the active one); a
+    // slot that takes the console parks the debuggers of the others.
+    bool ConsoleOwner = false;
+    // The slot's screen buffer of the hidden debugger console; null until the
+    // console exists.
+    HANDLE ConsoleScreenBuffer = nullptr;
+    // Lines typed on the input line in its continued mode, sent to the
+    // debugger before the next line that is not.
+    bool DebugCommandPending = false;
+    std::string DebugCommandText;
+    int DebugLine = 0;                   // the marked editor line of the debugger's position; 0: none
+    bool EditedSinceDebugStart = false;  // the script was edited since the debugger started
+};
+
+// The slot table: record k belongs to slot k (0 to 9).
+extern std::array<TScriptSlot, kSlotCount> ScriptSlots;
 
 // Process-wide values set up before any form exists.
 extern std::string RegistryRoot;           // "\SOFTWARE\vostrane"
@@ -39,5 +82,5 @@ extern std::string ScratchFolder;          // ends in "/"; empty until the main 
 extern std::string ScratchFolderNoBackslash;
 extern std::string HandOverBuffer;
 
-// Clears the per-slot state (every flag false, every number 0).
+// Resets every record of the slot table to its state before any window.
 void ClearSlotState();

@@ -2,6 +2,7 @@
 // start, creates the forms and runs the message loop.
 #include "edit/SearchForms.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
 #include "platform/win/Process.h"
 #include "shell/MF_Start.h"
@@ -19,19 +20,24 @@ bool HandedOverExtension(const std::string& ext) {
 }  // namespace
 
 int WinMain(int argc, char** argv) {
-    Platform::StartToolkit(argc, argv);
+    // The toolkit (its connection to the display, its fonts and styles) is
+    // started only by a copy that shows a window: a second start that hands
+    // its file over to the running copy needs none, and that copy waits for it.
+    Platform::SetCommandLine(argc, argv);
+    auto say = [&](const std::string& text, TMsgDlgType type, TMsgDlgBtn button) {
+        Platform::StartToolkit(argc, argv);
+        MessageDlg(text, type, TMsgDlgButtons() << button, 0);
+    };
 
     const std::string refusal = Platform::RuntimeDirectoryRefusal();
     if (!refusal.empty()) {
         // No private folder for the lock and the channel: this copy runs on
         // its own rather than use a folder someone else could enter.
-        MessageDlg(refusal + "\r\nVostrane starts without receiving files from a second start.", mtWarning,
-                   TMsgDlgButtons() << mbOK, 0);
+        say(refusal + "\r\nVostrane starts without receiving files from a second start.", mtWarning, mbOK);
     } else if (!CreateSingleInstanceMutex("MOneOnly")) {
         // A second instance: hand a script or project over, or say why not.
         if (ParamCount() < 1 || !HandedOverExtension(ExtractFileExt(ParamStr(1)))) {
-            MessageDlg("You can work only with\r\none copy of the program.", mtInformation,
-                       TMsgDlgButtons() << mbYes, 0);
+            say("You can work only with\r\none copy of the program.", mtInformation, mbYes);
             return 1;
         }
         // The running copy has its own current folder: a relative path goes
@@ -47,14 +53,25 @@ int WinMain(int argc, char** argv) {
             if (!SendMessageTimeoutA(receiver, WM_USER, ch, i + 1 < path.size() ? 1 : 0, SMTO_ABORTIFHUNG,
                                      kHandOverAnswerMs, nullptr)) {
                 if (GetLastError() == ERROR_TIMEOUT)
-                    MessageDlg("Another copy of Vostrane is running but not answering.\r\n" + path + " was not opened.",
-                               mtError, TMsgDlgButtons() << mbOK, 0);
+                    say("Another copy of Vostrane is running but not answering.\r\n" + path + " was not opened.",
+                        mtError, mbOK);
                 return 1;
             }
         }
         return 1;
     }
 
+    Platform::StartToolkit(argc, argv);
+
+    // The desktop's log-out, a closed terminal or a lost display end the run
+    // as the exit does: the scripts' processes and the database server end
+    // and the settings kept at exit are written, without the questions of
+    // the exit, which nobody is there to answer.
+    Platform::WatchSessionEnd([] {
+        if (!MF_Start) return;
+        TCloseAction action = caFree;
+        MF_Start->FormClose(MF_Start, action);
+    });
     try {
         CreateApplicationForms();
         Application->Run();
@@ -66,6 +83,9 @@ int WinMain(int argc, char** argv) {
 }
 
 void CreateApplicationForms() {
+    // What the forms' start-up writes into the settings (on a first start
+    // every default) is written once, when they are all made.
+    Platform::RegistryBurst burst;
     if (!Screen) Screen = new TScreen;
     Application = new TApplication;
     Application->Initialize();

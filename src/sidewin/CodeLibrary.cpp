@@ -114,10 +114,12 @@ void TMF_Sub::TreeView1Change(TObject*, int node) {
 }
 
 void TMF_Sub::TreeView1DblClick(TObject*) {
-    if (ToolButton17->Enabled()) ToolButton17->Click();
+    if (ToolButton17->Enabled()) PasteSnippetAtCursor();
 }
 
-void TMF_Sub::ToolButton17Click(TObject*) {
+void TMF_Sub::ToolButton17Click(TObject*) { PasteSnippetAtCursor(); }
+
+void TMF_Sub::PasteSnippetAtCursor() {
     const int k = CurrentScriptSlot();
     if (k < 0) {
         MF_Start->ShowErrorBox(1208);

@@ -130,7 +130,7 @@ bool TMF_EditCodeLibrary::OfferSave() {
                                   TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
     if (answer == mrCancel) return false;
     if (answer == mrYes) {
-        SpeedButton1Click(nullptr);
+        SaveSnippet();
         return !SpeedButton1->Enabled();   // a failed save keeps the dialog where it is
     }
     return true;
@@ -195,7 +195,9 @@ void TMF_EditCodeLibrary::DCMemo1Exit(TObject*) {
     // them runs; they are refreshed when the editor gets the focus back.
 }
 
-void TMF_EditCodeLibrary::SpeedButton1Click(TObject*) {
+void TMF_EditCodeLibrary::SpeedButton1Click(TObject*) { SaveSnippet(); }
+
+void TMF_EditCodeLibrary::SaveSnippet() {
     if (SnippetFile.empty() || SnippetFile.find('.') == std::string::npos) return;
     try {
         SaveFileBytes(SnippetFile, MemoSource1->SavedBytes());
@@ -226,7 +228,9 @@ void TMF_EditCodeLibrary::Edit1Change(TObject*) {
     Button1->SetEnabled(LibraryName(Edit1->Text(), t));
 }
 
-void TMF_EditCodeLibrary::Edit2Change(TObject*) {
+void TMF_EditCodeLibrary::Edit2Change(TObject*) { EnableRename(); }
+
+void TMF_EditCodeLibrary::EnableRename() {
     std::string t;
     const bool valid = LibraryName(Edit2->Text(), t);
     Button2->SetEnabled(valid && SelectedNode != -1 && t != TreeView1->Text(SelectedNode));
@@ -274,7 +278,7 @@ void TMF_EditCodeLibrary::Button2Click(TObject*) {
             SnippetFile = target;
             LibraryChanged = true;
             // "Rename" follows the new state: the name now is the node's.
-            Edit2Change(Edit2);
+            EnableRename();
         } else {
             if (FolderPaths[n].empty()) {
                 ShowErrorBox(1238);

@@ -45,6 +45,8 @@ public:
     void FormShow(TObject* Sender);
     void TreeView1Change(TObject* Sender, int node);
     void SpeedButton1Click(TObject* Sender);
+    // "Save": the snippet's text to its file.
+    void SaveSnippet();
     void SpeedButton2Click(TObject* Sender);
     void SpeedButton3Click(TObject* Sender);
     void SpeedButton4Click(TObject* Sender);
@@ -53,6 +55,8 @@ public:
     void DCMemo1Exit(TObject* Sender);
     void Edit1Change(TObject* Sender);
     void Edit2Change(TObject* Sender);
+    // "Rename" is enabled while the new name is valid and differs.
+    void EnableRename();
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
     void Button3Click(TObject* Sender);

@@ -207,7 +207,9 @@ void TMF_Sub::RefreshListing() {
 
 // ---- navigating -------------------------------------------------------------------
 
-void TMF_Sub::ToolButton7Click(TObject*) {
+void TMF_Sub::ToolButton7Click(TObject*) { BrowseToParentFolder(); }
+
+void TMF_Sub::BrowseToParentFolder() {
     const std::string parent = Platform::ShellParentFolder(FolderIdList);
     if (!parent.empty()) BrowseToItemIdList(parent);
 }
@@ -219,7 +221,9 @@ void TMF_Sub::ToolButton4Click(TObject*) {
 
 // ---- opening files ---------------------------------------------------------------
 
-void TMF_Sub::lstvwVirtualListDblClick(TObject*) {
+void TMF_Sub::lstvwVirtualListDblClick(TObject*) { OpenSelectedItem(); }
+
+void TMF_Sub::OpenSelectedItem() {
     const int i = lstvwVirtualList->Selected();
     if (i < 0 || i >= static_cast<int>(ShellItems.size())) return;
     const TShellItem& item = ShellItems[static_cast<size_t>(i)];
@@ -283,12 +287,12 @@ void TMF_Sub::lstvwVirtualListKeyDown(TObject*, unsigned short& Key, TShiftState
     // double click does, Backspace goes up one level.
     if (Key == VK_RETURN && !(Shift & (ssShift | ssCtrl | ssAlt))) {
         Key = 0;
-        lstvwVirtualListDblClick(lstvwVirtualList);
+        OpenSelectedItem();
         return;
     }
     if (Key == VK_BACK && !(Shift & (ssShift | ssCtrl | ssAlt))) {
         Key = 0;
-        ToolButton7Click(ToolButton7);
+        BrowseToParentFolder();
         return;
     }
     if (Key != VK_DELETE || lstvwVirtualList->Selected() < 0) return;

@@ -78,6 +78,7 @@ void TMF_Sub::DropFolderHistory(int entry) {
 }
 
 void TMF_Sub::StoreFolderHistory() {
+    Platform::RegistryBurst burst;   // the fifteen entries in one write
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_CURRENT_USER);

@@ -230,10 +230,8 @@ void ShowSideWindowPage(int page) {
     if (MF_Sub->WindowState() == wsMinimized) MF_Sub->SetWindowState(wsNormal);
     MF_Sub->BringToFront();
     MF_Sub->SetFocus();
-    TToolButton* b = MF_Sub->PageButtonOf(page);
-    if (!b) return;
-    b->SetDown(true);
-    if (b->OnClick) b->OnClick(b);
+    // Only a page with a button is shown; its button goes down with it.
+    if (MF_Sub->PageButtonOf(page)) MF_Sub->SelectPage(page);
 }
 
 void TMF_Sub::ToolButton1Click(TObject*) { SelectPage(0); }

@@ -133,6 +133,7 @@ public:
     void NumberProjectRows();
     void RemoveProjectEntry(int row);
     void ShowProjectRows(const std::string& bytes);
+    void ShowProjectRows(const std::vector<std::string>& paths);
     void FillPathColumn();
     void ToolButton10Click(TObject* Sender);
     void ToolButton11Click(TObject* Sender);
@@ -163,10 +164,15 @@ public:
     void RefreshListing();
     void ToolButton4Click(TObject* Sender);
     void ToolButton7Click(TObject* Sender);
+    // "Up one level" (the button, Backspace).
+    void BrowseToParentFolder();
     void ToolButton13Click(TObject* Sender);
     void ToolButton21Click(TObject* Sender);
     void ToolButton22Click(TObject* Sender);
     void lstvwVirtualListDblClick(TObject* Sender);
+    // The selected item opens: a folder is browsed into, a file opened (a
+    // double click, Enter).
+    void OpenSelectedItem();
     void lstvwVirtualListKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
     void lstvwVirtualListEdited(TObject* Sender, int Item, std::string& S);
     void lstvwVirtualListDataFind(TObject* Sender, const std::string& FindString, int StartIndex, bool Wrap,
@@ -187,6 +193,8 @@ public:
     void TreeView1Change(TObject* Sender, int node);
     void TreeView1DblClick(TObject* Sender);
     void ToolButton17Click(TObject* Sender);
+    // "Paste at cursor" (the button, a double click on a snippet).
+    void PasteSnippetAtCursor();
     void ToolButton18Click(TObject* Sender);
     void ToolButton20Click(TObject* Sender);
 
@@ -196,6 +204,8 @@ public:
     void ListBox1DblClick(TObject* Sender);
     void Edit2KeyPress(TObject* Sender, char& Key);
     void ListBox1Click(TObject* Sender);
+    // The selected function name goes into the search field.
+    void TakeListedName();
     void Edit2Change(TObject* Sender);
     void ToolButton29Click(TObject* Sender);
     void ToolButton30Click(TObject* Sender);

@@ -157,12 +157,14 @@ void TMF_Sub::Edit2KeyPress(TObject*, char& Key) {
     if (Key == 13) ShowPerlfuncPage(Edit2->Text());
 }
 
-void TMF_Sub::ListBox1DblClick(TObject* Sender) {
-    ListBox1Click(Sender);
+void TMF_Sub::ListBox1DblClick(TObject*) {
+    TakeListedName();
     ShowPerlfuncPage(Edit2->Text());
 }
 
-void TMF_Sub::ListBox1Click(TObject*) {
+void TMF_Sub::ListBox1Click(TObject*) { TakeListedName(); }
+
+void TMF_Sub::TakeListedName() {
     const int i = ListBox1->ItemIndex();
     if (i < 0) return;
     PerlfuncListClick = true;

@@ -10,6 +10,7 @@
 // grid was filled, and its records must survive.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/vcl/Dialogs.h"
@@ -58,6 +59,26 @@ bool ReadProjectBytes(const std::string& path, std::string& bytes) {
     return ReadProject(path, bytes) == ProjectRead::ok;
 }
 
+// The paths of a project file's records, read a few records at a time: a
+// long project is shown without holding its whole file (1 KB a record).
+ProjectRead ReadProjectPaths(const std::string& path, std::vector<std::string>& paths) {
+    if (!IsRegularFile(path)) return ProjectRead::failed;
+    try {
+        ReadFilePieces(path, kMaxProjectEntries * kRecordSize + kRecordSize - 1, 64 * kRecordSize,
+                       [&](const char* p, size_t n) {
+                           for (size_t at = 0; at + kRecordSize <= n; at += kRecordSize) {
+                               const char* end = static_cast<const char*>(std::memchr(p + at, '\0', kRecordSize - 1));
+                               paths.emplace_back(p + at, end ? end : p + at + kRecordSize - 1);
+                           }
+                       });
+        return ProjectRead::ok;
+    } catch (const EFileTooLarge&) {
+        return ProjectRead::tooLarge;
+    } catch (const std::exception&) {
+        return ProjectRead::failed;
+    }
+}
+
 // The paths of a project file's records, in order.
 std::vector<std::string> RecordPaths(const std::string& bytes) {
     std::vector<std::string> paths;
@@ -93,33 +114,36 @@ std::string ProjectsFolder() {
 
 bool HasEntries(TStringGrid* grid) { return !(grid->RowCount() == 2 && grid->Cells(0, 1).empty()); }
 
-// Fills the grid's rows from the records of a project file's bytes: one row
-// per record, at least one row below the header. The rows are made at once,
-// so a long project costs one pass.
-void FillRows(TStringGrid* grid, const std::string& bytes) {
-    const size_t n = bytes.size() / kRecordSize;
+// Fills the grid's rows from the paths of a project's records: one row per
+// record, at least one row below the header.
+void FillRows(TStringGrid* grid, const std::vector<std::string>& paths) {
+    const size_t n = paths.size();
     grid->SetRowCount(2);
     for (int c = 0; c < 3; ++c) grid->SetCells(c, 1, "");
     grid->SetRowCount(static_cast<int>(std::max<size_t>(n, 1)) + 1);
     for (size_t k = 1; k <= n; ++k) {
-        const std::string entry = RecordPath(bytes, (k - 1) * kRecordSize);
-        grid->SetCells(1, static_cast<int>(k), ExtractFileName(entry));
-        grid->SetCells(2, static_cast<int>(k), ExtractFilePath(entry));
+        grid->SetCells(1, static_cast<int>(k), ExtractFileName(paths[k - 1]));
+        grid->SetCells(2, static_cast<int>(k), ExtractFilePath(paths[k - 1]));
     }
 }
 }  // namespace
 
-// Shows the records of the open project's bytes in the grid, with the button
-// states and numbering that go with them; the selected row stays where it was
-// while the grid has it.
-void TMF_Sub::ShowProjectRows(const std::string& bytes) {
+void TMF_Sub::ShowProjectRows(const std::string& bytes) { ShowProjectRows(RecordPaths(bytes)); }
+
+// Shows the open project's records in the grid, with the button states and
+// numbering that go with them; the selected row stays where it was while the
+// grid has it. The rows are made in one pass, each cell once, so a long
+// project costs one pass.
+void TMF_Sub::ShowProjectRows(const std::vector<std::string>& paths) {
     const int row = StringGrid1->Row();
-    FillRows(StringGrid1, bytes);
-    const bool empty = bytes.size() < kRecordSize;
+    StringGrid1->BeginUpdate();
+    FillRows(StringGrid1, paths);
+    const bool empty = paths.empty();
+    if (!empty) NumberProjectRows();
+    StringGrid1->EndUpdate();
     ToolButton15->SetEnabled(true);
     ToolButton16->SetEnabled(!empty);
     ToolButton40->SetEnabled(!empty);
-    if (!empty) NumberProjectRows();
     StringGrid1->SetRow(std::min(std::max(row, 1), StringGrid1->RowCount() - 1));
 }
 
@@ -220,8 +244,8 @@ void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int
     for (int c = 0; c < 3; ++c) grid->SetCells(c, 1, "");
     sub->ProjectFile = path;
 
-    std::string bytes;
-    const ProjectRead read = ReadProject(path, bytes);
+    std::vector<std::string> paths;
+    const ProjectRead read = ReadProjectPaths(path, paths);
     if (read != ProjectRead::ok) {
         sub->ProjectFile.clear();
         if (read == ProjectRead::tooLarge)
@@ -232,7 +256,7 @@ void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int
             errorBox(readCode);
         return;
     }
-    sub->ShowProjectRows(bytes);
+    sub->ShowProjectRows(paths);
     grid->SetHint(ProjectHint(path));
     grid->SetShowHint(true);
 }

@@ -6,7 +6,7 @@
 
 int CurrentScriptSlot() {
     for (int k = 0; k < 10; ++k)
-        if (WindowListPosition[k] == 1) return k;
+        if (ScriptSlots[k].WindowListPosition == 1) return k;
     return -1;
 }
 

@@ -59,7 +59,7 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         QWidget* window = d->Handle()->window();
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        Pump(100);
+        EXPECT_TRUE(vt::WaitUntil([window] { return window->isActiveWindow(); }));
         auto typed = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : table; };
         const QRect cell = table->visualItemRect(table->item(1, 0));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());

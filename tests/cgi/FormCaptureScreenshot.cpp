@@ -48,7 +48,6 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->PerlExe = "/usr/bin/perl";
     const std::string out(dir);
     auto grab = [&](const std::string& name) {
@@ -58,10 +57,7 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
         QPixmap p = screen->grabWindow(0, 0, 0, 1280, 720);
         ASSERT_TRUE(p.save(QString::fromStdString(out + "/vostrane-formcap-" + name + ".png")));
     };
-    auto waitUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) Pump(10);
-        return done();
-    };
+    auto waitUntil = [&](const std::function<bool()>& done) { return vt::WaitUntil(done); };
 
     ASSERT_TRUE(MF_Start->NewScriptWindow("dialogue.cgi", kDialogueScript));
     TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());

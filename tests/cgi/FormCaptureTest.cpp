@@ -27,6 +27,7 @@
 #include "shell/SlotState.h"
 #include "cgi/CgiEcho.h"
 #include "support/Fixture.h"
+#include "support/OrdinaryRights.h"
 #include "support/Pages.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +73,9 @@ private:
     std::string received_;
 };
 
+// Longer than any test: a timer that never fires on its own.
+constexpr int kNeverMs = 24 * 3600 * 1000;
+
 class FormCaptureTest : public vt::AppTest {
 protected:
     void SetUp() override {
@@ -82,6 +86,11 @@ protected:
         ASSERT_TRUE(MF_Start->NewScriptWindow("echo.cgi", kEchoScript));
         k = MF_Start->CurrentSlot();
         W = ScriptWindow(k);
+        // The capture timer waits a second before it shows a capture; the
+        // tests tick it themselves, so that a poll late on a busy machine
+        // still finds it armed.
+        EXPECT_EQ(W->Timer1->Interval(), 1000);
+        W->Timer1->SetInterval(kNeverMs);
         dir = Root() + "/pages";
         fs::create_directories(dir);
         W->ToolButton1->SetDown(true);
@@ -90,13 +99,7 @@ protected:
 
     QWebEngineView* View() { return qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View()); }
 
-    bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
-        for (int i = 0; i < ms / 10; ++i) {
-            if (done()) return true;
-            Pump(10);
-        }
-        return done();
-    }
+    bool WaitUntil(const std::function<bool()>& done) { return vt::WaitUntil(done); }
     // Writes a page and opens it through "Open", as a user does. Each page
     // opened has a name of its own, so that the page shown before is never
     // taken for it.
@@ -387,8 +390,8 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
                       "<input name='a' value='<b>&amp;'></form></body></html>");
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
-    EXPECT_EQ(W->Timer1->Interval(), 1000);
     W->Timer1Timer(W->Timer1);
+    Pump();   // the capture is shown after the tick
     EXPECT_FALSE(W->Timer1->Enabled());
     const std::string page = vt::ReadFile(Scratch() + "run10.htm");
     EXPECT_NE(page.find("Now you can run script..."), std::string::npos);
@@ -398,7 +401,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     EXPECT_FALSE(fs::exists(ProgramDir() + "/run10.htm"));
     ASSERT_TRUE(WaitForPage("run10.htm"));
     EXPECT_NE(W->CppWebBrowser2->LocationURL().find("run10.htm"), std::string::npos);
-    EXPECT_EQ(RunState[k], rsIdle) << "without Autorun the user starts the run";
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle) << "without Autorun the user starts the run";
 
     // A page that cannot be written: 1283, and the timer does not try again.
     fs::remove(Scratch() + "run10.htm");
@@ -407,6 +410,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
     W->Timer1Timer(W->Timer1);
+    Pump();   // the capture is shown after the tick
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
     EXPECT_FALSE(W->Timer1->Enabled());
     fs::remove(Scratch() + "run10.htm");
@@ -427,12 +431,13 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         Js("document.forms[0].submit();");
         ASSERT_TRUE(WaitForCapture());
         W->Timer1Timer(W->Timer1);
+        Pump();   // the capture is shown after the tick
         EXPECT_FALSE(W->Timer1->Enabled());
         EXPECT_EQ(fs::exists(Scratch() + "run10.htm"), c.pageWritten);
         if (c.pageWritten) {
             EXPECT_EQ(vt::ReadFile(Scratch() + "run10.htm").find("Now you can run"), std::string::npos);
         }
-        EXPECT_EQ(RunState[k], rsRunning) << "the run starts at once";
+        EXPECT_EQ(ScriptSlots[k].RunState, rsRunning) << "the run starts at once";
         Finish();
         EXPECT_NE(Output().find("BODY=" + Hex("v=7")), std::string::npos) << Output();
     }
@@ -451,6 +456,7 @@ TEST_F(FormCaptureTest, AutorunStopsWhenAPageSubmitsItselfAgainAndAgain) {
     for (; runs < 10; ++runs) {
         ASSERT_TRUE(WaitForCapture()) << "after run " << runs;
         W->Timer1Timer(W->Timer1);
+        Pump();   // the capture is shown after the tick
         if (!W->ToolButton19->Down()) break;
         Finish();
     }
@@ -547,13 +553,16 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     // Save and Save As report failed writes with their codes.
     W->ToolButton38->SetEnabled(true);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    W->ToolButton38Click(W->ToolButton38);
-    QueueAnswer(mrOk, dir + "/other.htm");
-    W->ToolButton39Click(W->ToolButton39);
-    fs::permissions(dir, fs::perms::owner_all);
-    if (geteuid() != 0) {
-        EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
+    {
+        vt::OrdinaryRights ordinary;
+        W->ToolButton38Click(W->ToolButton38);
+        QueueAnswer(mrOk, dir + "/other.htm");
+        W->ToolButton39Click(W->ToolButton39);
     }
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
+    EXPECT_EQ(vt::ReadFile(dir + "/saved.htm"), "<html><body>new</body></html>\r\n");
+    EXPECT_FALSE(fs::exists(dir + "/other.htm"));
 }
 
 }  // namespace

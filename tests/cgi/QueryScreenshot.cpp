@@ -31,7 +31,6 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(MF_Start->NewScriptWindow("form.cgi",
                                           "#!/usr/bin/perl\n"
@@ -66,8 +65,8 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
         return nullptr;
     };
     auto type = [&](const char* text) {
+        ASSERT_TRUE(vt::WaitUntil([&] { return editor() != nullptr; }));
         QWidget* e = editor();
-        ASSERT_NE(e, nullptr);
         QTest::keyClicks(e, text);
         Pump(50);
     };
@@ -94,27 +93,21 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     shoot("vostrane-query-component-menu");
     menu->hide();
 
-    auto run = [&] {
+    // The run ends, and the output pane shows what the script printed.
+    auto run = [&](const std::string& printed) {
         MF_Start->ToolButton17->Click();
-        for (int i = 0; i < 100 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
-        ASSERT_EQ(RunState[k], rsIdle);
-        Pump(500);
+        ASSERT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+        EXPECT_TRUE(vt::WaitUntil([&] { return W->SynEdit4->Text().find(printed) != std::string::npos; }))
+            << W->SynEdit4->Text();
     };
-    run();
-    EXPECT_NE(W->SynEdit4->Text().find("Method: GET\nQUERY_STRING: name=Ann+Lee&agree=ON\nPOST body: \n"),
-              std::string::npos)
-        << W->SynEdit4->Text();
+    run("Method: GET\nQUERY_STRING: name=Ann+Lee&agree=ON\nPOST body: \n");
     shoot("vostrane-query-get-output");
 
     W->PageControl1->SetActivePage(W->TabSheet1);
     QTest::mouseClick(static_cast<QWidget*>(W->ToolButton14->Handle()), Qt::LeftButton);
-    Pump(100);
-    EXPECT_TRUE(W->ToolButton14->Down());
+    EXPECT_TRUE(vt::WaitUntil([&] { return W->ToolButton14->Down(); }));
     shoot("vostrane-query-post-button");
-    run();
-    EXPECT_NE(W->SynEdit4->Text().find("Method: POST\nQUERY_STRING: \nPOST body: name=Ann+Lee&agree=ON\n"),
-              std::string::npos)
-        << W->SynEdit4->Text();
+    run("Method: POST\nQUERY_STRING: \nPOST body: name=Ann+Lee&agree=ON\n");
     shoot("vostrane-query-post-output");
 }
 

@@ -102,6 +102,9 @@ protected:
         ASSERT_TRUE(MF_Start->NewScriptWindow("echo.cgi", kEchoScript));
         k = MF_Start->CurrentSlot();
         W = ScriptWindow(k);
+        // The capture timer is ticked by the test (below), never by itself:
+        // on a busy machine its second could pass before a poll sees it armed.
+        W->Timer1->SetInterval(24 * 3600 * 1000);
         W->ToolButton1->SetDown(true);
         W->ToolButton1Click(W->ToolButton1);
         peer = new QWebEngineView;
@@ -113,13 +116,7 @@ protected:
         vt::AppTest::TearDown();
     }
 
-    bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-        for (int waited = 0; !done(); waited += 10) {
-            if (waited >= ms) return false;
-            Pump(10);
-        }
-        return true;
-    }
+    bool WaitUntil(const std::function<bool()>& done) { return vt::WaitUntil(done); }
 
     // What the real server passed to the script when the engine submitted the page.
     std::string ThroughServer(const std::string& name, const std::string& submit) {

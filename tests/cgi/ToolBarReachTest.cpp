@@ -45,16 +45,6 @@ void ClickAtPlace(TControl* c) {
     QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, at));
 }
 
-// Lets events run until the condition holds; false when it still does not
-// after ms (a limit that only catches a hang).
-bool Within(int ms, const std::function<bool()>& condition) {
-    for (int waited = 0; !condition(); waited += 10) {
-        if (waited >= ms) return false;
-        vt::PumpEvents(10);
-    }
-    return true;
-}
-
 // The tool buttons of a form that a user sees now.
 std::vector<TToolButton*> ShownButtons(TComponent* form) {
     std::vector<TToolButton*> shown;
@@ -117,7 +107,7 @@ TEST_F(ToolBarReachTest, EveryShownButtonOfEveryWindowAndModeTakesAClick) {
              ClickAtPlace(W->ToolButton1);
              QueueAnswer(mrOk, page);
              ClickAtPlace(W->ToolButton37);   // "Open"
-             ASSERT_TRUE(Within(15000, [&] { return W->ToolButton46->Enabled(); })) << "the page did not open";
+             ASSERT_TRUE(vt::WaitUntil([&] { return W->ToolButton46->Enabled(); })) << "the page did not open";
          },
          [&] { return W; }},
         {"Std. Input, form source", [&] { ClickAtPlace(W->ToolButton46); }, [&] { return W; }},

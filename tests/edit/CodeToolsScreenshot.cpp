@@ -1,15 +1,16 @@
-// Pictures of the Pod Viewer and of a database session, for a look by eye.
-// Runs only with VOSTRANE_SCREENSHOT_DIR set, under a real display (Xvfb):
-//   VOSTRANE_SCREENSHOT_DIR=/tmp QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" edit_codetools_screenshot
+// The Pod Viewer, a database session and the code tools' dialogs on a real
+// display with a window manager, each checked for what its picture shows.
+// Runs through scripts/xvfb-test (label "screenshot"); the pictures are kept
+// with VOSTRANE_KEEP_SCREENSHOTS.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <cstdlib>
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
+#include <QApplication>
+#include <QWebEngineView>
+#include <Qsci/qsciscintilla.h>
 
 #include "edit/CodeGenerators.h"
 #include "edit/DatabaseTools.h"
@@ -18,89 +19,110 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/Pages.h"
+#include "support/Screen.h"
 
 namespace {
 
 class CodeToolsScreenshot : public vt::AppTest {
 protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
+    }
     void TearDown() override {
         // Never leave a server behind, whatever failed.
         const int pid = std::atoi(vt::ReadFile(Root() + "/.local/share/vostrane/mysql/mysqld.pid").c_str());
         if (pid > 0) kill(pid, SIGKILL);
         vt::AppTest::TearDown();
     }
-    void Shoot(const std::string& name) {
-        const std::string file = std::string(std::getenv("VOSTRANE_SCREENSHOT_DIR")) + "/" + name + ".png";
-        QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
-        ASSERT_TRUE(p.save(QString::fromStdString(file)));
+    // The rectangle of a widget on the screen.
+    static QRect OnScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+    // Text drawn in a widget's area, which no other window covers: dark
+    // pixels on its light ground.
+    static bool ShowsText(const QImage& shot, QWidget* w) {
+        const QWidget* over = QApplication::widgetAt(OnScreen(w).center());
+        return over && over->window() == w->window() && vt::CountColour(shot, OnScreen(w), Qt::black, 80) > 200;
     }
 };
 
 TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->PerlExe = "/usr/bin/perl";
 
     // A module's documentation in the Pod Viewer.
     MF_Start->OpenScriptFile(2, "/usr/share/perl/5.36/Text/Wrap.pm");
     ASSERT_NE(MF_Start->CurrentSlot(), kNoSlot);
+    // Up in front before the user asks for its documentation.
+    TMF_CodSlot* module = ScriptWindow(MF_Start->CurrentSlot());
+    ASSERT_TRUE(vt::WaitUntil([&] { return module->Handle()->isActiveWindow(); }));
     MF_Start->PodViewer1->SetEnabled(true);
     MF_Start->PodViewer1->Click();
-    for (int i = 0; i < 200 && MF_POD->Converting(); ++i) Pump(50);
+    ASSERT_TRUE(vt::WaitUntil([] { return !MF_POD->Converting(); }));
     EXPECT_TRUE(ErrorCodes().empty());
-    Pump(2500);
-    Shoot("vostrane-pod-viewer");
+    auto* pod = qobject_cast<QWebEngineView*>(MF_POD->CppWebBrowser1->View());
+    ASSERT_NE(pod, nullptr);
+    ASSERT_TRUE(vt::WaitForPage(pod, "POD_HTML.html"));
+    // The picture shows the module's page: its name in the page, drawn in the window.
+    EXPECT_NE(vt::PageText(pod, "document.body.innerText").find("Text::Wrap"), std::string::npos);
+    ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_POD->Handle()->window()); }));
+    const QImage podShot = vt::ShootWhen("vostrane-pod-viewer", [&](const QImage& s) { return ShowsText(s, pod); });
+    EXPECT_TRUE(ShowsText(podShot, pod)) << "the page is not drawn in the Pod Viewer, in front";
     MF_POD->Close();
 
     // Start the server, run the sample, see its rows, stop the server.
     const std::string folder = Root() + "/.local/share/vostrane/mysql";
     MF_Start->StartMySQLServer1->Click();
-    // A safety limit: a first start sets up the data folder, slow on a busy machine.
-    for (int i = 0; i < 2400 && !FileExists(folder + "/mysqld.pid"); ++i) Pump(50);
-    ASSERT_TRUE(FileExists(folder + "/mysqld.pid")) << ErrorCodes().size() << " error boxes; server log:\n"
-                                                    << vt::ReadFile(folder + "/mysqld.err");
+    // A first start sets up the data folder: slow on a busy machine.
+    ASSERT_TRUE(vt::WaitUntil([&] { return FileExists(folder + "/mysqld.pid"); }, 4 * vt::kHangLimitMs))
+        << ErrorCodes().size() << " error boxes; server log:\n" << vt::ReadFile(folder + "/mysqld.err");
     MF_Start->MySQLScript1->Click();
     const int k = MF_Start->CurrentSlot();
-    Pump(500);
-    Shoot("vostrane-mysql-sample");
+    ASSERT_NE(k, kNoSlot);
+    TMF_CodSlot* w = ScriptWindow(k);
+    // The picture shows the sample in its window.
+    EXPECT_EQ(w->MemoSource1->Text(), MySqlSampleText());
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(w->Handle()->window()); }));
+    QWidget* editor = w->DCMemo1->View()->viewport();
+    const QImage sampleShot =
+        vt::ShootWhen("vostrane-mysql-sample", [&](const QImage& s) { return ShowsText(s, editor); });
+    EXPECT_TRUE(ShowsText(sampleShot, editor)) << "the sample is not drawn in its window, in front";
     MF_Start->ToolButton17->Click();
-    for (int i = 0; i < 200 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
-    for (int i = 0; i < 150 && ScriptWindow(k)->SynEdit4->Text().find("Line Number 10") == std::string::npos; ++i) Pump(100);
-    EXPECT_NE(ScriptWindow(k)->SynEdit4->Text().find("Line Number 10"), std::string::npos);
-    Shoot("vostrane-mysql-output");
+    ASSERT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+    EXPECT_TRUE(vt::WaitUntil([&] { return w->SynEdit4->Text().find("Line Number 10") != std::string::npos; }))
+        << w->SynEdit4->Text();
+    vt::Shoot("vostrane-mysql-output");
     const int pid = std::atoi(vt::ReadFile(folder + "/mysqld.pid").c_str());
     MF_Start->StopMySQLServer1->Click();
-    for (int i = 0; i < 600 && kill(pid, 0) == 0; ++i) Pump(50);
-    EXPECT_NE(kill(pid, 0), 0);
+    EXPECT_TRUE(vt::WaitUntil([&] { return kill(pid, 0) != 0; }));
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
-TEST_F(CodeToolsScreenshot, Dialogs) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+TEST_F(CodeToolsScreenshot, DialogsHoldTheirButtonsInsideTheirClientAreas) {
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
-    auto show = [&](TForm* f, const std::string& name) {
+    auto check = [&](TForm* f, const std::string& name) {
+        SCOPED_TRACE(name);
         f->Show();
-        Pump(400);
-        Shoot(name);
+        const vt::ClientAreaReport report = vt::CheckClientArea(f);
+        ASSERT_TRUE(report.settled) << "the window was never framed";
+        EXPECT_EQ(report.outside, std::vector<std::string>{});
+        EXPECT_GT(report.checked, 0);
+        vt::Shoot(name);
         f->Hide();
     };
     auto* print = new TMF_print(MF_Start);
     print->ComboBox1->Choose(2);
     print->Edit1->SetText("HTML");
-    show(print, "vostrane-dialog-perl-printer");
-    show(new TMF_Req_mod(MF_Start), "vostrane-dialog-require");
-    show(new TMF_New_subrout(MF_Start), "vostrane-dialog-procedure");
+    check(print, "vostrane-dialog-perl-printer");
+    check(new TMF_Req_mod(MF_Start), "vostrane-dialog-require");
+    check(new TMF_New_subrout(MF_Start), "vostrane-dialog-procedure");
     auto* props = new TMF_MySQLPr(MF_Start);
     props->Edit1->SetText(MF_Start->MySqlStartCommand);
     props->Edit2->SetText(MF_Start->MySqlStopCommand);
-    show(props, "vostrane-dialog-mysql");
+    check(props, "vostrane-dialog-mysql");
     auto* odbc = new TMF_ODBCOpt(MF_Start);
     odbc->Edit1->SetText("secret");
-    show(odbc, "vostrane-dialog-odbc");
+    check(odbc, "vostrane-dialog-odbc");
 }
 
 }  // namespace

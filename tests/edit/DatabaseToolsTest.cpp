@@ -178,7 +178,9 @@ TEST_F(DatabaseToolsTest, ExitWhileTheServerStartsLeavesNoServerBehind) {
         while (ProcessesOfFolder().empty() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(20ms);
         ASSERT_FALSE(ProcessesOfFolder().empty());
-        if (c.waitForLaunch) ASSERT_TRUE(WaitFor([] { return MF_Start->MySqlStarted; }, 180s));
+        if (c.waitForLaunch) {
+            ASSERT_TRUE(WaitFor([] { return MF_Start->MySqlStarted; }, 180s));
+        }
         StopApp();
         // Exit cancelled the start or stopped the server: nothing of it is left,
         // neither a process nor a half-made data folder.

@@ -514,13 +514,12 @@ TEST_F(EditCommandsTest, SsiDirectivesLeaveTheCaretWhereTheUserTypesNext) {
 
 TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) {
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     TMF_CodSlot* w = NewWindow();
     ASSERT_TRUE(w);
     QWidget* view = w->DCMemo1->Handle();
     view->window()->show();
     view->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+    ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
     Focus(w);
     w->MemoSource1->SetText("a\nb\nsub f { 1 }\n");
     auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
@@ -563,7 +562,7 @@ TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) 
     ASSERT_TRUE(MF_Start->ToolButton14->Enabled());
     QWidget* bar = MF_Start->Handle()->window();
     bar->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(bar));
+    ASSERT_TRUE(vt::WaitUntil([bar] { return bar->isActiveWindow(); }));
     EXPECT_TRUE(MF_Start->ToolButton14->Enabled());
     QTest::mouseClick(MF_Start->ToolButton14->Handle(), Qt::LeftButton);
     EXPECT_EQ(TextOf(w), "#a\n#xb\nsub f { 1 }\n");

@@ -25,7 +25,6 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     ASSERT_TRUE(MF_Start->NewScriptWindow("session.pl",
                                           "#!/usr/bin/perl\n"
                                           "use strict;\n"
@@ -41,7 +40,7 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
     QWidget* editor = W->DCMemo1->Handle();
     W->Show();
     editor->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    ASSERT_TRUE(vt::WaitUntil([editor] { return editor->window()->isActiveWindow(); }));
     editor->setFocus();
     Pump(300);
     auto shoot = [&](const std::string& name) {

@@ -27,28 +27,27 @@ protected:
         vt::AppTest::SetUp();
         if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
         StartApp();
-        MF_Start->Timer3->SetEnabled(false);
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
     }
     // A new window holding the text, the caret at (line, column), its editor
     // focused as a click into it leaves it.
     TMF_CodSlot* Open(const std::string& text, int line, int column) {
         EXPECT_TRUE(MF_Start->NewScriptWindow("t.pl", text));
         TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
-        EXPECT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }, 5000));
+        EXPECT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
         w->DCMemo1->SetCaret(line, column);
         return w;
     }
     // A click at the middle of a button once it shows there, uncovered.
     static void Press(QWidget* button) {
         const QPoint centre = button->mapToGlobal(button->rect().center());
-        ASSERT_TRUE(vt::WaitUntil([&] { return button->isEnabled() && QApplication::widgetAt(centre) == button; }, 5000));
+        ASSERT_TRUE(vt::WaitUntil([&] { return button->isEnabled() && QApplication::widgetAt(centre) == button; }));
         vt::ClickAt(button, button->rect().center());
     }
     // The user turns to the main bar, as a click on its menu does.
     void ActivateMainBar() {
         MF_Start->BringToFront();
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
     }
     template <class Form, class Fill>
     void AnswerForm(Fill fill) {
@@ -63,7 +62,7 @@ protected:
     static bool TypedInto(TMF_CodSlot* w, int line, const std::string& expected) {
         vt::Keys("shift+z");
         return vt::WaitUntil(
-            [&] { return line < w->MemoSource1->LineCount() && w->MemoSource1->Lines(line) == expected; }, 5000);
+            [&] { return line < w->MemoSource1->LineCount() && w->MemoSource1->Lines(line) == expected; });
     }
 };
 
@@ -116,7 +115,7 @@ TEST_F(InsertFocusScreenshot, MenuCommandsLeaveTheKeyboardAtTheInsertedText) {
         EXPECT_TRUE(ErrorCodes().empty());
         w->ScriptModified = false;
         w->Close();
-        Pump(200);
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == kNoSlot; }));
     }
     vt::Shoot("insert-focus-menus");
 }
@@ -126,8 +125,9 @@ TEST_F(InsertFocusScreenshot, CharacterTableButtonAndDoubleClickLeaveTheKeyboard
     // The table's page, then a row of the table as a user clicks it.
     ShowSideWindowPage(5);
     ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->PageControl1->ActivePageIndex() == 5; }));
-    ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->Handle()->isActiveWindow(); }, 5000));
-    Pump(300);   // the window placed and painted before the user clicks into it
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->Handle()->isActiveWindow(); }));
+    // The window placed before the user clicks into it.
+    ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_Sub->Handle()->window()); }));
     auto* table = qobject_cast<QTableView*>(MF_Sub->StringGrid2->Handle());
     ASSERT_NE(table, nullptr);
     // Rows near the top, shown without scrolling.
@@ -153,7 +153,7 @@ TEST_F(InsertFocusScreenshot, CharacterTableButtonAndDoubleClickLeaveTheKeyboard
         SCOPED_TRACE(c.name);
         const QPoint at = rowPoint(c.row);
         const QPoint global = table->viewport()->mapToGlobal(at);
-        ASSERT_TRUE(vt::WaitUntil([&] { return QApplication::widgetAt(global) == table->viewport(); }, 5000));
+        ASSERT_TRUE(vt::WaitUntil([&] { return QApplication::widgetAt(global) == table->viewport(); }));
         vt::ClickAt(table->viewport(), at);
         ASSERT_TRUE(vt::WaitUntil([&] { return MF_Sub->StringGrid2->Row() == c.row; }));
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->Handle()->isActiveWindow(); }));

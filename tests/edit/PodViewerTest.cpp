@@ -37,6 +37,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_FALSE(MF_POD->Converting());
+        Pump();   // the box of a failed conversion follows its last tick
     }
     // A stand-in for perl: a shell script with the given body.
     std::string FakePerl(const std::string& body) {
@@ -116,7 +117,7 @@ TEST_F(PodViewerTest, FailuresShowTheirCodes) {
     WaitForConverter();
     EXPECT_EQ(ErrorCodes().back(), 1308);
     EXPECT_EQ(ProcessExitCode(psPodViewer), STILL_ACTIVE);
-    TerminateProcess(ChildProcessInfo[psPodViewer].hProcess, 0);
+    TerminateProcess(ChildProcessInfo(psPodViewer).hProcess, 0);
 }
 
 TEST(PodScript, PathsAreSafeLiteralsAndTheDocRootIsUsedWhenPresent) {

@@ -39,7 +39,7 @@ protected:
             if (!texts.count(k)) ScriptWindow(k)->Close();
         Pump();
     }
-    static void MakeCurrent(int k) { MF_Start->FocusScriptAtPosition(WindowListPosition[k]); }
+    static void MakeCurrent(int k) { MF_Start->FocusScriptAtPosition(ScriptSlots[k].WindowListPosition); }
     static TMF_CodSlot* W(int k) { return ScriptWindow(k); }
     static std::string Text(int k) { return W(k)->MemoSource1->Text(); }
 
@@ -256,7 +256,7 @@ TEST_F(SearchCommandsTest, F3PressedInAScriptWindowRunsFindNext) {
     QWidget* editor = W(0)->DCMemo1->View();
     editor->window()->activateWindow();
     editor->setFocus();
-    QApplication::processEvents();
+    ASSERT_TRUE(vt::WaitUntil([&] { return editor->window()->isActiveWindow() && editor->hasFocus(); }));
     QTest::keyClick(editor, Qt::Key_F3);
     EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 5);
 }

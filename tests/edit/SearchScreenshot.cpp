@@ -35,7 +35,6 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     dir_ = dir;
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     const std::string scripts[3] = {
         "#!/usr/bin/perl\nmy $total = 0;\n$total += $_ for 1 .. 10;\nprint \"total: $total\\n\";\n",
         "#!/usr/bin/perl\nuse strict;\nsub add { my ($total, $n) = @_; return $total + $n }\n",
@@ -45,7 +44,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     std::string longText = "#!/usr/bin/perl\n";
     for (int i = 2; i <= 200; ++i) longText += "print \"line " + std::to_string(i) + "\\n\";\n";
     ASSERT_TRUE(MF_Start->NewScriptWindow("long.pl", longText));
-    MF_Start->FocusScriptAtPosition(WindowListPosition[0]);
+    MF_Start->FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
     Pump(300);
 
     // Find "total" in all open scripts.
@@ -76,7 +75,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
 
     // Replace All over the open scripts, with the prompt: the first occurrence
     // of each window is shown and answered "All".
-    MF_Start->FocusScriptAtPosition(WindowListPosition[0]);
+    MF_Start->FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
     ScriptWindow(0)->DCMemo1->SetCaret(0, 0);
     QueueAnswer([this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_Replace*>(req.form);
@@ -107,7 +106,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
         EXPECT_EQ(ScriptWindow(k)->MemoSource1->Text().find("total"), std::string::npos) << k;
 
     // Go to line 120 of the long file.
-    MF_Start->FocusScriptAtPosition(WindowListPosition[3]);
+    MF_Start->FocusScriptAtPosition(ScriptSlots[3].WindowListPosition);
     QueueAnswer([this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
         Platform::ModalAnswer a;

@@ -7,6 +7,7 @@
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/CppWebBrowser.h"
 #include "platform/vcl/Forms.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
@@ -55,6 +56,8 @@ TEST_F(BrowserModuleTest, AMissingOrBrokenModuleIsReportedOnceAndThePaneStaysEmp
         second->Navigate(page);
         first->Refresh();
         first->GoBack();
+        // The message comes once the current event is over, and no other after it.
+        ASSERT_TRUE(vt::WaitUntil([&] { return !boxes.empty(); }));
         Pump(50);
         ASSERT_EQ(boxes.size(), 1u) << "one message for the whole process";
         EXPECT_EQ(boxes[0].type, mtError);
@@ -75,14 +78,49 @@ TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
     MF_Sub->Edit2->SetText("sprintf");
     char enter = 13;
     MF_Sub->Edit2KeyPress(MF_Sub->Edit2, enter);
+    ASSERT_TRUE(vt::WaitUntil([&] { return !BoxTexts().empty(); }));
     Pump(50);
     EXPECT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 4);
     EXPECT_EQ(MF_Sub->CppWebBrowser1->LocationURL(), "");
     // The rest of the program goes on: a new script window opens.
+    ASSERT_EQ(MF_Start->CurrentSlot(), kNoSlot);
     MF_Start->New1Click(nullptr);
     EXPECT_EQ(BoxTexts().size(), 1u);
-    EXPECT_GE(MF_Start->CurrentSlot(), 0);
+    const int k = MF_Start->CurrentSlot();
+    ASSERT_NE(k, kNoSlot) << "no script window opened";
+    EXPECT_TRUE(ScriptSlots[k].InUse);
+    ASSERT_NE(ScriptWindow(k), nullptr);
+    EXPECT_TRUE(ScriptWindow(k)->Showing());
+}
+
+TEST_F(BrowserModuleTest, ThePageAskedForLastWhileTheEngineStartsIsShownAndAControlGoneMeanwhileIsLeftAlone) {
+    const std::string first = Root() + "/first.html", second = Root() + "/second.html";
+    vt::WriteFile(first, "<html><body>first</body></html>");
+    vt::WriteFile(second, "<html><body>second</body></html>");
+    MF_Start->Timer3->SetEnabled(false);   // no tip of the day among the boxes
+    TForm form(nullptr);
+    auto* browser = new TCppWebBrowser(&form);
+    browser->SetParent(&form);
+    auto* gone = new TForm(nullptr);
+    auto* other = new TCppWebBrowser(gone);
+    other->SetParent(gone);
+    // The engine starts in steps once these calls are over; meanwhile the
+    // control tells the page asked for last.
+    browser->Navigate(first);
+    browser->Navigate(second);
+    other->Navigate(first);
+    EXPECT_FALSE(browser->EngineCreated());
+    EXPECT_EQ(browser->LocationURL(), "file://" + second);
+    delete gone;
+    for (int i = 0; i < 3000 && !browser->EngineCreated(); ++i) Pump(10);
+    ASSERT_TRUE(browser->EngineCreated());
+    EXPECT_TRUE(Platform::BrowserEngineLoaded());
+    EXPECT_EQ(browser->LocationURL(), "file://" + second);
+    // Later pages load at once.
+    browser->Navigate(first);
+    EXPECT_EQ(browser->LocationURL(), "file://" + first);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
 #include "support/Fixture.h"
+#include "support/OrdinaryRights.h"
 
 namespace {
 
@@ -90,10 +91,11 @@ TEST_F(EditorTest, LoadAndSaveFailuresRaise) {
     EXPECT_THROW(source->SaveToFile(Path("no/such/folder/x.pl")), EFCreateError);
     vt::WriteFile(Path("ro.pl"), "old\n");
     vt::Run("chmod 444 '" + Path("ro.pl") + "'");
-    if (geteuid() != 0) {
+    {
+        vt::OrdinaryRights ordinary;
         EXPECT_THROW(source->SaveToFile(Path("ro.pl")), EFCreateError);
-        EXPECT_EQ(vt::ReadFile(Path("ro.pl")), "old\n");
     }
+    EXPECT_EQ(vt::ReadFile(Path("ro.pl")), "old\n");
 }
 
 TEST_F(EditorTest, LinesEditsUndoAndModified) {

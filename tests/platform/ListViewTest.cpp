@@ -94,8 +94,7 @@ TEST_F(ListViewTest, KeysTypedLettersAndRename) {
     editor->setText(QString::fromUtf8("b\xC3\xA4r.pl"));
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits after the key, and the owner hears of it after that.
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    EXPECT_FALSE(list->IsEditing());
+    EXPECT_TRUE(vt::WaitUntil([&] { return !list->IsEditing() && editedItem >= 0; }));
     EXPECT_EQ(editedItem, 2);
     EXPECT_EQ(edited, "b\xC3\xA4r.pl");
     EXPECT_EQ(view()->model()->data(view()->model()->index(2, 0)).toString(), "blueberry");

@@ -260,12 +260,13 @@ TEST_F(RegistryTest, AFailedChangeLeavesFileAndMemoryAsTheyWere) {
     EXPECT_FALSE(r.KeyExists("\\Old\\Sub"));
 }
 
-TEST_F(RegistryTest, ABurstWritesItsFirstChangeAtOnceAndTheRestWhenItEnds) {
+TEST_F(RegistryTest, ABurstWritesItsChangesOnceWhenItEnds) {
     TRegistry r;
     ASSERT_TRUE(r.OpenKey("\\Settings", true));
     r.WriteString("v", "old");
+    const std::string before = vt::ReadFile(UserFile());
     const std::string tmp = Platform::SaveTempPath(UserFile());
-    std::string first;
+    const unsigned long writes = Platform::RegistryWriteCount();
     {
         Platform::RegistryBurst burst;
         // A store that cannot be written refuses the change at once, as
@@ -274,19 +275,19 @@ TEST_F(RegistryTest, ABurstWritesItsFirstChangeAtOnceAndTheRestWhenItEnds) {
         EXPECT_THROW(r.WriteString("v", "x"), ERegistryException);
         EXPECT_EQ(r.ReadString("v"), "old");
         rmdir(tmp.c_str());
-        // The first change that is written is on disk at once; the rest are
-        // seen by this run while the file stays as it is.
+        // The changes are seen by this run at once; the file stays as it is.
         r.WriteString("v", "new");
-        first = vt::ReadFile(UserFile());
         {
             Platform::RegistryBurst inner;
             for (int i = 0; i < 50; ++i) r.WriteString("n" + std::to_string(i), std::to_string(i));
         }
         EXPECT_EQ(r.ReadString("n49"), "49");
-        EXPECT_EQ(vt::ReadFile(UserFile()), first);
+        EXPECT_EQ(vt::ReadFile(UserFile()), before);
+        EXPECT_EQ(Platform::RegistryWriteCount(), writes);
+        EXPECT_FALSE(FileExists(tmp)) << "the check leaves no temporary file";
     }
-    // The end of the outer burst writes them all.
-    EXPECT_NE(vt::ReadFile(UserFile()), first);
+    // The end of the outer burst writes them all, in one write.
+    EXPECT_EQ(Platform::RegistryWriteCount(), writes + 1);
     Restart();
     TRegistry disk;
     ASSERT_TRUE(disk.OpenKey("\\Settings", false));
@@ -294,19 +295,25 @@ TEST_F(RegistryTest, ABurstWritesItsFirstChangeAtOnceAndTheRestWhenItEnds) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(disk.ReadString("n" + std::to_string(i)), std::to_string(i));
 }
 
-TEST_F(RegistryTest, AStartCutShortInABurstLeavesAWholeStoreOfItsFirstChange) {
+TEST_F(RegistryTest, AStartCutShortInABurstLeavesTheStoreAsItWas) {
+    {
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey("\\Settings", true));
+        r.WriteString("kept", "1");
+    }
     {
         Platform::RegistryBurst burst;
         TRegistry r;
-        ASSERT_TRUE(r.OpenKey("\\Settings", true));
+        ASSERT_TRUE(r.OpenKey("\\Settings\\New", true));
         r.WriteString("a", "1");
         r.WriteString("b", "2");
         // The process ends here (its memory is gone; the file is what it wrote).
         Restart();
     }
     TRegistry disk;
-    EXPECT_TRUE(disk.OpenKey("\\Settings", false));
-    EXPECT_FALSE(disk.ValueExists("a"));
+    ASSERT_TRUE(disk.OpenKey("\\Settings", false));
+    EXPECT_EQ(disk.ReadString("kept"), "1");
+    EXPECT_FALSE(disk.KeyExists("\\Settings\\New"));
     EXPECT_TRUE(boxes.empty()) << "the file is a whole store";
 }
 

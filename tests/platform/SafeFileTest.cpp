@@ -3,21 +3,22 @@
 // and only regular files of a sensible size are read, without ever blocking.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/vcl/System.h"
+#include "support/OrdinaryRights.h"
 
 namespace fs = std::filesystem;
 
@@ -92,13 +93,33 @@ TEST_F(SafeFileTest, AFailedWriteSaysWhyAndLeavesTheOldFile) {
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
     }
-    if (geteuid() != 0) {
-        const std::string target = dir_ + "/ro/x.pl";
-        fs::create_directory(dir_ + "/ro");
+    // What the user may not write, the superuser included.
+    struct Case {
+        const char* what;
+        mode_t folderMode, fileMode;
+    };
+    const Case cases[] = {{"a read-only folder", 0555, 0644}, {"a read-only file", 0755, 0444}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir_ + "/" + c.what, target = folder + "/x.pl";
+        fs::create_directory(folder);
         Write(target, "old");
-        chmod((dir_ + "/ro").c_str(), 0555);
-        EXPECT_THROW(SaveFileBytes(target, "new"), Exception);
+        chmod(target.c_str(), c.fileMode);
+        chmod(folder.c_str(), c.folderMode);
+        try {
+            vt::OrdinaryRights ordinary;
+            SaveFileBytes(target, "new");
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+        }
         EXPECT_EQ(Read(target), "old");
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+        EXPECT_TRUE(Others(folder, {"x.pl"}).empty());
+        chmod(folder.c_str(), 0755);
     }
 }
 
@@ -124,25 +145,42 @@ TEST_F(SafeFileTest, AFullDiskLeavesTheOldBytes) {
 TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSaveClearsItsTemporaryFile) {
     const std::string target = dir_ + "/big.pl";
     Write(target, "old bytes\n");
+    // The saving process is stopped in the middle of its write, whatever the
+    // machine's load: a file size limit stops the write after 1 MB with
+    // SIGXFSZ, whose handler tells the test through a pipe and waits there
+    // to be killed.
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    static int tellFd = -1;
+    tellFd = told[1];
     pid_t pid = fork();
     if (pid == 0) {
-        SaveFileBytes(target, std::string(512u << 20, 'n'));
+        close(told[0]);
+        struct sigaction sa {};
+        sa.sa_handler = [](int) {
+            if (write(tellFd, "w", 1) != 1) _exit(3);
+            for (;;) pause();
+        };
+        sigaction(SIGXFSZ, &sa, nullptr);
+        sigset_t xfsz;
+        sigemptyset(&xfsz);
+        sigaddset(&xfsz, SIGXFSZ);
+        sigprocmask(SIG_UNBLOCK, &xfsz, nullptr);
+        const struct rlimit limit = {1u << 20, 1u << 20};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        SaveFileBytes(target, std::string(64u << 20, 'n'));
         _exit(0);
     }
-    // Killed once the new bytes are on their way.
-    // (The limit only catches a save that never starts: a loaded machine
-    // takes seconds to fill the 512 MB in memory first.)
-    bool writing = false;
-    for (int i = 0; i < 15000 && !writing; ++i) {
-        for (const std::string& n : Others(dir_, {"big.pl"}))
-            if (fs::file_size(dir_ + "/" + n) > (1u << 20)) writing = true;
-        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    close(told[1]);
+    // The limit only catches a save that never gets there.
+    struct pollfd fd = {told[0], POLLIN, 0};
+    const bool writing = poll(&fd, 1, 120000) == 1 && (fd.revents & POLLIN);
+    close(told[0]);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(writing) << "the save never started";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before it was killed";
+    ASSERT_TRUE(writing) << "the save never reached its limit";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before it was killed";
     EXPECT_EQ(Read(target), "old bytes\n");
 
     // Its hidden temporary file is left; the next save into the folder
@@ -151,6 +189,7 @@ TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSav
     const std::vector<std::string> left = Others(dir_, {"big.pl"});
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-", 0), 0u) << left[0];
+    EXPECT_EQ(fs::file_size(dir_ + "/" + left[0]), 1u << 20);   // the bytes written before the kill
     const std::vector<std::string> kept = {
         "big.pl", ".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef", ".x.vostrane-save-" + std::to_string(pid) + "-dir",
         "other.pl"};
@@ -217,17 +256,47 @@ TEST_F(SafeFileTest, TheLinesOfAFileAreMeasuredAcrossEveryKindOfLineEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Write(dir_ + "/m.pl", c.text);
-        TLineMeasure m;
-        ASSERT_TRUE(MeasureLinesOfFile(dir_ + "/m.pl", c.window, m));
-        EXPECT_EQ(m.LongestLine, c.want.LongestLine);
-        EXPECT_EQ(m.LongestLength, c.want.LongestLength);
-        EXPECT_EQ(m.DensestFirst, c.want.DensestFirst);
-        EXPECT_EQ(m.DensestLast, c.want.DensestLast);
-        EXPECT_EQ(m.DensestBytes, c.want.DensestBytes);
+        TLineMeasure fromFile;
+        ASSERT_TRUE(MeasureLinesOfFile(dir_ + "/m.pl", c.window, fromFile));
+        // The text in memory, read once, is measured the same way.
+        for (const TLineMeasure& m : {fromFile, MeasureLines(c.text, c.window)}) {
+            EXPECT_EQ(m.LongestLine, c.want.LongestLine);
+            EXPECT_EQ(m.LongestLength, c.want.LongestLength);
+            EXPECT_EQ(m.DensestFirst, c.want.DensestFirst);
+            EXPECT_EQ(m.DensestLast, c.want.DensestLast);
+            EXPECT_EQ(m.DensestBytes, c.want.DensestBytes);
+        }
     }
     TLineMeasure m;
     EXPECT_FALSE(MeasureLinesOfFile(dir_ + "/missing.pl", 3, m));
     EXPECT_FALSE(MeasureLinesOfFile("/dev/zero", 3, m));
+}
+
+// The longest line, counted as the editor counts lines: LF, CR LF and a lone
+// CR each end one line.
+TEST_F(SafeFileTest, TheLongestLineIsCountedAsTheEditorCountsLines) {
+    struct Case {
+        std::string text;
+        std::size_t line, length;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, 0},
+        {"\n\n", 0, 0},
+        {"abc", 1, 3},
+        {"a\nbbb\ncc\n", 2, 3},
+        {"a\r\nbbbb\r\ncc", 2, 4},         // CR LF ends one line
+        {"aa\rbbb\rc", 2, 3},                // so does a lone CR
+        {"a\r\r\nbb\n\rccc", 5, 3},        // empty lines between count
+        {"xx\nyy\nz", 1, 2},                 // the first of equal length
+        {std::string(5, '\0') + "\nab", 1, 5},
+        {"a\n" + std::string(300000, 'q'), 2, 300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        const TLineMeasure m = MeasureLines(c.text, 1);
+        EXPECT_EQ(m.LongestLine, c.line);
+        EXPECT_EQ(m.LongestLength, c.length);
+    }
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ class DebugScreenshot : public vt::AppTest {};
 TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
-    vt::WriteFile(ProgramDir() + "/dbvostrane.dat", "1111111111");
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(MF_Start->NewScriptWindow("debugme.pl",
                                           "#!/usr/bin/perl\n"
@@ -85,10 +83,10 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     MF_Start->ToolButton17Click(nullptr);   // continue to the breakpoint
     waitAnswer();
     grab("5-continue-to-breakpoint");
-    EXPECT_EQ(DebugLine[k], 10);
+    EXPECT_EQ(ScriptSlots[k].DebugLine, 10);
     MF_Start->ToolButton21Click(nullptr);   // Stop
     grab("6-stopped");
-    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
 }
 
 }  // namespace

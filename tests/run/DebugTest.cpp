@@ -101,7 +101,6 @@ class DebugTest : public vt::AppTest {
 protected:
     void SetUp() override {
         vt::AppTest::SetUp();
-        vt::WriteFile(ProgramDir() + "/dbvostrane.dat", "1111111111");
         StartApp();
         ASSERT_NE(MF_Start, nullptr);
         MF_Start->PerlExe = "/usr/bin/perl";
@@ -109,7 +108,7 @@ protected:
     }
     void TearDown() override {
         for (int k = 0; k < kSlotCount; ++k)
-            if (ProcessExitCode(k) == STILL_ACTIVE) TerminateProcess(ChildProcessInfo[static_cast<size_t>(k)].hProcess, 0);
+            if (ProcessExitCode(k) == STILL_ACTIVE) TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0);
         vt::AppTest::TearDown();
     }
 
@@ -230,7 +229,7 @@ waitpid($pid, 0);
             ASSERT_EQ(shown.size(), 1u) << "step " << i << ": " << Window(k)->SynEdit1->Text();
             ASSERT_EQ(shown[0], expected[i]) << "step " << i;
             if (expected[i].file == TempCopyPath(k)) {
-                EXPECT_EQ(DebugLine[k], expected[i].line) << "step " << i;
+                EXPECT_EQ(ScriptSlots[k].DebugLine, expected[i].line) << "step " << i;
                 EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), expected[i].line - 1) << "step " << i;
                 EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), expected[i].line - 1) << "step " << i;
             }
@@ -239,7 +238,7 @@ waitpid($pid, 0);
 
     // Whether slot k's debugger process has the file open.
     static bool HoldsFile(int k, const std::string& path) {
-        const std::string fds = "/proc/" + std::to_string(ChildProcessInfo[static_cast<size_t>(k)].dwProcessId) + "/fd";
+        const std::string fds = "/proc/" + std::to_string(ScriptSlots[k].ProcessInfo.dwProcessId) + "/fd";
         std::error_code ec;
         for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
             std::error_code link;
@@ -248,14 +247,7 @@ waitpid($pid, 0);
         return false;
     }
     // Waits for a condition (a safety limit only, never a measure).
-    bool WaitUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 500; ++i) {
-            if (done()) return true;
-            Pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
+    bool WaitUntil(const std::function<bool()>& done) { return vt::WaitUntil(done); }
 
     // Puts the caret on an editor line (1-based) and toggles its breakpoint.
     void ToggleAt(int k, int line) {
@@ -297,8 +289,8 @@ TEST_F(DebugTest, StepsIntoASubInASecondFileAndOverOthersAsPerlReportsThem) {
     // Into the require, over a local sub, into the module's sub and out, into
     // the string eval, through the sort comparator, over the rest.
     StepLikePerl("ssnssssssssnnn");
-    EXPECT_EQ(RunState[k], rsDebugging);
-    EXPECT_TRUE(ConsoleOwner[k]);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
+    EXPECT_TRUE(ScriptSlots[k].ConsoleOwner);
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
     EXPECT_TRUE(Window(k)->BitBtn1->Enabled());
     EXPECT_EQ(Window(k)->PageControl4->ActivePageIndex(), 1);
@@ -336,9 +328,9 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     MF_Start->ToolButton17Click(nullptr);   // the breakpoint start: "b 7", then "|c"
     ASSERT_TRUE(ErrorCodes().empty());
     ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
-    EXPECT_EQ(DebugLine[k], 7);
+    EXPECT_EQ(ScriptSlots[k].DebugLine, 7);
     EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), 6);
-    EXPECT_EQ(RunState[k], rsDebugging);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
 
     // During the run: a breakpoint typed in the input line, then continue.
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
@@ -346,7 +338,7 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 4)) << Pager(k);
-    EXPECT_EQ(DebugLine[k], 8);
+    EXPECT_EQ(ScriptSlots[k].DebugLine, 8);
     EXPECT_NE(vt::ReadFile(OutputFilePath(k)).find("n=3"), std::string::npos);
 
     // The end of the program: perl5db says so and waits; "q" ends it.
@@ -356,11 +348,11 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     Enter(k, "q");
     EXPECT_EQ(Window(k)->ComboBox1->Text(), "");
     ASSERT_TRUE(WaitForEnd(k));
-    EXPECT_EQ(RunState[k], rsIdle);
-    EXPECT_FALSE(ConsoleOwner[k]);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
     // The last answer names no line of the copy, so the final follow stops
     // before its reset: the line stays until the next start or a Stop.
-    EXPECT_EQ(DebugLine[k], 8);
+    EXPECT_EQ(ScriptSlots[k].DebugLine, 8);
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
     EXPECT_TRUE(ErrorCodes().empty());
 
@@ -385,10 +377,10 @@ TEST_F(DebugTest, PostBodyComesFromThePipeWhileCommandsComeFromTheTerminal) {
     Window(k)->MemoEx1->SetText("name=Ann&city=Oslo");
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
-    EXPECT_EQ(DebugLine[k], 3);
+    EXPECT_EQ(ScriptSlots[k].DebugLine, 3);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
-    EXPECT_EQ(DebugLine[k], 4);
+    EXPECT_EQ(ScriptSlots[k].DebugLine, 4);
     Enter(k, "p $body");
     ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
     EXPECT_NE(Window(k)->SynEdit1->Text().find("name=Ann&city=Oslo"), std::string::npos);
@@ -403,21 +395,21 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     const int a = Open("a.pl", body);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(a, 1)) << Pager(a);
-    EXPECT_EQ(DebugLine[a], 3);
+    EXPECT_EQ(ScriptSlots[a].DebugLine, 3);
     const int b = Open("b.pl", body);
     ASSERT_EQ(b, 1);
     MF_Start->ToolButton20Click(nullptr);   // parks a, starts b
-    EXPECT_FALSE(ConsoleOwner[a]);
-    EXPECT_TRUE(ConsoleOwner[b]);
-    EXPECT_EQ(vt::ReadFile(ProgramDir() + "/dbvostrane.dat"), "0111111111");
+    EXPECT_FALSE(ScriptSlots[a].ConsoleOwner);
+    EXPECT_TRUE(ScriptSlots[b].ConsoleOwner);
+    EXPECT_EQ(vt::ReadFile(ScratchFolder + "dbvostrane.dat"), "0111111111");
     // a's debugger runs the typed wait loop: it holds the gate file open and
     // gives no prompt while its byte is "0".
-    const std::string gate = ProgramDir() + "/dbvostrane.dat";
+    const std::string gate = ScratchFolder + "dbvostrane.dat";
     EXPECT_TRUE(WaitUntil([&] { return HoldsFile(a, gate); })) << Pager(a);
     ASSERT_TRUE(WaitForAnswer(b, 1)) << Pager(b);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(b, 2)) << Pager(b);
-    EXPECT_EQ(DebugLine[b], 4);
+    EXPECT_EQ(ScriptSlots[b].DebugLine, 4);
     EXPECT_TRUE(HoldsFile(a, gate));
     EXPECT_EQ(Pager(a).find("DB<3>"), std::string::npos) << Pager(a);
     const std::string pagerA = Pager(a);
@@ -427,37 +419,37 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     MF_Start->SetCurrentWindow(a);
     ASSERT_EQ(MF_Start->CurrentSlot(), a);
     MF_Start->ToolButton20Click(nullptr);
-    EXPECT_TRUE(ConsoleOwner[a]);
-    EXPECT_FALSE(ConsoleOwner[b]);
-    EXPECT_EQ(vt::ReadFile(ProgramDir() + "/dbvostrane.dat"), "1011111111");
+    EXPECT_TRUE(ScriptSlots[a].ConsoleOwner);
+    EXPECT_FALSE(ScriptSlots[b].ConsoleOwner);
+    EXPECT_EQ(vt::ReadFile(ScratchFolder + "dbvostrane.dat"), "1011111111");
     ASSERT_TRUE(WaitForAnswer(a, 3)) << Pager(a);   // the wait loop counted as a's second command
     EXPECT_FALSE(HoldsFile(a, gate));                 // it left the loop and closed the file
     EXPECT_TRUE(WaitUntil([&] { return HoldsFile(b, gate); })) << Pager(b);
     EXPECT_EQ(PanePositions(Window(a)->SynEdit1->Text()).at(0).line, 4);
-    EXPECT_EQ(DebugLine[a], 4);
+    EXPECT_EQ(ScriptSlots[a].DebugLine, 4);
     EXPECT_NE(Pager(a), pagerA);
     EXPECT_EQ(Pager(b).find("DB<4>"), std::string::npos) << Pager(b);
-    EXPECT_EQ(DebugLine[b], 4);
+    EXPECT_EQ(ScriptSlots[b].DebugLine, 4);
 
     // And b again: it leaves its loop and steps on from where it stood.
     MF_Start->SetCurrentWindow(b);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(b, 4)) << Pager(b);
-    EXPECT_EQ(DebugLine[b], 5);
+    EXPECT_EQ(ScriptSlots[b].DebugLine, 5);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
 TEST_F(DebugTest, StopWhileTheDebuggerWaits) {
     const int k = Open("stop.pl", "my $a = 1;\nmy $b = 2;\n");
     MF_Start->ToolButton18Click(nullptr);   // Debug: nothing typed
-    EXPECT_EQ(RunState[k], rsDebugging);
-    EXPECT_TRUE(ConsoleOwner[k]);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
+    EXPECT_TRUE(ScriptSlots[k].ConsoleOwner);
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
     MF_Start->ToolButton18Click(nullptr);   // a running debugger: nothing happens
     EXPECT_TRUE(ErrorCodes().empty());
     MF_Start->ToolButton21Click(nullptr);
-    EXPECT_EQ(RunState[k], rsIdle);
-    EXPECT_FALSE(ConsoleOwner[k]);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
     ASSERT_TRUE(WaitForEnd(k));
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -477,23 +469,23 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
     MF_Start->ToolButton19Click(nullptr);
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1112, 1120, 1133}));
-    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
     boxes.clear();
 
     // Without the gate file: parking reports 1292, taking the console 1012.
     MF_Start->PerlExe = "/usr/bin/perl";
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 1));
-    std::remove((ProgramDir() + "/dbvostrane.dat").c_str());
+    std::remove((ScratchFolder + "dbvostrane.dat").c_str());
     const int j = Open("y.pl", "my $b = 1;\n");
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292}));
-    EXPECT_FALSE(ConsoleOwner[k]);
+    EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
     MF_Start->SetCurrentWindow(k);
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292, 1292, 1012, 1129}));
-    EXPECT_FALSE(ConsoleOwner[k]);
-    EXPECT_FALSE(ConsoleOwner[j]);
+    EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
+    EXPECT_FALSE(ScriptSlots[j].ConsoleOwner);
 }
 
 TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
@@ -533,13 +525,13 @@ TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
     W->ComboBox1->SetText("print 1 + \\");
     EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: +");
     W->BitBtn1Click(nullptr);
-    EXPECT_TRUE(DebugCommandPending[k]);
-    EXPECT_EQ(DebugCommandText[k], "print 1 + \\\r\n");
+    EXPECT_TRUE(ScriptSlots[k].DebugCommandPending);
+    EXPECT_EQ(ScriptSlots[k].DebugCommandText, "print 1 + \\\r\n");
     EXPECT_EQ(W->ComboBox1->Text(), "");
     EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: |");
     Enter(k, " R ");
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1009}));
-    EXPECT_FALSE(DebugCommandPending[k]);
+    EXPECT_FALSE(ScriptSlots[k].DebugCommandPending);
     EXPECT_EQ(W->ComboBox1->Text(), " R ");   // only the exact "q" and "R" are cleared
     // The Enter key does nothing while "Enter" is disabled.
     EXPECT_FALSE(W->BitBtn1->Enabled());
@@ -565,7 +557,7 @@ TEST_F(DebugTest, InteractiveIOAfterTheInputClosedSaysSo) {
     TMF_CodSlot* W = Window(k);
     // Started with "Query editor" down: the script's input is closed at once.
     MF_Start->ToolButton17Click(nullptr);
-    ASSERT_EQ(RunState[k], rsRunning);
+    ASSERT_EQ(ScriptSlots[k].RunState, rsRunning);
     ASSERT_TRUE(boxes.empty());
     W->ToolButton3->SetDown(true);
     W->CheckBox1->SetChecked(true);

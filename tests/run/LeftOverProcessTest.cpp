@@ -99,11 +99,11 @@ TEST_F(LeftOverProcessTest, StopRunAgainCloseAndExitEndEveryProcessLeftBehind) {
             const pid_t left = static_cast<pid_t>(std::stol(pids));
             ASSERT_TRUE(Alive(left));
             e.end(this, k);
-            for (int i = 0; i < 1000 && Alive(left); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            vt::WaitUntil([&] { return !Alive(left); });
             EXPECT_FALSE(Alive(left));
             // A second run leaves its own process: the exit ends it.
             if (MF_Start) {
-                if (ScriptSlotInUse[k]) WaitForScriptEnd(k);
+                if (ScriptSlots[k].InUse) WaitForScriptEnd(k);
                 Exit();
             }
             for (const std::string& line : SplitLines(vt::ReadFile(pidFile))) {

@@ -3,7 +3,10 @@
 // pane commands (Save, Save As, the pop-up menus, the grid's width).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Clipbrd.h"
@@ -17,7 +20,10 @@
 
 namespace {
 
-void Append(const std::string& path, const std::string& bytes) { vt::WriteFile(path, vt::ReadFile(path) + bytes); }
+// Appends as a script's output grows: the bytes before stay where they are.
+void Append(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
 
 class ReadBackTest : public vt::AppTest {
 protected:
@@ -73,15 +79,30 @@ TEST_F(ReadBackTest, PagerFollowerGivesTheLastAnswerAsTheWholeFileDoes) {
                                 "main::(/s/temp1.cgi:3):\t$y = f($x);\n  DB<2> " + "0  HASH(0x55d0)\n" + big +
                                 "  DB<3> " + "main::f(/s/temp1.cgi:7):\treturn 1;\n  DB<<4>> " + "  DB<<5>> " +
                                 "Debugged program terminated.  Use q to quit or R to restart,\n  DB<6> ";
+    // The expected answer is PagerAnswer's of the whole file so far. By its
+    // rule it looks back no further than the last prompt but one, so it is
+    // given the file from there on: the check stays linear in the session's
+    // length (the whole file after each appended byte would be quadratic).
+    // Where the prompts lie is found once in the whole session; a part of it
+    // holds those that end inside the part.
+    std::vector<std::pair<size_t, size_t>> prompts;   // start, end
+    static const std::regex prompt(R"(DB<+\d+>+ )");
+    for (std::sregex_iterator it(session.begin(), session.end(), prompt), end; it != end; ++it)
+        prompts.emplace_back(static_cast<size_t>(it->position()), static_cast<size_t>(it->position() + it->length()));
+    ASSERT_GT(prompts.size(), 300u);
     for (size_t step : {1u, 2u, 3u, 7u, 64u, 1000u}) {
         SCOPED_TRACE(step);
         vt::WriteFile(file, "");
         TPagerFollower pager;
         std::string answer;
+        size_t complete = 0;   // the prompts that end inside the file so far
         for (size_t at = 0; at < session.size(); at += step) {
             Append(file, session.substr(at, step));
+            const size_t length = std::min(session.size(), at + step);
+            while (complete < prompts.size() && prompts[complete].second <= length) ++complete;
+            const size_t from = complete >= 2 ? prompts[complete - 2].first : 0;
             ASSERT_TRUE(pager.Read(file, answer)) << at;
-            ASSERT_EQ(answer, PagerAnswer(vt::ReadFile(file))) << at;
+            ASSERT_EQ(answer, PagerAnswer(session.substr(from, length - from))) << at;
             // Nothing new: nothing to do, the answer stands.
             std::string untouched = "x";
             EXPECT_FALSE(pager.Read(file, untouched));
@@ -210,7 +231,7 @@ TEST_F(ReadBackTest, SlicesOfTheFileEndAtLinesOrCharactersAndMissNothing) {
                 ASSERT_FALSE(c.Text.empty());
                 const auto last = static_cast<unsigned char>(c.Text.back());
                 if (c.Text.find('\n') == std::string_view::npos) {
-                    const std::string next = vt::ReadFile(file).substr(got.size(), 1);
+                    const std::string next = text.substr(got.size(), 1);   // the file is a start of the text
                     EXPECT_NE(static_cast<unsigned char>(next[0]) & 0xC0, 0x80u) << "a character was split";
                     EXPECT_NE(last, '\r');
                 } else {
@@ -333,33 +354,36 @@ TEST_F(ReadBackTest, SixtyErrorLinesFillTheFiftyRowsAndAllStayInTheList) {
     ResetReadBack(0);
     vt::WriteFile(ErrorFilePath(0), err);
     vt::WriteFile(OutputFilePath(0), "");
-    ScriptSlotInUse[0] = true;
-    RunExitCode[0] = 0;
-    OutputCaptureActive[0] = true;
-    OutputPollIdle[0] = true;
+    ScriptSlots[0].InUse = true;
+    ScriptSlots[0].RunExitCode = 0;
+    ScriptSlots[0].OutputCaptureActive = true;
+    ScriptSlots[0].OutputPollIdle = true;
     MF_Start->Timer2Timer(nullptr);   // no process: the closing pass
     EXPECT_EQ(W->StringGrid1->Cells(0, 0), "e1");
     EXPECT_EQ(W->StringGrid1->Cells(0, 49), "e50");
-    EXPECT_EQ(MF_Start->ErrorLines[0]->Count(), 60);
-    EXPECT_EQ(MF_Start->ErrorLines[0]->Strings(59), "e60");
-    EXPECT_FALSE(OutputCaptureActive[0]);
-    EXPECT_EQ(RunState[0], rsIdle);
+    EXPECT_EQ(ScriptSlots[0].ErrorLines->Count(), 60);
+    EXPECT_EQ(ScriptSlots[0].ErrorLines->Strings(59), "e60");
+    EXPECT_FALSE(ScriptSlots[0].OutputCaptureActive);
+    EXPECT_EQ(ScriptSlots[0].RunState, rsIdle);
 }
 
 TEST_F(ReadBackTest, MissingOutputFileDuringARunIsReportedOnceAndPollingStops) {
     // A process that runs, and files that cannot be read.
     ScratchFolder = Root() + "/gone/";
-    RunState[0] = rsRunning;
-    RunExitCode[0] = STILL_ACTIVE;
-    OutputCaptureActive[0] = true;
-    OutputPollIdle[0] = true;
-    ChildProcessInfo[0] = PROCESS_INFORMATION{};
+    ScriptSlots[0].RunState = rsRunning;
+    ScriptSlots[0].RunExitCode = STILL_ACTIVE;
+    ScriptSlots[0].OutputCaptureActive = true;
+    ScriptSlots[0].OutputPollIdle = true;
+    ScriptSlots[0].ProcessInfo = PROCESS_INFORMATION{};
     MF_Start->Timer2Timer(nullptr);
+    EXPECT_TRUE(ErrorCodes().empty()) << "the boxes follow the pass";
+    Pump();
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1100, 1101}));
-    EXPECT_FALSE(OutputCaptureActive[0]);
-    EXPECT_TRUE(OutputPollIdle[0]);
-    EXPECT_EQ(RunState[0], rsRunning);   // kept until Stop or the next start
+    EXPECT_FALSE(ScriptSlots[0].OutputCaptureActive);
+    EXPECT_TRUE(ScriptSlots[0].OutputPollIdle);
+    EXPECT_EQ(ScriptSlots[0].RunState, rsRunning);   // kept until Stop or the next start
     MF_Start->Timer2Timer(nullptr);
+    Pump();
     EXPECT_EQ(ErrorCodes().size(), 2u);
 }
 

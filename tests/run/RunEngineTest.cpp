@@ -66,7 +66,7 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     ASSERT_EQ(k, 0);
     MF_Start->ToolButton17Click(nullptr);
     EXPECT_TRUE(ErrorCodes().empty());
-    EXPECT_EQ(RunState[k], rsRunning);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsRunning);
     EXPECT_TRUE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_EQ(Window(k)->PageControl1->ActivePageIndex(), 2);
     EXPECT_TRUE(MF_Start->Timer2->Enabled());
@@ -88,8 +88,8 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     // perl names the copy; the window shows its caption in its place.
     EXPECT_EQ(ErrorRow(k, 1), "careful at hello.pl line 4.");
     EXPECT_EQ(ErrorRow(k, 2), "");
-    EXPECT_EQ(RunState[k], rsIdle);
-    EXPECT_FALSE(OutputCaptureActive[k]);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
     EXPECT_TRUE(ErrorCodes().empty());
@@ -125,7 +125,7 @@ TEST_F(RunEngineTest, OutputThatCouldNotBeWrittenIsSaidInTheWindow) {
         if (c.small) umount2(scratch.c_str(), MNT_DETACH);
         const std::vector<std::string> said = {"The output of this run could not be written in full."};
         EXPECT_EQ(rows, c.said ? said : std::vector<std::string>{});
-        EXPECT_EQ(RunState[k], rsIdle);
+        EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
         Window(k)->ScriptModified = false;
         Window(k)->Close();
         Pump();
@@ -150,14 +150,14 @@ TEST_F(RunEngineTest, AClosedWindowsRunNeverReachesTheNextWindowInItsSlot) {
     ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE);
     Window(k)->Close();
     Pump();
-    ASSERT_FALSE(ScriptSlotInUse[k]);
+    ASSERT_FALSE(ScriptSlots[k].InUse);
     const int again = Open("new.pl", "print 1;\n");
     ASSERT_EQ(again, k);
     MF_Start->Timer2Timer(nullptr);
     MF_Start->Timer2Timer(nullptr);
     EXPECT_EQ(Output(k).find("closed window"), std::string::npos) << Output(k);
     EXPECT_EQ(ErrorRow(k, 0), "");
-    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -240,8 +240,8 @@ TEST_F(RunEngineTest, StopEndsAnEndlessLoop) {
 
     MF_Start->ToolButton21Click(nullptr);
     EXPECT_NE(ProcessExitCode(k), STILL_ACTIVE);
-    EXPECT_EQ(RunState[k], rsIdle);
-    EXPECT_FALSE(OutputCaptureActive[k]);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     MF_Start->Timer1Timer(nullptr);
     EXPECT_FALSE(MF_Start->ToolButton21->Enabled());
@@ -254,17 +254,17 @@ TEST_F(RunEngineTest, RunContinueWhileRunningStartsAfreshAndCloseEndsTheProcess)
     const int k = Open("loop.pl", "$| = 1; print \"started\\n\"; 1 while 1;\n");
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(WaitForOutput(k, "started"));
-    const HANDLE first = ChildProcessInfo[k].hProcess;
+    const HANDLE first = ScriptSlots[k].ProcessInfo.hProcess;
     MF_Start->ToolButton17Click(nullptr);
-    EXPECT_NE(ChildProcessInfo[k].hProcess, first);
+    EXPECT_NE(ScriptSlots[k].ProcessInfo.hProcess, first);
     EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE);
-    EXPECT_EQ(RunState[k], rsRunning);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsRunning);
     Window(k)->Close();
     Pump();
-    EXPECT_FALSE(ScriptSlotInUse[k]);
+    EXPECT_FALSE(ScriptSlots[k].InUse);
     EXPECT_NE(ProcessExitCode(k), STILL_ACTIVE);
     MF_Start->Timer2Timer(nullptr);   // the closed window is not touched
-    EXPECT_FALSE(OutputCaptureActive[k]);
+    EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
@@ -306,7 +306,7 @@ TEST_F(RunEngineTest, ErrorLineJumpFindsTheNumberOnlyWhereItIsComplete) {
     };
     const int k = Open("jump.pl", "1;\n2;\n3;\n4;\n5;\n");
     TMF_CodSlot* W = Window(k);
-    EditedSinceRun[k] = false;
+    ScriptSlots[k].EditedSinceRun = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         W->PageControl1->SetActivePageIndex(2);
@@ -334,12 +334,12 @@ TEST_F(RunEngineTest, TenWindowsRunAtOnce) {
         MF_Start->ToolButton17Click(nullptr);
     }
     int running = 0;
-    for (int k = 0; k < 10; ++k) running += RunState[k] == rsRunning;
+    for (int k = 0; k < 10; ++k) running += ScriptSlots[k].RunState == rsRunning;
     EXPECT_EQ(running, 10);
     for (int k = 0; k < 10; ++k) Finish(k);
     for (int k = 0; k < 10; ++k) {
         EXPECT_EQ(Output(k), "window " + std::to_string(k) + "\n");
-        EXPECT_EQ(RunState[k], rsIdle);
+        EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
     }
     EXPECT_TRUE(vt::ReadFile(Scratch() + "temp10.cgi").find("Out19.txt") != std::string::npos);
     EXPECT_TRUE(ErrorCodes().empty());
@@ -364,8 +364,8 @@ TEST_F(RunEngineTest, LargeOutputArrivesWholeAndTheEndIsReadAtOnce) {
 
     MF_Start->ToolButton17Click(nullptr);
     MF_Start->Timer2->SetEnabled(false);   // only the end of perl starts the reading
-    for (int i = 0; i < 3000 && RunState[k] != rsIdle; ++i) Pump(10);
-    ASSERT_EQ(RunState[k], rsIdle) << "the end of the run was not read";
+    for (int i = 0; i < 3000 && ScriptSlots[k].RunState != rsIdle; ++i) Pump(10);
+    ASSERT_EQ(ScriptSlots[k].RunState, rsIdle) << "the end of the run was not read";
     TSynEdit* pane = Window(k)->SynEdit4;
     EXPECT_EQ(Output(k), expected);
     EXPECT_EQ(pane->CaretLine(), pane->LineCount() - 1);
@@ -389,7 +389,7 @@ TEST_F(RunEngineTest, RunningAgainAfterALongOutputPausesNothing) {
                        "print $line x 20000; print STDERR $line x 100;\n");
     MF_Start->ToolButton17Click(nullptr);
     Finish(k);
-    for (int i = 0; i < 3000 && RunState[k] != rsIdle; ++i) Pump(10);   // the output arrives in steps
+    for (int i = 0; i < 3000 && ScriptSlots[k].RunState != rsIdle; ++i) Pump(10);   // the output arrives in steps
     ASSERT_EQ(Output(k).size(), 80u * 20000);
 
     Platform::ResetSleptMilliseconds();
@@ -407,8 +407,8 @@ TEST_F(RunEngineTest, MissingPerlGivesTheStartErrorAndNothingElseBreaks) {
     MF_Start->PerlExe = Root() + "/no/such/perl";
     MF_Start->ToolButton17Click(nullptr);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1095});
-    EXPECT_EQ(RunState[k], rsIdle);
-    EXPECT_FALSE(OutputCaptureActive[k]);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
     MF_Start->SyntaxCheck1Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1095, 1304}));
     MF_Start->Timer1Timer(nullptr);
@@ -528,7 +528,7 @@ TEST_F(RunWithoutScratchFolderTest, CommandsReportAndNothingBreaks) {
     // Each command said why it could not write its files; nothing ran.
     ASSERT_EQ(BoxTexts().size(), 2u);
     for (const auto& t : BoxTexts()) EXPECT_NE(t.find("Cannot create file"), std::string::npos) << t;
-    EXPECT_EQ(RunState[k], rsIdle);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
     StopApp();
 }
 

@@ -22,7 +22,6 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(MF_Start->NewScriptWindow(
         "hello.cgi",
@@ -35,27 +34,27 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     const int k = MF_Start->CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     auto shoot = [&](const std::string& name) {
+        Pump(300);   // painted, for the eye: nothing is checked in the pictures
         const std::string file = std::string(dir) + "/" + name + ".png";
         if (vt::Run("import -window root '" + file + "' 2>/dev/null") != 0) {
             QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
             ASSERT_TRUE(p.save(QString::fromStdString(file)));
         }
     };
-    auto runToEnd = [&] {
+    // The run ends and the window shows its result.
+    auto runToEnd = [&](const std::function<bool()>& shown) {
         MF_Start->ToolButton17->Click();   // as the user presses Run/Continue
-        for (int i = 0; i < 100 && (RunState[k] != rsIdle || OutputCaptureActive[k]); ++i) Pump(100);
-        ASSERT_EQ(RunState[k], rsIdle);
-        Pump(1500);
+        ASSERT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+        EXPECT_TRUE(vt::WaitUntil(shown));
     };
-    runToEnd();
-    EXPECT_NE(W->SynEdit4->Text().find("Hello from Perl"), std::string::npos);
+    runToEnd([&] { return W->SynEdit4->Text().find("Hello from Perl") != std::string::npos; });
     shoot("vostrane-run-output");
 
     W->ToolButton1->SetDown(true);    // "Query from browser"
     W->PageControl2->SetActivePage(W->TabSheet4);
     W->ToolButton18->SetDown(true);   // "Multiple Steps"
-    runToEnd();
-    EXPECT_EQ(W->PageControl1->ActivePageIndex(), 0);
+    runToEnd([&] { return W->PageControl1->ActivePageIndex() == 0; });
+    Pump(1200);   // the page rendered, for the eye
     shoot("vostrane-run-page");
 }
 

@@ -15,9 +15,13 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTabWidget>
 #include <QWidget>
+#include <QWindow>
 #include <Qsci/qsciscintilla.h>
 
+#include "platform/browser/BrowserEngine.h"
+#include "platform/browser/CppWebBrowser.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -64,16 +68,18 @@ protected:
         if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
     }
     void Start(bool tips = false) {
+        keepStartupTips = tips;
         StartApp();
-        if (!tips) MF_Start->Timer3->SetEnabled(false);
         MF_Start->PerlExe = "/usr/bin/perl";
-        vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }, 2000);
-        Pump(300);
+        vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); });
         // The bar's frame is as high as the bar's own rule says, on the screen.
+        // (Framed first: until the window manager names its frame, the frame
+        // read is the window's own rectangle.)
         vt::WaitUntil([] {
             const QRect f = vt::FrameOf(MF_Start->Handle());
-            return f.topLeft() == QPoint(4, 4) && f.height() == MF_Start->BarHeight;
-        }, 3000);
+            return vt::Settled(MF_Start->Handle()) && f.topLeft() == QPoint(4, 4) &&
+                   f.height() == MF_Start->BarHeight;
+        });
         const QRect bar = vt::FrameOf(MF_Start->Handle());
         EXPECT_EQ(bar.height(), MF_Start->BarHeight);
         EXPECT_EQ(bar.topLeft(), QPoint(4, 4));
@@ -82,12 +88,13 @@ protected:
         EXPECT_TRUE(MF_Start->NewScriptWindow("t.pl", text));
         TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
         EXPECT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
-        Pump(200);
+        // Placed and at rest before the test clicks at points of it.
+        EXPECT_TRUE(vt::WaitUntil([w] { return vt::Settled(w->Handle()->window()); }));
         return w;
     }
     static int OpenWindows() {
         int n = 0;
-        for (int k = 0; k < kSlotCount; ++k) n += ScriptSlotInUse[k] ? 1 : 0;
+        for (int k = 0; k < kSlotCount; ++k) n += ScriptSlots[k].InUse ? 1 : 0;
         return n;
     }
 };
@@ -127,14 +134,14 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
              w->PageControl1->SetActivePageIndex(2);
              return static_cast<QWidget*>(w->SynEdit4->Handle());
          },
-         "F9", [&] { return RunState[k] != rsIdle; }},
+         "F9", [&] { return ScriptSlots[k].RunState != rsIdle; }},
         {"F4 stops from the input line",
          [&] {
              vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); });   // the half-second timer
              w->PageControl1->SetActivePageIndex(2);
              return static_cast<QWidget*>(w->ComboBox1->Handle());
          },
-         "F4", [&] { return RunState[k] == rsIdle; }},
+         "F4", [&] { return ScriptSlots[k].RunState == rsIdle; }},
         {"Ctrl+O asks for a file from the input line", [&] { return static_cast<QWidget*>(w->ComboBox1->Handle()); },
          "ctrl+o", [&] { return !boxes.empty() && boxes.back().kind != "MessageDlg"; }},
         {"Ctrl+N opens a new window from the editor",
@@ -153,7 +160,7 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
                                                pane->isAncestorOf(QApplication::focusWidget()); }));
         boxes.clear();
         vt::Keys(c.keys);
-        EXPECT_TRUE(vt::WaitUntil(c.acted, 8000));
+        EXPECT_TRUE(vt::WaitUntil(c.acted));
     }
     vt::Shoot("desktop-shortcuts");
 }
@@ -203,12 +210,15 @@ TEST_F(DesktopScreenshot, MarkedLinesShowTheirStylesColours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.mark();
-        const QImage shot = vt::Shoot(std::string("desktop-marked-") + std::to_string(c.style));
         const QRect r = LineRect(w, c.line);
         const QColor fore = colour(styles[static_cast<size_t>(c.style)].Foreground);
         const QColor back = colour(styles[static_cast<size_t>(c.style)].Background);
         // The line is the style's background with its text in the style's
         // foreground: no pixel far from both (as a syntax colour would be).
+        auto marked = [&](const QImage& shot) {
+            return vt::CountColour(shot, r, back) > r.width() * r.height() / 2 && vt::CountColour(shot, r, fore, 40) > 20;
+        };
+        const QImage shot = vt::ShootWhen(std::string("desktop-marked-") + std::to_string(c.style), marked);
         EXPECT_GT(vt::CountColour(shot, r, back), r.width() * r.height() / 2);
         EXPECT_GT(vt::CountColour(shot, r, fore, 40), 20);
         int foreign = 0;
@@ -264,20 +274,20 @@ TEST_F(DesktopScreenshot, NewOpenAndReopenLeaveTheEditorReadyForTyping) {
         {"Reopen",
          [&] {
              MF_Start->CloseAll1->Click();
-             Pump(300);
+             ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == kNoSlot; }));
              MF_Start->ReOpenItems[0]->Click();
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MF_Start->BringToFront();
-        Pump(300);
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
         c.open();
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() != kNoSlot; }));
         TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
         EXPECT_TRUE(vt::WaitUntil([&] { return QApplication::focusWidget() == Editor(w); }));
         vt::Xdo("type --delay 20 typed");
-        EXPECT_NE(w->MemoSource1->Text().find("typed"), std::string::npos);
+        EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Text().find("typed") != std::string::npos; }));
         w->ScriptModified = false;
     }
     vt::Shoot("desktop-typed");
@@ -295,7 +305,7 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
         vt::WaitUntil([&] { return tips->Handle()->isActiveWindow(); });
         const int tip = tips->TipIndex;
         // The window's inside holds its buttons whole, whatever frame the window manager puts around it.
-        Pump(500);
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(tips->Handle()->window()); }));
         for (TControl* c : std::initializer_list<TControl*>{tips->Button1, tips->Button2, tips->CheckBox1})
             EXPECT_TRUE(tips->Handle()->rect().contains(c->Handle()->geometry().translated(
                 c->Handle()->parentWidget()->mapTo(tips->Handle(), QPoint(0, 0))))) << c->Name();
@@ -304,8 +314,7 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
             vt::Xdo("windowminimize --sync " + WinId(win));
             vt::WaitUntil([&] { return win->isMinimized(); });
             vt::Xdo("windowactivate --sync " + WinId(win));
-            EXPECT_TRUE(vt::WaitUntil([&] { return !win->isMinimized(); }));
-            Pump(500);
+            EXPECT_TRUE(vt::WaitUntil([&] { return !win->isMinimized() && vt::Settled(win->window()); }));
         }
         vt::Shoot("desktop-restored");
         int tipWindows = 0;
@@ -320,7 +329,7 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
         return a;
     });
     Start(true);
-    EXPECT_TRUE(vt::WaitUntil([&] { return checked; }, 5000));
+    EXPECT_TRUE(vt::WaitUntil([&] { return checked; }));
 }
 
 TEST_F(DesktopScreenshot, AdditionalWindowItemsShowTheSideWindowAgain) {
@@ -382,7 +391,7 @@ TEST_F(DesktopScreenshot, PropertiesDialogIsCentredAndItsLabelsFit) {
         if (!req.form) return a;
         req.form->Show();
         vt::WaitUntil([&] { return req.form->Handle()->isActiveWindow(); });
-        Pump(300);
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(req.form->Handle()->window()); }));
         vt::Shoot("desktop-properties");
         const QRect frame = vt::FrameOf(req.form->Handle());
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
@@ -398,6 +407,50 @@ TEST_F(DesktopScreenshot, PropertiesDialogIsCentredAndItsLabelsFit) {
     });
     MF_Start->Options1->Click();
     EXPECT_TRUE(checked);
+}
+
+// The first page of a script window's browser pane, asked for with a click:
+// the browser engine is loaded for it, the window keeps its native window (a
+// window made anew flickers and holds the interface), and the page shows on
+// the screen.
+TEST_F(DesktopScreenshot, TheFirstPageKeepsTheWindowsNativeWindowAndShowsOnTheScreen) {
+    // ctest runs every test in a process of its own; a whole run of this
+    // program may have loaded the engine in an earlier test.
+    if (Platform::BrowserEngineLoaded()) GTEST_SKIP() << "an earlier test of this process loaded the browser engine";
+    Start();
+    TMF_CodSlot* w = NewWindow("#!/usr/bin/perl\n");
+    w->SynEdit4->SetText("Content-type: text/html\n\n"
+                         "<html><body style='margin:0;background:#00c000'><h1>page</h1></body></html>\n");
+    QWidget* window = w->Handle();
+    const WId id = window->winId();
+    const QWindow* handle = window->windowHandle();
+    // Std. Output, then "In browser" on its tool bar, clicked where they are.
+    auto* pages = static_cast<QTabWidget*>(w->PageControl1->Handle());
+    int output = -1;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == "Std. Output") output = i;
+    ASSERT_GE(output, 0);
+    vt::ClickAt(pages->tabBar(), pages->tabBar()->tabRect(output).center());
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->ToolButton29->Handle()->isVisible(); }));
+    QWidget* button = w->ToolButton29->Handle();
+    vt::ClickAt(button, button->rect().center());
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->CppWebBrowser1->EngineCreated(); }, 30000));
+    // The page's green fills the pane on the screen.
+    QWidget* pane = w->CppWebBrowser1->Handle();
+    const QRect area(pane->mapToGlobal(QPoint(0, 60)), QSize(pane->width(), pane->height() - 60));
+    QImage shot;
+    const bool shown = vt::WaitUntil([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return vt::CountColour(shot, area, QColor(0, 0xc0, 0)) > area.width() * area.height() / 2;
+    }, 20000);
+    vt::Shoot("desktop-first-page");
+    EXPECT_TRUE(shown) << "the page is not on the screen";
+    EXPECT_EQ(window->winId(), id) << "the window's native window was made anew";
+    EXPECT_EQ(window->windowHandle(), handle);
+    EXPECT_NE(w->CppWebBrowser1->LocationURL().find(".htm"), std::string::npos) << w->CppWebBrowser1->LocationURL();
+    // The engine's start leaves nothing in the environment a script inherits.
+    EXPECT_EQ(GetEnvironmentVariableA("QT_XCB_GL_INTEGRATION"), "");
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 }  // namespace

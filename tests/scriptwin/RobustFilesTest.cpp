@@ -30,7 +30,7 @@ protected:
     }
     int OpenCount() const {
         int n = 0;
-        for (bool b : ScriptSlotInUse) n += b;
+        for (const TScriptSlot& s : ScriptSlots) n += s.InUse;
         return n;
     }
     // File > Open with the path chosen in the dialog, as a user opens it.
@@ -187,7 +187,7 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
             }
             EXPECT_EQ(vt::ReadFile(path), c.text) << "the file itself is not changed";
             for (int k = 0; k < kSlotCount; ++k) {
-                if (!ScriptSlotInUse[k]) continue;
+                if (!ScriptSlots[k].InUse) continue;
                 ScriptWindow(k)->ScriptModified = false;   // the copy is not to be saved
                 ScriptWindow(k)->Close();
             }
@@ -314,7 +314,7 @@ TEST_F(RobustFilesTest, ALargeScriptOpenedInTheCurrentWindowNeverTakesTheTextTyp
             EXPECT_EQ(other->MemoSource1->RawText(), largeText);
         }
         for (int k = 0; k < kSlotCount; ++k) {
-            if (!ScriptSlotInUse[k]) continue;
+            if (!ScriptSlots[k].InUse) continue;
             ScriptWindow(k)->ScriptModified = false;
             ScriptWindow(k)->Close();
         }

@@ -11,6 +11,7 @@
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
+#include "support/OrdinaryRights.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     }
     int OpenCount() const {
         int n = 0;
-        for (bool b : ScriptSlotInUse) n += b;
+        for (const TScriptSlot& s : ScriptSlots) n += s.InUse;
         return n;
     }
     std::string RunItem(int position) const {
@@ -85,9 +86,9 @@ TEST_F(ScriptWindowTest, TenSlotsTheEleventhIsRefusedAndItsNumberSkipped) {
 
     ScriptWindow(3)->Close();
     Pump();
-    EXPECT_FALSE(ScriptSlotInUse[3]);
+    EXPECT_FALSE(ScriptSlots[3].InUse);
     MF_Start->New1Click(nullptr);   // the lowest free slot, and number 12
-    EXPECT_TRUE(ScriptSlotInUse[3]);
+    EXPECT_TRUE(ScriptSlots[3].InUse);
     EXPECT_EQ(ScriptWindow(3)->Caption(), "Untitled12");
     EXPECT_EQ(RunItem(1), "Untitled12");
     EXPECT_EQ(ScriptWindow(3)->MemoSource1->Lines(0), "#!/usr/bin/perl");
@@ -99,37 +100,37 @@ TEST_F(ScriptWindowTest, PositionsGapsAndTheSuccessorRule) {
     for (int k : {1, 3, 4, 6}) ScriptWindow(k)->Close();
     Pump();
     // Slot 0 current at position 1; slots 2, 5, 7 at positions 4, 2, 3.
-    WindowListPosition = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (TScriptSlot& s : ScriptSlots) s.WindowListPosition = 0;
     for (TMenuItem* m : MF_Start->RunListItems) m->SetVisible(false);
     const std::pair<int, int> place[] = {{0, 1}, {5, 2}, {7, 3}, {2, 4}};
     for (auto [slot, pos] : place) {
-        WindowListPosition[slot] = pos;
+        ScriptSlots[slot].WindowListPosition = pos;
         MF_Start->RunListItems[pos - 1]->SetCaption(ScriptWindow(slot)->Caption());
         MF_Start->RunListItems[pos - 1]->SetVisible(true);
     }
     ScriptWindow(0)->Close();
     Pump();
-    EXPECT_EQ(WindowListPosition[2], 1);   // the lowest slot number, not position 2
+    EXPECT_EQ(ScriptSlots[2].WindowListPosition, 1);   // the lowest slot number, not position 2
     EXPECT_EQ(RunItem(1), "Untitled3");
     EXPECT_EQ(RunItem(4), "<hidden>");
-    EXPECT_EQ(WindowListPosition[5], 2);
-    EXPECT_EQ(WindowListPosition[7], 3);
+    EXPECT_EQ(ScriptSlots[5].WindowListPosition, 2);
+    EXPECT_EQ(ScriptSlots[7].WindowListPosition, 3);
     // A new window goes to slot 0, enters the gap at position 4 and, current, swaps with position 1.
     MF_Start->New1Click(nullptr);
-    EXPECT_EQ(WindowListPosition[0], 1);
-    EXPECT_EQ(WindowListPosition[2], 4);
+    EXPECT_EQ(ScriptSlots[0].WindowListPosition, 1);
+    EXPECT_EQ(ScriptSlots[2].WindowListPosition, 4);
     EXPECT_EQ(RunItem(4), "Untitled3");
     // Activating the window at position 3 swaps positions 1 and 3 only.
     const std::string at2 = RunItem(2);
     MF_Start->ActivateScriptAtPosition(3);
-    EXPECT_EQ(WindowListPosition[7], 1);
+    EXPECT_EQ(ScriptSlots[7].WindowListPosition, 1);
     EXPECT_EQ(RunItem(1), "Untitled8");
     EXPECT_EQ(RunItem(2), at2);
     EXPECT_EQ(RunItem(3), "Untitled9");
     // An "Open scripts" item activates its window by its text.
     for (TMenuItem* m : MF_Start->OpenScriptItems)
         if (m->Visible() && m->Caption() == "Untitled6") m->Click();
-    EXPECT_EQ(WindowListPosition[5], 1);
+    EXPECT_EQ(ScriptSlots[5].WindowListPosition, 1);
     MF_Start->ActivateScriptByPath("nothing");
     MF_Start->ActivateScriptAtPosition(9);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1015, 1016}));
@@ -410,10 +411,10 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     MF_Start->New1Click(nullptr);
     const int k = MF_Start->CurrentSlot();
     TMF_CodSlot* w = ScriptWindow(k);
-    for (int s = 0; s < 10; ++s) WindowListPosition[s] = 0;
+    for (int s = 0; s < 10; ++s) ScriptSlots[s].WindowListPosition = 0;
     w->Open1Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1137, 1226, 1151, 1294, 1296, 1191}));
-    WindowListPosition[k] = 1;
+    ScriptSlots[k].WindowListPosition = 1;
 
     // A file name without "." under filters 4 and 5.
     boxes.clear();
@@ -458,14 +459,15 @@ TEST_F(ScriptWindowTest, WriteFailuresAreShownAndLoseNothing) {
     MF_Start->OpenScriptFile(2, ro);
     Type(0, "new ");
     boxes.clear();
-    if (geteuid() != 0) {
+    {
+        vt::OrdinaryRights ordinary;
         MF_Start->Save1->Click();   // the write fails: the application shows it
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].type, mtError);
-        EXPECT_NE(boxes[0].text.find("ro.pl"), std::string::npos);
-        EXPECT_EQ(vt::ReadFile(ro), "old\n");
-        EXPECT_TRUE(ScriptWindow(0)->ScriptModified);
     }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, mtError);
+    EXPECT_NE(boxes[0].text.find("ro.pl"), std::string::npos);
+    EXPECT_EQ(vt::ReadFile(ro), "old\n");
+    EXPECT_TRUE(ScriptWindow(0)->ScriptModified);
     // A missing folder: Save As fails the same way; caption and lists stay.
     boxes.clear();
     QueueSave(Path("missing/dir/x.pl"), 5);
@@ -511,7 +513,7 @@ TEST_F(ScriptWindowTest, ExitAsksEveryModifiedWindowInSlotOrder) {
     EXPECT_TRUE(boxes[0].buttons == TMsgDlgButtons() << mbYes << mbNo << mbCancel);
     EXPECT_EQ(boxes[0].type, mtConfirmation);
     EXPECT_EQ(vt::ReadFile(a), "a\ntyped \n");
-    EXPECT_EQ((std::vector<bool>{ScriptSlotInUse[0], ScriptSlotInUse[1], ScriptSlotInUse[2]}),
+    EXPECT_EQ((std::vector<bool>{ScriptSlots[0].InUse, ScriptSlots[1].InUse, ScriptSlots[2].InUse}),
               (std::vector<bool>{false, true, false}));
     EXPECT_EQ(RunItem(1), "Untitled1");
 
@@ -522,7 +524,7 @@ TEST_F(ScriptWindowTest, ExitAsksEveryModifiedWindowInSlotOrder) {
     MF_Start->Exit1Click(nullptr);
     Pump();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save changes to Untitled1?"});
-    EXPECT_TRUE(ScriptSlotInUse[1]);
+    EXPECT_TRUE(ScriptSlots[1].InUse);
     EXPECT_EQ(ScriptWindow(1)->MemoSource1->Lines(1), "typed ");
     EXPECT_FALSE(Application->Terminated());
 

@@ -22,9 +22,9 @@ namespace {
 class UserSessionTest : public vt::AppTest {
 protected:
     void Shot(const std::string& name) {
-        Pump(300);
         const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
         if (!dir || !*dir) return;
+        Pump(300);   // painted, for the eye: nothing is checked in the picture
         QScreen* screen = QGuiApplication::primaryScreen();
         screen->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
     }
@@ -42,7 +42,8 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
         MF_Start->Open1->Action()->trigger();
     }
     Shot("1-three-scripts-open");
-    ASSERT_EQ(MF_Start->CurrentSlot(), 2);
+    // The last one opened is in front once the windows' activations have come.
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == 2; })) << MF_Start->CurrentSlot();
 
     TMF_CodSlot* w = ScriptWindow(2);
     w->DCMemo1->SetFocus();
@@ -73,7 +74,7 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
     boxes.clear();
     QueueAnswer(mrNo);
     MF_Start->CloseAll1->Action()->trigger();
-    Pump(300);
+    EXPECT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == kNoSlot; }));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save changes to one.pl?"});
     EXPECT_EQ(MF_Start->CurrentSlot(), kNoSlot);
     Shot("4-all-closed");
@@ -81,8 +82,7 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
     // Reopen the renamed script from the list (newest first).
     ASSERT_EQ(MF_Start->ReOpenItems[0]->Caption(), renamed);
     MF_Start->ReOpenItems[0]->Action()->trigger();
-    Pump(300);
-    ASSERT_NE(MF_Start->CurrentSlot(), kNoSlot);
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() != kNoSlot; }));
     EXPECT_EQ(ScriptWindow(MF_Start->CurrentSlot())->MemoSource1->Lines(2), "my $x = 1;");
     Shot("5-reopened");
 }

@@ -41,7 +41,7 @@ protected:
         MF_Start->New1Click(nullptr);
         int k = -1;
         for (int i = 0; i < kSlotCount; ++i)
-            if (ScriptSlotInUse[i] && ScriptWindow(i)) k = i;
+            if (ScriptSlots[i].InUse && ScriptWindow(i)) k = i;
         EXPECT_GE(k, 0);   // opening applied the editor settings
         return k;
     }

@@ -77,9 +77,6 @@ protected:
         vt::AppTest::SetUp();
         ASSERT_TRUE(CreateSingleInstanceMutex("MOneOnly"));
         StartApp();
-        // The Tip window of a first start would take the answers queued
-        // for the boxes these tests wait for, on a slow machine.
-        MF_Start->Timer3->SetEnabled(false);
     }
     std::string Script(const std::string& name) {
         vt::WriteFile(Root() + "/" + name, "print 1;\n");
@@ -123,11 +120,11 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
         secondEndedBeforeTheBoxClosed = secondEnded;
         return Platform::ModalAnswer{mrYes, {}, {}};
     });
-    for (int i = 0; i < 3000 && BoxTexts().empty(); ++i) {
+    ASSERT_TRUE(vt::WaitUntil([&] {
         reaped();
-        Pump(10);
-    }
-    Pump(100);
+        return !BoxTexts().empty();
+    }));
+    Pump(100);   // no second box comes
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + missing + ".");
     EXPECT_TRUE(secondEndedBeforeTheBoxClosed);
@@ -136,7 +133,7 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
     // "cd work; vostrane ../x.pl" opens the file under its absolute name.
     const std::string x = Script("x.pl");
     EXPECT_EQ(WaitFor(vt::StartProgram({"../x.pl"}, Root() + "/work")), 1);
-    Pump(50);
+    EXPECT_TRUE(vt::WaitUntil([&] { return !RunItems().empty(); }));
     EXPECT_EQ(RunItems(), std::vector<std::string>{x});
 }
 
@@ -166,7 +163,7 @@ TEST_F(HandOverChannelTest, ASecondStartGivesUpOnACopyThatDoesNotAnswer) {
     // takes the next one.
     const std::string y = Script("awake.pl");
     EXPECT_EQ(WaitFor(vt::StartProgram({y}, Root())), 1);
-    for (int i = 0; i < 1000 && RunItems().empty(); ++i) Pump(10);
+    EXPECT_TRUE(vt::WaitUntil([&] { return !RunItems().empty(); }));
     EXPECT_EQ(RunItems(), std::vector<std::string>{y});
     EXPECT_TRUE(BoxTexts().empty());
 }
@@ -201,16 +198,14 @@ TEST_F(HandOverChannelTest, BrokenSendersLeaveLaterHandOversWorking) {
         cases[i].send(*bad);
         Pump(20);
         bad->Close();
-        Pump(50);
-        EXPECT_TRUE(HandOverBuffer.empty());
+        EXPECT_TRUE(vt::WaitUntil([] { return HandOverBuffer.empty(); }));
         EXPECT_TRUE(BoxTexts().empty());
         // The next second start is received whole.
         const std::string script = Script("after" + std::to_string(i) + ".pl");
         auto good = Sender();
         good->Path(script);
-        Pump(50);
-        ASSERT_FALSE(RunItems().empty());
-        EXPECT_EQ(RunItems()[0], script);
+        ASSERT_TRUE(vt::WaitUntil([&] { return !RunItems().empty() && RunItems()[0] == script; }))
+            << (RunItems().empty() ? "nothing opened" : RunItems()[0]);
     }
     EXPECT_TRUE(BoxTexts().empty());
 }
@@ -225,10 +220,12 @@ TEST_F(HandOverChannelTest, TwoSendersAtOnceAreTakenOneAfterTheOther) {
     EXPECT_TRUE(RunItems().empty());
     a->Path(first.substr(5));
     a->Close();
-    Pump(100);
+    EXPECT_TRUE(vt::WaitUntil([&] { return !RunItems().empty(); }));
     b->Close();
-    Pump(50);
-    EXPECT_EQ(RunItems(), (std::vector<std::string>{second, first}));
+    // The second in front once its window's activation has come.
+    const std::vector<std::string> both = {second, first};
+    EXPECT_TRUE(vt::WaitUntil([&] { return RunItems() == both; }));
+    EXPECT_EQ(RunItems(), both);
     EXPECT_TRUE(BoxTexts().empty());
 }
 

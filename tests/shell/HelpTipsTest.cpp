@@ -119,9 +119,10 @@ TEST_F(HelpTipsTest, FirstStartShowsTheTipsOnceAndNotAgain) {
         ticked = tips->CheckBox1->Checked();
         text = tips->DCMemo1->Text();
     });
+    keepStartupTips = true;
     StartApp();
     EXPECT_TRUE(MF_Start->Timer3->Enabled());
-    for (int i = 0; i < 200 && TipBoxes() == 0; ++i) Pump(25);
+    ASSERT_TRUE(vt::WaitUntil([&] { return TipBoxes() > 0; }));
     ASSERT_EQ(TipBoxes(), 1);
     EXPECT_FALSE(MF_Start->Timer3->Enabled());
     EXPECT_FALSE(ticked);
@@ -153,9 +154,10 @@ TEST_F(HelpTipsTest, TickingTheBoxShowsTipsAtTheNextStart) {
         ticked = tips->CheckBox1->Checked();
         text = tips->DCMemo1->Text();
     });
+    keepStartupTips = true;
     StartApp();
     EXPECT_TRUE(MF_Start->Timer3->Enabled());
-    for (int i = 0; i < 200 && TipBoxes() < 2; ++i) Pump(25);
+    ASSERT_TRUE(vt::WaitUntil([&] { return TipBoxes() >= 2; }));
     ASSERT_EQ(TipBoxes(), 2);
     EXPECT_TRUE(ticked);
     EXPECT_EQ(text, kTipHead + TMF_Tips::TipText(1));
@@ -183,8 +185,7 @@ TEST_F(HelpTipsTest, TheTipPaneNeverKeepsTheFocus) {
     StartApp();
     DriveTips([](TMF_Tips* tips) {
         tips->DCMemo1->SetFocus();
-        QApplication::processEvents();
-        EXPECT_FALSE(tips->DCMemo1->Focused());
+        EXPECT_TRUE(vt::WaitUntil([&] { return !tips->DCMemo1->Focused(); }));
     });
     MF_Start->Tips1->Click();
 }

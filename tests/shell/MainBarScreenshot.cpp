@@ -23,7 +23,6 @@ TEST_F(MainBarScreenshot, EachMenuOpenOnce) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     Pump(300);
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);

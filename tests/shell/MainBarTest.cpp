@@ -272,21 +272,25 @@ TEST_F(MainBarTest, ToolBarAtStart) {
     EXPECT_EQ(Button("ToolButton17")->DropdownMenu(), MF_Start->PopupMenu1);
 }
 
-TEST_F(MainBarTest, RunItemsOnlyClickTheirButtons) {
+TEST_F(MainBarTest, RunItemsRunTheirButtonsCommands) {
     StartApp();
-    const std::pair<const char*, const char*> pairs[] = {
-        {"RunContinue1", "ToolButton17"}, {"Run2", "ToolButton18"},       {"StepInto1", "ToolButton19"},
-        {"StepOver1", "ToolButton20"},    {"StopReset1", "ToolButton21"}, {"ToggleBreakpoint1", "ToolButton22"}};
-    for (const auto& [item, button] : pairs) {
-        SCOPED_TRACE(item);
-        int clicks = 0;
-        Button(button)->OnClick = [&](TObject* s) { clicks += s == Button(button); };
-        Item(item)->Click();   // disabled at start: nothing happens
-        EXPECT_EQ(clicks, 0);
-        Item(item)->SetEnabled(true);
-        Item(item)->Click();
-        EXPECT_EQ(clicks, 1);
-        Button(button)->OnClick = nullptr;
+    // With no script window each command shows its own error code: the item
+    // shows the code its button shows, so it runs the button's command.
+    const struct {
+        const char *item, *button;
+        int code;
+    } rows[] = {{"RunContinue1", "ToolButton17", 1091}, {"Run2", "ToolButton18", 1107},
+                {"StepInto1", "ToolButton19", 1114},    {"StepOver1", "ToolButton20", 1127},
+                {"StopReset1", "ToolButton21", 1125},   {"ToggleBreakpoint1", "ToolButton22", 1136}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.item);
+        boxes.clear();
+        Item(r.item)->Click();   // disabled at start: nothing happens
+        EXPECT_TRUE(ErrorCodes().empty());
+        Button(r.button)->Click();
+        Item(r.item)->SetEnabled(true);
+        Item(r.item)->Click();
+        EXPECT_EQ(ErrorCodes(), (std::vector<int>{r.code, r.code}));
     }
 }
 

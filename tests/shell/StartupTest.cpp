@@ -15,6 +15,7 @@
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
+#include "support/OrdinaryRights.h"
 
 namespace {
 
@@ -56,8 +57,17 @@ struct Default {
 };
 
 TEST_F(StartupTest, FirstStartWritesEveryDefault) {
+    const unsigned long writes = Platform::RegistryWriteCount();
     StartApp();
     EXPECT_TRUE(ErrorCodes().empty());
+    // Each store's file is written once, with every default in it: each
+    // write waits for the disk.
+    int files = 0;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) files += FileExists(Platform::RegistryFilePath(root)) ? 1 : 0;
+    EXPECT_GE(files, 1);
+    EXPECT_EQ(Platform::RegistryWriteCount() - writes, static_cast<unsigned long>(files));
+    EXPECT_EQ(Stored("\\File\\ReOpen", "File15"), "-");
+    EXPECT_EQ(Stored("\\Additional\\DirList", "Dir15"), "-");
     const Default defaults[] = {
         {"\\File\\Format", "Out", "U"},
         {"\\View\\Screen", "Full", "f"},
@@ -122,11 +132,58 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
     EXPECT_EQ(UserVariable("REMOTE_ADDR"), "127.0.0.1");
     EXPECT_EQ(GetEnvironmentVariableA("REMOTE_ADDR"), "");
 
-    // The scratch folder is private; the data folders stand beside the executable.
+    // The scratch folder is private; the user's folders stand in the data folder.
     struct stat st;
     ASSERT_EQ(stat(Scratch().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    for (const char* d : {"/Scripts", "/Projects", "/Input"}) EXPECT_TRUE(DirectoryExists(ProgramDir() + d)) << d;
+    for (const char* d : {"/Scripts", "/Projects", "/Input"}) {
+        EXPECT_TRUE(DirectoryExists(Root() + "/.local/share/vostrane" + d)) << d;
+        EXPECT_FALSE(DirectoryExists(ProgramDir() + d)) << d;
+    }
+}
+
+// Installed where the user cannot write (a package's read-only program
+// folder): the start writes nothing there and shows no box. A folder of the
+// user's that cannot be made still says so with its code.
+TEST_F(StartupTest, AReadOnlyProgramFolderStartsWithoutABox) {
+    const std::string data = Root() + "/.local/share/vostrane";
+    struct Case {
+        const char* blocked;   // a file in place of this folder of the data folder
+        std::vector<int> codes;
+    };
+    const Case cases[] = {{"", {}}, {"/Projects", {1275}}, {"/Input", {1276}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("blocked: ") + c.blocked);
+        vt::Run("rm -rf '" + data + "'");
+        if (*c.blocked) {
+            ForceDirectories(data);
+            vt::WriteFile(data + c.blocked, "not a folder");
+        }
+        // What the program folder holds, each entry with its time.
+        auto listing = [this] {
+            vt::Run("ls -lA --full-time '" + ProgramDir() + "' > '" + Root() + "/listing.txt'");
+            return vt::ReadFile(Root() + "/listing.txt");
+        };
+        const std::string before = listing();
+        ASSERT_EQ(chmod(ProgramDir().c_str(), 0555), 0);
+        boxes.clear();
+        {
+            // The superuser too is refused the folder, as every other user is.
+            vt::OrdinaryRights ordinary;
+            StartApp();
+            EXPECT_EQ(ErrorCodes(), c.codes);
+            EXPECT_EQ(BoxTexts().size(), c.codes.size());
+            StopApp();
+        }
+        ASSERT_EQ(chmod(ProgramDir().c_str(), 0700), 0);
+        for (const char* d : {"/Scripts", "/Projects", "/Input"}) {
+            if (std::string(d) != c.blocked) {
+                EXPECT_TRUE(DirectoryExists(data + d)) << d;
+            }
+            EXPECT_FALSE(DirectoryExists(ProgramDir() + d)) << d;
+        }
+        EXPECT_EQ(listing(), before);
+    }
 }
 
 // Stored texts and what the working copy makes of them.
@@ -197,19 +254,20 @@ TEST_F(StartupTest, SettingsThatCannotBeSavedAreSaidOnceAndTheProgramWorks) {
         std::function<void(const std::string& folder)> spoil;
         const char* reason;
     };
-    std::vector<Case> cases = {
+    const Case cases[] = {
         {"a file in place of the folder", [](const std::string& f) { vt::WriteFile(f, "not a folder"); },
          "is not a folder"},
+        {"a folder that cannot be written",
+         [](const std::string& f) {
+             ForceDirectories(f);
+             chmod(f.c_str(), 0500);
+         },
+         "cannot be written (Permission denied)"},
     };
-    if (geteuid() != 0)   // the superuser writes into any folder
-        cases.push_back({"a folder that cannot be written",
-                         [](const std::string& f) {
-                             ForceDirectories(f);
-                             chmod(f.c_str(), 0500);
-                         },
-                         "cannot be written"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The superuser too meets the folder's bits, as every other user does.
+        vt::OrdinaryRights ordinary;
         Platform::ResetRegistryCache();
         const std::string folder = Root() + "/.config/vostrane";
         vt::Run("chmod -R u+w '" + folder + "' 2>/dev/null; rm -rf '" + folder + "'");
@@ -305,7 +363,7 @@ TEST_F(StartupTest, ScratchFolderThatCannotBeMade) {
     EXPECT_TRUE(MF_Start->StartupIncomplete);
     // Nothing of the rest ran: no settings read, no store written.
     EXPECT_EQ(Stored("\\View\\Perl", "Exe"), "<no key>");
-    for (auto* l : MF_Start->ErrorLines) EXPECT_EQ(l, nullptr);
+    for (const TScriptSlot& s : ScriptSlots) EXPECT_EQ(s.ErrorLines, nullptr);
     StopApp();   // the exit still runs without harm
 }
 

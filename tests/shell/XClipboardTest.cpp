@@ -139,7 +139,7 @@ protected:
         w->Show();
         QWidget* editor = w->DCMemo1->Handle();
         editor->window()->activateWindow();
-        if (!QTest::qWaitForWindowActive(editor->window())) return nullptr;
+        if (!vt::WaitUntil([editor] { return editor->window()->isActiveWindow(); })) return nullptr;
         return ClickIntoEditor(w) ? w : nullptr;
     }
     // A click into the editor's first line: its window comes to the front
@@ -147,7 +147,7 @@ protected:
     static bool ClickIntoEditor(TMF_CodSlot* w) {
         QWidget* editor = w->DCMemo1->Handle();
         vt::ClickAt(editor, QPoint(editor->width() / 2, 8));
-        return vt::WaitUntil([&] { return editor->window()->isActiveWindow() && editor->hasFocus(); }, 10000);
+        return vt::WaitUntil([&] { return editor->window()->isActiveWindow() && editor->hasFocus(); });
     }
     static bool PasteOn() { return MF_Start->Paste1->Enabled() && MF_Start->ToolButton10->Enabled(); }
     static bool PasteOff() { return !MF_Start->Paste1->Enabled() && !MF_Start->ToolButton10->Enabled(); }
@@ -157,22 +157,21 @@ protected:
 TEST_F(XClipboardTest, PasteFollowsOwnersAndCaretMovesNeverAskThem) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     TMF_CodSlot* w = OpenFocusedScript();
     ASSERT_NE(w, nullptr);
 
     // The program's own copy: a line selected with the keyboard, "Copy" clicked.
     w->DCMemo1->SetCaret(1, 0);
     vt::Keys("shift+End");
-    ASSERT_TRUE(vt::WaitUntil([&] { return MF_Start->ToolButton9->Enabled(); }, 10000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return MF_Start->ToolButton9->Enabled(); }));
     vt::ClickAt(MF_Start->ToolButton9->Handle(), Middle(MF_Start->ToolButton9->Handle()));
-    EXPECT_TRUE(vt::WaitUntil(PasteOn, 10000));
+    EXPECT_TRUE(vt::WaitUntil(PasteOn));
 
     {
         // A program that takes the clipboard and never answers: "Paste" goes
         // off, and the program asks that owner once, from the side.
         ClipboardOwner hung(ClipboardOwner::Hung);
-        EXPECT_TRUE(vt::WaitUntil([&] { return PasteOff() && hung.Requests() >= 1; }, 10000));
+        EXPECT_TRUE(vt::WaitUntil([&] { return PasteOff() && hung.Requests() >= 1; }));
         const int asked = hung.Requests();
         ASSERT_TRUE(ClickIntoEditor(w));
         // Five arrow keys move the caret five lines, without asking the owner
@@ -182,7 +181,7 @@ TEST_F(XClipboardTest, PasteFollowsOwnersAndCaretMovesNeverAskThem) {
         EXPECT_TRUE(vt::WaitUntil([&] { return w->DCMemo1->CaretLine() == 7; }, 60000))
             << "caret on line " << w->DCMemo1->CaretLine();
         hung.SendMarker();
-        ASSERT_TRUE(vt::WaitUntil([&] { return hung.MarkerSeen(); }, 10000));
+        ASSERT_TRUE(vt::WaitUntil([&] { return hung.MarkerSeen(); }));
         EXPECT_EQ(hung.Requests(), asked);
         EXPECT_TRUE(PasteOff());
     }
@@ -191,14 +190,14 @@ TEST_F(XClipboardTest, PasteFollowsOwnersAndCaretMovesNeverAskThem) {
         // A program that offers text: "Paste" comes on by itself, and the
         // "Paste" button puts that text at the caret.
         ClipboardOwner owner(ClipboardOwner::OffersText, "# handed over");
-        EXPECT_TRUE(vt::WaitUntil(PasteOn, 10000));
+        EXPECT_TRUE(vt::WaitUntil(PasteOn));
         w->DCMemo1->SetCaret(9, 0);
         vt::ClickAt(MF_Start->ToolButton10->Handle(), Middle(MF_Start->ToolButton10->Handle()));
-        EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Lines(9).rfind("# handed over", 0) == 0; }, 10000))
+        EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Lines(9).rfind("# handed over", 0) == 0; }))
             << w->MemoSource1->Lines(9);
     }
     // That program has ended: nobody owns the clipboard and "Paste" goes off.
-    EXPECT_TRUE(vt::WaitUntil(PasteOff, 10000));
+    EXPECT_TRUE(vt::WaitUntil(PasteOff));
 }
 
 }  // namespace

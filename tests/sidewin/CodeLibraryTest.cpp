@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "../support/Fixture.h"
+#include "../support/OrdinaryRights.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -51,7 +52,7 @@ protected:
     int OpenWindow() {
         MF_Start->New1Click(nullptr);
         for (int k = 0; k < kSlotCount; ++k)
-            if (WindowListPosition[k] == 1) return k;
+            if (ScriptSlots[k].WindowListPosition == 1) return k;
         return -1;
     }
     // Answers the next modal form with a function working on it.
@@ -140,12 +141,13 @@ TEST_F(CodeLibraryTest, SelectPastePreviewAndCopy) {
     EXPECT_EQ(Clipboard()->AsText(), "*");
 
     // An unreadable snippet reports 1258 when selected.
-    if (getuid() != 0) {
-        chmod((lib_ + "/Perl/loop.txt").c_str(), 0);
-        t->Select(Node(t, "Perl"));
+    chmod((lib_ + "/Perl/loop.txt").c_str(), 0);
+    t->Select(Node(t, "Perl"));
+    {
+        vt::OrdinaryRights ordinary;
         t->Select(Node(t, "loop"));
-        EXPECT_EQ(ErrorCodes().back(), 1258);
     }
+    EXPECT_EQ(ErrorCodes().back(), 1258);
 }
 
 TEST_F(CodeLibraryTest, AddDialogWritesNewSnippetsAndNeverReplacesOne) {

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "../support/Fixture.h"
+#include "../support/OrdinaryRights.h"
 #include "../support/Screen.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Registry.h"
@@ -134,6 +135,8 @@ TEST_F(DirectoryWindowTest, OrderAndColours) {
     chmod((dir_ + "/ro.pl").c_str(), 0444);
     ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((dir_ + "/.fifo").c_str(), 0600), 0);
+    // A read-only file is one this user may not write, the superuser too.
+    vt::OrdinaryRights ordinary;
     MF_Sub->BrowseToPath(dir_);
     EXPECT_EQ(Names(), (std::vector<std::string>{".cfg", "a", "B2", "b10", ".fifo", ".hidden", "File1.txt", "file9.pl",
                                                  "file10.pl", "pipe", "ro.pl"}));
@@ -142,10 +145,9 @@ TEST_F(DirectoryWindowTest, OrderAndColours) {
     struct Case { const char* name; TColor color; };
     const Case cases[] = {
         {"a", clWindowText}, {".cfg", clGrayText}, {".hidden", clGrayText}, {"pipe", clNavy}, {".fifo", clNavy},
-        {"file9.pl", clWindowText},
+        {"file9.pl", clWindowText}, {"ro.pl", clGreen},
     };
     for (const Case& c : cases) EXPECT_EQ(ColorOf(c.name), c.color) << c.name;
-    if (geteuid() != 0) { EXPECT_EQ(ColorOf("ro.pl"), clGreen); }
     // Details are filled once, for the range the view announces.
     EXPECT_FALSE(MF_Sub->ShellItems[0].DetailsPending);
 }
@@ -164,11 +166,12 @@ TEST_F(DirectoryWindowTest, AFolderThatCannotBeListedKeepsTheListing) {
         return std::string();
     };
     EXPECT_EQ(failure(dir_ + "/missing"), "Cannot open folder \"" + dir_ + "/missing\". No such file or directory");
-    if (geteuid() != 0) {
-        vt::Run("mkdir '" + dir_ + "/locked' && chmod 0 '" + dir_ + "/locked'");
+    vt::Run("mkdir '" + dir_ + "/locked' && chmod 0 '" + dir_ + "/locked'");
+    {
+        vt::OrdinaryRights ordinary;
         EXPECT_EQ(failure(dir_ + "/locked"), "Cannot open folder \"" + dir_ + "/locked\". Permission denied");
-        vt::Run("chmod 700 '" + dir_ + "/locked'");
     }
+    vt::Run("chmod 700 '" + dir_ + "/locked'");
     EXPECT_EQ(MF_Sub->FolderPath, dir_);
     EXPECT_EQ(Names(), before);
 }
@@ -351,9 +354,9 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     ASSERT_EQ(list->Selected(), 0);   // the listing selected the first item
     QWidget* side = MF_Sub->Handle()->window();
     side->activateWindow();
-    ASSERT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow(); }));
     view->setFocus();
-    ASSERT_TRUE(vt::WaitUntil([&] { return view->hasFocus(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return view->hasFocus(); }));
     // A click on the item the listing selected chooses it; it does not
     // rename it (the rename would wait out a double click: give it time).
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
@@ -366,14 +369,14 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     EXPECT_FALSE(vt::WaitUntil([&] { return list->IsEditing(); }, 3 * QApplication::doubleClickInterval()));
     EXPECT_EQ(list->Selected(), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
-    ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }));
     // Emptied and confirmed, the rename is called off without a word.
     QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, view);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }));
     vt::WaitUntil([] { return false; }, 100);   // the queued report of the edit
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
@@ -385,7 +388,7 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "c.pl");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(dir_ + "/c.pl") && !FileExists(dir_ + "/a.pl"); }, 5000));
+    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(dir_ + "/c.pl") && !FileExists(dir_ + "/a.pl"); }));
     EXPECT_TRUE(BoxTexts().empty());
 }
 

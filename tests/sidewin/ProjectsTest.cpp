@@ -362,7 +362,7 @@ TEST_F(ProjectsTest, RowNumbersShowWholeAndThePathColumnFillsTheGrid) {
     // The " Path" column follows the grid as the side window grows and shrinks.
     for (int width : {420, 600, 300}) {
         MF_Sub->SetBounds(MF_Sub->Left(), MF_Sub->Top(), width, MF_Sub->Height());
-        ASSERT_TRUE(vt::WaitUntil([&] { return g->Width() > width - 40 && g->Width() < width; }, 5000)) << width;
+        ASSERT_TRUE(vt::WaitUntil([&] { return g->Width() > width - 40 && g->Width() < width; })) << width;
         EXPECT_GE(g->ColWidth(0) + g->ColWidth(1) + g->ColWidth(2), g->Width() - 12) << width;
     }
 }

@@ -81,7 +81,7 @@ TEST_F(SideWindowFilesTest, FormPagesAndQueryFiles) {
     // A new window each time; none when all ten are in use.
     MF_Start->OpenSideWindowFile(omFormPageNew, dir_ + "form.html");
     EXPECT_NE(Current(), w);
-    while (std::count(ScriptSlotInUse.begin(), ScriptSlotInUse.end(), true) < kSlotCount) MF_Start->New1Click(nullptr);
+    while (std::count_if(ScriptSlots.begin(), ScriptSlots.end(), [](const TScriptSlot& s) { return s.InUse; }) < kSlotCount) MF_Start->New1Click(nullptr);
     boxes.clear();
     TMF_CodSlot* last = Current();
     MF_Start->OpenSideWindowFile(omFormPageNew, dir_ + "form.html");

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QTest>
 
 #include "scriptwin/MF_Cod.h"
@@ -24,6 +25,7 @@
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
 #include "support/Pages.h"
+#include "support/Screen.h"
 #include "platform/vcl/Registry.h"
 
 namespace {
@@ -45,7 +47,6 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     Pump(300);
     const std::string out(dir);
     auto grab = [&](const std::string& name) { Grab(out + "/vostrane-sidewin-" + name + ".png"); };
@@ -53,7 +54,7 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Start->New1Click(nullptr);
     int k = -1;
     for (int i = 0; i < kSlotCount; ++i)
-        if (WindowListPosition[i] == 1) k = i;
+        if (ScriptSlots[i].WindowListPosition == 1) k = i;
     ASSERT_GE(k, 0);
     TMF_CodSlot* w = ScriptWindow(k);
     w->MemoSource1->SetText("#!/usr/bin/perl\nmy $text = '  padded  ';\n");
@@ -99,11 +100,7 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Start->Help2->Click();
     MF_Sub->Edit2->SetText("sprintf");
     MF_Sub->ToolButton32->Click();
-    // Safety limits for a loaded machine, never a measure.
-    auto waitUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) Pump(30);
-        return done();
-    };
+    auto waitUntil = [&](const std::function<bool()>& done) { return vt::WaitUntil(done); };
     // The page itself, completely loaded: a link followed while the page
     // before is still loading replaces it in the history.
     auto waitFor = [&](const std::string& page) {
@@ -141,7 +138,6 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     for (const char* f : {"alpha.pl", "beta.cgi", "gamma.pm", "notes.txt", ".hidden"})
         vt::WriteFile(scripts + "/" + f, "#!/usr/bin/perl\nprint \"" + std::string(f) + "\\n\";\n");
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     Pump(300);
     const std::string out(dir);
     auto grab = [&](const std::string& name) { Grab(out + "/vostrane-dirwin-" + name + ".png"); };
@@ -161,8 +157,8 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     const QPoint at = list->visualRect(list->model()->index(alpha, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    Pump(200);
-    EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), scripts + "/alpha.pl");
+    EXPECT_TRUE(vt::WaitUntil([&] { return MF_Start->RunListItems[0]->Caption() == scripts + "/alpha.pl"; }))
+        << MF_Start->RunListItems[0]->Caption();
     grab("3-script-opened");
 
     // "notes.txt" renamed in place: F2, a new name, Enter.
@@ -176,8 +172,7 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     ASSERT_NE(editor, nullptr);
     editor->setText("readme.txt");
     QTest::keyClick(editor, Qt::Key_Return);
-    Pump(200);
-    EXPECT_TRUE(FileExists(scripts + "/readme.txt"));
+    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(scripts + "/readme.txt"); }));
     EXPECT_EQ(MF_Sub->ShellItems.back().DisplayName, "readme.txt");
 
     // A new project with three scripts.
@@ -199,8 +194,7 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
     QTest::mouseMove(grid->viewport(), to);
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
-    Pump(100);
-    EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 1), "gamma.pm");
+    EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->StringGrid1->Cells(1, 1) == "gamma.pm"; }));
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(0, 3), " 3");
     const std::string bytes = vt::ReadFile(MF_Sub->ProjectFile);
     ASSERT_EQ(bytes.size(), 3 * 1025u);
@@ -209,12 +203,107 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
 
     StopApp();
     StartApp();
-    MF_Start->Timer3->SetEnabled(false);
     MF_Start->Project1->Click();
     EXPECT_EQ(MF_Sub->ProjectFile, Root() + "/.local/share/vostrane/Projects/demo.ppr");
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 1), "gamma.pm");
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 3), "beta.cgi");
     grab("6-after-restart");
+}
+
+// At the side window's default width every page's tool bar shows each of
+// its buttons whole: no picture squeezed (the Directory Window's "Browse",
+// with its drop-down arrow, is the widest), none cut off at the bar's end.
+TEST_F(SideWindowScreenshot, PageBarsShowEveryButtonWhole) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
+    StartApp();
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_EQ(MF_Sub->Width(), 198);
+
+    const struct {
+        TToolButton* page;
+        TToolBar* bar;
+    } pages[] = {{MF_Sub->ToolButton1, MF_Sub->ToolBar6}, {MF_Sub->ToolButton3, MF_Sub->ToolBar3},
+                 {MF_Sub->ToolButton2, MF_Sub->ToolBar2}, {MF_Sub->ToolButton5, MF_Sub->ToolBar4},
+                 {MF_Sub->ToolButton6, MF_Sub->ToolBar5}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page->Hint());
+        vt::ClickAt(p.page->Handle(), p.page->Handle()->rect().center());
+        ASSERT_TRUE(vt::WaitUntil([&] { return p.page->Down() && p.bar->Handle()->isVisible(); }, 5000));
+        vt::Shoot("side-window-bar-" + p.page->Hint());
+        for (TToolBar* bar : {MF_Sub->ToolBar1, p.bar}) {
+            QWidget* b = bar->Handle();
+            const QRect inside = b->rect();
+            for (int i = 0; i < bar->ControlCount(); ++i) {
+                auto* button = dynamic_cast<TToolButton*>(bar->Controls(i));
+                if (!button || button->Style() == tbsSeparator || button->Style() == tbsDivider) continue;
+                QWidget* w = button->Handle();
+                const QRect r(w->mapTo(b, QPoint(0, 0)), w->size());
+                EXPECT_GE(w->width(), w->sizeHint().width())
+                    << button->Name() << " squeezed: " << w->width() << " of " << w->sizeHint().width() << " pixels";
+                EXPECT_TRUE(inside.contains(r)) << button->Name() << " beyond the bar's end";
+            }
+        }
+    }
+}
+
+// The Projects page as a user meets it with a long project open and the
+// main bar in front: the project's name where the pointer rests on the grid,
+// every row number whole, a path its column cuts off shown whole where the
+// pointer rests on it, and the " Path" column following the window's width.
+TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
+    const std::string deep = Root() + "/work/a/folder/far/down/below/the/home/of/the/user/where/scripts/live/";
+    std::string records;
+    for (int k = 1; k <= 120; ++k) {
+        std::string record = (k == 4 ? deep : Root() + "/work/") + "script" + std::to_string(k) + ".pl";
+        record.resize(1025, '\0');
+        records += record;
+    }
+    vt::Run("mkdir -p '" + Root() + "/work'");
+    const std::string project = Root() + "/work/Site tools.ppr";
+    vt::WriteFile(project, records);
+    StartApp({project});
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_EQ(MF_Sub->ProjectFile, project);
+    MF_Start->BringToFront();
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }, 5000));
+
+    TStringGrid* g = MF_Sub->StringGrid1;
+    auto* table = static_cast<QTableWidget*>(g->Handle());
+    // The tooltip where the pointer comes to rest over a cell.
+    auto tipOver = [&](int row, int col) {
+        table->scrollToItem(table->item(row, col));
+        vt::WaitUntil([] { return false; }, 100);   // the scrolled view drawn
+        const QPoint at = table->viewport()->mapToGlobal(table->visualItemRect(table->item(row, col)).center());
+        vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y() - 3));
+        vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()));
+        vt::WaitUntil([] { return QToolTip::isVisible(); }, 5000);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string("(no tooltip)");
+    };
+    EXPECT_EQ(tipOver(1, 1), "Project: Site tools");
+    vt::Shoot("projects-1-name");
+    EXPECT_EQ(tipOver(4, 2), deep);
+    vt::Shoot("projects-2-long-path");
+    for (int row : {9, 10, 99, 100, 120}) {
+        const QString label = table->item(row, 0)->text();
+        EXPECT_EQ(label.toStdString(), " " + std::to_string(row));
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(label) + 6, g->ColWidth(0)) << label.toStdString();
+    }
+    vt::Shoot("projects-3-numbers");
+
+    // The window made wider by the window manager: the path column takes
+    // what the other two leave of the grid.
+    const int before = g->ColWidth(2);
+    vt::Xdo("windowsize --sync " + std::to_string(side->winId()) + " 520 " + std::to_string(side->height()));
+    ASSERT_TRUE(vt::WaitUntil([&] { return g->Width() > 400; }, 5000));
+    EXPECT_TRUE(vt::WaitUntil(
+        [&] { return g->ColWidth(0) + g->ColWidth(1) + g->ColWidth(2) == g->Width() - 12; }, 5000))
+        << g->ColWidth(0) << " + " << g->ColWidth(1) << " + " << g->ColWidth(2) << " in " << g->Width();
+    EXPECT_GT(g->ColWidth(2), before);
+    EXPECT_EQ(tipOver(1, 1), "Project: Site tools");
+    vt::Shoot("projects-4-wider");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ protected:
     int OpenWindow() {
         MF_Start->New1Click(nullptr);
         for (int k = 0; k < kSlotCount; ++k)
-            if (WindowListPosition[k] == 1) return k;
+            if (ScriptSlots[k].WindowListPosition == 1) return k;
         ADD_FAILURE() << "no window opened";
         return -1;
     }
@@ -142,13 +142,15 @@ TEST_F(SideWindowTest, TheBrowserEngineIsLoadedOnlyWhenAPageIsShown) {
     EXPECT_FALSE(ScriptWindow(k)->CppWebBrowser2->EngineCreated());
     EXPECT_FALSE(BrowserEngineMapped());
     // The Perlfunc page shows pages: its browser's engine view is made and
-    // the engine loaded with it, and it loads the page.
+    // the engine loaded with it (in steps, once the click is over), and it
+    // loads the page.
     MF_Start->Help2->Click();
+    for (int i = 0; i < 3000 && !MF_Sub->CppWebBrowser1->EngineCreated(); ++i) Pump(10);
     ASSERT_TRUE(MF_Sub->CppWebBrowser1->EngineCreated());
     EXPECT_TRUE(BrowserEngineMapped());
     QSignalSpy loads(MF_Sub->CppWebBrowser1->View(), SIGNAL(loadFinished(bool)));
     MF_Sub->ShowPerlfuncPage("sprintf");
-    ASSERT_TRUE(loads.wait(15000));
+    ASSERT_TRUE(loads.wait(vt::kHangLimitMs));
     EXPECT_TRUE(loads.at(0).at(0).toBool());
     EXPECT_NE(MF_Sub->CppWebBrowser1->LocationURL().find("sprintf.htm"), std::string::npos);
     EXPECT_TRUE(BoxTexts().empty());
@@ -159,7 +161,7 @@ TEST_F(SideWindowTest, PerlfuncShowsListedPagesOnly) {
     ASSERT_TRUE(FileExists(folder + "sprintf.htm")) << "the build writes the Perlfunc pages";
     MF_Start->Help2->Click();
     const auto shown = [&] {
-        for (int i = 0; i < 100 && MF_Sub->CppWebBrowser1->LocationURL().find(".htm") == std::string::npos; ++i) Pump(20);
+        vt::WaitUntil([] { return MF_Sub->CppWebBrowser1->LocationURL().find(".htm") != std::string::npos; });
         return MF_Sub->CppWebBrowser1->LocationURL();
     };
     MF_Sub->Edit2->SetText("getgrnam");

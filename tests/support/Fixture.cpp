@@ -81,11 +81,6 @@ void AppTest::SetUp() {
         std::string src = bin + "/" + d, dst = programDir_ + "/" + d;
         if (symlink(src.c_str(), dst.c_str()) != 0) mkdir(dst.c_str(), 0700);
     }
-    // Files the program writes into its folder are copied, never shared between tests.
-    for (const char* f : {"dbvostrane.dat"}) {
-        const std::string bytes = ReadFile(bin + "/" + f);
-        if (!bytes.empty()) WriteFile(programDir_ + "/" + f, bytes);
-    }
     Platform::SetModuleFileNameOverride(programDir_ + "/vostrane");
     Platform::ResetRegistryCache();
     Platform::SetSleepScale(0);
@@ -165,6 +160,7 @@ void AppTest::StartApp(const std::vector<std::string>& args) {
     CreateApplicationForms();
     appRunning_ = true;
     if (!Application->Terminated() && Application->MainForm()) Application->MainForm()->Show();
+    if (!keepStartupTips && MF_Start) MF_Start->Timer3->SetEnabled(false);
     Pump();
 }
 
@@ -178,11 +174,7 @@ void AppTest::StopApp() {
 }
 
 bool AppTest::WaitForScriptEnd(int k) {
-    for (int i = 0; i < 3000 && ProcessExitCode(k) == STILL_ACTIVE; ++i) {
-        Pump(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ProcessExitCode(k) != STILL_ACTIVE;
+    return WaitUntil([k] { return ProcessExitCode(k) != STILL_ACTIVE; });
 }
 
 std::string AppTest::RunScript(int k) {
@@ -201,5 +193,18 @@ void PumpEvents(int milliseconds) {
 }
 
 void AppTest::Pump(int milliseconds) { PumpEvents(milliseconds); }
+
+bool WaitUntil(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        // The waiting events, then a short rest rather than a busy loop that
+        // would take the processor from the program's children.
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 }  // namespace vt

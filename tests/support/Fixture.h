@@ -40,8 +40,13 @@ protected:
 
     // Starts the application as the program does (the five forms, then the
     // main bar shown), with an optional command line; StopApp closes the main
-    // bar as a user does and destroys the forms.
+    // bar as a user does and destroys the forms. The bar's start-up timer for
+    // the Tip window is turned off again unless keepStartupTips is set: left
+    // on, the Tip window opens half a second later in the middle of whatever
+    // the test does (sooner or later on a loaded machine), takes the answers
+    // queued for other boxes and is counted among the test's boxes.
     void StartApp(const std::vector<std::string>& args = {});
+    bool keepStartupTips = false;
     void StopApp();
     // Lets queued events run (timers, sockets) for about this long.
     void Pump(int milliseconds = 0);
@@ -62,6 +67,14 @@ private:
 // application event loop; a nested QEventLoop would end at once once the
 // program has quit.)
 void PumpEvents(int milliseconds);
+// How long a wait for a condition may take before the test calls it a hang.
+// A limit, never a measure: a loaded machine takes seconds for what an idle
+// one does in milliseconds, so it is generous.
+constexpr int kHangLimitMs = 30000;
+// Lets events run until the condition holds or about ms have passed; whether
+// it holds. A test waits for what it is about to check with this, never for a
+// fixed time.
+bool WaitUntil(const std::function<bool()>& condition, int ms = kHangLimitMs);
 // Runs a shell command; returns its exit status.
 int Run(const std::string& command);
 // Bytes of a file ("" when missing).

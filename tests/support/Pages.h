@@ -36,13 +36,13 @@ inline std::string PageText(QWebEngineView* view, const std::string& code, int m
 }
 
 // Waits until the page shown has an address containing `part` and has
-// completely loaded; whether it did within 15 s. The page shown before must
-// not match `part`: a document on its way out would count.
+// completely loaded; whether it did within the hang limit. The page shown
+// before must not match `part`: a document on its way out would count.
 inline bool WaitForPage(QWebEngineView* view, const std::string& part) {
     const std::string probe = "document.readyState + ' ' + location.href";
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 15000) {
+    while (t.elapsed() < kHangLimitMs) {
         const std::string state = PageText(view, probe, 1000);
         if (state.rfind("complete ", 0) == 0 && state.find(part, 9) != std::string::npos) return true;
         PumpEvents(50);

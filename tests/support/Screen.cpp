@@ -10,8 +10,10 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include "platform/vcl/Forms.h"
 #include "support/Fixture.h"
 
 namespace vt {
@@ -38,6 +40,16 @@ QImage Shoot(const std::string& name) {
     return image;
 }
 
+QImage ShootWhen(const std::string& name, const std::function<bool(const QImage&)>& shows) {
+    QImage image;
+    WaitUntil([&] {
+        image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return shows(image);
+    });
+    if (!ShotDir().empty()) image.save(QString::fromStdString(ShotDir() + "/" + name + ".png"));
+    return image;
+}
+
 int Xdo(const std::string& args) {
     Events(50);
     const int rc = Run("xdotool " + args + " >/dev/null 2>&1");
@@ -52,16 +64,6 @@ void ClickAt(QWidget* w, QPoint at, int button) {
 }
 
 void Keys(const std::string& keys) { Xdo("key --clearmodifiers " + keys); }
-
-bool WaitUntil(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QRect FrameOf(QWidget* w) {
     // The window manager's own word on its frame, around the window's area.
@@ -89,11 +91,50 @@ QRect XWindowGeometry(QWidget* w) {
     return QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:"));
 }
 
-// Framed by the window manager and at rest: the X server has the window
-// where and as large as Qt shows it.
+// Framed by the window manager and at rest: the form has moved the window to
+// its place (its watch of the frame, a timer of the window's own, has ended:
+// once the frame is known it sets the window's place again), and the X
+// server has the window where and as large as Qt shows it.
 bool Settled(QWidget* window) {
-    return window->isVisible() && FrameOf(window) != window->geometry() &&
+    for (QTimer* t : window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        if (t->isActive()) return false;
+    return window->isVisible() && !window->property("placing").toBool() && FrameOf(window) != window->geometry() &&
            XWindowGeometry(window) == QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+}
+
+namespace {
+void OwnedControls(TComponent* c, std::vector<TControl*>& out) {
+    for (int i = 0; i < c->ComponentCount(); ++i) {
+        if (auto* control = dynamic_cast<TControl*>(c->Components(i))) out.push_back(control);
+        OwnedControls(c->Components(i), out);
+    }
+}
+std::string Where(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+}  // namespace
+
+ClientAreaReport CheckClientArea(TForm* form) {
+    ClientAreaReport report;
+    QWidget* window = form->Handle()->window();
+    // Framed and at rest: the window manager's frame is known and the X
+    // server has the window at the size Qt shows it.
+    report.settled = WaitUntil([&] { return Settled(window); });
+    const QRect inside(QPoint(0, 0), XWindowGeometry(window).size());
+    const QRect client(form->ClientHandle()->mapTo(window, QPoint(0, 0)), form->ClientHandle()->size());
+    if (!inside.contains(client)) report.outside.push_back("the client area " + Where(client));
+    std::vector<TControl*> controls;
+    OwnedControls(form, controls);
+    for (TControl* control : controls) {
+        QWidget* w = control->Handle();
+        if (!w || !w->isVisibleTo(window) || w->window() != window) continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!client.contains(r))
+            report.outside.push_back(control->Name() + " at " + Where(r) + " outside the client area " + Where(client));
+        ++report.checked;
+    }
+    return report;
 }
 
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {

@@ -6,13 +6,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 
+#include "support/Fixture.h"
+
 class QWidget;
+class TForm;
 
 namespace vt {
 
@@ -20,6 +24,10 @@ namespace vt {
 std::string ShotDir();
 // A picture of the whole screen, saved as NAME.png in ShotDir().
 QImage Shoot(const std::string& name);
+// A picture of the whole screen once it shows what `shows` looks for (windows
+// are painted some time after they change, later on a loaded machine), or
+// the last one taken when the hang limit passes; saved as Shoot saves it.
+QImage ShootWhen(const std::string& name, const std::function<bool(const QImage&)>& shows);
 // Runs xdotool with these arguments (after letting queued events run);
 // returns its exit status.
 int Xdo(const std::string& args);
@@ -27,15 +35,25 @@ int Xdo(const std::string& args);
 void ClickAt(QWidget* w, QPoint at, int button = 1);
 // Keys as xdotool names them ("F9", "ctrl+n"), to the window with the focus.
 void Keys(const std::string& keys);
-// Lets events run until the condition holds or about ms have passed.
-bool WaitUntil(const std::function<bool()>& condition, int ms = 3000);
 // The window's frame on the screen (title bar included) as the window manager placed it.
 QRect FrameOf(QWidget* w);
 // The place and size of a window's inside as the X server has it.
 QRect XWindowGeometry(QWidget* w);
-// Framed by the window manager and at rest: the X server has the window where
+// Framed by the window manager and at rest: the form has moved the window to
+// its place once the frame was known, and the X server has the window where
 // and as large as Qt shows it (so that points of its widgets map to the screen).
 bool Settled(QWidget* window);
+// The form's window framed by the window manager and at rest, then what lies
+// outside its client area: the client area itself when the window's inside
+// cuts it, and each control a user sees (at every depth of ownership) that
+// sticks out of it, named with its place and size. `checked` counts the
+// controls looked at.
+struct ClientAreaReport {
+    bool settled = false;
+    int checked = 0;
+    std::vector<std::string> outside;
+};
+ClientAreaReport CheckClientArea(TForm* form);
 // How many pixels of the image inside the rectangle have about this colour.
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 24);
 

@@ -10,7 +10,7 @@ namespace vt {
 inline TMF_CodSlot* NewScriptWindow() {
     MF_Start->New1Click(nullptr);
     for (int k = kSlotCount - 1; k >= 0; --k)
-        if (ScriptSlotInUse[k] && WindowListPosition[k] == 1) return ScriptWindow(k);
+        if (ScriptSlots[k].InUse && ScriptSlots[k].WindowListPosition == 1) return ScriptWindow(k);
     return nullptr;
 }
 

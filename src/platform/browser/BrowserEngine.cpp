@@ -13,12 +13,11 @@
 #include "platform/vcl/QtBridge.h"
 
 // The toolkit keeps one OpenGL context that every other context shares
-// resources with; the browser engine draws through it. It is made here, just
-// before the engine is loaded, instead of when the application starts (which
-// the toolkit does when asked to share contexts before the application
-// exists): the engine finds it in place and starts as if it had been linked
-// from the beginning. Without it the engine warns and crashes on its first
-// page.
+// resources with. The browser engine asks for it when it is loaded and when
+// it starts (it warns, then crashes on its first page, when there is none),
+// though its views draw in software here (see the module) and never use it.
+// So it is put in place just before the engine is loaded, and never created
+// on the display: no OpenGL driver is loaded for it.
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 QT_END_NAMESPACE
@@ -50,14 +49,13 @@ void DeleteShareContext() {
 void MakeShareContext() {
 #if QT_CONFIG(opengl)
     if (QOpenGLContext::globalShareContext()) return;
-    // On a display without OpenGL the context stays invalid; the engine then
-    // draws in software, as it does with its GPU switched off.
     shareContext = new QOpenGLContext;
-    shareContext->create();
     qt_gl_set_global_share_context(shareContext);
     qAddPostRoutine(DeleteShareContext);
 #endif
 }
+
+Platform::BrowserStartFn startEngine = nullptr;
 
 Platform::MakeBrowserView Load() {
     QString path = ModulePath();
@@ -74,15 +72,22 @@ Platform::MakeBrowserView Load() {
         return nullptr;
     }
     auto revision = reinterpret_cast<Platform::BrowserRevisionFn>(library.resolve(Platform::kBrowserRevisionSymbol));
-    auto make = reinterpret_cast<Platform::MakeBrowserView>(library.resolve(Platform::kBrowserMakeViewSymbol));
-    if (!revision || !make) {
+    if (!revision) {
         Error() = QStringLiteral("%1 is not the program's browser module.").arg(QDir::toNativeSeparators(path));
         return nullptr;
     }
+    // Checked before the other entry points: another revision may name them otherwise.
     if (revision() != Platform::kBrowserInterfaceRevision) {
         Error() = QStringLiteral("%1 belongs to another build of the program.").arg(QDir::toNativeSeparators(path));
         return nullptr;
     }
+    auto start = reinterpret_cast<Platform::BrowserStartFn>(library.resolve(Platform::kBrowserStartSymbol));
+    auto make = reinterpret_cast<Platform::MakeBrowserView>(library.resolve(Platform::kBrowserMakeViewSymbol));
+    if (!start || !make) {
+        Error() = QStringLiteral("%1 is not the program's browser module.").arg(QDir::toNativeSeparators(path));
+        return nullptr;
+    }
+    startEngine = start;
     return make;
 }
 
@@ -93,6 +98,12 @@ namespace Platform {
 namespace {
 bool tried = false;
 MakeBrowserView make = nullptr;
+bool engineStarted = false;
+
+// The next step in a pass of the event loop of its own: a timer, so that the
+// window system's events (keys, paints, the window manager's pings) waiting
+// meanwhile are handled before it.
+void Next(std::function<void()> step) { QTimer::singleShot(1, qApp, std::move(step)); }
 }  // namespace
 
 void SetBrowserModulePath(const QString& path) {
@@ -103,6 +114,28 @@ void SetBrowserModulePath(const QString& path) {
 }
 
 bool BrowserEngineLoaded() { return make != nullptr; }
+
+void StartBrowserEngine(std::function<void()> ready) {
+    if (tried && (!make || engineStarted)) {
+        Next(std::move(ready));
+        return;
+    }
+    // The module (its libraries and their start-up routines), then the
+    // engine: each holds the windows for a while of its own.
+    Next([ready = std::move(ready)]() mutable {
+        if (!BrowserEngine() || engineStarted) {
+            Next(std::move(ready));
+            return;
+        }
+        Next([ready = std::move(ready)]() mutable {
+            if (!engineStarted) {
+                engineStarted = true;
+                startEngine();
+            }
+            Next(std::move(ready));
+        });
+    });
+}
 
 MakeBrowserView BrowserEngine() {
     if (tried) return make;

@@ -55,10 +55,13 @@ public:
 };
 
 // The module's entry points (C names).
-inline constexpr int kBrowserInterfaceRevision = 1;
+inline constexpr int kBrowserInterfaceRevision = 2;
 inline constexpr char kBrowserRevisionSymbol[] = "vostrane_browser_revision";   // int (*)()
+inline constexpr char kBrowserStartSymbol[] = "vostrane_browser_start";         // void (*)()
 inline constexpr char kBrowserMakeViewSymbol[] = "vostrane_browser_make_view";  // MakeBrowserView
 using BrowserRevisionFn = int (*)();
+using BrowserStartFn = void (*)();
+// Makes a view; starts the engine first when it has not started yet.
 using MakeBrowserView = BrowserView* (*)(QWidget* parent, const BrowserEvents& events);
 
 // Loads the module once per process (the first call); later calls return
@@ -67,6 +70,12 @@ using MakeBrowserView = BrowserView* (*)(QWidget* parent, const BrowserEvents& e
 MakeBrowserView BrowserEngine();
 // Whether the engine is loaded in this process.
 bool BrowserEngineLoaded();
+// Loads the module and starts the engine (its context, threads and helper
+// processes) in steps, each in a pass of the event loop of its own, so that
+// the windows answer between them; then calls `ready` in a pass of its own
+// (also when the module cannot be loaded: BrowserEngine() then says null).
+// Once the engine runs, `ready` comes in the next pass.
+void StartBrowserEngine(std::function<void()> ready);
 // Tests: the module file to load instead of the one beside the executable
 // ("" for that one again). Unless the engine is loaded already, the next
 // BrowserEngine() call tries again from there.

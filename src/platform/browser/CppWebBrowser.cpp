@@ -15,7 +15,7 @@ class ShowWatcher : public QObject {
 public:
     ShowWatcher(TCppWebBrowser* b, QObject* parent) : QObject(parent), browser_(b) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Show && !browser_->EngineCreated()) browser_->View();
+        if (e->type() == QEvent::Show && !browser_->EngineCreated()) browser_->MakeViewSoon();
         return false;
     }
 private:
@@ -34,8 +34,29 @@ TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWidg
 }
 
 TCppWebBrowser::~TCppWebBrowser() {
+    alive_.reset();
     // The view's widget is a child of the control's and goes with it.
     delete engine_;
+}
+
+static QUrl PageUrl(const std::string& target) {
+    if (!target.empty() && target[0] == '/') return QUrl::fromLocalFile(QFile::decodeName(target.c_str()));
+    return QUrl(Platform::ToQ(target));
+}
+
+void TCppWebBrowser::MakeViewSoon() {
+    if (engine_ || triedEngine_ || starting_) return;
+    // The engine's first start holds the windows for a while (its libraries,
+    // its context, its helper processes): it is started in steps, with the
+    // windows answering between them, and the click or key that asked for
+    // the page is over and painted before.
+    starting_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    Platform::StartBrowserEngine([this, alive] {
+        if (alive.expired()) return;
+        starting_ = false;
+        View();
+    });
 }
 
 QWidget* TCppWebBrowser::View() const {
@@ -45,7 +66,11 @@ QWidget* TCppWebBrowser::View() const {
     self->triedEngine_ = true;
     // Without its engine the control stays an empty pane.
     Platform::MakeBrowserView make = Platform::BrowserEngine();
-    if (!make) return nullptr;
+    if (!make) {
+        self->hasPending_ = false;
+        self->pending_.clear();
+        return nullptr;
+    }
     Platform::BrowserEvents events;
     events.watchesNavigation = [self] { return static_cast<bool>(self->OnBeforeNavigate2); };
     events.beforeNavigate = [self](const Platform::BrowserRequest& r) {
@@ -76,6 +101,11 @@ QWidget* TCppWebBrowser::View() const {
     };
     self->engine_ = make(Handle(), events);
     Handle()->layout()->addWidget(engine_->Widget());
+    if (hasPending_) {
+        self->hasPending_ = false;
+        engine_->Load(PageUrl(pending_));
+        self->pending_.clear();
+    }
     return engine_->Widget();
 }
 
@@ -85,15 +115,20 @@ void TCppWebBrowser::GoBack() { if (engine_) engine_->Back(); }
 void TCppWebBrowser::GoForward() { if (engine_) engine_->Forward(); }
 
 void TCppWebBrowser::Navigate(const std::string& target) {
-    if (!View()) return;
-    QUrl url;
-    if (!target.empty() && target[0] == '/') url = QUrl::fromLocalFile(QFile::decodeName(target.c_str()));
-    else url = QUrl(Platform::ToQ(target));
-    engine_->Load(url);
+    if (engine_) {
+        engine_->Load(PageUrl(target));
+        return;
+    }
+    if (triedEngine_) return;   // no engine: the pane stays empty
+    pending_ = target;
+    hasPending_ = true;
+    MakeViewSoon();
 }
 
 std::string TCppWebBrowser::LocationURL() const {
-    return engine_ ? Platform::FromQ(engine_->Url().toString(QUrl::FullyEncoded)) : std::string();
+    if (engine_) return Platform::FromQ(engine_->Url().toString(QUrl::FullyEncoded));
+    // The page asked for while the engine starts.
+    return hasPending_ ? Platform::FromQ(PageUrl(pending_).toString(QUrl::FullyEncoded)) : std::string();
 }
 
 void TCppWebBrowser::Refresh() { if (engine_) engine_->Reload(); }

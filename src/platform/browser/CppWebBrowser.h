@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/Controls.h"
@@ -45,12 +46,22 @@ public:
     std::function<void(TObject*, const TBrowserNavigation&, bool& Cancel)> OnBeforeNavigate2;
 
     // Layer-internal (and its tests): the engine's view (a QWebEngineView),
-    // made on first use; null when the browser engine cannot be loaded.
+    // made at once when there is none yet; null when the browser engine
+    // cannot be loaded.
     QWidget* View() const;
     bool EngineCreated() const;
+    // The view is made when the control is first shown or asked for a page:
+    // the engine is started in steps first, and the page asked for meanwhile
+    // is loaded into the view made.
+    void MakeViewSoon();
 
 private:
     Platform::BrowserView* engine_ = nullptr;
     bool triedEngine_ = false;
+    bool starting_ = false;
+    bool hasPending_ = false;
+    std::string pending_;   // the page asked for before the view was made
     bool canBack_ = false, canForward_ = false;
+    // Gone with the control: steps of the engine's start that come after it do nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

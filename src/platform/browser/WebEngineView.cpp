@@ -6,12 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -371,7 +373,34 @@ private:
 
 extern "C" Q_DECL_EXPORT int vostrane_browser_revision() { return Platform::kBrowserInterfaceRevision; }
 
+extern "C" Q_DECL_EXPORT void vostrane_browser_start() {
+    static const bool started = [] {
+        // The engine's views draw through the scene graph's software
+        // renderer into the window's own backing store. A view drawn through
+        // OpenGL is a texture widget: the toolkit would then destroy the
+        // window's native window and make it anew for an OpenGL surface (the
+        // window flickers and waits), and load the OpenGL driver first.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // The engine itself: its context, threads and helper processes. On
+        // its start it asks the toolkit what OpenGL can do, and on X the
+        // toolkit then loads the OpenGL driver and makes a context to find
+        // out: a long wait and tens of MB, for views that draw in software.
+        // So the toolkit is told, for this question, that there is no OpenGL
+        // on X (it asks its X OpenGL support once, here, and keeps the
+        // answer); the variable is set before the engine's threads exist and
+        // taken away again, so that no child of the program inherits it. A
+        // choice of the user's own stays as it is.
+        const bool chosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+        if (!chosen) qputenv("QT_XCB_GL_INTEGRATION", "none");
+        QWebEngineProfile::defaultProfile();
+        if (!chosen) qunsetenv("QT_XCB_GL_INTEGRATION");
+        return true;
+    }();
+    (void)started;
+}
+
 extern "C" Q_DECL_EXPORT Platform::BrowserView* vostrane_browser_make_view(QWidget* parent,
                                                                            const Platform::BrowserEvents& events) {
+    vostrane_browser_start();
     return new View(parent, events);
 }

@@ -234,6 +234,27 @@ TEditorView::TEditorView(QWidget* parent) : QsciScintilla(parent)
                     BeforeChange(this, type, position, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { CaretMoved(this); });
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { StylePlain(position); });
+}
+
+void TEditorView::StylePlain(int position)
+{
+    // Without a highlighter the engine still asks the view to colour the text
+    // and, while the text stays uncoloured, asks again each time it waits for
+    // input (idle styling): a view that never answers keeps the program busy.
+    // A document that no view colours is marked as coloured in the plain style.
+    if (lexer())
+        return;
+    const long doc = SendScintilla(SCI_GETDOCPOINTER);
+    for (const EditReports::Watched& w : EditReports::Views())
+        if (w.View != this && w.View->lexer() && w.View->SendScintilla(SCI_GETDOCPOINTER) == doc)
+            return;   // that view's highlighter colours the shared text
+    const long from = SendScintilla(SCI_GETENDSTYLED);
+    const long to = std::min<long>(position, SendScintilla(SCI_GETLENGTH));
+    if (to <= from)
+        return;
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(from));
+    SendScintilla(SCI_SETSTYLING, static_cast<unsigned long>(to - from), 0L);
 }
 
 TEditorView::~TEditorView()

@@ -27,6 +27,11 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
+
+private:
+    // Answers the engine's request for colours up to the position when no
+    // highlighter colours the text.
+    void StylePlain(int position);
 };
 
 namespace EditReports {

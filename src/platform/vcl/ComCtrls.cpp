@@ -13,12 +13,14 @@
 #include "platform/vcl/QtBridge.h"
 
 namespace {
+constexpr int kSeparatorWidth = 8;
+
 QHBoxLayout* RowLayout(QWidget* w) {
     auto* l = qobject_cast<QHBoxLayout*>(w->layout());
     if (!l) {
         l = new QHBoxLayout(w);
         l->setContentsMargins(2, 1, 2, 1);
-        l->setSpacing(1);
+        l->setSpacing(0);   // the buttons stand side by side, as on every tool bar
         l->addStretch(1);
     }
     return l;
@@ -209,6 +211,9 @@ void TToolButton::SetStyle(TToolButtonStyle s) {
     if (s == tbsSeparator || s == tbsDivider) {
         b->setEnabled(false);
         b->setText("|");
+        // A separator is a narrow gap, not a button: a full bar keeps its
+        // room for the buttons, which a narrow window would squeeze.
+        b->setFixedWidth(kSeparatorWidth);
     }
     if (s == tbsDropDown) b->setPopupMode(QToolButton::MenuButtonPopup);
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QProgressDialog>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/vcl/QtBridge.h"
@@ -131,7 +132,12 @@ bool LoggedAnswer(const Platform::ModalRequest& request, Platform::ModalAnswer& 
     }
     return true;
 }
+
+std::atomic<bool> g_sessionEnding{false};
 }  // namespace
+
+void Platform::SetSessionEnding() { g_sessionEnding = true; }
+bool Platform::SessionEnding() { return g_sessionEnding; }
 
 Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
     if (Responder()) return Responder()(request);
@@ -141,6 +147,14 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
     }
     ModalAnswer answer;
     if (!qApp) return answer;
+    if (SessionEnding()) {
+        answer.result = mrCancel;
+        for (TMsgDlgBtn b : request.buttons.List()) {
+            answer.result = ResultOf(b);
+            break;
+        }
+        return answer;
+    }
     if (request.kind == "SelectDirectory") {
         QString dir = QFileDialog::getExistingDirectory(nullptr, ToQ(request.caption), ToQ(request.text));
         if (!dir.isEmpty()) {

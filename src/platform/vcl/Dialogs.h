@@ -101,6 +101,11 @@ using ModalResponder = std::function<ModalAnswer(const ModalRequest&)>;
 void SetModalResponder(ModalResponder responder);
 bool HasModalResponder();
 ModalAnswer RunModal(const ModalRequest& request);
+// From the session's end on (the desktop logs out, the display is gone) no
+// box or dialog is shown: nobody is there to answer it. Each request takes
+// its first button; a dialog or modal form is cancelled.
+void SetSessionEnding();
+bool SessionEnding();
 // The real dialog of a request kind other than message boxes and the folder
 // browser (used when no responder is installed).
 void RegisterModalKind(const std::string& kind, ModalResponder dialog);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QEventLoop>
 #include <QIcon>
@@ -88,7 +89,7 @@ public:
     // rectangle is set again once the window's own frame is known.
     void PlaceFrame(QRect outer) {
         pending_ = outer;
-        hasPending_ = true;
+        SetPending(true);
         ApplyConstraints();
         resize(std::max(1, outer.width() - extra_.width()), std::max(1, outer.height() - extra_.height()));
         move(outer.topLeft());
@@ -121,19 +122,26 @@ public:
     void FollowPendingFrame() {
         if (!isVisible() || !windowHandle()) return;
         // The offscreen platform has no window manager: its frames are make-believe.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            setProperty("placing", false);
+            return;
+        }
         if (!watch_) {
             watch_ = new QTimer(this);
             watch_->setInterval(40);
             QObject::connect(watch_, &QTimer::timeout, this, [this] { ReadFrame(); });
         }
-        ticks_ = 0;
+        following_.start();
         lastMargins_ = QMargins(-1, -1, -1, -1);
         watch_->start();
     }
     void ReadFrame() {
-        if (++ticks_ > 50 || !isVisible()) {
+        // A window manager on a busy machine may take seconds to frame a
+        // window: the watch ends by the clock, not by a count of ticks that
+        // a late timer stretches or shortens.
+        if (following_.hasExpired(kFrameFollowMs) || !isVisible()) {
             watch_->stop();
+            setProperty("placing", false);   // given up: the window stays where it is
             return;
         }
         const QMargins m = WindowManagerFrame(this);
@@ -153,7 +161,7 @@ public:
             ApplyConstraints();
         }
         if (!hasPending_) return;
-        hasPending_ = false;
+        SetPending(false);
         const QSize want(innerW_ > 0 ? innerW_ : std::max(1, pending_.width() - extra_.width()),
                          innerH_ > 0 ? innerH_ : std::max(1, pending_.height() - extra_.height()));
         if (size() != want) resize(want);
@@ -163,6 +171,12 @@ public:
     }
 
 private:
+    // While a rectangle waits for the window's frame, the window is still
+    // being placed ("placing", which tests read to know it at rest).
+    void SetPending(bool pending) {
+        hasPending_ = pending;
+        setProperty("placing", pending);
+    }
     static QSize& KnownFrameExtra() {
         static QSize extra(0, 0);
         return extra;
@@ -217,7 +231,9 @@ private:
     QRect pending_;
     bool hasPending_ = false, framed_ = false;
     QTimer* watch_ = nullptr;
-    int ticks_ = 0;
+    QElapsedTimer following_;
+    // How long the frame is followed after a placement or a show.
+    static constexpr qint64 kFrameFollowMs = 15000;
     QMargins lastMargins_;
     QSize extra_ = KnownFrameExtra();
     int minW_ = 0, minH_ = 0, maxW_ = 0, maxH_ = 0;
@@ -607,6 +623,7 @@ void TForm::HandleShowEvent() {
 
 void TForm::HandleHideEvent() {
     if (OnHide) Platform::Guard([&] { OnHide(this); });
+    if (modalLoop_) modalLoop_->quit();   // a hidden form's modal showing ends
 }
 
 void TForm::HandleActivation(bool active) {
@@ -621,7 +638,11 @@ void TForm::BringToFront() {
     impl_->window->activateWindow();
 }
 
-void TForm::SetModalResult(int r) { modalResult_ = r; }
+void TForm::SetModalResult(int r) {
+    modalResult_ = r;
+    // A result ends the modal showing once the handler that set it returns.
+    if (r != 0 && modalLoop_) modalLoop_->quit();
+}
 
 int TForm::ShowModal() {
     // A form that frees itself on close is freed after ShowModal has returned
@@ -651,13 +672,17 @@ int TForm::ShowModal() {
     w->setWindowModality(Qt::ApplicationModal);
     created_ = true;
     SetVisible(true);
+    // The loop ends when a result is set, the window is hidden or it goes;
+    // nothing wakes the program while the user does nothing.
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!w || modalResult_ != 0 || !w->isVisible()) loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    if (w) QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    struct LoopScope {
+        QEventLoop*& slot;
+        QEventLoop* outer;
+        LoopScope(QEventLoop*& s, QEventLoop* l) : slot(s), outer(s) { slot = l; }
+        ~LoopScope() { slot = outer; }
+    } loopScope(modalLoop_, &loop);
+    if (w && modalResult_ == 0 && w->isVisible()) loop.exec();
     if (w) {
         w->hide();
         w->setWindowModality(Qt::NonModal);

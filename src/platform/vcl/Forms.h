@@ -9,6 +9,7 @@
 #include "platform/win/Windows.h"
 
 class TMainMenu;
+class QEventLoop;
 class QMenuBar;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -116,6 +117,7 @@ private:
     bool created_ = false;
     bool shownOnce_ = false;
     bool inModal_ = false, releaseAfterModal_ = false;
+    QEventLoop* modalLoop_ = nullptr;   // the loop of a modal showing, while it runs
     std::string className_;
     static constexpr int mrNoneValue = 0;
 };

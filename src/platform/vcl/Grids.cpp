@@ -201,25 +201,46 @@ void TStringGrid::SetTopRow(int row) {
     else t->verticalScrollBar()->setValue(row);
 }
 
+void TStringGrid::EndUpdate() {
+    if (updating_ == 0 || --updating_ > 0) return;
+    const int first = changedFirst_, last = std::min(changedLast_, rows_ - 1);
+    changedFirst_ = changedLast_ = -1;
+    for (int r = std::max(first, 0); first >= 0 && r <= last; ++r)
+        for (int c = 0; c < cols_; ++c) SyncCell(c, r);
+}
+
 void TStringGrid::SyncCell(int col, int row) {
+    if (updating_) {
+        changedFirst_ = changedFirst_ < 0 ? row : std::min(changedFirst_, row);
+        changedLast_ = std::max(changedLast_, row);
+        return;
+    }
     const bool wasSyncing = syncing_;
     syncing_ = true;
     struct Restore { bool& flag; bool old; ~Restore() { flag = old; } } restore{syncing_, wasSyncing};
     QTableWidget* t = Table(this);
+    // A new cell is made whole before the view gets it, and a cell kept is
+    // told only what changed: each change the view is told costs it work, and
+    // a long grid is filled a cell at a time.
     QTableWidgetItem* it = t->item(row, col);
-    if (!it) {
-        it = new QTableWidgetItem;
-        t->setItem(row, col, it);
-    }
+    const bool fresh = !it;
+    if (fresh) it = new QTableWidgetItem;
     // A line break inside a cell is CR LF; the view shows it as one break.
-    QString text = Platform::ToQ(cells_[static_cast<size_t>(row)][static_cast<size_t>(col)]);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    it->setText(text);
-    bool fixed = row < fixedRows_ || col < fixedCols_;
-    it->setBackground(fixed ? t->palette().button() : t->palette().base());
+    const std::string& cell = cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    QString text = Platform::ToQ(cell);
+    if (cell.find('\r') != std::string::npos) text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (it->text() != text) it->setText(text);
+    // Fixed cells take the colour of buttons; the others the view's own.
+    const bool fixed = row < fixedRows_ || col < fixedCols_;
+    if (fixed) {
+        if (it->background() != t->palette().button()) it->setBackground(t->palette().button());
+    } else if (it->data(Qt::BackgroundRole).isValid()) {
+        it->setData(Qt::BackgroundRole, QVariant());
+    }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (editing_ && !fixed) flags |= Qt::ItemIsEditable;
-    it->setFlags(flags);
+    if (it->flags() != flags) it->setFlags(flags);
+    if (fresh) t->setItem(row, col, it);
     CellShown(col, row);
 }
 

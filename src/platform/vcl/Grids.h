@@ -35,6 +35,11 @@ public:
     // Widens the column, when needed, so that the text of each of its cells
     // shows whole in the grid's font; never narrows it.
     void FitColWidthToText(int col);
+    // Between BeginUpdate and EndUpdate the cells change in the grid only;
+    // EndUpdate shows the rows changed in one pass, each cell once (a long
+    // grid is filled without showing every row twice).
+    void BeginUpdate() { ++updating_; }
+    void EndUpdate();
     // (A cell whose text is cut off by its column shows the whole text as
     // its tooltip while the mouse rests on it.)
 
@@ -72,4 +77,6 @@ private:
     friend class GridRowDrag;
     int defaultColWidth_ = 64;
     bool editing_ = false;
+    int updating_ = 0;
+    int changedFirst_ = -1, changedLast_ = -1;   // rows changed while updating
 };

@@ -144,10 +144,17 @@ private:
             lastError_.clear();
             return true;
         }
-        // In a burst, only the first change is written at once (so that a
-        // store that cannot be written is refused as always); the rest are
-        // written together when the burst ends.
-        if (BurstDepth() > 0 && writtenInBurst_) {
+        // In a burst every change is written together when the burst ends.
+        // The first one finds out at once whether the store can be written
+        // (a store that cannot is refused as always), without writing it.
+        if (BurstDepth() > 0) {
+            if (!checkedInBurst_) {
+                if (!CanSave()) {
+                    keys_ = std::move(before);
+                    return false;
+                }
+                checkedInBurst_ = true;
+            }
             pending_ = true;
             lastError_.clear();
             return true;
@@ -156,7 +163,6 @@ private:
             keys_ = std::move(before);
             return false;
         }
-        if (BurstDepth() > 0) writtenInBurst_ = true;
         lastError_.clear();
         return true;
     }
@@ -166,11 +172,11 @@ public:
         static int depth = 0;
         return depth;
     }
-    // The end of a burst: what it changed after its first write is written
-    // now. A failure leaves this run's values in memory and says why in
-    // LastError; the file keeps the burst's first write.
+    // The end of a burst: what it changed is written now, in one write. A
+    // failure leaves this run's values in memory and says why in LastError;
+    // the file stays as it was before the burst.
     void EndBurst() {
-        writtenInBurst_ = false;
+        checkedInBurst_ = false;
         if (!pending_) return;
         pending_ = false;
         if (Save()) lastError_.clear();
@@ -255,14 +261,36 @@ private:
         }
     }
 
-    bool Save() {
+    // The store's folder, made when missing; "" (and LastError says why) when it cannot be.
+    std::string Folder() {
         std::string dir = ExtractFileDir(file_);
         std::string parent = ExtractFileDir(dir);
         ForceDirectories(parent);
         if (!CreatePrivateDirectory(dir)) {
             lastError_ = "the folder " + dir + " cannot be created";
+            return std::string();
+        }
+        return dir;
+    }
+
+    // Whether Save could write the store now: its folder and temporary file
+    // can be made (the file is removed again at once).
+    bool CanSave() {
+        if (Folder().empty()) return false;
+        const std::string tmp = Platform::SaveTempPath(file_);
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            lastError_ = std::string(std::strerror(errno)) + " (" + tmp + ")";
             return false;
         }
+        close(fd);
+        unlink(tmp.c_str());
+        return true;
+    }
+
+    bool Save() {
+        const std::string dir = Folder();
+        if (dir.empty()) return false;
         const std::string out = Platform::WriteRegistryText(keys_);
         Platform::RemoveStaleSaveFiles(dir);
         const std::string tmp = Platform::SaveTempPath(file_);
@@ -286,15 +314,24 @@ private:
         if (fsync(fd) != 0) return fail(fd);
         if (close(fd) != 0) return fail(-1);
         if (std::rename(tmp.c_str(), file_.c_str()) != 0) return fail(-1);
+        ++WriteCount();
         return true;
     }
+
+public:
+    static unsigned long& WriteCount() {
+        static unsigned long count = 0;
+        return count;
+    }
+
+private:
 
     HKEY root_;
     std::string file_;
     Platform::RegistryKeys keys_;   // by folded path; "" is the root
     bool readOnly_ = false;
     std::string lastError_;
-    bool writtenInBurst_ = false, pending_ = false;
+    bool checkedInBurst_ = false, pending_ = false;
 };
 
 std::map<std::string, std::unique_ptr<Store>>& Stores() {
@@ -362,6 +399,8 @@ bool Platform::SettingsCanBeSaved(std::string& why) {
     g_inMemoryOnly = true;
     return false;
 }
+
+unsigned long Platform::RegistryWriteCount() { return Store::WriteCount(); }
 
 Platform::RegistryBurst::RegistryBurst() { ++Store::BurstDepth(); }
 

@@ -83,11 +83,13 @@ void ResetRegistryCache();
 // them, so that the program runs with its settings all the same.
 bool SettingsCanBeSaved(std::string& why);
 // A burst of changes, such as the defaults a first start writes back: while
-// one lives, each store writes its file for the first change only (a store
-// that cannot be written refuses that change, as always) and keeps the later
-// ones in memory; they are written together, atomically, when the last burst
-// ends. Each write of the file is flushed to the disk, which costs far more
-// than the change itself.
+// one lives, each store keeps its changes in memory and writes them together,
+// atomically, in one write of its file when the last burst ends. Its first
+// change finds out at once whether the file can be written (a store that
+// cannot refuses that change, as always). Each write of the file is flushed
+// to the disk, which costs far more than the change itself.
+// Tests: how many times this process wrote a store's file.
+unsigned long RegistryWriteCount();
 class RegistryBurst {
 public:
     RegistryBurst();

@@ -1,17 +1,95 @@
 #include "platform/vcl/Startup.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QSocketNotifier>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/QtBridge.h"
 
 namespace {
 std::vector<std::string>& Args() {
     static std::vector<std::string> a;
     return a;
 }
+
+// ---- the session's end ----
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+std::vector<int> g_watchedSignals;   // those of kEndSignals the program was not started to ignore
+std::function<void()> g_onSessionEnd;
+bool g_sessionEnded = false;
+pid_t g_programPid = 0;
+int g_signalWrite = -1;
+
+void OnEndSignal(int sig) {
+    // A child between its fork and its exec has the handler too: only the
+    // program's own signals count.
+    if (getpid() != g_programPid || g_signalWrite < 0) return;
+    const int saved = errno;
+    const char byte = static_cast<char>(sig);
+    ssize_t ignored = ::write(g_signalWrite, &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+// The session's end, once: the program's own steps, then the end of the run.
+void EndSession() {
+    if (g_sessionEnded) return;
+    if (Application && Application->Terminated()) return;   // its own exit runs already
+    g_sessionEnded = true;
+    Platform::SetSessionEnding();
+    if (g_onSessionEnd) Platform::Guard(g_onSessionEnd);
+}
+
+void EndSessionAtExit() {
+    // The toolkit ends the process when its display has gone; a normal end
+    // has no application left by now.
+    if (Application) EndSession();
+}
+}  // namespace
+
+void Platform::WatchSessionEnd(std::function<void()> onEnd) {
+    g_onSessionEnd = std::move(onEnd);
+    if (g_programPid) return;   // watched already
+    g_programPid = getpid();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        g_signalWrite = fds[1];
+        auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, qApp);
+        QObject::connect(notifier, &QSocketNotifier::activated, [fd = fds[0]] {
+            char drained[16];
+            while (::read(fd, drained, sizeof drained) > 0) {}
+            // A second signal ends the process at once: ending the run may
+            // wait for a server, and whoever sends it again will not wait.
+            for (int sig : g_watchedSignals) std::signal(sig, SIG_DFL);
+            if (Application && Application->Terminated()) return;   // its own exit runs already
+            EndSession();
+            if (Application) Application->Terminate();
+            else QCoreApplication::exit(0);
+        });
+        struct sigaction action {};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int sig : kEndSignals) {
+            // A signal the program was started to ignore (nohup, a background
+            // job) stays ignored.
+            struct sigaction before {};
+            if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+            if (::sigaction(sig, &action, nullptr) == 0) g_watchedSignals.push_back(sig);
+        }
+    }
+    std::atexit(EndSessionAtExit);
 }
 
 void Platform::SetCommandLine(int argc, char** argv) {

@@ -224,7 +224,18 @@ bool TryReplaceFileBytes(const std::string& path, const std::string& bytes) {
     }
 }
 
-bool FileIsWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+bool EffectiveAccess(const std::string& path, int mode) {
+    // The rights an open is made with: the effective user and its rights.
+    // (access() asks for the real user's; and for the superuser it answers
+    // from rights the process may have set aside.)
+    if (faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return true;
+    // A system without the call (or a sandbox that refuses it): the plain
+    // question, which gives the same answer for a program not run set-user.
+    if (errno == ENOSYS || errno == EPERM) return access(path.c_str(), mode) == 0;
+    return false;
+}
+
+bool FileIsWritable(const std::string& path) { return EffectiveAccess(path, W_OK); }
 
 std::vector<TDirEntry> ListDirectory(const std::string& path) {
     std::vector<TDirEntry> out;
@@ -286,9 +297,84 @@ long long FileSizeOf(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
+namespace {
+
+// Measures the lines of a text handed over in pieces of any size.
+class TLineMeasurer {
+public:
+    explicit TLineMeasurer(std::size_t window) : window_(std::max<std::size_t>(window, 1)), recent_(window_, 0) {}
+
+    void Feed(const char* p, std::size_t n) {
+        if (n == 0) return;
+        const char* const end = p + n;
+        // From one line end to the next: the bytes between are counted at once.
+        // Where each kind of line end is next is looked up again only once
+        // it is passed, so a text of one kind of line end is read once.
+        const auto find = [&](char c, const char* from) {
+            return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+        };
+        const char* nextLf = find('\n', p);
+        const char* nextCr = find('\r', p);
+        while (p < end) {
+            if (nextLf && nextLf < p) nextLf = find('\n', p);
+            if (nextCr && nextCr < p) nextCr = find('\r', p);
+            const char* stop = !nextLf ? nextCr : !nextCr ? nextLf : std::min(nextLf, nextCr);
+            if (!stop) {
+                current_ += static_cast<std::size_t>(end - p);
+                afterCr_ = false;
+                return;
+            }
+            // The LF of a CR LF ends no second line.
+            const bool secondHalf = *stop == '\n' && afterCr_ && stop == p;
+            current_ += static_cast<std::size_t>(stop - p);
+            if (!secondHalf) EndLine();
+            afterCr_ = *stop == '\r';
+            p = stop + 1;
+        }
+    }
+
+    // The last line, unless the text ends with a line end (or is empty).
+    TLineMeasure Finish() {
+        if (current_ > 0) EndLine();
+        return measure_;
+    }
+
+private:
+    void EndLine() {
+        if (current_ > measure_.LongestLength) {
+            measure_.LongestLength = current_;
+            measure_.LongestLine = number_;
+        }
+        // The lengths of the last `window` lines, and their sum.
+        std::size_t& slot = recent_[(number_ - 1) % window_];
+        sum_ += current_ - slot;
+        slot = current_;
+        if (sum_ > measure_.DensestBytes) {
+            measure_.DensestBytes = sum_;
+            measure_.DensestFirst = number_ >= window_ ? number_ - window_ + 1 : 1;
+            measure_.DensestLast = number_;
+        }
+        ++number_;
+        current_ = 0;
+    }
+
+    std::size_t window_;
+    std::vector<std::size_t> recent_;
+    std::size_t sum_ = 0, number_ = 1, current_ = 0;
+    bool afterCr_ = false;
+    TLineMeasure measure_;
+};
+
+}  // namespace
+
+TLineMeasure MeasureLines(std::string_view text, std::size_t window) {
+    TLineMeasurer measurer(window);
+    measurer.Feed(text.data(), text.size());
+    return measurer.Finish();
+}
+
 bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasure& measure) {
     measure = TLineMeasure();
-    window = std::max<std::size_t>(window, 1);
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
@@ -296,27 +382,8 @@ bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasur
         close(fd);
         return false;
     }
-    // The lengths of the last `window` lines, and their sum.
-    std::vector<std::size_t> recent(window, 0);
-    std::size_t sum = 0, number = 1, current = 0;
-    const auto endLine = [&] {
-        if (current > measure.LongestLength) {
-            measure.LongestLength = current;
-            measure.LongestLine = number;
-        }
-        std::size_t& slot = recent[(number - 1) % window];
-        sum += current - slot;
-        slot = current;
-        if (sum > measure.DensestBytes) {
-            measure.DensestBytes = sum;
-            measure.DensestFirst = number >= window ? number - window + 1 : 1;
-            measure.DensestLast = number;
-        }
-        ++number;
-        current = 0;
-    };
+    TLineMeasurer measurer(window);
     std::vector<char> buf(1 << 20);
-    bool afterCr = false;
     for (;;) {
         const ssize_t n = read(fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
@@ -325,75 +392,104 @@ bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasur
             return false;
         }
         if (n == 0) break;
-        // From one line end to the next: the bytes between are counted at once.
-        const char* p = buf.data();
-        const char* const end = p + n;
-        const char* nextLf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* nextCr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-        while (p < end) {
-            if (nextLf && nextLf < p) nextLf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (nextCr && nextCr < p) nextCr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-            const char* stop = !nextLf ? nextCr : !nextCr ? nextLf : std::min(nextLf, nextCr);
-            if (!stop) {
-                current += static_cast<std::size_t>(end - p);
-                if (end > p) afterCr = false;
-                break;
-            }
-            if (stop > p) afterCr = false;
-            current += static_cast<std::size_t>(stop - p);
-            // The LF of a CR LF ends no second line.
-            if (!(*stop == '\n' && afterCr && stop == p)) endLine();
-            afterCr = *stop == '\r';
-            p = stop + 1;
-        }
+        measurer.Feed(buf.data(), static_cast<std::size_t>(n));
     }
     close(fd);
-    // The last line, unless the file ends with a line end (or is empty).
-    if (current > 0) endLine();
+    measure = measurer.Finish();
     return true;
 }
 
+namespace {
+
+EFileTooLarge TooLargeToRead(const std::string& path, unsigned long long maxBytes) {
+    return EFileTooLarge("Cannot open file \"" + path + "\". It is larger than " +
+                         (maxBytes % (1ull << 20) ? std::to_string(maxBytes) + " bytes."
+                                                  : std::to_string(maxBytes >> 20) + " MB."));
+}
+
+// A regular file of at most maxBytes opened for reading, with its size.
+// Opened without blocking, so that a FIFO or a device is refused instead of
+// waiting for a writer that never comes.
+struct ReadableFile {
+    int fd = -1;
+    unsigned long long size = 0;
+    ReadableFile(const std::string& path, unsigned long long maxBytes) {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
+        }
+        size = static_cast<unsigned long long>(st.st_size);
+        if (size > maxBytes) {
+            close(fd);
+            throw TooLargeToRead(path, maxBytes);
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    ~ReadableFile() { close(fd); }
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    // Up to n bytes at p; 0 at the end.
+    std::size_t Read(char* p, std::size_t n, const std::string& path) {
+        while (true) {
+            const ssize_t got = read(fd, p, n);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) {
+                const int e = errno;
+                throw EReadError("Read error on \"" + path + "\". " + std::strerror(e));
+            }
+        }
+    }
+};
+
+}  // namespace
+
 std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes) {
     maxBytes = std::min(maxBytes, kMaxLoadFileSize);
-    const auto tooLarge = [&] {
-        return EFileTooLarge("Cannot open file \"" + path + "\". It is larger than " +
-                             (maxBytes % (1ull << 20) ? std::to_string(maxBytes) + " bytes."
-                                                      : std::to_string(maxBytes >> 20) + " MB."));
-    };
-    // Opened without blocking, so that a FIFO or a device is refused instead of
-    // waiting for a writer that never comes.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
-    }
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        close(fd);
-        throw tooLarge();
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
+    ReadableFile file(path, maxBytes);
+    // Read straight into the text at the size the file has; a file that grows
+    // meanwhile is read on to its end, within the limit.
+    std::string bytes(static_cast<std::size_t>(file.size), '\0');
+    std::size_t have = 0;
     while (true) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            close(fd);
-            throw EReadError("Read error on \"" + path + "\". " + std::strerror(e));
+        if (have == bytes.size()) {
+            if (bytes.size() >= maxBytes) {
+                char probe;
+                if (file.Read(&probe, 1, path) == 0) break;
+                throw TooLargeToRead(path, maxBytes);
+            }
+            bytes.resize(static_cast<std::size_t>(
+                std::min<unsigned long long>(maxBytes, std::max<std::size_t>(bytes.size() * 2, 1 << 16))));
         }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-        if (bytes.size() > maxBytes) {
-            close(fd);
-            throw tooLarge();
+        const std::size_t got = file.Read(&bytes[have], bytes.size() - have, path);
+        if (got == 0) break;
+        have += got;
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+void ReadFilePieces(const std::string& path, unsigned long long maxBytes, std::size_t piece,
+                    const std::function<void(const char*, std::size_t)>& take) {
+    maxBytes = std::min(maxBytes, kMaxLoadFileSize);
+    piece = std::max<std::size_t>(piece, 1);
+    ReadableFile file(path, maxBytes);
+    std::vector<char> buf(piece);
+    std::size_t filled = 0;
+    unsigned long long total = 0;
+    while (true) {
+        const std::size_t got = file.Read(buf.data() + filled, piece - filled, path);
+        total += got;
+        if (total > maxBytes) throw TooLargeToRead(path, maxBytes);   // it grew while being read
+        filled += got;
+        if (got == 0 || filled == piece) {
+            if (filled) take(buf.data(), filled);
+            if (got == 0) break;
+            filled = 0;
         }
     }
-    close(fd);
-    return bytes;
 }
 
 namespace {
@@ -467,6 +563,13 @@ namespace {
 void WriteWholeFile(const std::string& path, const std::string& bytes, bool durable) {
     const std::string target = WriteTarget(path);
     const std::string dir = ExtractFileDir(target);
+    // A file this user may not write stays as it is. (The new file is renamed
+    // over the old one, which only the folder's rights would guard.)
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && !EffectiveAccess(target, W_OK)) {
+        const int e = errno;
+        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
+    }
     Platform::RemoveStaleSaveFiles(dir);
     std::string tmpl = Platform::SaveTempPath(target) + "-XXXXXX";
     int fd = mkostemp(tmpl.data(), O_CLOEXEC);

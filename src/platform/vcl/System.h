@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TObject {
@@ -75,6 +76,9 @@ bool PathEntryExists(const std::string& path);
 bool TryReplaceFileBytes(const std::string& path, const std::string& bytes);
 // True when the file can be opened for writing by this user.
 bool FileIsWritable(const std::string& path);
+// Whether the path may be used so (R_OK, W_OK, X_OK) with the rights the
+// program's opens are made with.
+bool EffectiveAccess(const std::string& path, int mode);
 namespace Platform {
 // Tests: the next TryReplaceFileBytes fails as a full disk would.
 void FailNextFileReplace();
@@ -102,17 +106,24 @@ long long FileSizeOf(const std::string& path);   // in bytes; -1 when there is n
 // throws EFileTooLarge; a write replaces the file only once the new bytes are
 // complete on the disk.
 constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
-// How long the lines of a file are (lines end at LF, CR LF or CR; lengths in
-// bytes without the line end; line numbers from 1): the longest line, and
-// the run of `window` consecutive lines (all of them in a shorter file) that
-// holds the most bytes, by its first and last line.
+// How long the lines of a text are (lines end at LF, CR LF or CR; lengths in
+// bytes without the line end; line numbers from 1): the longest line (the
+// first of equal length), and the run of `window` consecutive lines (all of
+// them in a shorter text) that holds the most bytes, by its first and last line.
 struct TLineMeasure {
     std::size_t LongestLine = 0, LongestLength = 0;
     std::size_t DensestFirst = 0, DensestLast = 0, DensestBytes = 0;
 };
-// False when the file cannot be read or is larger than kMaxLoadFileSize.
+TLineMeasure MeasureLines(std::string_view text, std::size_t window);
+// The same for a file, read a piece at a time; false when the file cannot be
+// read or is larger than kMaxLoadFileSize.
 bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasure& measure);
 std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes = kMaxLoadFileSize);
+// Reads a file as LoadFileBytes does (the same refusals and errors), handing
+// it to `take` in pieces of `piece` bytes (the last one may be shorter)
+// instead of keeping it whole.
+void ReadFilePieces(const std::string& path, unsigned long long maxBytes, std::size_t piece,
+                    const std::function<void(const char*, std::size_t)>& take);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
 // The same for a scratch file, which the next run makes again: replaced whole
 // in the same way, but not waited for until it is on the disk.

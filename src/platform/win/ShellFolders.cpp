@@ -177,7 +177,7 @@ std::uint32_t ShellFileAttributes(const std::string& path) {
     if (path.empty() || path[0] != '/' || lstat(path.c_str(), &st) != 0) return 0;
     if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return 0;   // a broken link: no find data
     std::uint32_t attr = 0;
-    if (access(path.c_str(), W_OK) != 0) attr |= 1;
+    if (!EffectiveAccess(path, W_OK)) attr |= 1;
     if (ExtractFileName(path).rfind('.', 0) == 0) attr |= 2;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) attr |= 4;
     if (S_ISDIR(st.st_mode)) attr |= 16;
