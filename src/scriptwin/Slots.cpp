@@ -109,8 +109,10 @@ constexpr std::size_t kMostScreenBytes = 1024 * 1024;
 constexpr std::size_t kCopyLineWidth = 4096;
 // Scripts larger than this are read and taken in by the editor engine away
 // from the interface's thread: the engine's copies of tens of MB (the text,
-// a style byte per byte, the line index) take seconds of fresh memory.
-constexpr long long kLoadAsideBytes = 4ll << 20;
+// a style byte per byte, the line index) take seconds of fresh memory. A
+// smaller script is taken in at once, which holds the window a few hundred
+// ms at most and shows it sooner than the hand-over to a thread does.
+constexpr long long kLoadAsideBytes = 12ll << 20;
 
 std::string CutLongLines(const std::string& text) {
     std::string out;

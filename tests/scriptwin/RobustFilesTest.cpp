@@ -206,7 +206,7 @@ TEST_F(RobustFilesTest, CopiesAndLargeScriptsAreMadeReadyWhileTheWindowsAnswer) 
     const std::string first = "my $d = '" + std::string(3 << 20, 'd') + "';";
     const std::string longText = first + "\nprint 1;\n";
     std::string largeText;
-    for (int i = 0; largeText.size() < (6u << 20); ++i) largeText += "print " + std::to_string(i) + ";\r\n";
+    for (int i = 0; largeText.size() < (13u << 20); ++i) largeText += "print " + std::to_string(i) + ";\r\n";
     vt::WriteFile(longLine, longText);
     vt::WriteFile(large, largeText);
 
@@ -283,7 +283,7 @@ TEST_F(RobustFilesTest, ALargeScriptOpenedInTheCurrentWindowNeverTakesTheTextTyp
     const std::string small = Root() + "/small.pl", large = Root() + "/large.pl";
     vt::WriteFile(small, "print 'small';\n");
     std::string largeText;
-    for (int i = 0; largeText.size() < (5u << 20); ++i) largeText += "print " + std::to_string(i) + ";\n";
+    for (int i = 0; largeText.size() < (13u << 20); ++i) largeText += "print " + std::to_string(i) + ";\n";
     vt::WriteFile(large, largeText);
     for (const bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "typed in meanwhile" : "left alone");
