@@ -7,6 +7,11 @@
 
 #include "platform/vcl/Controls.h"
 
+class GridModel;
+
+// The view shows the cells through a model that reads them where the grid
+// keeps them: no cell is copied into the toolkit, so a grid of many rows is
+// filled at the cost of its strings.
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent* owner);
@@ -65,10 +70,15 @@ public:
 protected:
     // Runs after a cell's text reached the view.
     virtual void CellShown(int, int) {}
+    // The view's column headers show the texts of row 0 from now on.
+    void ShowTitleRowAsHeader();
 
 private:
+    friend class GridModel;
     void Sync();
     void SyncCell(int col, int row);
+    GridModel* model_ = nullptr;
+    bool titleHeader_ = false;
     int cols_ = 5, rows_ = 5, fixedRows_ = 1, fixedCols_ = 1, row_ = 1, col_ = 1;
     std::vector<std::vector<std::string>> cells_;   // [row][col]
     bool syncing_ = false;
