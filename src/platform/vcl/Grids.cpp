@@ -246,6 +246,12 @@ void TStringGrid::SetCells(int col, int row, const std::string& text) {
     SyncCell(col, row);
 }
 
+void TStringGrid::SetCells(int col, int row, std::string&& text) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
+    cells_[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(text);
+    SyncCell(col, row);
+}
+
 void TStringGrid::SetRow(int r) {
     if (r < 0 || r >= rows_) return;
     row_ = r;
@@ -285,6 +291,15 @@ void TStringGrid::FitColWidthToText(int col) {
         const std::string& text = cells_[static_cast<size_t>(r)][static_cast<size_t>(col)];
         if (!text.empty()) room = std::max(room, TextRoom(t, Platform::ToQ(text)));
     }
+    if (room != t->columnWidth(col)) t->setColumnWidth(col, room);
+}
+
+void TStringGrid::FitColWidthToTexts(int col, const std::vector<std::string>& texts) {
+    if (col < 0 || col >= cols_) return;
+    QTableView* t = Table(this);
+    int room = t->columnWidth(col);
+    for (const std::string& text : texts)
+        if (!text.empty()) room = std::max(room, TextRoom(t, Platform::ToQ(text)));
     if (room != t->columnWidth(col)) t->setColumnWidth(col, room);
 }
 

@@ -25,6 +25,7 @@ public:
     void SetFixedCols(int n) { fixedCols_ = n; Sync(); }
     std::string Cells(int col, int row) const;
     void SetCells(int col, int row, const std::string& text);
+    void SetCells(int col, int row, std::string&& text);
     int Row() const { return row_; }
     int Col() const { return col_; }
     void SetRow(int r);
@@ -40,6 +41,10 @@ public:
     // Widens the column, when needed, so that the text of each of its cells
     // shows whole in the grid's font; never narrows it.
     void FitColWidthToText(int col);
+    // Widens the column, when needed, so that each of the texts would show
+    // whole in it; never narrows it. (For a column whose widest texts are
+    // known without measuring every cell.)
+    void FitColWidthToTexts(int col, const std::vector<std::string>& texts);
     // Between BeginUpdate and EndUpdate the cells change in the grid only;
     // EndUpdate shows the rows changed in one pass, each cell once (a long
     // grid is filled without showing every row twice).
