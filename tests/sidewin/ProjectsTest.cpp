@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolTip>
 
 #include "../support/Fixture.h"
@@ -346,14 +346,14 @@ TEST_F(ProjectsTest, RowNumbersShowWholeAndThePathColumnFillsTheGrid) {
     MF_Start->Project1->Click();
     MF_Sub->LoadProject(dir_ + "many.ppr");
     TStringGrid* g = MF_Sub->StringGrid1;
-    auto* table = static_cast<QTableWidget*>(g->Handle());
+    auto* table = static_cast<QTableView*>(g->Handle());
     for (int row : {9, 10, 99, 100, 120}) {
-        const QString label = table->item(row, 0)->text();
+        const QString label = table->model()->index(row, 0).data().toString();
         EXPECT_LE(table->fontMetrics().horizontalAdvance(label) + 6, g->ColWidth(0)) << label.toStdString();
     }
     // A path its column cuts off shows whole where the pointer rests on it;
     // elsewhere the grid's hint names the project.
-    const QRect cell = table->visualItemRect(table->item(1, 2));
+    const QRect cell = table->visualRect(table->model()->index(1, 2));
     QHelpEvent onPath(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(table->viewport(), &onPath);
     EXPECT_TRUE(QToolTip::isVisible());
