@@ -11,6 +11,7 @@
 
 #include "../support/Fixture.h"
 #include "../support/Screen.h"
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -222,6 +223,41 @@ TEST_F(ProjectsTest, FailedReorderAndRemoveKeepTheFile) {
     EXPECT_FALSE(MF_Sub->ToolButton15->Enabled());
     EXPECT_EQ(MF_Sub->ProjectFile, prj);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1259, 1252, 1254, 1262, 1255}));
+}
+
+// The project file cannot be read or replaced when an entry is removed (a
+// system call of the platform layer fails through its table): the code says
+// which, with one entry shown or several, and the file stays as it was.
+TEST_F(ProjectsTest, RemovingWhenTheSystemFailsKeepsTheFile) {
+    struct Case {
+        const char* name;
+        int entries;
+        Sys::Call call;
+        Sys::Fault fault;
+        int code;
+    };
+    const Case cases[] = {
+        {"read fails, several entries", 2, Sys::Call::read, {.error = EIO, .subject = ".ppr"}, 1251},
+        {"read fails, one entry", 1, Sys::Call::read, {.error = EIO, .subject = ".ppr"}, 1250},
+        {"the new file cannot take the old one's place, one entry", 1, Sys::Call::rename, {.error = EIO, .subject = ".ppr"}, 1249},
+    };
+    const std::string a = Script("a.pl"), b = Script("b.pl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewProject(dir_ + "p" + std::to_string(&c - cases));
+        Add(a);
+        if (c.entries == 2) Add(b);
+        const std::string prj = MF_Sub->ProjectFile, before = vt::ReadFile(prj);
+        const std::vector<std::string> shown = GridPaths();
+        boxes.clear();
+        Sys::Fail(c.call, c.fault);
+        MF_Sub->RemoveProjectEntry(1);
+        EXPECT_GE(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(vt::ReadFile(prj), before);
+        EXPECT_EQ(GridPaths(), shown);
+    }
 }
 
 TEST_F(ProjectsTest, OpeningEntriesByKind) {
