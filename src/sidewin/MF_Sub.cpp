@@ -182,11 +182,12 @@ void TMF_Sub::FormCreate(TObject*) {
     }
     ProjectFile.clear();
     if (!last.empty() && last != "-" && FileExists(last)) {
-        // The last project is read once the windows are up: a long one would
-        // otherwise hold the start-up. A project opened meanwhile (the
-        // command line's) is left as it is.
+        // The last project is read once the start-up is over and the windows
+        // are on their way to the display: a long one would otherwise hold
+        // the start-up. A project opened meanwhile (the command line's) is
+        // left as it is.
         ProjectFile = last;
-        Application->QueueCall([this, last] {
+        Application->QueueCallWhenIdle([this, last] {
             if (MF_Sub == this && ProjectFile == last) LoadProject(last);
         });
     }

@@ -40,8 +40,9 @@ TEST_F(SyscallFaultsTest, PathPatternCallsToLetThroughAndTimes) {
     };
     const Case cases[] = {
         {"every call", {.error = EACCES}, {"a", "b", "c", "d", "e"}, "xxxxx"},
-        {"only matching paths", {.error = EROFS, .subject = "keep"}, {"a", "keep1", "b", "keep2", "c"}, "+x+x+"},
-        {"after two matching calls", {.error = ENOSPC, .subject = "k", .after = 2}, {"k1", "a", "k2", "k3", "k4"}, "+++xx"},
+        // The subjects hold a '_', which the folder's path never does.
+        {"only matching paths", {.error = EROFS, .subject = "_keep"}, {"a", "_keep1", "b", "_keep2", "c"}, "+x+x+"},
+        {"after two matching calls", {.error = ENOSPC, .subject = "_k", .after = 2}, {"_k1", "a", "_k2", "_k3", "_k4"}, "+++xx"},
         {"once", {.error = EMFILE, .times = 1}, {"a", "b", "c", "d", "e"}, "x++++"},
         {"twice after one", {.error = EIO, .after = 1, .times = 2}, {"a", "b", "c", "d", "e"}, "+xx++"},
     };

@@ -414,6 +414,8 @@ TEST_F(ProjectsTest, LastProjectReopensAfterARestart) {
     reg.CloseKey();
     StartApp();
     EXPECT_EQ(MF_Sub->ProjectFile, dir_ + "keep.ppr");
+    // Its rows come once the start-up is over.
+    EXPECT_TRUE(vt::WaitUntil([&] { return GridPaths() == std::vector<std::string>{a}; }));
     EXPECT_EQ(GridPaths(), std::vector<std::string>{a});
     // A remembered project that was deleted is not loaded and the value stays.
     StopApp();

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <utility>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -796,8 +799,32 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
+namespace {
+constexpr int kIdleCallLimitMs = 200;
+}  // namespace
+
 void TApplication::QueueCall(std::function<void()> call) {
     QTimer::singleShot(0, qApp, [call = std::move(call)] { Platform::Guard(call); });
+}
+
+void TApplication::QueueCallWhenIdle(std::function<void()> call) {
+    // Runs at the first of: the loop about to wait for new events (what was
+    // pending is done and the display connection has just been flushed), or
+    // a short while, for loops that never wait (events handled by hand).
+    struct Pending {
+        std::function<void()> call;
+        QMetaObject::Connection idle;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->call = std::move(call);
+    const auto fire = [this, pending] {
+        if (!pending->call) return;
+        QObject::disconnect(pending->idle);
+        QueueCall(std::exchange(pending->call, nullptr));
+    };
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
+        pending->idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, fire);
+    QTimer::singleShot(kIdleCallLimitMs, qApp, fire);
 }
 
 void TApplication::Restore() {

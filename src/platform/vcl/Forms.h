@@ -153,6 +153,10 @@ public:
     // Runs the call once the current event has been handled (an exception it
     // throws is shown as the application shows every other).
     void QueueCall(std::function<void()> call);
+    // The same, once the event loop has nothing left to do (the windows
+    // shown meanwhile have been sent to the display), at the latest after
+    // a fifth of a second.
+    void QueueCallWhenIdle(std::function<void()> call);
     // Restores the minimized application (every minimized form of it).
     void Restore();
     void BringToFront();
