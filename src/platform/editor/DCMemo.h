@@ -112,7 +112,6 @@ public:
     bool CanRedo() const;
     void Undo();
     void Redo();
-    void ClearUndo();
     void BeginUndoGroup();
     void EndUndoGroup();
 

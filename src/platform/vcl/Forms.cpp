@@ -794,7 +794,6 @@ void TApplication::Terminate() {
     QTimer::singleShot(0, [] { QApplication::exit(0); });
 }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
 void TApplication::QueueCall(std::function<void()> call) {
     QTimer::singleShot(0, qApp, [call = std::move(call)] { Platform::Guard(call); });
