@@ -248,8 +248,10 @@ public:
     TOpenDialog* OpenDialog1 = nullptr;
     TSaveDialog *SaveDialog1 = nullptr, *SaveDialog2 = nullptr, *SaveDialog3 = nullptr;
     void SaveScriptToFile(int slot, const std::string& path);
-    void ExportScriptToHtml(int slot, const std::string& path);
-    void ExportScriptToRtf(int slot, const std::string& path);
+    // Export: the current window's script as an HTML page (SaveDialog2) or in
+    // the Rich Text Format (SaveDialog3).
+    enum TExportFormat { efHtml, efRtf };
+    void ExportCurrentScript(TExportFormat format);
     void AddRecentFile(const std::string& path);
     void ApplySavingFormat(int slot);
     void Open1Click(TObject* Sender);
