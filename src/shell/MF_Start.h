@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 
 struct TCgiRequest;
 class TMF_Cod;
+class TMemoSource;
+class TPreparedText;
 
 // How a file chosen in the side window is opened in a script window.
 enum TOpenMode { omScriptCurrent = 2, omFormPageCurrent = 3, omFormPageNew = 4, omQueryFileCurrent = 5,
@@ -194,11 +197,26 @@ public:
     // ---- operations of the script windows (scriptwin/) ----
     void LoadRecentFiles();
     void OpenScriptFile(int origin, const std::string& path);
-    // A script with a line too long for the editor is not opened as it is:
-    // says so and offers a copy with the long lines cut (a new window). True
-    // when the file (path, whose bytes are text) was such a script, whatever
-    // the answer.
-    bool RefuseLongLines(const std::string& path, const std::string& text);
+    // A script with lines too long for the editor is not opened as it is:
+    // says so and offers a copy with the long lines cut, made away from the
+    // interface's thread, in a new window once it is ready. True when the
+    // file was such a script, whatever the answer. Its lines are measured in
+    // `text` when given (the bytes read once), else on the disk a piece at a
+    // time; a file that cannot be read is not refused here.
+    bool RefuseLongLines(const std::string& path, const std::string* text = nullptr);
+    // Cut copies and large scripts being made ready away from the
+    // interface's thread, and what comes of each (scriptwin/Slots.cpp).
+    std::vector<std::shared_ptr<TPreparedText>> PendingLoads;
+    // Whether a script is large enough to be loaded that way.
+    static bool LoadsAside(const std::string& path);
+    bool LoadPending(const std::string& path) const;
+    // The ready text out of the list; its error shown and nullptr when it failed.
+    std::shared_ptr<TPreparedText> TakePendingLoad(TPreparedText& text);
+    void OpenCutCopy(TPreparedText& copy);
+    void ShowLoadsPending();
+    void CancelPendingLoads();
+    // A script's new window, its text put in by `fill`, its entries in the lists.
+    void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill);
     // Puts a file chosen in the side window into the current or a new script
     // window (cgi/SideWindowFiles.cpp).
     void OpenSideWindowFile(TOpenMode mode, const std::string& path);
@@ -206,6 +224,9 @@ public:
     // only brings its window forward. The window's entries in "Open scripts"
     // and the Run list take the path (menuCode, runListCode when one is missing).
     void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode);
+    // Its second half: the text put in by `fill` (w is the front window).
+    void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
+                           const std::function<void(TMemoSource*)>& fill);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void SetScriptDialogFolder(int slot, const std::string& folder);
     // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
@@ -218,6 +239,8 @@ public:
     int UntitledCounter = 0;
     bool CloseAllAllowed = true;
     bool NewScriptWindow(const std::string& caption, const std::string& text);
+    // The same, with the new window's text put in by `fill`.
+    bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill);
     void SetCurrentWindow(int slot);
     void FocusScriptAtPosition(int position);
     void RestoreScriptWindow(int slot);

@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "platform/vcl/Menus.h"
@@ -42,7 +42,7 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     Pump(300);
 
     auto shoot = [&](const std::string& name) { vt::Shoot(name); };
-    auto* grid = static_cast<QTableWidget*>(W->MLStringGrid1->Handle());
+    auto* grid = static_cast<QTableView*>(W->MLStringGrid1->Handle());
     auto clickCell = [&](int row, int col) {
         const QPoint at = grid->visualRect(grid->model()->index(row, col)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
