@@ -77,6 +77,9 @@ void TMF_Cod::CreateFormCapture() {
     ToolButton38 = StdInputToolButton(this, ToolBar9, "ToolButton38", "Save");
     ToolButton39 = StdInputToolButton(this, ToolBar9, "ToolButton39", "Save As");
     ToolButton44 = StdInputToolButton(this, ToolBar9, "ToolButton44", "Syntax highlight disable", tbsCheck);
+    ToolButton38->SetPicture("document-save");
+    ToolButton39->SetPicture("document-save-as");
+    ToolButton44->SetPicture("format-text-bold");
     ToolButton38->SetEnabled(false);
 
     const auto items = BindTextPaneMenu(this, SynEdit3, PopupMenu6,

@@ -18,6 +18,8 @@ void CannotOpen(const std::string& path) {
 void TMF_Cod::CreateInputFiles() {
     ToolButton34 = StdInputToolButton(this, ToolBar7, "ToolButton34", "Add input file");
     ToolButton47 = StdInputToolButton(this, ToolBar7, "ToolButton47", "Remove input file");
+    ToolButton34->SetPicture("list-add");
+    ToolButton47->SetPicture("list-remove");
     ToolButton47->SetEnabled(false);
     ToolBar5 = new TToolBar(this);
     ToolBar5->SetName("ToolBar5");
@@ -26,6 +28,8 @@ void TMF_Cod::CreateInputFiles() {
     ToolBar5->SetAlign(alBottom);
     ToolButton6 = StdInputToolButton(this, ToolBar5, "ToolButton6", "Edit input file");
     ToolButton12 = StdInputToolButton(this, ToolBar5, "ToolButton12", "Save");
+    ToolButton6->SetPicture("accessories-text-editor");
+    ToolButton12->SetPicture("document-save");
     ToolButton6->SetEnabled(false);
     ToolButton12->SetEnabled(false);
 

@@ -31,17 +31,8 @@ public:
     std::array<TEdit*, 9> NameEdits{}, ValueEdits{};
 
     // The check of the whole dialog from the point of view of row r (0 to 8);
-    // Edit1Change to Edit9Change run it for their rows.
+    // a change of the name field Edit1 to Edit9 runs it for its row.
     void NameChange(int r);
-    void Edit1Change(TObject*) { NameChange(0); }
-    void Edit2Change(TObject*) { NameChange(1); }
-    void Edit3Change(TObject*) { NameChange(2); }
-    void Edit4Change(TObject*) { NameChange(3); }
-    void Edit5Change(TObject*) { NameChange(4); }
-    void Edit6Change(TObject*) { NameChange(5); }
-    void Edit7Change(TObject*) { NameChange(6); }
-    void Edit8Change(TObject*) { NameChange(7); }
-    void Edit9Change(TObject*) { NameChange(8); }
     void FormShow(TObject* Sender);
     void CheckBox1Click(TObject* Sender);
     void Button1Click(TObject* Sender);

@@ -101,6 +101,8 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton20 = StdInputToolButton(this, ToolBar2, "ToolButton20", "Open Query String", "Open Query String");
     ToolButton21 = StdInputToolButton(this, ToolBar2, "ToolButton21", "Save", "Save");
     ToolButton22 = StdInputToolButton(this, ToolBar2, "ToolButton22", "Save As", "Save As");
+    ToolButton21->SetPicture("document-save");
+    ToolButton22->SetPicture("document-save-as");
     ToolButton20->SetEnabled(false);
     ToolButton20->OnClick = [this](TObject* s) { ToolButton20Click(s); };
     ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
@@ -124,6 +126,12 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton59 = StdInputToolButton(this, ToolBar4, "ToolButton59", "Wrap", "Word wrap", tbsCheck);
     ToolButton27 = StdInputToolButton(this, ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
     ToolButton14 = StdInputToolButton(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
+    // Named pictures; the component and request-method buttons take theirs from the image list.
+    ToolButton7->SetPicture("document-new");
+    ToolButton8->SetPicture("document-open");
+    ToolButton9->SetPicture("document-save");
+    ToolButton26->SetPicture("document-save-as");
+    ToolButton27->SetPicture("accessories-text-editor", "go-previous");
     ToolButton52->SetImageIndex(36);
     ToolButton14->SetImageIndex(29);
     ToolButton52->SetDropdownMenu(PopupMenu9);

@@ -17,7 +17,9 @@ TMenuItem* MenuEntry(TComponent* owner, TPopupMenu* menu, const char* name, cons
     return m;
 }
 
-TToolButton* BarButton(TComponent* owner, TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style) {
+// A tool button with its hint and its picture (names of the desktop's icon theme).
+TToolButton* BarButton(TComponent* owner, TToolBar* bar, const char* name, const char* hint, const char* picture,
+                       TToolButtonStyle style) {
     auto* b = new TToolButton(owner);
     b->SetName(name);
     b->SetParent(bar);
@@ -25,6 +27,7 @@ TToolButton* BarButton(TComponent* owner, TToolBar* bar, const char* name, const
     b->SetCaption(hint);
     b->SetHint(hint);
     b->SetShowHint(true);
+    b->SetPicture(picture);
     return b;
 }
 
@@ -51,12 +54,12 @@ int LineNumberAfter(const std::string& rest) {
 }  // namespace
 
 void TMF_Cod::CreateOutputPaneCommands() {
-    ToolButton28 = BarButton(this, ToolBar3, "ToolButton28", "As text", tbsCheck);
-    ToolButton29 = BarButton(this, ToolBar3, "ToolButton29", "In browser", tbsCheck);
-    ToolButton31 = BarButton(this, ToolBar3, "ToolButton31", "Save", tbsButton);
-    ToolButton32 = BarButton(this, ToolBar3, "ToolButton32", "Save As", tbsButton);
-    ToolButton40 = BarButton(this, ToolBar3, "ToolButton40", "Syntax highlight disable", tbsCheck);
-    ToolButton36 = BarButton(this, ToolBar3, "ToolButton36", "View in external browser", tbsButton);
+    ToolButton28 = BarButton(this, ToolBar3, "ToolButton28", "As text", "text-x-generic", tbsCheck);
+    ToolButton29 = BarButton(this, ToolBar3, "ToolButton29", "In browser", "internet-web-browser", tbsCheck);
+    ToolButton31 = BarButton(this, ToolBar3, "ToolButton31", "Save", "document-save", tbsButton);
+    ToolButton32 = BarButton(this, ToolBar3, "ToolButton32", "Save As", "document-save-as", tbsButton);
+    ToolButton40 = BarButton(this, ToolBar3, "ToolButton40", "Syntax highlight disable", "format-text-bold", tbsCheck);
+    ToolButton36 = BarButton(this, ToolBar3, "ToolButton36", "View in external browser", "web-browser", tbsButton);
     ToolButton28->SetGrouped(true);
     ToolButton29->SetGrouped(true);
     ToolButton28->SetDown(true);

@@ -205,15 +205,6 @@ void TMF_Start::SaveScriptToFile(int slot, const std::string& path) {
     RenameScriptInMenus(slot, path);
 }
 
-void TMF_Start::ExportScriptToHtml(int slot, const std::string& path) {
-    TMF_CodSlot* w = ScriptWindow(slot);
-    w->MemoSource1->ExportToHtml(path, w->Caption());
-}
-
-void TMF_Start::ExportScriptToRtf(int slot, const std::string& path) {
-    ScriptWindow(slot)->MemoSource1->ExportToRtf(path);
-}
-
 void TMF_Start::Open1Click(TObject*) {
     if (ShowFromExecutionFolder(OpenDialog1)) OpenScriptFile(2, OpenDialog1->FileName());
 }
@@ -308,32 +299,26 @@ void TMF_Start::SaveAll1Click(TObject*) {
     }
 }
 
-void TMF_Start::HTMLDocument1Click(TObject*) {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        ShowErrorBox(1294);
-        return;
-    }
-    RestoreScriptWindow(k);
-    if (!ShowFromExecutionFolder(SaveDialog2)) return;
-    std::string path = SaveDialog2->FileName();
-    if (NameOf(path).find('.') == std::string::npos) path += ".html";
-    if (!MayReplace(path)) return;
-    ExportScriptToHtml(k, path);
-}
+void TMF_Start::HTMLDocument1Click(TObject*) { ExportCurrentScript(efHtml); }
+void TMF_Start::RichTextFormat1Click(TObject*) { ExportCurrentScript(efRtf); }
 
-void TMF_Start::RichTextFormat1Click(TObject*) {
+void TMF_Start::ExportCurrentScript(TExportFormat format) {
+    const bool html = format == efHtml;
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1296);
+        ShowErrorBox(html ? 1294 : 1296);
         return;
     }
     RestoreScriptWindow(k);
-    if (!ShowFromExecutionFolder(SaveDialog3)) return;
-    std::string path = SaveDialog3->FileName();
-    if (NameOf(path).find('.') == std::string::npos) path += ".rtf";
+    TSaveDialog* dialog = html ? SaveDialog2 : SaveDialog3;
+    if (!ShowFromExecutionFolder(dialog)) return;
+    std::string path = dialog->FileName();
+    // A name without an extension gets the format's.
+    if (NameOf(path).find('.') == std::string::npos) path += html ? ".html" : ".rtf";
     if (!MayReplace(path)) return;
-    ExportScriptToRtf(k, path);
+    TMF_CodSlot* w = ScriptWindow(k);
+    if (html) w->MemoSource1->ExportToHtml(path, w->Caption());
+    else w->MemoSource1->ExportToRtf(path);
 }
 
 void TMF_Start::Print1Click(TObject*) {

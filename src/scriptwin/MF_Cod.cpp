@@ -45,13 +45,15 @@ TTabSheet* Page(TComponent* owner, TPageControl* pc, const char* name, const cha
     return p;
 }
 
-TToolButton* Button(TComponent* owner, TToolBar* bar, const char* name, const char* hint,
+// A tool button with its hint and its picture (names of the desktop's icon theme).
+TToolButton* Button(TComponent* owner, TToolBar* bar, const char* name, const char* hint, const char* picture,
                     TToolButtonStyle style = tbsButton) {
     auto* b = Make<TToolButton>(owner, bar, name);
     b->SetStyle(style);
     b->SetCaption(hint);
     b->SetHint(hint);
     b->SetShowHint(true);
+    b->SetPicture(picture);
     return b;
 }
 
@@ -274,26 +276,27 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     ToolBar1 = Make<TToolBar>(this, TabSheet1, "ToolBar1");
     ToolBar1->SetBounds(0, 0, 724, 28);
     ToolBar1->SetAlign(alTop);   // the mode's page stands below the buttons
-    ToolButton1 = Button(this, ToolBar1, "ToolButton1", "Query from browser", tbsCheck);
-    ToolButton2 = Button(this, ToolBar1, "ToolButton2", "Query editor", tbsCheck);
-    ToolButton3 = Button(this, ToolBar1, "ToolButton3", "Interactive I/O", tbsCheck);
-    ToolButton5 = Button(this, ToolBar1, "ToolButton5", "Input files", tbsCheck);
+    ToolButton1 = Button(this, ToolBar1, "ToolButton1", "Query from browser", "internet-web-browser", tbsCheck);
+    ToolButton2 = Button(this, ToolBar1, "ToolButton2", "Query editor", "accessories-text-editor", tbsCheck);
+    ToolButton3 = Button(this, ToolBar1, "ToolButton3", "Interactive I/O", "utilities-terminal", tbsCheck);
+    ToolButton5 = Button(this, ToolBar1, "ToolButton5", "Input files", "folder", tbsCheck);
     for (TToolButton* b : {ToolButton1, ToolButton2, ToolButton3, ToolButton5}) b->SetGrouped(true);
     ToolButton2->SetDown(true);
     ToolBar4 = Make<TToolBar>(this, TabSheet1, "ToolBar4");
     ToolBar4->SetBounds(94, 0, 630, 28);
     ToolBar6 = Make<TToolBar>(this, TabSheet1, "ToolBar6");
     ToolBar6->SetBounds(144, 0, 580, 28);
-    ToolButton56 = Button(this, ToolBar6, "ToolButton56", "Go back", tbsButton);
-    ToolButton57 = Button(this, ToolBar6, "ToolButton57", "Go forward", tbsButton);
-    ToolButton18 = Button(this, ToolBar6, "ToolButton18", "Multiple Steps", tbsCheck);
-    ToolButton19 = Button(this, ToolBar6, "ToolButton19", "Autorun", tbsCheck);
+    ToolButton56 = Button(this, ToolBar6, "ToolButton56", "Go back", "go-previous", tbsButton);
+    ToolButton57 = Button(this, ToolBar6, "ToolButton57", "Go forward", "go-next", tbsButton);
+    ToolButton18 = Button(this, ToolBar6, "ToolButton18", "Multiple Steps", "view-refresh", tbsCheck);
+    ToolButton19 = Button(this, ToolBar6, "ToolButton19", "Autorun", "media-seek-forward", tbsCheck);
     ToolBar7 = Make<TToolBar>(this, TabSheet1, "ToolBar7");
     ToolBar7->SetBounds(94, 0, 630, 28);
     ToolBar8 = Make<TToolBar>(this, TabSheet1, "ToolBar8");
     ToolBar8->SetBounds(94, 0, 630, 28);
-    ToolButton37 = Button(this, ToolBar8, "ToolButton37", "Open", tbsButton);
-    ToolButton46 = Button(this, ToolBar8, "ToolButton46", "Edit", tbsCheck);
+    ToolButton37 = Button(this, ToolBar8, "ToolButton37", "Open", "document-open", tbsButton);
+    ToolButton46 = Button(this, ToolBar8, "ToolButton46", "Edit", "", tbsCheck);
+    ToolButton46->SetPicture("accessories-text-editor", "go-previous");   // up: edit the source; down: back to the page
     ToolBar9 = Make<TToolBar>(this, TabSheet1, "ToolBar9");
     ToolBar9->SetBounds(144, 0, 580, 28);
     for (TToolBar* b : {ToolBar6, ToolBar7, ToolBar8, ToolBar9}) b->SetVisible(false);

@@ -298,28 +298,10 @@ public:
     void ToggleComment1Click(TObject* Sender);
     void NextBracket1Click(TObject* Sender);
     void PreviousBracket1Click(TObject* Sender);
-    // Bookmark11Click .. Bookmark91Click and Bookmark12Click .. Bookmark92Click:
-    // the main bar's bookmark k, while its item there is enabled.
+    // Bookmark k (1 to 9) of the menu's Bookmark11 .. Bookmark91 and Bookmark12 ..
+    // Bookmark92: the main bar's bookmark k, while its item there is enabled.
     void ToggleBookmark(int k);
     void GotoBookmark(int k);
-    void Bookmark11Click(TObject*) { ToggleBookmark(1); }
-    void Bookmark21Click(TObject*) { ToggleBookmark(2); }
-    void Bookmark31Click(TObject*) { ToggleBookmark(3); }
-    void Bookmark41Click(TObject*) { ToggleBookmark(4); }
-    void Bookmark51Click(TObject*) { ToggleBookmark(5); }
-    void Bookmark61Click(TObject*) { ToggleBookmark(6); }
-    void Bookmark71Click(TObject*) { ToggleBookmark(7); }
-    void Bookmark81Click(TObject*) { ToggleBookmark(8); }
-    void Bookmark91Click(TObject*) { ToggleBookmark(9); }
-    void Bookmark12Click(TObject*) { GotoBookmark(1); }
-    void Bookmark22Click(TObject*) { GotoBookmark(2); }
-    void Bookmark32Click(TObject*) { GotoBookmark(3); }
-    void Bookmark42Click(TObject*) { GotoBookmark(4); }
-    void Bookmark52Click(TObject*) { GotoBookmark(5); }
-    void Bookmark62Click(TObject*) { GotoBookmark(6); }
-    void Bookmark72Click(TObject*) { GotoBookmark(7); }
-    void Bookmark82Click(TObject*) { GotoBookmark(8); }
-    void Bookmark92Click(TObject*) { GotoBookmark(9); }
 
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}

@@ -562,7 +562,6 @@ bool SlotHasSelection(int slot) { auto* w = OpenWindow(slot); return w && w->DCM
 bool SlotBookmarkSet(int slot, int bookmark) { auto* w = OpenWindow(slot); return w && w->MemoSource1->BookmarkSet(bookmark); }
 bool SlotHasBreakpoint(int slot) { auto* w = OpenWindow(slot); return w && w->MemoSource1->AnyLineFlag(0); }
 bool SlotModified(int slot) { auto* w = OpenWindow(slot); return w && w->ScriptModified; }
-bool SlotEditorFocused(int slot) { auto* w = OpenWindow(slot); return w && w->DCMemo1->Focused(); }
 
 std::string StoredExecutionFolder() {
     TSettingsStore store;

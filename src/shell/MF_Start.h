@@ -129,9 +129,6 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormDestroy(TObject* Sender);
     void FormConstrainedResize(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
-    void FormCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize) {}
-    void FormResize(TObject* Sender) {}
-    void FormHide(TObject* Sender) {}
     void ShowErrorBox(int code);
     // The error box of the code, shown once the events that wait now have
     // been handled. Timers, process ends and other callbacks report through
@@ -274,8 +271,10 @@ public:
     TOpenDialog* OpenDialog1 = nullptr;
     TSaveDialog *SaveDialog1 = nullptr, *SaveDialog2 = nullptr, *SaveDialog3 = nullptr;
     void SaveScriptToFile(int slot, const std::string& path);
-    void ExportScriptToHtml(int slot, const std::string& path);
-    void ExportScriptToRtf(int slot, const std::string& path);
+    // Export: the current window's script as an HTML page (SaveDialog2) or in
+    // the Rich Text Format (SaveDialog3).
+    enum TExportFormat { efHtml, efRtf };
+    void ExportCurrentScript(TExportFormat format);
     void AddRecentFile(const std::string& path);
     void ApplySavingFormat(int slot);
     void Open1Click(TObject* Sender);
@@ -347,16 +346,6 @@ public:
     // The entries of the Run drop-down list, positions 1 to 10: the window at
     // the position becomes current, and its script runs.
     void RunScriptAtPosition(int position);
-    void C11Click(TObject*) { RunScriptAtPosition(1); }
-    void C21Click(TObject*) { RunScriptAtPosition(2); }
-    void C31Click(TObject*) { RunScriptAtPosition(3); }
-    void N42Click(TObject*) { RunScriptAtPosition(4); }
-    void N43Click(TObject*) { RunScriptAtPosition(5); }
-    void N44Click(TObject*) { RunScriptAtPosition(6); }
-    void N45Click(TObject*) { RunScriptAtPosition(7); }
-    void N46Click(TObject*) { RunScriptAtPosition(8); }
-    void N47Click(TObject*) { RunScriptAtPosition(9); }
-    void N48Click(TObject*) { RunScriptAtPosition(10); }
     bool TerminateScript(int k);
     bool CloseProcessHandles(int k);
     void SetOutputReadOnly(int k, bool flag);
@@ -510,24 +499,6 @@ public:
     // Bookmark k (1 to 9): toggle at the caret, go to it; and clear all nine.
     void ToggleBookmark(int k);
     void GotoBookmark(int k);
-    void Bookmark11Click(TObject*) { ToggleBookmark(1); }
-    void Bookmark21Click(TObject*) { ToggleBookmark(2); }
-    void Bookmark31Click(TObject*) { ToggleBookmark(3); }
-    void Bookmark41Click(TObject*) { ToggleBookmark(4); }
-    void Bookmark51Click(TObject*) { ToggleBookmark(5); }
-    void Bookmark61Click(TObject*) { ToggleBookmark(6); }
-    void Bookmark71Click(TObject*) { ToggleBookmark(7); }
-    void Bookmark81Click(TObject*) { ToggleBookmark(8); }
-    void Bookmark91Click(TObject*) { ToggleBookmark(9); }
-    void Bookmark12Click(TObject*) { GotoBookmark(1); }
-    void Bookmark22Click(TObject*) { GotoBookmark(2); }
-    void Bookmark32Click(TObject*) { GotoBookmark(3); }
-    void Bookmark42Click(TObject*) { GotoBookmark(4); }
-    void Bookmark52Click(TObject*) { GotoBookmark(5); }
-    void Bookmark62Click(TObject*) { GotoBookmark(6); }
-    void Bookmark72Click(TObject*) { GotoBookmark(7); }
-    void Bookmark82Click(TObject*) { GotoBookmark(8); }
-    void Bookmark92Click(TObject*) { GotoBookmark(9); }
     void ClearAllBookmark1Click(TObject* Sender);
     // The SSI directives, inserted at the caret.
     void Exec1Click(TObject* Sender);

@@ -251,7 +251,8 @@ void TMF_Start::CreateMenus() {
     ToolBar1->SetName("ToolBar1");
     ToolBar1->SetParent(this);
     ToolBar1->SetAlign(alTop);
-    auto button = [this](const char* name, const char* hint, bool enabled,
+    // Each button with its hint and its picture (names of the desktop's icon theme).
+    auto button = [this](const char* name, const char* hint, const char* picture, bool enabled,
                          TToolButtonStyle style = tbsButton) {
         auto* b = new TToolButton(this);
         b->SetName(name);
@@ -262,33 +263,34 @@ void TMF_Start::CreateMenus() {
             b->SetHint(hint);
             b->SetShowHint(true);
             b->SetEnabled(enabled);
+            b->SetPicture(picture);
         }
         return b;
     };
-    ToolButton1 = button("ToolButton1", "New", true);
-    ToolButton16 = button("ToolButton16", "Open", true);
-    ToolButton2 = button("ToolButton2", "Save", false);
-    ToolButton3 = button("ToolButton3", "Save All", false);
-    ToolButton5 = button("ToolButton5", "", false, tbsSeparator);
-    ToolButton6 = button("ToolButton6", "Undo", false);
-    ToolButton4 = button("ToolButton4", "Redo", false);
-    ToolButton7 = button("ToolButton7", "", false, tbsSeparator);
-    ToolButton8 = button("ToolButton8", "Cut", false);
-    ToolButton9 = button("ToolButton9", "Copy", false);
-    ToolButton10 = button("ToolButton10", "Paste", false);
-    ToolButton11 = button("ToolButton11", "", false, tbsSeparator);
-    ToolButton12 = button("ToolButton12", "Block Outdent", false);
-    ToolButton13 = button("ToolButton13", "Block Indent", false);
-    ToolButton14 = button("ToolButton14", "Toggle Comment", false);
-    ToolButton15 = button("ToolButton15", "", false, tbsSeparator);
-    ToolButton17 = button("ToolButton17", "Run/Continue", false, tbsDropDown);
+    ToolButton1 = button("ToolButton1", "New", "document-new", true);
+    ToolButton16 = button("ToolButton16", "Open", "document-open", true);
+    ToolButton2 = button("ToolButton2", "Save", "document-save", false);
+    ToolButton3 = button("ToolButton3", "Save All", "document-save-all document-save-as", false);
+    ToolButton5 = button("ToolButton5", "", "", false, tbsSeparator);
+    ToolButton6 = button("ToolButton6", "Undo", "edit-undo", false);
+    ToolButton4 = button("ToolButton4", "Redo", "edit-redo", false);
+    ToolButton7 = button("ToolButton7", "", "", false, tbsSeparator);
+    ToolButton8 = button("ToolButton8", "Cut", "edit-cut", false);
+    ToolButton9 = button("ToolButton9", "Copy", "edit-copy", false);
+    ToolButton10 = button("ToolButton10", "Paste", "edit-paste", false);
+    ToolButton11 = button("ToolButton11", "", "", false, tbsSeparator);
+    ToolButton12 = button("ToolButton12", "Block Outdent", "format-indent-less", false);
+    ToolButton13 = button("ToolButton13", "Block Indent", "format-indent-more", false);
+    ToolButton14 = button("ToolButton14", "Toggle Comment", "format-justify-fill", false);
+    ToolButton15 = button("ToolButton15", "", "", false, tbsSeparator);
+    ToolButton17 = button("ToolButton17", "Run/Continue", "media-playback-start", false, tbsDropDown);
     ToolButton17->SetDropdownMenu(PopupMenu1);
-    ToolButton18 = button("ToolButton18", "Debug", false);
-    ToolButton19 = button("ToolButton19", "Step Into", false);
-    ToolButton20 = button("ToolButton20", "Step Over", false);
-    ToolButton21 = button("ToolButton21", "Stop", false);
-    ToolButton22 = button("ToolButton22", "Toggle Breakpoint", false);
-    ToolButton27 = button("ToolButton27", "", false, tbsDivider);
+    ToolButton18 = button("ToolButton18", "Debug", "go-jump", false);
+    ToolButton19 = button("ToolButton19", "Step Into", "go-down", false);
+    ToolButton20 = button("ToolButton20", "Step Over", "go-next", false);
+    ToolButton21 = button("ToolButton21", "Stop", "process-stop", false);
+    ToolButton22 = button("ToolButton22", "Toggle Breakpoint", "media-record", false);
+    ToolButton27 = button("ToolButton27", "", "", false, tbsDivider);
 
     // A Run item that has a tool button runs that button's command.
     RunContinue1->OnClick = [this](TObject* s) { RunContinue1Click(s); };

@@ -43,8 +43,8 @@ std::string AnsiCharacter(int code) {
 
 void TMF_Sub::BuildCharacterPage() {
     ToolBar5 = AddPageBar(TabSheet6, "ToolBar5",
-                          {{&ToolButton34, "ToolButton34", "Paste at cursor", "Paste at cursor"},
-                           {&ToolButton35, "ToolButton35", "Copy", "Copy character to the clipboard"}});
+                          {{&ToolButton34, "ToolButton34", "Paste at cursor", "Paste at cursor", "edit-paste"},
+                           {&ToolButton35, "ToolButton35", "Copy", "Copy character to the clipboard", "edit-copy"}});
     ToolButton34->SetEnabled(false);
     ToolButton34->OnClick = [this](TObject* s) { ToolButton34Click(s); };
     ToolButton35->OnClick = [this](TObject* s) { ToolButton35Click(s); };

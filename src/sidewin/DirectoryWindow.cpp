@@ -40,8 +40,8 @@ void TMF_Sub::BuildDirectoryPage() {
     ToolBar6->SetName("ToolBar6");
     ToolBar6->SetParent(TabSheet1);
     ToolBar6->SetAlign(alTop);
-    auto button = [this](const char* name, const char* hint, TToolButtonStyle style) {
-        return PageToolButton(ToolBar6, name, hint, style);
+    auto button = [this](const char* name, const char* hint, const char* picture, TToolButtonStyle style) {
+        return PageToolButton(ToolBar6, name, hint, picture, style);
     };
     auto separator = [this] {
         auto* s = new TToolButton(this);
@@ -49,15 +49,15 @@ void TMF_Sub::BuildDirectoryPage() {
         s->SetStyle(tbsSeparator);
     };
     BuildFolderHistory();
-    ToolButton4 = button("ToolButton4", "Browse", tbsDropDown);
+    ToolButton4 = button("ToolButton4", "Browse", "folder-open", tbsDropDown);
     ToolButton4->SetDropdownMenu(PopupMenu2);
-    ToolButton7 = button("ToolButton7", "Up one level", tbsButton);
+    ToolButton7 = button("ToolButton7", "Up one level", "go-up", tbsButton);
     separator();
-    ToolButton13 = button("ToolButton13", "Open as script", tbsButton);
-    ToolButton21 = button("ToolButton21", "Open as HTML form", tbsButton);
-    ToolButton22 = button("ToolButton22", "Open as query file", tbsButton);
+    ToolButton13 = button("ToolButton13", "Open as script", "document-open", tbsButton);
+    ToolButton21 = button("ToolButton21", "Open as HTML form", "text-html", tbsButton);
+    ToolButton22 = button("ToolButton22", "Open as query file", "x-office-spreadsheet", tbsButton);
     separator();
-    ToolButton26 = button("ToolButton26", "Open in the current window", tbsCheck);
+    ToolButton26 = button("ToolButton26", "Open in the current window", "window-new", tbsCheck);
     ToolButton26->SetAllowAllUp(true);
     auto* divider = new TToolButton(this);
     divider->SetParent(ToolBar6);

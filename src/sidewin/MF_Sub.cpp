@@ -11,7 +11,8 @@
 TMF_Sub* MF_Sub = nullptr;
 
 namespace {
-TToolButton* Button(TMF_Sub* f, TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style) {
+TToolButton* Button(TMF_Sub* f, TToolBar* bar, const char* name, const char* hint, const char* picture,
+                    TToolButtonStyle style) {
     auto* b = new TToolButton(f);
     b->SetName(name);
     b->SetParent(bar);
@@ -19,6 +20,7 @@ TToolButton* Button(TMF_Sub* f, TToolBar* bar, const char* name, const char* hin
     b->SetHint(hint);
     b->SetShowHint(true);
     b->SetStyle(style);
+    b->SetPicture(picture);
     return b;
 }
 
@@ -31,13 +33,13 @@ TTabSheet* Sheet(TMF_Sub* f, TPageControl* pc, const char* name, const char* cap
     return t;
 }
 
-// The page buttons, in their order on the bar, with their page indexes.
-struct PageButton { int page; const char* name; const char* caption; };
-constexpr PageButton kPages[] = {{0, "ToolButton1", "Directory Window"},
-                                 {2, "ToolButton3", "Code Library"},
-                                 {1, "ToolButton2", "Projects"},
-                                 {4, "ToolButton5", "Perlfunc"},
-                                 {5, "ToolButton6", "Table of characters"}};
+// The page buttons, in their order on the bar, with their page indexes and pictures.
+struct PageButton { int page; const char* name; const char* caption; const char* picture; };
+constexpr PageButton kPages[] = {{0, "ToolButton1", "Directory Window", "folder"},
+                                 {2, "ToolButton3", "Code Library", "accessories-text-editor"},
+                                 {1, "ToolButton2", "Projects", "document-properties"},
+                                 {4, "ToolButton5", "Perlfunc", "help-browser"},
+                                 {5, "ToolButton6", "Table of characters", "accessories-character-map"}};
 }  // namespace
 
 TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
@@ -70,7 +72,7 @@ void TMF_Sub::BuildFrame() {
     ToolBar1->SetAlign(alTop);
     ToolBar1->SetHeight(29);
     auto pageButton = [this](const PageButton& p) {
-        TToolButton* b = Button(this, ToolBar1, p.name, p.caption, tbsCheck);
+        TToolButton* b = Button(this, ToolBar1, p.name, p.caption, p.picture, tbsCheck);
         b->SetGrouped(true);
         StatusOver(b, p.caption);
         return b;
@@ -121,7 +123,7 @@ TToolBar* TMF_Sub::AddPageBar(TTabSheet* sheet, const char* name, std::initializ
     bar->SetAlign(alTop);
     StatusOver(bar, "");
     for (const BarButton& b : buttons) {
-        TToolButton* button = Button(this, bar, b.Name, b.Hint, tbsButton);
+        TToolButton* button = Button(this, bar, b.Name, b.Hint, b.Picture, tbsButton);
         StatusOver(button, b.Status);
         *b.Button = button;
     }
@@ -133,8 +135,9 @@ void TMF_Sub::StatusOver(TControl* control, const std::string& text) {
     control->OnMouseMove = [this, text](TObject*, int, int) { StatusBar1->SetSimpleText(text); };
 }
 
-TToolButton* TMF_Sub::PageToolButton(TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style) {
-    TToolButton* b = Button(this, bar, name, hint, style);
+TToolButton* TMF_Sub::PageToolButton(TToolBar* bar, const char* name, const char* hint, const char* picture,
+                                     TToolButtonStyle style) {
+    TToolButton* b = Button(this, bar, name, hint, picture, style);
     StatusOver(b, hint);
     return b;
 }

@@ -226,6 +226,7 @@ private:
         const char* Name;
         const char* Hint;
         const char* Status;
+        const char* Picture;   // names of the desktop's icon theme
     };
     TToolBar* AddPageBar(TTabSheet* sheet, const char* name, std::initializer_list<BarButton> buttons);
     void BuildFrame();
@@ -237,14 +238,15 @@ private:
     void OpenSelectedAs(int kind);
     // Opens the selected project entry by its extension or as the ticked kind.
     void OpenProjectEntry(bool byExtension);
-    void ChooseOpenKind(TMenuItem* item, int image);
+    void ChooseOpenKind(TMenuItem* item, int image, const char* picture);
     void BuildCodeLibraryPage();
     void BuildPerlfuncPage();
     void BuildCharacterPage();
     // The status text shown while the mouse is over a control.
     void StatusOver(TControl* control, const std::string& text);
-    // A tool button of a page's bar whose hint is also its status text.
-    TToolButton* PageToolButton(TToolBar* bar, const char* name, const char* hint, TToolButtonStyle style);
+    // A tool button of a page's bar whose hint is also its status text, with its picture.
+    TToolButton* PageToolButton(TToolBar* bar, const char* name, const char* hint, const char* picture,
+                                TToolButtonStyle style);
     void StatusBar1MouseMove(TObject* Sender, int X, int Y);
 };
 

@@ -92,9 +92,9 @@ std::string PerlfuncPageName(const std::string& name) {
 
 void TMF_Sub::BuildPerlfuncPage() {
     ToolBar4 = AddPageBar(TabSheet5, "ToolBar4",
-                          {{&ToolButton29, "ToolButton29", "Go back", "Go back"},
-                           {&ToolButton30, "ToolButton30", "Go forward", "Go forward"},
-                           {&ToolButton32, "ToolButton32", "Display", "Display"}});
+                          {{&ToolButton29, "ToolButton29", "Go back", "Go back", "go-previous"},
+                           {&ToolButton30, "ToolButton30", "Go forward", "Go forward", "go-next"},
+                           {&ToolButton32, "ToolButton32", "Display", "Display", "system-search"}});
     ToolBar4->SetHeight(28);
     ToolButton29->SetEnabled(false);
     ToolButton30->SetEnabled(false);

@@ -156,19 +156,19 @@ bool IsFormPageExtension(const std::string& ext) {
 // ---- the page's controls ------------------------------------------------------
 
 void TMF_Sub::BuildProjectsPage() {
-    auto button = [this](const char* name, const char* hint, TToolButtonStyle style) {
-        return PageToolButton(ToolBar2, name, hint, style);
+    auto button = [this](const char* name, const char* hint, const char* picture, TToolButtonStyle style) {
+        return PageToolButton(ToolBar2, name, hint, picture, style);
     };
     ToolBar2 = new TToolBar(this);
     ToolBar2->SetName("ToolBar2");
     ToolBar2->SetParent(TabSheet2);
     ToolBar2->SetAlign(alTop);
-    ToolButton10 = button("ToolButton10", "New project", tbsButton);
-    ToolButton11 = button("ToolButton11", "Open project", tbsButton);
-    ToolButton15 = button("ToolButton15", "Add file into project", tbsButton);
-    ToolButton16 = button("ToolButton16", "Remove file from project", tbsButton);
-    ToolButton40 = button("ToolButton40", "Open as script", tbsDropDown);
-    ToolButton28 = button("ToolButton28", "Open in the current window", tbsCheck);
+    ToolButton10 = button("ToolButton10", "New project", "folder-new", tbsButton);
+    ToolButton11 = button("ToolButton11", "Open project", "document-open", tbsButton);
+    ToolButton15 = button("ToolButton15", "Add file into project", "list-add", tbsButton);
+    ToolButton16 = button("ToolButton16", "Remove file from project", "list-remove", tbsButton);
+    ToolButton40 = button("ToolButton40", "Open as script", "document-open", tbsDropDown);
+    ToolButton28 = button("ToolButton28", "Open in the current window", "window-new", tbsCheck);
     ToolButton15->SetEnabled(false);
     ToolButton16->SetEnabled(false);
     ToolButton40->SetEnabled(false);
@@ -523,13 +523,14 @@ void TMF_Sub::OpenProjectEntry(bool byExtension) {
 void TMF_Sub::StringGrid1DblClick(TObject*) { OpenProjectEntry(true); }
 void TMF_Sub::ToolButton40Click(TObject*) { OpenProjectEntry(false); }
 
-void TMF_Sub::ChooseOpenKind(TMenuItem* item, int image) {
+void TMF_Sub::ChooseOpenKind(TMenuItem* item, int image, const char* picture) {
     for (TMenuItem* m : {Openasscript1, OpenasWebform1, Openasqueryfile1}) m->SetChecked(m == item);
     ToolButton40->SetImageIndex(image);
     ToolButton40->SetHint(item->Caption());
     ToolButton40->SetCaption(item->Caption());
+    ToolButton40->SetPicture(picture);
 }
 
-void TMF_Sub::Openasscript1Click(TObject*) { ChooseOpenKind(Openasscript1, 12); }
-void TMF_Sub::OpenasWebform1Click(TObject*) { ChooseOpenKind(OpenasWebform1, 16); }
-void TMF_Sub::Openasqueryfile1Click(TObject*) { ChooseOpenKind(Openasqueryfile1, 18); }
+void TMF_Sub::Openasscript1Click(TObject*) { ChooseOpenKind(Openasscript1, 12, "document-open"); }
+void TMF_Sub::OpenasWebform1Click(TObject*) { ChooseOpenKind(OpenasWebform1, 16, "text-html"); }
+void TMF_Sub::Openasqueryfile1Click(TObject*) { ChooseOpenKind(Openasqueryfile1, 18, "x-office-spreadsheet"); }

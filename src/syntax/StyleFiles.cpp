@@ -167,14 +167,6 @@ void MakeDefaultCodeTemplates(TMemoCodeTemplates& templates)
     }
 }
 
-int FindTextStyleIndex(const TTextStyles& styles, const std::string& name)
-{
-    for (int i = 0; i < styles.Count(); ++i)
-        if (styles[i].Name == name)
-            return i;
-    return -1;
-}
-
 // ---------------------------------------------------------------------------
 // The compact object stream
 

@@ -69,8 +69,6 @@ void MakeDefaultTextStyles(TTextStyles& styles);
 // The ten templates a script editor has before any template file is read.
 void MakeDefaultCodeTemplates(TMemoCodeTemplates& templates);
 
-// Index of the first style with that name (exact), or -1.
-int FindTextStyleIndex(const TTextStyles& styles, const std::string& name);
 
 // The bytes of a style or template file.
 std::string WriteTextStylesStream(const TTextStyles& styles);

@@ -278,8 +278,6 @@ public:
     void SetFont(const TFontRecord& font);
     // For callers that changed Font in place.
     void FontChanged();
-    void SetUseDefFont(bool) {}
-    void SetUseDefBack(bool) {}
     void Assign(const TAttrItem& source) override;
 };
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QPixmap>
 #include <QTableView>
 #include <QTest>
 
@@ -16,16 +15,13 @@
 #include "platform/vcl/Registry.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/Screen.h"
 
 namespace {
 
 class DropDownScreenshot : public vt::AppTest {
 protected:
-    void Grab(TForm* f, const std::string& name) {
-        Pump(300);
-        QPixmap p = f->Handle()->window()->grab();
-        ASSERT_TRUE(p.save(QString::fromStdString(std::string(std::getenv("VOSTRANE_SCREENSHOT_DIR")) + "/" + name)));
-    }
+    void Grab(TForm* f, const std::string& name) { vt::ShootWindow(f->Handle(), name); }
     void Open(std::function<void(TMF_DropDownM*)> use, bool ok) {
         QueueAnswer([this, use, ok](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
@@ -45,8 +41,7 @@ protected:
 };
 
 TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     Open([&](TMF_DropDownM* d) {
         Answer("Colours");
@@ -73,7 +68,7 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         EXPECT_EQ(d->StringGrid1->Cells(0, 1), "red");
         EXPECT_EQ(d->StringGrid1->Cells(1, 2), "#00ff00");
         EXPECT_EQ(d->StringGrid1->Cells(0, 3), "blue");
-        Grab(d, "vostrane-dropdown-filled.png");
+        Grab(d, "vostrane-dropdown-filled");
     }, true);
     StopApp();
 
@@ -88,7 +83,7 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         EXPECT_EQ(d->StringGrid1->Cells(0, 3), "blue");
         EXPECT_EQ(d->StringGrid1->Cells(1, 3), "blue");
         EXPECT_TRUE(d->CheckBox1->Checked());
-        Grab(d, "vostrane-dropdown-after-restart.png");
+        Grab(d, "vostrane-dropdown-after-restart");
     }, false);
 }
 
@@ -104,7 +99,7 @@ TEST_F(DropDownScreenshot, EnvironmentVariablesWithARefusedName) {
         d->Show();
         d->Edit3->SetText("PERL5OPT");
         EXPECT_FALSE(d->Button1->Enabled());
-        Grab(d, "vostrane-envvar-refused.png");
+        Grab(d, "vostrane-envvar-refused");
         d->Button2->Click();
         a.result = d->ModalResult();
         return a;

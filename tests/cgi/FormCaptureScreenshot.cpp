@@ -11,9 +11,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -23,6 +20,7 @@
 #include "shell/SlotState.h"
 #include "support/Fixture.h"
 #include "support/Pages.h"
+#include "support/Screen.h"
 
 namespace {
 
@@ -45,17 +43,12 @@ const char kDialogueScript[] =
 class FormCaptureScreenshot : public vt::AppTest {};
 
 TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
-    const std::string out(dir);
     auto grab = [&](const std::string& name) {
-        Pump(500);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        QPixmap p = screen->grabWindow(0, 0, 0, 1280, 720);
-        ASSERT_TRUE(p.save(QString::fromStdString(out + "/vostrane-formcap-" + name + ".png")));
+        Pump(200);   // the page painted, for the eye
+        vt::Shoot("vostrane-formcap-" + name, QRect(0, 0, 1280, 720));
     };
     auto waitUntil = [&](const std::function<bool()>& done) { return vt::WaitUntil(done); };
 

@@ -8,11 +8,8 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -22,14 +19,14 @@
 #include "shell/MF_Start.h"
 #include "shell/SlotState.h"
 #include "support/Fixture.h"
+#include "support/Screen.h"
 
 namespace {
 
 class QueryScreenshot : public vt::AppTest {};
 
 TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(MF_Start->NewScriptWindow("form.cgi",
@@ -44,14 +41,7 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     W->PageControl1->SetActivePage(W->TabSheet1);
     Pump(300);
 
-    auto shoot = [&](const std::string& name) {
-        Pump(300);
-        const std::string file = std::string(dir) + "/" + name + ".png";
-        if (vt::Run("import -window root '" + file + "' 2>/dev/null") != 0) {
-            QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
-            ASSERT_TRUE(p.save(QString::fromStdString(file)));
-        }
-    };
+    auto shoot = [&](const std::string& name) { vt::Shoot(name); };
     auto* grid = static_cast<QTableView*>(W->MLStringGrid1->Handle());
     auto clickCell = [&](int row, int col) {
         const QPoint at = grid->visualRect(grid->model()->index(row, col)).center();

@@ -40,13 +40,8 @@ struct ScopedUnset {
     }
 };
 
-class DatabaseToolsTest : public vt::AppTest {
+class DatabaseToolsTest : public vt::PerlAppTest {
 protected:
-    void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        MF_Start->PerlExe = "/usr/bin/perl";
-    }
     void TearDown() override {
         // Never leave a server behind, whatever failed.
         for (unsigned long pid : ProcessesOfFolder()) kill(static_cast<pid_t>(pid), SIGKILL);

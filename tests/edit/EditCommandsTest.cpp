@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include <QApplication>
 #include <QTest>
@@ -185,13 +186,20 @@ TEST_F(EditCommandsTest, WithoutAWindowEachCommandShowsItsOwnCode) {
         {&TMF_Start::Exec1Click, 1184},         {&TMF_Start::Cmd1Click, 1185},
         {&TMF_Start::Datelocal1Click, 1186},    {&TMF_Start::Dategmt1Click, 1187},
         {&TMF_Start::LastModified1Click, 1188}, {&TMF_Start::FileSize1Click, 1189},
-        {&TMF_Start::IncludeFile1Click, 1190},  {&TMF_Start::Bookmark11Click, 1158},
-        {&TMF_Start::Bookmark91Click, 1166},    {&TMF_Start::Bookmark12Click, 1167},
-        {&TMF_Start::Bookmark92Click, 1175},
+        {&TMF_Start::IncludeFile1Click, 1190},
+    };
+    // The bookmark items' operations: toggle bookmark 1 and 9, go to bookmark 1 and 9.
+    const std::tuple<void (TMF_Start::*)(int), int, int> bookmarks[] = {
+        {&TMF_Start::ToggleBookmark, 1, 1158}, {&TMF_Start::ToggleBookmark, 9, 1166},
+        {&TMF_Start::GotoBookmark, 1, 1167},   {&TMF_Start::GotoBookmark, 9, 1175},
     };
     std::vector<int> want;
     for (const auto& [h, code] : table) {
         (MF_Start->*h)(nullptr);
+        want.push_back(code);
+    }
+    for (const auto& [op, k, code] : bookmarks) {
+        (MF_Start->*op)(k);
         want.push_back(code);
     }
     EXPECT_EQ(ErrorCodes(), want);
@@ -360,14 +368,14 @@ TEST_F(EditCommandsTest, BookmarksToggleJumpAndClearWithTheirMenuStates) {
 
     // The context menu shows the same ticks and goes through the main bar.
     w->DCMemo1->SetCaret(4, 0);
-    w->Bookmark71Click(nullptr);
+    w->ToggleBookmark(7);
     w->DCMemo1->SetCaret(6, 0);
-    w->Bookmark91Click(nullptr);
+    w->ToggleBookmark(9);
     w->PopupMenu3->DoPopup();
     EXPECT_TRUE(w->ToggleBookmarkItems[6]->Checked());
     EXPECT_TRUE(w->GotoBookmarkItems[8]->Enabled());
     EXPECT_FALSE(w->GotoBookmarkItems[1]->Enabled());
-    w->Bookmark72Click(nullptr);
+    w->GotoBookmark(7);
     EXPECT_EQ(w->DCMemo1->CaretLine(), 4);
 
     // Bookmarks belong to their window.

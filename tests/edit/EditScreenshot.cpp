@@ -7,23 +7,20 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/Screen.h"
 
 namespace {
 
 class EditScreenshot : public vt::AppTest {};
 
 TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     ASSERT_TRUE(MF_Start->NewScriptWindow("session.pl",
                                           "#!/usr/bin/perl\n"
@@ -43,11 +40,7 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
     ASSERT_TRUE(vt::WaitUntil([editor] { return editor->window()->isActiveWindow(); }));
     editor->setFocus();
     Pump(300);
-    auto shoot = [&](const std::string& name) {
-        Pump(300);
-        QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
-        ASSERT_TRUE(p.save(QString::fromStdString(std::string(dir) + "/" + name + ".png")));
-    };
+    auto shoot = [&](const std::string& name) { vt::Shoot(name); };
     auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(editor, k, m);
         Pump(50);

@@ -16,13 +16,8 @@
 
 namespace {
 
-class PodViewerTest : public vt::AppTest {
+class PodViewerTest : public vt::PerlAppTest {
 protected:
-    void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        MF_Start->PerlExe = "/usr/bin/perl";
-    }
     void Open(const std::string& caption, const std::string& text) {
         ASSERT_TRUE(MF_Start->NewScriptWindow(caption, text));
     }

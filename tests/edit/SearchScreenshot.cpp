@@ -7,33 +7,21 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-
 #include "edit/SearchForms.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/Screen.h"
 
 namespace {
 
 class SearchScreenshot : public vt::AppTest {
 protected:
-    void Grab(const std::string& name) {
-        Pump(250);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        QPixmap p = screen->grabWindow(0);
-        ASSERT_TRUE(p.save(QString::fromStdString(dir_ + "/vostrane-search-" + name + ".png")));
-    }
-    std::string dir_;
+    void Grab(const std::string& name) { vt::Shoot("vostrane-search-" + name); }
 };
 
 TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
-    dir_ = dir;
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     const std::string scripts[3] = {
         "#!/usr/bin/perl\nmy $total = 0;\n$total += $_ for 1 .. 10;\nprint \"total: $total\\n\";\n",

@@ -9,22 +9,18 @@
 #include <cstdlib>
 #include <thread>
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/Screen.h"
 
 namespace {
 
 class DebugScreenshot : public vt::AppTest {};
 
 TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(MF_Start->NewScriptWindow("debugme.pl",
@@ -41,8 +37,6 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
                                           "print \"done\\n\";\n"));
     const int k = MF_Start->CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
     int prompt = 1;
     auto waitAnswer = [&] {
         const std::string text = "DB<" + std::to_string(++prompt) + "> ";
@@ -52,9 +46,8 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     };
     auto grab = [&](const std::string& name) {
         W->PageControl1->SetActivePageIndex(1);   // the script with its marks
-        Pump(400);
-        QPixmap p = screen->grabWindow(0);
-        ASSERT_TRUE(p.save(QString::fromStdString(std::string(dir) + "/vostrane-debug-" + name + ".png")));
+        Pump(100);   // the page switched, for the eye
+        vt::Shoot("vostrane-debug-" + name);
     };
 
     // A breakpoint on line 10 ("print c"), set by a click in the gutter.

@@ -34,13 +34,7 @@ bool Alive(pid_t pid) {
     return p != std::string::npos && p + 2 < stat.size() && stat[p + 2] != 'Z';
 }
 
-class LeftOverProcessTest : public vt::AppTest {
-protected:
-    void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        MF_Start->PerlExe = "/usr/bin/perl";
-    }
+class LeftOverProcessTest : public vt::PerlAppTest {
 public:
     void Exit() { StopApp(); }
 };

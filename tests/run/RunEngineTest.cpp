@@ -25,15 +25,8 @@
 
 namespace {
 
-class RunEngineTest : public vt::AppTest {
+class RunEngineTest : public vt::PerlAppTest {
 protected:
-    void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        ASSERT_NE(MF_Start, nullptr);
-        MF_Start->PerlExe = "/usr/bin/perl";
-    }
-
     // Opens a window with the script (its first line never runs) and makes it current.
     int Open(const std::string& caption, const std::string& body) {
         EXPECT_TRUE(MF_Start->NewScriptWindow(caption, "#!/usr/bin/perl\n" + body));

@@ -6,21 +6,17 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/Screen.h"
 
 namespace {
 
 class RunScreenshot : public vt::AppTest {};
 
 TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(MF_Start->NewScriptWindow(
@@ -33,14 +29,8 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
         "print \"</ul></body></html>\\n\";\n"));
     const int k = MF_Start->CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
-    auto shoot = [&](const std::string& name) {
-        Pump(300);   // painted, for the eye: nothing is checked in the pictures
-        const std::string file = std::string(dir) + "/" + name + ".png";
-        if (vt::Run("import -window root '" + file + "' 2>/dev/null") != 0) {
-            QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
-            ASSERT_TRUE(p.save(QString::fromStdString(file)));
-        }
-    };
+    // Painted, for the eye: nothing is checked in the pictures.
+    auto shoot = [&](const std::string& name) { vt::Shoot(name); };
     // The run ends and the window shows its result.
     auto runToEnd = [&](const std::function<bool()>& shown) {
         MF_Start->ToolButton17->Click();   // as the user presses Run/Continue

@@ -438,13 +438,10 @@ TEST_F(DesktopScreenshot, TheFirstPageKeepsTheWindowsNativeWindowAndShowsOnTheSc
     // The page's green fills the pane on the screen.
     QWidget* pane = w->CppWebBrowser1->Handle();
     const QRect area(pane->mapToGlobal(QPoint(0, 60)), QSize(pane->width(), pane->height() - 60));
-    QImage shot;
-    const bool shown = vt::WaitUntil([&] {
-        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    auto green = [&](const QImage& shot) {
         return vt::CountColour(shot, area, QColor(0, 0xc0, 0)) > area.width() * area.height() / 2;
-    }, 20000);
-    vt::Shoot("desktop-first-page");
-    EXPECT_TRUE(shown) << "the page is not on the screen";
+    };
+    EXPECT_TRUE(green(vt::ShootWhen("desktop-first-page", green))) << "the page is not on the screen";
     EXPECT_EQ(window->winId(), id) << "the window's native window was made anew";
     EXPECT_EQ(window->windowHandle(), handle);
     EXPECT_NE(w->CppWebBrowser1->LocationURL().find(".htm"), std::string::npos) << w->CppWebBrowser1->LocationURL();

@@ -7,26 +7,21 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/Screen.h"
 
 namespace {
 
 class UserSessionTest : public vt::AppTest {
 protected:
+    // Painted, for the eye: nothing is checked in the picture.
     void Shot(const std::string& name) {
-        const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-        if (!dir || !*dir) return;
-        Pump(300);   // painted, for the eye: nothing is checked in the picture
-        QScreen* screen = QGuiApplication::primaryScreen();
-        screen->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+        if (!vt::ShotDir().empty()) vt::Shoot(name);
     }
 };
 

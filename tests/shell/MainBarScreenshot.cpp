@@ -8,28 +8,26 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QScreen>
 
 #include "platform/vcl/Menus.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/Screen.h"
 
 namespace {
 
 class MainBarScreenshot : public vt::AppTest {};
 
 TEST_F(MainBarScreenshot, EachMenuOpenOnce) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     Pump(300);
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    const std::string out(dir);
+    // The top of the screen, as high as the bar or the open menu needs.
     auto grab = [&](const std::string& name, int height) {
-        QPixmap p = screen->grabWindow(0, 0, 0, screen->geometry().width(), height);
-        ASSERT_TRUE(p.save(QString::fromStdString(out + "/" + name + ".png")));
+        vt::Shoot(name, QRect(0, 0, screen->geometry().width(), height));
     };
     grab("vostrane-mainbar", 120);
     QMenuBar* bar = MF_Start->MenuBarHandle();

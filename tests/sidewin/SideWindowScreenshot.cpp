@@ -9,11 +9,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include <QGuiApplication>
-#include <QPixmap>
 #include <QAbstractItemView>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTableView>
 #include <QToolTip>
 #include <QTest>
@@ -34,22 +31,14 @@ class SideWindowScreenshot : public vt::AppTest {
 protected:
     // The top of the screen, where the main bar, the side window and the
     // first script window stand, once pending drawing is done.
-    void Grab(const std::string& file) {
-        Pump(300);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        QPixmap p = screen->grabWindow(0, 0, 0, 1280, 620);
-        ASSERT_TRUE(p.save(QString::fromStdString(file)));
-    }
+    void Grab(const std::string& name) { vt::Shoot(name, QRect(0, 0, 1280, 620)); }
 };
 
 TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     Pump(300);
-    const std::string out(dir);
-    auto grab = [&](const std::string& name) { Grab(out + "/vostrane-sidewin-" + name + ".png"); };
+    auto grab = [&](const std::string& name) { Grab("vostrane-sidewin-" + name); };
 
     MF_Start->New1Click(nullptr);
     int k = -1;
@@ -131,16 +120,14 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
 // makes a project of three scripts, drags the last one to the top, and finds
 // the project again after a restart.
 TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
-    const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     const std::string scripts = Root() + "/scripts";
     vt::Run("mkdir -p '" + scripts + "/lib'");
     for (const char* f : {"alpha.pl", "beta.cgi", "gamma.pm", "notes.txt", ".hidden"})
         vt::WriteFile(scripts + "/" + f, "#!/usr/bin/perl\nprint \"" + std::string(f) + "\\n\";\n");
     StartApp();
     Pump(300);
-    const std::string out(dir);
-    auto grab = [&](const std::string& name) { Grab(out + "/vostrane-dirwin-" + name + ".png"); };
+    auto grab = [&](const std::string& name) { Grab("vostrane-dirwin-" + name); };
     grab("1-computer");
 
     QueueAnswer(mrOk, scripts);

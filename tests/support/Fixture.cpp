@@ -167,6 +167,13 @@ void AppTest::StartApp(const std::vector<std::string>& args) {
     Pump();
 }
 
+void PerlAppTest::SetUp() {
+    AppTest::SetUp();
+    StartApp();
+    ASSERT_NE(MF_Start, nullptr);
+    MF_Start->PerlExe = "/usr/bin/perl";
+}
+
 void AppTest::StopApp() {
     if (!appRunning_) return;
     if (MF_Start && MF_Start->Showing()) MF_Start->Close();

@@ -63,6 +63,13 @@ private:
     bool appRunning_ = false;
 };
 
+// The application started, with the system perl as the scripts' interpreter:
+// the start of the tests that run scripts and the tools that call perl.
+class PerlAppTest : public AppTest {
+protected:
+    void SetUp() override;
+};
+
 // Lets queued events run (timers, sockets) for about this long. (Tests run no
 // application event loop; a nested QEventLoop would end at once once the
 // program has quit.)

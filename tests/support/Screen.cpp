@@ -25,6 +25,24 @@ void Events(int ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     } while (t.elapsed() < ms);
 }
+
+// The whole screen, or the area of it when one is given.
+QImage GrabScreen(const QRect& area) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        ADD_FAILURE() << "no screen to take a picture of";
+        return {};
+    }
+    const QPixmap p = area.isEmpty() ? screen->grabWindow(0)
+                                     : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    return p.toImage();
+}
+
+void Save(const QImage& image, const std::string& name) {
+    if (ShotDir().empty()) return;
+    const std::string file = ShotDir() + "/" + name + ".png";
+    if (!image.save(QString::fromStdString(file))) ADD_FAILURE() << "the picture " << file << " was not saved";
+}
 }  // namespace
 
 std::string ShotDir() {
@@ -32,20 +50,27 @@ std::string ShotDir() {
     return d ? d : "";
 }
 
-QImage Shoot(const std::string& name) {
+QImage Shoot(const std::string& name, const QRect& area) {
     Events(300);
-    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    if (!ShotDir().empty()) image.save(QString::fromStdString(ShotDir() + "/" + name + ".png"));
+    const QImage image = GrabScreen(area);
+    Save(image, name);
+    return image;
+}
+
+QImage ShootWindow(QWidget* w, const std::string& name) {
+    Events(300);
+    const QImage image = w->window()->grab().toImage();
+    Save(image, name);
     return image;
 }
 
 QImage ShootWhen(const std::string& name, const std::function<bool(const QImage&)>& shows) {
     QImage image;
     WaitUntil([&] {
-        image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        image = GrabScreen(QRect());
         return shows(image);
     });
-    if (!ShotDir().empty()) image.save(QString::fromStdString(ShotDir() + "/" + name + ".png"));
+    Save(image, name);
     return image;
 }
 

@@ -22,8 +22,13 @@ namespace vt {
 
 // The folder for pictures ("" when not run by scripts/xvfb-test).
 std::string ShotDir();
-// A picture of the whole screen, saved as NAME.png in ShotDir().
-QImage Shoot(const std::string& name);
+// A picture of the whole screen (or of this area of it) once pending drawing
+// is done, saved as NAME.png in ShotDir(); a picture that cannot be taken or
+// saved fails the test.
+QImage Shoot(const std::string& name, const QRect& area = QRect());
+// A picture of a widget's window as the program draws it (without the window
+// manager's frame), saved as Shoot saves it.
+QImage ShootWindow(QWidget* w, const std::string& name);
 // A picture of the whole screen once it shows what `shows` looks for (windows
 // are painted some time after they change, later on a loaded machine), or
 // the last one taken when the hang limit passes; saved as Shoot saves it.

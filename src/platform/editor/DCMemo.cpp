@@ -420,7 +420,6 @@ bool TMemoSource::CanUndo() const { return S(engine_, Sci::SCI_CANUNDO) != 0; }
 bool TMemoSource::CanRedo() const { return S(engine_, Sci::SCI_CANREDO) != 0; }
 void TMemoSource::Undo() { S(engine_, Sci::SCI_UNDO); }
 void TMemoSource::Redo() { S(engine_, Sci::SCI_REDO); }
-void TMemoSource::ClearUndo() { S(engine_, Sci::SCI_EMPTYUNDOBUFFER); }
 void TMemoSource::BeginUndoGroup() { S(engine_, Sci::SCI_BEGINUNDOACTION); }
 void TMemoSource::EndUndoGroup() { S(engine_, Sci::SCI_ENDUNDOACTION); }
 

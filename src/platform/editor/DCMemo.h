@@ -117,7 +117,6 @@ public:
     bool CanRedo() const;
     void Undo();
     void Redo();
-    void ClearUndo();
     void BeginUndoGroup();
     void EndUndoGroup();
 

@@ -5,11 +5,6 @@ const std::string& TStringList::Strings(int i) const {
     return items_[static_cast<size_t>(i)];
 }
 
-void TStringList::SetStrings(int i, const std::string& s) {
-    if (i < 0 || i >= Count()) throw EListError("List index out of bounds (" + IntToStr(i) + ")");
-    items_[static_cast<size_t>(i)] = s;
-}
-
 void TStringList::Insert(int i, const std::string& s) {
     if (i < 0 || i > Count()) throw EListError("List index out of bounds (" + IntToStr(i) + ")");
     items_.insert(items_.begin() + i, s);

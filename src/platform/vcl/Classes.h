@@ -7,7 +7,6 @@ class TStringList : public TObject {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
     const std::string& Strings(int i) const;
-    void SetStrings(int i, const std::string& s);
     int Add(const std::string& s) { items_.push_back(s); return Count() - 1; }
     void Insert(int i, const std::string& s);
     void Delete(int i);

@@ -51,104 +51,37 @@ int TToolBar::ButtonCount() const {
 }
 
 namespace {
-// The pictures of the tool buttons: a name of the desktop's icon theme per
-// caption, and for buttons whose picture shows their state a second one for
-// the down state. A caption without a picture stays a text button.
-struct ButtonPicture {
-    const char* caption;
-    const char* icon;
-    const char* downIcon;
-};
-const ButtonPicture kPictures[] = {
-    {"New", "document-new", nullptr},
-    {"Open", "document-open", nullptr},
-    {"Save", "document-save", nullptr},
-    {"Save All", "document-save-all", nullptr},
-    {"Save As", "document-save-as", nullptr},
-    {"Undo", "edit-undo", nullptr},
-    {"Redo", "edit-redo", nullptr},
-    {"Cut", "edit-cut", nullptr},
-    {"Copy", "edit-copy", nullptr},
-    {"Paste", "edit-paste", nullptr},
-    {"Paste at cursor", "edit-paste", nullptr},
-    {"Block Outdent", "format-indent-less", nullptr},
-    {"Block Indent", "format-indent-more", nullptr},
-    {"Toggle Comment", "format-justify-fill", nullptr},
-    {"Run/Continue", "media-playback-start", nullptr},
-    {"Debug", "go-jump", nullptr},
-    {"Step Into", "go-down", nullptr},
-    {"Step Over", "go-next", nullptr},
-    {"Stop", "process-stop", nullptr},
-    {"Toggle Breakpoint", "media-record", nullptr},
-    {"Query from browser", "internet-web-browser", nullptr},
-    {"Query editor", "accessories-text-editor", nullptr},
-    {"Interactive I/O", "utilities-terminal", nullptr},
-    {"Input files", "folder", nullptr},
-    {"Multiple Steps", "view-refresh", nullptr},
-    {"Autorun", "media-seek-forward", nullptr},
-    {"Go back", "go-previous", nullptr},
-    {"Go forward", "go-next", nullptr},
-    {"Add input file", "list-add", nullptr},
-    {"Remove input file", "list-remove", nullptr},
-    {"Edit input file", "accessories-text-editor", nullptr},
-    // Up: edit the page's source; down: back to the page.
-    {"Edit", "accessories-text-editor", "go-previous"},
-    {"As text", "text-x-generic", nullptr},
-    {"In browser", "internet-web-browser", nullptr},
-    {"Syntax highlight disable", "format-text-bold", nullptr},
-    {"View in external browser", "web-browser", nullptr},
-    {"Directory Window", "folder", nullptr},
-    {"Projects", "document-properties", nullptr},
-    {"Code Library", "accessories-text-editor", nullptr},
-    {"Perlfunc", "help-browser", nullptr},
-    {"Table of characters", "accessories-character-map", nullptr},
-    {"Add file into project", "list-add", nullptr},
-    {"Remove file from project", "list-remove", nullptr},
-    {"Open as script", "document-open", nullptr},
-    {"Open as HTML form", "text-html", nullptr},
-    {"Open as query file", "x-office-spreadsheet", nullptr},
-    {"Open in the current window", "window-new", nullptr},
-    {"Browse", "folder-open", nullptr},
-    {"Up one level", "go-up", nullptr},
-    {"New project", "folder-new", nullptr},
-    {"Open project", "document-open", nullptr},
-    {"Edit Code Library", "accessories-text-editor", nullptr},
-    {"Go back", "go-previous", nullptr},
-    {"Go forward", "go-next", nullptr},
-    {"Display", "system-search", nullptr},
-};
-
-// The desktop's icon, or the fallback theme's when the desktop has none.
-QIcon ThemeIcon(const char* name) {
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-    if (icon.isNull() && QString::fromLatin1(name) == QLatin1String("document-save-all"))
-        icon = QIcon::fromTheme(QStringLiteral("document-save-as"));
-    return icon;
+// The first of the blank-separated icon names that the desktop's theme has
+// (a null icon when it has none).
+QIcon ThemeIcon(const std::string& names) {
+    for (const QString& name : Platform::ToQ(names).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull()) return icon;
+    }
+    return QIcon();
 }
 
-void ShowCaptionPicture(QToolButton* b, const std::string& caption) {
-    for (const ButtonPicture& p : kPictures) {
-        if (caption != p.caption) continue;
-        QIcon icon = ThemeIcon(p.icon);
-        if (icon.isNull()) return;
-        if (p.downIcon) {
-            // Each state its own picture: the button's picture is its state.
-            const QIcon down = ThemeIcon(p.downIcon);
-            QIcon both;
-            for (QSize size : {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32)}) {
-                both.addPixmap(icon.pixmap(size), QIcon::Normal, QIcon::Off);
-                both.addPixmap(down.pixmap(size), QIcon::Normal, QIcon::On);
-                both.addPixmap(icon.pixmap(size, QIcon::Disabled), QIcon::Disabled, QIcon::Off);
-                both.addPixmap(down.pixmap(size, QIcon::Disabled), QIcon::Disabled, QIcon::On);
-            }
-            icon = both;
+void ShowNamedPicture(QToolButton* b, const std::string& names, const std::string& downNames,
+                      const std::string& caption) {
+    if (names.empty()) return;
+    QIcon icon = ThemeIcon(names);
+    if (icon.isNull()) return;
+    if (!downNames.empty()) {
+        // Each state its own picture: the button's picture is its state.
+        const QIcon down = ThemeIcon(downNames);
+        QIcon both;
+        for (QSize size : {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32)}) {
+            both.addPixmap(icon.pixmap(size), QIcon::Normal, QIcon::Off);
+            both.addPixmap(down.pixmap(size), QIcon::Normal, QIcon::On);
+            both.addPixmap(icon.pixmap(size, QIcon::Disabled), QIcon::Disabled, QIcon::Off);
+            both.addPixmap(down.pixmap(size, QIcon::Disabled), QIcon::Disabled, QIcon::On);
         }
-        b->setIcon(icon);
-        b->setIconSize(QSize(16, 16));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        if (b->toolTip().isEmpty()) b->setToolTip(Platform::ToQ(caption));
-        return;
+        icon = both;
     }
+    b->setIcon(icon);
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (b->toolTip().isEmpty()) b->setToolTip(Platform::ToQ(caption));
 }
 }  // namespace
 
@@ -177,6 +110,12 @@ void TToolButton::SetCaption(const std::string& caption) {
     ShowPicture();
 }
 
+void TToolButton::SetPicture(const std::string& names, const std::string& downNames) {
+    picture_ = names;
+    downPicture_ = downNames;
+    ShowPicture();
+}
+
 void TToolButton::SetImageIndex(int i) {
     imageIndex_ = i;
     ShowPicture();
@@ -196,12 +135,12 @@ void TToolButton::ShowPicture() {
         return;
     }
     if (listPicture_) {
-        // The list has no picture for the new index: back to the caption's.
+        // The list has no picture for the new index: back to the named one.
         listPicture_ = false;
         b->setIcon(QIcon());
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
-    ShowCaptionPicture(b, Caption());
+    ShowNamedPicture(b, picture_, downPicture_, Caption());
 }
 
 void TToolButton::SetStyle(TToolButtonStyle s) {
@@ -355,13 +294,6 @@ void TTabSheet::SetCaption(const std::string& caption) {
 void TTabSheet::SetTabVisible(bool v) {
     tabVisible_ = v;
     if (pageControl_) pageControl_->UpdatePage(this);
-}
-
-int TTabSheet::PageIndex() const {
-    if (!pageControl_) return -1;
-    for (int i = 0; i < pageControl_->PageCount(); ++i)
-        if (pageControl_->Pages(i) == this) return i;
-    return -1;
 }
 
 // ---- status bar ----------------------------------------------------------------

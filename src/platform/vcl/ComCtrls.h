@@ -40,6 +40,12 @@ public:
     void SetDown(bool d);
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int i);
+    // The picture by names of the desktop's icon theme, separated by blanks
+    // (the first one the theme has is shown), and for a button whose picture
+    // shows its state a second one for the down state. The tool bar's image
+    // list comes first when it has a picture at the button's image index; a
+    // button with neither shows its caption.
+    void SetPicture(const std::string& names, const std::string& downNames = "");
     TPopupMenu* DropdownMenu() const { return dropdown_; }
     void SetDropdownMenu(TPopupMenu* m);
     // The right-click menu.
@@ -48,13 +54,14 @@ public:
     // A click: a check button changes its down state first, then OnClick runs
     // (whatever the enabled state, as a forwarded click does).
     void Click() override;
-    // Layer-internal: shows the tool bar's picture at the image index, else the caption's.
+    // Layer-internal: shows the tool bar's picture at the image index, else the named one.
     void ShowPicture();
 private:
     TToolButtonStyle style_ = tbsButton;
     bool grouped_ = false, allowAllUp_ = false, down_ = false;
     bool listPicture_ = false;   // showing a picture of the tool bar's image list
     int imageIndex_ = -1;
+    std::string picture_, downPicture_;
     TPopupMenu* dropdown_ = nullptr;
     TPopupMenu* popup_ = nullptr;
 };
@@ -90,7 +97,6 @@ public:
     void SetCaption(const std::string& caption) override;
     bool TabVisible() const { return tabVisible_; }
     void SetTabVisible(bool v);
-    int PageIndex() const;
 private:
     TPageControl* pageControl_ = nullptr;
     bool tabVisible_ = true;

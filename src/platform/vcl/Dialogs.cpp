@@ -75,7 +75,6 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
     return Platform::RunModal(req).result;
 }
 
-void ShowMessage(const std::string& msg) { MessageDlg(msg, mtCustom, TMsgDlgButtons() << mbOK, 0); }
 
 bool SelectDirectory(const std::string& caption, std::string& folder) {
     Platform::ModalRequest req;

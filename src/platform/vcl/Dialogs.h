@@ -30,8 +30,6 @@ private:
 
 // Shows a message box; returns the modal result of the pressed button.
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx);
-// A plain message with an OK button.
-void ShowMessage(const std::string& msg);
 
 // The one-line input box: true with the typed text in value, false (value
 // unchanged) when cancelled. The request carries the preset as its text and

@@ -797,7 +797,6 @@ void TApplication::Terminate() {
     QTimer::singleShot(0, [] { QApplication::exit(0); });
 }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
 namespace {
 constexpr int kIdleCallLimitMs = 200;

@@ -149,7 +149,6 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
-    void ProcessMessages();
     // Runs the call once the current event has been handled (an exception it
     // throws is shown as the application shows every other).
     void QueueCall(std::function<void()> call);

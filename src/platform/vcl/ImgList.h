@@ -1,7 +1,7 @@
 // Image lists: the pictures of a form by index. A tool bar given an image list
 // shows on each of its buttons the picture at the button's image index, so a
 // button whose index changes changes its picture; a button whose index has no
-// picture in the list keeps the picture its caption gives it, or its text.
+// picture in the list shows its named picture (TToolButton::SetPicture), or its text.
 #pragma once
 
 #include <map>

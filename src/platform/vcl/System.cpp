@@ -136,13 +136,6 @@ std::string ExtractFileExt(const std::string& path) {
     return p == std::string::npos ? std::string() : name.substr(p);
 }
 
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    std::string name = ExtractFileName(path);
-    size_t p = name.find_last_of('.');
-    std::string dir = path.substr(0, path.size() - name.size());
-    return dir + (p == std::string::npos ? name : name.substr(0, p)) + ext;
-}
-
 std::string IncludeTrailingPathDelimiter(const std::string& path) {
     if (!path.empty() && path.back() == PathDelim) return path;
     return path + PathDelim;
@@ -286,7 +279,6 @@ std::string ExpandFileName(const std::string& path) {
     return r.empty() ? "/" : r;
 }
 
-bool SetCurrentDir(const std::string& path) { return Sys::chdir(path.c_str()) == 0; }
 
 bool IsRegularFile(const std::string& path) {
     struct stat st;

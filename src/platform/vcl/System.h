@@ -55,7 +55,6 @@ std::string ExtractFileName(const std::string& path);
 std::string ExtractFilePath(const std::string& path);   // with the final "/"
 std::string ExtractFileDir(const std::string& path);    // without the final "/"
 std::string ExtractFileExt(const std::string& path);    // from the last "." of the name, "" when none
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 
@@ -97,7 +96,6 @@ struct TDirEntry {
 // The entries of a folder in the file system's own order, without "." and
 // "..": nothing is sorted. An unreadable folder gives an empty list.
 std::vector<TDirEntry> ListDirectory(const std::string& path);
-bool SetCurrentDir(const std::string& path);
 bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device or socket
 long long FileSizeOf(const std::string& path);   // in bytes; -1 when there is no such file
 // Reads or writes a whole file as bytes; throw EFOpenError / EReadError /

@@ -76,20 +76,7 @@ bool ReadAll(int fd, void* data, size_t n) {
 }
 }  // namespace
 
-namespace {
-std::string g_failingVariable;   // guarded by g_overrideMutex
-}
-
-void Platform::SetEnvironmentFailure(const std::string& name) {
-    std::lock_guard<std::mutex> lock(g_overrideMutex);
-    g_failingVariable = name;
-}
-
 bool SetEnvironmentVariableA(const std::string& name, const char* value) {
-    {
-        std::lock_guard<std::mutex> lock(g_overrideMutex);
-        if (!g_failingVariable.empty() && name == g_failingVariable) return false;
-    }
     if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos) return false;
     if (!value) return Sys::unsetenv(name.c_str()) == 0;
     return Sys::setenv(name.c_str(), value, 1) == 0;
@@ -223,7 +210,6 @@ std::string Platform::RuntimeDirectoryRefusal() {
 
 void Platform::RestrictToOwner(const std::string& path) { Sys::chmod(path.c_str(), 0600); }
 
-unsigned long GetCurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
 bool RunningAsSuperUser() { return geteuid() == 0; }
 

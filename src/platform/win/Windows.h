@@ -70,7 +70,6 @@ void RestrictToOwner(const std::string& path);
 // The longest path a hand-over carries.
 constexpr std::size_t kMaxPathLength = 4096;
 }
-unsigned long GetCurrentProcessId();
 // Whether the program runs as the superuser (a server refuses to run as root
 // unless it is told to).
 bool RunningAsSuperUser();
@@ -130,7 +129,4 @@ void SetSystemMetricOverride(int index, int value);
 void SetVersionOverride(DWORD platform, DWORD major, DWORD minor);
 // Replaces the executable's path (empty removes the replacement).
 void SetModuleFileNameOverride(const std::string& path);
-// Makes SetEnvironmentVariableA fail for this one name, as the system refuses
-// a variable (empty removes the switch).
-void SetEnvironmentFailure(const std::string& name);
 }
