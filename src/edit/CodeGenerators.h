@@ -1,7 +1,7 @@
 // The Perl code generators of the "&Perl" menu: Require Module, New Procedure
 // and Perl Printer. The texts they generate are built by the plain functions
 // below; the dialogs ask for their input; the handlers on the main bar
-// (TMF_Start::N28Click, N29Click, TextHTMLCGI1Click) put the text into the
+// (TMainBar::N28Click, N29Click, TextHTMLCGI1Click) put the text into the
 // current script.
 #pragma once
 

@@ -16,7 +16,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {
@@ -315,7 +316,7 @@ void TMF_Sub::ToolButton10Click(TObject*) {
 }
 
 void TMF_Sub::ToolButton15Click(TObject*) {
-    TOpenDialog* dialog = MF_Start->OpenDialog1;
+    TOpenDialog* dialog = MainBar->OpenDialog1;
     const std::string folder = StoredExecutionFolder();
     if (!folder.empty() && folder != "-") dialog->SetInitialDir(folder);
     dialog->SetFileName("");
@@ -506,10 +507,10 @@ void TMF_Sub::OpenProjectEntry(bool byExtension) {
         kind = queryFile;
     }
     const bool current = ToolButton28->Down();
-    if (kind == formPage) MF_Start->OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
-    else if (kind == queryFile) MF_Start->OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
-    else if (current) MF_Start->OpenSideWindowFile(omScriptCurrent, path);
-    else MF_Start->OpenScriptFile(2, path);
+    if (kind == formPage) OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
+    else if (kind == queryFile) OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
+    else if (current) OpenSideWindowFile(omScriptCurrent, path);
+    else OpenScriptFile(2, path);
 }
 
 void TMF_Sub::StringGrid1DblClick(TObject*) { OpenProjectEntry(true); }

@@ -25,7 +25,7 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    ASSERT_TRUE(MF_Start->NewScriptWindow("session.pl",
+    ASSERT_TRUE(NewScriptWindow("session.pl",
                                           "#!/usr/bin/perl\n"
                                           "use strict;\n"
                                           "my $name = 'caf\xc3\xa9';\n"
@@ -36,7 +36,7 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
                                           "return \"Hello, $who\";\n"
                                           "}\n"
                                           "print greet($name), \"\\n\";\n"));
-    TMF_CodSlot* W = ScriptWindow(MF_Start->CurrentSlot());
+    TMF_CodSlot* W = ScriptWindow(CurrentSlot());
     QWidget* editor = W->DCMemo1->Handle();
     W->Show();
     editor->window()->activateWindow();

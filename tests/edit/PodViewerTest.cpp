@@ -24,7 +24,7 @@ protected:
         MF_Start->PerlExe = "/usr/bin/perl";
     }
     void Open(const std::string& caption, const std::string& text) {
-        ASSERT_TRUE(MF_Start->NewScriptWindow(caption, text));
+        ASSERT_TRUE(NewScriptWindow(caption, text));
     }
     void View() {
         MF_Start->PodViewer1->SetEnabled(true);

@@ -27,7 +27,7 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
-    ASSERT_TRUE(MF_Start->NewScriptWindow("debugme.pl",
+    ASSERT_TRUE(NewScriptWindow("debugme.pl",
                                           "#!/usr/bin/perl\n"
                                           "sub square {\n"
                                           "  my $n = shift;\n"
@@ -39,7 +39,7 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
                                           "my $c = $a + $b;\n"
                                           "print \"c=$c\\n\";\n"
                                           "print \"done\\n\";\n"));
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);

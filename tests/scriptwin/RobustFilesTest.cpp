@@ -47,7 +47,7 @@ TEST_F(RobustFilesTest, AFullDiskKeepsTheOldFileTheTextAndTheModifiedState) {
     mnt_ = dir;
     const std::string path = dir + "/full.pl";
     vt::WriteFile(path, "print \"old\";\n");
-    MF_Start->OpenScriptFile(2, path);
+    OpenScriptFile(2, path);
     ASSERT_EQ(OpenCount(), 1);
     TMF_CodSlot* w = ScriptWindow(0);
     const std::string big(200 * 1024, 'x');
@@ -139,7 +139,7 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
                 } else {
                     // A new window with the whole text in lines the editor shows at once.
                     ASSERT_EQ(OpenCount(), 1);
-                    const int k = MF_Start->CurrentSlot();
+                    const int k = CurrentSlot();
                     const std::string copy = ScriptWindow(k)->MemoSource1->Text();
                     EXPECT_EQ(withoutLineEnds(copy), withoutLineEnds(c.text));
                     EXPECT_EQ(MF_Start->RunListItems[0]->Caption().rfind("Untitled", 0), 0u);
