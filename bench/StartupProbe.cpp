@@ -3,8 +3,9 @@
 // screen), and its resident memory once that window is up and the program
 // is idle. Then it ends the program.
 //
-//   startup_probe [--title TEXT] [--idle MS] [--timeout MS] [--ping MS] [--keys KEYS] [--handover]
-//                 [--attach] -- PROGRAM [ARGS...]
+//   startup_probe [--title TEXT] [--idle MS] [--timeout MS] [--handover]
+//                 [--ping MS [--step LABEL=COMMAND]... [--close]] -- PROGRAM [ARGS...]
+//   startup_probe --attach --title TEXT --ping MS -- ACT [ARGS...]
 //
 // The main window is the first top-level window of the program whose title
 // is TEXT or ends with " - TEXT"; --title may be given more than once, and
@@ -15,20 +16,30 @@
 //   map_ms=<milliseconds> rss_kib=<KiB>
 // Exit code 1 when the window does not appear within the timeout.
 //
-// With --ping MS it then asks the window whether its program answers
-// (_NET_WM_PING, which a program answers from its event loop) again and again
-// for MS milliseconds, after typing KEYS into it (xdotool key syntax, e.g.
-// "ctrl+End") once the first answer came, and then ends the program. Adds:
-//   answer_ms=<exec to the first answer> hold_ms=<longest wait for an answer>
-//   close_ms=<the end asked to the program gone>
-// A program that never answers shows the time it was waited for.
+// With --ping MS it instead asks the main window whether its program answers
+// (_NET_WM_PING, which a program answers from its event loop), one ping at a
+// time, until the first answer. Then, for each --step in turn, it runs
+// COMMAND with /bin/sh (xdotool keys, or a second start that hands a file
+// over) and goes on asking while the command runs, for at least MS
+// milliseconds, and until the program answered again. Last it ends the program: with --close as a user closes
+// it (WM_DELETE_WINDOW to the main window), else with SIGTERM. Prints:
+//   map_ms=.. answer_ms=<exec to the first answer>
+//   <LABEL>_ms=<longest wait for an answer from the step's command on>
+//   <LABEL>_wait_ms=<how long the command ran (-1: it did not end)>...
+//   hold_ms=<longest wait after the first answer> close_ms=<end asked to program gone>
+// A program that does not answer shows the time it was waited for; one that
+// does not end within the timeout after --close shows close_ms=-1 (and is
+// killed). Every wait longer than 100 ms is also told on standard error.
+// Without --step it goes on asking for MS milliseconds after the first
+// answer.
 //
 // With --handover PROGRAM is a second start that hands a file over to a copy
 // already running and ends: the window looked for belongs to that copy (a
 // window of its own, or its main window whose title changes to the file's),
 // so windows already on the screen count too, a title may also begin with
 // "TEXT - ", the end of PROGRAM does not end the wait, and the running copy
-// is left running at the end.
+// is left running at the end; hold_ms counts the waits
+// for the first answer too (the running copy busy with the file).
 //
 // With --attach (and --ping) no program is started for its window: the window
 // with the title is one on the screen already, of a program left running.
@@ -206,6 +217,29 @@ void Stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// Asks the program to close its main window as the window manager's close
+// button does, and waits up to `timeoutMs` for it to end; -1 when it did not.
+double CloseAndWait(Probe& p, pid_t pid, int timeoutMs) {
+    const xcb_atom_t protocols = Atom(p.c, "WM_PROTOCOLS"), del = Atom(p.c, "WM_DELETE_WINDOW");
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = p.main;
+    ev.type = protocols;
+    ev.data.data32[0] = del;
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(p.c, 0, p.main, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(p.c);
+    const Clock::time_point start = Clock::now();
+    while (std::chrono::duration<double, std::milli>(Clock::now() - start).count() < timeoutMs) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(p.c)) free(e);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Stop(pid);
+    return -1;
+}
+
 // Runs a command without waiting for it.
 pid_t Spawn(char** command, xcb_connection_t* c) {
     const pid_t pid = fork();
@@ -266,11 +300,12 @@ int Attach(Probe& p, int pingMs, int timeoutMs, char** act) {
 int main(int argc, char** argv) {
     Probe p;
     int idleMs = 1500, timeoutMs = 30000, pingMs = 0, first = argc;
-    bool handover = false, attach = false;
-    std::string keys;
+    std::vector<std::pair<std::string, std::string>> steps;
+    bool closeWindow = false, handover = false, attach = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--" ) { first = i + 1; break; }
+        if (a == "--close") { closeWindow = true; continue; }
         if (a == "--handover") { handover = p.prefixes = true; continue; }
         if (a == "--attach") { attach = true; continue; }
         if (i + 1 >= argc) break;
@@ -278,11 +313,16 @@ int main(int argc, char** argv) {
         else if (a == "--idle") idleMs = std::atoi(argv[++i]);
         else if (a == "--timeout") timeoutMs = std::atoi(argv[++i]);
         else if (a == "--ping") pingMs = std::atoi(argv[++i]);
-        else if (a == "--keys") keys = argv[++i];
+        else if (a == "--step") {
+            const std::string step = argv[++i];
+            const size_t eq = step.find('=');
+            if (eq == std::string::npos) { fprintf(stderr, "startup_probe: --step LABEL=COMMAND\n"); return 2; }
+            steps.emplace_back(step.substr(0, eq), step.substr(eq + 1));
+        }
     }
     if (p.titles.empty()) p.titles.push_back("Vostrane");
     if (first >= argc) {
-        fprintf(stderr, "usage: %s [--title TEXT] [--idle MS] [--timeout MS] [--ping MS] [--keys KEYS] [--handover] [--attach] -- PROGRAM [ARGS...]\n", argv[0]);
+        fprintf(stderr, "usage: %s [--title TEXT] [--idle MS] [--timeout MS] [--handover] [--attach] [--ping MS [--step LABEL=COMMAND]... [--close]] -- PROGRAM [ARGS...]\n", argv[0]);
         return 2;
     }
     p.c = xcb_connect(nullptr, nullptr);
@@ -355,39 +395,77 @@ int main(int argc, char** argv) {
     }
     if (pingMs > 0) {
         Pinger pinger(p);
-        double answerMs = -1, holdMs = 0;
         uint32_t id = 1;
+        const auto ms = [](Clock::time_point from) {
+            return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+        };
+        // One ping and its answer; the wait, or the limit when none came.
+        const auto ping = [&](const char* when, bool& answered) {
+            const Clock::time_point sent = Clock::now();
+            pinger.Send(++id);
+            answered = pinger.Answered(id, timeoutMs);
+            const double waited = ms(sent);
+            if (waited > 100) fprintf(stderr, "startup_probe: no answer for %.0f ms (%s, at %.0f ms)\n", waited, when, ms(start));
+            return waited;
+        };
+        double answerMs = -1, holdMs = 0;
+        bool ok = false;
+        // The first answer: the window shown may still be busy starting.
         const Clock::time_point pingStart = Clock::now();
-        // The first answer: the window shown may still be busy with the file.
-        for (;;) {
-            const Clock::time_point sent = Clock::now();
-            pinger.Send(++id);
-            const bool ok = pinger.Answered(id, timeoutMs);
-            const double waited = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-            holdMs = std::max(holdMs, waited);
-            if (ok) {
-                answerMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                break;
+        while (!ok && ms(pingStart) < timeoutMs) {
+            const double waited = ping("start", ok);
+            if (handover) holdMs = std::max(holdMs, waited);
+        }
+        std::string fields;
+        if (ok && steps.empty()) {
+            answerMs = ms(start);
+            const Clock::time_point watchStart = Clock::now();
+            bool answered = true;
+            while (answered && ms(watchStart) < pingMs) {
+                holdMs = std::max(holdMs, ping("watch", answered));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            if (std::chrono::duration<double, std::milli>(Clock::now() - pingStart).count() > timeoutMs) break;
+        } else if (ok) {
+            answerMs = ms(start);
+            for (const auto& [label, command] : steps) {
+                const Clock::time_point stepStart = Clock::now();
+                double stepHold = 0;
+                // The command runs beside the pings (it may wait for a window).
+                pid_t cmd = fork();
+                if (cmd == 0) {
+                    close(xcb_get_file_descriptor(p.c));
+                    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                bool answered = true;
+                double waitMs = -1;
+                while (answered && (cmd > 0 || ms(stepStart) < pingMs)) {
+                    stepHold = std::max(stepHold, ping(label.c_str(), answered));
+                    int status = 0;
+                    if (cmd > 0 && waitpid(cmd, &status, WNOHANG) == cmd) {
+                        waitMs = ms(stepStart);
+                        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                            fprintf(stderr, "startup_probe: step %s failed\n", label.c_str());
+                        cmd = 0;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                if (cmd > 0) {
+                    kill(cmd, SIGKILL);
+                    waitpid(cmd, nullptr, 0);
+                }
+                holdMs = std::max(holdMs, stepHold);
+                char buf[160];
+                snprintf(buf, sizeof buf, " %s_ms=%.1f %s_wait_ms=%.1f", label.c_str(), answered ? stepHold : -1.0,
+                         label.c_str(), waitMs);
+                fields += buf;
+                if (!answered) break;
+            }
         }
-        if (answerMs >= 0 && !keys.empty()) {
-            const std::string cmd = "xdotool key --clearmodifiers " + keys + " >/dev/null 2>&1";
-            if (std::system(cmd.c_str()) != 0) fprintf(stderr, "startup_probe: xdotool failed\n");
-        }
-        const Clock::time_point watchStart = Clock::now();
-        while (answerMs >= 0 && std::chrono::duration<double, std::milli>(Clock::now() - watchStart).count() < pingMs) {
-            const Clock::time_point sent = Clock::now();
-            pinger.Send(++id);
-            const bool ok = pinger.Answered(id, timeoutMs);
-            holdMs = std::max(holdMs, std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-            if (!ok) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const Clock::time_point closing = Clock::now();
-        Stop(pid);
-        const double closeMs = std::chrono::duration<double, std::milli>(Clock::now() - closing).count();
-        printf("map_ms=%.1f answer_ms=%.1f hold_ms=%.1f close_ms=%.1f\n", mapMs, answerMs, holdMs, closeMs);
+        const double closeMs = closeWindow && ok ? CloseAndWait(p, pid, timeoutMs) : -2;
+        if (closeMs == -2) Stop(pid);
+        printf("map_ms=%.1f answer_ms=%.1f%s hold_ms=%.1f close_ms=%.1f\n", mapMs, answerMs, fields.c_str(), holdMs,
+               closeMs == -2 ? 0.0 : closeMs);
         fflush(stdout);
         xcb_disconnect(p.c);
         return 0;

@@ -4,6 +4,8 @@
 // MainBar (mainbar/MainBar.h).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,20 +13,40 @@
 
 struct TCgiRequest;
 class TMF_Cod;
+class TMemoSource;
+class TPreparedText;
 class TStringList;
 
 // ---- operations of the script windows (scriptwin/) ----
 void LoadRecentFiles();
 void OpenScriptFile(int origin, const std::string& path);
-// A script with a line too long for the editor is not opened as it is:
-// says so and offers a copy with the long lines cut (a new window). True
-// when the file (path, whose bytes are text) was such a script, whatever
-// the answer.
-bool RefuseLongLines(const std::string& path, const std::string& text);
+// A script with lines too long for the editor is not opened as it is:
+// says so and offers a copy with the long lines cut, made away from the
+// interface's thread, in a new window once it is ready. True when the
+// file was such a script, whatever the answer. Its lines are measured in
+// `text` when given (the bytes read once), else on the disk a piece at a
+// time; a file that cannot be read is not refused here.
+bool RefuseLongLines(const std::string& path, const std::string* text = nullptr);
+// Cut copies and large scripts being made ready away from the
+// interface's thread, and what comes of each (scriptwin/Slots.cpp).
+extern std::vector<std::shared_ptr<TPreparedText>> PendingLoads;
+// Whether a script is large enough to be loaded that way.
+bool LoadsAside(const std::string& path);
+bool LoadPending(const std::string& path);
+// The ready text out of the list; its error shown and nullptr when it failed.
+std::shared_ptr<TPreparedText> TakePendingLoad(TPreparedText& text);
+void OpenCutCopy(TPreparedText& copy);
+void ShowLoadsPending();
+void CancelPendingLoads();
+// A script's new window, its text put in by `fill`, its entries in the lists.
+void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill);
 // Loads a script into window w in place of its text; a path already open
 // only brings its window forward. The window's entries in "Open scripts"
 // and the Run list take the path (menuCode, runListCode when one is missing).
 void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode);
+// Its second half: the text put in by `fill` (w is the front window).
+void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
+                       const std::function<void(TMemoSource*)>& fill);
 // Closing the main bar: every script window is asked to close; false when
 // one stays open (the user kept it).
 bool CloseQueryOfScripts();
@@ -36,6 +58,8 @@ void HandOverSenderGone();
 // Opens what a hand-over carried; queued by ReceiveHandOverChar.
 void OpenHandedOverPath(const std::string& path);
 bool NewScriptWindow(const std::string& caption, const std::string& text);
+// The same, with the new window's text put in by `fill`.
+bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill);
 void SetCurrentWindow(int slot);
 void FocusScriptAtPosition(int position);
 void RestoreScriptWindow(int slot);

@@ -1,6 +1,7 @@
 // The File menu's commands on scripts: Open, Reopen and the recent-files
 // list, Save, Save As, Save All, the saving format, the exports, Print, and
 // the script editor's "Open in the current window...".
+#include "platform/editor/PreparedText.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
@@ -331,10 +332,40 @@ void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int 
             return;
         }
     }
+    if (LoadsAside(path)) {
+        if (RefuseLongLines(path)) return;
+        // Read and taken in by the editor engine on a thread of its own. The
+        // window takes the script once it is ready if it is still there as it
+        // was; a window closed or changed meanwhile keeps what it holds, and
+        // the script opens in a window of its own.
+        if (LoadPending(path)) return;
+        const int slot = w->Slot;
+        const std::string caption = w->Caption();
+        PendingLoads.push_back(TPreparedText::Start(
+            path, nullptr, [w, slot, caption, menuCode, runListCode](TPreparedText& text) {
+                const std::shared_ptr<TPreparedText> keep = TakePendingLoad(text);
+                if (!keep) return;
+                const auto fill = [&](TMemoSource* source) { source->TakePreparedText(text); };
+                if (slot >= 0 && slot < kSlotCount && ScriptSlots[slot].InUse && ScriptWindow(slot) == w &&
+                    !w->ScriptModified && w->Caption() == caption) {
+                    MoveScriptToFront(slot);
+                    ReplaceWindowText(w, text.Path(), menuCode, runListCode, fill);
+                } else {
+                    OpenScriptInNewWindow(text.Path(), fill);
+                }
+            }));
+        ShowLoadsPending();
+        return;
+    }
     const std::string text = LoadFileBytes(path);
-    if (RefuseLongLines(path, text)) return;
+    if (RefuseLongLines(path, &text)) return;
+    ReplaceWindowText(w, path, menuCode, runListCode, [&](TMemoSource* source) { source->SetText(text); });
+}
+
+void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
+                                  const std::function<void(TMemoSource*)>& fill) {
     const std::string oldPath = MainBar->RunListItems[0]->Caption();
-    w->MemoSource1->SetText(text);
+    fill(w->MemoSource1);
     w->SetCaption(FileNameOfPath(path));
     w->ScriptModified = false;
     bool renamed = false;

@@ -1,5 +1,6 @@
 // The slot table of the ten script windows, the current window, the Run
 // drop-down list and the "Open scripts" list, opening, activating and closing.
+#include "platform/editor/PreparedText.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
@@ -51,6 +52,10 @@ std::string FileNameOfPath(const std::string& path) {
 }
 
 bool NewScriptWindow(const std::string& caption, const std::string& text) {
+    return NewScriptWindow(caption, [&](TMemoSource* source) { source->SetText(text); });
+}
+
+bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill) {
     MainBar->Timer1->SetEnabled(true);
     MainBar->EnableFileCommands("New");
     const std::string folder = ExecutionFolderIfSet();
@@ -64,7 +69,7 @@ bool NewScriptWindow(const std::string& caption, const std::string& text) {
     w->ProgramFolder = MainBar->ProgramFolder;
     ApplySavingFormat(k);
     w->SetCaption(caption);
-    w->MemoSource1->SetText(text);
+    fill(w->MemoSource1);
     w->ScriptModified = false;
     ApplyEditorSettings(k);
     MainBar->EnableWindowCommands();
@@ -83,49 +88,137 @@ void NewScript() {
 // ---- lines too long for the editor ----
 //
 // The editor engine lays a line out whole whenever any of it is shown, in
-// time that grows with its length: a script of one line of tens of MB (a
-// long string, a data line) would hold the window for minutes. Such a file
-// is not opened as it is; the user may open a copy that the editor can show.
+// time that grows with its length (about a second for 3 MB of text that
+// repeats little): a script of one line of tens of MB (a long string, a data
+// line) would hold the window for minutes, and so would a screen of lines of
+// hundreds of KB each. Such a file is not opened as it is; the user may open
+// a copy that the editor can show. The copy is read, cut and taken in by the
+// engine on a thread of its own (PreparedText.h): for tens of MB that is
+// seconds of work, and the windows answer meanwhile; the copy's window opens
+// when it is ready.
 
 namespace {
-// The longest line opened as it is, and the lines of the offered copy (a
-// multiple-byte character is never cut in two).
+// The longest line opened as it is; the most bytes that the lines of one
+// screen may hold (a screen shows up to about a hundred lines); the lines of
+// the offered copy (a multiple-byte character is never cut in two).
 constexpr std::size_t kLongestEditorLine = 256 * 1024;
+constexpr std::size_t kScreenLines = 100;
+constexpr std::size_t kMostScreenBytes = 1024 * 1024;
 constexpr std::size_t kCopyLineWidth = 4096;
+// Scripts larger than this are read and taken in by the editor engine away
+// from the interface's thread: the engine's copies of tens of MB (the text,
+// a style byte per byte, the line index) take seconds of fresh memory. A
+// smaller script is taken in at once, which holds the window a few hundred
+// ms at most and shows it sooner than the hand-over to a thread does.
+constexpr long long kLoadAsideBytes = 12ll << 20;
 
 std::string CutLongLines(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / kCopyLineWidth + 16);
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            run = 0;
-        } else if (run >= kCopyLineWidth && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            out += '\n';
-            run = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    while (p < end) {
+        const char* e = p;
+        while (e < end && *e != '\n' && *e != '\r') ++e;
+        // Pieces of kCopyLineWidth bytes, each stretched to the end of the
+        // character it ends in; a break goes before the next character.
+        while (static_cast<std::size_t>(e - p) > kCopyLineWidth) {
+            const char* cut = p + kCopyLineWidth;
+            while (cut < e && continuation(*cut)) ++cut;
+            out.append(p, cut);
+            p = cut;
+            if (p < e) out += '\n';
         }
-        if (c != '\n' && c != '\r') ++run;
-        out += c;
+        out.append(p, e);
+        for (p = e; p < end && (*p == '\n' || *p == '\r'); ++p) out += *p;
     }
     return out;
 }
 }  // namespace
 
-bool RefuseLongLines(const std::string& path, const std::string& text) {
-    std::size_t line = 0, length = 0;
-    LongestLine(text, line, length);
-    if (length <= kLongestEditorLine) return false;
-    const int answer = MessageDlg(
-        "Line " + std::to_string(line) + " of " + path + " is " + std::to_string(length) +
-            " bytes long: the editor cannot show it without holding the window.\r\n"
-            "Open a copy of the script with its long lines cut into lines of " + std::to_string(kCopyLineWidth) +
-            " bytes? The file itself stays as it is.",
-        mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0);
+std::vector<std::shared_ptr<TPreparedText>> PendingLoads;
+
+bool LoadsAside(const std::string& path) {
+    // A file too large to open is refused at once, by the plain way.
+    const long long size = FileSizeOf(path);
+    return size > kLoadAsideBytes && static_cast<unsigned long long>(size) <= kMaxLoadFileSize;
+}
+
+bool RefuseLongLines(const std::string& path, const std::string* text) {
+    TLineMeasure m;
+    if (text) m = MeasureLines(*text, kScreenLines);
+    else if (!MeasureLinesOfFile(path, kScreenLines, m)) return false;
+    std::string why;
+    if (m.LongestLength > kLongestEditorLine) {
+        why = "Line " + std::to_string(m.LongestLine) + " of " + path + " is " + std::to_string(m.LongestLength) +
+              " bytes long: the editor cannot show it without holding the window.";
+    } else if (m.DensestBytes > kMostScreenBytes) {
+        why = "Lines " + std::to_string(m.DensestFirst) + " to " + std::to_string(m.DensestLast) + " of " + path +
+              " hold " + std::to_string(m.DensestBytes) +
+              " bytes: the editor cannot show them without holding the window.";
+    } else {
+        return false;
+    }
+    const int answer = MessageDlg(why + "\r\nOpen a copy of the script with its long lines cut into lines of " +
+                                      std::to_string(kCopyLineWidth) + " bytes? The file itself stays as it is.",
+                                  mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0);
     if (answer != mrYes) return true;
-    ++MainBar->UntitledCounter;
-    NewScriptWindow("Untitled" + IntToStr(MainBar->UntitledCounter), CutLongLines(text));
+    PendingLoads.push_back(TPreparedText::Start(
+        path, [](std::string bytes) { return CutLongLines(bytes); },
+        [](TPreparedText& copy) { OpenCutCopy(copy); }));
+    ShowLoadsPending();
     return true;
+}
+
+std::shared_ptr<TPreparedText> TakePendingLoad(TPreparedText& text) {
+    std::shared_ptr<TPreparedText> keep;
+    for (auto it = PendingLoads.begin(); it != PendingLoads.end(); ++it)
+        if (it->get() == &text) {
+            keep = *it;
+            PendingLoads.erase(it);
+            break;
+        }
+    ShowLoadsPending();
+    if (keep && !text.Error().empty()) {
+        MessageDlg(text.Error(), mtError, TMsgDlgButtons() << mbOK, 0);
+        keep.reset();
+    }
+    return keep;
+}
+
+bool LoadPending(const std::string& path) {
+    for (const auto& load : PendingLoads)
+        if (load->Path() == path) return true;
+    return false;
+}
+
+void OpenCutCopy(TPreparedText& copy) {
+    // Kept until the window has taken the text.
+    const std::shared_ptr<TPreparedText> keep = TakePendingLoad(copy);
+    if (!keep) return;
+    ++MainBar->UntitledCounter;
+    NewScriptWindow("Untitled" + IntToStr(MainBar->UntitledCounter), [&](TMemoSource* source) {
+        source->TakePreparedText(copy);
+    });
+}
+
+void ShowLoadsPending() {
+    // Copies and large scripts are made ready while the windows answer: the
+    // busy pointer says so without holding anything; it stands until the
+    // last of them is shown.
+    if (!Screen) return;
+    if (!PendingLoads.empty()) {
+        if (Screen->Cursor() == crDefault) Screen->SetCursor(crAppStart);
+    } else if (Screen->Cursor() == crAppStart) {
+        Screen->SetCursor(crDefault);
+    }
+}
+
+void CancelPendingLoads() {
+    for (const auto& load : PendingLoads) load->Cancel();
+    PendingLoads.clear();
+    ShowLoadsPending();
 }
 
 void OpenScriptFile(int origin, const std::string& path) {
@@ -160,11 +253,44 @@ void OpenScriptFile(int origin, const std::string& path) {
             return;
         }
     }
+    if (LoadsAside(path)) {
+        // Measured from the disk a piece at a time, then read and taken in by
+        // the editor engine on a thread of its own; the window opens once the
+        // text is ready (a second request for the same file meanwhile adds
+        // nothing).
+        if (RefuseLongLines(path)) return;
+        if (LoadPending(path)) return;
+        if (LowestFreeSlot() == kNoSlot) {
+            MainBar->EnableFileCommands("Open");
+            TenScriptsOnly();
+            return;
+        }
+        PendingLoads.push_back(TPreparedText::Start(path, nullptr, [](TPreparedText& text) {
+            if (const std::shared_ptr<TPreparedText> keep = TakePendingLoad(text))
+                OpenScriptInNewWindow(text.Path(), [&](TMemoSource* source) { source->TakePreparedText(text); });
+        }));
+        ShowLoadsPending();
+        return;
+    }
     // Read once: the check for lines too long for the editor looks at the
     // same bytes the window gets. A file that cannot be read throws here,
     // before any window is made; the application shows the error.
     const std::string text = LoadFileBytes(path);
-    if (RefuseLongLines(path, text)) return;
+    if (RefuseLongLines(path, &text)) return;
+    OpenScriptInNewWindow(path, [&](TMemoSource* source) { source->SetText(text); });
+}
+
+void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill) {
+    MainBar->Timer1->SetEnabled(true);
+    const std::string folder = ExecutionFolderIfSet();
+    // Opened meanwhile in another way: its window comes forward.
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = MainBar->RunListItems[p - 1];
+        if (item->Visible() && item->Caption() == path) {
+            FocusScriptAtPosition(p);
+            return;
+        }
+    }
     const std::string caption = FileNameOfPath(path);
     MainBar->EnableFileCommands("Open");
     const int k = LowestFreeSlot();
@@ -182,7 +308,16 @@ void OpenScriptFile(int origin, const std::string& path) {
     ApplySavingFormat(k);
     ScriptSlots[k].InUse = true;
     w->SetCaption(caption);
-    w->MemoSource1->SetText(text);
+    try {
+        fill(w->MemoSource1);
+    } catch (...) {
+        // A file that exists but cannot be read: the window, which never
+        // entered the lists, goes again at once; the application shows the error.
+        ScriptSlots[k].InUse = false;
+        w->Hide();
+        w->Release();
+        throw;
+    }
     w->ScriptModified = false;
     ApplyEditorSettings(k);
     MainBar->EnableWindowCommands();

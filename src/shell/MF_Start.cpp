@@ -441,6 +441,8 @@ void TMF_Start::FormConstrainedResize(TObject*, int& MinWidth, int& MinHeight, i
 }
 
 void TMF_Start::FormClose(TObject*, TCloseAction&) {
+    // A script or a copy still being made ready opens no window any more.
+    CancelPendingLoads();
     StopChildProcesses();
     ReleaseDebugConsole();
     WriteSettingsAtExit();

@@ -10,6 +10,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/editor/DCMemo.h"
+#include "platform/editor/PreparedText.h"
 #include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
@@ -127,6 +128,125 @@ TEST_F(EditorTest, LinesEditsUndoAndModified) {
     source->AddLine("last");
     source->DeleteLine(2);
     EXPECT_EQ(source->Text(), "# top\r\n#!perl\r\n\r\nlast\r\n");
+}
+
+// A text made ready on a thread of its own takes the place of the source's
+// text as SetText's does: every byte, no undo, not modified, the views and
+// the document settings as they were; a view attached later shows it too.
+TEST_F(EditorTest, APreparedTextReplacesTheTextAsSetTextDoes) {
+    const std::string file = "caf\xc3\xa9\r\nb\n" + std::string(100000, 'x') + "\n";
+    vt::WriteFile(Path("in.pl"), file);
+    source->SetText("old\n");
+    source->Engine()->SendScintilla(QsciScintillaBase::SCI_SETTABWIDTH, 5UL);
+    int calls = 0;
+    std::string error = "none";
+    const auto prepared = TPreparedText::Start(
+        Path("in.pl"), [](std::string bytes) { return "# top\n" + bytes; },
+        [&](TPreparedText& p) {
+            ++calls;
+            error = p.Error();
+        });
+    EXPECT_FALSE(source->TakePreparedText(*prepared));   // not ready before its call back
+    for (int i = 0; i < 3000 && calls == 0; ++i) vt::PumpEvents(20);
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(error, "");
+    int changes = 0;
+    memo->OnChange = [&](TObject*) { ++changes; };
+    ASSERT_TRUE(source->TakePreparedText(*prepared));
+    EXPECT_FALSE(source->TakePreparedText(*prepared));   // taken once
+    EXPECT_EQ(changes, 0);                                // putting a text in is no edit
+    EXPECT_EQ(source->LineCount(), 4);
+    EXPECT_EQ(source->Lines(1), "caf\xc3\xa9");
+    EXPECT_EQ(source->RawText(), "# top\n" + file);
+    EXPECT_FALSE(source->Modified());
+    EXPECT_FALSE(source->CanUndo());
+    EXPECT_EQ(source->Engine()->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH), 5);
+    EXPECT_EQ(memo->ShownLineCount(), 5);
+    // Characters, not bytes: the view reads the text as UTF-8.
+    memo->SetCaret(1, 4);
+    EXPECT_EQ(memo->CaretColumn(), 4);
+    memo->InsertText("!");
+    EXPECT_EQ(source->Lines(1), "caf\xc3\xa9!");
+    EXPECT_TRUE(source->Modified());
+    source->Undo();
+    EXPECT_EQ(source->Lines(1), "caf\xc3\xa9");
+    TDCMemo second(nullptr);
+    second.SetMemoSource(source);
+    EXPECT_EQ(second.ShownLineCount(), 5);
+    second.SetCaret(0, 0);
+    second.InsertText("#");
+    EXPECT_EQ(source->Lines(0), "## top");
+    second.SetMemoSource(nullptr);
+    EXPECT_EQ(memo->ShownLineCount(), 5);
+    // Taken in once more: every view, also one attached afterwards, shows the last.
+    vt::WriteFile(Path("again.pl"), "again\n");
+    calls = 0;
+    const auto again = TPreparedText::Start(Path("again.pl"), nullptr, [&](TPreparedText&) { ++calls; });
+    for (int i = 0; i < 3000 && calls == 0; ++i) vt::PumpEvents(20);
+    ASSERT_TRUE(source->TakePreparedText(*again));
+    EXPECT_EQ(memo->ShownLineCount(), 2);
+    TDCMemo third(nullptr);
+    third.SetMemoSource(source);
+    EXPECT_EQ(third.ShownLineCount(), 2);
+    third.SetCaret(0, 5);
+    third.InsertText("!");
+    EXPECT_EQ(source->Lines(0), "again!");
+}
+
+// A text that cannot be made ready says why and changes nothing; one given up
+// never calls back.
+TEST_F(EditorTest, APreparedTextThatFailsOrIsGivenUpChangesNothing) {
+    source->SetText("mine\n");
+    vt::WriteFile(Path("in.pl"), "theirs\n");
+    int failed = 0, given = 0, done = 0;
+    std::string error;
+    auto missing = TPreparedText::Start(Path("missing.pl"), nullptr, [&](TPreparedText& p) {
+        ++failed;
+        error = p.Error();
+    });
+    auto givenUp = TPreparedText::Start(Path("in.pl"), nullptr, [&](TPreparedText&) { ++given; });
+    givenUp.reset();
+    auto other = TPreparedText::Start(Path("in.pl"), nullptr, [&](TPreparedText&) { ++done; });
+    for (int i = 0; i < 3000 && (failed == 0 || done == 0); ++i) vt::PumpEvents(20);
+    ASSERT_EQ(failed, 1);
+    ASSERT_EQ(done, 1);
+    EXPECT_EQ(given, 0);
+    EXPECT_NE(error.find("missing.pl"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_FALSE(source->TakePreparedText(*missing));
+    EXPECT_EQ(source->RawText(), "mine\n");
+    other->Cancel();
+    EXPECT_FALSE(source->TakePreparedText(*other));
+    EXPECT_EQ(source->RawText(), "mine\n");
+}
+
+// Word wrap lays out every line above the one shown: a text of more than
+// 1 MB is shown unwrapped while it is that long, however it came in.
+TEST_F(EditorTest, WordWrapStopsAtAMegabyteOfText) {
+    auto wrapped = [&] { return memo->View()->wrapMode() != QsciScintilla::WrapNone; };
+    const std::string big(1024 * 1024 + 1, 'x');
+    memo->SetWordWrap(true);
+    source->SetText("short\n");
+    EXPECT_TRUE(wrapped());
+    source->SetText(big);                  // put in
+    EXPECT_FALSE(wrapped());
+    EXPECT_TRUE(memo->WordWrap());         // the setting stays
+    source->SetText("short\n");
+    EXPECT_TRUE(wrapped());
+    memo->SetCaret(0, 0);
+    memo->InsertText(big);                 // typed or pasted
+    EXPECT_FALSE(wrapped());
+    source->Undo();
+    EXPECT_TRUE(wrapped());
+    vt::WriteFile(Path("big.pl"), big);
+    int calls = 0;
+    const auto prepared = TPreparedText::Start(Path("big.pl"), nullptr, [&](TPreparedText&) { ++calls; });
+    for (int i = 0; i < 3000 && calls == 0; ++i) vt::PumpEvents(20);
+    ASSERT_TRUE(source->TakePreparedText(*prepared));   // taken in
+    EXPECT_FALSE(wrapped());
+    memo->SetWordWrap(false);
+    source->SetText("short\n");
+    EXPECT_FALSE(wrapped());
 }
 
 TEST_F(EditorTest, SelectionAndColumnBlock) {

@@ -231,6 +231,47 @@ TEST_F(SafeFileTest, OnlyRegularFilesOfASensibleSizeAreRead) {
     EXPECT_EQ(LoadFileBytes(dir_ + "/ok.pl"), std::string("a\0b\r\n", 5));
 }
 
+// How long a file's lines are, as the script windows judge whether the editor
+// can show it: line ends of every kind (a CR LF split between two reads
+// included), the longest line, and the window of lines holding the most.
+TEST_F(SafeFileTest, TheLinesOfAFileAreMeasuredAcrossEveryKindOfLineEnd) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t window;
+        TLineMeasure want;   // longest line and length, densest first, last and bytes
+    };
+    const std::size_t mb = 1 << 20;
+    const std::vector<Case> cases = {
+        {"empty", "", 3, {0, 0, 0, 0, 0}},
+        {"no final line end", "ab\ncdef", 3, {2, 4, 1, 2, 6}},
+        {"CR LF is one line end", "abc\r\n\r\nabcd\r\n", 3, {3, 4, 1, 3, 7}},
+        {"CR alone ends a line", "a\rbb\r\rccc", 2, {4, 3, 1, 2, 3}},
+        {"LF CR is two line ends", "aa\n\rbbbb", 1, {3, 4, 3, 3, 4}},
+        {"the densest window slides", "x\nyyyy\nzzz\n\n\nqqqqqqqq\n", 2, {6, 8, 5, 6, 8}},
+        // The first read ends between the CR and the LF of a line end.
+        {"CR LF across two reads", std::string(mb - 1, 'a') + "\r\n" + "bb\n", 2, {1, mb - 1, 1, 2, mb + 1}},
+        {"a line longer than a read", std::string(3 * mb + 5, 'c'), 1, {1, 3 * mb + 5, 1, 1, 3 * mb + 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(dir_ + "/m.pl", c.text);
+        TLineMeasure fromFile;
+        ASSERT_TRUE(MeasureLinesOfFile(dir_ + "/m.pl", c.window, fromFile));
+        // The text in memory, read once, is measured the same way.
+        for (const TLineMeasure& m : {fromFile, MeasureLines(c.text, c.window)}) {
+            EXPECT_EQ(m.LongestLine, c.want.LongestLine);
+            EXPECT_EQ(m.LongestLength, c.want.LongestLength);
+            EXPECT_EQ(m.DensestFirst, c.want.DensestFirst);
+            EXPECT_EQ(m.DensestLast, c.want.DensestLast);
+            EXPECT_EQ(m.DensestBytes, c.want.DensestBytes);
+        }
+    }
+    TLineMeasure m;
+    EXPECT_FALSE(MeasureLinesOfFile(dir_ + "/missing.pl", 3, m));
+    EXPECT_FALSE(MeasureLinesOfFile("/dev/zero", 3, m));
+}
+
 // The longest line, counted as the editor counts lines: LF, CR LF and a lone
 // CR each end one line.
 TEST_F(SafeFileTest, TheLongestLineIsCountedAsTheEditorCountsLines) {
@@ -252,10 +293,9 @@ TEST_F(SafeFileTest, TheLongestLineIsCountedAsTheEditorCountsLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
-        std::size_t line = 99, length = 99;
-        LongestLine(c.text, line, length);
-        EXPECT_EQ(line, c.line);
-        EXPECT_EQ(length, c.length);
+        const TLineMeasure m = MeasureLines(c.text, 1);
+        EXPECT_EQ(m.LongestLine, c.line);
+        EXPECT_EQ(m.LongestLength, c.length);
     }
 }
 

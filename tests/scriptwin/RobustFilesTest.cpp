@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -35,6 +37,16 @@ protected:
     void OpenAsUser(const std::string& path) {
         QueueAnswer(mrOk, path);
         MF_Start->Open1->Click();
+    }
+    // Lets events run until `done` holds (a safety limit of 60 s, never a
+    // measure); whether it came to hold.
+    bool PumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) Pump(20);
+        return done();
+    }
+    // Lets events run until the copies and large scripts asked for are shown.
+    bool PumpUntilLoaded() {
+        return PumpUntil([] { return PendingLoads.empty(); });
     }
     std::string mnt_;
 };
@@ -87,8 +99,9 @@ TEST_F(RobustFilesTest, OnlyRegularFilesOfASensibleSizeOpen) {
     EXPECT_EQ(OpenCount(), 0);
 }
 
-// A script with a line longer than the editor lays out at once is not opened
-// as it is: the user is told and may open a copy with the long lines cut.
+// A script with a line longer than the editor lays out at once, or with a
+// screen's worth of lines holding too much text, is not opened as it is: the
+// user is told and may open a copy with the long lines cut.
 TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) {
     auto withoutLineEnds = [](std::string t) {
         std::string r;
@@ -100,15 +113,30 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
         const char* what;
         std::string text;
         bool offered;
+        const char* lines = "";   // the offer: "<lines> <path><length>"
+        const char* length = "";
     };
     const std::string e = "\xC3\xA9";   // a character of two bytes
     std::string accented;
     for (int i = 0; i < 300000; ++i) accented += e;
+    auto lines = [](int n, size_t length, const std::string& end) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += "#" + std::string(length - 1, static_cast<char>('a' + i % 26)) + end;
+        return t;
+    };
     const Case cases[] = {
-        {"a long string", "my $s = '" + std::string(1 << 20, 'a') + "';\nprint length $s;\n", true},
-        {"a data line of two-byte characters", "print '" + accented + "';\n", true},
+        {"a long string", "my $s = '" + std::string(1 << 20, 'a') + "';\nprint length $s;\n", true, "Line 1 of",
+         " is 1048587 bytes long: the editor cannot show it without holding the window.\r\n"},
+        {"a data line of two-byte characters", "print '" + accented + "';\n", true, "Line 1 of",
+         " is 600009 bytes long: the editor cannot show it without holding the window.\r\n"},
         {"a line at the limit", "#" + std::string(256 * 1024 - 1, 'x') + "\nprint 1;\n", false},
         {"many lines ending in CR", std::string(20000, 'y') + std::string(200, '\r'), false},
+        // Each line shorter than the limit, but a screen of them too much to lay out.
+        {"lines of 200 KB", "print 1;\n" + lines(6, 200 * 1024, "\r\n"), true, "Lines 1 to 7 of",
+         " hold 1228808 bytes: the editor cannot show them without holding the window.\r\n"},
+        {"lines of 200 KB after a hundred short ones", std::string(150, '\n') + lines(6, 200 * 1024, "\n"), true,
+         "Lines 57 to 156 of", " hold 1228800 bytes: the editor cannot show them without holding the window.\r\n"},
+        {"a hundred lines of 10,000 bytes", lines(100, 10000, "\n") + lines(100, 80, "\n"), false},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -121,15 +149,16 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
             QueueAnswer(mrOk, path);   // File > Open, then the answer to the offer
             if (c.offered) QueueAnswer(yes ? mrYes : mrNo);
             MF_Start->Open1->Click();
-            Pump();
+            ASSERT_TRUE(PumpUntilLoaded());
             if (!c.offered) {
                 EXPECT_TRUE(BoxTexts().empty());
                 ASSERT_EQ(OpenCount(), 1);
                 EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), path);
             } else {
                 ASSERT_EQ(BoxTexts().size(), 1u);
-                EXPECT_EQ(BoxTexts()[0].rfind("Line 1 of " + path + " is ", 0), 0u) << BoxTexts()[0];
-                EXPECT_NE(BoxTexts()[0].find("the editor cannot show it without holding the window."), std::string::npos);
+                EXPECT_EQ(BoxTexts()[0], std::string(c.lines) + " " + path + c.length +
+                                             "Open a copy of the script with its long lines cut into lines of 4096 "
+                                             "bytes? The file itself stays as it is.");
                 for (const auto& b : boxes) {
                     if (b.text != BoxTexts()[0]) continue;
                     EXPECT_EQ(b.type, mtWarning);
@@ -165,6 +194,132 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
             Pump();
             boxes.clear();
         }
+    }
+}
+
+// A cut copy, and a script of some MB, are read and taken in by the editor
+// away from the windows, which answer meanwhile: the window comes when the
+// text is ready, under a busy pointer until then. What fails or is given up
+// on the way opens no window and loses nothing.
+TEST_F(RobustFilesTest, CopiesAndLargeScriptsAreMadeReadyWhileTheWindowsAnswer) {
+    const std::string longLine = Root() + "/longline.pl", large = Root() + "/large.pl";
+    const std::string first = "my $d = '" + std::string(3 << 20, 'd') + "';";
+    const std::string longText = first + "\nprint 1;\n";
+    std::string largeText;
+    for (int i = 0; largeText.size() < (13u << 20); ++i) largeText += "print " + std::to_string(i) + ";\r\n";
+    vt::WriteFile(longLine, longText);
+    vt::WriteFile(large, largeText);
+
+    // The copy: nothing yet when the answer's handler returns.
+    QueueAnswer(mrOk, longLine);
+    QueueAnswer(mrYes);
+    MF_Start->Open1->Click();
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_EQ(Screen->Cursor(), crAppStart);
+    ASSERT_TRUE(PumpUntilLoaded());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    ASSERT_EQ(OpenCount(), 1);
+    TMF_CodSlot* copy = ScriptWindow(CurrentSlot());
+    EXPECT_EQ(copy->Caption().rfind("Untitled", 0), 0u);
+    TMemoSource* text = copy->MemoSource1;
+    EXPECT_EQ(text->LineCount(), static_cast<int>((first.size() + 4095) / 4096) + 1);
+    EXPECT_EQ(text->Lines(0), first.substr(0, 4096));
+    EXPECT_EQ(text->Lines(text->LineCount() - 1), "print 1;");
+    EXPECT_FALSE(copy->ScriptModified);
+    EXPECT_FALSE(text->CanUndo());
+    // Edited as any text: a key, and its undo.
+    copy->DCMemo1->SetCaret(1, 0);
+    copy->DCMemo1->InsertText("x");
+    EXPECT_EQ(text->Lines(1), "x" + std::string(4096, 'd'));
+    ASSERT_TRUE(text->CanUndo());
+    text->Undo();
+    EXPECT_EQ(text->Lines(1), std::string(4096, 'd'));
+
+    // A large script, asked for twice before it is ready: one window, the file's.
+    OpenAsUser(large);
+    OpenAsUser(large);
+    EXPECT_EQ(OpenCount(), 1);
+    ASSERT_TRUE(PumpUntilLoaded());
+    ASSERT_EQ(OpenCount(), 2);
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+    EXPECT_EQ(w->Caption(), "large.pl");
+    EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), large);
+    EXPECT_EQ(MF_Start->ReOpenItems[0]->Caption(), large);
+    EXPECT_EQ(w->MemoSource1->Text(), largeText);
+    EXPECT_FALSE(w->ScriptModified);
+
+    // The file gone by the time it is read: its reason, and no window.
+    boxes.clear();
+    QueueAnswer(mrOk, longLine);
+    QueueAnswer([&](const Platform::ModalRequest&) {
+        std::remove(longLine.c_str());
+        Platform::ModalAnswer yes;
+        yes.result = mrYes;
+        return yes;
+    });
+    MF_Start->Open1->Click();
+    ASSERT_TRUE(PumpUntilLoaded());
+    EXPECT_EQ(OpenCount(), 2);
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    EXPECT_NE(BoxTexts()[1].find(longLine), std::string::npos) << BoxTexts()[1];
+    EXPECT_NE(BoxTexts()[1].find("No such file or directory"), std::string::npos) << BoxTexts()[1];
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+
+    // The program closed while a script is still being read: it ends, and no
+    // window comes afterwards.
+    ScriptWindow(CurrentSlot())->ScriptModified = false;
+    copy->ScriptModified = false;
+    vt::WriteFile(Root() + "/large2.pl", largeText);
+    OpenAsUser(Root() + "/large2.pl");
+    ASSERT_EQ(PendingLoads.size(), 1u);
+    StopApp();
+    Pump(50);
+}
+
+// "Open in the current window" with a script of some MB: the window takes it
+// once it is ready when it is still as it was; a window typed in meanwhile
+// keeps its text, and the script opens in a window of its own.
+TEST_F(RobustFilesTest, ALargeScriptOpenedInTheCurrentWindowNeverTakesTheTextTypedMeanwhile) {
+    const std::string small = Root() + "/small.pl", large = Root() + "/large.pl";
+    vt::WriteFile(small, "print 'small';\n");
+    std::string largeText;
+    for (int i = 0; largeText.size() < (13u << 20); ++i) largeText += "print " + std::to_string(i) + ";\n";
+    vt::WriteFile(large, largeText);
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed in meanwhile" : "left alone");
+        OpenScriptFile(2, small);
+        ASSERT_EQ(OpenCount(), 1);
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+        QueueAnswer(mrOk, large);
+        w->Open1Click(nullptr);
+        EXPECT_EQ(w->Caption(), "small.pl");
+        if (typed) {
+            w->DCMemo1->SetCaret(0, 0);
+            w->DCMemo1->InsertText("# mine\n");
+        }
+        ASSERT_TRUE(PumpUntilLoaded());
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+        if (!typed) {
+            EXPECT_EQ(OpenCount(), 1);
+            EXPECT_EQ(w->Caption(), "large.pl");
+            EXPECT_EQ(w->MemoSource1->RawText(), largeText);
+            EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), large);
+        } else {
+            ASSERT_EQ(OpenCount(), 2);
+            EXPECT_EQ(w->Caption(), "small.pl");
+            EXPECT_EQ(w->MemoSource1->Lines(0), "# mine");
+            EXPECT_TRUE(w->ScriptModified);
+            TMF_CodSlot* other = ScriptWindow(CurrentSlot());
+            EXPECT_EQ(other->Caption(), "large.pl");
+            EXPECT_EQ(other->MemoSource1->RawText(), largeText);
+        }
+        for (int k = 0; k < kSlotCount; ++k) {
+            if (!ScriptSlots[k].InUse) continue;
+            ScriptWindow(k)->ScriptModified = false;
+            ScriptWindow(k)->Close();
+        }
+        Pump();
+        boxes.clear();
     }
 }
 

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include "platform/vcl/Forms.h"
@@ -92,12 +91,10 @@ QRect XWindowGeometry(QWidget* w) {
 }
 
 // Framed by the window manager and at rest: the form has moved the window to
-// its place (its watch of the frame, a timer of the window's own, has ended:
-// once the frame is known it sets the window's place again), and the X
-// server has the window where and as large as Qt shows it.
+// its place (no placing waits for the frame any more: once the frame is
+// known it sets the window's place again), and the X server has the window
+// where and as large as Qt shows it.
 bool Settled(QWidget* window) {
-    for (QTimer* t : window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-        if (t->isActive()) return false;
     return window->isVisible() && !window->property("placing").toBool() && FrameOf(window) != window->geometry() &&
            XWindowGeometry(window) == QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
 }

@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    // Qt keeps compiled shaders under the cache folder it found first, which
+    // is the first test's private home: written after that test removed it,
+    // the cache would leave the folder behind in /tmp.
+    setenv("QT_DISABLE_SHADER_DISK_CACHE", "1", 1);
     qInstallMessageHandler(QuietMessages);
     if (!getenv("XDG_RUNTIME_DIR")) {
         static char dir[] = "/tmp/vostrane-test-run-XXXXXX";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
 
 #include <QEvent>
@@ -19,6 +20,7 @@
 
 #include "platform/editor/EditReports.h"
 #include "platform/editor/EngineCalls.h"
+#include "platform/editor/PreparedText.h"
 #include "platform/editor/TextSearch.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -151,6 +153,9 @@ TMemoSource::TMemoSource(TComponent* owner) : TComponent(owner), engine_(new Qsc
 
 TMemoSource::~TMemoSource() {
     for (TDCMemo* m : std::vector<TDCMemo*>(views_)) m->SetMemoSource(nullptr);
+    // No view names the first document any more; the engine's own record is
+    // dropped with it without a word to the engine.
+    if (firstDocument_) engine_->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, firstDocument_);
     delete engine_;
 }
 
@@ -245,6 +250,80 @@ void TMemoSource::ReplaceRaw(const std::string& raw) {
     S(engine_, Sci::SCI_SETSAVEPOINT);
     S(engine_, Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
     Notify();
+}
+
+namespace {
+// What the engine keeps with a document rather than with a view: the
+// settings that a document taken in later must have again.
+struct DocumentSettings {
+    static constexpr unsigned kNumbers[] = {
+        Sci::SCI_GETCODEPAGE,     Sci::SCI_GETEOLMODE,           Sci::SCI_GETTABWIDTH,
+        Sci::SCI_GETINDENT,       Sci::SCI_GETUSETABS,           Sci::SCI_GETTABINDENTS,
+        Sci::SCI_GETBACKSPACEUNINDENTS, Sci::SCI_GETLINEENDTYPESALLOWED, Sci::SCI_GETREADONLY};
+    static constexpr unsigned kSetNumbers[] = {
+        Sci::SCI_SETCODEPAGE,     Sci::SCI_SETEOLMODE,           Sci::SCI_SETTABWIDTH,
+        Sci::SCI_SETINDENT,       Sci::SCI_SETUSETABS,           Sci::SCI_SETTABINDENTS,
+        Sci::SCI_SETBACKSPACEUNINDENTS, Sci::SCI_SETLINEENDTYPESALLOWED, Sci::SCI_SETREADONLY};
+    static constexpr unsigned kCharSets[] = {Sci::SCI_GETWORDCHARS, Sci::SCI_GETWHITESPACECHARS,
+                                             Sci::SCI_GETPUNCTUATIONCHARS};
+    static constexpr unsigned kSetCharSets[] = {Sci::SCI_SETWORDCHARS, Sci::SCI_SETWHITESPACECHARS,
+                                                Sci::SCI_SETPUNCTUATIONCHARS};
+    long numbers[std::size(kNumbers)] = {};
+    std::string chars[std::size(kCharSets)];
+
+    explicit DocumentSettings(const QsciScintilla* e) {
+        for (size_t i = 0; i < std::size(kNumbers); ++i) numbers[i] = e->SendScintilla(kNumbers[i]);
+        for (size_t i = 0; i < std::size(kCharSets); ++i) {
+            const long n = e->SendScintilla(kCharSets[i], 0UL, static_cast<void*>(nullptr));
+            chars[i].assign(static_cast<size_t>(std::max(n, 0L)) + 1, '\0');
+            e->SendScintilla(kCharSets[i], 0UL, static_cast<void*>(chars[i].data()));
+            chars[i].resize(static_cast<size_t>(std::max(n, 0L)));
+        }
+    }
+    void ApplyTo(const QsciScintilla* e) const {
+        for (size_t i = 0; i < std::size(kNumbers); ++i)
+            e->SendScintilla(kSetNumbers[i], static_cast<unsigned long>(numbers[i]));
+        for (size_t i = 0; i < std::size(kCharSets); ++i) e->SendScintilla(kSetCharSets[i], 0UL, chars[i].c_str());
+    }
+};
+}  // namespace
+
+bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
+    void* doc = prepared.TakeDocument();
+    if (!doc) return false;
+    Quiet q;
+    const DocumentSettings settings(engine_);
+    // The toolkit's records of the document that the engine and the views
+    // share (QsciDocument) learn of no other: they go on naming the first
+    // one, which is therefore kept, emptied, until the engine goes. A
+    // document taken in before is named by none and goes with its last view.
+    if (!firstDocument_) {
+        firstDocument_ = reinterpret_cast<void*>(engine_->SendScintilla(Sci::SCI_GETDOCPOINTER));
+        engine_->SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, firstDocument_);
+        S(engine_, Sci::SCI_SETREADONLY, 0);
+        S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
+        S(engine_, Sci::SCI_CLEARALL);
+    }
+    // The engine first, given the settings before any view lays the text out
+    // (a view takes the code page's representations of bytes as it switches).
+    engine_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, doc);
+    engine_->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, doc);   // the engine holds it now
+    settings.ApplyTo(engine_);
+    for (TDCMemo* m : views_)
+        if (QsciScintilla* v = m->View()) v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, doc);
+    // The loader collected no undo; from here on edits are undone as usual.
+    S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
+    S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
+    S(engine_, Sci::SCI_SETSAVEPOINT);
+    Notify();
+    // What the engine's reports of the change would have set off (the
+    // line-number margin's width among them), as for a text put in.
+    for (TDCMemo* m : std::vector<TDCMemo*>(views_))
+        if (QsciScintilla* v = m->View()) {
+            emit v->textChanged();
+            emit v->linesChanged();
+        }
+    return true;
 }
 
 void TMemoSource::Notify() {
@@ -586,6 +665,12 @@ void TDCMemo::SetMemoSource(TMemoSource* source) {
     if (v) {
         Quiet q;
         v->setDocument(source_->Engine()->document());
+        // The toolkit's record of the shared document names the one the
+        // source began with; a text taken in since (TakePreparedText) is
+        // another document, which the view is then given directly.
+        void* doc = reinterpret_cast<void*>(source_->Engine()->SendScintilla(Sci::SCI_GETDOCPOINTER));
+        if (reinterpret_cast<void*>(v->SendScintilla(Sci::SCI_GETDOCPOINTER)) != doc)
+            v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, doc);
         S(v, Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
         DefineImages(v);
         SetFont(fontName_, fontSize_);

@@ -43,6 +43,7 @@ constexpr int kMaxBlockIndent = 16, kMaxTabStop = 32, kMaxGutterWidth = 100, kMa
               kMaxLeftIndent = 32, kMaxFontSize = 400;
 
 class TDCMemo;
+class TPreparedText;
 class QsciScintilla;
 namespace TextSearch { class Searcher; }
 
@@ -91,6 +92,10 @@ public:
     void SetText(const std::string& text);
     // The engine's own bytes: the lines joined by LF, no final line end.
     std::string RawText() const;
+    // Replaces the text, as SetText does, with a text prepared away from the
+    // interface's thread (PreparedText.h), at once whatever its size. False,
+    // and nothing changed, when it holds no text (not ready, failed, taken).
+    bool TakePreparedText(TPreparedText& prepared);
 
     // ---- files ----
     TOutFormatType OutFormat() const { return outFormat_; }
@@ -179,6 +184,10 @@ private:
     void Notify();   // text changed programmatically: attached views refresh
     QsciScintilla* engine_;
     std::vector<TDCMemo*> views_;
+    // The engine's first document once TakePreparedText replaced it: held,
+    // emptied, for the toolkit's records that still name it; released with
+    // the engine.
+    void* firstDocument_ = nullptr;
     TOutFormatType outFormat_ = ofUnix;
     std::vector<TTextStyle> styles_;
     std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet
@@ -312,6 +321,8 @@ public:
     void SetStringsOptions(const TStringsOptions& options);
     TLineSeparatorOptions LineSeparatorOptions() const;
     void SetLineSeparatorOptions(const TLineSeparatorOptions& options);
+    // Word wrap, as set; a text of more than 1 MB is shown unwrapped while it
+    // is that long (wrapping lays out every line above the one shown).
     bool WordWrap() const;
     void SetWordWrap(bool v);
     int BlockIndent() const;

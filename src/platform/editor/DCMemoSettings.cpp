@@ -77,6 +77,19 @@ struct TDCMemoSettings : QObject {
         return false;
     }
 
+    // Word wrap makes the engine lay out every line above the one shown (all
+    // of them at Ctrl+End, 36 s for 50 MB of short lines): a text longer
+    // than kMostWrappedBytes is shown unwrapped while it is that long.
+    static constexpr long kMostWrappedBytes = 1024 * 1024;
+    void ApplyWrap()
+    {
+        QsciScintilla* v = memo->View();
+        const bool wrap = wordWrap && v->SendScintilla(Sci::SCI_GETLENGTH) <= kMostWrappedBytes;
+        const auto mode = wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone;
+        if (v->wrapMode() != mode)
+            v->setWrapMode(mode);
+    }
+
     // With moOverwriteCaret the caret is a block while the editors overwrite.
     void UpdateCaret()
     {
@@ -107,6 +120,9 @@ TDCMemoSettings& TDCMemo::Settings() const
         QObject::connect(v, &QsciScintilla::linesChanged, s.get(), [self] {
             if (self->Settings().options.Contains(moLineNumbers)) self->Repaint();
         });
+        // A text that grew past the length word wrap allows, or shrank below it.
+        TDCMemoSettings* settings = s.get();
+        QObject::connect(v, &QsciScintilla::textChanged, s.get(), [settings] { settings->ApplyWrap(); });
         const_cast<TDCMemo*>(this)->settings_ = s;
     }
     return *settings_;
@@ -255,7 +271,7 @@ void TDCMemo::Repaint()
     v->setWhitespaceVisibility(o.Contains(moDrawSpecialSymbols) ? QsciScintilla::WsVisible
                                                                 : QsciScintilla::WsInvisible);
     v->setEolVisibility(o.Contains(moDrawSpecialSymbols));
-    v->setWrapMode(s.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    s.ApplyWrap();
 
     // Syntax colouring: without it the highlighter is set aside and the text
     // shows in the plain style.

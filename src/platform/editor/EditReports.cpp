@@ -223,6 +223,11 @@ TEditorView::TEditorView(QWidget* parent) : QsciScintilla(parent)
     // The text below the visible lines is coloured while the program waits
     // for input, so that a jump to the end of a long script finds it coloured.
     SendScintilla(Sci::SCI_SETIDLESTYLING, static_cast<unsigned long>(Sci::SC_IDLESTYLING_ALL));
+    // The lines on the screen keep their layout between repaints (the engine
+    // keeps only the caret's line otherwise): a screen of long lines is laid
+    // out once, not again at each scrolled line (170 ms against 10 ms for
+    // 100 lines of 10 KB).
+    SendScintilla(Sci::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(Sci::SC_CACHE_PAGE));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 if (type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE))

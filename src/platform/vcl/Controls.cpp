@@ -170,6 +170,7 @@ Qt::CursorShape Platform::CursorShape(TCursor c) {
     switch (c) {
     case crHandPoint: return Qt::PointingHandCursor;
     case crHourGlass: return Qt::WaitCursor;
+    case crAppStart: return Qt::BusyCursor;
     default: return Qt::ArrowCursor;
     }
 }

@@ -12,4 +12,5 @@ constexpr TColor clBtnFace = SystemColor(15);
 // The system colour of disabled and greyed text.
 constexpr TColor clGrayText = SystemColor(17);
 
-enum TCursor { crDefault, crArrow, crHandPoint, crHourGlass };
+// crAppStart: the program works in the background and still answers.
+enum TCursor { crDefault, crArrow, crHandPoint, crHourGlass, crAppStart };

@@ -292,27 +292,111 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void LongestLine(std::string_view text, std::size_t& line, std::size_t& length) {
-    line = length = 0;
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::size_t pos = 0, number = 1;
-    while (true) {
-        // The line ends at the next LF, or at a CR before it.
-        const void* lf = n > pos ? std::memchr(p + pos, '\n', n - pos) : nullptr;
-        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
-        if (const void* cr = end > pos ? std::memchr(p + pos, '\r', end - pos) : nullptr)
-            end = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
-        if (end - pos > length) {
-            length = end - pos;
-            line = number;
+long long FileSizeOf(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+namespace {
+
+// Measures the lines of a text handed over in pieces of any size.
+class TLineMeasurer {
+public:
+    explicit TLineMeasurer(std::size_t window) : window_(std::max<std::size_t>(window, 1)), recent_(window_, 0) {}
+
+    void Feed(const char* p, std::size_t n) {
+        if (n == 0) return;
+        const char* const end = p + n;
+        // From one line end to the next: the bytes between are counted at once.
+        // Where each kind of line end is next is looked up again only once
+        // it is passed, so a text of one kind of line end is read once.
+        const auto find = [&](char c, const char* from) {
+            return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+        };
+        const char* nextLf = find('\n', p);
+        const char* nextCr = find('\r', p);
+        while (p < end) {
+            if (nextLf && nextLf < p) nextLf = find('\n', p);
+            if (nextCr && nextCr < p) nextCr = find('\r', p);
+            const char* stop = !nextLf ? nextCr : !nextCr ? nextLf : std::min(nextLf, nextCr);
+            if (!stop) {
+                current_ += static_cast<std::size_t>(end - p);
+                afterCr_ = false;
+                return;
+            }
+            // The LF of a CR LF ends no second line.
+            const bool secondHalf = *stop == '\n' && afterCr_ && stop == p;
+            current_ += static_cast<std::size_t>(stop - p);
+            if (!secondHalf) EndLine();
+            afterCr_ = *stop == '\r';
+            p = stop + 1;
         }
-        if (end == n) break;
-        pos = end + 1;
-        // The LF of a CR LF ends no second line.
-        if (p[end] == '\r' && pos < n && p[pos] == '\n') ++pos;
-        ++number;
     }
+
+    // The last line, unless the text ends with a line end (or is empty).
+    TLineMeasure Finish() {
+        if (current_ > 0) EndLine();
+        return measure_;
+    }
+
+private:
+    void EndLine() {
+        if (current_ > measure_.LongestLength) {
+            measure_.LongestLength = current_;
+            measure_.LongestLine = number_;
+        }
+        // The lengths of the last `window` lines, and their sum.
+        std::size_t& slot = recent_[(number_ - 1) % window_];
+        sum_ += current_ - slot;
+        slot = current_;
+        if (sum_ > measure_.DensestBytes) {
+            measure_.DensestBytes = sum_;
+            measure_.DensestFirst = number_ >= window_ ? number_ - window_ + 1 : 1;
+            measure_.DensestLast = number_;
+        }
+        ++number_;
+        current_ = 0;
+    }
+
+    std::size_t window_;
+    std::vector<std::size_t> recent_;
+    std::size_t sum_ = 0, number_ = 1, current_ = 0;
+    bool afterCr_ = false;
+    TLineMeasure measure_;
+};
+
+}  // namespace
+
+TLineMeasure MeasureLines(std::string_view text, std::size_t window) {
+    TLineMeasurer measurer(window);
+    measurer.Feed(text.data(), text.size());
+    return measurer.Finish();
+}
+
+bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasure& measure) {
+    measure = TLineMeasure();
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > kMaxLoadFileSize) {
+        close(fd);
+        return false;
+    }
+    TLineMeasurer measurer(window);
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+        const ssize_t n = read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        measurer.Feed(buf.data(), static_cast<std::size_t>(n));
+    }
+    close(fd);
+    measure = measurer.Finish();
+    return true;
 }
 
 namespace {

@@ -99,15 +99,25 @@ struct TDirEntry {
 std::vector<TDirEntry> ListDirectory(const std::string& path);
 bool SetCurrentDir(const std::string& path);
 bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device or socket
+long long FileSizeOf(const std::string& path);   // in bytes; -1 when there is no such file
 // Reads or writes a whole file as bytes; throw EFOpenError / EReadError /
 // EFCreateError / EWriteError with the system's reason. Only regular files up
 // to kMaxLoadFileSize (or the smaller limit given) are read, a larger one
 // throws EFileTooLarge; a write replaces the file only once the new bytes are
 // complete on the disk.
 constexpr unsigned long long kMaxLoadFileSize = 256ull << 20;
-// The longest line of a text (lines end at LF, CR LF or CR): its number from
-// 1 and its length in bytes (the first of equal length; 0 and 0 for no text).
-void LongestLine(std::string_view text, std::size_t& line, std::size_t& length);
+// How long the lines of a text are (lines end at LF, CR LF or CR; lengths in
+// bytes without the line end; line numbers from 1): the longest line (the
+// first of equal length), and the run of `window` consecutive lines (all of
+// them in a shorter text) that holds the most bytes, by its first and last line.
+struct TLineMeasure {
+    std::size_t LongestLine = 0, LongestLength = 0;
+    std::size_t DensestFirst = 0, DensestLast = 0, DensestBytes = 0;
+};
+TLineMeasure MeasureLines(std::string_view text, std::size_t window);
+// The same for a file, read a piece at a time; false when the file cannot be
+// read or is larger than kMaxLoadFileSize.
+bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasure& measure);
 std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes = kMaxLoadFileSize);
 // Reads a file as LoadFileBytes does (the same refusals and errors), handing
 // it to `take` in pieces of `piece` bytes (the last one may be shorter)

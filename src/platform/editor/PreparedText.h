@@ -1,0 +1,60 @@
+// A script's text made ready for the editor engine away from the interface's
+// thread.
+//
+// Reading a file of tens of MB, reshaping it and the engine's taking it in
+// (its copy of the bytes, one style byte per byte, the index of the lines)
+// touch hundreds of MB of fresh memory: seconds of work, during which the
+// interface's thread would answer no window. TPreparedText does that work on
+// a thread of its own, where the engine builds a document that no view shows
+// yet (the engine's loader). The interface's thread is called back once the
+// work is over; TMemoSource::TakePreparedText then shows the document at once
+// in place of the source's text.
+//
+// The work is abandoned when the last handle goes (or at Cancel): the call
+// back never comes, and the document is freed by whichever thread lets go of
+// it last. The shaping function runs on the worker thread: it must touch
+// nothing but its argument.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QObject;
+
+class TPreparedText : public std::enable_shared_from_this<TPreparedText> {
+public:
+    // The file's bytes in, the text for the editor out (on the worker thread).
+    using TShape = std::function<std::string(std::string bytes)>;
+    // Called on the interface's thread once the text is ready or has failed.
+    using TDone = std::function<void(TPreparedText& prepared)>;
+
+    // Starts reading the file at `path` (at most kMaxLoadFileSize bytes, as
+    // LoadFileBytes reads it); `shape`, when given, turns the bytes into the
+    // text. Must be called on the interface's thread.
+    static std::shared_ptr<TPreparedText> Start(const std::string& path, TShape shape, TDone done);
+    ~TPreparedText();
+    TPreparedText(const TPreparedText&) = delete;
+    TPreparedText& operator=(const TPreparedText&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Once called back: empty when the text is ready, otherwise the reason it
+    // is not (the file's error message, or too little memory).
+    const std::string& Error() const;
+    // Gives the work up; no call back comes after this.
+    void Cancel();
+
+private:
+    friend class TMemoSource;
+    struct TJob;
+    TPreparedText(std::string path, TDone done);
+    // The engine's document, handed over with one reference that the caller
+    // releases (SCI_RELEASEDOCUMENT); nullptr when there is none (not ready,
+    // failed, or taken already).
+    void* TakeDocument();
+
+    std::string path_;
+    TDone done_;
+    std::shared_ptr<TJob> job_;
+    QObject* receiver_ = nullptr;
+};
