@@ -27,7 +27,7 @@ void EditEnvironmentVariables();   // cgi/MF_EnvVar.cpp
 void OpenSideWindowFile(TOpenMode mode, const std::string& path);
 // ---- services of the CGI request emulation (cgi/) ----
 bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length,
-const std::string& bodyType = "");
+                           const std::string& bodyType = "");
 // Query files of a slot's window (cgi/QueryFiles.cpp): writing keeps the
 // window's QueryFile and QueryModified; loading sets both.
 bool SaveQueryFile(int slot, const std::string& path);   // false when nothing was written

@@ -190,8 +190,8 @@ void EditEnvironmentVariables() {
             continue;
         }
         // OK is enabled only for valid names; a name that is not is never set.
-        if (!TMF_EnvVar::IsValidName(MainBar->EnvVarNames[k]) || !SetUserVariable(MainBar->EnvVarNames[k], MainBar->EnvVarValues[k]))
-            failed = true;
+        const std::string& name = MainBar->EnvVarNames[k];
+        if (!TMF_EnvVar::IsValidName(name) || !SetUserVariable(name, MainBar->EnvVarValues[k])) failed = true;
     }
     if (failed) MainBar->ShowErrorBox(1090);
 

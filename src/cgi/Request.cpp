@@ -10,7 +10,7 @@
 #include "cgi/Commands.h"
 
 bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length,
-                                      const std::string& bodyType) {
+                           const std::string& bodyType) {
     if (get) {
         MainBar->RequestMethod = "GET";
         MainBar->QueryString = query;

@@ -398,8 +398,8 @@ void NewProcedure() {
 }
 
 std::string MakePrintStatements(const std::vector<std::string>& lines, int style,
-                                           const std::string& label, bool MultipleLines, bool EscapeSequences,
-                                           bool EscapeArrays, bool EscapeScalars) {
+                                const std::string& label, bool MultipleLines, bool EscapeSequences,
+                                bool EscapeArrays, bool EscapeScalars) {
     return ::MakePrintStatements(lines, static_cast<TPrintQuoteStyle>(style), label, MultipleLines,
                                  EscapeSequences, EscapeArrays, EscapeScalars);
 }

@@ -24,11 +24,11 @@ void ResetFindNext();
 std::string SearchTextFromSelection(const std::vector<std::string>& lines);
 // Fill the editors' shared search options (a slot outside 0 to 9 does nothing).
 void ApplySearchOptions(int slot, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
-bool RegularExpressions, bool WholeWords, bool CaseSensitive);
+                        bool RegularExpressions, bool WholeWords, bool CaseSensitive);
 void ApplyReplaceOptions(int slot, const std::string& replaceText, bool ReplaceAll, bool PromptOnReplace);
 // Goes on with a Find in the windows after the start slot, then in those before it.
 void FindInOtherWindows(int start, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
-bool RegularExpressions, bool WholeWords, bool CaseSensitive);
+                        bool RegularExpressions, bool WholeWords, bool CaseSensitive);
 // One replace in the window of an open slot, from the start of its text.
 bool ReplaceInWindow(int slot);
 bool CaretToTextStart(int slot);
@@ -36,7 +36,7 @@ void RequireModule();            // "Require Module..."
 void NewProcedure();            // "New Procedure..."
 void PerlPrinter();   // "Perl Printer..."
 std::string MakePrintStatements(const std::vector<std::string>& lines, int style, const std::string& label,
-bool MultipleLines, bool EscapeSequences, bool EscapeArrays, bool EscapeScalars);
+                                bool MultipleLines, bool EscapeSequences, bool EscapeArrays, bool EscapeScalars);
 void OpenPodViewer();
 void StartMySqlServer();
 // "Stop MySQL Server": the stop command (or the cancel of a first start).

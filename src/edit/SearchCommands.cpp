@@ -94,7 +94,7 @@ std::string SearchTextFromSelection(const std::vector<std::string>& lines) {
 }
 
 void ApplySearchOptions(int slot, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
-                                   bool RegularExpressions, bool WholeWords, bool CaseSensitive) {
+                        bool RegularExpressions, bool WholeWords, bool CaseSensitive) {
     if (slot < 0 || slot >= kSlotCount) return;
     TSearchOptions& o = SearchOptions();
     o.TextToFind = text;
@@ -149,7 +149,7 @@ void FindInCurrentScript() {
 }
 
 void FindInOtherWindows(int start, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
-                                   bool RegularExpressions, bool WholeWords, bool CaseSensitive) {
+                        bool RegularExpressions, bool WholeWords, bool CaseSensitive) {
     TMF_Search& s = *MF_Search;
     auto tryWindow = [&](int i) {
         if (!IsOpen(i)) return false;

@@ -43,14 +43,13 @@ std::string RewriteErrorLine(const std::string& line, const std::string& caption
 // start of Run/Continue on a script with breakpoints.
 void PlainStart(int k, const std::string& switches, bool fromRun);
 void StartAtBreakpoints(int k);
-// The debugger's operations the run engine calls (stand-ins in run/RunInterim.cpp).
+// The debugger's operations the run engine calls (run/DebugConsole.cpp, run/DebugCommands.cpp).
 bool TakeConsole(int slot);
 bool TypeIntoConsole(const std::string& text);
 bool ParkDebuggers();
 int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started, 3 request refused (said)
 void FollowDebuggerLine(int k, bool final);
-// Used by the Properties command; owned by the run engine and the debugger
-// (stand-ins in shell/OptionsInterim.cpp until they exist).
+// Used by the Properties command and the commands above.
 // Terminates slot k's script when it still runs (then 1200 ms); shows the
 // caller's code when it cannot.
 void EndRunningScript(int k, int failureCode);

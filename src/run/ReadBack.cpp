@@ -152,7 +152,7 @@ void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std:
 }
 
 std::string RewriteErrorLine(const std::string& line, const std::string& caption,
-                                        const std::string& tempPath) {
+                             const std::string& tempPath) {
     std::string r = line;
     for (size_t at; (at = r.find('\t')) != std::string::npos;) r.replace(at, 1, "    ");
     if (!tempPath.empty() && caption.find(tempPath) == std::string::npos)

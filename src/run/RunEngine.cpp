@@ -92,11 +92,12 @@ bool StartPerl(int k, const std::string& commandLine) {
     startup.hStdInput = ScriptSlots[k].StdinReadPipe;
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const bool useFolder = MainBar->ExecutionFolder != "-" && !MainBar->ExecutionFolder.empty() && DirectoryExists(MainBar->ExecutionFolder);
+    const std::string& folder = MainBar->ExecutionFolder;
+    const bool useFolder = folder != "-" && !folder.empty() && DirectoryExists(folder);
     const std::string environment = ScriptEnvironment(k);
     return CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
                           CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
-                          useFolder ? MainBar->ExecutionFolder.c_str() : nullptr, &startup,
+                          useFolder ? folder.c_str() : nullptr, &startup,
                           &ScriptSlots[k].ProcessInfo);
 }
 

@@ -363,7 +363,7 @@ void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int 
 }
 
 void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
-                                  const std::function<void(TMemoSource*)>& fill) {
+                       const std::function<void(TMemoSource*)>& fill) {
     const std::string oldPath = MainBar->RunListItems[0]->Caption();
     fill(w->MemoSource1);
     w->SetCaption(FileNameOfPath(path));

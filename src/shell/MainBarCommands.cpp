@@ -237,12 +237,7 @@ void TMF_Start::BindSideWindowCommands() {
 
 // ---- What a lower subsystem asks of the side window and the Properties dialog ----
 
-void TMF_Start::OpenHandedOverProject(const std::string& path) {
-    if (!MF_Sub) return;
-    MF_Sub->SetFocus();
-    MF_Sub->SelectPage(1);
-    LoadProjectFile(MF_Sub, path, 1273, 1272, [](int c) { MainBar->ShowErrorBox(c); });
-}
+void TMF_Start::OpenHandedOverProject(const std::string& path) { ::OpenHandedOverProject(path); }
 
 int TMF_Start::SideWindowTopOffset() const { return MF_Sub ? MF_Sub->TopOffset : 0; }
 

@@ -234,6 +234,13 @@ void TMF_Sub::LoadProject(const std::string& path) {
     LoadProjectFile(this, path, 1257, 1256, [this](int c) { ShowErrorBox(c); });
 }
 
+void OpenHandedOverProject(const std::string& path) {
+    if (!MF_Sub) return;
+    MF_Sub->SetFocus();
+    MF_Sub->SelectPage(1);
+    LoadProjectFile(MF_Sub, path, 1273, 1272, [](int c) { MainBar->ShowErrorBox(c); });
+}
+
 void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int readCode,
                      const std::function<void(int)>& errorBox) {
     if (!FileExists(path)) {
