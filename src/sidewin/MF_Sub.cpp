@@ -181,8 +181,16 @@ void TMF_Sub::FormCreate(TObject*) {
     } catch (const std::exception&) {
         // The store's failures at start-up are not reported; start-up goes on.
     }
-    if (!last.empty() && last != "-" && FileExists(last)) LoadProject(last);
-    else ProjectFile.clear();
+    ProjectFile.clear();
+    if (!last.empty() && last != "-" && FileExists(last)) {
+        // The last project is read once the windows are up: a long one would
+        // otherwise hold the start-up. A project opened meanwhile (the
+        // command line's) is left as it is.
+        ProjectFile = last;
+        Application->QueueCall([this, last] {
+            if (MF_Sub == this && ProjectFile == last) LoadProject(last);
+        });
+    }
 
     ComboBox2->SetItemIndex(0);
     FillCharacterTable();

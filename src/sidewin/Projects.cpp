@@ -270,11 +270,19 @@ void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int
 }
 
 void TMF_Sub::NumberProjectRows() {
-    for (int r = 1; r < StringGrid1->RowCount(); ++r) StringGrid1->SetCells(0, r, " " + IntToStr(r));
+    const int last = StringGrid1->RowCount() - 1;
+    for (int r = 1; r <= last; ++r) StringGrid1->SetCells(0, r, " " + IntToStr(r));
     // The numbers show whole (" 10" and up need more than the first width),
-    // and the " Path" column still fills what the others leave.
+    // and the " Path" column still fills what the others leave. A number is
+    // as wide as its digits together, so none is wider than its widest digit
+    // repeated as often as the last number has digits: those ten texts are
+    // measured instead of every row's number (a long project would otherwise
+    // be measured number by number).
+    std::vector<std::string> widest;
+    const size_t digits = IntToStr(std::max(last, 1)).size();
+    for (char d = '0'; d <= '9'; ++d) widest.push_back(" " + std::string(digits, d));
     const int before = StringGrid1->ColWidth(0);
-    StringGrid1->FitColWidthToText(0);
+    StringGrid1->FitColWidthToTexts(0, widest);
     if (StringGrid1->ColWidth(0) != before) FillPathColumn();
 }
 

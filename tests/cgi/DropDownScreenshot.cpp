@@ -8,7 +8,7 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "cgi/MF_DropDownM.h"
@@ -53,7 +53,7 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         d->Button1->Click();
         Answer("Primary");
         d->Button4->Click();
-        auto* table = static_cast<QTableWidget*>(d->StringGrid1->Handle());
+        auto* table = static_cast<QTableView*>(d->StringGrid1->Handle());
         // Typed as a user types: a click into the first cell, then text and
         // Tab from cell to cell (an entered cell shows its text selected).
         QWidget* window = d->Handle()->window();
@@ -61,7 +61,7 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
         QApplication::setActiveWindow(window);
         EXPECT_TRUE(vt::WaitUntil([window] { return window->isActiveWindow(); }));
         auto typed = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : table; };
-        const QRect cell = table->visualItemRect(table->item(1, 0));
+        const QRect cell = table->visualRect(table->model()->index(1, 0));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         Pump(30);
         for (const char* t : {"red", "#ff0000", "green", "#00ff00", "blue"}) {

@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -705,7 +705,7 @@ TEST_F(QueryCellKeysTest, EnterEndsAOneLineValueAndBreaksAScrollingOne) {
     W->Show();
     W->PageControl1->SetActivePageIndex(0);
     QApplication::setActiveWindow(W->Handle());
-    auto* table = qobject_cast<QTableWidget*>(W->MLStringGrid1->Handle());
+    auto* table = qobject_cast<QTableView*>(W->MLStringGrid1->Handle());
     ASSERT_NE(table, nullptr);
     struct Case {
         const char* kind;

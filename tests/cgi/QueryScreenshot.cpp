@@ -13,7 +13,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "platform/vcl/Menus.h"
@@ -52,7 +52,7 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
             ASSERT_TRUE(p.save(QString::fromStdString(file)));
         }
     };
-    auto* grid = static_cast<QTableWidget*>(W->MLStringGrid1->Handle());
+    auto* grid = static_cast<QTableView*>(W->MLStringGrid1->Handle());
     auto clickCell = [&](int row, int col) {
         const QPoint at = grid->visualRect(grid->model()->index(row, col)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);

@@ -3,6 +3,8 @@
 // goes on working.
 #include <QFile>
 #include <QString>
+#include <QVariant>
+#include <QWidget>
 
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/CppWebBrowser.h"
@@ -96,8 +98,8 @@ TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
 
 TEST_F(BrowserModuleTest, ThePageAskedForLastWhileTheEngineStartsIsShownAndAControlGoneMeanwhileIsLeftAlone) {
     const std::string first = Root() + "/first.html", second = Root() + "/second.html";
-    vt::WriteFile(first, "<html><body>first</body></html>");
-    vt::WriteFile(second, "<html><body>second</body></html>");
+    vt::WriteFile(first, "<html><head><title>first</title></head><body>first</body></html>");
+    vt::WriteFile(second, "<html><head><title>second</title></head><body>second</body></html>");
     MF_Start->Timer3->SetEnabled(false);   // no tip of the day among the boxes
     TForm form(nullptr);
     auto* browser = new TCppWebBrowser(&form);
@@ -117,8 +119,15 @@ TEST_F(BrowserModuleTest, ThePageAskedForLastWhileTheEngineStartsIsShownAndACont
     ASSERT_TRUE(browser->EngineCreated());
     EXPECT_TRUE(Platform::BrowserEngineLoaded());
     EXPECT_EQ(browser->LocationURL(), "file://" + second);
-    // Later pages load at once.
+    // Later pages load at once, also while the view's first steps (the
+    // page's start, then the page asked for during the engine's start) are
+    // still to come: the page asked for last is the one shown.
     browser->Navigate(first);
+    EXPECT_EQ(browser->LocationURL(), "file://" + first);
+    QWidget* view = browser->View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(vt::WaitUntil([&] { return view->property("title").toString() == "first"; }))
+        << view->property("title").toString().toStdString();
     EXPECT_EQ(browser->LocationURL(), "file://" + first);
     EXPECT_TRUE(boxes.empty());
 }

@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "platform/core/SyscallFaults.h"
 #include "platform/win/Windows.h"
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
@@ -486,6 +487,54 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292, 1292, 1012, 1129}));
     EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
     EXPECT_FALSE(ScriptSlots[j].ConsoleOwner);
+}
+
+// One system call of the platform layer fails (through its table of calls)
+// when a debugger is to start: each command shows its own code, starts
+// nothing, and the same window's debugger then starts as before.
+TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
+    const std::string hold = Root() + "/hold";
+    struct Case {
+        const char* name;
+        bool holding;   // a plain run of the window is still going
+        Sys::Call call;
+        Sys::Fault fault;
+        void (TMF_Start::*command)(TObject*);
+        int code;
+    };
+    const Case cases[] = {
+        {"Debug: no pipe", false, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton18Click, 1111},
+        {"Step Into: no pipe", false, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton19Click, 1119},
+        {"Step Over: no pipe", false, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton20Click, 1132},
+        {"Debug: the run cannot be ended", true, Sys::Call::kill, {.error = EPERM}, &TMF_Start::ToolButton18Click, 1108},
+        {"Step Into: the run cannot be ended", true, Sys::Call::kill, {.error = EPERM}, &TMF_Start::ToolButton19Click, 1115},
+        {"Step Over: the run cannot be ended", true, Sys::Call::kill, {.error = EPERM}, &TMF_Start::ToolButton20Click, 1128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(hold, "");
+        if (!c.holding) std::remove(hold.c_str());
+        const int k = Open("fail.pl", "sleep 60 if -e '" + hold + "';\nmy $a = 1;\n");
+        if (c.holding) MF_Start->ToolButton17Click(nullptr);
+        boxes.clear();
+        Sys::Fail(c.call, c.fault);
+        (MF_Start->*c.command)(nullptr);
+        EXPECT_GE(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_NE(ScriptSlots[k].RunState, rsDebugging);
+        EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
+
+        std::remove(hold.c_str());
+        MF_Start->ToolButton21Click(nullptr);   // a plain run still going ends now
+        ASSERT_TRUE(WaitForEnd(k));
+        MF_Start->ToolButton20Click(nullptr);   // Step Over starts the debugger and steps
+        EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
+        EXPECT_TRUE(WaitForAnswer(k, 1));
+        MF_Start->ToolButton21Click(nullptr);
+        ASSERT_TRUE(WaitForEnd(k));
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+    }
 }
 
 TEST_F(DebugTest, InputLineModesHistoryAndErrors) {

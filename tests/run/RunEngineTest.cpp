@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "platform/core/SyscallFaults.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
@@ -501,6 +504,85 @@ TEST_F(RunEngineTest, WarningsSwitchReachesTheCommandLine) {
     MF_Start->ToolButton17Click(nullptr);
     Finish(k);
     EXPECT_EQ(ErrorRow(k, 0), "");
+}
+
+// ---- failures of the system ------------------------------------------------------------
+
+// One system call of the platform layer fails (through its table of calls) at
+// the step a user takes; the window shows the code of that place, and the
+// same window then runs its script as before: nothing was left half done.
+TEST_F(RunEngineTest, SystemFailuresShowTheirCodesAndTheWindowRunsAgain) {
+    const std::string hold = Root() + "/hold";
+    const std::string saved = Root() + "/saved.txt";
+    enum Before { Idle, Holding, Ended };
+    struct Case {
+        const char* name;
+        Before before;             // idle, a script held running, or a run that has ended
+        Sys::Call call;
+        Sys::Fault fault;
+        std::function<void(int)> step;
+        std::vector<int> codes;
+    };
+    auto run = [](int) { MF_Start->ToolButton17Click(nullptr); };
+    auto check = [](int) { MF_Start->SyntaxCheck1Click(nullptr); };
+    auto saveOutput = [&](int k) {
+        Window(k)->OutputFile = saved;
+        Window(k)->ToolButton31Click(nullptr);
+    };
+    const Case cases[] = {
+        {"Run: no pipe for the script's input", Idle, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, run, {1096}},
+        {"Syntax Check: no pipe", Idle, Sys::Call::pipe2, {.error = ENFILE, .times = 1}, check, {1305}},
+        {"Run again: the running script cannot be ended", Holding, Sys::Call::kill, {.error = EPERM}, run, {1092}},
+        {"Syntax Check: the running script cannot be ended", Holding, Sys::Call::kill, {.error = EPERM}, check, {1301}},
+        {"Stop: the script cannot be ended", Holding, Sys::Call::kill, {.error = EPERM}, [](int) { MF_Start->ToolButton21Click(nullptr); }, {1126}},
+        {"Save output: the disk is full", Ended, Sys::Call::write, {.error = ENOSPC, .subject = "saved.txt"}, saveOutput, {1223}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(saved, "old output\n");
+        vt::WriteFile(hold, "");
+        if (c.before != Holding) std::remove(hold.c_str());
+        const int k = Open("fail.pl", "sleep 60 if -e '" + hold + "';\nprint \"ok\\n\";\n");
+        if (c.before != Idle) MF_Start->ToolButton17Click(nullptr);
+        if (c.before == Ended) {
+            // The closing pass waits for the step: the poll is not left to its timer.
+            MF_Start->Timer2->SetEnabled(false);
+            ASSERT_TRUE(WaitForScriptEnd(k));
+        }
+        boxes.clear();
+        Sys::Fail(c.call, c.fault);
+        c.step(k);
+        EXPECT_GE(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), c.codes);
+        // What stands on the disk was not replaced by a write that failed.
+        EXPECT_EQ(vt::ReadFile(saved), "old output\n");
+
+        std::remove(hold.c_str());
+        MF_Start->ToolButton21Click(nullptr);   // a run still held ends now
+        Finish(k);
+        EXPECT_EQ(ErrorCodes(), c.codes);
+        MF_Start->ToolButton17Click(nullptr);
+        Finish(k);
+        EXPECT_EQ(Output(k), "ok\n");
+    }
+}
+
+// A script that cannot be ended when its window closes or the program exits:
+// each place says so with its code, and the close and the exit still happen.
+TEST_F(RunEngineTest, AScriptThatCannotBeEndedIsReportedAtCloseAndAtExit) {
+    const int k = Open("a.pl", "sleep 60;\n");
+    MF_Start->ToolButton17Click(nullptr);
+    const pid_t pid = static_cast<pid_t>(ScriptSlots[k].ProcessInfo.dwProcessId);
+    Sys::Fail(Sys::Call::kill, {.error = EPERM});
+    Window(k)->Close();
+    Pump();
+    EXPECT_FALSE(ScriptSlots[k].InUse);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1216 + k});
+    StopApp();
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1216 + k, 1048}));
+    Sys::ResetFaults();
+    ::kill(-pid, SIGKILL);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "shell/MF_Start.h"
@@ -365,6 +366,42 @@ TEST_F(StartupTest, ScratchFolderThatCannotBeMade) {
     EXPECT_EQ(Stored("\\View\\Perl", "Exe"), "<no key>");
     for (const TScriptSlot& s : ScriptSlots) EXPECT_EQ(s.ErrorLines, nullptr);
     StopApp();   // the exit still runs without harm
+}
+
+// A system call of the platform layer fails (through its table of calls) while
+// the program starts: the start shows that place's code, goes on where the
+// place allows it, and the program then works (a script window opens).
+TEST_F(StartupTest, SystemFailuresAtStartShowTheirCodes) {
+    const std::string data = Root() + "/.local/share/vostrane";
+    struct Case {
+        const char* name;
+        Sys::Call call;
+        Sys::Fault fault;
+        int code;
+        bool complete;   // the start went on to the end
+    };
+    const Case cases[] = {
+        {"scratch folder", Sys::Call::mkdir, {.error = EACCES, .subject = "/VOSTRANE"}, 1001, false},
+        {"projects folder", Sys::Call::mkdir, {.error = ENOSPC, .subject = "/Projects"}, 1275, true},
+        {"input folder", Sys::Call::mkdir, {.error = EROFS, .subject = "/Input"}, 1276, true},
+        {"standing CGI variables", Sys::Call::setenv, {.error = ENOMEM, .subject = "SERVER_SOFTWARE"}, 1002, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::Run("rm -rf '" + data + "'");
+        boxes.clear();
+        Sys::Fail(c.call, c.fault);
+        StartApp();
+        EXPECT_EQ(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(MF_Start->StartupIncomplete, !c.complete);
+        if (c.complete) {
+            EXPECT_TRUE(MF_Start->NewScriptWindow("a.pl", "print 1;\n"));
+            EXPECT_NE(MF_Start->CurrentSlot(), kNoSlot);
+        }
+        StopApp();
+    }
 }
 
 TEST_F(StartupTest, ExitAfterError1001LeavesTheStoredSettingsAlone) {

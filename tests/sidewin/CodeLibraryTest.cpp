@@ -5,6 +5,7 @@
 
 #include "../support/Fixture.h"
 #include "../support/OrdinaryRights.h"
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -233,6 +234,86 @@ TEST_F(CodeLibraryTest, EditDialogFoldersRenameDeleteAndSave) {
     const auto texts = BoxTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "The folder should be empty."), texts.end());
     EXPECT_NE(Tree(MF_Sub->TreeView1).find("baz"), std::string::npos);
+}
+
+// One system call of the platform layer fails (through its table of calls)
+// under a command of a library dialog: the dialog shows that command's code
+// and the library on the disk is as it was.
+TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing) {
+    struct Case {
+        const char* name;
+        const char* node;           // the selected node ("" for none)
+        Sys::Call call;
+        Sys::Fault fault;
+        std::function<void(TMF_EditCodeLibrary*)> command;
+        int code;
+    };
+    auto newFolder = [](const char* name) {
+        return [name](TMF_EditCodeLibrary* d) {
+            d->Edit1->SetText(name);
+            d->Button1->Click();
+        };
+    };
+    const Case cases[] = {
+        {"new folder at the root", "", Sys::Call::mkdir, {.error = EACCES, .subject = "New"}, newFolder("New"), 1244},
+        {"new folder beside a snippet", "foo", Sys::Call::mkdir, {.error = ENOSPC, .subject = "New"}, newFolder("New"), 1241},
+        {"new folder in a folder", "Perl", Sys::Call::mkdir, {.error = EROFS, .subject = "New"}, newFolder("New"), 1242},
+        {"rename a folder", "Perl", Sys::Call::renameat2, {.error = EACCES, .subject = "Other"},
+         [](TMF_EditCodeLibrary* d) {
+             d->Edit2->SetText("Other");
+             d->Button2->Click();
+         },
+         1237},
+        {"delete a snippet", "foo", Sys::Call::unlink, {.error = EROFS, .subject = "foo.txt"},
+         [this](TMF_EditCodeLibrary* d) {
+             QueueAnswer(mrYes);   // "Delete "foo"?"
+             d->Button3->Click();
+         },
+         1245},
+        {"save a snippet", "foo", Sys::Call::write, {.error = ENOSPC, .subject = "foo.txt"},
+         [](TMF_EditCodeLibrary* d) {
+             d->DCMemo1->SetCaret(0, 3);
+             d->DCMemo1->InsertText("!");
+             d->SpeedButton1->Click();
+         },
+         1235},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Library({{"Perl/", ""}, {"Perl/foo.txt", "foo"}});
+        boxes.clear();
+        Drive<TMF_EditCodeLibrary>([&](TMF_EditCodeLibrary* d) {
+            if (*c.node) d->TreeView1->Select(Node(d->TreeView1, c.node));
+            Sys::Fail(c.call, c.fault);
+            c.command(d);
+            EXPECT_EQ(Sys::Failures(c.call), 1);
+            Sys::ResetFaults();
+        });
+        MF_Sub->ToolButton20->Click();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/foo.txt"), "foo");
+        EXPECT_FALSE(PathEntryExists(lib_ + "/New"));
+        EXPECT_FALSE(PathEntryExists(lib_ + "/Perl/New"));
+        EXPECT_FALSE(PathEntryExists(lib_ + "/Other"));
+    }
+
+    // A new snippet that cannot be written is not left behind in part.
+    Library({{"Perl/", ""}, {"Perl/foo.txt", "foo"}});
+    const int k = OpenWindow();
+    ScriptWindow(k)->MemoSource1->SetText("line one\nline two\n");
+    ScriptWindow(k)->DCMemo1->SetSelection(0, 0, 1, 4);
+    boxes.clear();
+    Drive<TMF_AddCodeLibrary>([&](TMF_AddCodeLibrary* d) {
+        d->TreeView1->Select(Node(d->TreeView1, "Perl"));
+        d->Edit1->SetText("new");
+        Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "new.txt"});
+        d->Button1->Click();
+        EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
+        Sys::ResetFaults();
+    });
+    MF_Start->CodeLibrary1->Click();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1230});
+    EXPECT_EQ(ListDirectory(lib_ + "/Perl").size(), 1u);
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolTip>
 
 #include "../support/Fixture.h"
 #include "../support/Screen.h"
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -224,6 +225,41 @@ TEST_F(ProjectsTest, FailedReorderAndRemoveKeepTheFile) {
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1259, 1252, 1254, 1262, 1255}));
 }
 
+// The project file cannot be read or replaced when an entry is removed (a
+// system call of the platform layer fails through its table): the code says
+// which, with one entry shown or several, and the file stays as it was.
+TEST_F(ProjectsTest, RemovingWhenTheSystemFailsKeepsTheFile) {
+    struct Case {
+        const char* name;
+        int entries;
+        Sys::Call call;
+        Sys::Fault fault;
+        int code;
+    };
+    const Case cases[] = {
+        {"read fails, several entries", 2, Sys::Call::read, {.error = EIO, .subject = ".ppr"}, 1251},
+        {"read fails, one entry", 1, Sys::Call::read, {.error = EIO, .subject = ".ppr"}, 1250},
+        {"the new file cannot take the old one's place, one entry", 1, Sys::Call::rename, {.error = EIO, .subject = ".ppr"}, 1249},
+    };
+    const std::string a = Script("a.pl"), b = Script("b.pl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewProject(dir_ + "p" + std::to_string(&c - cases));
+        Add(a);
+        if (c.entries == 2) Add(b);
+        const std::string prj = MF_Sub->ProjectFile, before = vt::ReadFile(prj);
+        const std::vector<std::string> shown = GridPaths();
+        boxes.clear();
+        Sys::Fail(c.call, c.fault);
+        MF_Sub->RemoveProjectEntry(1);
+        EXPECT_GE(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(vt::ReadFile(prj), before);
+        EXPECT_EQ(GridPaths(), shown);
+    }
+}
+
 TEST_F(ProjectsTest, OpeningEntriesByKind) {
     const std::string page = dir_ + "page.HTM", mixed = Script("page.Htm"), gone = Script("gone.pl");
     vt::WriteFile(page, "<form><input name=a></form>");
@@ -346,14 +382,14 @@ TEST_F(ProjectsTest, RowNumbersShowWholeAndThePathColumnFillsTheGrid) {
     MF_Start->Project1->Click();
     MF_Sub->LoadProject(dir_ + "many.ppr");
     TStringGrid* g = MF_Sub->StringGrid1;
-    auto* table = static_cast<QTableWidget*>(g->Handle());
+    auto* table = static_cast<QTableView*>(g->Handle());
     for (int row : {9, 10, 99, 100, 120}) {
-        const QString label = table->item(row, 0)->text();
+        const QString label = table->model()->index(row, 0).data().toString();
         EXPECT_LE(table->fontMetrics().horizontalAdvance(label) + 6, g->ColWidth(0)) << label.toStdString();
     }
     // A path its column cuts off shows whole where the pointer rests on it;
     // elsewhere the grid's hint names the project.
-    const QRect cell = table->visualItemRect(table->item(1, 2));
+    const QRect cell = table->visualRect(table->model()->index(1, 2));
     QHelpEvent onPath(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(table->viewport(), &onPath);
     EXPECT_TRUE(QToolTip::isVisible());

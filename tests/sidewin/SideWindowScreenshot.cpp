@@ -14,7 +14,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolTip>
 #include <QTest>
 
@@ -188,7 +188,7 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     grab("4-project");
 
     // Row 3 dragged by its number to the top.
-    auto* grid = static_cast<QTableWidget*>(MF_Sub->StringGrid1->Handle());
+    auto* grid = static_cast<QTableView*>(MF_Sub->StringGrid1->Handle());
     const QPoint from = grid->visualRect(grid->model()->index(3, 0)).center();
     const QPoint to = grid->visualRect(grid->model()->index(1, 0)).center();
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
@@ -271,12 +271,12 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
     ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }, 5000));
 
     TStringGrid* g = MF_Sub->StringGrid1;
-    auto* table = static_cast<QTableWidget*>(g->Handle());
+    auto* table = static_cast<QTableView*>(g->Handle());
     // The tooltip where the pointer comes to rest over a cell.
     auto tipOver = [&](int row, int col) {
-        table->scrollToItem(table->item(row, col));
+        table->scrollTo(table->model()->index(row, col));
         vt::WaitUntil([] { return false; }, 100);   // the scrolled view drawn
-        const QPoint at = table->viewport()->mapToGlobal(table->visualItemRect(table->item(row, col)).center());
+        const QPoint at = table->viewport()->mapToGlobal(table->visualRect(table->model()->index(row, col)).center());
         vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y() - 3));
         vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()));
         vt::WaitUntil([] { return QToolTip::isVisible(); }, 5000);
@@ -287,7 +287,7 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
     EXPECT_EQ(tipOver(4, 2), deep);
     vt::Shoot("projects-2-long-path");
     for (int row : {9, 10, 99, 100, 120}) {
-        const QString label = table->item(row, 0)->text();
+        const QString label = table->model()->index(row, 0).data().toString();
         EXPECT_EQ(label.toStdString(), " " + std::to_string(row));
         EXPECT_LE(table->fontMetrics().horizontalAdvance(label) + 6, g->ColWidth(0)) << label.toStdString();
     }

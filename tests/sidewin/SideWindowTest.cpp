@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
 
 #include "../support/Fixture.h"
@@ -113,9 +113,9 @@ TEST_F(SideWindowTest, PerlfuncAliasesAndListSearch) {
 TEST_F(SideWindowTest, CharacterLabelsShowWhole) {
     MF_Start->N18->Click();
     TStringGrid* g = MF_Sub->StringGrid2;
-    auto* table = static_cast<QTableWidget*>(g->Handle());
+    auto* table = static_cast<QTableView*>(g->Handle());
     auto fits = [&](int row) {
-        const QString label = table->item(row, 0)->text();
+        const QString label = table->model()->index(row, 0).data().toString();
         return table->fontMetrics().horizontalAdvance(label) + 6 <= g->ColWidth(0);
     };
     for (int code : {32, 99, 100, 199, 255}) EXPECT_TRUE(fits(code - 32)) << g->Cells(0, code - 32);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
@@ -109,6 +110,8 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+    // A fault a test set on a system call never reaches the next test.
+    Sys::ResetFaults();
     if (appRunning_) StopApp();
     Platform::SetModalResponder(nullptr);
     Platform::SetModuleFileNameOverride("");

@@ -47,6 +47,10 @@ class BrowserView {
 public:
     virtual ~BrowserView() = default;
     virtual QWidget* Widget() = 0;
+    // Starts the page's side in the engine (its contents, the view that shows
+    // them, its renderer) without loading anything; a first Load does it
+    // itself when it has not been done.
+    virtual void Prepare() = 0;
     virtual void Load(const QUrl& url) = 0;
     virtual QUrl Url() const = 0;
     virtual void Reload() = 0;
@@ -55,7 +59,7 @@ public:
 };
 
 // The module's entry points (C names).
-inline constexpr int kBrowserInterfaceRevision = 2;
+inline constexpr int kBrowserInterfaceRevision = 3;
 inline constexpr char kBrowserRevisionSymbol[] = "vostrane_browser_revision";   // int (*)()
 inline constexpr char kBrowserStartSymbol[] = "vostrane_browser_start";         // void (*)()
 inline constexpr char kBrowserMakeViewSymbol[] = "vostrane_browser_make_view";  // MakeBrowserView

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -55,7 +56,24 @@ void TCppWebBrowser::MakeViewSoon() {
     Platform::StartBrowserEngine([this, alive] {
         if (alive.expired()) return;
         starting_ = false;
-        View();
+        if (engine_ || triedEngine_) return;   // made at once meanwhile
+        if (!MakeView()) return;
+        // The first page's own start is as long as a step of the engine's:
+        // the page's side in the engine (its contents, the view that shows
+        // them, its renderer's start), then the page asked for, each in a
+        // pass of the event loop of its own.
+        NextStep(alive, [this, alive] {
+            engine_->Prepare();
+            NextStep(alive, [this] { LoadPending(); });
+        });
+    });
+}
+
+void TCppWebBrowser::NextStep(const std::weak_ptr<bool>& alive, std::function<void()> step) {
+    // A timer, so that the window system's events waiting meanwhile (keys,
+    // paints, the window manager's pings) are handled before the step.
+    QTimer::singleShot(1, Handle(), [alive, step = std::move(step)] {
+        if (!alive.expired()) step();
     });
 }
 
@@ -63,17 +81,23 @@ QWidget* TCppWebBrowser::View() const {
     if (engine_) return engine_->Widget();
     if (triedEngine_) return nullptr;
     auto* self = const_cast<TCppWebBrowser*>(this);
-    self->triedEngine_ = true;
+    if (!self->MakeView()) return nullptr;
+    self->LoadPending();
+    return engine_->Widget();
+}
+
+bool TCppWebBrowser::MakeView() {
+    triedEngine_ = true;
     // Without its engine the control stays an empty pane.
     Platform::MakeBrowserView make = Platform::BrowserEngine();
     if (!make) {
-        self->hasPending_ = false;
-        self->pending_.clear();
-        return nullptr;
+        hasPending_ = false;
+        pending_.clear();
+        return false;
     }
     Platform::BrowserEvents events;
-    events.watchesNavigation = [self] { return static_cast<bool>(self->OnBeforeNavigate2); };
-    events.beforeNavigate = [self](const Platform::BrowserRequest& r) {
+    events.watchesNavigation = [this] { return static_cast<bool>(OnBeforeNavigate2); };
+    events.beforeNavigate = [this](const Platform::BrowserRequest& r) {
         TBrowserNavigation n;
         n.URL = Platform::FromQ(r.url.toString(QUrl::FullyEncoded));
         n.FormSubmission = r.formSubmission;
@@ -83,30 +107,33 @@ QWidget* TCppWebBrowser::View() const {
         n.ContentType.assign(r.contentType.constData(), static_cast<size_t>(r.contentType.size()));
         n.UserAction = r.userAction;
         bool cancel = false;
-        if (self->OnBeforeNavigate2) Platform::Guard([&] { self->OnBeforeNavigate2(self, n, cancel); });
+        if (OnBeforeNavigate2) Platform::Guard([&] { OnBeforeNavigate2(this, n, cancel); });
         return cancel;
     };
     // The history's states are reported when they change, as the control's
     // command-state event does.
-    events.historyChanged = [self](bool back, bool forward) {
-        if (!self->OnCommandStateChange) return;
-        if (back != self->canBack_) {
-            self->canBack_ = back;
-            Platform::Guard([&] { self->OnCommandStateChange(self, CSC_NAVIGATEBACK, back); });
+    events.historyChanged = [this](bool back, bool forward) {
+        if (!OnCommandStateChange) return;
+        if (back != canBack_) {
+            canBack_ = back;
+            Platform::Guard([&] { OnCommandStateChange(this, CSC_NAVIGATEBACK, back); });
         }
-        if (forward != self->canForward_) {
-            self->canForward_ = forward;
-            Platform::Guard([&] { self->OnCommandStateChange(self, CSC_NAVIGATEFORWARD, forward); });
+        if (forward != canForward_) {
+            canForward_ = forward;
+            Platform::Guard([&] { OnCommandStateChange(this, CSC_NAVIGATEFORWARD, forward); });
         }
     };
-    self->engine_ = make(Handle(), events);
+    engine_ = make(Handle(), events);
     Handle()->layout()->addWidget(engine_->Widget());
-    if (hasPending_) {
-        self->hasPending_ = false;
-        engine_->Load(PageUrl(pending_));
-        self->pending_.clear();
-    }
-    return engine_->Widget();
+    return true;
+}
+
+void TCppWebBrowser::LoadPending() {
+    if (!engine_ || !hasPending_) return;
+    hasPending_ = false;
+    const std::string target = std::move(pending_);
+    pending_.clear();
+    engine_->Load(PageUrl(target));
 }
 
 bool TCppWebBrowser::EngineCreated() const { return engine_ != nullptr; }
@@ -116,6 +143,9 @@ void TCppWebBrowser::GoForward() { if (engine_) engine_->Forward(); }
 
 void TCppWebBrowser::Navigate(const std::string& target) {
     if (engine_) {
+        // A page still waiting for the view's first steps is replaced.
+        hasPending_ = false;
+        pending_.clear();
         engine_->Load(PageUrl(target));
         return;
     }
@@ -126,9 +156,9 @@ void TCppWebBrowser::Navigate(const std::string& target) {
 }
 
 std::string TCppWebBrowser::LocationURL() const {
-    if (engine_) return Platform::FromQ(engine_->Url().toString(QUrl::FullyEncoded));
-    // The page asked for while the engine starts.
-    return hasPending_ ? Platform::FromQ(PageUrl(pending_).toString(QUrl::FullyEncoded)) : std::string();
+    // The page asked for while the engine and the view start.
+    if (hasPending_) return Platform::FromQ(PageUrl(pending_).toString(QUrl::FullyEncoded));
+    return engine_ ? Platform::FromQ(engine_->Url().toString(QUrl::FullyEncoded)) : std::string();
 }
 
 void TCppWebBrowser::Refresh() { if (engine_) engine_->Reload(); }

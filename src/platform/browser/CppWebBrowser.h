@@ -51,11 +51,19 @@ public:
     QWidget* View() const;
     bool EngineCreated() const;
     // The view is made when the control is first shown or asked for a page:
-    // the engine is started in steps first, and the page asked for meanwhile
-    // is loaded into the view made.
+    // the engine is started in steps first, then the view is made, the
+    // page's side in the engine started and the page asked for meanwhile
+    // loaded, each in a step of its own.
     void MakeViewSoon();
 
 private:
+    // Makes the engine's view (no page loaded yet); false without an engine.
+    bool MakeView();
+    // Loads the page asked for before the view was made, if any.
+    void LoadPending();
+    // `step` in a pass of the event loop of its own, unless the control is gone.
+    void NextStep(const std::weak_ptr<bool>& alive, std::function<void()> step);
+
     Platform::BrowserView* engine_ = nullptr;
     bool triedEngine_ = false;
     bool starting_ = false;

@@ -1,6 +1,7 @@
 // The browser engine's half of the web-browser control, built as a module of
 // its own that the program loads when a window first needs a page (see
 // BrowserEngine.h): the engine's view, and the capture of submitted forms.
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -359,6 +360,14 @@ public:
     }
     // The widget belongs to its parent, which deletes it.
     QWidget* Widget() override { return view_; }
+    void Prepare() override {
+        // The page's contents are made in the engine when the page is first
+        // written out or loaded: its history is written out to nowhere (an
+        // empty history, nothing is loaded).
+        QByteArray nowhere;
+        QDataStream out(&nowhere, QIODevice::WriteOnly);
+        out << *view_->history();
+    }
     void Load(const QUrl& url) override { view_->setUrl(url); }
     QUrl Url() const override { return view_->url(); }
     void Reload() override { view_->reload(); }
@@ -372,6 +381,53 @@ private:
 }  // namespace
 
 extern "C" Q_DECL_EXPORT int vostrane_browser_revision() { return Platform::kBrowserInterfaceRevision; }
+
+namespace {
+
+// The engine's own switches, added to those the user gives in
+// QTWEBENGINE_CHROMIUM_FLAGS (which the engine reads once, when it starts).
+// The engine starts two helper processes ("zygotes") on the interface's thread
+// and waits there until the second is ready: one that starts the sandboxed
+// page processes, and one for the helpers that run without a sandbox, which
+// can be started without it as well. Without the second, the one the engine
+// waits for starts alone, on a processor of its own, and the program makes
+// one process fewer on its interface thread; the sandbox of every page
+// process stays as it is.
+const char kEngineSwitches[] = "--no-unsandboxed-zygote";
+
+QByteArray EngineFlags(const QByteArray& users) {
+    QByteArray flags = users;
+    for (const QByteArray& own : QByteArray(kEngineSwitches).split(' ')) {
+        const QByteArray name = own.left(own.indexOf('=') < 0 ? own.size() : own.indexOf('='));
+        if (users.contains(name)) continue;   // the user's choice stays
+        if (!flags.isEmpty()) flags += ' ';
+        flags += own;
+    }
+    return flags;
+}
+
+// Sets an environment variable for the engine's start and takes it back
+// after: the engine and its helpers read it as they start, no other child of
+// the program inherits it. A value the user set is put back as it was.
+class EngineStartVariable {
+public:
+    EngineStartVariable(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~EngineStartVariable() {
+        if (had_) qputenv(name_, old_);
+        else qunsetenv(name_);
+    }
+    EngineStartVariable(const EngineStartVariable&) = delete;
+    EngineStartVariable& operator=(const EngineStartVariable&) = delete;
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+}  // namespace
 
 extern "C" Q_DECL_EXPORT void vostrane_browser_start() {
     static const bool started = [] {
@@ -387,13 +443,11 @@ extern "C" Q_DECL_EXPORT void vostrane_browser_start() {
         // out: a long wait and tens of MB, for views that draw in software.
         // So the toolkit is told, for this question, that there is no OpenGL
         // on X (it asks its X OpenGL support once, here, and keeps the
-        // answer); the variable is set before the engine's threads exist and
-        // taken away again, so that no child of the program inherits it. A
-        // choice of the user's own stays as it is.
-        const bool chosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
-        if (!chosen) qputenv("QT_XCB_GL_INTEGRATION", "none");
+        // answer). A choice of the user's own stays as it is.
+        std::optional<EngineStartVariable> noGl;
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) noGl.emplace("QT_XCB_GL_INTEGRATION", "none");
+        const EngineStartVariable flags("QTWEBENGINE_CHROMIUM_FLAGS", EngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
         QWebEngineProfile::defaultProfile();
-        if (!chosen) qunsetenv("QT_XCB_GL_INTEGRATION");
         return true;
     }();
     (void)started;

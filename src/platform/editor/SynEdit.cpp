@@ -11,7 +11,7 @@
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
-#include <QTableWidget>
+#include <QTableView>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -308,7 +308,7 @@ void TMemoEx::SetPopupMenu(TPopupMenu* menu) {
 
 namespace {
 
-QTableWidget* GridView(const TMLStringGrid* g) { return static_cast<QTableWidget*>(g->Handle()); }
+QTableView* GridView(const TMLStringGrid* g) { return static_cast<QTableView*>(g->Handle()); }
 
 unsigned short KeyCode(int qtKey) {
     switch (qtKey) {
@@ -395,7 +395,7 @@ class GridFilter : public QObject {
 public:
     explicit GridFilter(TMLStringGrid* grid) : grid_(grid) {}
     bool eventFilter(QObject* o, QEvent* ev) override {
-        QTableWidget* t = GridView(grid_);
+        QTableView* t = GridView(grid_);
         switch (ev->type()) {
         case QEvent::KeyPress:
             if (o == t && grid_->OnKeyDown) {
@@ -445,7 +445,7 @@ struct TMLStringGrid::Impl {
 };
 
 TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new Impl) {
-    QTableWidget* t = GridView(this);
+    QTableView* t = GridView(this);
     t->setWordWrap(false);
     t->verticalHeader()->setMinimumSectionSize(1);
     t->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -464,8 +464,8 @@ TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new 
         }
     });
     // The editor is always shown on the current cell (a refused cell is not current).
-    QObject::connect(t, &QTableWidget::currentCellChanged, [this](int row, int col, int, int) {
-        if (row == Row() && col == Col()) ShowCellEditor();
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged, [this](const QModelIndex& at, const QModelIndex&) {
+        if (at.row() == Row() && at.column() == Col()) ShowCellEditor();
     });
     SetDefaultRowHeight(defaultRowHeight_);
 }
@@ -478,18 +478,18 @@ void TMLStringGrid::SetEditing(bool v) {
 }
 
 void TMLStringGrid::ShowCellEditor() {
-    QTableWidget* t = GridView(this);
+    QTableView* t = GridView(this);
     if (impl_->open.isValid()) {
         const QModelIndex was = impl_->open;
         impl_->open = QPersistentModelIndex();
-        t->closePersistentEditor(t->item(was.row(), was.column()));
+        t->closePersistentEditor(was);
     }
     const int row = Row(), col = Col();
     if (!cellEditing_ || row < FixedRows() || col < FixedCols() || row >= RowCount() || col >= ColCount()) return;
-    QTableWidgetItem* item = t->item(row, col);
-    if (!item) return;
-    t->openPersistentEditor(item);
-    impl_->open = t->model()->index(row, col);
+    const QModelIndex cell = t->model()->index(row, col);
+    if (!cell.isValid()) return;
+    t->openPersistentEditor(cell);
+    impl_->open = cell;
     if (QWidget* e = t->indexWidget(impl_->open)) {
         if (t->hasFocus() || t->isActiveWindow()) e->setFocus();
     }
@@ -504,7 +504,7 @@ void TMLStringGrid::SetWordWrap(bool v) {
 void TMLStringGrid::SetDefaultRowHeight(int h) {
     defaultRowHeight_ = h;
     heights_.assign(static_cast<size_t>(RowCount()), h);
-    QTableWidget* t = GridView(this);
+    QTableView* t = GridView(this);
     t->verticalHeader()->setDefaultSectionSize(h);
     for (int r = 0; r < RowCount(); ++r) t->setRowHeight(r, h);
 }
@@ -552,9 +552,9 @@ void TMLStringGrid::CellShown(int col, int row) {
     // The title row stays in view as the grid scrolls: its texts are the
     // column headers, and the row itself is not shown among the others.
     if (row != 0 || FixedRows() < 1) return;
-    QTableWidget* t = GridView(this);
+    QTableView* t = GridView(this);
     t->horizontalHeader()->show();
-    t->setHorizontalHeaderItem(col, new QTableWidgetItem(t->item(0, col) ? t->item(0, col)->text() : QString()));
+    ShowTitleRowAsHeader();
     t->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     t->setRowHidden(0, true);
 }

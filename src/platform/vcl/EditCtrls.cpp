@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -68,7 +68,7 @@ public:
 
 void TStringGrid::SetEditing(bool v) {
     editing_ = v;
-    auto* t = static_cast<QTableWidget*>(Handle());
+    auto* t = static_cast<QTableView*>(Handle());
     t->setEditTriggers(v ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     t->setTabKeyNavigation(v);
     if (v && !dynamic_cast<SelectAllDelegate*>(t->itemDelegate())) t->setItemDelegate(new SelectAllDelegate(t));
@@ -77,11 +77,12 @@ void TStringGrid::SetEditing(bool v) {
 
 bool TStringGrid::SelectCell(int col, int row) {
     if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return false;
-    auto* t = static_cast<QTableWidget*>(Handle());
+    auto* t = static_cast<QTableView*>(Handle());
     // Leave the current cell first, so choosing it again asks OnSelectCell too.
     syncing_ = true;
     t->setCurrentIndex(QModelIndex());
     syncing_ = false;
-    t->setCurrentCell(row, col);
-    return t->currentRow() == row && t->currentColumn() == col && row_ == row && col_ == col;
+    t->setCurrentIndex(t->model()->index(row, col));
+    const QModelIndex at = t->currentIndex();
+    return at.row() == row && at.column() == col && row_ == row && col_ == col;
 }

@@ -2,21 +2,114 @@
 
 #include <algorithm>
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolTip>
 
 #include "platform/vcl/QtBridge.h"
 
+// The cells as the view sees them, read from the grid's own strings each
+// time the view paints or asks: nothing is copied per cell, and a change is
+// one notice to the view.
+class GridModel : public QAbstractTableModel {
+public:
+    GridModel(TStringGrid* grid, QTableView* view) : QAbstractTableModel(view), grid_(grid), view_(view) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid_->rows_; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid_->cols_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const int r = index.row(), c = index.column();
+        if (!index.isValid() || r >= grid_->rows_ || c >= grid_->cols_) return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return Text(c, r);
+        // Fixed cells take the colour of buttons; the others the view's own.
+        case Qt::BackgroundRole: return Fixed(c, r) ? QVariant(view_->palette().button()) : QVariant();
+        default: return QVariant();
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (grid_->editing_ && !Fixed(index.column(), index.row())) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    // Text typed into a cell in place.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        const int r = index.row(), c = index.column();
+        if (role != Qt::EditRole || !grid_->editing_ || !index.isValid() || r >= grid_->rows_ || c >= grid_->cols_ ||
+            Fixed(c, r))
+            return false;
+        grid_->cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = Platform::FromQ(value.toString());
+        emit dataChanged(index, index);
+        return true;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && grid_->titleHeader_) return Text(section, 0);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+    // The grid's changes, told to the view.
+    void RowsChanged(int first, int last) {
+        if (first > last || grid_->cols_ == 0) return;
+        emit dataChanged(index(first, 0), index(last, grid_->cols_ - 1));
+        if (first == 0 && grid_->titleHeader_) emit headerDataChanged(Qt::Horizontal, 0, grid_->cols_ - 1);
+    }
+    void CellChanged(int col, int row) {
+        const QModelIndex at = index(row, col);
+        emit dataChanged(at, at);
+        if (row == 0 && grid_->titleHeader_) emit headerDataChanged(Qt::Horizontal, col, col);
+    }
+    template <class F> void ChangeRows(int oldCount, int newCount, F resize) {
+        if (newCount > oldCount) {
+            beginInsertRows(QModelIndex(), oldCount, newCount - 1);
+            resize();
+            endInsertRows();
+        } else if (newCount < oldCount) {
+            beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
+            resize();
+            endRemoveRows();
+        } else {
+            resize();
+        }
+    }
+    template <class F> void ChangeColumns(int oldCount, int newCount, F resize) {
+        if (newCount > oldCount) {
+            beginInsertColumns(QModelIndex(), oldCount, newCount - 1);
+            resize();
+            endInsertColumns();
+        } else if (newCount < oldCount) {
+            beginRemoveColumns(QModelIndex(), newCount, oldCount - 1);
+            resize();
+            endRemoveColumns();
+        } else {
+            resize();
+        }
+    }
+
+private:
+    bool Fixed(int c, int r) const { return r < grid_->fixedRows_ || c < grid_->fixedCols_; }
+    // A line break inside a cell is CR LF; the view shows it as one break.
+    QString Text(int c, int r) const {
+        if (r < 0 || r >= grid_->rows_ || c < 0 || c >= grid_->cols_) return QString();
+        const std::string& cell = grid_->cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        QString text = Platform::ToQ(cell);
+        if (cell.find('\r') != std::string::npos) text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return text;
+    }
+    TStringGrid* grid_;
+    QTableView* view_;
+};
+
 namespace {
-QTableWidget* Table(const TStringGrid* g) { return static_cast<QTableWidget*>(g->Handle()); }
+QTableView* Table(const TStringGrid* g) { return static_cast<QTableView*>(g->Handle()); }
 
 // The room a cell's text takes: the text and the view's margins around it.
-int TextRoom(const QTableWidget* t, const QString& text) {
+int TextRoom(const QTableView* t, const QString& text) {
     return t->fontMetrics().horizontalAdvance(text) + 2 * t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 6;
 }
 
@@ -24,17 +117,18 @@ int TextRoom(const QTableWidget* t, const QString& text) {
 // over that cell; over other cells the grid's own hint stays.
 class CutTextTip : public QObject {
 public:
-    explicit CutTextTip(QTableWidget* t) : QObject(t), t_(t) {}
+    explicit CutTextTip(QTableView* t) : QObject(t), t_(t) {}
     bool eventFilter(QObject*, QEvent* ev) override {
         if (ev->type() != QEvent::ToolTip) return false;
         auto* he = static_cast<QHelpEvent*>(ev);
-        const QTableWidgetItem* it = t_->itemAt(he->pos());
-        if (!it || it->text().isEmpty() || TextRoom(t_, it->text()) <= t_->columnWidth(it->column())) return false;
-        QToolTip::showText(he->globalPos(), it->text(), t_->viewport(), t_->visualItemRect(it));
+        const QModelIndex at = t_->indexAt(he->pos());
+        const QString text = at.data().toString();
+        if (!at.isValid() || text.isEmpty() || TextRoom(t_, text) <= t_->columnWidth(at.column())) return false;
+        QToolTip::showText(he->globalPos(), text, t_->viewport(), t_->visualRect(at));
         return true;
     }
 private:
-    QTableWidget* t_;
+    QTableView* t_;
 };
 }
 
@@ -45,7 +139,7 @@ public:
     explicit GridRowDrag(TStringGrid* grid) : QObject(grid->Handle()), grid_(grid) {}
     bool eventFilter(QObject*, QEvent* ev) override {
         if (!grid_->rowMoving_) return false;
-        QTableWidget* t = Table(grid_);
+        QTableView* t = Table(grid_);
         if (ev->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(ev);
             const int r = t->rowAt(me->position().toPoint().y()), c = t->columnAt(me->position().toPoint().x());
@@ -72,31 +166,29 @@ private:
     TStringGrid* grid_;
 };
 
-TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidget) {
-    QTableWidget* t = Table(this);
+TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableView) {
+    QTableView* t = Table(this);
     t->horizontalHeader()->hide();
     t->verticalHeader()->hide();
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     cells_.assign(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
-    QObject::connect(t, &QTableWidget::currentCellChanged, [this, t](int r, int c, int, int) {
+    model_ = new GridModel(this, t);
+    t->setModel(model_);
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged,
+                     [this, t](const QModelIndex& current, const QModelIndex&) {
+        const int r = current.row(), c = current.column();
         if (syncing_ || r < 0 || c < 0) return;
         bool can = true;
         if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, c, r, can); });
         if (can) { row_ = r; col_ = c; return; }
         // Refused: no cell is current, so nothing can be typed into it.
         syncing_ = true;
-        Table(this)->setCurrentIndex(QModelIndex());
-        Table(this)->clearSelection();
+        t->setCurrentIndex(QModelIndex());
+        t->clearSelection();
         syncing_ = false;
     });
-    QObject::connect(t, &QTableWidget::itemChanged, [this](QTableWidgetItem* it) {
-        if (syncing_ || !editing_) return;
-        const int r = it->row(), c = it->column();
-        if (r < 0 || r >= rows_ || c < 0 || c >= cols_) return;
-        cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = Platform::FromQ(it->text());
-    });
-    QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int, int) {
+    QObject::connect(t, &QAbstractItemView::doubleClicked, [this](const QModelIndex&) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });
     t->viewport()->installEventFilter(new GridRowDrag(this));
@@ -106,32 +198,40 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableWidge
 
 void TStringGrid::MoveRow(int fromIndex, int toIndex) {
     if (fromIndex < 0 || toIndex < 0 || fromIndex >= rows_ || toIndex >= rows_) return;
-    auto row = cells_[static_cast<size_t>(fromIndex)];
+    auto row = std::move(cells_[static_cast<size_t>(fromIndex)]);
     cells_.erase(cells_.begin() + fromIndex);
-    cells_.insert(cells_.begin() + toIndex, row);
+    cells_.insert(cells_.begin() + toIndex, std::move(row));
     Sync();
     SetRow(toIndex);
     if (OnRowMoved) OnRowMoved(this, fromIndex, toIndex);
 }
 
 void TStringGrid::SetColCount(int n) {
-    cols_ = std::max(1, n);
-    for (auto& r : cells_) r.resize(static_cast<size_t>(cols_));
+    const int old = cols_;
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    model_->ChangeColumns(old, std::max(1, n), [&] {
+        cols_ = std::max(1, n);
+        for (auto& r : cells_) r.resize(static_cast<size_t>(cols_));
+    });
+    if (col_ >= cols_) col_ = cols_ - 1;
+    syncing_ = wasSyncing;
     Sync();
 }
 
 void TStringGrid::SetRowCount(int n) {
-    // Only the rows added reach the view: the rows kept are already there, so
-    // growing a grid one row at a time costs one row each, not the whole grid.
+    // Only the count reaches the view: the rows added are empty, and the
+    // view reads the cells it shows from the grid.
     const int old = rows_;
-    rows_ = std::max(1, n);
-    cells_.resize(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
-    if (row_ >= rows_) row_ = rows_ - 1;
     const bool wasSyncing = syncing_;
     syncing_ = true;
-    Table(this)->setRowCount(rows_);
-    for (int r = old; r < rows_; ++r)
-        for (int c = 0; c < cols_; ++c) SyncCell(c, r);
+    model_->ChangeRows(old, std::max(1, n), [&] {
+        rows_ = std::max(1, n);
+        cells_.resize(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
+    });
+    if (row_ >= rows_) row_ = rows_ - 1;
+    if (changedLast_ >= rows_) changedLast_ = rows_ - 1;
+    if (changedFirst_ > changedLast_) changedFirst_ = changedLast_ = -1;
     syncing_ = wasSyncing;
 }
 
@@ -146,11 +246,17 @@ void TStringGrid::SetCells(int col, int row, const std::string& text) {
     SyncCell(col, row);
 }
 
+void TStringGrid::SetCells(int col, int row, std::string&& text) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
+    cells_[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(text);
+    SyncCell(col, row);
+}
+
 void TStringGrid::SetRow(int r) {
     if (r < 0 || r >= rows_) return;
     row_ = r;
     syncing_ = true;
-    Table(this)->setCurrentCell(r, col_);
+    Table(this)->setCurrentIndex(model_->index(r, col_));
     syncing_ = false;
 }
 
@@ -158,7 +264,7 @@ void TStringGrid::SetCol(int c) {
     if (c < 0 || c >= cols_) return;
     col_ = c;
     syncing_ = true;
-    Table(this)->setCurrentCell(row_, c);
+    Table(this)->setCurrentIndex(model_->index(row_, c));
     syncing_ = false;
 }
 
@@ -172,14 +278,14 @@ void TStringGrid::SetDefaultRowHeight(int height) {
 
 void TStringGrid::SetDefaultColWidth(int width) {
     defaultColWidth_ = width;
-    QTableWidget* t = Table(this);
+    QTableView* t = Table(this);
     t->horizontalHeader()->setDefaultSectionSize(std::max(0, width));
     for (int c = 0; c < cols_; ++c) t->setColumnWidth(c, std::max(0, width));
 }
 
 void TStringGrid::FitColWidthToText(int col) {
     if (col < 0 || col >= cols_) return;
-    QTableWidget* t = Table(this);
+    QTableView* t = Table(this);
     int room = t->columnWidth(col);
     for (int r = 0; r < rows_; ++r) {
         const std::string& text = cells_[static_cast<size_t>(r)][static_cast<size_t>(col)];
@@ -188,25 +294,39 @@ void TStringGrid::FitColWidthToText(int col) {
     if (room != t->columnWidth(col)) t->setColumnWidth(col, room);
 }
 
+void TStringGrid::FitColWidthToTexts(int col, const std::vector<std::string>& texts) {
+    if (col < 0 || col >= cols_) return;
+    QTableView* t = Table(this);
+    int room = t->columnWidth(col);
+    for (const std::string& text : texts)
+        if (!text.empty()) room = std::max(room, TextRoom(t, Platform::ToQ(text)));
+    if (room != t->columnWidth(col)) t->setColumnWidth(col, room);
+}
+
 int TStringGrid::TopRow() const {
-    QTableWidget* t = Table(this);
-    const int r = t->rowAt(0);
+    const int r = Table(this)->rowAt(0);
     return r < 0 ? 0 : r;
 }
 
 void TStringGrid::SetTopRow(int row) {
     if (row < 0 || row >= rows_) return;
-    QTableWidget* t = Table(this);
-    if (QTableWidgetItem* it = t->item(row, 0)) t->scrollToItem(it, QAbstractItemView::PositionAtTop);
-    else t->verticalScrollBar()->setValue(row);
+    Table(this)->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
+}
+
+void TStringGrid::ShowTitleRowAsHeader() {
+    if (titleHeader_) return;
+    titleHeader_ = true;
+    emit model_->headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
 }
 
 void TStringGrid::EndUpdate() {
     if (updating_ == 0 || --updating_ > 0) return;
     const int first = changedFirst_, last = std::min(changedLast_, rows_ - 1);
     changedFirst_ = changedLast_ = -1;
-    for (int r = std::max(first, 0); first >= 0 && r <= last; ++r)
-        for (int c = 0; c < cols_; ++c) SyncCell(c, r);
+    if (first < 0 || first > last) return;
+    model_->RowsChanged(first, last);
+    for (int r = first; r <= last; ++r)
+        for (int c = 0; c < cols_; ++c) CellShown(c, r);
 }
 
 void TStringGrid::SyncCell(int col, int row) {
@@ -215,41 +335,12 @@ void TStringGrid::SyncCell(int col, int row) {
         changedLast_ = std::max(changedLast_, row);
         return;
     }
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
-    struct Restore { bool& flag; bool old; ~Restore() { flag = old; } } restore{syncing_, wasSyncing};
-    QTableWidget* t = Table(this);
-    // A new cell is made whole before the view gets it, and a cell kept is
-    // told only what changed: each change the view is told costs it work, and
-    // a long grid is filled a cell at a time.
-    QTableWidgetItem* it = t->item(row, col);
-    const bool fresh = !it;
-    if (fresh) it = new QTableWidgetItem;
-    // A line break inside a cell is CR LF; the view shows it as one break.
-    const std::string& cell = cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
-    QString text = Platform::ToQ(cell);
-    if (cell.find('\r') != std::string::npos) text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (it->text() != text) it->setText(text);
-    // Fixed cells take the colour of buttons; the others the view's own.
-    const bool fixed = row < fixedRows_ || col < fixedCols_;
-    if (fixed) {
-        if (it->background() != t->palette().button()) it->setBackground(t->palette().button());
-    } else if (it->data(Qt::BackgroundRole).isValid()) {
-        it->setData(Qt::BackgroundRole, QVariant());
-    }
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editing_ && !fixed) flags |= Qt::ItemIsEditable;
-    if (it->flags() != flags) it->setFlags(flags);
-    if (fresh) t->setItem(row, col, it);
+    model_->CellChanged(col, row);
     CellShown(col, row);
 }
 
 void TStringGrid::Sync() {
-    syncing_ = true;
-    QTableWidget* t = Table(this);
-    t->setRowCount(rows_);
-    t->setColumnCount(cols_);
+    model_->RowsChanged(0, rows_ - 1);
     for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < cols_; ++c) SyncCell(c, r);
-    syncing_ = false;
+        for (int c = 0; c < cols_; ++c) CellShown(c, r);
 }

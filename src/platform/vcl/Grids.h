@@ -7,6 +7,11 @@
 
 #include "platform/vcl/Controls.h"
 
+class GridModel;
+
+// The view shows the cells through a model that reads them where the grid
+// keeps them: no cell is copied into the toolkit, so a grid of many rows is
+// filled at the cost of its strings.
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent* owner);
@@ -20,6 +25,7 @@ public:
     void SetFixedCols(int n) { fixedCols_ = n; Sync(); }
     std::string Cells(int col, int row) const;
     void SetCells(int col, int row, const std::string& text);
+    void SetCells(int col, int row, std::string&& text);
     int Row() const { return row_; }
     int Col() const { return col_; }
     void SetRow(int r);
@@ -35,6 +41,10 @@ public:
     // Widens the column, when needed, so that the text of each of its cells
     // shows whole in the grid's font; never narrows it.
     void FitColWidthToText(int col);
+    // Widens the column, when needed, so that each of the texts would show
+    // whole in it; never narrows it. (For a column whose widest texts are
+    // known without measuring every cell.)
+    void FitColWidthToTexts(int col, const std::vector<std::string>& texts);
     // Between BeginUpdate and EndUpdate the cells change in the grid only;
     // EndUpdate shows the rows changed in one pass, each cell once (a long
     // grid is filled without showing every row twice).
@@ -65,10 +75,15 @@ public:
 protected:
     // Runs after a cell's text reached the view.
     virtual void CellShown(int, int) {}
+    // The view's column headers show the texts of row 0 from now on.
+    void ShowTitleRowAsHeader();
 
 private:
+    friend class GridModel;
     void Sync();
     void SyncCell(int col, int row);
+    GridModel* model_ = nullptr;
+    bool titleHeader_ = false;
     int cols_ = 5, rows_ = 5, fixedRows_ = 1, fixedCols_ = 1, row_ = 1, col_ = 1;
     std::vector<std::vector<std::string>> cells_;   // [row][col]
     bool syncing_ = false;

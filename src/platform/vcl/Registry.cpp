@@ -13,6 +13,7 @@
 #include "platform/core/RegistryText.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
+#include "platform/core/Syscalls.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ private:
 
     void Load() {
         struct stat st;
-        if (lstat(file_.c_str(), &st) != 0) return;   // no store yet: empty
+        if (Sys::lstat(file_.c_str(), &st) != 0) return;   // no store yet: empty
         std::string text;
         try {
             text = LoadFileBytes(file_);
@@ -252,7 +253,7 @@ private:
             std::time_t t = std::time(nullptr);
             std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
             std::string kept = file_ + ".broken-" + stamp;
-            bool moved = std::rename(file_.c_str(), kept.c_str()) == 0;
+            bool moved = Sys::rename(file_.c_str(), kept.c_str()) == 0;
             if (!moved) readOnly_ = true;
             MessageDlg("The settings file \"" + file_ + "\" is damaged (" + error + ").\r\n" +
                            (moved ? "It was kept as \"" + kept + "\"; Vostrane starts with its default settings."
@@ -278,13 +279,13 @@ private:
     bool CanSave() {
         if (Folder().empty()) return false;
         const std::string tmp = Platform::SaveTempPath(file_);
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int fd = Sys::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) {
             lastError_ = std::string(std::strerror(errno)) + " (" + tmp + ")";
             return false;
         }
-        close(fd);
-        unlink(tmp.c_str());
+        Sys::close(fd);
+        Sys::unlink(tmp.c_str());
         return true;
     }
 
@@ -296,24 +297,24 @@ private:
         const std::string tmp = Platform::SaveTempPath(file_);
         auto fail = [&](int fd) {
             lastError_ = std::string(std::strerror(errno)) + " (" + file_ + ")";
-            if (fd >= 0) close(fd);
-            unlink(tmp.c_str());
+            if (fd >= 0) Sys::close(fd);
+            Sys::unlink(tmp.c_str());
             return false;
         };
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int fd = Sys::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) {
             lastError_ = std::string(std::strerror(errno)) + " (" + tmp + ")";
             return false;
         }
         size_t done = 0;
         while (done < out.size()) {
-            ssize_t w = write(fd, out.data() + done, out.size() - done);
+            ssize_t w = Sys::write(fd, out.data() + done, out.size() - done);
             if (w < 0) { if (errno == EINTR) continue; return fail(fd); }
             done += static_cast<size_t>(w);
         }
-        if (fsync(fd) != 0) return fail(fd);
-        if (close(fd) != 0) return fail(-1);
-        if (std::rename(tmp.c_str(), file_.c_str()) != 0) return fail(-1);
+        if (Sys::fsync(fd) != 0) return fail(fd);
+        if (Sys::close(fd) != 0) return fail(-1);
+        if (Sys::rename(tmp.c_str(), file_.c_str()) != 0) return fail(-1);
         ++WriteCount();
         return true;
     }
@@ -381,18 +382,18 @@ bool Platform::SettingsCanBeSaved(std::string& why) {
     struct stat st;
     if (!CreatePrivateDirectory(dir)) {
         const int error = errno;
-        if (lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) why = dir + " is not a folder";
-        else if (lstat(dir.c_str(), &st) == 0 && st.st_uid != getuid()) why = dir + " belongs to another user";
+        if (Sys::lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) why = dir + " is not a folder";
+        else if (Sys::lstat(dir.c_str(), &st) == 0 && st.st_uid != getuid()) why = dir + " belongs to another user";
         else why = dir + " cannot be created (" + std::strerror(error) + ")";
     } else {
         // A folder that takes no new file (read-only, or its disk full of inodes).
         const std::string probe = dir + "/.write-test-" + std::to_string(getpid());
-        const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = Sys::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             why = dir + " cannot be written (" + std::strerror(errno) + ")";
         } else {
-            close(fd);
-            unlink(probe.c_str());
+            Sys::close(fd);
+            Sys::unlink(probe.c_str());
         }
     }
     if (why.empty()) return true;

@@ -16,6 +16,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
+#include "platform/core/Syscalls.h"
 
 namespace {
 std::vector<std::string>& Args() {
@@ -37,7 +38,7 @@ void OnEndSignal(int sig) {
     if (getpid() != g_programPid || g_signalWrite < 0) return;
     const int saved = errno;
     const char byte = static_cast<char>(sig);
-    ssize_t ignored = ::write(g_signalWrite, &byte, 1);
+    ssize_t ignored = Sys::write(g_signalWrite, &byte, 1);
     (void)ignored;
     errno = saved;
 }
@@ -63,12 +64,12 @@ void Platform::WatchSessionEnd(std::function<void()> onEnd) {
     if (g_programPid) return;   // watched already
     g_programPid = getpid();
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    if (Sys::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
         g_signalWrite = fds[1];
         auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, qApp);
         QObject::connect(notifier, &QSocketNotifier::activated, [fd = fds[0]] {
             char drained[16];
-            while (::read(fd, drained, sizeof drained) > 0) {}
+            while (Sys::read(fd, drained, sizeof drained) > 0) {}
             // A second signal ends the process at once: ending the run may
             // wait for a server, and whoever sends it again will not wait.
             for (int sig : g_watchedSignals) std::signal(sig, SIG_DFL);

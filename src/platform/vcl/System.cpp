@@ -1,4 +1,5 @@
 #include "platform/vcl/System.h"
+#include "platform/core/Syscalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -154,15 +155,15 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path) {
 
 bool FileExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && Sys::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && Sys::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }
+bool CreateDir(const std::string& path) { return !path.empty() && Sys::mkdir(path.c_str(), 0777) == 0; }
 
 bool ForceDirectories(const std::string& path) {
     std::string p = ExcludeTrailingPathDelimiter(path);
@@ -173,9 +174,9 @@ bool ForceDirectories(const std::string& path) {
     return CreateDir(p) || DirectoryExists(p);
 }
 
-bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) { return Sys::unlink(path.c_str()) == 0; }
 
-bool RemoveDir(const std::string& path) { return !path.empty() && rmdir(path.c_str()) == 0; }
+bool RemoveDir(const std::string& path) { return !path.empty() && Sys::rmdir(path.c_str()) == 0; }
 
 namespace {
 std::string renameError;
@@ -189,11 +190,11 @@ bool RenameFile(const std::string& from, const std::string& to) {
         renameError = std::strerror(e);
         return false;
     };
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (Sys::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return failed(errno);
     // File systems without the no-replace rename.
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0) return failed(EEXIST);
+    if (Sys::lstat(to.c_str(), &st) == 0) return failed(EEXIST);
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     return failed(errno);
 }
@@ -202,7 +203,7 @@ std::string RenameFileError() { return renameError; }
 
 bool PathEntryExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && lstat(path.c_str(), &st) == 0;
+    return !path.empty() && Sys::lstat(path.c_str(), &st) == 0;
 }
 
 namespace {
@@ -231,7 +232,7 @@ bool EffectiveAccess(const std::string& path, int mode) {
     if (faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return true;
     // A system without the call (or a sandbox that refuses it): the plain
     // question, which gives the same answer for a program not run set-user.
-    if (errno == ENOSYS || errno == EPERM) return access(path.c_str(), mode) == 0;
+    if (errno == ENOSYS || errno == EPERM) return Sys::access(path.c_str(), mode) == 0;
     return false;
 }
 
@@ -239,7 +240,7 @@ bool FileIsWritable(const std::string& path) { return EffectiveAccess(path, W_OK
 
 std::vector<TDirEntry> ListDirectory(const std::string& path) {
     std::vector<TDirEntry> out;
-    DIR* d = opendir(path.c_str());
+    DIR* d = Sys::opendir(path.c_str());
     if (!d) return out;
     const std::string base = IncludeTrailingPathDelimiter(path);
     while (dirent* e = readdir(d)) {
@@ -248,9 +249,9 @@ std::vector<TDirEntry> ListDirectory(const std::string& path) {
         TDirEntry entry;
         entry.Name = name;
         struct stat st;
-        if (lstat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (Sys::lstat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             entry.IsPlainDir = name[0] != '.';
-        } else if (stat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        } else if (Sys::stat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             entry.IsFile = true;
         }
         out.push_back(std::move(entry));
@@ -285,11 +286,11 @@ std::string ExpandFileName(const std::string& path) {
     return r.empty() ? "/" : r;
 }
 
-bool SetCurrentDir(const std::string& path) { return chdir(path.c_str()) == 0; }
+bool SetCurrentDir(const std::string& path) { return Sys::chdir(path.c_str()) == 0; }
 
 bool IsRegularFile(const std::string& path) {
     struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && Sys::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 long long FileSizeOf(const std::string& path) {
@@ -414,27 +415,27 @@ struct ReadableFile {
     int fd = -1;
     unsigned long long size = 0;
     ReadableFile(const std::string& path, unsigned long long maxBytes) {
-        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = Sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
+        if (Sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            Sys::close(fd);
             throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
         }
         size = static_cast<unsigned long long>(st.st_size);
         if (size > maxBytes) {
-            close(fd);
+            Sys::close(fd);
             throw TooLargeToRead(path, maxBytes);
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
-    ~ReadableFile() { close(fd); }
+    ~ReadableFile() { Sys::close(fd); }
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
     // Up to n bytes at p; 0 at the end.
     std::size_t Read(char* p, std::size_t n, const std::string& path) {
         while (true) {
-            const ssize_t got = read(fd, p, n);
+            const ssize_t got = Sys::read(fd, p, n);
             if (got >= 0) return static_cast<std::size_t>(got);
             if (errno != EINTR) {
                 const int e = errno;
@@ -498,7 +499,7 @@ namespace {
 // through a link replaces the linked file and keeps the link.
 std::string WriteTarget(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (Sys::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char* real = realpath(path.c_str(), nullptr)) {
             std::string r(real);
             std::free(real);
@@ -526,7 +527,7 @@ std::string Platform::SaveTempPath(const std::string& target) {
 }
 
 void Platform::RemoveStaleSaveFiles(const std::string& folder) {
-    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    DIR* d = Sys::opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
     const std::string mark = kSaveMark;
     std::vector<std::string> stale;
@@ -543,14 +544,14 @@ void Platform::RemoveStaleSaveFiles(const std::string& folder) {
         if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
         // A save under way in a running copy (or in this one) is left alone.
-        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (pid <= 0 || pid == getpid() || Sys::kill(pid, 0) == 0 || errno != ESRCH) continue;
         const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
+        if (Sys::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
         stale.push_back(path);
     }
     closedir(d);
-    for (const std::string& path : stale) unlink(path.c_str());
+    for (const std::string& path : stale) Sys::unlink(path.c_str());
 }
 
 namespace {
@@ -566,52 +567,52 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, bool dura
     // A file this user may not write stays as it is. (The new file is renamed
     // over the old one, which only the folder's rights would guard.)
     struct stat old;
-    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && !EffectiveAccess(target, W_OK)) {
+    if (Sys::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && !EffectiveAccess(target, W_OK)) {
         const int e = errno;
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
     }
     Platform::RemoveStaleSaveFiles(dir);
     std::string tmpl = Platform::SaveTempPath(target) + "-XXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    int fd = Sys::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
     auto fail = [&](int e) {
-        close(fd);
-        unlink(tmpl.c_str());
+        Sys::close(fd);
+        Sys::unlink(tmpl.c_str());
         throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
     };
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (Sys::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         // The new file keeps the old one's permissions (and owner, where allowed).
         if (fchown(fd, st.st_uid, st.st_gid) != 0) {}
-        fchmod(fd, st.st_mode & 07777);
+        Sys::fchmod(fd, st.st_mode & 07777);
     } else {
-        fchmod(fd, 0666 & ~CurrentUmask());
+        Sys::fchmod(fd, 0666 & ~CurrentUmask());
     }
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t w = Sys::write(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) fail(errno);
         if (w == 0) fail(ENOSPC);
         done += static_cast<size_t>(w);
     }
-    if (durable && fsync(fd) != 0) fail(errno);
-    if (close(fd) != 0) {
+    if (durable && Sys::fsync(fd) != 0) fail(errno);
+    if (Sys::close(fd) != 0) {
         int e = errno;
-        unlink(tmpl.c_str());
+        Sys::unlink(tmpl.c_str());
         throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
     }
-    if (rename(tmpl.c_str(), target.c_str()) != 0) {
+    if (Sys::rename(tmpl.c_str(), target.c_str()) != 0) {
         int e = errno;
-        unlink(tmpl.c_str());
+        Sys::unlink(tmpl.c_str());
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
     }
     if (!durable) return;
     // The rename itself reaches the disk with the folder.
-    int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = Sys::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
+        Sys::fsync(dfd);
+        Sys::close(dfd);
     }
 }
 

@@ -4,6 +4,7 @@
 // children and its reader never spins.
 #include "platform/win/Console.h"
 #include "platform/win/HandleTable.h"
+#include "platform/core/Syscalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,12 +42,12 @@ public:
     ~ScreenBuffer() override { Close(); }
 
     bool Open() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        master_ = Sys::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ < 0) return false;
         char name[128];
-        if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || ::ptsname_r(master_, name, sizeof name) != 0)
+        if (Sys::grantpt(master_) != 0 || Sys::unlockpt(master_) != 0 || ::ptsname_r(master_, name, sizeof name) != 0)
             return false;
-        slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        slave_ = Sys::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave_ < 0) return false;
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         SetTerminalModes(slave_);
@@ -71,8 +72,8 @@ public:
             delete writer_;
         }
         reader_ = writer_ = nullptr;
-        if (slave_ >= 0) ::close(slave_);
-        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) Sys::close(slave_);
+        if (master_ >= 0) Sys::close(master_);
         slave_ = master_ = -1;
         pending_.clear();
     }
@@ -110,7 +111,7 @@ private:
     void Drain() {
         char buf[4096];
         for (;;) {
-            ssize_t n = ::read(master_, buf, sizeof buf);
+            ssize_t n = Sys::read(master_, buf, sizeof buf);
             if (n > 0) continue;
             if (n < 0 && errno == EINTR) continue;
             // EAGAIN: all read. Anything else (a hang-up) would repeat at
@@ -124,7 +125,7 @@ private:
 
     void Flush() {
         while (!pending_.empty() && master_ >= 0) {
-            ssize_t n = ::write(master_, pending_.data(), pending_.size());
+            ssize_t n = Sys::write(master_, pending_.data(), pending_.size());
             if (n > 0) {
                 pending_.erase(0, static_cast<size_t>(n));
                 continue;

@@ -2,6 +2,7 @@
 // groups and POSIX pipes (see Process.h for the mapping).
 #include "platform/win/Process.h"
 #include "platform/win/HandleTable.h"
+#include "platform/core/Syscalls.h"
 
 #include <atomic>
 #include <cerrno>
@@ -95,7 +96,7 @@ public:
     explicit PipeReadEnd(int fd) : fd_(fd) {}
     ~PipeReadEnd() override { Close(); }
     void Close() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) Sys::close(fd_);
         fd_ = -1;
     }
     int ChildDescriptor() const override { return fd_; }
@@ -132,7 +133,7 @@ void RunPipeWriter(std::shared_ptr<PipeWriterState> state) {
                 state->pending.clear();
                 state->writerRunning = false;
                 if (state->closeWhenWritten && state->fd >= 0) {
-                    ::close(state->fd);
+                    Sys::close(state->fd);
                     state->fd = -1;
                 }
                 return;
@@ -142,7 +143,7 @@ void RunPipeWriter(std::shared_ptr<PipeWriterState> state) {
         }
         size_t done = 0;
         while (done < chunk.size()) {
-            ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
+            ssize_t n = Sys::write(fd, chunk.data() + done, chunk.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 if (errno == EPIPE) {
@@ -167,7 +168,7 @@ public:
         if (state_->writerRunning) {
             state_->closeWhenWritten = true;
         } else if (state_->fd >= 0) {
-            ::close(state_->fd);
+            Sys::close(state_->fd);
             state_->fd = -1;
         }
     }
@@ -212,14 +213,14 @@ struct ProcessState {
     // processes it left behind can still be ended.
     ~ProcessState() {
         if (pid > 0 && ended && !reaped) {
-            while (waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
+            while (Sys::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
         }
     }
 };
 
 // Whether a process other than `leader` is in the group `leader` led.
 bool GroupHasOthers(pid_t leader) {
-    DIR* proc = opendir("/proc");
+    DIR* proc = Sys::opendir("/proc");
     if (!proc) return true;   // unknown: kept as if there were
     bool found = false;
     while (dirent* e = readdir(proc)) {
@@ -228,11 +229,11 @@ bool GroupHasOthers(pid_t leader) {
         if (!end || *end != '\0' || pid <= 0 || pid == leader) continue;
         char path[64];
         std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        int fd = Sys::open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         char buf[512];
-        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-        ::close(fd);
+        const ssize_t n = Sys::read(fd, buf, sizeof buf - 1);
+        Sys::close(fd);
         if (n <= 0) continue;
         buf[n] = '\0';
         // "pid (name) state ppid pgrp ...": the name may hold anything, so
@@ -269,19 +270,19 @@ std::string NewMark() {
 bool CarriesMark(long pid, const std::string& mark) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = Sys::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::string env;
     char buf[8192];
     // An environment beyond 4 MB is not searched further.
-    for (ssize_t n; env.size() < (4u << 20) && (n = ::read(fd, buf, sizeof buf)) != 0;) {
+    for (ssize_t n; env.size() < (4u << 20) && (n = Sys::read(fd, buf, sizeof buf)) != 0;) {
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
         env.append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
+    Sys::close(fd);
     const std::string entry = mark + '\0';
     return env.rfind(entry, 0) == 0 || env.find('\0' + entry) != std::string::npos;
 }
@@ -295,7 +296,7 @@ bool EndMarkedProcesses(const std::string& mark) {
     const uid_t uid = ::getuid();
     std::set<long> ended;   // signalled already: they may take a moment to go
     for (int pass = 0; pass < 20; ++pass) {
-        DIR* proc = opendir("/proc");
+        DIR* proc = Sys::opendir("/proc");
         if (!proc) break;
         bool found = false;
         while (dirent* e = readdir(proc)) {
@@ -305,8 +306,8 @@ bool EndMarkedProcesses(const std::string& mark) {
             struct stat st;
             char path[64];
             std::snprintf(path, sizeof path, "/proc/%ld", pid);
-            if (::stat(path, &st) != 0 || st.st_uid != uid) continue;
-            if (CarriesMark(pid, mark) && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+            if (Sys::stat(path, &st) != 0 || st.st_uid != uid) continue;
+            if (CarriesMark(pid, mark) && Sys::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
                 ended.insert(pid);
                 found = true;
             }
@@ -344,7 +345,7 @@ void RunReaper(std::shared_ptr<ProcessState> state) {
     siginfo_t info{};
     int rc;
     do {
-        rc = waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT);
+        rc = Sys::waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT);
     } while (rc != 0 && errno == EINTR);
     std::lock_guard<std::mutex> lock(state->mutex);
     if (!state->ended) {
@@ -358,7 +359,7 @@ void RunReaper(std::shared_ptr<ProcessState> state) {
         state->reaped = true;
     } else if (!GroupHasOthers(state->pid)) {
         // Nothing left in its group, and nothing can join it any more.
-        while (waitpid(state->pid, nullptr, 0) < 0 && errno == EINTR) {}
+        while (Sys::waitpid(state->pid, nullptr, 0) < 0 && errno == EINTR) {}
         state->reaped = true;
     }
 }
@@ -383,7 +384,7 @@ int HandleDescriptor(HANDLE h) {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return Sys::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && Sys::access(path.c_str(), X_OK) == 0;
 }
 
 std::string CurrentFolder() {
@@ -420,7 +421,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
 
 [[noreturn]] void ChildFail(int reportFd, int stage) {
     int report[2] = {stage, errno};
-    ssize_t ignored = ::write(reportFd, report, sizeof report);
+    ssize_t ignored = Sys::write(reportFd, report, sizeof report);
     (void)ignored;
     _exit(127);
 }
@@ -441,7 +442,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
 
     ::setsid();
     if (terminalFd >= 0 && ::ioctl(terminalFd, TIOCSCTTY, 0) != 0) ChildFail(reportFd, kStageTerminal);
-    if (folder && ::chdir(folder) != 0) ChildFail(reportFd, kStageFolder);
+    if (folder && Sys::chdir(folder) != 0) ChildFail(reportFd, kStageFolder);
 
     // Copy the three sources above 2 first, so that placing one cannot
     // overwrite another; dup2 leaves the placed descriptors inheritable.
@@ -451,7 +452,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
         if (moved[i] < 0) ChildFail(reportFd, kStageHandles);
     }
     for (int i = 0; i < 3; ++i)
-        if (::dup2(moved[i], i) < 0) ChildFail(reportFd, kStageHandles);
+        if (Sys::dup2(moved[i], i) < 0) ChildFail(reportFd, kStageHandles);
 
     // Nothing else reaches the program: every descriptor above 2 closes on exec.
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
@@ -460,7 +461,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
         if (top > 65536) top = 65536;
         for (int fd = 3; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    ::execve(program, argv, envp);
+    Sys::execve(program, argv, envp);
     ChildFail(reportFd, kStageExec);
 }
 
@@ -469,7 +470,7 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
 int AboveStandard(int fd) {
     if (fd < 0 || fd > 2) return fd;
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    ::close(fd);
+    Sys::close(fd);
     return moved;
 }
 
@@ -514,7 +515,7 @@ bool CreatePipe(HANDLE* readPipe, HANDLE* writePipe, const SECURITY_ATTRIBUTES*,
         return false;
     }
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    if (Sys::pipe2(fds, O_CLOEXEC) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return false;
     }
@@ -577,7 +578,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     envp.push_back(nullptr);
 
     // Standard handles.
-    int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int nullFd = Sys::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nullFd < 0) {
         SetLastError(ErrorFromErrno(errno));
         return false;
@@ -603,15 +604,15 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     if (terminalFd == -2) {
         // The chosen buffer's terminal serves a running child: a second one
         // could not read from it.
-        ::close(nullFd);
+        Sys::close(nullFd);
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
 
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
+    if (Sys::pipe2(report, O_CLOEXEC) != 0) {
         SetLastError(ErrorFromErrno(errno));
-        ::close(nullFd);
+        Sys::close(nullFd);
         return false;
     }
     report[0] = AboveStandard(report[0]);
@@ -621,16 +622,16 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    pid_t pid = ::fork();
+    pid_t pid = Sys::fork();
     if (pid == 0)
         ChildStart(report[1], terminalFd, folder.empty() ? nullptr : folder.c_str(), stdFds, program.c_str(),
                    argv.data(), envp.data());
     int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    ::close(report[1]);
-    ::close(nullFd);
+    Sys::close(report[1]);
+    Sys::close(nullFd);
     if (pid < 0) {
-        ::close(report[0]);
+        Sys::close(report[0]);
         SetLastError(ErrorFromErrno(forkError));
         return false;
     }
@@ -639,14 +640,14 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     int failure[2] = {0, 0};
     size_t got = 0;
     while (got < sizeof failure) {
-        ssize_t n = ::read(report[0], reinterpret_cast<char*>(failure) + got, sizeof failure - got);
+        ssize_t n = Sys::read(report[0], reinterpret_cast<char*>(failure) + got, sizeof failure - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    ::close(report[0]);
+    Sys::close(report[0]);
     if (got > 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         DWORD code = got == sizeof failure ? ErrorFromErrno(failure[1]) : ERROR_GEN_FAILURE;
         if (got == sizeof failure && failure[0] == kStageFolder) code = ERROR_DIRECTORY;
         SetLastError(code);
@@ -660,9 +661,9 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
         std::thread(RunReaper, state).detach();
     } catch (...) {
         // No thread to wait for it: end it rather than leave it unreaped.
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        Sys::kill(-pid, SIGKILL);
+        Sys::kill(pid, SIGKILL);
+        while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
@@ -706,8 +707,8 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
     }
     // The child leads its own group (it began a session); a child that left
     // that group is still ended by its pid.
-    bool groupKilled = ::kill(-state.pid, SIGKILL) == 0;
-    bool childKilled = ::kill(state.pid, SIGKILL) == 0;
+    bool groupKilled = Sys::kill(-state.pid, SIGKILL) == 0;
+    bool childKilled = Sys::kill(state.pid, SIGKILL) == 0;
     if (!groupKilled && !childKilled) {
         SetLastError(ErrorFromErrno(errno));
         return false;
@@ -725,31 +726,31 @@ bool Platform::EndProcessGroup(HANDLE process) {
     std::lock_guard<std::mutex> lock(state.mutex);
     // The child led its own group; while its pid is not released the group
     // id is still this run's, whether the child itself has ended or not.
-    const bool group = !state.reaped && ::kill(-state.pid, SIGKILL) == 0;
+    const bool group = !state.reaped && Sys::kill(-state.pid, SIGKILL) == 0;
     const bool marked = EndMarkedProcesses(state.mark);
     return group || marked;
 }
 
 bool Platform::AskProcessToEnd(unsigned long processId) {
     if (processId == 0 || processId > static_cast<unsigned long>(INT_MAX)) return false;
-    return ::kill(static_cast<pid_t>(processId), SIGTERM) == 0;
+    return Sys::kill(static_cast<pid_t>(processId), SIGTERM) == 0;
 }
 
 std::vector<std::string> Platform::ProcessArguments(unsigned long processId) {
     std::vector<std::string> args;
     if (processId == 0 || processId > static_cast<unsigned long>(INT_MAX)) return args;
     const std::string path = "/proc/" + std::to_string(processId) + "/cmdline";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = Sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return args;
     std::string bytes;
     char buf[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = Sys::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         bytes.append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
+    Sys::close(fd);
     // The arguments stand one after the other, each ended by a NUL.
     size_t start = 0;
     while (start < bytes.size()) {

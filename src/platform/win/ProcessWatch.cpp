@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "platform/vcl/QtBridge.h"
+#include "platform/core/Syscalls.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::atomic<int> g_wakeWrite{-1};
 
 void ServeWatches() {
     char drained[64];
-    while (::read(g_wakeRead, drained, sizeof drained) > 0) {}
+    while (Sys::read(g_wakeRead, drained, sizeof drained) > 0) {}
     std::vector<std::function<void()>> due;
     for (auto it = g_watches.begin(); it != g_watches.end();) {
         DWORD code = 0;
@@ -56,7 +57,7 @@ bool StartNotifier() {
     if (!QCoreApplication::instance()) return false;
     if (g_wakeRead < 0) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        if (Sys::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         g_wakeRead = fds[0];
         g_wakeWrite = fds[1];
     }
@@ -72,7 +73,7 @@ void Platform::detail::WakeProcessWatch() {
     if (fd < 0) return;
     const char byte = 1;
     // A full pipe already holds a wake-up: the byte is not needed.
-    ssize_t ignored = ::write(fd, &byte, 1);
+    ssize_t ignored = Sys::write(fd, &byte, 1);
     (void)ignored;
 }
 

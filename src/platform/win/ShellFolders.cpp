@@ -22,6 +22,7 @@
 
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/System.h"
+#include "platform/core/Syscalls.h"
 
 namespace Platform {
 
@@ -135,14 +136,14 @@ std::vector<TShellEntry> EnumShellFolder(const std::string& folder) {
         for (auto& v : Volumes()) out.push_back(v);
         return out;
     }
-    DIR* d = opendir(folder.c_str());
+    DIR* d = Sys::opendir(folder.c_str());
     if (!d) throw Exception("Cannot open folder \"" + folder + "\". " + std::strerror(errno));
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         struct stat st;
         const std::string path = JoinPath(folder, name);
-        const bool isDir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool isDir = Sys::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         out.push_back({name, path, isDir});
     }
     closedir(d);
@@ -167,15 +168,15 @@ std::string ParseShellFolder(const std::string& path) {
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     struct stat st;
     if (p.empty() || p[0] != '/') throw Exception("\"" + path + "\" is not a full path.");
-    if (stat(p.c_str(), &st) != 0) throw Exception("Cannot open folder \"" + path + "\". " + std::strerror(errno));
+    if (Sys::stat(p.c_str(), &st) != 0) throw Exception("Cannot open folder \"" + path + "\". " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) throw Exception("Cannot open folder \"" + path + "\". " + std::strerror(ENOTDIR));
     return p;
 }
 
 std::uint32_t ShellFileAttributes(const std::string& path) {
     struct stat st;
-    if (path.empty() || path[0] != '/' || lstat(path.c_str(), &st) != 0) return 0;
-    if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return 0;   // a broken link: no find data
+    if (path.empty() || path[0] != '/' || Sys::lstat(path.c_str(), &st) != 0) return 0;
+    if (S_ISLNK(st.st_mode) && Sys::stat(path.c_str(), &st) != 0) return 0;   // a broken link: no find data
     std::uint32_t attr = 0;
     if (!EffectiveAccess(path, W_OK)) attr |= 1;
     if (ExtractFileName(path).rfind('.', 0) == 0) attr |= 2;

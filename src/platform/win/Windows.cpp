@@ -1,6 +1,7 @@
 #include "platform/win/Windows.h"
 #include "platform/win/HandleTable.h"
 #include "platform/win/MessageChannel.h"
+#include "platform/core/Syscalls.h"
 
 #include <atomic>
 #include <cerrno>
@@ -48,7 +49,7 @@ bool MakePrivateDirs(const std::string& path) {
         p = path.substr(0, pos);
         if (p.empty()) continue;
         struct stat st;
-        if (stat(p.c_str(), &st) != 0 && mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (Sys::stat(p.c_str(), &st) != 0 && Sys::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return true;
 }
@@ -56,7 +57,7 @@ bool MakePrivateDirs(const std::string& path) {
 bool WriteAll(int fd, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
-        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        ssize_t w = Sys::send(fd, p, n, MSG_NOSIGNAL);
         if (w < 0) { if (errno == EINTR) continue; return false; }
         p += w; n -= static_cast<size_t>(w);
     }
@@ -66,7 +67,7 @@ bool WriteAll(int fd, const void* data, size_t n) {
 bool ReadAll(int fd, void* data, size_t n) {
     char* p = static_cast<char*>(data);
     while (n > 0) {
-        ssize_t r = ::recv(fd, p, n, 0);
+        ssize_t r = Sys::recv(fd, p, n, 0);
         if (r < 0) { if (errno == EINTR) continue; return false; }
         if (r == 0) return false;
         p += r; n -= static_cast<size_t>(r);
@@ -90,8 +91,8 @@ bool SetEnvironmentVariableA(const std::string& name, const char* value) {
         if (!g_failingVariable.empty() && name == g_failingVariable) return false;
     }
     if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos) return false;
-    if (!value) return unsetenv(name.c_str()) == 0;
-    return setenv(name.c_str(), value, 1) == 0;
+    if (!value) return Sys::unsetenv(name.c_str()) == 0;
+    return Sys::setenv(name.c_str(), value, 1) == 0;
 }
 
 std::string GetEnvironmentVariableA(const std::string& name) {
@@ -151,7 +152,7 @@ std::string GetWindowsDirectoryA() {
     if (MakePrivateDirs(dir)) {
         std::string temp = dir + "/TEMP";
         struct stat st;
-        if (lstat(temp.c_str(), &st) != 0) mkdir(temp.c_str(), 0700);
+        if (Sys::lstat(temp.c_str(), &st) != 0) Sys::mkdir(temp.c_str(), 0700);
     }
     return dir;
 }
@@ -170,12 +171,12 @@ std::string GetModuleFileNameA() {
 bool CreatePrivateDirectory(const std::string& path) {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
-    if (mkdir(p.c_str(), 0700) == 0) return true;
+    if (Sys::mkdir(p.c_str(), 0700) == 0) return true;
     if (errno != EEXIST) return false;
     struct stat st;
-    if (lstat(p.c_str(), &st) != 0) return false;
+    if (Sys::lstat(p.c_str(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
-    if ((st.st_mode & 077) != 0 && chmod(p.c_str(), 0700) != 0) return false;
+    if ((st.st_mode & 077) != 0 && Sys::chmod(p.c_str(), 0700) != 0) return false;
     return true;
 }
 
@@ -186,7 +187,7 @@ std::string g_runtimeRefusal;
 std::string RuntimeDirectory() {
     std::string dir = GetEnvironmentVariableA("XDG_RUNTIME_DIR");
     struct stat st;
-    if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
+    if (!dir.empty() && Sys::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
         return dir;
     // No usable runtime folder: a private one of this user's in the temporary
     // folder. It is used only when it is this user's own real folder that no
@@ -195,11 +196,11 @@ std::string RuntimeDirectory() {
     if (tmp.empty() || tmp[0] != '/') tmp = "/tmp";
     while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
     dir = tmp + "/vostrane-" + std::to_string(getuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (Sys::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         g_runtimeRefusal = "The folder \"" + dir + "\" cannot be created: " + std::strerror(errno) + ".";
         return std::string();
     }
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (Sys::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         g_runtimeRefusal = "\"" + dir + "\" is not a folder.";
         return std::string();
     }
@@ -220,7 +221,7 @@ std::string Platform::RuntimeDirectoryRefusal() {
     return g_runtimeRefusal;
 }
 
-void Platform::RestrictToOwner(const std::string& path) { chmod(path.c_str(), 0600); }
+void Platform::RestrictToOwner(const std::string& path) { Sys::chmod(path.c_str(), 0600); }
 
 unsigned long GetCurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
@@ -240,16 +241,16 @@ bool CreateSingleInstanceMutex(const std::string& name) {
     const std::string dir = RuntimeDirectory();
     if (dir.empty()) return false;
     std::string path = dir + "/vostrane-" + name + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = Sys::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
-        close(fd);
+    if (Sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+        Sys::close(fd);
         return false;
     }
-    if ((st.st_mode & 07777) != 0600) fchmod(fd, 0600);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
+    if ((st.st_mode & 07777) != 0600) Sys::fchmod(fd, 0600);
+    if (Sys::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        Sys::close(fd);
         return false;
     }
     // Held (fd deliberately left open) until the process ends.
@@ -263,14 +264,14 @@ std::string Platform::MessageChannelPath(const std::string& className) {
     return dir.empty() ? std::string() : dir + "/vostrane-" + className + ".sock";
 }
 
-HWND::~HWND() { if (fd_ >= 0) close(fd_); }
+HWND::~HWND() { if (fd_ >= 0) Sys::close(fd_); }
 HWND::HWND(HWND&& other) noexcept : fd_(other.fd_), hung_(other.hung_) {
     other.fd_ = -1;
     other.hung_ = false;
 }
 HWND& HWND::operator=(HWND&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0) Sys::close(fd_);
         fd_ = other.fd_;
         hung_ = other.hung_;
         other.fd_ = -1;
@@ -303,13 +304,13 @@ HWND FindWindowA(const std::string& className, const std::string& title) {
     addr.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof addr.sun_path) return h;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = Sys::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return h;
     SetSocketDeadline(fd, kFindAnswerMs);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (Sys::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         // A full queue of connections nobody takes: a program that stopped answering.
         h.hung_ = TimedOut();
-        close(fd);
+        Sys::close(fd);
         return h;
     }
     // Ask the window whether it carries this title.
@@ -324,11 +325,11 @@ HWND FindWindowA(const std::string& className, const std::string& title) {
             h.hung_ = true;
             return h;
         }
-        close(fd);
+        Sys::close(fd);
         return h;
     }
     if (answer != 1) {
-        close(fd);
+        Sys::close(fd);
         return h;
     }
     h.fd_ = fd;

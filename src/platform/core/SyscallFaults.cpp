@@ -1,0 +1,130 @@
+#include "platform/core/SyscallFaults.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <type_traits>
+
+namespace Sys {
+
+namespace {
+
+// What a failing call is matched against. Filled without allocating: a forked
+// child runs the switch between fork and exec.
+struct Subject {
+    const char* text = nullptr;
+    char link[512] = {};
+};
+
+Subject Path(const char* path) {
+    Subject s;
+    s.text = path;
+    return s;
+}
+
+// The path behind a descriptor ("pipe:[n]" for a pipe).
+Subject Fd(int fd) {
+    Subject s;
+    char name[32] = "/proc/self/fd/";
+    char digits[12];
+    int n = 0;
+    for (unsigned v = fd < 0 ? 0u : static_cast<unsigned>(fd); n == 0 || v != 0; v /= 10) digits[n++] = char('0' + v % 10);
+    std::size_t at = std::strlen(name);
+    while (n > 0) name[at++] = digits[--n];
+    name[at] = '\0';
+    const int saved = errno;
+    const ssize_t got = ::readlink(name, s.link, sizeof s.link - 1);
+    errno = saved;
+    if (got > 0) {
+        s.link[got] = '\0';
+        s.text = s.link;
+    }
+    return s;
+}
+
+Subject Nothing() { return Subject(); }
+
+struct State {
+    std::atomic<int> error{0};
+    std::atomic<int> after{0};
+    std::atomic<int> times{0};
+    std::atomic<int> failures{0};
+    char subject[512] = {};
+};
+
+State g_states[static_cast<int>(Call::Count)];
+
+bool Contains(const char* text, const char* pattern) {
+    for (const char* t = text; *t; ++t) {
+        const char* a = t;
+        const char* b = pattern;
+        while (*a && *b && *a == *b) ++a, ++b;
+        if (!*b) return true;
+    }
+    return false;
+}
+
+// Whether this call fails: its subject matches, the calls to let through are
+// used up, and failures are left.
+bool Hit(Call call, const Subject& subject) {
+    State& s = g_states[static_cast<int>(call)];
+    if (s.subject[0] && !(subject.text && Contains(subject.text, s.subject))) return false;
+    if (s.after.fetch_sub(1) > 0) return false;
+    s.after.store(0);
+    int left = s.times.load();
+    while (left != 0) {
+        if (left < 0 || s.times.compare_exchange_weak(left, left - 1)) break;
+    }
+    if (left == 0) return false;
+    s.failures.fetch_add(1);
+    return true;
+}
+
+template <class R>
+R FailValue() {
+    if constexpr (std::is_pointer_v<R>) return nullptr;
+    else return static_cast<R>(-1);
+}
+
+#define VOSTRANE_SYSCALL_FAULTY(name, result, params, args, subject)                \
+    result Faulty_##name params {                                                    \
+        if (Hit(Call::name, subject)) {                                              \
+            errno = g_states[static_cast<int>(Call::name)].error.load();             \
+            return FailValue<result>();                                              \
+        }                                                                            \
+        return real.name args;                                                       \
+    }
+VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_FAULTY)
+#undef VOSTRANE_SYSCALL_FAULTY
+
+}  // namespace
+
+void Fail(Call call, const Fault& fault) {
+    State& s = g_states[static_cast<int>(call)];
+    std::strncpy(s.subject, fault.subject.c_str(), sizeof s.subject - 1);
+    s.error = fault.error;
+    s.after = fault.after;
+    s.times = fault.times;
+    s.failures = 0;
+    switch (call) {
+#define VOSTRANE_SYSCALL_ARM(name, result, params, args, subject) \
+    case Call::name: table.name = &Faulty_##name; break;
+        VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_ARM)
+#undef VOSTRANE_SYSCALL_ARM
+    case Call::Count: break;
+    }
+}
+
+int Failures(Call call) { return g_states[static_cast<int>(call)].failures.load(); }
+
+void ResetFaults() {
+    table = real;
+    for (State& s : g_states) {
+        s.subject[0] = '\0';
+        s.error = s.after = s.times = s.failures = 0;
+    }
+}
+
+}  // namespace Sys

@@ -1,0 +1,91 @@
+// The tests' switch over the layer's system calls: which calls fail, with
+// which errno, and that a reset gives the real calls back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/SyscallFaults.h"
+
+namespace {
+
+class SyscallFaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vostrane-syscalls-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        Sys::ResetFaults();
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    // Opens (creating) a file of the test's folder through the table; the
+    // descriptor or -1 with errno.
+    int Open(const std::string& name) {
+        return Sys::open((dir_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    }
+    std::string dir_;
+};
+
+TEST_F(SyscallFaultsTest, PathPatternCallsToLetThroughAndTimes) {
+    struct Case {
+        const char* name;
+        Sys::Fault fault;
+        const char* opens[5];
+        const char* outcome;   // per open: '+' it succeeded, 'x' it failed with the fault's errno
+    };
+    const Case cases[] = {
+        {"every call", {.error = EACCES}, {"a", "b", "c", "d", "e"}, "xxxxx"},
+        {"only matching paths", {.error = EROFS, .subject = "keep"}, {"a", "keep1", "b", "keep2", "c"}, "+x+x+"},
+        {"after two matching calls", {.error = ENOSPC, .subject = "k", .after = 2}, {"k1", "a", "k2", "k3", "k4"}, "+++xx"},
+        {"once", {.error = EMFILE, .times = 1}, {"a", "b", "c", "d", "e"}, "x++++"},
+        {"twice after one", {.error = EIO, .after = 1, .times = 2}, {"a", "b", "c", "d", "e"}, "+xx++"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sys::Fail(Sys::Call::open, c.fault);
+        int failed = 0;
+        for (int i = 0; i < 5; ++i) {
+            errno = 0;
+            const int fd = Open(c.opens[i]);
+            if (c.outcome[i] == '+') {
+                EXPECT_GE(fd, 0) << c.opens[i];
+            } else {
+                EXPECT_EQ(fd, -1) << c.opens[i];
+                EXPECT_EQ(errno, c.fault.error) << c.opens[i];
+                ++failed;
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        EXPECT_EQ(Sys::Failures(Sys::Call::open), failed);
+        Sys::ResetFaults();
+        const int fd = Open("after-reset");
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+    }
+}
+
+TEST_F(SyscallFaultsTest, ADescriptorIsMatchedByItsFileAndOtherEntriesStayReal) {
+    const int file = Open("target.txt");
+    ASSERT_GE(file, 0);
+    int pipe[2];
+    ASSERT_EQ(Sys::pipe2(pipe, O_CLOEXEC), 0);
+    Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "target.txt"});
+    EXPECT_EQ(Sys::write(pipe[1], "x", 1), 1);   // a pipe is no match
+    errno = 0;
+    EXPECT_EQ(Sys::write(file, "x", 1), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
+    char byte = 0;
+    EXPECT_EQ(Sys::read(pipe[0], &byte, 1), 1);   // read is not touched
+    EXPECT_EQ(byte, 'x');
+    Sys::ResetFaults();
+    EXPECT_EQ(Sys::write(file, "y", 1), 1);
+    for (int fd : {file, pipe[0], pipe[1]}) Sys::close(fd);
+}
+
+}  // namespace
