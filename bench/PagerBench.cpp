@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "platform/editor/SynEdit.h"
 #include "run/DebugConsole.h"
-#include "run/FileFollower.h"
+#include "mainbar/FileFollower.h"
 #include "run/ReadBack.h"
 
 namespace {

@@ -111,8 +111,8 @@ struct Result {
 // slot is idle again (or a minute has passed).
 Result RunScript(const std::string& caption, const std::string& body) {
     Result r;
-    if (!MF_Start->NewScriptWindow(caption, "#!/usr/bin/perl\n" + body)) return r;
-    const int k = MF_Start->CurrentSlot();
+    if (!NewScriptWindow(caption, "#!/usr/bin/perl\n" + body)) return r;
+    const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     W->SetBounds(W->Left(), W->Top(), 900, 700);
     QApplication::processEvents();
@@ -220,8 +220,8 @@ double ClickRunAndWait(int k) {
 
 Rerun RunTwice(const std::string& body) {
     Rerun r;
-    if (!MF_Start->NewScriptWindow("again.pl", "#!/usr/bin/perl\n" + body)) return r;
-    const int k = MF_Start->CurrentSlot();
+    if (!NewScriptWindow("again.pl", "#!/usr/bin/perl\n" + body)) return r;
+    const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     W->SetBounds(W->Left(), W->Top(), 900, 700);
     QApplication::processEvents();

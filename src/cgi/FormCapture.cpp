@@ -6,8 +6,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/MainBar.h"
+#include "cgi/Commands.h"
+#include "mainbar/SlotState.h"
 
 namespace {
 
@@ -242,12 +243,12 @@ void TMF_Cod::ShowCapturedRequest() {
 
 void RunWindowScript(int slot) {
     TMF_CodSlot* w = ScriptWindow(slot);
-    if (!w || !MF_Start) return;
+    if (!w || !MainBar) return;
     w->SetFocus();
     // The activation may come later from the window system; the window is
     // made current now (as its activation would: that is idempotent).
     w->MakeCurrent();
-    MF_Start->RunCurrentScript();
+    MainBar->RunCurrentScript();
 }
 
 // ---- the request method ----------------------------------------------------------------------

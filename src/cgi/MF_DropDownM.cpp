@@ -9,7 +9,7 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
-#include "shell/SettingsStore.h"
+#include "mainbar/SettingsStore.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
-#include "shell/MF_Start.h"
-#include "shell/SettingsStore.h"
-#include "shell/WebAddresses.h"
+#include "mainbar/MainBar.h"
+#include "cgi/Commands.h"
+#include "mainbar/SettingsStore.h"
+#include "mainbar/WebAddresses.h"
 
 const std::array<const char*, 9> EnvVarDefaultNames = {"REMOTE_ADDR",     "REMOTE_HOST",  "HTTP_COOKIE",
                                                        "SERVER_NAME",     "SERVER_ADMIN", "HTTP_USER_AGENT",
@@ -167,32 +168,32 @@ void TMF_EnvVar::Button1Click(TObject*) {
 
 void TMF_EnvVar::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
-void TMF_Start::Environmentvariables1Click(TObject*) {
+void EditEnvironmentVariables() {
     auto* dialog = new TMF_EnvVar(Application);
     dialog->DoCreate();
     for (size_t k = 0; k < 9; ++k) {
-        dialog->NameEdits[k]->SetText(EnvVarNames[k] == "-" ? std::string() : EnvVarNames[k]);
-        dialog->ValueEdits[k]->SetText(EnvVarValues[k] == "-" ? std::string() : EnvVarValues[k]);
+        dialog->NameEdits[k]->SetText(MainBar->EnvVarNames[k] == "-" ? std::string() : MainBar->EnvVarNames[k]);
+        dialog->ValueEdits[k]->SetText(MainBar->EnvVarValues[k] == "-" ? std::string() : MainBar->EnvVarValues[k]);
     }
     dialog->CheckBox1->SetChecked(false);
     if (dialog->ShowModal() != mrOk) return;
 
     for (size_t k = 0; k < 9; ++k) {
-        EnvVarNames[k] = Trim(dialog->NameEdits[k]->Text());
-        EnvVarValues[k] = Trim(dialog->ValueEdits[k]->Text());
-        if (EnvVarValues[k] == "-") EnvVarValues[k].clear();
+        MainBar->EnvVarNames[k] = Trim(dialog->NameEdits[k]->Text());
+        MainBar->EnvVarValues[k] = Trim(dialog->ValueEdits[k]->Text());
+        if (MainBar->EnvVarValues[k] == "-") MainBar->EnvVarValues[k].clear();
     }
     bool failed = false;
     for (size_t k = 0; k < 9; ++k) {
-        if (EnvVarNames[k].empty()) {
-            EnvVarValues[k] = "-";
+        if (MainBar->EnvVarNames[k].empty()) {
+            MainBar->EnvVarValues[k] = "-";
             continue;
         }
         // OK is enabled only for valid names; a name that is not is never set.
-        if (!TMF_EnvVar::IsValidName(EnvVarNames[k]) || !SetUserVariable(EnvVarNames[k], EnvVarValues[k]))
-            failed = true;
+        const std::string& name = MainBar->EnvVarNames[k];
+        if (!TMF_EnvVar::IsValidName(name) || !SetUserVariable(name, MainBar->EnvVarValues[k])) failed = true;
     }
-    if (failed) ShowErrorBox(1090);
+    if (failed) MainBar->ShowErrorBox(1090);
 
     try {
         Platform::RegistryBurst burst;   // the eighteen values in one write
@@ -200,8 +201,8 @@ void TMF_Start::Environmentvariables1Click(TObject*) {
         if (store.OpenKey("\\Perl\\EnvVar")) {
             for (size_t k = 0; k < 9; ++k) {
                 const std::string n = IntToStr(static_cast<long long>(k + 1));
-                store.Write("Opt" + n + "K", EnvVarNames[k].empty() ? "-" : EnvVarNames[k]);
-                store.Write("Opt" + n + "V", EnvVarValues[k].empty() ? "-" : EnvVarValues[k]);
+                store.Write("Opt" + n + "K", MainBar->EnvVarNames[k].empty() ? "-" : MainBar->EnvVarNames[k]);
+                store.Write("Opt" + n + "V", MainBar->EnvVarValues[k].empty() ? "-" : MainBar->EnvVarValues[k]);
             }
             store.CloseKey();
         }

@@ -9,7 +9,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "cgi/Commands.h"
 
 namespace {
 
@@ -237,23 +238,23 @@ void TMF_Cod::ShowQueryEditor() {
     PageControl2->SetActivePageIndex(0);
     for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7}) b->SetVisible(false);
     ToolBar4->SetVisible(true);
-    const int k = MF_Start ? MF_Start->CurrentSlot() : -1;
+    const int k = MainBar ? CurrentSlot() : -1;
     if (k < 0 || k > 9 || !ScriptSlots[k].InUse || !ScriptWindow(k)) {
-        if (MF_Start) MF_Start->ShowErrorBox(1195);
+        if (MainBar) MainBar->ShowErrorBox(1195);
         return;
     }
-    ScriptWindow(k)->ApplyInputLineMode();
+    ScriptWindowInputModeChanged(ScriptWindow(k));
 }
 
 void TMF_Cod::ToolButton3Click(TObject*) {
     PageControl2->SetActivePageIndex(1);
     for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7, ToolBar4}) b->SetVisible(false);
-    const int k = MF_Start ? MF_Start->CurrentSlot() : -1;
+    const int k = MainBar ? CurrentSlot() : -1;
     if (k < 0 || k > 9 || !ScriptSlots[k].InUse || !ScriptWindow(k)) {
-        if (MF_Start) MF_Start->ShowErrorBox(1194);
+        if (MainBar) MainBar->ShowErrorBox(1194);
         return;
     }
-    ScriptWindow(k)->ApplyInputLineMode();
+    ScriptWindowInputModeChanged(ScriptWindow(k));
 }
 
 // ---- the grid's editing rules -------------------------------------------------------
@@ -416,4 +417,16 @@ void TMF_Cod::PopupMenu1Popup(TObject*) {
 
 void TMF_Cod::ShowErrorBox(int code, const std::string& reason) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     \r\n\r\n   " + reason, mtError, TMsgDlgButtons() << mbYes, 0);
+}
+
+// ---- the CGI part of every script window ----------------------------------------------
+
+TScriptWindowPart CgiWindowPart() {
+    TScriptWindowPart part;
+    part.Create = [](TMF_Cod* w) {
+        w->CreateQueryEditor();
+        w->CreateFormCapture();
+        w->CreateInputFiles();
+    };
+    return part;
 }

@@ -6,8 +6,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/MainBar.h"
+#include "cgi/Commands.h"
+#include "mainbar/SlotState.h"
 
 bool ConfirmReplaceFile(const std::string& path);   // cgi/QueryEditor.cpp
 
@@ -78,16 +79,12 @@ bool SaveChangesFirst(TMF_Cod* W, int createCode, int openCode, bool& asked) {
 
 }  // namespace
 
-std::string TMF_Start::TranslateRowKind(const std::string& text, int direction) {
-    return ::TranslateRowKind(text, direction);
-}
-
-bool TMF_Start::SaveQueryFile(int slot, const std::string& path) {
+bool SaveQueryFile(int slot, const std::string& path) {
     if (slot < 0 || slot > 9 || !ScriptSlots[slot].InUse || !ScriptWindow(slot)) return false;
     return WriteRows(ScriptWindow(slot), QueryFileName(path), 1289, 1290);
 }
 
-void TMF_Start::LoadQueryFile(int slot, const std::string& path) {
+void LoadQueryFile(int slot, const std::string& path) {
     if (slot < 0 || slot > 9 || !ScriptSlots[slot].InUse || !ScriptWindow(slot)) return;
     LoadRows(ScriptWindow(slot), path, 1291);
 }

@@ -4,8 +4,8 @@
 // read from the stored lists when the button's menu opens.
 #include "cgi/MF_DropDownM.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/SettingsStore.h"
-#include "shell/SlotState.h"
+#include "mainbar/SettingsStore.h"
+#include "mainbar/SlotState.h"
 
 namespace {
 

@@ -6,32 +6,33 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Process.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "cgi/Commands.h"
 
-bool TMF_Start::SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length,
-                                      const std::string& bodyType) {
+bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length,
+                           const std::string& bodyType) {
     if (get) {
-        RequestMethod = "GET";
-        QueryString = query;
-        ContentLength.clear();
+        MainBar->RequestMethod = "GET";
+        MainBar->QueryString = query;
+        MainBar->ContentLength.clear();
     } else {
         // A POST sent to an address with a query (a form's action
         // "dialog.cgi?lang=en") carries that query too, as a web server passes it.
-        RequestMethod = "POST";
-        QueryString = query;
-        ContentLength = IntToStr(length);
+        MainBar->RequestMethod = "POST";
+        MainBar->QueryString = query;
+        MainBar->ContentLength = IntToStr(length);
     }
-    ScriptName = scriptName;
+    MainBar->ScriptName = scriptName;
     // A web server names the body's type with every POST; CGI libraries read
     // a body only when it says "application/x-www-form-urlencoded".
     // A captured form's own type is kept: a multipart body is read with its boundary.
-    ContentType = get ? "" : bodyType.empty() ? "application/x-www-form-urlencoded" : bodyType;
-    RequestPlaced = Platform::EnvironmentEntryFits("QUERY_STRING", QueryString) &&
-                    Platform::EnvironmentEntryFits("CONTENT_TYPE", ContentType);
-    return RequestPlaced;
+    MainBar->ContentType = get ? "" : bodyType.empty() ? "application/x-www-form-urlencoded" : bodyType;
+    MainBar->RequestPlaced = Platform::EnvironmentEntryFits("QUERY_STRING", MainBar->QueryString) &&
+                    Platform::EnvironmentEntryFits("CONTENT_TYPE", MainBar->ContentType);
+    return MainBar->RequestPlaced;
 }
 
-bool TMF_Start::RequestFits(const TCgiRequest& request) {
+bool RequestFits(const TCgiRequest& request) {
     if (request.Method != rmGet || Platform::EnvironmentEntryFits("QUERY_STRING", request.Data)) return true;
     const std::string limit = IntToStr(static_cast<long long>(Platform::MaxEnvironmentEntry() - 13));
     MessageDlg("The query is too long for a GET request: " + IntToStr(static_cast<long long>(request.Data.size())) +
@@ -41,30 +42,30 @@ bool TMF_Start::RequestFits(const TCgiRequest& request) {
     return false;
 }
 
-bool TMF_Start::SetUserVariable(const std::string& name, const std::string& value) {
+bool SetUserVariable(const std::string& name, const std::string& value) {
     if (!Platform::EnvironmentEntryFits(name, value)) return false;
-    for (auto& [n, v] : UserEnvironment)
+    for (auto& [n, v] : MainBar->UserEnvironment)
         if (n == name) {
             v = value;
             return true;
         }
-    UserEnvironment.emplace_back(name, value);
+    MainBar->UserEnvironment.emplace_back(name, value);
     return true;
 }
 
-std::string TMF_Start::ScriptEnvironment(int k) const {
+std::string ScriptEnvironment(int k) {
     std::vector<Platform::EnvironmentChange> changes;
-    for (const auto& [n, v] : UserEnvironment) changes.push_back({n, v});
+    for (const auto& [n, v] : MainBar->UserEnvironment) changes.push_back({n, v});
     // With no request (input files), the script finds none: no variable of
     // an earlier run is left over.
     for (const char* name : {"REQUEST_METHOD", "CONTENT_LENGTH", "QUERY_STRING", "SCRIPT_NAME", "CONTENT_TYPE"})
         changes.push_back({name, std::nullopt});
-    if (RequestPlaced) {
-        changes.push_back({"REQUEST_METHOD", RequestMethod});
-        changes.push_back({"CONTENT_LENGTH", ContentLength});
-        changes.push_back({"QUERY_STRING", QueryString});
-        changes.push_back({"SCRIPT_NAME", ScriptName});
-        changes.push_back({"CONTENT_TYPE", ContentType});
+    if (MainBar->RequestPlaced) {
+        changes.push_back({"REQUEST_METHOD", MainBar->RequestMethod});
+        changes.push_back({"CONTENT_LENGTH", MainBar->ContentLength});
+        changes.push_back({"QUERY_STRING", MainBar->QueryString});
+        changes.push_back({"SCRIPT_NAME", MainBar->ScriptName});
+        changes.push_back({"CONTENT_TYPE", MainBar->ContentType});
     }
     const TMF_Cod* W = ScriptWindow(k);
     for (const auto& [n, v] : W ? W->OwnEnvironment : std::vector<std::pair<std::string, std::string>>{})

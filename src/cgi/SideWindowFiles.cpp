@@ -5,8 +5,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/MainBar.h"
+#include "cgi/Commands.h"
+#include "mainbar/SlotState.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr int kEditPicture = 21, kBackToPagePicture = 33, kDefaultPicture = 31;
 void Fail(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbOK, 0); }
 
 // A script in place of the current window's text (the window is slot k).
-void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
+void ReplaceCurrentScript(TMainBar* bar, int k, const std::string& path) {
     TMF_CodSlot* w = ScriptWindow(k);
     w->PageControl1->SetActivePageIndex(1);
     if (w->ScriptModified) {
@@ -24,7 +25,7 @@ void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
         if (answer != mrYes && answer != mrNo) return;
         if (answer == mrYes) {
             try {
-                bar->SaveCurrentScript();
+                SaveCurrentScript();
             } catch (const std::exception& e) {
                 Fail(e.what());
             }
@@ -33,7 +34,7 @@ void ReplaceCurrentScript(TMF_Start* bar, int k, const std::string& path) {
         }
     }
     try {
-        bar->ReplaceWindowScript(w, path, 1286, 1287);
+        ReplaceWindowScript(w, path, 1286, 1287);
     } catch (const std::exception& e) {
         Fail(e.what());
     }
@@ -80,7 +81,7 @@ void ShowFormPage(TMF_CodSlot* w, const std::string& path) {
 }
 
 // A query file into the window's query editor.
-void ShowQueryFile(TMF_Start* bar, int k, const std::string& path) {
+void ShowQueryFile(TMainBar* bar, int k, const std::string& path) {
     TMF_CodSlot* w = ScriptWindow(k);
     w->StatusBar1->SetPanelText(0, "");
     w->StatusBar1->SetPanelText(1, "");
@@ -100,15 +101,15 @@ void ShowQueryFile(TMF_Start* bar, int k, const std::string& path) {
             w->SaveDialog1->SetFileName("");
             // A cancelled or failed save keeps the rows: nothing is loaded.
             if (!w->SaveDialog1->Execute()) return;
-            if (!bar->SaveQueryFile(k, w->SaveDialog1->FileName())) return;
+            if (!SaveQueryFile(k, w->SaveDialog1->FileName())) return;
         }
     }
-    bar->LoadQueryFile(k, path);
+    LoadQueryFile(k, path);
 }
 
 }  // namespace
 
-void TMF_Start::OpenSideWindowFile(TOpenMode mode, const std::string& path) {
+void OpenSideWindowFile(TOpenMode mode, const std::string& path) {
     if (mode == omFormPageNew || mode == omQueryFileNew) {
         const int before = CurrentSlot();
         NewScript();
@@ -126,16 +127,16 @@ void TMF_Start::OpenSideWindowFile(TOpenMode mode, const std::string& path) {
         Sleep(20);
         k = CurrentSlot();
         if (k == kNoSlot) {
-            ShowErrorBox(1288);
+            MainBar->ShowErrorBox(1288);
             return;
         }
     }
     RestoreScriptWindow(k);
     switch (mode) {
-    case omScriptCurrent: ReplaceCurrentScript(this, k, path); break;
+    case omScriptCurrent: ReplaceCurrentScript(MainBar, k, path); break;
     case omFormPageCurrent:
     case omFormPageNew: ShowFormPage(ScriptWindow(k), path); break;
     case omQueryFileCurrent:
-    case omQueryFileNew: ShowQueryFile(this, k, path); break;
+    case omQueryFileNew: ShowQueryFile(MainBar, k, path); break;
     }
 }

@@ -10,7 +10,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "edit/Commands.h"
 
 // ============================================================================
 // Generated texts
@@ -359,15 +360,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
-void TMF_Start::N28Click(TObject*) {
-    auto* dialog = new TMF_Req_mod(this);
+void RequireModule() {
+    auto* dialog = new TMF_Req_mod(MainBar);
     dialog->DCFileNameEdit1->SetText("");
     dialog->Button1->SetEnabled(false);
     const int result = dialog->ShowModal();
     const std::string line = RequireLine(dialog->DCFileNameEdit1->Text(), dialog->CheckBox1->Checked());
     const bool atStart = dialog->CheckBox2->Checked();
     if (result != mrOk) return;
-    TMF_CodSlot* w = CurrentScript(this, 1087);
+    TMF_CodSlot* w = CurrentScript(MainBar, 1087);
     if (!w) return;
     TDCMemo* memo = w->DCMemo1;
     w->MemoSource1->BeginUndoGroup();
@@ -377,8 +378,8 @@ void TMF_Start::N28Click(TObject*) {
     FocusScriptEditor(w->SlotNumber);
 }
 
-void TMF_Start::N29Click(TObject*) {
-    auto* dialog = new TMF_New_subrout(this);
+void NewProcedure() {
+    auto* dialog = new TMF_New_subrout(MainBar);
     dialog->Edit1->SetText("");
     dialog->Memo1->SetText("$arg1\r\n$arg2");
     dialog->Button1->SetEnabled(false);
@@ -386,7 +387,7 @@ void TMF_Start::N29Click(TObject*) {
     const std::vector<std::string> lines =
         ProcedureLines(dialog->Edit1->Text(), SplitLines(dialog->Memo1->Text()));
     if (result != mrOk) return;
-    TMF_CodSlot* w = CurrentScript(this, 1088);
+    TMF_CodSlot* w = CurrentScript(MainBar, 1088);
     if (!w) return;
     TDCMemo* memo = w->DCMemo1;
     w->MemoSource1->BeginUndoGroup();
@@ -396,22 +397,22 @@ void TMF_Start::N29Click(TObject*) {
     FocusScriptEditor(w->SlotNumber);
 }
 
-std::string TMF_Start::MakePrintStatements(const std::vector<std::string>& lines, int style,
-                                           const std::string& label, bool MultipleLines, bool EscapeSequences,
-                                           bool EscapeArrays, bool EscapeScalars) {
+std::string MakePrintStatements(const std::vector<std::string>& lines, int style,
+                                const std::string& label, bool MultipleLines, bool EscapeSequences,
+                                bool EscapeArrays, bool EscapeScalars) {
     return ::MakePrintStatements(lines, static_cast<TPrintQuoteStyle>(style), label, MultipleLines,
                                  EscapeSequences, EscapeArrays, EscapeScalars);
 }
 
-void TMF_Start::TextHTMLCGI1Click(TObject*) {
-    auto* dialog = new TMF_print(this);
+void PerlPrinter() {
+    auto* dialog = new TMF_print(MainBar);
     const int result = dialog->ShowModal();
     const int style = dialog->ComboBox1->ItemIndex();
     const std::string label = Trim(dialog->Edit1->Text());
     const bool multiple = dialog->CheckBox4->Checked(), sequences = dialog->CheckBox3->Checked(),
                arrays = dialog->CheckBox2->Checked(), scalars = dialog->CheckBox1->Checked();
     if (result != mrOk) return;
-    TMF_CodSlot* w = CurrentScript(this, 1089);
+    TMF_CodSlot* w = CurrentScript(MainBar, 1089);
     if (!w) return;
     TDCMemo* memo = w->DCMemo1;
     if (!memo->HasSelection()) return;

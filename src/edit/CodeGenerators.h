@@ -1,8 +1,8 @@
 // The Perl code generators of the "&Perl" menu: Require Module, New Procedure
 // and Perl Printer. The texts they generate are built by the plain functions
-// below; the dialogs ask for their input; the handlers on the main bar
-// (TMF_Start::N28Click, N29Click, TextHTMLCGI1Click) put the text into the
-// current script.
+// below; the dialogs ask for their input; the commands (RequireModule,
+// NewProcedure and PerlPrinter, edit/CodeGenerators.cpp) put the text into
+// the current script.
 #pragma once
 
 #include <string>

@@ -16,8 +16,9 @@
 #include "platform/win/Process.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
-#include "shell/SettingsStore.h"
+#include "mainbar/MainBar.h"
+#include "edit/Commands.h"
+#include "mainbar/SettingsStore.h"
 
 // ============================================================================
 // The private server
@@ -81,7 +82,7 @@ bool IsPrivateServer(unsigned long pid) {
     return false;
 }
 
-bool OwnServerRuns(const TMF_Start* bar) { return bar->MySqlStarted && ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }
+bool OwnServerRuns(const TMainBar* bar) { return bar->MySqlStarted && ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }
 
 bool AdoptedServerRuns() {
     if (g_adoptedServer && !IsPrivateServer(g_adoptedServer)) g_adoptedServer = 0;
@@ -90,7 +91,7 @@ bool AdoptedServerRuns() {
 
 // A server of the private data folder that runs outside this session: its
 // pid file names a live process started with that folder. 0 when none.
-unsigned long LeftOverServer(const TMF_Start* bar) {
+unsigned long LeftOverServer(const TMainBar* bar) {
     std::ifstream in(PrivateMySqlPidFile());
     unsigned long pid = 0;
     if (!(in >> pid) || pid == 0) return 0;
@@ -155,7 +156,7 @@ void ReportServerEnd() {
 
 // Starts the server by the start command in entry psMySqlStart; false when
 // it could not be started (the caller shows error 1298).
-bool LaunchServer(TMF_Start* bar) {
+bool LaunchServer(TMainBar* bar) {
     std::error_code none;
     const std::uintmax_t size = std::filesystem::file_size(PrivateMySqlErrorLog(), none);
     g_logStart = none ? 0 : size;
@@ -173,7 +174,7 @@ bool LaunchServer(TMF_Start* bar) {
 // The set-up has ended: its folder takes the data folder's place when whole,
 // and the server starts. It runs from the watch of the set-up's end: a
 // failure is shown after it has returned.
-void FinishSetUp(TMF_Start* bar) {
+void FinishSetUp(TMainBar* bar) {
     if (!g_settingUp) return;   // cancelled meanwhile
     g_settingUp = false;
     const DWORD code = ProcessExitCode(psMySqlStart);
@@ -201,7 +202,7 @@ void FinishSetUp(TMF_Start* bar) {
 // data folder and takes its place only when whole, so a set-up cut short
 // leaves nothing that a later start would take for a ready folder. The OS
 // user's own account gets in through the socket; no password is ever made.
-bool BeginSetUp(TMF_Start* bar) {
+bool BeginSetUp(TMainBar* bar) {
     const std::string fresh = FreshDataFolder();
     std::error_code ignored;
     std::filesystem::remove_all(fresh, ignored);   // what an earlier cut-short start left
@@ -247,9 +248,9 @@ void MakeServerEnd(Running running, unsigned long pid, HANDLE process) {
 // Commands
 // ============================================================================
 
-void TMF_Start::StartMySQLServer1Click(TObject*) {
-    const bool privateServer = IsPrivateStart(MySqlStartCommand);
-    if ((MySqlStarted || g_settingUp) && ProcessExitCode(psMySqlStart) == STILL_ACTIVE) {
+void StartMySqlServer() {
+    const bool privateServer = IsPrivateStart(MainBar->MySqlStartCommand);
+    if ((MainBar->MySqlStarted || g_settingUp) && ProcessExitCode(psMySqlStart) == STILL_ACTIVE) {
         MessageDlg("Process is active.", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
@@ -260,7 +261,7 @@ void TMF_Start::StartMySQLServer1Click(TObject*) {
         }
         // A server an earlier session left running serves this one, and is
         // stopped by Stop and at exit as a server started here is.
-        if (const unsigned long pid = LeftOverServer(this)) {
+        if (const unsigned long pid = LeftOverServer(MainBar)) {
             g_adoptedServer = pid;
             SetEnvironmentVariableA("MYSQL_UNIX_PORT", PrivateMySqlSocket());
             MessageDlg("A MySQL server left running by an earlier session was found (process " + IntToStr(pid) +
@@ -269,70 +270,68 @@ void TMF_Start::StartMySQLServer1Click(TObject*) {
             return;
         }
         if (!CreatePrivateDirectory(PrivateMySqlFolder()) || !CreatePrivateDirectory(PrivateMySqlTempFolder())) {
-            ShowErrorBox(1298);
+            MainBar->ShowErrorBox(1298);
             return;
         }
         if (!DirectoryExists(PrivateMySqlDataFolder() + "/mysql")) {
-            if (!BeginSetUp(this)) ShowErrorBox(1298);
+            if (!BeginSetUp(MainBar)) MainBar->ShowErrorBox(1298);
             return;
         }
     }
-    if (!LaunchServer(this)) ShowErrorBox(1298);
+    if (!LaunchServer(MainBar)) MainBar->ShowErrorBox(1298);
 }
 
-void TMF_Start::StopMySQLServer1Click(TObject*) { StopMySqlServer(); }
-
-void TMF_Start::StopMySqlServer() {
-    if (IsPrivateStop(MySqlStopCommand)) {
+void StopMySqlServer() {
+    if (IsPrivateStop(MainBar->MySqlStopCommand)) {
         // A first start still setting up is cancelled: no server comes.
         if (g_settingUp) {
             CancelSetUp();
             return;
         }
-        if (!OwnServerRuns(this) && !AdoptedServerRuns() && !LeftOverServer(this)) {
+        if (!OwnServerRuns(MainBar) && !AdoptedServerRuns() && !LeftOverServer(MainBar)) {
             MessageDlg("No MySQL server is running.", mtInformation, TMsgDlgButtons() << mbYes, 0);
             return;
         }
     }
-    if (!StartHiddenProcess(psMySqlStop, nullptr, MySqlStopCommand, nullptr)) {
-        ShowErrorBox(1299);
+    if (!StartHiddenProcess(psMySqlStop, nullptr, MainBar->MySqlStopCommand, nullptr)) {
+        MainBar->ShowErrorBox(1299);
         return;
     }
-    MySqlStopLaunched = true;
+    MainBar->MySqlStopLaunched = true;
 }
 
-void TMF_Start::EndMySqlServerAtExit() {
+void EndMySqlServerAtExit() {
     if (g_settingUp) {
         CancelSetUp();
         return;
     }
-    if (OwnServerRuns(this)) {
-        if (StopMySQLServer1->Enabled()) StopMySqlServer();
+    if (OwnServerRuns(MainBar)) {
+        if (MainBar->StopMySQLServer1->Enabled()) StopMySqlServer();
         Sleep(2000);
         const PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
         MakeServerEnd([] { return ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }, info.dwProcessId, info.hProcess);
     }
     if (AdoptedServerRuns()) {
-        if (StopMySQLServer1->Enabled()) StopMySqlServer();
+        if (MainBar->StopMySQLServer1->Enabled()) StopMySqlServer();
         Sleep(2000);
         const unsigned long pid = g_adoptedServer;
         MakeServerEnd([pid] { return IsPrivateServer(pid); }, pid, nullptr);
     }
 }
 
-void TMF_Start::MySQLProperties1Click(TObject*) {
-    auto* dialog = new TMF_MySQLPr(this);
-    dialog->Edit1->SetText(MySqlStartCommand);
-    dialog->Edit2->SetText(MySqlStopCommand);
+void EditMySqlProperties() {
+    auto* dialog = new TMF_MySQLPr(MainBar);
+    dialog->Edit1->SetText(MainBar->MySqlStartCommand);
+    dialog->Edit2->SetText(MainBar->MySqlStopCommand);
     dialog->EnableOk();
     if (dialog->ShowModal() != mrOk) return;
-    MySqlStartCommand = dialog->Edit1->Text();
-    MySqlStopCommand = dialog->Edit2->Text();
+    MainBar->MySqlStartCommand = dialog->Edit1->Text();
+    MainBar->MySqlStopCommand = dialog->Edit2->Text();
     try {
         TSettingsStore store;
         if (store.OpenKey("\\Database")) {
-            store.Write("Start", MySqlStartCommand);
-            store.Write("Stop", MySqlStopCommand);
+            store.Write("Start", MainBar->MySqlStartCommand);
+            store.Write("Stop", MainBar->MySqlStopCommand);
             store.CloseKey();
         }
     } catch (const std::exception&) {
@@ -340,13 +339,13 @@ void TMF_Start::MySQLProperties1Click(TObject*) {
     }
 }
 
-void TMF_Start::MySQLScript1Click(TObject*) {
-    ++MySqlScriptCounter;
-    NewScriptWindow("MySQL Script" + IntToStr(MySqlScriptCounter), MySqlSampleText());
+void NewMySqlScript() {
+    ++MainBar->MySqlScriptCounter;
+    NewScriptWindow("MySQL Script" + IntToStr(MainBar->MySqlScriptCounter), MySqlSampleText());
 }
 
-void TMF_Start::MSAccessScript1Click(TObject*) {
-    auto* dialog = new TMF_ODBCOpt(this);
+void NewMsAccessScript() {
+    auto* dialog = new TMF_ODBCOpt(MainBar);
     if (dialog->ShowModal() != mrOk) return;
     const std::string file = dialog->DCFileNameEdit1->Text();
     const std::string password = dialog->Edit1->Text();
@@ -357,24 +356,12 @@ void TMF_Start::MSAccessScript1Click(TObject*) {
     } else {
         MessageDlg("Cannot open file\r\n" + file, mtError, TMsgDlgButtons() << mbYes, 0);
     }
-    ++MsAccessScriptCounter;
-    if (!NewScriptWindow("MS Access Script" + IntToStr(MsAccessScriptCounter), MsAccessSampleText(folder, base)))
+    ++MainBar->MsAccessScriptCounter;
+    if (!NewScriptWindow("MS Access Script" + IntToStr(MainBar->MsAccessScriptCounter), MsAccessSampleText(folder, base)))
         return;
     // The sample's runs find the password in their environment; it is never
     // written into the script, nor given to any other window's runs.
     if (!password.empty()) ScriptWindow(CurrentSlot())->OwnEnvironment.emplace_back(kAccessPasswordVariable, password);
-}
-
-void TMF_Start::BindCodeToolCommands() {
-    N28->OnClick = [this](TObject* s) { N28Click(s); };
-    N29->OnClick = [this](TObject* s) { N29Click(s); };
-    TextHTMLCGI1->OnClick = [this](TObject* s) { TextHTMLCGI1Click(s); };
-    PodViewer1->OnClick = [this](TObject* s) { PodViewer1Click(s); };
-    StartMySQLServer1->OnClick = [this](TObject* s) { StartMySQLServer1Click(s); };
-    StopMySQLServer1->OnClick = [this](TObject* s) { StopMySQLServer1Click(s); };
-    MySQLProperties1->OnClick = [this](TObject* s) { MySQLProperties1Click(s); };
-    MySQLScript1->OnClick = [this](TObject* s) { MySQLScript1Click(s); };
-    MSAccessScript1->OnClick = [this](TObject* s) { MSAccessScript1Click(s); };
 }
 
 // ============================================================================

@@ -8,7 +8,8 @@
 #include "platform/win/Process.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "edit/Commands.h"
 
 TMF_POD* MF_POD = nullptr;
 
@@ -61,12 +62,12 @@ void TMF_POD::Timer1Timer(TObject*) {
         if (--PollsLeft > 0) return;
         // Left running; a page it writes later is not shown by this use.
         Timer1->SetEnabled(false);
-        MF_Start->ShowErrorBoxLater(1308);   // no box inside the timer's tick
+        MainBar->ShowErrorBoxLater(1308);   // no box inside the timer's tick
         return;
     }
     Timer1->SetEnabled(false);
     if (!FileExists(PodPage())) {
-        MF_Start->ShowErrorBoxLater(1309);
+        MainBar->ShowErrorBoxLater(1309);
         return;
     }
     // A script without POD gives a page with nothing in it: the page says so instead.
@@ -99,12 +100,12 @@ void BuildPodScript(const std::string& scratchFolder, const std::string& perlDoc
     lines.Add("         " + PerlSingleQuoted("--outfile=" + scratchFolder + "POD_HTML.html") + ");");
 }
 
-void TMF_Start::PodViewer1Click(TObject*) {
-    TMF_CodSlot* w = CurrentScript(this, 1306);
+void OpenPodViewer() {
+    TMF_CodSlot* w = CurrentScript(MainBar, 1306);
     if (!w) return;
 
     TStringList script;
-    BuildPodScript(ScratchFolder, PerlDocFile, script);
+    BuildPodScript(ScratchFolder, MainBar->PerlDocFile, script);
     // perl reads its script with "\n" line ends.
     std::string bytes;
     for (int i = 0; i < script.Count(); ++i) bytes += script.Strings(i) + "\n";
@@ -115,12 +116,12 @@ void TMF_Start::PodViewer1Click(TObject*) {
     MF_POD->Timer1->SetEnabled(false);
     // The path travels as one argument whatever blanks the folder holds; Pod::Html
     // writes its cache file into the working folder, the scratch folder.
-    if (!StartHiddenProcess(psPodViewer, PerlExe.c_str(), " " + CommandLineArgument(PodScript()),
+    if (!StartHiddenProcess(psPodViewer, MainBar->PerlExe.c_str(), " " + CommandLineArgument(PodScript()),
                             ScratchFolderNoBackslash.c_str())) {
-        ShowErrorBox(1307);
+        MainBar->ShowErrorBox(1307);
         return;
     }
-    PodViewerLaunched = true;
+    MainBar->PodViewerLaunched = true;
 
     if (MF_POD->Visible()) {
         if (MF_POD->WindowState() == wsMinimized) MF_POD->SetWindowState(wsNormal);

@@ -11,7 +11,8 @@
 #include "platform/editor/DCMemo.h"
 #include "platform/vcl/Dialogs.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "edit/Commands.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ std::vector<std::string> SelectedLines(TMF_CodSlot* w) {
 // and shows its "Script" page.
 void BringToSearch(int k) {
     TMF_CodSlot* w = ScriptWindow(k);
-    if (!w->Active() || MF_Start->CurrentSlot() != k) MF_Start->FocusScriptAtPosition(ScriptSlots[k].WindowListPosition);
-    MF_Start->RestoreScriptWindow(k);
+    if (!w->Active() || CurrentSlot() != k) FocusScriptAtPosition(ScriptSlots[k].WindowListPosition);
+    RestoreScriptWindow(k);
     if (w->PageControl1->ActivePageIndex() != 1) w->PageControl1->SetActivePageIndex(1);
 }
 
@@ -59,7 +60,7 @@ void BringToSearch(int k) {
 // window is searched forward over its whole text.
 void ApplyFindOptions(int k) {
     const TMF_Search& s = *MF_Search;
-    MF_Start->ApplySearchOptions(k, s.FindText, s.FromCursor, s.AllOpenScripts || s.GlobalScope,
+    ApplySearchOptions(k, s.FindText, s.FromCursor, s.AllOpenScripts || s.GlobalScope,
                                  s.AllOpenScripts || s.Forward, s.RegularExpressions, s.WholeWords, s.CaseSensitive);
 }
 
@@ -68,29 +69,22 @@ void PrepareDialog(int c) {
     TMF_Search& s = *MF_Search;
     s.AllOpenScriptsEnabled = OpenSlotCount() >= 2;
     TMF_CodSlot* w = ScriptWindow(c);
-    if (w && w->DCMemo1->HasSelection()) s.LastFindText = MF_Start->SearchTextFromSelection(SelectedLines(w));
+    if (w && w->DCMemo1->HasSelection()) s.LastFindText = SearchTextFromSelection(SelectedLines(w));
     else s.GlobalScopeShown = true;
 }
 
 }  // namespace
 
-void TMF_Start::BindSearchCommands() {
-    Find2->OnClick = [this](TObject* s) { Find2Click(s); };
-    FindNext1->OnClick = [this](TObject* s) { FindNext1Click(s); };
-    Replace2->OnClick = [this](TObject* s) { Replace2Click(s); };
-    GotoLine1->OnClick = [this](TObject* s) { GotoLine1Click(s); };
-}
-
-void TMF_Start::ResetFindNext() {
+void ResetFindNext() {
     if (MF_Search) {
         MF_Search->StartSlot = kNoSlot;
         MF_Search->SearchSlot = kNoSlot;
         MF_Search->Wrapped = false;
     }
-    FindNext1->SetEnabled(false);
+    MainBar->FindNext1->SetEnabled(false);
 }
 
-std::string TMF_Start::SearchTextFromSelection(const std::vector<std::string>& lines) {
+std::string SearchTextFromSelection(const std::vector<std::string>& lines) {
     if (lines.size() >= 2) {
         MF_Search->GlobalScopeShown = false;
         return MF_Search->LastFindText;
@@ -99,8 +93,8 @@ std::string TMF_Start::SearchTextFromSelection(const std::vector<std::string>& l
     return lines.empty() ? std::string() : lines.front();
 }
 
-void TMF_Start::ApplySearchOptions(int slot, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
-                                   bool RegularExpressions, bool WholeWords, bool CaseSensitive) {
+void ApplySearchOptions(int slot, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
+                        bool RegularExpressions, bool WholeWords, bool CaseSensitive) {
     if (slot < 0 || slot >= kSlotCount) return;
     TSearchOptions& o = SearchOptions();
     o.TextToFind = text;
@@ -112,7 +106,7 @@ void TMF_Start::ApplySearchOptions(int slot, const std::string& text, bool FromC
     o.Origin = FromCursor ? soFromCursor : soEntireScope;
 }
 
-void TMF_Start::ApplyReplaceOptions(int slot, const std::string& replaceText, bool ReplaceAll, bool PromptOnReplace) {
+void ApplyReplaceOptions(int slot, const std::string& replaceText, bool ReplaceAll, bool PromptOnReplace) {
     if (slot < 0 || slot >= kSlotCount) return;
     TSearchOptions& o = SearchOptions();
     o.ReplaceWith = replaceText;
@@ -120,7 +114,7 @@ void TMF_Start::ApplyReplaceOptions(int slot, const std::string& replaceText, bo
     o.PromptOnReplace = PromptOnReplace;
 }
 
-bool TMF_Start::CaretToTextStart(int slot) {
+bool CaretToTextStart(int slot) {
     if (!IsOpen(slot)) return false;
     ScriptWindow(slot)->DCMemo1->SetCaret(0, 0);
     return true;
@@ -128,10 +122,10 @@ bool TMF_Start::CaretToTextStart(int slot) {
 
 // ---- Find and Find Next -------------------------------------------------------------
 
-void TMF_Start::Find2Click(TObject*) {
+void FindInCurrentScript() {
     const int c = CurrentSlot();
     if (c == kNoSlot) {
-        ShowErrorBox(1057);
+        MainBar->ShowErrorBox(1057);
         return;
     }
     TMF_Search& s = *MF_Search;
@@ -146,7 +140,7 @@ void TMF_Start::Find2Click(TObject*) {
     if (ScriptWindow(c)->MemoSource1->FindFirst()) {
         s.Wrapped = false;
         s.SearchSlot = s.StartSlot = c;
-        FindNext1->SetEnabled(true);
+        MainBar->FindNext1->SetEnabled(true);
     } else if (s.AllOpenScripts) {
         FindInOtherWindows(c, s.FindText, false, true, true, s.RegularExpressions, s.WholeWords, s.CaseSensitive);
     } else {
@@ -154,8 +148,8 @@ void TMF_Start::Find2Click(TObject*) {
     }
 }
 
-void TMF_Start::FindInOtherWindows(int start, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
-                                   bool RegularExpressions, bool WholeWords, bool CaseSensitive) {
+void FindInOtherWindows(int start, const std::string& text, bool FromCursor, bool GlobalScope, bool Forward,
+                        bool RegularExpressions, bool WholeWords, bool CaseSensitive) {
     TMF_Search& s = *MF_Search;
     auto tryWindow = [&](int i) {
         if (!IsOpen(i)) return false;
@@ -164,7 +158,7 @@ void TMF_Start::FindInOtherWindows(int start, const std::string& text, bool From
         if (!ScriptWindow(i)->MemoSource1->FindFirst()) return false;
         s.StartSlot = start;
         s.SearchSlot = i;
-        FindNext1->SetEnabled(true);
+        MainBar->FindNext1->SetEnabled(true);
         return true;
     };
     s.Wrapped = false;
@@ -174,12 +168,12 @@ void TMF_Start::FindInOtherWindows(int start, const std::string& text, bool From
     for (int i = 0; i < start; ++i)
         if (tryWindow(i)) return;
     s.StartSlot = s.SearchSlot = kNoSlot;
-    FindNext1->SetEnabled(false);
+    MainBar->FindNext1->SetEnabled(false);
 }
 
-void TMF_Start::FindNext1Click(TObject*) {
+void FindNextInScripts() {
     if (CurrentSlot() == kNoSlot) {
-        ShowErrorBox(1058);
+        MainBar->ShowErrorBox(1058);
         return;
     }
     TMF_Search& s = *MF_Search;
@@ -213,13 +207,13 @@ void TMF_Start::FindNext1Click(TObject*) {
         s.SearchSlot = n;
         if (switches == 13) {
             ResetFindNext();
-            ShowErrorBox(1059 + 2 * k);
+            MainBar->ShowErrorBox(1059 + 2 * k);
             return;
         }
         ++switches;
         if (!CaretToTextStart(n)) {
             ResetFindNext();
-            ShowErrorBox(1060 + 2 * k);
+            MainBar->ShowErrorBox(1060 + 2 * k);
             return;
         }
     }
@@ -227,7 +221,7 @@ void TMF_Start::FindNext1Click(TObject*) {
 
 // ---- Replace ------------------------------------------------------------------------
 
-bool TMF_Start::ReplaceInWindow(int slot) {
+bool ReplaceInWindow(int slot) {
     if (!IsOpen(slot)) return false;
     const TMF_Search& s = *MF_Search;
     ApplySearchOptions(slot, s.FindText, false, true, true, s.RegularExpressions, s.WholeWords, s.CaseSensitive);
@@ -236,10 +230,10 @@ bool TMF_Start::ReplaceInWindow(int slot) {
     return ScriptWindow(slot)->MemoSource1->Replace();
 }
 
-void TMF_Start::Replace2Click(TObject*) {
+void ReplaceInCurrentScript() {
     const int c = CurrentSlot();
     if (c == kNoSlot) {
-        ShowErrorBox(1079);
+        MainBar->ShowErrorBox(1079);
         return;
     }
     TMF_Search& s = *MF_Search;
@@ -271,10 +265,10 @@ void TMF_Start::Replace2Click(TObject*) {
 
 // ---- Go to Line ---------------------------------------------------------------------
 
-void TMF_Start::GotoLine1Click(TObject*) {
+void GotoLineInCurrentScript() {
     const int c = CurrentSlot();
     if (c == kNoSlot) {
-        ShowErrorBox(1080);
+        MainBar->ShowErrorBox(1080);
         return;
     }
     Application->CreateForm(MF_GotoLineNumber);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "shell/SettingsStore.h"
+#include "mainbar/SettingsStore.h"
 
 std::vector<std::string> TSearchHistory::Load() {
     entries_.clear();

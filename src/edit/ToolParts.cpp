@@ -3,7 +3,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "edit/Commands.h"
 
 void PlaceDialog(TForm* form, int width, int height) {
     // The size is the client area's; the frame comes around it, and the whole
@@ -22,14 +23,14 @@ void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, in
     cancel->SetModalResult(mrCancel);
 }
 
-TMF_CodSlot* CurrentScript(TMF_Start* bar, int code) {
-    const int slot = bar->CurrentSlot();
+TMF_CodSlot* CurrentScript(TMainBar* bar, int code) {
+    const int slot = CurrentSlot();
     TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
     if (!w) {
         bar->ShowErrorBox(code);
         return nullptr;
     }
-    bar->RestoreScriptWindow(slot);
+    RestoreScriptWindow(slot);
     return w;
 }
 

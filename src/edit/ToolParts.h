@@ -7,7 +7,7 @@
 #include "platform/vcl/Forms.h"
 
 class TMF_CodSlot;
-class TMF_Start;
+class TMainBar;
 
 // A fixed-size dialog whose client area has the given size, centred on the desktop.
 void PlaceDialog(TForm* form, int width, int height);
@@ -16,7 +16,7 @@ void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, in
 
 // The current script window, restored when it was minimized; nullptr when
 // no window is current (the error box with `code` was shown then).
-TMF_CodSlot* CurrentScript(TMF_Start* bar, int code);
+TMF_CodSlot* CurrentScript(TMainBar* bar, int code);
 
 // Starts a child hidden in a new session into entry `entry` of the process
 // tables, cleared first; the handles of the entry's earlier use are closed

@@ -6,7 +6,8 @@
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "run/Commands.h"
 
 namespace {
 
@@ -46,28 +47,20 @@ void ClearBreakpointMarks(TMF_Cod* W) {
 
 }  // namespace
 
-void TMF_Start::BindDebuggerCommands() {
-    ToolButton18->OnClick = [this](TObject* s) { ToolButton18Click(s); };
-    ToolButton19->OnClick = [this](TObject* s) { ToolButton19Click(s); };
-    ToolButton20->OnClick = [this](TObject* s) { ToolButton20Click(s); };
-    ToolButton22->OnClick = [this](TObject* s) { ToolButton22Click(s); };
-    ClearallBreakpoint1->OnClick = [this](TObject* s) { ClearallBreakpoint1Click(s); };
-}
-
 // B. perl -d on the window's temporary copy.
-int TMF_Start::StartDebugProcess(int k) {
+int StartDebugProcess(int k) {
     TMF_CodSlot* W = ScriptWindow(k);
 
     // 1, 2. The command line.
     const std::string inputFiles = InputFileArguments(W);
     const std::string commandLine =
-        std::string(WarningsOn ? " -wd " : " -d ") + CommandLineArgument(TempCopyPath(k)) + inputFiles;
+        std::string(MainBar->WarningsOn ? " -wd " : " -d ") + CommandLineArgument(TempCopyPath(k)) + inputFiles;
 
     // 3, 4. The copy with the debugger's redirect line, and the request.
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, true), copy);
     const TCgiRequest request = W->GetCgiRequest();
-    RequestPlaced = false;
+    MainBar->RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
 
     // 5. Empty panes; both output files hold one blank line.
@@ -77,7 +70,7 @@ int TMF_Start::StartDebugProcess(int k) {
     copy.SaveToScratchFile(TempCopyPath(k));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
-    if (DebuggerKind != "1") SetConsoleActiveScreenBuffer(ScriptSlots[k].ConsoleScreenBuffer);
+    if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(ScriptSlots[k].ConsoleScreenBuffer);
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
     if (!CreatePipe(&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &PipeSecurity, 0)) {
@@ -106,9 +99,9 @@ int TMF_Start::StartDebugProcess(int k) {
     W->StatusBar1->SetPanelText(1, "");
     W->ToolButton28->SetDown(true);
     W->ShowOutputAsText();
-    W->PageControl4->SetActivePageIndex(DebuggerKind == "1" ? 0 : 1);
+    W->PageControl4->SetActivePageIndex(MainBar->DebuggerKind == "1" ? 0 : 1);
     W->BitBtn1->SetEnabled((W->ToolButton3->Down() && W->CheckBox1->Checked()) ||
-                           (!W->CheckBox1->Checked() && DebuggerKind != "1"));
+                           (!W->CheckBox1->Checked() && MainBar->DebuggerKind != "1"));
     SetCurrentWindow(k);
     return 0;
 }
@@ -118,10 +111,10 @@ namespace {
 // C.4 to C.7, shared by "Debug" and a fresh start of a step command: the old
 // handles go, the owners are parked, the pager file is reset and perl -d
 // starts. False after an error box.
-bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
-    bar->CloseProcessHandles(k);
+bool FreshDebuggerStart(TMainBar* bar, int k, const DebugCodes& codes) {
+    CloseProcessHandles(k);
     ScriptSlots[k].ProcessHandlesOpen = true;
-    if (!bar->ParkDebuggers()) {
+    if (!ParkDebuggers()) {
         bar->ShowErrorBox(codes.notParked);
         return false;
     }
@@ -129,7 +122,7 @@ bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
     blank.Add(" ");
     blank.SaveToScratchFile(PagerFilePath(k));
     SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
-    switch (bar->StartDebugProcess(k)) {
+    switch (StartDebugProcess(k)) {
     case 1: bar->ShowErrorBox(codes.noPipe); return false;
     case 2: bar->ShowErrorBox(codes.noPerl); return false;
     case 3: return false;
@@ -138,22 +131,20 @@ bool FreshDebuggerStart(TMF_Start* bar, int k, const DebugCodes& codes) {
 }
 
 // The polling of a debugger run begins.
-void BeginDebuggerPoll(TMF_Start* bar, int k) {
-    bar->SetOutputReadOnly(k, true);
+void BeginDebuggerPoll(TMainBar* bar, int k) {
+    SetOutputReadOnly(k, true);
     BeginPoll(bar, k);
 }
 
 }  // namespace
 
 // C. "Debug".
-void TMF_Start::ToolButton18Click(TObject*) { DebugCurrentScript(); }
-void TMF_Start::Run2Click(TObject*) { DebugCurrentScript(); }
 
-void TMF_Start::DebugCurrentScript() {
+void DebugCurrentScript() {
     const DebugCodes& codes = kDebugCodes;
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(codes.noWindow);
+        MainBar->ShowErrorBox(codes.noWindow);
         return;
     }
     RestoreScriptWindow(k);
@@ -162,49 +153,49 @@ void TMF_Start::DebugCurrentScript() {
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         if (ScriptSlots[k].RunState == rsDebugging) return;
         if (ScriptSlots[k].RunState != rsRunning) {
-            ShowErrorBox(codes.otherState);
+            MainBar->ShowErrorBox(codes.otherState);
             return;
         }
         if (!TerminateScript(k)) {
-            ShowErrorBox(codes.notTerminated);
+            MainBar->ShowErrorBox(codes.notTerminated);
             return;
         }
         Sleep(1200);
         SetOutputReadOnly(k, false);
     }
-    if (DebuggerKind == "1")
+    if (MainBar->DebuggerKind == "1")
         for (int i = 0; i < kSlotCount; ++i)
             if (i != k && ScriptSlots[i].InUse) StopScript(i);
-    if (!FreshDebuggerStart(this, k, codes)) return;
-    if (DebuggerKind != "1") ScriptSlots[k].ConsoleOwner = true;
+    if (!FreshDebuggerStart(MainBar, k, codes)) return;
+    if (MainBar->DebuggerKind != "1") ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
     ScriptSlots[k].RunState = rsDebugging;
     TMF_CodSlot* W = ScriptWindow(k);
-    if (DebuggerKind != "1") {
+    if (MainBar->DebuggerKind != "1") {
         UntickInputLine(W);
         W->BitBtn1->SetEnabled(true);
     }
     ScriptSlots[k].EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
-    BeginDebuggerPoll(this, k);
+    BeginDebuggerPoll(MainBar, k);
     // Nothing is typed: the debugger stops at its own first prompt.
 }
 
 namespace {
 
 // D. "Step Into" and "Step Over".
-void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& codes) {
-    const int k = bar->CurrentSlot();
+void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes) {
+    const int k = CurrentSlot();
     if (k == kNoSlot) {
         bar->ShowErrorBox(codes.noWindow);
         return;
     }
-    bar->RestoreScriptWindow(k);
+    RestoreScriptWindow(k);
     ScriptSlots[k].StopExitCode = 0;
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         if (ScriptSlots[k].RunState == rsDebugging) {
-            if (bar->TakeConsole(k)) bar->TypeIntoConsole(step);
+            if (TakeConsole(k)) TypeIntoConsole(step);
             else bar->ShowErrorBox(codes.noConsole);
             return;
         }
@@ -212,18 +203,18 @@ void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& code
             bar->ShowErrorBox(codes.otherState);
             return;
         }
-        if (!bar->TerminateScript(k)) {
+        if (!TerminateScript(k)) {
             bar->ShowErrorBox(codes.notTerminated);
             return;
         }
         Sleep(1200);
-        bar->SetOutputReadOnly(k, false);
+        SetOutputReadOnly(k, false);
     }
     if (!FreshDebuggerStart(bar, k, codes)) return;
     ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
     Sleep(500);
-    bar->TypeIntoConsole(step);
+    TypeIntoConsole(step);
     TMF_CodSlot* W = ScriptWindow(k);
     UntickInputLine(W);
     W->BitBtn1->SetEnabled(true);
@@ -235,50 +226,44 @@ void StepCommand(TMF_Start* bar, const std::string& step, const DebugCodes& code
 
 }  // namespace
 
-void TMF_Start::StepIntoCurrentScript() { StepCommand(this, "|s\r\n", kStepIntoCodes); }
-void TMF_Start::ToolButton19Click(TObject*) { StepIntoCurrentScript(); }
-void TMF_Start::StepInto1Click(TObject*) { StepIntoCurrentScript(); }
+void StepIntoCurrentScript() { StepCommand(MainBar, "|s\r\n", kStepIntoCodes); }
 
-void TMF_Start::StepOverCurrentScript() { StepCommand(this, "|n\r\n", kStepOverCodes); }
-void TMF_Start::ToolButton20Click(TObject*) { StepOverCurrentScript(); }
-void TMF_Start::StepOver1Click(TObject*) { StepOverCurrentScript(); }
+void StepOverCurrentScript() { StepCommand(MainBar, "|n\r\n", kStepOverCodes); }
 
 // F.1 "Toggle Breakpoint".
-void TMF_Start::ToolButton22Click(TObject*) { ToggleBreakpointAtCursor(); }
-void TMF_Start::ToggleBreakpoint1Click(TObject*) { ToggleBreakpointAtCursor(); }
 
-void TMF_Start::ToggleBreakpointAtCursor() {
+void ToggleBreakpointAtCursor() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1136);
+        MainBar->ShowErrorBox(1136);
         return;
     }
     RestoreScriptWindow(k);
     TMF_CodSlot* W = ScriptWindow(k);
     if (W->DCMemo1->CanFocus() && W->DCMemo1->CaretLine() != 0) ToggleBreakpointMark(W);
-    UpdateBreakpointCommands(k);
+    MainBar->UpdateBreakpointCommands(k);
 }
 
 // F.2 A click in the gutter toggles the caret line (not the clicked one).
 void TMF_CodSlot::DCMemo1ClickGutter(TObject*, int) {
-    if (DCMemo1->CaretLine() != 0 && MF_Start && MF_Start->DebuggerKind != "1") ToggleBreakpointMark(this);
-    if (MF_Start) MF_Start->UpdateBreakpointCommands(SlotNumber);
+    if (DCMemo1->CaretLine() != 0 && MainBar && MainBar->DebuggerKind != "1") ToggleBreakpointMark(this);
+    if (MainBar) MainBar->UpdateBreakpointCommands(SlotNumber);
 }
 
 // G.1 "Clear all Breakpoints".
-void TMF_Start::ClearallBreakpoint1Click(TObject*) {
+void ClearBreakpointsOfCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1183);
+        MainBar->ShowErrorBox(1183);
         return;
     }
     RestoreScriptWindow(k);
     ClearBreakpointMarks(ScriptWindow(k));
-    ClearallBreakpoint1->SetEnabled(false);
+    MainBar->ClearallBreakpoint1->SetEnabled(false);
 }
 
 // G.2 Every open window, slot 0 first; no menu item changes.
-void TMF_Start::ClearAllBreakpoints() {
+void ClearAllBreakpoints() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* W = ScriptWindow(k)) ClearBreakpointMarks(W);

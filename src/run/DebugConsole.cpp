@@ -9,8 +9,8 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/System.h"
-#include "shell/MF_Options.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "run/Commands.h"
 
 TDebugConsole DebugConsole;
 
@@ -89,11 +89,11 @@ bool WriteGateByte(const std::string& gateFolder, int slot, char value) {
 
 // ---- A. The console at start-up ----------------------------------------------------------
 
-void TMF_Start::CreateDebugConsole() {
+void CreateDebugConsole() {
     AllocConsole();
     char title[1025] = {};
     if (GetConsoleTitleA(title, 1024) == 0) {
-        ShowErrorBox(1004);
+        MainBar->ShowErrorBox(1004);
         return;
     }
     // The console has no window of its own here: there is none to find by a
@@ -106,7 +106,7 @@ void TMF_Start::CreateDebugConsole() {
 
 // ---- G. Release at exit --------------------------------------------------------------------
 
-void TMF_Start::ReleaseDebugConsole() {
+void ReleaseDebugConsole() {
     for (int k = 0; k < kSlotCount; ++k) {
         HANDLE& buffer = ScriptSlots[k].ConsoleScreenBuffer;
         if (buffer && buffer != INVALID_HANDLE_VALUE) CloseHandle(buffer);
@@ -118,11 +118,11 @@ void TMF_Start::ReleaseDebugConsole() {
 
 // ---- B.1 The debugger variables at start-up -------------------------------------------------
 
-void TMF_Start::SetStartupDebuggerVariables() {
+void SetStartupDebuggerVariables() {
     // "0" leaves the inherited variables alone; "2" asks perl for its own
     // debugger. "1" sets nothing here: a debugger started before the
     // Properties dialog is next accepted runs with the inherited PERL5DB.
-    if (DebuggerKind == "2") {
+    if (MainBar->DebuggerKind == "2") {
         SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perl5db.pl' }");
         SetEnvironmentVariableA("PERLDB_OPTS", "");
     }
@@ -130,21 +130,21 @@ void TMF_Start::SetStartupDebuggerVariables() {
 
 // ---- B.2 The debugger choice after the Properties dialog ----------------------------------
 
-void TMF_Start::ApplyDebuggerChoice() {
-    if (DebuggerKind == "0") return;
-    if (DebuggerKind == "2") {
+void ApplyDebuggerChoice() {
+    if (MainBar->DebuggerKind == "0") return;
+    if (MainBar->DebuggerKind == "2") {
         SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perl5db.pl' }");
         SetEnvironmentVariableA("PERLDB_OPTS", "");
         return;
     }
-    if (DebuggerKind != "1") {
-        DebuggerKind = "0";
+    if (MainBar->DebuggerKind != "1") {
+        MainBar->DebuggerKind = "0";
         return;
     }
     // "1": the debugger "perlDB.pl" beside the perl named in the dialog. This
     // debugger is made for another system; it works here only when its files
     // stand beside that perl, and the user is told when they do not.
-    const std::string perl = MF_Options ? MF_Options->DCFileNameEdit1->Text() : PerlExe;
+    const std::string perl = MainBar->PerlForDebuggerChoice();
     const std::string folder = ExtractFileDir(perl);
     if (FileExists(perl) && FileExists(folder + "/PerlDB.pl"))
         SetEnvironmentVariableA("PERL5DB", "BEGIN { require " + PerlStringLiteral(folder + "/perlDB.pl") + " }");
@@ -160,8 +160,8 @@ void TMF_Start::ApplyDebuggerChoice() {
 
 // ---- C. Typing -----------------------------------------------------------------------------
 
-bool TMF_Start::TypeIntoConsole(const std::string& text) {
-    const unsigned pause = TypingPause(DebuggerInterval);
+bool TypeIntoConsole(const std::string& text) {
+    const unsigned pause = TypingPause(MainBar->DebuggerInterval);
     for (char c : text) {
         Sleep(pause);
         INPUT_RECORD record{};
@@ -177,7 +177,7 @@ bool TMF_Start::TypeIntoConsole(const std::string& text) {
 
 // ---- D. Holding one debugger ---------------------------------------------------------------
 
-bool TMF_Start::HoldDebugger(int slot) {
+bool HoldDebugger(int slot) {
     if (!WriteGateByte(ScratchFolderNoBackslash, slot, '0')) return false;
     Sleep(50);
     return true;
@@ -197,17 +197,17 @@ std::string WaitLoopText(const std::string& gateFolder, int slot) {
 
 // ---- E. Parking ----------------------------------------------------------------------------
 
-bool TMF_Start::ParkDebuggers() {
+bool ParkDebuggers() {
     try {
         for (int i = 0; i < kSlotCount; ++i) {
             if (!ScriptSlots[i].ConsoleOwner) continue;
-            if (!HoldDebugger(i)) ShowErrorBox(1292);
+            if (!HoldDebugger(i)) MainBar->ShowErrorBox(1292);
             SetConsoleActiveScreenBuffer(ScriptSlots[i].ConsoleScreenBuffer);
             TypeIntoConsole(WaitLoopText(ScratchFolderNoBackslash, i));
             ScriptSlots[i].ConsoleOwner = false;
         }
     } catch (const std::exception&) {
-        ShowErrorBox(1011);
+        MainBar->ShowErrorBox(1011);
         return false;
     }
     return true;
@@ -215,11 +215,11 @@ bool TMF_Start::ParkDebuggers() {
 
 // ---- F. Giving the console to slot k -------------------------------------------------------
 
-bool TMF_Start::TakeConsole(int slot) {
+bool TakeConsole(int slot) {
     if (ScriptSlots[slot].ConsoleOwner) {
         for (int i = 0; i < kSlotCount; ++i) {
             if (i != slot && ScriptSlots[i].ConsoleOwner) {
-                ShowErrorBox(1011);
+                MainBar->ShowErrorBox(1011);
                 return false;
             }
         }
@@ -227,7 +227,7 @@ bool TMF_Start::TakeConsole(int slot) {
     }
     if (!ParkDebuggers()) return false;
     if (!WriteGateByte(ScratchFolderNoBackslash, slot, '1')) {
-        ShowErrorBox(1012);
+        MainBar->ShowErrorBox(1012);
         return false;
     }
     SetConsoleActiveScreenBuffer(ScriptSlots[slot].ConsoleScreenBuffer);

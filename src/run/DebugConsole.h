@@ -1,6 +1,6 @@
 // The one hidden console of all debugger runs (run/DebugConsole.cpp): the
 // console input every typed key goes to (each slot's screen buffer is in its
-// record, shell/SlotState.h), and the helpers that write Perl string literals
+// record, mainbar/SlotState.h), and the helpers that write Perl string literals
 // and the debugger's options safely.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/win/Console.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 
 struct TDebugConsole {
     // Every typed key event is written here; null when there is no console.
@@ -18,7 +18,7 @@ struct TDebugConsole {
 };
 
 // Kept beside the main bar for the whole run. Slot k's ConsoleScreenBuffer and
-// ConsoleOwner flag (shell/SlotState.h) are in its record: the buffer is made
+// ConsoleOwner flag (mainbar/SlotState.h) are in its record: the buffer is made
 // active whenever slot k's debugger starts, is parked or is given the console.
 extern TDebugConsole DebugConsole;
 

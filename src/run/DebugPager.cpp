@@ -5,7 +5,8 @@
 
 #include "run/DebugConsole.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "run/Commands.h"
 
 std::string PagerAnswer(const std::string& pagerText) {
     static const std::regex prompt(R"(DB<+\d+>+ )");
@@ -56,7 +57,7 @@ int DebuggerPosition(const std::string& paneText, int slot, bool& found) {
     return std::stoi(rest.substr(0, digits));
 }
 
-void TMF_Start::FollowDebuggerLine(int k, bool final) {
+void FollowDebuggerLine(int k, bool final) {
     if (!ScriptSlots[k].InUse) return;
     TMF_CodSlot* W = ScriptWindow(k);
     if (!W) return;

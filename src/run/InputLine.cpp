@@ -10,8 +10,9 @@
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
-#include "shell/SettingsStore.h"
+#include "mainbar/MainBar.h"
+#include "run/Commands.h"
+#include "mainbar/SettingsStore.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void SayInputClosed() {
 bool CanSendInputLine(TMF_CodSlot* W, int k) {
     const bool ticked = W->CheckBox1->Checked();
     return (W->ToolButton3->Down() && ticked && ScriptSlots[k].RunState != rsIdle) ||
-           (ScriptSlots[k].RunState == rsDebugging && !ticked && MF_Start->DebuggerKind != "1");
+           (ScriptSlots[k].RunState == rsDebugging && !ticked && MainBar->DebuggerKind != "1");
 }
 
 void UntickInputLine(TMF_CodSlot* W) {
@@ -147,11 +148,11 @@ void TMF_CodSlot::EnterInputLine() {
     } else if (caption == kInteractive) {
         // A line of the script's standard input ends as a Linux line does, so
         // that chomp leaves the typed text.
-        MF_Start->SendInputLine(ticked, k, T + "\n");
+        SendInputLine(ticked, k, T + "\n");
     } else {
-        if (ScriptSlots[k].DebugCommandPending) MF_Start->SendInputLine(ticked, k, ScriptSlots[k].DebugCommandText + T + "\r\n");
-        else if (Trim(T) == "R") MF_Start->SendInputLine(ticked, k, "|q\r\n");   // no restart: quit instead
-        else MF_Start->SendInputLine(ticked, k, "|" + T + "\r\n");
+        if (ScriptSlots[k].DebugCommandPending) SendInputLine(ticked, k, ScriptSlots[k].DebugCommandText + T + "\r\n");
+        else if (Trim(T) == "R") SendInputLine(ticked, k, "|q\r\n");   // no restart: quit instead
+        else SendInputLine(ticked, k, "|" + T + "\r\n");
         ScriptSlots[k].DebugCommandPending = false;
     }
     if (!T.empty() && T != "-") StoreHistory(ComboBox1, T);
@@ -159,12 +160,12 @@ void TMF_CodSlot::EnterInputLine() {
     if (caption == kContinued || caption == kInteractive) ComboBox1->SetText("");
 }
 
-void TMF_Start::SendInputLine(bool ticked, int k, const std::string& text) {
+void SendInputLine(bool ticked, int k, const std::string& text) {
     ScriptSlots[k].RunExitCode = 0;
     ScriptSlots[k].RunExitCode = ProcessExitCode(k);
     if (ticked) {
         if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
-            ShowErrorBox(1008);
+            MainBar->ShowErrorBox(1008);
             return;
         }
         if (!ScriptSlots[k].StdinWritePipe) {
@@ -177,10 +178,10 @@ void TMF_Start::SendInputLine(bool ticked, int k, const std::string& text) {
         return;
     }
     if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
-        ShowErrorBox(1009);
+        MainBar->ShowErrorBox(1009);
         return;
     }
     if (ScriptSlots[k].RunState != rsDebugging) return;
     if (TakeConsole(k)) TypeIntoConsole(text);
-    else ShowErrorBox(1010);
+    else MainBar->ShowErrorBox(1010);
 }

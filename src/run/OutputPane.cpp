@@ -4,6 +4,7 @@
 // the pop-up menus of the output and pager panes, the error grid's width.
 #include "platform/win/Shell.h"
 #include "run/ProcessTable.h"
+#include "run/Commands.h"
 #include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
 
@@ -65,7 +66,6 @@ void TMF_Cod::CreateOutputPaneCommands() {
     ToolButton28->SetDown(true);
     ToolButton31->SetEnabled(true);
     ToolButton28->OnClick = [this](TObject* s) { ToolButton28Click(s); };
-    ToolButton29->OnClick = [this](TObject* s) { ToolButton29Click(s); };
     ToolButton31->OnClick = [this](TObject* s) { ToolButton31Click(s); };
     ToolButton32->OnClick = [this](TObject* s) { ToolButton32Click(s); };
     ToolButton40->OnClick = [this](TObject* s) { ToolButton40Click(s); };
@@ -266,3 +266,19 @@ void TMF_Cod::Clear1Click(TObject*) {
 }
 
 void TMF_Cod::PageControl4Resize(TObject*) { StringGrid1->SetDefaultColWidth(PageControl4->Width() - 28); }
+
+// ---- the run engine's part of every script window -------------------------------------
+
+TScriptWindowPart RunWindowPart() {
+    TScriptWindowPart part;
+    part.Create = [](TMF_Cod* w) { w->CreateOutputPaneCommands(); };
+    part.BindSlot = [](TMF_CodSlot* w) {
+        w->ToolButton29->OnClick = [w](TObject* s) { w->ToolButton29Click(s); };
+        w->StringGrid1->OnDblClick = [w](TObject* s) { w->StringGrid1DblClick(s); };
+        w->BitBtn1->OnClick = [w](TObject* s) { w->BitBtn1Click(s); };
+        w->BindInputLine();
+    };
+    part.Show = [](TMF_CodSlot* w) { w->LoadInputHistory(); };
+    part.InputModeChanged = [](TMF_CodSlot* w) { w->ApplyInputLineMode(); };
+    return part;
+}

@@ -3,7 +3,8 @@
 
 #include "platform/vcl/Classes.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "run/Commands.h"
 
 std::array<TToolProcess, kProcessSlotCount - kSlotCount> ToolProcesses{};
 SECURITY_ATTRIBUTES PipeSecurity{12, nullptr, true};
@@ -84,10 +85,10 @@ std::string CommandLineArgument(const std::string& arg, bool always) {
 }
 
 std::string ScriptFolderOnInc(int k) {
-    if (k < 0 || k >= kSlotCount || !MF_Start) return std::string();
+    if (k < 0 || k >= kSlotCount || !MainBar) return std::string();
     const int position = ScriptSlots[k].WindowListPosition;
     if (position < 1 || position > kSlotCount) return std::string();
-    const std::string path = MF_Start->RunListItems[static_cast<size_t>(position - 1)]->Caption();
+    const std::string path = MainBar->RunListItems[static_cast<size_t>(position - 1)]->Caption();
     if (path.empty() || path[0] != '/' || !FileExists(path)) return std::string();
     const std::string folder = ExtractFileDir(path);
     // A line break inside the literal would move every later line of the copy.

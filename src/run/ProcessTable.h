@@ -8,13 +8,13 @@
 #include <string>
 
 #include "platform/win/Process.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 
 class TMF_Cod;
 class TStringList;
 
 // A slot's process, pipes and exit codes are in its record (ScriptSlots[k],
-// shell/SlotState.h). The database and Pod tools have a process each, kept
+// mainbar/SlotState.h). The database and Pod tools have a process each, kept
 // here: entries psMySqlStart, psMySqlStop and psPodViewer. An entry is zeroed
 // and filled again at each start in it.
 struct TToolProcess {

@@ -2,9 +2,10 @@
 // the output pane and the shutdown at exit.
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "run/Commands.h"
 
-bool TMF_Start::TerminateScript(int k) {
+bool TerminateScript(int k) {
     if (!TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0)) return false;
     ScriptSlots[k].RunState = rsIdle;
     if (ScriptSlots[k].InUse)
@@ -16,7 +17,7 @@ bool TMF_Start::TerminateScript(int k) {
     return true;
 }
 
-bool TMF_Start::StopIfRunning(int k) {
+bool StopIfRunning(int k) {
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         if (!TerminateScript(k)) return false;
@@ -27,16 +28,16 @@ bool TMF_Start::StopIfRunning(int k) {
     return true;
 }
 
-void TMF_Start::EndLeftOverProcesses(int k) {
+void EndLeftOverProcesses(int k) {
     // Processes the script started and left running when it ended keep its
     // output files open: they end with it.
     if (ScriptSlots[k].ProcessHandlesOpen && ScriptSlots[k].ProcessInfo.hProcess)
         Platform::EndProcessGroup(ScriptSlots[k].ProcessInfo.hProcess);
 }
 
-void TMF_Start::StopScript(int k) { EndRunningScript(k, 1293); }
+void StopScript(int k) { EndRunningScript(k, 1293); }
 
-void TMF_Start::EndRunningScript(int k, int failureCode) {
+void EndRunningScript(int k, int failureCode) {
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode != STILL_ACTIVE) {
         EndLeftOverProcesses(k);
@@ -46,11 +47,11 @@ void TMF_Start::EndRunningScript(int k, int failureCode) {
         Sleep(1200);
         SetOutputReadOnly(k, false);
     } else {
-        ShowErrorBox(failureCode);
+        MainBar->ShowErrorBox(failureCode);
     }
 }
 
-bool TMF_Start::CloseProcessHandles(int k) {
+bool CloseProcessHandles(int k) {
     if (!ScriptSlots[k].ProcessHandlesOpen) return true;
     PROCESS_INFORMATION& entry = ScriptSlots[k].ProcessInfo;
     // Once its handle is closed nothing could end what the run left running:
@@ -69,27 +70,27 @@ bool TMF_Start::CloseProcessHandles(int k) {
     return true;
 }
 
-void TMF_Start::SetOutputReadOnly(int k, bool flag) {
+void SetOutputReadOnly(int k, bool flag) {
     if (k < 0 || k >= kSlotCount || !ScriptSlots[k].InUse) return;
     if (TMF_CodSlot* w = ScriptWindow(k)) w->SynEdit4->SetReadOnly(flag);
 }
 
-void TMF_Start::StopChildProcesses() {
+void StopChildProcesses() {
     auto closeEntry = [](int entry) {
         PROCESS_INFORMATION& info = ChildProcessInfo(entry);
         if (info.hThread) CloseHandle(info.hThread);
         if (info.hProcess) CloseHandle(info.hProcess);
         info = PROCESS_INFORMATION{};
     };
-    EndMySqlServerAtExit();
-    if (MySqlStarted) {
+    MainBar->EndMySqlServerAtExit();
+    if (MainBar->MySqlStarted) {
         closeEntry(psMySqlStart);
         Sleep(100);
     }
     for (int k = 0; k < kSlotCount; ++k) {
         ScriptSlots[k].StopExitCode = ProcessExitCode(k);
         if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
-            if (!TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0)) ShowErrorBox(1048);
+            if (!TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0)) MainBar->ShowErrorBox(1048);
             Sleep(1200);
         } else {
             EndLeftOverProcesses(k);
@@ -99,11 +100,11 @@ void TMF_Start::StopChildProcesses() {
             ScriptSlots[k].ProcessHandlesOpen = false;
         }
     }
-    if (MySqlStopLaunched) {
+    if (MainBar->MySqlStopLaunched) {
         closeEntry(psMySqlStop);
         Sleep(50);
     }
-    if (PodViewerLaunched) {
+    if (MainBar->PodViewerLaunched) {
         closeEntry(psPodViewer);
         Sleep(50);
     }

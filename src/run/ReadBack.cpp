@@ -13,7 +13,8 @@
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "run/Commands.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
     const std::string tempPath = TempCopyPath(k);
     const std::string caption = W->Caption();
     for (int r = 0; r < 50; ++r)
-        W->StringGrid1->SetCells(0, r, r < lines->Count() ? MF_Start->RewriteErrorLine(lines->Strings(r), caption, tempPath) : "");
+        W->StringGrid1->SetCells(0, r, r < lines->Count() ? RewriteErrorLine(lines->Strings(r), caption, tempPath) : "");
     W->StringGrid1->SetTopRow(0);
 }
 
@@ -150,8 +151,8 @@ void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std:
     page->SaveToFile(pagePath);
 }
 
-std::string TMF_Start::RewriteErrorLine(const std::string& line, const std::string& caption,
-                                        const std::string& tempPath) {
+std::string RewriteErrorLine(const std::string& line, const std::string& caption,
+                             const std::string& tempPath) {
     std::string r = line;
     for (size_t at; (at = r.find('\t')) != std::string::npos;) r.replace(at, 1, "    ");
     if (!tempPath.empty() && caption.find(tempPath) == std::string::npos)
@@ -168,11 +169,11 @@ using PassErrors = std::vector<int>;
 // in which a window could close or the poll run again, and the pass holds
 // windows and slot state that must not change under it.
 void ShowAfterPass(const PassErrors& errors) {
-    if (!MF_Start) return;
-    for (int code : errors) MF_Start->ShowErrorBoxLater(code);
+    if (!MainBar) return;
+    for (int code : errors) MainBar->ShowErrorBoxLater(code);
 }
 
-void PollSlot(TMF_Start* bar, int k, PassErrors& errors);
+void PollSlot(TMainBar* bar, int k, PassErrors& errors);
 
 // Reads the exit code of the slot's process into its RunExitCode; a failing
 // call leaves it as it was.
@@ -196,11 +197,11 @@ void QueueSlice(int k) {
     Application->QueueCall([k] {
         ScriptSlots[k].ReadBack.SliceQueued = false;
         TMF_CodSlot* W = OpenWindow(k);
-        if (!MF_Start || !W || !ScriptSlots[k].OutputCaptureActive || !ScriptSlots[k].OutputPollIdle) return;
+        if (!MainBar || !W || !ScriptSlots[k].OutputCaptureActive || !ScriptSlots[k].OutputPollIdle) return;
         PassErrors errors;
         AskExitCode(k);
         if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
-            PollSlot(MF_Start, k, errors);
+            PollSlot(MainBar, k, errors);
         } else {
             try {
                 if (OutputSlice(k, W)) QueueSlice(k);
@@ -252,7 +253,7 @@ bool OutputStillToDrain(int k, TMF_Cod* W) {
 // The poll of one slot: the running pass, or the closing pass once its
 // process has ended. Nothing in it runs a message loop: the window it found
 // open stays open until it returns.
-void PollSlot(TMF_Start* bar, int k, PassErrors& errors) {
+void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
     AskExitCode(k);
 
     TMF_CodSlot* W = OpenWindow(k);
@@ -285,7 +286,7 @@ void PollSlot(TMF_Start* bar, int k, PassErrors& errors) {
         if (ScriptSlots[k].RunState == rsDebugging) {
             try {
                 // Nothing new in the pager file: the pane and the marked line stand.
-                if (LoadPagerPane(k, W)) bar->FollowDebuggerLine(k, false);
+                if (LoadPagerPane(k, W)) FollowDebuggerLine(k, false);
             } catch (const std::exception&) {
                 ScriptSlots[k].OutputCaptureActive = false;
                 ScriptSlots[k].OutputPollIdle = true;
@@ -325,7 +326,7 @@ void PollSlot(TMF_Start* bar, int k, PassErrors& errors) {
                     W->CppWebBrowser2->Navigate(page);
                 }
             }
-            bar->SetOutputReadOnly(k, false);
+            SetOutputReadOnly(k, false);
             ScriptSlots[k].OutputCaptureActive = false;
         } catch (const std::exception&) {
             ScriptSlots[k].OutputCaptureActive = false;
@@ -341,7 +342,7 @@ void PollSlot(TMF_Start* bar, int k, PassErrors& errors) {
         if (ScriptSlots[k].RunState == rsDebugging) {
             try {
                 LoadPagerPane(k, W);
-                bar->FollowDebuggerLine(k, true);
+                FollowDebuggerLine(k, true);
             } catch (const std::exception&) {
                 ScriptSlots[k].ConsoleOwner = false;
                 ScriptSlots[k].RunState = rsIdle;
@@ -365,16 +366,16 @@ void WatchRunEnd(int k) {
     ScriptSlots[k].ReadBack.WatchedProcess = process;
     Platform::WatchProcessEnd(process, [k, process] {
         // Only while the slot still holds that process (handles are never reused).
-        if (!MF_Start || ScriptSlots[k].ProcessInfo.hProcess != process) return;
+        if (!MainBar || ScriptSlots[k].ProcessInfo.hProcess != process) return;
         PassErrors errors;
-        PollSlot(MF_Start, k, errors);
+        PollSlot(MainBar, k, errors);
         ShowAfterPass(errors);
     });
 }
 
 }  // namespace
 
-void BeginPoll(TMF_Start* bar, int k) {
+void BeginPoll(TMainBar* bar, int k) {
     ScriptSlots[k].RunExitCode = 0;
     ScriptSlots[k].OutputCaptureActive = true;
     ScriptSlots[k].OutputPollIdle = true;
@@ -382,8 +383,8 @@ void BeginPoll(TMF_Start* bar, int k) {
     WatchRunEnd(k);
 }
 
-void TMF_Start::Timer2Timer(TObject*) {
+void PollReadBack() {
     PassErrors errors;
-    for (int k = 0; k < kSlotCount; ++k) PollSlot(this, k, errors);
+    for (int k = 0; k < kSlotCount; ++k) PollSlot(MainBar, k, errors);
     ShowAfterPass(errors);
 }

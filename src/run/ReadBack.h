@@ -7,31 +7,12 @@
 #include <string>
 
 #include "platform/win/Process.h"
-#include "run/FileFollower.h"
+#include "mainbar/SlotState.h"
 
 class TMF_Cod;
-class TMF_Start;
+class TMainBar;
 class TStringList;
 class TSynEdit;
-
-// What the read-back keeps of one slot (held in the slot's record,
-// shell/SlotState.h).
-struct TReadBackState {
-    // What was read of the slot's output, error and pager files.
-    TFileFollower Output;
-    TFileFollower Errors;
-    TLineFollower ErrorLineFollower;
-    TPagerFollower Pager;
-    // Output read in slices: whether a follow-up slice is queued, and, once
-    // the slot's process has ended with output still waiting, the size the
-    // output file had then (0: not draining), up to which slices go on
-    // before the closing pass.
-    bool SliceQueued = false;
-    std::uint64_t DrainTo = 0;
-    // The process whose end starts the slot's poll at once; a debugger's
-    // step commands poll the process its start already watches.
-    HANDLE WatchedProcess = nullptr;
-};
 
 // Forgets what was read of slot k's files: the next load reads them whole.
 // Every process start of the slot calls it after resetting the files.
@@ -39,7 +20,7 @@ void ResetReadBack(int k);
 // The poll of slot k begins: Timer2 reads its files once a second, and the
 // poll runs as soon as the slot's process ends, not at the next tick. Every
 // process start of the slot calls it last, once the slot's state is set.
-void BeginPoll(TMF_Start* bar, int k);
+void BeginPoll(TMainBar* bar, int k);
 
 // The output load: the pane shows the file, of which only what was appended
 // since the last load is read, and of that at most `sliceBytes` (ending at a

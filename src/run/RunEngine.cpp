@@ -6,7 +6,8 @@
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "run/Commands.h"
 
 namespace {
 
@@ -26,23 +27,10 @@ bool HasBreakpoint(TMF_Cod* W) {
 
 }  // namespace
 
-void TMF_Start::BindRunCommands() {
-    ToolButton17->OnClick = [this](TObject* s) { ToolButton17Click(s); };
-    ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
-    SyntaxCheck1->OnClick = [this](TObject* s) { SyntaxCheck1Click(s); };
-    wWarnings1->OnClick = [this](TObject* s) { wWarnings1Click(s); };
-    for (int p = 1; p <= 10; ++p) RunListItems[p - 1]->OnClick = [this, p](TObject*) { RunScriptAtPosition(p); };
-    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
-    Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
-}
-
-void TMF_Start::ToolButton17Click(TObject*) { RunCurrentScript(); }
-void TMF_Start::RunContinue1Click(TObject*) { RunCurrentScript(); }
-
-void TMF_Start::RunCurrentScript() {
+void RunCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1091);
+        MainBar->ShowErrorBox(1091);
         return;
     }
     RestoreScriptWindow(k);
@@ -50,7 +38,7 @@ void TMF_Start::RunCurrentScript() {
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE && ScriptSlots[k].RunState != rsDebugging) {
         // A plain run or a syntax check is still going: start afresh.
         if (!TerminateScript(k)) {
-            ShowErrorBox(1092);
+            MainBar->ShowErrorBox(1092);
             return;
         }
         Sleep(1200);
@@ -58,47 +46,44 @@ void TMF_Start::RunCurrentScript() {
     } else if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         // The slot's debugger waits for a command: let it continue.
         if (TakeConsole(k)) TypeIntoConsole("|c\r\n");
-        else ShowErrorBox(1093);
+        else MainBar->ShowErrorBox(1093);
         return;
     }
     TMF_CodSlot* W = ScriptWindow(k);
     if (HasBreakpoint(W)) StartAtBreakpoints(k);
-    else PlainStart(k, WarningsOn ? " -w " : " ", true);
+    else PlainStart(k, MainBar->WarningsOn ? " -w " : " ", true);
 }
 
-void TMF_Start::SyntaxCheck1Click(TObject*) {
+void SyntaxCheckCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1300);
+        MainBar->ShowErrorBox(1300);
         return;
     }
     RestoreScriptWindow(k);
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         if (!TerminateScript(k)) {
-            ShowErrorBox(1301);
+            MainBar->ShowErrorBox(1301);
             return;
         }
         Sleep(1200);
         SetOutputReadOnly(k, false);
     }
-    PlainStart(k, WarningsOn ? " -cw " : " -c ", false);
+    PlainStart(k, MainBar->WarningsOn ? " -cw " : " -c ", false);
 }
 
-void TMF_Start::ToolButton21Click(TObject*) { StopCurrentScript(); }
-void TMF_Start::StopReset1Click(TObject*) { StopCurrentScript(); }
-
-void TMF_Start::StopCurrentScript() {
+void StopCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1125);
+        MainBar->ShowErrorBox(1125);
         return;
     }
     RestoreScriptWindow(k);
     EndRunningScript(k, 1126);
 }
 
-bool TMF_Start::StartPerl(int k, const std::string& commandLine) {
+bool StartPerl(int k, const std::string& commandLine) {
     // The request pipe as standard input, the program's own output and error
     // handles, the execution folder when one is set and exists.
     STARTUPINFOA& startup = ScriptSlots[k].StartupInfo;
@@ -107,15 +92,16 @@ bool TMF_Start::StartPerl(int k, const std::string& commandLine) {
     startup.hStdInput = ScriptSlots[k].StdinReadPipe;
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const bool useFolder = ExecutionFolder != "-" && !ExecutionFolder.empty() && DirectoryExists(ExecutionFolder);
+    const std::string& folder = MainBar->ExecutionFolder;
+    const bool useFolder = folder != "-" && !folder.empty() && DirectoryExists(folder);
     const std::string environment = ScriptEnvironment(k);
-    return CreateProcessA(PerlExe.c_str(), commandLine, nullptr, nullptr, true,
+    return CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
                           CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
-                          useFolder ? ExecutionFolder.c_str() : nullptr, &startup,
+                          useFolder ? folder.c_str() : nullptr, &startup,
                           &ScriptSlots[k].ProcessInfo);
 }
 
-void TMF_Start::PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
+void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
     if (request.Method == rmPost) {
         // What the pipe cannot take yet follows while the script reads.
         DWORD written = 0;
@@ -123,13 +109,13 @@ void TMF_Start::PassRequest(int k, const TCgiRequest& request, int postCode, int
             WriteFile(ScriptSlots[k].StdinWritePipe, request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
         if (!SetRequestEnvironment(false, request.Query, OutputFileName(k), static_cast<int>(request.Data.size()),
                                    request.ContentType))
-            ShowErrorBox(postCode);
+            MainBar->ShowErrorBox(postCode);
     } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {
-        ShowErrorBox(getCode);
+        MainBar->ShowErrorBox(getCode);
     }
 }
 
-void TMF_Start::ResetOutputFiles(int k) {
+void ResetOutputFiles(int k) {
     TMF_CodSlot* W = ScriptWindow(k);
     for (int r = 0; r < 50; ++r) W->StringGrid1->SetCells(0, r, "");
     W->StringGrid1->SetTopRow(0);
@@ -142,7 +128,7 @@ void TMF_Start::ResetOutputFiles(int k) {
     ResetReadBack(k);
 }
 
-void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
+void PlainStart(int k, const std::string& switches, bool fromRun) {
     const StartCodes& codes = fromRun ? kRunCodes : kCheckCodes;
     TMF_CodSlot* W = ScriptWindow(k);
 
@@ -157,7 +143,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, false), copy);
     const TCgiRequest request = W->GetCgiRequest();
-    RequestPlaced = false;
+    MainBar->RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return;
 
     // 5, 6. Empty panes; both output files hold one blank line.
@@ -169,7 +155,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     // 8, 9. The standard-input pipe; the entry is zeroed.
     if (!CreatePipe(&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &PipeSecurity, 0)) {
         ScriptSlots[k].StdinReadPipe = ScriptSlots[k].StdinWritePipe = nullptr;
-        ShowErrorBox(codes.pipe);
+        MainBar->ShowErrorBox(codes.pipe);
         return;
     }
     ScriptSlots[k].StartupInfo = STARTUPINFOA{};
@@ -180,7 +166,7 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
 
     // 11 to 13. Standard handles, the working folder, perl.
     if (!StartPerl(k, commandLine)) {
-        ShowErrorBox(codes.process);
+        MainBar->ShowErrorBox(codes.process);
         return;
     }
     // The script sees the end of its input once the body is in, unless lines
@@ -208,15 +194,15 @@ void TMF_Start::PlainStart(int k, const std::string& switches, bool fromRun) {
     W->SynEdit1->SetReadOnly(false);
     W->SynEdit1->SetText("");
     W->SynEdit1->SetReadOnly(true);
-    BeginPoll(this, k);
+    BeginPoll(MainBar, k);
 }
 
-void TMF_Start::StartAtBreakpoints(int k) {
+void StartAtBreakpoints(int k) {
     TMF_CodSlot* W = ScriptWindow(k);
     CloseProcessHandles(k);
     ScriptSlots[k].ProcessHandlesOpen = true;
     if (!ParkDebuggers()) {
-        ShowErrorBox(1097);
+        MainBar->ShowErrorBox(1097);
         return;
     }
     TStringList blank;
@@ -225,8 +211,8 @@ void TMF_Start::StartAtBreakpoints(int k) {
     // The debugger appends its answers to the pager file (run/DebugConsole.h).
     SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
     switch (StartDebugProcess(k)) {
-    case 1: ShowErrorBox(1098); return;
-    case 2: ShowErrorBox(1099); return;
+    case 1: MainBar->ShowErrorBox(1098); return;
+    case 2: MainBar->ShowErrorBox(1099); return;
     case 3: return;
     default: break;
     }
@@ -246,23 +232,23 @@ void TMF_Start::StartAtBreakpoints(int k) {
     TypeIntoConsole("|c\r\n");
     SetOutputReadOnly(k, true);
     ScriptSlots[k].RunState = rsDebugging;
-    BeginPoll(this, k);
+    BeginPoll(MainBar, k);
 }
 
-void TMF_Start::Timer1Timer(TObject*) {
+void UpdateStopCommand() {
     const int k = CurrentSlot();
     if (k == kNoSlot) return;
     const bool running = ScriptSlots[k].ProcessHandlesOpen && ProcessExitCode(k) == STILL_ACTIVE;
-    ToolButton21->SetEnabled(running);
-    StopReset1->SetEnabled(running);
+    MainBar->ToolButton21->SetEnabled(running);
+    MainBar->StopReset1->SetEnabled(running);
 }
 
-void TMF_Start::RunScriptAtPosition(int position) {
+void RunScriptAtPosition(int position) {
     FocusScriptAtPosition(position);
     RunCurrentScript();
 }
 
-void TMF_Start::wWarnings1Click(TObject*) {
-    wWarnings1->SetChecked(!wWarnings1->Checked());
-    WarningsOn = wWarnings1->Checked();
+void ToggleWarnings() {
+    MainBar->wWarnings1->SetChecked(!MainBar->wWarnings1->Checked());
+    MainBar->WarningsOn = MainBar->wWarnings1->Checked();
 }

@@ -6,7 +6,8 @@
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/EditorSettings.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "scriptwin/Commands.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ bool MayReplace(const std::string& path) {
 // file, so: a path that another open window holds is refused (two windows
 // never hold one file), and an existing file other than the window's own is
 // replaced only when the user says so.
-bool MayWriteTo(TMF_Start* bar, int slot, const std::string& target) {
+bool MayWriteTo(TMainBar* bar, int slot, const std::string& target) {
     const int own = ScriptSlots[slot].WindowListPosition;
     for (int p = 1; p <= kSlotCount; ++p) {
         TMenuItem* item = bar->RunListItems[p - 1];
@@ -71,57 +72,7 @@ bool MayWriteTo(TMF_Start* bar, int slot, const std::string& target) {
 
 }  // namespace
 
-void TMF_Start::BindScriptWindowCommands() {
-    // The editor settings reach each window's highlighter through this lookup.
-    SetScriptHighlighterLookup([](int k) {
-        TScriptHighlighter h;
-        if (k < 0 || k >= kSlotCount || !ScriptWindow(k)) return h;
-        TSyntaxParser* p = ScriptWindow(k)->SyntaxParser1;
-        if (!p) return h;
-        h.Scheme = &p->SyntaxScheme();
-        h.DefaultAttr = &p->DefaultAttrItem();
-        return h;
-    });
-    OpenDialog1 = new TOpenDialog(this);
-    OpenDialog1->SetName("OpenDialog1");
-    OpenDialog1->SetFilter(
-        "Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|All files (*.*)|*.*");
-    SaveDialog1 = new TSaveDialog(this);
-    SaveDialog1->SetName("SaveDialog1");
-    SaveDialog1->SetFilter(
-        "CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|All files (*.*)|*.*");
-    SaveDialog2 = new TSaveDialog(this);
-    SaveDialog2->SetName("SaveDialog2");
-    SaveDialog2->SetFilter("HTML files (*.html;*.htm)|*.HTML;*.HTM");
-    SaveDialog3 = new TSaveDialog(this);
-    SaveDialog3->SetName("SaveDialog3");
-    SaveDialog3->SetFilter("Rich Text Format (*.rtf)|*.RTF");
-
-    New1->OnClick = [this](TObject* s) { New1Click(s); };
-    ToolButton1->OnClick = [this](TObject* s) { New1Click(s); };
-    Open1->OnClick = [this](TObject* s) { Open1Click(s); };
-    ToolButton16->OnClick = [this](TObject* s) { Open1Click(s); };
-    for (int n = 1; n <= 15; ++n) ReOpenItems[n - 1]->OnClick = [this, n](TObject*) { ReopenClick(n); };
-    Save1->OnClick = [this](TObject* s) { Save1Click(s); };
-    ToolButton2->OnClick = [this](TObject* s) { Save1Click(s); };
-    SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
-    SaveAll1->OnClick = [this](TObject* s) { SaveAll1Click(s); };
-    ToolButton3->OnClick = [this](TObject* s) { SaveAll1Click(s); };
-    Windows1->OnClick = [this](TObject* s) { Windows1Click(s); };
-    Unix1->OnClick = [this](TObject* s) { Unix1Click(s); };
-    Mac1->OnClick = [this](TObject* s) { Mac1Click(s); };
-    HTMLDocument1->OnClick = [this](TObject* s) { HTMLDocument1Click(s); };
-    RichTextFormat1->OnClick = [this](TObject* s) { RichTextFormat1Click(s); };
-    Print1->OnClick = [this](TObject* s) { Print1Click(s); };
-    CloseAll1->OnClick = [this](TObject* s) { CloseAll1Click(s); };
-    Cascade1->OnClick = [this](TObject* s) { Cascade1Click(s); };
-    MinimizeAll1->OnClick = [this](TObject* s) { MinimizeAll1Click(s); };
-    RestoreAll1->OnClick = [this](TObject* s) { RestoreAll1Click(s); };
-    for (TMenuItem* item : OpenScriptItems)
-        item->OnClick = [this, item](TObject*) { ActivateScriptByPath(item->Caption()); };
-}
-
-void TMF_Start::LoadRecentFiles() {
+void LoadRecentFiles() {
     std::array<std::string, 15> entries;
     Platform::RegistryBurst burst;   // the empty entries written back, in one write
     TSettingsStore store;
@@ -137,18 +88,18 @@ void TMF_Start::LoadRecentFiles() {
     }
     store.CloseKey();
     for (int n = 1; n <= 15; ++n) {
-        TMenuItem* item = ReOpenItems[n - 1];
+        TMenuItem* item = MainBar->ReOpenItems[n - 1];
         if (!entries[n - 1].empty()) {
             item->SetCaption(entries[n - 1]);
             item->SetVisible(true);
-            ReOpen1->SetEnabled(true);
+            MainBar->ReOpen1->SetEnabled(true);
         } else {
             item->SetVisible(false);
         }
     }
 }
 
-void TMF_Start::AddRecentFile(const std::string& path) {
+void AddRecentFile(const std::string& path) {
     Platform::RegistryBurst burst;   // the entries moved down, in one write
     TSettingsStore store;
     try {
@@ -169,105 +120,101 @@ void TMF_Start::AddRecentFile(const std::string& path) {
     store.CloseKey();
 }
 
-void TMF_Start::ReopenClick(int entry) { OpenScriptFile(10 + entry, ReOpenItems[entry - 1]->Caption()); }
-
-void TMF_Start::ApplySavingFormat(int slot) {
+void ApplySavingFormat(int slot) {
     if (slot < 0 || slot >= kSlotCount) return;
     TMF_CodSlot* w = ScriptWindow(slot);
     if (!w) return;
-    w->MemoSource1->SetOutFormat(Unix1->Checked() ? ofUnix : Mac1->Checked() ? ofMac : ofWindows);
+    w->MemoSource1->SetOutFormat(MainBar->Unix1->Checked() ? ofUnix : MainBar->Mac1->Checked() ? ofMac : ofWindows);
 }
 
-void TMF_Start::Windows1Click(TObject*) {
-    Windows1->SetChecked(true);
+void ChooseWindowsFormat() {
+    MainBar->Windows1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
-void TMF_Start::Unix1Click(TObject*) {
-    Unix1->SetChecked(true);
+void ChooseUnixFormat() {
+    MainBar->Unix1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
-void TMF_Start::Mac1Click(TObject*) {
-    Mac1->SetChecked(true);
+void ChooseMacFormat() {
+    MainBar->Mac1->SetChecked(true);
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse) ApplySavingFormat(k);
 }
 
-void TMF_Start::SaveScriptToFile(int slot, const std::string& path) {
+void SaveScriptToFile(int slot, const std::string& path) {
     TMF_CodSlot* w = ScriptWindow(slot);
     w->MemoSource1->SaveToFile(path);
     w->SetCaption(FileNameOfPath(path));
     w->ScriptModified = false;
-    UpdateSaveCommands(false);
+    MainBar->UpdateSaveCommands(false);
     RenameScriptInMenus(slot, path);
 }
 
-void TMF_Start::Open1Click(TObject*) {
-    if (ShowFromExecutionFolder(OpenDialog1)) OpenScriptFile(2, OpenDialog1->FileName());
+void OpenScriptsByDialog() {
+    if (ShowFromExecutionFolder(MainBar->OpenDialog1)) OpenScriptFile(2, MainBar->OpenDialog1->FileName());
 }
 
-void TMF_Start::Save1Click(TObject*) { SaveCurrentScript(); }
-
-void TMF_Start::SaveCurrentScript() {
+void SaveCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1137);
+        MainBar->ShowErrorBox(1137);
         return;
     }
     RestoreScriptWindow(k);
     TMF_CodSlot* w = ScriptWindow(k);
-    const std::string path = RunListItems[0]->Caption();
+    const std::string path = MainBar->RunListItems[0]->Caption();
     if (FileExists(path)) {
         if (!w->ScriptModified) return;
         w->MemoSource1->SaveToFile(path);
         w->ScriptModified = false;
-        UpdateSaveCommands(false);
+        MainBar->UpdateSaveCommands(false);
         return;
     }
     // A window without a file is saved only when it was changed.
-    if (!w->ScriptModified || !ShowFromExecutionFolder(SaveDialog1)) return;
+    if (!w->ScriptModified || !ShowFromExecutionFolder(MainBar->SaveDialog1)) return;
     std::string target;
-    if (!ApplyExtensionRule(SaveDialog1->FileName(), SaveDialog1->FilterIndex(), target)) {
-        ShowErrorBox(1139);
+    if (!ApplyExtensionRule(MainBar->SaveDialog1->FileName(), MainBar->SaveDialog1->FilterIndex(), target)) {
+        MainBar->ShowErrorBox(1139);
         return;
     }
-    if (!MayWriteTo(this, k, target)) return;
+    if (!MayWriteTo(MainBar, k, target)) return;
     SaveScriptToFile(k, target);
     AddRecentFile(target);
     LoadRecentFiles();
 }
 
-void TMF_Start::SaveAs1Click(TObject*) {
+void SaveCurrentScriptAs() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1226);
+        MainBar->ShowErrorBox(1226);
         return;
     }
     RestoreScriptWindow(k);
-    if (!ShowFromExecutionFolder(SaveDialog1)) return;
+    if (!ShowFromExecutionFolder(MainBar->SaveDialog1)) return;
     std::string target;
-    if (!ApplyExtensionRule(SaveDialog1->FileName(), SaveDialog1->FilterIndex(), target)) {
-        ShowErrorBox(1227);
+    if (!ApplyExtensionRule(MainBar->SaveDialog1->FileName(), MainBar->SaveDialog1->FilterIndex(), target)) {
+        MainBar->ShowErrorBox(1227);
         return;
     }
-    if (!MayWriteTo(this, k, target)) return;
+    if (!MayWriteTo(MainBar, k, target)) return;
     SaveScriptToFile(k, target);
     AddRecentFile(target);
     LoadRecentFiles();
 }
 
-void TMF_Start::SaveAll1Click(TObject*) {
+void SaveAllScripts() {
     for (int p = 1; p <= kSlotCount; ++p) {
-        if (!RunListItems[p - 1]->Visible()) continue;
-        const std::string path = RunListItems[p - 1]->Caption();
+        if (!MainBar->RunListItems[p - 1]->Visible()) continue;
+        const std::string path = MainBar->RunListItems[p - 1]->Caption();
         int k = kNoSlot;
         for (int s = 0; s < kSlotCount && k == kNoSlot; ++s)
             if (ScriptSlots[s].WindowListPosition == p) k = s;
         if (k == kNoSlot) {
-            ShowErrorBox(1140 + p - 1);
+            MainBar->ShowErrorBox(1140 + p - 1);
             return;
         }
         TMF_CodSlot* w = ScriptWindow(k);
@@ -275,42 +222,39 @@ void TMF_Start::SaveAll1Click(TObject*) {
             // Every window with a file is written, changed or not.
             w->MemoSource1->SaveToFile(path);
             w->ScriptModified = false;
-            UpdateSaveCommands(false);
+            MainBar->UpdateSaveCommands(false);
             continue;
         }
-        SaveDialog1->SetTitle("Save: " + w->Caption());
-        const bool confirmed = ShowFromExecutionFolder(SaveDialog1);
+        MainBar->SaveDialog1->SetTitle("Save: " + w->Caption());
+        const bool confirmed = ShowFromExecutionFolder(MainBar->SaveDialog1);
         if (confirmed) {
             std::string target;
-            if (!ApplyExtensionRule(SaveDialog1->FileName(), SaveDialog1->FilterIndex(), target)) {
-                SaveDialog1->SetTitle("");
-                ShowErrorBox(1150);
+            if (!ApplyExtensionRule(MainBar->SaveDialog1->FileName(), MainBar->SaveDialog1->FilterIndex(), target)) {
+                MainBar->SaveDialog1->SetTitle("");
+                MainBar->ShowErrorBox(1150);
                 return;
             }
-            SaveDialog1->SetTitle("");
+            MainBar->SaveDialog1->SetTitle("");
             // A refused or unanswered target skips this window, as a cancelled dialog does.
-            if (MayWriteTo(this, k, target)) {
+            if (MayWriteTo(MainBar, k, target)) {
                 SaveScriptToFile(k, target);
                 AddRecentFile(target);
                 LoadRecentFiles();
             }
         }
-        SaveDialog1->SetTitle("");
+        MainBar->SaveDialog1->SetTitle("");
     }
 }
 
-void TMF_Start::HTMLDocument1Click(TObject*) { ExportCurrentScript(efHtml); }
-void TMF_Start::RichTextFormat1Click(TObject*) { ExportCurrentScript(efRtf); }
-
-void TMF_Start::ExportCurrentScript(TExportFormat format) {
+void ExportCurrentScript(TExportFormat format) {
     const bool html = format == efHtml;
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(html ? 1294 : 1296);
+        MainBar->ShowErrorBox(html ? 1294 : 1296);
         return;
     }
     RestoreScriptWindow(k);
-    TSaveDialog* dialog = html ? SaveDialog2 : SaveDialog3;
+    TSaveDialog* dialog = html ? MainBar->SaveDialog2 : MainBar->SaveDialog3;
     if (!ShowFromExecutionFolder(dialog)) return;
     std::string path = dialog->FileName();
     // A name without an extension gets the format's.
@@ -321,10 +265,10 @@ void TMF_Start::ExportCurrentScript(TExportFormat format) {
     else w->MemoSource1->ExportToRtf(path);
 }
 
-void TMF_Start::Print1Click(TObject*) {
+void PrintCurrentScript() {
     const int k = CurrentSlot();
     if (k == kNoSlot) {
-        ShowErrorBox(1151);
+        MainBar->ShowErrorBox(1151);
         return;
     }
     RestoreScriptWindow(k);
@@ -334,8 +278,8 @@ void TMF_Start::Print1Click(TObject*) {
 
 // "Open in the current window..." of the script editor's pop-up menu.
 void TMF_Cod::Open1Click(TObject*) {
-    TMF_Start* bar = MF_Start;
-    const int d = bar->CurrentSlot();
+    TMainBar* bar = MainBar;
+    const int d = CurrentSlot();
     if (d == kNoSlot) {
         ShowErrorBox(1191);
         return;
@@ -345,7 +289,7 @@ void TMF_Cod::Open1Click(TObject*) {
         const int answer = MessageDlg("Save changes to " + w->Caption() + "?", mtConfirmation,
                                       TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
         if (answer == mrYes) {
-            bar->SaveCurrentScript();
+            SaveCurrentScript();
             // Nothing typed is lost: an unsaved text (Save dialog cancelled)
             // is not replaced by the new file.
             if (w->ScriptModified) return;
@@ -359,12 +303,12 @@ void TMF_Cod::Open1Click(TObject*) {
         MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
-    bar->ReplaceWindowScript(w, path, 1192, 1193);
+    ReplaceWindowScript(w, path, 1192, 1193);
 }
 
-void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode) {
+void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode) {
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = RunListItems[p - 1];
+        TMenuItem* item = MainBar->RunListItems[p - 1];
         if (item->Visible() && item->Caption() == path) {
             FocusScriptAtPosition(p);
             return;
@@ -380,7 +324,7 @@ void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int men
         const int slot = w->Slot;
         const std::string caption = w->Caption();
         PendingLoads.push_back(TPreparedText::Start(
-            path, nullptr, [this, w, slot, caption, menuCode, runListCode](TPreparedText& text) {
+            path, nullptr, [w, slot, caption, menuCode, runListCode](TPreparedText& text) {
                 const std::shared_ptr<TPreparedText> keep = TakePendingLoad(text);
                 if (!keep) return;
                 const auto fill = [&](TMemoSource* source) { source->TakePreparedText(text); };
@@ -400,33 +344,33 @@ void TMF_Start::ReplaceWindowScript(TMF_Cod* w, const std::string& path, int men
     ReplaceWindowText(w, path, menuCode, runListCode, [&](TMemoSource* source) { source->SetText(text); });
 }
 
-void TMF_Start::ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
-                                  const std::function<void(TMemoSource*)>& fill) {
-    const std::string oldPath = RunListItems[0]->Caption();
+void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
+                       const std::function<void(TMemoSource*)>& fill) {
+    const std::string oldPath = MainBar->RunListItems[0]->Caption();
     fill(w->MemoSource1);
     w->SetCaption(FileNameOfPath(path));
     w->ScriptModified = false;
     bool renamed = false;
-    for (TMenuItem* item : OpenScriptItems) {
+    for (TMenuItem* item : MainBar->OpenScriptItems) {
         if (item->Visible() && item->Caption() == oldPath) {
             item->SetCaption(path);
             renamed = true;
             break;
         }
     }
-    if (!renamed) ShowErrorBox(menuCode);
-    if (RunListItems[0]->Visible()) RunListItems[0]->SetCaption(path);
-    else ShowErrorBox(runListCode);
-    ClearallBreakpoint1->SetEnabled(false);
-    ClearAllBookmark1->SetEnabled(false);
-    for (TMenuItem* m : ToggleBookmarkItems) m->SetChecked(false);
-    for (TMenuItem* m : GotoBookmarkItems) m->SetEnabled(false);
-    ToolButton4->SetEnabled(false);
-    ToolButton6->SetEnabled(false);
-    Redo1->SetEnabled(false);
-    Undo1->SetEnabled(false);
-    ResetFindNext();
-    UpdateSaveCommands(false);
+    if (!renamed) MainBar->ShowErrorBox(menuCode);
+    if (MainBar->RunListItems[0]->Visible()) MainBar->RunListItems[0]->SetCaption(path);
+    else MainBar->ShowErrorBox(runListCode);
+    MainBar->ClearallBreakpoint1->SetEnabled(false);
+    MainBar->ClearAllBookmark1->SetEnabled(false);
+    for (TMenuItem* m : MainBar->ToggleBookmarkItems) m->SetChecked(false);
+    for (TMenuItem* m : MainBar->GotoBookmarkItems) m->SetEnabled(false);
+    MainBar->ToolButton4->SetEnabled(false);
+    MainBar->ToolButton6->SetEnabled(false);
+    MainBar->Redo1->SetEnabled(false);
+    MainBar->Undo1->SetEnabled(false);
+    MainBar->ResetFindNext();
+    MainBar->UpdateSaveCommands(false);
     AddRecentFile(path);
     LoadRecentFiles();
 }

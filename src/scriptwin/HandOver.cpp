@@ -1,7 +1,7 @@
 // The receiving end of a second start's hand-over: one character per message,
 // the path opened on the last one.
-#include "shell/MF_Start.h"
-#include "sidewin/MF_Sub.h"
+#include "mainbar/MainBar.h"
+#include "scriptwin/Commands.h"
 
 namespace {
 // Set when a path grew past the longest path a file system takes: the rest of
@@ -9,8 +9,8 @@ namespace {
 bool g_handOverTooLong = false;
 }  // namespace
 
-void TMF_Start::ReceiveHandOverChar(TMessage& message) {
-    if (WindowsVersion == wvWinNT351 || WindowsVersion == wvWinNT4 || WindowsVersion == wvWin95) return;
+void ReceiveHandOverChar(TMessage& message) {
+    if (MainBar->WindowsVersion == wvWinNT351 || MainBar->WindowsVersion == wvWinNT4 || MainBar->WindowsVersion == wvWin95) return;
     const char ch = static_cast<char>(message.WParam & 0xFF);
     if (!g_handOverTooLong) {
         if (HandOverBuffer.size() >= Platform::kMaxPathLength) {
@@ -33,27 +33,23 @@ void TMF_Start::ReceiveHandOverChar(TMessage& message) {
         return;
     }
     Application->QueueCall([path] {
-        if (MF_Start) MF_Start->OpenHandedOverPath(path);
+        if (MainBar) OpenHandedOverPath(path);
     });
 }
 
-void TMF_Start::MessageSenderGone() {
+void HandOverSenderGone() {
     // A sender that stopped half-way leaves nothing for the next one.
     HandOverBuffer.clear();
     g_handOverTooLong = false;
 }
 
-void TMF_Start::OpenHandedOverPath(const std::string& path) {
+void OpenHandedOverPath(const std::string& path) {
     const std::string ext = ExtractFileExt(path);
     if (ext == ".cgi" || ext == ".CGI" || ext == ".pl" || ext == ".PL" || ext == ".pm" || ext == ".PM") {
         Application->Restore();
         OpenScriptFile(2, path);
     } else if (ext == ".ppr" || ext == ".PPR") {
         Application->Restore();
-        if (MF_Sub) {
-            MF_Sub->SetFocus();
-            MF_Sub->SelectPage(1);
-            LoadProjectFile(MF_Sub, path, 1273, 1272, [this](int c) { ShowErrorBox(c); });
-        }
+        MainBar->OpenHandedOverProject(path);
     }
 }

@@ -7,9 +7,9 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
-#include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
+#include "scriptwin/Commands.h"
 #include "syntax/PerlScheme.h"
-#include "sidewin/MF_Sub.h"
 
 TMF_Cod* MF_Cod = nullptr;
 TMF_Cod_10* MF_Cod_10 = nullptr;
@@ -24,6 +24,22 @@ TMF_Cod_18* MF_Cod_18 = nullptr;
 TMF_Cod_19* MF_Cod_19 = nullptr;
 
 std::array<std::string, 100> CurrentMenuValues;
+
+namespace {
+
+std::vector<TScriptWindowPart>& WindowParts() {
+    static std::vector<TScriptWindowPart> parts;
+    return parts;
+}
+
+}  // namespace
+
+void SetScriptWindowParts(std::vector<TScriptWindowPart> parts) { WindowParts() = std::move(parts); }
+
+void ScriptWindowInputModeChanged(TMF_CodSlot* w) {
+    for (const TScriptWindowPart& part : WindowParts())
+        if (part.InputModeChanged) part.InputModeChanged(w);
+}
 
 namespace {
 
@@ -179,9 +195,8 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     Open1->OnClick = [this](TObject* s) { Open1Click(s); };
     // "Properties..." opens the main bar's Properties dialog.
     Properties1->OnClick = [](TObject*) {
-        if (MF_Start && MF_Start->Options1->Enabled()) MF_Start->RunPropertiesDialog();
+        if (MainBar && MainBar->Options1->Enabled()) MainBar->RunPropertiesDialog();
     };
-    BindEditorMenu();   // the edit commands of the menu (edit/ScriptEditCommands.cpp)
 
     // "Std. Output": text view and browser view under the page's tool bar.
     PageControl3 = Make<TPageControl>(this, TabSheet3, "PageControl3");
@@ -227,7 +242,6 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     BitBtn1->SetBounds(626, 6, 73, 22);
     BitBtn1->SetCaption("Enter");
     BitBtn1->SetEnabled(false);
-    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     SynEdit4 = Make<TSynEdit>(this, TabSheet7, "SynEdit4");
     SynEdit4->SetAlign(alClient);
     SynHTMLSyn2 = Make<TSynHTMLSyn>(this, nullptr, "SynHTMLSyn2");
@@ -336,10 +350,10 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     PopupMenu9 = Make<TPopupMenu>(this, nullptr, "PopupMenu9");
     PopupMenu9->SetImages(ImageList1);   // each component beside the picture the button then shows
 
-    CreateOutputPaneCommands();
-    CreateQueryEditor();   // cgi/QueryEditor.cpp
-    CreateFormCapture();   // cgi/FormCapture.cpp
-    CreateInputFiles();    // cgi/InputFiles.cpp
+    // The output pane commands (run/), the query editor, form capture and
+    // input files (cgi/), the edit commands of the editor's menu (edit/).
+    for (const TScriptWindowPart& part : WindowParts())
+        if (part.Create) part.Create(this);
     PlaceStdInputToolBars(724 + 16);
 
     PageControl1->SetActivePage(TabSheet2);
@@ -443,10 +457,10 @@ void TMF_Cod::PageControl1Change(TObject*) {
 
 void TMF_Cod::DCMemo1StateChange(TObject*, unsigned State) {
     const bool scriptPage = PageControl1->ActivePageIndex() == 1;
-    if ((State & msCaretPosition) && MF_Start && MF_Start->DebuggerKind != "1") {
+    if ((State & msCaretPosition) && MainBar && MainBar->DebuggerKind != "1") {
         const bool on = DCMemo1->CaretLine() != 0 && scriptPage;
-        MF_Start->ToolButton22->SetEnabled(on);
-        MF_Start->ToggleBreakpoint1->SetEnabled(on);
+        MainBar->ToolButton22->SetEnabled(on);
+        MainBar->ToggleBreakpoint1->SetEnabled(on);
     }
     if (scriptPage) {
         ShowCaretPanel();
@@ -464,32 +478,34 @@ TMF_CodSlot::TMF_CodSlot(TComponent* owner, int slot) : TMF_Cod(owner), SlotNumb
     DCMemo1->OnExit = [this](TObject* s) { DCMemo1Exit(s); };
     DCMemo1->OnChange = [this](TObject* s) { DCMemo1Change(s); };
     DCMemo1->OnSelectionChange = [this](TObject* s) { DCMemo1SelectionChange(s); };
-    StringGrid1->OnDblClick = [this](TObject* s) { StringGrid1DblClick(s); };
-    BindInputLine();   // the input line and the breakpoint gutter (run/InputLine.cpp)
+    // The error-line jump, the input line and the breakpoint gutter (run/).
+    for (const TScriptWindowPart& part : WindowParts())
+        if (part.BindSlot) part.BindSlot(this);
 }
 
 void TMF_CodSlot::FormShow(TObject*) {
     const int j = SlotNumber % 5;
-    const int offset = MF_Sub ? MF_Sub->TopOffset : 0;
+    const int offset = MainBar ? MainBar->SideWindowTopOffset() : 0;
     const int left = 211 + 21 * j, top = offset + 83 + 22 * j, width = Screen->Width() - 215 - 21 * j;
     int height = Height();
     if (Screen->Height() < top + 517) height = Screen->Height() - top - 37;
     SetBounds(left, top, width, height);
     ComboBox1->SetWidth(width - 249);
     BitBtn1->SetLeft(width - 114);
-    LoadInputHistory();
+    for (const TScriptWindowPart& part : WindowParts())   // the input line's history (run/)
+        if (part.Show) part.Show(this);
 }
 
 void TMF_CodSlot::FormResize(TObject*) {
     FitToWidth(Width());
-    if (!MF_Start) return;
-    const bool full = MF_Start->FullScreen1->Checked();
-    if (Top() < 0 && MF_Start->Top() < Screen->Height() / 8 && !full) {
-        const int newTop = MF_Start->Top() + MF_Start->Height() + 2;
+    if (!MainBar) return;
+    const bool full = MainBar->FullScreen1->Checked();
+    if (Top() < 0 && MainBar->Top() < Screen->Height() / 8 && !full) {
+        const int newTop = MainBar->Top() + MainBar->Height() + 2;
         int height = Height();
         if (newTop < height) height -= newTop;
         SetBounds(Left(), newTop, Width(), height);
-    } else if (MF_Start->WindowsVersion == wvWinXP && full && Left() < 0 && Top() > 0 &&
+    } else if (MainBar->WindowsVersion == wvWinXP && full && Left() < 0 && Top() > 0 &&
                Screen->Width() < Width() && Screen->Width() < Left() + Width()) {
         const int t = Top();
         SetBounds(Left(), -2, Width(), Height() + t);
@@ -499,7 +515,7 @@ void TMF_CodSlot::FormResize(TObject*) {
 void TMF_CodSlot::FormActivate(TObject*) { MakeCurrent(); }
 
 void TMF_CodSlot::MakeCurrent() {
-    if (MF_Start) MF_Start->SetCurrentWindow(SlotNumber);
+    if (MainBar) SetCurrentWindow(SlotNumber);
 }
 
 void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
@@ -510,7 +526,7 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
     if (answer == mrYes) {
         MakeCurrent();
         try {
-            MF_Start->SaveCurrentScript();
+            SaveCurrentScript();
         } catch (const std::exception& e) {
             Application->ShowException(e);
         }
@@ -518,58 +534,58 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
         // the window stays open with its text, as after Cancel.
         if (ScriptModified) {
             CanClose = false;
-            MF_Start->CloseAllAllowed = false;
+            MainBar->CloseAllAllowed = false;
         }
     } else if (answer != mrNo) {
         CanClose = false;
-        MF_Start->CloseAllAllowed = false;
+        MainBar->CloseAllAllowed = false;
     }
 }
 
 void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {
     const int k = SlotNumber;
-    if (!MF_Start->StopIfRunning(k)) MF_Start->ShowErrorBox(1216 + k);
+    if (!MainBar->StopIfRunning(k)) MainBar->ShowErrorBox(1216 + k);
     // What the poll has not yet read of this window's run goes with the
     // window: a window opened later in this slot never shows it.
     ScriptSlots[k].OutputCaptureActive = false;
     ScriptSlots[k].RunState = rsIdle;
     ScriptSlots[k].ConsoleOwner = false;
-    MF_Start->RemoveScriptFromMenus(k);
-    MF_Start->DisableFileCommands("Close");
-    MF_Start->DisableEditorCommands();
-    MF_Start->DisableTextCommands();
-    MF_Start->ClearallBreakpoint1->SetEnabled(false);
+    RemoveScriptFromMenus(k);
+    MainBar->DisableFileCommands("Close");
+    MainBar->DisableEditorCommands();
+    MainBar->DisableTextCommands();
+    MainBar->ClearallBreakpoint1->SetEnabled(false);
     ScriptSlots[k].InUse = false;
     bool any = false;
     for (const TScriptSlot& s : ScriptSlots) any = any || s.InUse;
     if (!any) {
-        MF_Start->ResetFindNext();
-        MF_Start->DisableWindowCommands();
+        MainBar->ResetFindNext();
+        MainBar->DisableWindowCommands();
     }
     Action = caFree;
 }
 
 void TMF_CodSlot::DCMemo1Enter(TObject*) {
-    if (PageControl1->ActivePageIndex() != 1 || !MF_Start) return;
+    if (PageControl1->ActivePageIndex() != 1 || !MainBar) return;
     const int k = SlotNumber;
-    if (DCMemo1->CaretLine() != 0 && MF_Start->DebuggerKind != "1") {
-        MF_Start->ToolButton22->SetEnabled(true);
-        MF_Start->ToggleBreakpoint1->SetEnabled(true);
+    if (DCMemo1->CaretLine() != 0 && MainBar->DebuggerKind != "1") {
+        MainBar->ToolButton22->SetEnabled(true);
+        MainBar->ToggleBreakpoint1->SetEnabled(true);
     }
-    MF_Start->UpdateBreakpointCommands(k);
-    MF_Start->UpdateUndoCommands(k);
-    MF_Start->UpdateClipboardCommands(k);
-    MF_Start->UpdateBookmarkCommands(k);
-    MF_Start->EnableSearchCommands();
+    MainBar->UpdateBreakpointCommands(k);
+    MainBar->UpdateUndoCommands(k);
+    MainBar->UpdateClipboardCommands(k);
+    MainBar->UpdateBookmarkCommands(k);
+    MainBar->EnableSearchCommands();
 }
 
 void TMF_CodSlot::DCMemo1Exit(TObject*) {
-    if (!MF_Start) return;
-    MF_Start->ToolButton22->SetEnabled(false);
-    MF_Start->ToggleBreakpoint1->SetEnabled(false);
-    MF_Start->ClearallBreakpoint1->SetEnabled(false);
-    MF_Start->DisableEditorCommands();
-    MF_Start->DisableTextCommands();
+    if (!MainBar) return;
+    MainBar->ToolButton22->SetEnabled(false);
+    MainBar->ToggleBreakpoint1->SetEnabled(false);
+    MainBar->ClearallBreakpoint1->SetEnabled(false);
+    MainBar->DisableEditorCommands();
+    MainBar->DisableTextCommands();
 }
 
 void TMF_CodSlot::DCMemo1Change(TObject*) {
@@ -577,12 +593,12 @@ void TMF_CodSlot::DCMemo1Change(TObject*) {
     ScriptModified = true;
     ScriptSlots[k].EditedSinceDebugStart = true;
     ScriptSlots[k].EditedSinceRun = true;
-    if (!MF_Start) return;
-    MF_Start->UpdateUndoCommands(k);
-    MF_Start->EnableSaveCommands();
+    if (!MainBar) return;
+    MainBar->UpdateUndoCommands(k);
+    MainBar->EnableSaveCommands();
 }
 
 void TMF_CodSlot::DCMemo1SelectionChange(TObject*) {
-    if (MF_Start) MF_Start->UpdateClipboardCommands(SlotNumber);
+    if (MainBar) MainBar->UpdateClipboardCommands(SlotNumber);
 }
 

@@ -6,6 +6,7 @@
 #include "syntax/SyntaxParser.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -307,8 +308,6 @@ public:
     virtual void FormActivate(TObject*) {}
     virtual void FormClose(TObject*, TCloseAction&) {}
     virtual void FormShow(TObject*) {}
-    virtual void BitBtn1Click(TObject*) {}
-    virtual void ToolButton29Click(TObject*) {}
 };
 
 // The behaviour every slot class shares; a handler works on the window's own slot.
@@ -329,11 +328,11 @@ public:
     void DCMemo1Change(TObject* Sender);
     void DCMemo1SelectionChange(TObject* Sender);
     // ---- the output pane commands that carry the slot (run/OutputPane.cpp) ----
-    void ToolButton29Click(TObject* Sender) override;   // "In browser"
+    void ToolButton29Click(TObject* Sender);   // "In browser"
     void StringGrid1DblClick(TObject* Sender);           // the jump from a Std. Error line
 
     // ---- the input line and the breakpoint gutter (run/InputLine.cpp, run/DebugCommands.cpp) ----
-    void BitBtn1Click(TObject* Sender) override;
+    void BitBtn1Click(TObject* Sender);
     void CheckBox1Click(TObject* Sender);
     // "Enter": the input line's text goes to the script or its debugger.
     void EnterInputLine();
@@ -381,6 +380,27 @@ extern TMF_Cod_19* MF_Cod_19;
 // The execution folder as stored ("\View\Dir" "Set"; "-" written back when
 // empty); the empty text when the store cannot be read.
 std::string StoredExecutionFolder();
+
+// ---- What the subsystems above add to every script window ----
+// The output pane commands and the input line (run/), the query editor, form
+// capture and input files (cgi/) and the edit commands of the editor's menu
+// (edit/) belong to the subsystems that own them. The shell hands the parts
+// over at start-up, before the first window; a window built without them has
+// the components of this file only.
+struct TScriptWindowPart {
+    // Builds the part's components and binds its commands on a new window
+    // (at the end of the window's constructor, parts in their order).
+    std::function<void(TMF_Cod*)> Create;
+    // Binds what works on the window's own slot (the slot class's constructor).
+    std::function<void(TMF_CodSlot*)> BindSlot;
+    // Each time the window is shown, once it is placed.
+    std::function<void(TMF_CodSlot*)> Show;
+    // The window's input mode may have changed (a page of the "Std. Input" tool bar).
+    std::function<void(TMF_CodSlot*)> InputModeChanged;
+};
+void SetScriptWindowParts(std::vector<TScriptWindowPart> parts);
+// Tells every part that window w's input mode may have changed.
+void ScriptWindowInputModeChanged(TMF_CodSlot* w);
 
 // The window of slot k (MF_Cod_10 + k), the most recently created for that
 // slot; use it only while the slot is in use.

@@ -6,8 +6,8 @@
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
 #include "scriptwin/SlotQueries.h"
-#include "shell/MF_Start.h"
-#include "sidewin/MF_Sub.h"
+#include "mainbar/MainBar.h"
+#include "scriptwin/Commands.h"
 
 namespace {
 
@@ -40,24 +40,24 @@ void FocusWindow(TMF_CodSlot* w) {
 
 }  // namespace
 
-int TMF_Start::CurrentSlot() const {
+int CurrentSlot() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].WindowListPosition == 1) return k;
     return kNoSlot;
 }
 
-std::string TMF_Start::FileNameOfPath(const std::string& path) {
+std::string FileNameOfPath(const std::string& path) {
     const size_t p = path.find_last_of('/');
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
-bool TMF_Start::NewScriptWindow(const std::string& caption, const std::string& text) {
+bool NewScriptWindow(const std::string& caption, const std::string& text) {
     return NewScriptWindow(caption, [&](TMemoSource* source) { source->SetText(text); });
 }
 
-bool TMF_Start::NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill) {
-    Timer1->SetEnabled(true);
-    EnableFileCommands("New");
+bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill) {
+    MainBar->Timer1->SetEnabled(true);
+    MainBar->EnableFileCommands("New");
     const std::string folder = ExecutionFolderIfSet();
     const int k = LowestFreeSlot();
     if (k == kNoSlot) {
@@ -66,13 +66,13 @@ bool TMF_Start::NewScriptWindow(const std::string& caption, const std::function<
     }
     TMF_CodSlot* w = CreateScriptWindow(k);
     w->Slot = k;
-    w->ProgramFolder = ProgramFolder;
+    w->ProgramFolder = MainBar->ProgramFolder;
     ApplySavingFormat(k);
     w->SetCaption(caption);
     fill(w->MemoSource1);
     w->ScriptModified = false;
     ApplyEditorSettings(k);
-    EnableWindowCommands();
+    MainBar->EnableWindowCommands();
     ScriptSlots[k].InUse = true;
     AddScriptToMenus(k, caption);
     SetCurrentWindow(k);
@@ -80,11 +80,9 @@ bool TMF_Start::NewScriptWindow(const std::string& caption, const std::function<
     return true;
 }
 
-void TMF_Start::New1Click(TObject*) { NewScript(); }
-
-void TMF_Start::NewScript() {
-    ++UntitledCounter;   // raised also when the window is refused
-    NewScriptWindow("Untitled" + IntToStr(UntitledCounter), NewFileTemplate);
+void NewScript() {
+    ++MainBar->UntitledCounter;   // raised also when the window is refused
+    NewScriptWindow("Untitled" + IntToStr(MainBar->UntitledCounter), MainBar->NewFileTemplate);
 }
 
 // ---- lines too long for the editor ----
@@ -139,13 +137,15 @@ std::string CutLongLines(const std::string& text) {
 }
 }  // namespace
 
-bool TMF_Start::LoadsAside(const std::string& path) {
+std::vector<std::shared_ptr<TPreparedText>> PendingLoads;
+
+bool LoadsAside(const std::string& path) {
     // A file too large to open is refused at once, by the plain way.
     const long long size = FileSizeOf(path);
     return size > kLoadAsideBytes && static_cast<unsigned long long>(size) <= kMaxLoadFileSize;
 }
 
-bool TMF_Start::RefuseLongLines(const std::string& path, const std::string* text) {
+bool RefuseLongLines(const std::string& path, const std::string* text) {
     TLineMeasure m;
     if (text) m = MeasureLines(*text, kScreenLines);
     else if (!MeasureLinesOfFile(path, kScreenLines, m)) return false;
@@ -166,12 +166,12 @@ bool TMF_Start::RefuseLongLines(const std::string& path, const std::string* text
     if (answer != mrYes) return true;
     PendingLoads.push_back(TPreparedText::Start(
         path, [](std::string bytes) { return CutLongLines(bytes); },
-        [this](TPreparedText& copy) { OpenCutCopy(copy); }));
+        [](TPreparedText& copy) { OpenCutCopy(copy); }));
     ShowLoadsPending();
     return true;
 }
 
-std::shared_ptr<TPreparedText> TMF_Start::TakePendingLoad(TPreparedText& text) {
+std::shared_ptr<TPreparedText> TakePendingLoad(TPreparedText& text) {
     std::shared_ptr<TPreparedText> keep;
     for (auto it = PendingLoads.begin(); it != PendingLoads.end(); ++it)
         if (it->get() == &text) {
@@ -187,23 +187,23 @@ std::shared_ptr<TPreparedText> TMF_Start::TakePendingLoad(TPreparedText& text) {
     return keep;
 }
 
-bool TMF_Start::LoadPending(const std::string& path) const {
+bool LoadPending(const std::string& path) {
     for (const auto& load : PendingLoads)
         if (load->Path() == path) return true;
     return false;
 }
 
-void TMF_Start::OpenCutCopy(TPreparedText& copy) {
+void OpenCutCopy(TPreparedText& copy) {
     // Kept until the window has taken the text.
     const std::shared_ptr<TPreparedText> keep = TakePendingLoad(copy);
     if (!keep) return;
-    ++UntitledCounter;
-    NewScriptWindow("Untitled" + IntToStr(UntitledCounter), [&](TMemoSource* source) {
+    ++MainBar->UntitledCounter;
+    NewScriptWindow("Untitled" + IntToStr(MainBar->UntitledCounter), [&](TMemoSource* source) {
         source->TakePreparedText(copy);
     });
 }
 
-void TMF_Start::ShowLoadsPending() {
+void ShowLoadsPending() {
     // Copies and large scripts are made ready while the windows answer: the
     // busy pointer says so without holding anything; it stands until the
     // last of them is shown.
@@ -215,17 +215,17 @@ void TMF_Start::ShowLoadsPending() {
     }
 }
 
-void TMF_Start::CancelPendingLoads() {
+void CancelPendingLoads() {
     for (const auto& load : PendingLoads) load->Cancel();
     PendingLoads.clear();
     ShowLoadsPending();
 }
 
-void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
+void OpenScriptFile(int origin, const std::string& path) {
     // The recent files and the other settings an opening changes are written
     // together, once, when it is over.
     Platform::RegistryBurst burst;
-    Timer1->SetEnabled(true);
+    MainBar->Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
     // A FIFO, a device or a socket is not a script: refused like a missing file.
     if (!IsRegularFile(path)) {
@@ -247,7 +247,7 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
         return;
     }
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = RunListItems[p - 1];
+        TMenuItem* item = MainBar->RunListItems[p - 1];
         if (item->Visible() && item->Caption() == path) {
             FocusScriptAtPosition(p);
             return;
@@ -261,11 +261,11 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
         if (RefuseLongLines(path)) return;
         if (LoadPending(path)) return;
         if (LowestFreeSlot() == kNoSlot) {
-            EnableFileCommands("Open");
+            MainBar->EnableFileCommands("Open");
             TenScriptsOnly();
             return;
         }
-        PendingLoads.push_back(TPreparedText::Start(path, nullptr, [this](TPreparedText& text) {
+        PendingLoads.push_back(TPreparedText::Start(path, nullptr, [](TPreparedText& text) {
             if (const std::shared_ptr<TPreparedText> keep = TakePendingLoad(text))
                 OpenScriptInNewWindow(text.Path(), [&](TMemoSource* source) { source->TakePreparedText(text); });
         }));
@@ -280,31 +280,31 @@ void TMF_Start::OpenScriptFile(int origin, const std::string& path) {
     OpenScriptInNewWindow(path, [&](TMemoSource* source) { source->SetText(text); });
 }
 
-void TMF_Start::OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill) {
-    Timer1->SetEnabled(true);
+void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill) {
+    MainBar->Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
     // Opened meanwhile in another way: its window comes forward.
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = RunListItems[p - 1];
+        TMenuItem* item = MainBar->RunListItems[p - 1];
         if (item->Visible() && item->Caption() == path) {
             FocusScriptAtPosition(p);
             return;
         }
     }
     const std::string caption = FileNameOfPath(path);
-    EnableFileCommands("Open");
+    MainBar->EnableFileCommands("Open");
     const int k = LowestFreeSlot();
     if (k == kNoSlot) {
         TenScriptsOnly();
         return;
     }
-    if (k == 0 && MF_Sub && MF_Sub->TopOffset == 0) {
+    if (k == 0 && MainBar->SideWindowTopOffset() == 0) {
         const int cyMin = GetSystemMetrics(SM_CYMIN), cyMenu = GetSystemMetrics(SM_CYMENU);
-        if (cyMin >= 8 && cyMenu >= 8 && cyMin + cyMenu + 34 > 83) MF_Sub->TopOffset = cyMin + cyMenu - 49;
+        if (cyMin >= 8 && cyMenu >= 8 && cyMin + cyMenu + 34 > 83) MainBar->SetSideWindowTopOffset(cyMin + cyMenu - 49);
     }
     TMF_CodSlot* w = CreateScriptWindow(k);
     w->Slot = k;
-    w->ProgramFolder = ProgramFolder;
+    w->ProgramFolder = MainBar->ProgramFolder;
     ApplySavingFormat(k);
     ScriptSlots[k].InUse = true;
     w->SetCaption(caption);
@@ -320,7 +320,7 @@ void TMF_Start::OpenScriptInNewWindow(const std::string& path, const std::functi
     }
     w->ScriptModified = false;
     ApplyEditorSettings(k);
-    EnableWindowCommands();
+    MainBar->EnableWindowCommands();
     AddScriptToMenus(k, path);
     SetCurrentWindow(k);
     AddRecentFile(path);
@@ -328,37 +328,37 @@ void TMF_Start::OpenScriptInNewWindow(const std::string& path, const std::functi
     if (!folder.empty()) SetScriptDialogFolder(k, folder);
 }
 
-void TMF_Start::SetCurrentWindow(int slot) {
+void SetCurrentWindow(int slot) {
     MoveScriptToFront(slot);
     if (slot < 0 || slot >= kSlotCount) return;
-    DisableEditorCommands();
-    DisableTextCommands();
-    ToolButton22->SetEnabled(false);
-    ToggleBreakpoint1->SetEnabled(false);
-    ClearallBreakpoint1->SetEnabled(false);
+    MainBar->DisableEditorCommands();
+    MainBar->DisableTextCommands();
+    MainBar->ToolButton22->SetEnabled(false);
+    MainBar->ToggleBreakpoint1->SetEnabled(false);
+    MainBar->ClearallBreakpoint1->SetEnabled(false);
     TMF_CodSlot* w = ScriptWindow(slot);
     if (!w) return;
     if (w->DCMemo1->Focused()) {
-        if (w->DCMemo1->CaretLine() != 0 && w->PageControl1->ActivePageIndex() == 1 && DebuggerKind != "1") {
-            ToolButton22->SetEnabled(true);
-            ToggleBreakpoint1->SetEnabled(true);
+        if (w->DCMemo1->CaretLine() != 0 && w->PageControl1->ActivePageIndex() == 1 && MainBar->DebuggerKind != "1") {
+            MainBar->ToolButton22->SetEnabled(true);
+            MainBar->ToggleBreakpoint1->SetEnabled(true);
         }
-        UpdateBreakpointCommands(slot);
-        UpdateUndoCommands(slot);
-        UpdateClipboardCommands(slot);
-        UpdateBookmarkCommands(slot);
-        EnableSearchCommands();
+        MainBar->UpdateBreakpointCommands(slot);
+        MainBar->UpdateUndoCommands(slot);
+        MainBar->UpdateClipboardCommands(slot);
+        MainBar->UpdateBookmarkCommands(slot);
+        MainBar->EnableSearchCommands();
     }
-    UpdateSaveCommands(w->ScriptModified);
+    MainBar->UpdateSaveCommands(w->ScriptModified);
 }
 
-void TMF_Start::RestoreScriptWindow(int slot) {
+void RestoreScriptWindow(int slot) {
     if (slot < 0 || slot >= kSlotCount || !ScriptSlots[slot].InUse) return;
     TMF_CodSlot* w = ScriptWindow(slot);
     if (w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
 }
 
-void TMF_Start::FocusScriptAtPosition(int position) {
+void FocusScriptAtPosition(int position) {
     for (int k = 0; k < kSlotCount; ++k) {
         if (ScriptSlots[k].WindowListPosition != position) continue;
         RestoreScriptWindow(k);
@@ -367,7 +367,7 @@ void TMF_Start::FocusScriptAtPosition(int position) {
     }
 }
 
-void TMF_Start::FocusScriptEditor(int slot) {
+void FocusScriptEditor(int slot) {
     if (slot < 0 || slot >= kSlotCount || !ScriptSlots[slot].InUse) return;
     TMF_CodSlot* w = ScriptWindow(slot);
     if (!w) return;
@@ -377,81 +377,81 @@ void TMF_Start::FocusScriptEditor(int slot) {
     FocusWindow(w);
 }
 
-void TMF_Start::AddScriptToMenus(int slot, const std::string& text) {
-    for (TMenuItem* item : OpenScriptItems) {
+void AddScriptToMenus(int slot, const std::string& text) {
+    for (TMenuItem* item : MainBar->OpenScriptItems) {
         if (item->Visible()) continue;
         item->SetCaption(text);
         item->SetVisible(true);
         break;
     }
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = RunListItems[p - 1];
+        TMenuItem* item = MainBar->RunListItems[p - 1];
         if (item->Visible()) continue;
         item->SetCaption(text);
         item->SetVisible(true);
         ScriptSlots[slot].WindowListPosition = p;
         return;
     }
-    ShowErrorBox(1005);
+    MainBar->ShowErrorBox(1005);
 }
 
-void TMF_Start::MoveScriptToFront(int slot) {
+void MoveScriptToFront(int slot) {
     if (slot < 0 || slot >= kSlotCount) return;
     const int current = CurrentSlot();
     if (current == kNoSlot || current == slot) return;
     const int p = ScriptSlots[slot].WindowListPosition;
     if (p < 2 || p > 10) return;
-    const std::string text = RunListItems[p - 1]->Caption();
-    RunListItems[p - 1]->SetCaption(RunListItems[0]->Caption());
-    RunListItems[0]->SetCaption(text);
+    const std::string text = MainBar->RunListItems[p - 1]->Caption();
+    MainBar->RunListItems[p - 1]->SetCaption(MainBar->RunListItems[0]->Caption());
+    MainBar->RunListItems[0]->SetCaption(text);
     ScriptSlots[current].WindowListPosition = p;
     ScriptSlots[slot].WindowListPosition = 1;
 }
 
-void TMF_Start::RemoveScriptFromMenus(int slot) {
+void RemoveScriptFromMenus(int slot) {
     const int p = slot >= 0 && slot < kSlotCount ? ScriptSlots[slot].WindowListPosition : 0;
     if (p == 1) {
-        RemoveFromOpenScripts(RunListItems[0]->Caption());
+        RemoveFromOpenScripts(MainBar->RunListItems[0]->Caption());
         // The successor is the open slot with the lowest number, not position 2.
         int next = kNoSlot;
         for (int k = 0; k < kSlotCount && next == kNoSlot; ++k)
             if (k != slot && ScriptSlots[k].WindowListPosition >= 2 && ScriptSlots[k].WindowListPosition <= 10) next = k;
         if (next != kNoSlot) {
-            TMenuItem* item = RunListItems[ScriptSlots[next].WindowListPosition - 1];
-            RunListItems[0]->SetCaption(item->Caption());
+            TMenuItem* item = MainBar->RunListItems[ScriptSlots[next].WindowListPosition - 1];
+            MainBar->RunListItems[0]->SetCaption(item->Caption());
             item->SetVisible(false);
             ScriptSlots[next].WindowListPosition = 1;
         } else {
-            RunListItems[0]->SetVisible(false);
+            MainBar->RunListItems[0]->SetVisible(false);
         }
         ScriptSlots[slot].WindowListPosition = 0;
     } else if (p >= 2 && p <= 10) {
-        RemoveFromOpenScripts(RunListItems[p - 1]->Caption());
-        RunListItems[p - 1]->SetVisible(false);
+        RemoveFromOpenScripts(MainBar->RunListItems[p - 1]->Caption());
+        MainBar->RunListItems[p - 1]->SetVisible(false);
         ScriptSlots[slot].WindowListPosition = 0;
     } else {
-        ShowErrorBox(1007);
+        MainBar->ShowErrorBox(1007);
     }
 }
 
-void TMF_Start::RemoveFromOpenScripts(const std::string& text) {
-    for (TMenuItem* item : OpenScriptItems) {
+void RemoveFromOpenScripts(const std::string& text) {
+    for (TMenuItem* item : MainBar->OpenScriptItems) {
         if (item->Visible() && item->Caption() == text) {
             item->SetCaption("");
             item->SetVisible(false);
             return;
         }
     }
-    ShowErrorBox(1014);
+    MainBar->ShowErrorBox(1014);
 }
 
-void TMF_Start::RenameScriptInMenus(int slot, const std::string& text) {
+void RenameScriptInMenus(int slot, const std::string& text) {
     if (slot < 0 || slot >= kSlotCount) return;
     const int p = ScriptSlots[slot].WindowListPosition;
     if (p < 1 || p > 10) return;
-    const std::string old = RunListItems[p - 1]->Caption();
-    RunListItems[p - 1]->SetCaption(text);
-    for (TMenuItem* item : OpenScriptItems) {
+    const std::string old = MainBar->RunListItems[p - 1]->Caption();
+    MainBar->RunListItems[p - 1]->SetCaption(text);
+    for (TMenuItem* item : MainBar->OpenScriptItems) {
         if (item->Visible() && item->Caption() == old) {
             item->SetCaption(text);
             break;
@@ -459,18 +459,18 @@ void TMF_Start::RenameScriptInMenus(int slot, const std::string& text) {
     }
 }
 
-void TMF_Start::ActivateScriptByPath(const std::string& text) {
+void ActivateScriptByPath(const std::string& text) {
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = RunListItems[p - 1];
+        TMenuItem* item = MainBar->RunListItems[p - 1];
         if (item->Visible() && item->Caption() == text) {
             ActivateScriptAtPosition(p);
             return;
         }
     }
-    ShowErrorBox(1015);
+    MainBar->ShowErrorBox(1015);
 }
 
-void TMF_Start::ActivateScriptAtPosition(int position) {
+void ActivateScriptAtPosition(int position) {
     for (int k = 0; k < kSlotCount; ++k) {
         if (ScriptSlots[k].WindowListPosition != position) continue;
         TMF_CodSlot* w = ScriptWindow(k);
@@ -481,29 +481,24 @@ void TMF_Start::ActivateScriptAtPosition(int position) {
         if (w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
         return;
     }
-    ShowErrorBox(1016);
+    MainBar->ShowErrorBox(1016);
 }
 
-void TMF_Start::CloseAll1Click(TObject*) { CloseAllScripts(); }
-
-void TMF_Start::CloseAllScripts() {
+void CloseAllScripts() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k)) w->Close();
 }
 
-void TMF_Start::FormCloseQuery(TObject*, bool& CanClose) {
-    CloseAllAllowed = true;
+bool CloseQueryOfScripts() {
+    MainBar->CloseAllAllowed = true;
     CloseAllScripts();
-    if (CloseAllAllowed) {
-        CanClose = true;
-    } else {
-        CloseAllAllowed = true;
-        CanClose = false;
-    }
+    const bool closed = MainBar->CloseAllAllowed;
+    MainBar->CloseAllAllowed = true;
+    return closed;
 }
 
-void TMF_Start::Cascade1Click(TObject*) {
+void CascadeScriptWindows() {
     const int sw = Screen->Width(), sh = Screen->Height();
     int n = 0;
     for (int k = 0; k < kSlotCount; ++k) {
@@ -512,7 +507,7 @@ void TMF_Start::Cascade1Click(TObject*) {
         if (!w) continue;
         const int p = n;
         const int left = p < 5 ? 211 + 21 * p : 106 + 21 * p;
-        const int top = p < 5 ? TopOffset + 83 + 22 * p : TopOffset - 27 + 22 * p;
+        const int top = p < 5 ? MainBar->TopOffset + 83 + 22 * p : MainBar->TopOffset - 27 + 22 * p;
         const int width = p < 5 ? sw - 215 - 21 * p : sw - 110 - 21 * p;
         const int height = sh < top + 517 ? sh - top - 37 : 478;
         w->SetWindowState(wsNormal);
@@ -522,19 +517,19 @@ void TMF_Start::Cascade1Click(TObject*) {
     }
 }
 
-void TMF_Start::MinimizeAll1Click(TObject*) {
+void MinimizeAllScripts() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k); w && w->WindowState() != wsMinimized) w->SetWindowState(wsMinimized);
 }
 
-void TMF_Start::RestoreAll1Click(TObject*) {
+void RestoreAllScripts() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k); w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
 }
 
-void TMF_Start::SetScriptDialogFolder(int slot, const std::string& folder) {
+void SetScriptDialogFolder(int slot, const std::string& folder) {
     TMF_CodSlot* w = slot >= 0 && slot < kSlotCount && ScriptSlots[slot].InUse ? ScriptWindow(slot) : nullptr;
     if (!w) return;
     for (TOpenDialog* d : {static_cast<TOpenDialog*>(w->SaveDialog2), static_cast<TOpenDialog*>(w->SaveDialog3),
@@ -542,9 +537,9 @@ void TMF_Start::SetScriptDialogFolder(int slot, const std::string& folder) {
         d->SetInitialDir(folder);
 }
 
-void TMF_Start::SetMainDialogFolder(const std::string& folder) {
-    for (TOpenDialog* d : {static_cast<TOpenDialog*>(OpenDialog1), static_cast<TOpenDialog*>(SaveDialog1),
-                           static_cast<TOpenDialog*>(SaveDialog2), static_cast<TOpenDialog*>(SaveDialog3)})
+void SetMainDialogFolder(const std::string& folder) {
+    for (TOpenDialog* d : {static_cast<TOpenDialog*>(MainBar->OpenDialog1), static_cast<TOpenDialog*>(MainBar->SaveDialog1),
+                           static_cast<TOpenDialog*>(MainBar->SaveDialog2), static_cast<TOpenDialog*>(MainBar->SaveDialog3)})
         if (d) d->SetInitialDir(folder);
 }
 
@@ -578,13 +573,13 @@ std::string StoredExecutionFolder() {
     return folder;
 }
 
-void TMF_Start::ApplyEditorSettings(int k) {
+void ApplyEditorSettings(int k) {
     // A new window gets the editor font, the highlighting scheme, the text
     // styles, the code templates, the metrics and the options, in this order.
-    ApplyEditorFont(k);
-    ApplySyntaxScheme(k);
-    ApplyTextStyles(k);
-    ApplyCodeTemplates(k);
-    ApplyEditorMetrics(k);
-    ApplyEditorOptions(k);
+    MainBar->ApplyEditorFont(k);
+    MainBar->ApplySyntaxScheme(k);
+    MainBar->ApplyTextStyles(k);
+    MainBar->ApplyCodeTemplates(k);
+    MainBar->ApplyEditorMetrics(k);
+    MainBar->ApplyEditorOptions(k);
 }

@@ -1,7 +1,7 @@
 #include "shell/About.h"
 
 #include "platform/win/Shell.h"
-#include "shell/WebAddresses.h"
+#include "mainbar/WebAddresses.h"
 
 TMF_About::TMF_About(TComponent* owner) : TForm(owner) {
     SetName("MF_About");

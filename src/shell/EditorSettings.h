@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "mainbar/SlotState.h"
 #include "syntax/StyleFiles.h"
 #include "syntax/SyntaxScheme.h"
 
@@ -20,15 +21,6 @@ struct TScriptHighlighter {
 void SetScriptHighlighterLookup(std::function<TScriptHighlighter(int slot)> lookup);
 
 class TDCMemo;
-
-// The stored form of a window's styles and templates, tied to the editor it
-// belongs to: a new window (another editor) starts again from the built-in
-// sets. Held in the slot's record (shell/SlotState.h).
-struct TEditorModel {
-    const TDCMemo* memo = nullptr;
-    TTextStyles styles;
-    TMemoCodeTemplates templates;
-};
 
 // The text styles and code templates of window k. A window that has not been
 // given any yet holds the 25 built-in styles and the ten built-in templates,

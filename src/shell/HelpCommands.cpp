@@ -4,7 +4,7 @@
 #include "shell/About.h"
 #include "shell/MF_Start.h"
 #include "shell/Tips.h"
-#include "shell/WebAddresses.h"
+#include "mainbar/WebAddresses.h"
 
 void TMF_Start::InstallHelpViewer() {
     if (!Application) return;

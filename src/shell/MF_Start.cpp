@@ -40,7 +40,11 @@ std::string ExecutableFolder() { return ExcludeTrailingPathDelimiter(ExtractFile
 
 }  // namespace
 
-TMF_Start::TMF_Start(TComponent* owner) : TForm(owner) {
+TMF_Start::TMF_Start(TComponent* owner) : TMainBar(owner) {
+    // The subsystems reach the bar through MainBar from here on.
+    SetMainBar(this);
+    // The parts of every script window that the subsystems above it own.
+    SetScriptWindowParts({RunWindowPart(), CgiWindowPart(), EditWindowPart()});
     SetName("MF_Start");
     SetCaption("Vostrane");
     SetBounds(4, 4, 808, 27 + 46);
@@ -80,6 +84,7 @@ TMF_Start::~TMF_Start() {
     Clipboard()->OnChange = nullptr;
     for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines.reset();
     if (MF_Start == this) MF_Start = nullptr;
+    if (MainBar == this) SetMainBar(nullptr);
 }
 
 void TMF_Start::ShowErrorBox(int code) {

@@ -1,6 +1,6 @@
 #include "shell/Tips.h"
 
-#include "shell/SettingsStore.h"
+#include "mainbar/SettingsStore.h"
 
 namespace {
 const char* const kTips[11] = {

@@ -5,8 +5,9 @@
 
 #include "platform/vcl/Clipbrd.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
+#include "mainbar/SlotState.h"
 #include "sidewin/MF_Sub.h"
 #include "sidewin/SideInsert.h"
 
@@ -123,12 +124,12 @@ void TMF_Sub::ToolButton35Click(TObject*) {
 void TMF_Sub::ToolButton34Click(TObject*) {
     const int row = StringGrid2->Row();
     if (row < 0 || row >= StringGrid2->RowCount()) {
-        MF_Start->ShowErrorBox(1209);
+        MainBar->ShowErrorBox(1209);
         return;
     }
     const int k = CurrentScriptSlot();
     if (k < 0) {
-        MF_Start->ShowErrorBox(1210);
+        MainBar->ShowErrorBox(1210);
         return;
     }
     InsertIntoScript(k, StringGrid2->Cells(1, row));
@@ -137,7 +138,7 @@ void TMF_Sub::ToolButton34Click(TObject*) {
 void TMF_Sub::StringGrid2DblClick(TObject*) {
     const int row = StringGrid2->Row();
     if (row < 0 || row >= StringGrid2->RowCount()) {
-        MF_Start->ShowErrorBox(1211);
+        MainBar->ShowErrorBox(1211);
         return;
     }
     const int k = CurrentScriptSlot();

@@ -6,7 +6,8 @@
 #include "platform/vcl/Clipbrd.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/CodeLibraryWalk.h"
 #include "sidewin/MF_Sub.h"
@@ -36,8 +37,8 @@ std::string CodeLibraryRoot() {
     // The library is the user's to change, so it lives in the user's data
     // folder; the program folder's library is the starter copy.
     const std::string root = GetWindowsDirectoryA() + "/Code Library";
-    if (!DirectoryExists(root) && MF_Start && !MF_Start->ProgramFolder.empty())
-        CopyLibrary(MF_Start->ProgramFolder + "/Code Library", root, 0);
+    if (!DirectoryExists(root) && MainBar && !MainBar->ProgramFolder.empty())
+        CopyLibrary(MainBar->ProgramFolder + "/Code Library", root, 0);
     return root;
 }
 
@@ -110,7 +111,7 @@ void TMF_Sub::TreeView1Change(TObject*, int node) {
         ShowErrorBox(1258);
     }
     TreeView1->SetShowHint(true);
-    if (MF_Start && MF_Start->All1->Enabled()) ToolButton17->SetEnabled(true);
+    if (MainBar && MainBar->All1->Enabled()) ToolButton17->SetEnabled(true);
     if (!MemoSource1->RawText().empty()) ToolButton18->SetEnabled(true);
 }
 
@@ -123,7 +124,7 @@ void TMF_Sub::ToolButton17Click(TObject*) { PasteSnippetAtCursor(); }
 void TMF_Sub::PasteSnippetAtCursor() {
     const int k = CurrentScriptSlot();
     if (k < 0) {
-        MF_Start->ShowErrorBox(1208);
+        MainBar->ShowErrorBox(1208);
         return;
     }
     std::vector<std::string> lines;
@@ -148,16 +149,16 @@ void TMF_Sub::ToolButton20Click(TObject*) {
 void AddSelectionToCodeLibrary() {
     const int k = CurrentScriptSlot();
     if (k < 0) {
-        MF_Start->ShowErrorBox(1056);
+        MainBar->ShowErrorBox(1056);
         return;
     }
     auto dialog = std::make_unique<TMF_AddCodeLibrary>(MF_Sub);
     dialog->DoCreate();
-    MF_Start->RestoreScriptWindow(k);
+    RestoreScriptWindow(k);
     if (TMF_CodSlot* w = ScriptWindow(k); w && w->DCMemo1->HasSelection()) {
         for (const std::string& line : SplitLines(w->DCMemo1->SelText())) dialog->TextToAdd += line + "\n";
     }
-    dialog->ProgramFolder = MF_Start->ProgramFolder;
+    dialog->ProgramFolder = MainBar->ProgramFolder;
     dialog->ShowModal();
     if (dialog->LibraryChanged && MF_Sub) MF_Sub->RefreshCodeLibrary();
 }

@@ -4,7 +4,8 @@
 
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/MF_Start.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
 #include "sidewin/CodeLibraryWalk.h"
 #include "sidewin/MF_Sub.h"
 
@@ -106,7 +107,7 @@ void TMF_EditCodeLibrary::EmptyEditor() {
 }
 
 void TMF_EditCodeLibrary::FormShow(TObject*) {
-    if (MF_Start) DCMemo1->SetFont(MF_Start->EditorFontName, StrToIntDef(MF_Start->EditorFontSize, 10));
+    if (MainBar) DCMemo1->SetFont(MainBar->EditorFontName, StrToIntDef(MainBar->EditorFontSize, 10));
     Reset();
     LibraryChanged = false;
 }

@@ -12,7 +12,8 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/ShellFolders.h"
-#include "shell/MF_Start.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {
@@ -240,17 +241,17 @@ void TMF_Sub::OpenSelectedItem() {
     const std::string ext = ExtractFileExt(path);
     const bool current = ToolButton26->Down();
     if (IsFormPageExtension(ext)) {
-        MF_Start->OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
+        OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
     } else if (ext == ".mrb" || ext == ".MRB") {
-        MF_Start->OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
+        OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
     } else if (ext == ".ppr" || ext == ".PPR") {
         SelectPage(1);
         for (TToolButton* b : {ToolButton1, ToolButton3, ToolButton5, ToolButton6}) b->SetDown(false);
         LoadProject(path);
     } else if (current) {
-        MF_Start->OpenSideWindowFile(omScriptCurrent, path);
+        OpenSideWindowFile(omScriptCurrent, path);
     } else {
-        MF_Start->OpenScriptFile(2, path);
+        OpenScriptFile(2, path);
     }
     PushFolderHistory(FolderPath);
 }
@@ -264,10 +265,10 @@ void TMF_Sub::OpenSelectedAs(int kind) {
         return;
     }
     const bool current = ToolButton26->Down();
-    if (kind == kFormPage) MF_Start->OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
-    else if (kind == kQueryFile) MF_Start->OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
-    else if (current) MF_Start->OpenSideWindowFile(omScriptCurrent, path);
-    else MF_Start->OpenScriptFile(2, path);
+    if (kind == kFormPage) OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
+    else if (kind == kQueryFile) OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
+    else if (current) OpenSideWindowFile(omScriptCurrent, path);
+    else OpenScriptFile(2, path);
     PushFolderHistory(FolderPath);
 }
 

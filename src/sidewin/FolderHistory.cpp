@@ -5,7 +5,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
 #include "platform/win/ShellFolders.h"
-#include "shell/MF_Start.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
 
 TMF_Sub* MF_Sub = nullptr;
 
@@ -259,11 +260,11 @@ void TMF_Sub::FormShow(TObject*) {
     SetBounds(4, top, 198, height);
 
     // 2. Windows versions this program cannot run on end it at once.
-    if (MF_Start && (MF_Start->WindowsVersion == 1 || MF_Start->WindowsVersion == 2 || MF_Start->WindowsVersion == 5)) {
+    if (MainBar && (MainBar->WindowsVersion == 1 || MainBar->WindowsVersion == 2 || MainBar->WindowsVersion == 5)) {
         MessageDlg("Vostrane has the following system\r\nrequirements which are not met by\r\nyour system:\r\n\r\n"
                    "At least Windows 98 (4.10) or Windows 2000 (5.0).",
                    mtError, TMsgDlgButtons() << mbYes, 0);
-        MF_Start->Close();
+        MainBar->Close();
     }
 
     // 3.
@@ -274,7 +275,7 @@ void TMF_Sub::FormShow(TObject*) {
         const std::string arg = ParamStr(1);
         const std::string ext = ExtractFileExt(arg);
         if (ext == ".cgi" || ext == ".CGI" || ext == ".pl" || ext == ".PL" || ext == ".pm" || ext == ".PM") {
-            if (MF_Start) MF_Start->OpenScriptFile(2, arg);
+            if (MainBar) OpenScriptFile(2, arg);
         } else if (ext == ".ppr" || ext == ".PPR") {
             SelectPage(1);
             LoadProjectFile(this, arg, 1271, 1270, [this](int c) { ShowErrorBox(c); });
@@ -295,17 +296,3 @@ void TMF_Sub::FormDestroy(TObject*) {
     }
 }
 // ---- View > "Additional Window" ----
-
-void TMF_Start::DirectoryWindow1Click(TObject*) { ShowSideWindowPage(0); }
-void TMF_Start::Project1Click(TObject*) { ShowSideWindowPage(1); }
-void TMF_Start::CodeLibrary2Click(TObject*) { ShowSideWindowPage(2); }
-void TMF_Start::Help2Click(TObject*) { ShowSideWindowPage(4); }
-void TMF_Start::N18Click(TObject*) { ShowSideWindowPage(5); }
-
-void TMF_Start::BindSideWindowCommands() {
-    DirectoryWindow1->OnClick = [this](TObject* s) { DirectoryWindow1Click(s); };
-    CodeLibrary2->OnClick = [this](TObject* s) { CodeLibrary2Click(s); };
-    Project1->OnClick = [this](TObject* s) { Project1Click(s); };
-    Help2->OnClick = [this](TObject* s) { Help2Click(s); };
-    N18->OnClick = [this](TObject* s) { N18Click(s); };
-}

@@ -257,6 +257,9 @@ extern TMF_Sub* MF_Sub;
 // with the caller's codes.
 void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int readCode,
                      const std::function<void(int)>& errorBox);
+// A project file handed over by a second start: the side window comes
+// forward on its "Project" page and loads it (nothing without a side window).
+void OpenHandedOverProject(const std::string& path);
 
 // An extension (with its dot, letter case as written) of an HTML form page.
 bool IsFormPageExtension(const std::string& ext);

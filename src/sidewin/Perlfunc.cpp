@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "sidewin/MF_Sub.h"
-#include "shell/MF_Start.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
 
 namespace {
 const std::vector<std::string> kNames = {
@@ -146,7 +147,7 @@ void TMF_Sub::ShowPerlfuncPage(const std::string& name) {
     // Only the list's own names have pages: a typed path never reaches the
     // file system.
     if (std::find(kNames.begin(), kNames.end(), name) == kNames.end()) return;
-    const std::string file = (MF_Start ? MF_Start->ProgramFolder : std::string()) + "/perlfunc/" +
+    const std::string file = (MainBar ? MainBar->ProgramFolder : std::string()) + "/perlfunc/" +
                              PerlfuncPageName(name) + ".htm";
     if (FileExists(file)) CppWebBrowser1->Navigate(file);
 }

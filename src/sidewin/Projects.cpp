@@ -16,7 +16,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {
@@ -233,6 +234,13 @@ void TMF_Sub::LoadProject(const std::string& path) {
     LoadProjectFile(this, path, 1257, 1256, [this](int c) { ShowErrorBox(c); });
 }
 
+void OpenHandedOverProject(const std::string& path) {
+    if (!MF_Sub) return;
+    MF_Sub->SetFocus();
+    MF_Sub->SelectPage(1);
+    LoadProjectFile(MF_Sub, path, 1273, 1272, [](int c) { MainBar->ShowErrorBox(c); });
+}
+
 void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int readCode,
                      const std::function<void(int)>& errorBox) {
     if (!FileExists(path)) {
@@ -323,7 +331,7 @@ void TMF_Sub::ToolButton10Click(TObject*) {
 }
 
 void TMF_Sub::ToolButton15Click(TObject*) {
-    TOpenDialog* dialog = MF_Start->OpenDialog1;
+    TOpenDialog* dialog = MainBar->OpenDialog1;
     const std::string folder = StoredExecutionFolder();
     if (!folder.empty() && folder != "-") dialog->SetInitialDir(folder);
     dialog->SetFileName("");
@@ -514,10 +522,10 @@ void TMF_Sub::OpenProjectEntry(bool byExtension) {
         kind = queryFile;
     }
     const bool current = ToolButton28->Down();
-    if (kind == formPage) MF_Start->OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
-    else if (kind == queryFile) MF_Start->OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
-    else if (current) MF_Start->OpenSideWindowFile(omScriptCurrent, path);
-    else MF_Start->OpenScriptFile(2, path);
+    if (kind == formPage) OpenSideWindowFile(current ? omFormPageCurrent : omFormPageNew, path);
+    else if (kind == queryFile) OpenSideWindowFile(current ? omQueryFileCurrent : omQueryFileNew, path);
+    else if (current) OpenSideWindowFile(omScriptCurrent, path);
+    else OpenScriptFile(2, path);
 }
 
 void TMF_Sub::StringGrid1DblClick(TObject*) { OpenProjectEntry(true); }

@@ -1,8 +1,9 @@
 #include "sidewin/SideInsert.h"
 
 #include "scriptwin/MF_Cod.h"
-#include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
+#include "mainbar/SlotState.h"
 
 int CurrentScriptSlot() {
     for (int k = 0; k < 10; ++k)
@@ -11,13 +12,13 @@ int CurrentScriptSlot() {
 }
 
 void InsertIntoScript(int slot, const std::string& text) {
-    MF_Start->RestoreScriptWindow(slot);
+    RestoreScriptWindow(slot);
     TMF_CodSlot* w = ScriptWindow(slot);
     if (!w || w->PageControl1->ActivePageIndex() != 1) return;
     TDCMemo* memo = w->DCMemo1;
     memo->SetCaret(memo->CaretLine(), memo->CaretColumn());   // insert at the caret, not over a selection
     memo->InsertText(text);
-    MF_Start->FocusScriptEditor(slot);
+    FocusScriptEditor(slot);
 }
 
 void InsertLinesIntoScript(int slot, const std::vector<std::string>& lines) {

@@ -58,12 +58,12 @@ protected:
         std::string list;
         for (const std::string& n : names) list += n + " ";
         MF_Start->PerlExe = "/usr/bin/perl";
-        if (!MF_Start->NewScriptWindow("env.pl", "#!/usr/bin/perl\n"
+        if (!NewScriptWindow("env.pl", "#!/usr/bin/perl\n"
                                                  "for my $n (qw(" + list + ")) {\n"
                                                  "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : 'unset'), \"\\n\";\n"
                                                  "}\n"))
             return "<no window>";
-        const int k = MF_Start->CurrentSlot();
+        const int k = CurrentSlot();
         const std::string seen = RunScript(k);
         ScriptWindow(k)->Close();
         return seen;
@@ -277,12 +277,12 @@ TEST_F(EnvVarTest, CancelChangesNeitherTheEnvironmentNorTheStore) {
 
 TEST_F(EnvVarTest, AScriptRunAfterOkSeesTheVariablesOneRunBeforeDoesNot) {
     MF_Start->PerlExe = "/usr/bin/perl";
-    ASSERT_TRUE(MF_Start->NewScriptWindow(
+    ASSERT_TRUE(NewScriptWindow(
         "env.pl", "#!/usr/bin/perl\n"
                   "for my $n (qw(VOSTRANE_T_ONE VOSTRANE_T_EMPTY)) {\n"
                   "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : 'unset'), \"\\n\";\n"
                   "}\n"));
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     auto run = [&] { return RunScript(k); };
     EXPECT_EQ(run(), "VOSTRANE_T_ONE=unset\nVOSTRANE_T_EMPTY=unset\n");
     Drive([](TMF_EnvVar* d) {

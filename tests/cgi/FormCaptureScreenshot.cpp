@@ -17,7 +17,7 @@
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "support/Fixture.h"
 #include "support/Pages.h"
 #include "support/Screen.h"
@@ -52,8 +52,8 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     };
     auto waitUntil = [&](const std::function<bool()>& done) { return vt::WaitUntil(done); };
 
-    ASSERT_TRUE(MF_Start->NewScriptWindow("dialogue.cgi", kDialogueScript));
-    TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
+    ASSERT_TRUE(NewScriptWindow("dialogue.cgi", kDialogueScript));
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
     auto* view = qobject_cast<QWebEngineView*>(w->CppWebBrowser2->View());
     ASSERT_NE(view, nullptr);
     auto jsText = [&](const std::string& code) { return vt::PageText(view, code); };

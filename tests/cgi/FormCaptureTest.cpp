@@ -24,7 +24,7 @@
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "cgi/CgiEcho.h"
 #include "support/Fixture.h"
 #include "support/OrdinaryRights.h"
@@ -83,8 +83,8 @@ protected:
         StartApp();
         ASSERT_NE(MF_Start, nullptr);
         MF_Start->PerlExe = "/usr/bin/perl";
-        ASSERT_TRUE(MF_Start->NewScriptWindow("echo.cgi", kEchoScript));
-        k = MF_Start->CurrentSlot();
+        ASSERT_TRUE(NewScriptWindow("echo.cgi", kEchoScript));
+        k = CurrentSlot();
         W = ScriptWindow(k);
         // The capture timer waits a second before it shows a capture; the
         // tests tick it themselves, so that a poll late on a busy machine

@@ -8,7 +8,7 @@
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "support/Fixture.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +26,8 @@ protected:
         fs::create_directories(dir);
     }
     int Open(const std::string& body) {
-        EXPECT_TRUE(MF_Start->NewScriptWindow("args.pl", "#!/usr/bin/perl\n" + body));
-        return MF_Start->CurrentSlot();
+        EXPECT_TRUE(NewScriptWindow("args.pl", "#!/usr/bin/perl\n" + body));
+        return CurrentSlot();
     }
     // "Add input file" with the file chosen in its dialog, and the answer to
     // a question that follows (0: none expected).
@@ -148,32 +148,32 @@ TEST_F(InputFilesTest, SideWindowScriptReplacesTheCurrentWindowsText) {
     vt::WriteFile(a, "print 'a';\n");
     vt::WriteFile(b, "print 'b';\n");
     // No window: an ordinary open.
-    MF_Start->OpenSideWindowFile(omScriptCurrent, a);
-    const int k = MF_Start->CurrentSlot();
+    OpenSideWindowFile(omScriptCurrent, a);
+    const int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot);
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), a);
 
     // A changed script whose save is cancelled: nothing is replaced.
-    ASSERT_TRUE(MF_Start->NewScriptWindow("Untitled9", "changed"));
-    const int u = MF_Start->CurrentSlot();
+    ASSERT_TRUE(NewScriptWindow("Untitled9", "changed"));
+    const int u = CurrentSlot();
     ScriptWindow(u)->ScriptModified = true;
     QueueAnswer(mrYes);
     QueueAnswer(mrCancel);
-    MF_Start->OpenSideWindowFile(omScriptCurrent, b);
+    OpenSideWindowFile(omScriptCurrent, b);
     EXPECT_EQ(ScriptWindow(u)->MemoSource1->RawText(), "changed");
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), "Untitled9");
 
     // No: the script, its captions and the menus take the file.
     QueueAnswer(mrNo);
-    MF_Start->OpenSideWindowFile(omScriptCurrent, b);
+    OpenSideWindowFile(omScriptCurrent, b);
     EXPECT_EQ(ScriptWindow(u)->MemoSource1->RawText(), "print 'b';\n");
-    EXPECT_EQ(ScriptWindow(u)->Caption(), MF_Start->FileNameOfPath(b));
+    EXPECT_EQ(ScriptWindow(u)->Caption(), FileNameOfPath(b));
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), b);
     EXPECT_FALSE(ScriptWindow(u)->ScriptModified);
 
     // A path another window shows only focuses that window.
-    MF_Start->OpenSideWindowFile(omScriptCurrent, a);
-    EXPECT_EQ(MF_Start->CurrentSlot(), k);
+    OpenSideWindowFile(omScriptCurrent, a);
+    EXPECT_EQ(CurrentSlot(), k);
     EXPECT_EQ(ScriptWindow(u)->MemoSource1->RawText(), "print 'b';\n");
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -182,8 +182,8 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     const std::string page = dir + "/form.htm", query = dir + "/q.mrb";
     vt::WriteFile(page, "<html><body><form><input name='a'></form></body></html>");
     // Mode 3 without a window opens one first.
-    MF_Start->OpenSideWindowFile(omFormPageCurrent, page);
-    const int k = MF_Start->CurrentSlot();
+    OpenSideWindowFile(omFormPageCurrent, page);
+    const int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot);
     TMF_CodSlot* w = ScriptWindow(k);
     EXPECT_TRUE(w->ToolButton1->Down());
@@ -197,7 +197,7 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
 
     // Mode 4 with "Edit" down in the new window shows the source, not the page.
     w->ToolButton46->SetDown(true);
-    MF_Start->OpenSideWindowFile(omFormPageCurrent, page);
+    OpenSideWindowFile(omFormPageCurrent, page);
     EXPECT_EQ(w->PageControl2->ActivePageIndex(), 4);
     EXPECT_EQ(w->SynEdit3->Text(), "<html><body><form><input name='a'></form></body></html>");
 
@@ -205,9 +205,9 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     w->MLStringGrid1->SetCells(1, 1, "One-Line Text Box");
     w->MLStringGrid1->SetCells(2, 1, "name");
     w->MLStringGrid1->SetCells(3, 1, "value");
-    ASSERT_TRUE(MF_Start->SaveQueryFile(k, query));
-    MF_Start->OpenSideWindowFile(omQueryFileNew, query);
-    const int n = MF_Start->CurrentSlot();
+    ASSERT_TRUE(SaveQueryFile(k, query));
+    OpenSideWindowFile(omQueryFileNew, query);
+    const int n = CurrentSlot();
     ASSERT_NE(n, k);
     TMF_CodSlot* v = ScriptWindow(n);
     EXPECT_TRUE(v->ToolButton2->Down());
@@ -219,19 +219,19 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     v->QueryModified = true;
     QueueAnswer(mrYes);
     QueueAnswer(mrCancel);
-    MF_Start->OpenSideWindowFile(omQueryFileCurrent, query);
+    OpenSideWindowFile(omQueryFileCurrent, query);
     EXPECT_EQ(LastBox(), "Save changes?");
     EXPECT_EQ(v->MLStringGrid1->Cells(2, 1), "edited");
     QueueAnswer(mrNo);
-    MF_Start->OpenSideWindowFile(omQueryFileCurrent, query);
+    OpenSideWindowFile(omQueryFileCurrent, query);
     EXPECT_EQ(v->MLStringGrid1->Cells(2, 1), "name");
     EXPECT_FALSE(v->QueryModified);
 
     // Ten windows in use: modes 4 and 6 change no window.
-    while (MF_Start->NewScriptWindow("more", "")) {
+    while (NewScriptWindow("more", "")) {
     }
     const size_t before = boxes.size();
-    MF_Start->OpenSideWindowFile(omFormPageNew, page);
+    OpenSideWindowFile(omFormPageNew, page);
     EXPECT_GT(boxes.size(), before);
     EXPECT_EQ(LastBox(), "At present you can work\r\nwith 10 scripts only.");
     EXPECT_TRUE(ErrorCodes().empty());

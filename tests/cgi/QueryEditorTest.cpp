@@ -20,7 +20,7 @@
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "support/Fixture.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +34,8 @@ protected:
         StartApp();
         ASSERT_NE(MF_Start, nullptr);
         MF_Start->PerlExe = "/usr/bin/perl";
-        ASSERT_TRUE(MF_Start->NewScriptWindow("q.cgi", "#!/usr/bin/perl\nprint \"x\";\n"));
-        k = MF_Start->CurrentSlot();
+        ASSERT_TRUE(NewScriptWindow("q.cgi", "#!/usr/bin/perl\nprint \"x\";\n"));
+        k = CurrentSlot();
         W = ScriptWindow(k);
         dir = Root() + "/files";
         fs::create_directories(dir);
@@ -308,14 +308,14 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
 // ---- the request a run takes ----
 
 TEST_F(QueryEditorTest, RunReceivesTheRowsAsGetOrPost) {
-    ASSERT_TRUE(MF_Start->NewScriptWindow(
+    ASSERT_TRUE(NewScriptWindow(
         "env.cgi",
         "#!/usr/bin/perl\n"
         "my $body = '';\n"
         "read(STDIN, $body, $ENV{CONTENT_LENGTH}) if $ENV{CONTENT_LENGTH};\n"
         "print join('|', $ENV{REQUEST_METHOD}, $ENV{QUERY_STRING}, $ENV{CONTENT_LENGTH}, $ENV{CONTENT_TYPE},\n"
         "           $ENV{SCRIPT_NAME}, $body), \"\\n\";\n"));
-    k = MF_Start->CurrentSlot();
+    k = CurrentSlot();
     W = ScriptWindow(k);
     Type(2, 1, "name"), Type(3, 1, "Ann & Bo");
     Component(W->CheckBox2, 2);
@@ -618,9 +618,9 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         {1202, {{mrNo, ""}, {mrOk, dir + "/absent"}}, [&] { W->ToolButton8->Click(); }},
         {1204, {{mrOk, missingFolder}}, [&] { W->ToolButton9->Click(); }},
         {1205, {{mrOk, busy}}, [&] { W->ToolButton9->Click(); }},
-        {1289, {}, [&] { MF_Start->SaveQueryFile(k, missingFolder); }},
-        {1290, {}, [&] { MF_Start->SaveQueryFile(k, busy); }},
-        {1291, {}, [&] { MF_Start->LoadQueryFile(k, dir + "/absent.mrb"); }},
+        {1289, {}, [&] { SaveQueryFile(k, missingFolder); }},
+        {1290, {}, [&] { SaveQueryFile(k, busy); }},
+        {1291, {}, [&] { LoadQueryFile(k, dir + "/absent.mrb"); }},
     };
     for (const auto& f : failures) {
         boxes.clear();
@@ -677,17 +677,17 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
 
 TEST_F(QueryEditorTest, SlotSaveAndLoadKeepOrSetTheWindowsFile) {
     Type(2, 1, "k"), Type(3, 1, "v");
-    MF_Start->SaveQueryFile(k, dir + "/slot");
+    SaveQueryFile(k, dir + "/slot");
     EXPECT_EQ(fs::file_size(dir + "/slot.mrb"), QueryFileSize);
     EXPECT_TRUE(W->QueryModified);
     EXPECT_EQ(W->QueryFile, "");
     QueueAnswer(mrNo);
     W->ToolButton7->Click();
-    MF_Start->LoadQueryFile(k, dir + "/slot.mrb");
+    LoadQueryFile(k, dir + "/slot.mrb");
     EXPECT_EQ(Pane(), "k=v");
     EXPECT_EQ(W->QueryFile, dir + "/slot.mrb");
     EXPECT_FALSE(W->QueryModified);
-    EXPECT_EQ(MF_Start->TranslateRowKind("Drop-Down Menu", 1), "7");
+    EXPECT_EQ(TranslateRowKind("Drop-Down Menu", 1), "7");
 }
 
 }  // namespace
@@ -700,8 +700,8 @@ class QueryCellKeysTest : public vt::AppTest {};
 
 TEST_F(QueryCellKeysTest, EnterEndsAOneLineValueAndBreaksAScrollingOne) {
     StartApp();
-    ASSERT_TRUE(MF_Start->NewScriptWindow("keys.cgi", "#!/usr/bin/perl\n"));
-    TMF_CodSlot* W = ScriptWindow(MF_Start->CurrentSlot());
+    ASSERT_TRUE(NewScriptWindow("keys.cgi", "#!/usr/bin/perl\n"));
+    TMF_CodSlot* W = ScriptWindow(CurrentSlot());
     W->Show();
     W->PageControl1->SetActivePageIndex(0);
     QApplication::setActiveWindow(W->Handle());

@@ -17,7 +17,7 @@
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "support/Fixture.h"
 #include "support/Screen.h"
 
@@ -29,14 +29,14 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
-    ASSERT_TRUE(MF_Start->NewScriptWindow("form.cgi",
+    ASSERT_TRUE(NewScriptWindow("form.cgi",
                                           "#!/usr/bin/perl\n"
                                           "my $body = '';\n"
                                           "read(STDIN, $body, $ENV{CONTENT_LENGTH}) if $ENV{CONTENT_LENGTH};\n"
                                           "print \"Method: $ENV{REQUEST_METHOD}\\n\";\n"
                                           "print \"QUERY_STRING: $ENV{QUERY_STRING}\\n\";\n"
                                           "print \"POST body: $body\\n\";\n"));
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     W->PageControl1->SetActivePage(W->TabSheet1);
     Pump(300);

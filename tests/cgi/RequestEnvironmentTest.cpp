@@ -38,8 +38,8 @@ protected:
         W = ScriptWindow(k);
     }
     int OpenScript(const std::string& caption) {
-        EXPECT_TRUE(MF_Start->NewScriptWindow(caption, kEnvScript));
-        return MF_Start->CurrentSlot();
+        EXPECT_TRUE(NewScriptWindow(caption, kEnvScript));
+        return CurrentSlot();
     }
     // Sets the query editor's request of the window.
     void Request(TMF_CodSlot* w, const std::string& query, bool post) {
@@ -48,7 +48,7 @@ protected:
     }
     // What the script of slot `slot` received.
     std::string Run(int slot) {
-        MF_Start->SetCurrentWindow(slot);
+        SetCurrentWindow(slot);
         const std::string out = RunScript(slot);
         return out.size() > 400 ? out.substr(0, 400) : out;
     }
@@ -120,7 +120,7 @@ TEST_F(RequestEnvironmentTest, TheAccessSamplesPasswordReachesOnlyThatWindowsRun
             return a;
         });
         MF_Start->MSAccessScript1->Click();
-        const int slot = MF_Start->CurrentSlot();
+        const int slot = CurrentSlot();
         // The sample needs Win32::ODBC; what matters is what its window's runs get.
         ScriptWindow(slot)->MemoSource1->SetText(kEnvScript);
         return slot;

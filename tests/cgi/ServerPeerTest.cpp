@@ -99,8 +99,8 @@ protected:
         StartApp();
         ASSERT_NE(MF_Start, nullptr);
         MF_Start->PerlExe = "/usr/bin/perl";
-        ASSERT_TRUE(MF_Start->NewScriptWindow("echo.cgi", kEchoScript));
-        k = MF_Start->CurrentSlot();
+        ASSERT_TRUE(NewScriptWindow("echo.cgi", kEchoScript));
+        k = CurrentSlot();
         W = ScriptWindow(k);
         // The capture timer is ticked by the test (below), never by itself:
         // on a busy machine its second could pass before a poll sees it armed.

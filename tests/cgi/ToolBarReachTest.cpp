@@ -65,8 +65,8 @@ protected:
         vt::AppTest::SetUp();
         StartApp();
         ASSERT_NE(MF_Start, nullptr);
-        ASSERT_TRUE(MF_Start->NewScriptWindow("reach.cgi", "#!/usr/bin/perl\nprint \"Content-type: text/html\\n\\nx\";\n"));
-        W = ScriptWindow(MF_Start->CurrentSlot());
+        ASSERT_TRUE(NewScriptWindow("reach.cgi", "#!/usr/bin/perl\nprint \"Content-type: text/html\\n\\nx\";\n"));
+        W = ScriptWindow(CurrentSlot());
         W->Show();
     }
 

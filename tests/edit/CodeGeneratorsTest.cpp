@@ -113,8 +113,8 @@ protected:
         StartApp();
     }
     TMF_CodSlot* Open(const std::string& text) {
-        EXPECT_TRUE(MF_Start->NewScriptWindow("t.pl", text));
-        return ScriptWindow(MF_Start->CurrentSlot());
+        EXPECT_TRUE(NewScriptWindow("t.pl", text));
+        return ScriptWindow(CurrentSlot());
     }
     static std::vector<std::string> Lines(TMF_CodSlot* w) {
         std::vector<std::string> r;
@@ -190,8 +190,8 @@ TEST_F(CodeGeneratorsTest, RequiredModulesBesideTheScriptLoadWhenItRuns) {
     vt::WriteFile(folder + "/" + odd, "print \"odd loaded\\n\";\n1;\n");
     vt::WriteFile(folder + "/main.pl", "#!/usr/bin/perl\nprint \"start\\n\";\n");
     MF_Start->PerlExe = "/usr/bin/perl";
-    MF_Start->OpenScriptFile(2, folder + "/main.pl");
-    const int k = MF_Start->CurrentSlot();
+    OpenScriptFile(2, folder + "/main.pl");
+    const int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot);
     TMF_CodSlot* w = ScriptWindow(k);
 

@@ -51,10 +51,10 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     MF_Start->PerlExe = "/usr/bin/perl";
 
     // A module's documentation in the Pod Viewer.
-    MF_Start->OpenScriptFile(2, "/usr/share/perl/5.36/Text/Wrap.pm");
-    ASSERT_NE(MF_Start->CurrentSlot(), kNoSlot);
+    OpenScriptFile(2, "/usr/share/perl/5.36/Text/Wrap.pm");
+    ASSERT_NE(CurrentSlot(), kNoSlot);
     // Up in front before the user asks for its documentation.
-    TMF_CodSlot* module = ScriptWindow(MF_Start->CurrentSlot());
+    TMF_CodSlot* module = ScriptWindow(CurrentSlot());
     ASSERT_TRUE(vt::WaitUntil([&] { return module->Handle()->isActiveWindow(); }));
     MF_Start->PodViewer1->SetEnabled(true);
     MF_Start->PodViewer1->Click();
@@ -77,7 +77,7 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     ASSERT_TRUE(vt::WaitUntil([&] { return FileExists(folder + "/mysqld.pid"); }, 4 * vt::kHangLimitMs))
         << ErrorCodes().size() << " error boxes; server log:\n" << vt::ReadFile(folder + "/mysqld.err");
     MF_Start->MySQLScript1->Click();
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot);
     TMF_CodSlot* w = ScriptWindow(k);
     // The picture shows the sample in its window.

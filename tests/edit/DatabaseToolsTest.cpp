@@ -133,7 +133,7 @@ TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExi
 
     // The sample script runs in the program against the private server.
     MF_Start->MySQLScript1->Click();
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot);
     EXPECT_EQ(ScriptWindow(k)->Caption(), "MySQL Script1");
     MF_Start->ToolButton17Click(nullptr);
@@ -293,7 +293,7 @@ TEST_F(DatabaseToolsTest, PropertiesDialogEnablesOkAndStoresTheCommandsAsTyped) 
 
 TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     for (int i = 0; i < 3; ++i) MF_Start->MySQLScript1->Click();
-    EXPECT_EQ(ScriptWindow(MF_Start->CurrentSlot())->Caption(), "MySQL Script3");
+    EXPECT_EQ(ScriptWindow(CurrentSlot())->Caption(), "MySQL Script3");
     const std::vector<std::string> mysql = Lines(MySqlSampleText());
     ASSERT_EQ(mysql.size(), 58u);
     EXPECT_EQ(mysql[28], R"($dbh = DBI->connect("dbi:$dbdriver:$basename:$hostname:$port",)");
@@ -302,7 +302,7 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
 
     // Cancel: no window, no number used.
     MF_Start->MSAccessScript1->Click();
-    const int open = MF_Start->CurrentSlot();
+    const int open = CurrentSlot();
 
     // A file whose folder name could end a quoted string, and a password.
     const std::string folder = Root() + "/it's a \\ folder";
@@ -317,8 +317,8 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
         return a;
     });
     MF_Start->MSAccessScript1->Click();
-    TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
-    ASSERT_NE(MF_Start->CurrentSlot(), open);
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+    ASSERT_NE(CurrentSlot(), open);
     EXPECT_EQ(w->Caption(), "MS Access Script1");
     const std::string text = w->MemoSource1->Text();
     EXPECT_EQ(Lines(text).size(), 65u);
@@ -327,7 +327,7 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     const std::vector<std::string> lines = Lines(text);
     // The password comes from the environment of the sample window's runs.
     const std::string code = lines[9] + lines[10] + lines[12] + " print \"$Dir|$DBase|$password\";";
-    const int sampleSlot = MF_Start->CurrentSlot();
+    const int sampleSlot = CurrentSlot();
     w->MemoSource1->SetText("#!/usr/bin/perl\n" + code + "\n");
     MF_Start->PerlExe = "/usr/bin/perl";
     EXPECT_EQ(RunScript(sampleSlot), folder + "|shop.mdb|s3cret");
@@ -342,7 +342,7 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     });
     MF_Start->MSAccessScript1->Click();
     EXPECT_EQ(BoxTexts().back(), "Cannot open file\r\n/no/such.mdb");
-    TMF_CodSlot* w2 = ScriptWindow(MF_Start->CurrentSlot());
+    TMF_CodSlot* w2 = ScriptWindow(CurrentSlot());
     EXPECT_EQ(w2->Caption(), "MS Access Script2");
     EXPECT_EQ(w2->MemoSource1->Lines(9), "$Dir = '';");
     EXPECT_EQ(w2->MemoSource1->Lines(10), "$DBase = '';");

@@ -189,9 +189,9 @@ TEST_F(EditCommandsTest, WithoutAWindowEachCommandShowsItsOwnCode) {
         {&TMF_Start::IncludeFile1Click, 1190},
     };
     // The bookmark items' operations: toggle bookmark 1 and 9, go to bookmark 1 and 9.
-    const std::tuple<void (TMF_Start::*)(int), int, int> bookmarks[] = {
-        {&TMF_Start::ToggleBookmark, 1, 1158}, {&TMF_Start::ToggleBookmark, 9, 1166},
-        {&TMF_Start::GotoBookmark, 1, 1167},   {&TMF_Start::GotoBookmark, 9, 1175},
+    const std::tuple<void (*)(int), int, int> bookmarks[] = {
+        {&ToggleBookmark, 1, 1158}, {&ToggleBookmark, 9, 1166},
+        {&GotoBookmark, 1, 1167},   {&GotoBookmark, 9, 1175},
     };
     std::vector<int> want;
     for (const auto& [h, code] : table) {
@@ -199,7 +199,7 @@ TEST_F(EditCommandsTest, WithoutAWindowEachCommandShowsItsOwnCode) {
         want.push_back(code);
     }
     for (const auto& [op, k, code] : bookmarks) {
-        (MF_Start->*op)(k);
+        op(k);
         want.push_back(code);
     }
     EXPECT_EQ(ErrorCodes(), want);

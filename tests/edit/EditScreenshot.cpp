@@ -22,7 +22,7 @@ class EditScreenshot : public vt::AppTest {};
 TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    ASSERT_TRUE(MF_Start->NewScriptWindow("session.pl",
+    ASSERT_TRUE(NewScriptWindow("session.pl",
                                           "#!/usr/bin/perl\n"
                                           "use strict;\n"
                                           "my $name = 'caf\xc3\xa9';\n"
@@ -33,7 +33,7 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
                                           "return \"Hello, $who\";\n"
                                           "}\n"
                                           "print greet($name), \"\\n\";\n"));
-    TMF_CodSlot* W = ScriptWindow(MF_Start->CurrentSlot());
+    TMF_CodSlot* W = ScriptWindow(CurrentSlot());
     QWidget* editor = W->DCMemo1->Handle();
     W->Show();
     editor->window()->activateWindow();

@@ -32,8 +32,8 @@ protected:
     // A new window holding the text, the caret at (line, column), its editor
     // focused as a click into it leaves it.
     TMF_CodSlot* Open(const std::string& text, int line, int column) {
-        EXPECT_TRUE(MF_Start->NewScriptWindow("t.pl", text));
-        TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
+        EXPECT_TRUE(NewScriptWindow("t.pl", text));
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
         EXPECT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
         w->DCMemo1->SetCaret(line, column);
         return w;
@@ -115,7 +115,7 @@ TEST_F(InsertFocusScreenshot, MenuCommandsLeaveTheKeyboardAtTheInsertedText) {
         EXPECT_TRUE(ErrorCodes().empty());
         w->ScriptModified = false;
         w->Close();
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == kNoSlot; }));
+        ASSERT_TRUE(vt::WaitUntil([] { return CurrentSlot() == kNoSlot; }));
     }
     vt::Shoot("insert-focus-menus");
 }

@@ -19,7 +19,7 @@ namespace {
 class PodViewerTest : public vt::PerlAppTest {
 protected:
     void Open(const std::string& caption, const std::string& text) {
-        ASSERT_TRUE(MF_Start->NewScriptWindow(caption, text));
+        ASSERT_TRUE(NewScriptWindow(caption, text));
     }
     void View() {
         MF_Start->PodViewer1->SetEnabled(true);

@@ -33,13 +33,13 @@ protected:
         const int top = texts.rbegin()->first;
         for (int k = 0; k <= top; ++k) {
             const auto it = texts.find(k);
-            ASSERT_TRUE(MF_Start->NewScriptWindow("script" + std::to_string(k), it == texts.end() ? "" : it->second));
+            ASSERT_TRUE(NewScriptWindow("script" + std::to_string(k), it == texts.end() ? "" : it->second));
         }
         for (int k = 0; k <= top; ++k)
             if (!texts.count(k)) ScriptWindow(k)->Close();
         Pump();
     }
-    static void MakeCurrent(int k) { MF_Start->FocusScriptAtPosition(ScriptSlots[k].WindowListPosition); }
+    static void MakeCurrent(int k) { FocusScriptAtPosition(ScriptSlots[k].WindowListPosition); }
     static TMF_CodSlot* W(int k) { return ScriptWindow(k); }
     static std::string Text(int k) { return W(k)->MemoSource1->Text(); }
 
@@ -149,7 +149,7 @@ TEST_F(SearchCommandsTest, TheFindDialogOpensFromTheSelectionAndTheLastOptions) 
 
     // A selection over two lines opens with Scope "Selected text" and the last text.
     W(0)->DCMemo1->SetSelection(0, 2, 1, 3);
-    MF_Start->NewScriptWindow("second", "x\n");
+    NewScriptWindow("second", "x\n");
     MakeCurrent(0);
     W(0)->DCMemo1->SetSelection(0, 2, 1, 8);
     DriveFind([](TMF_Search* d) {
@@ -225,7 +225,7 @@ TEST_F(SearchCommandsTest, FindNextGoesThroughTheOpenWindowsInSlotOrder) {
         }
         OpenSlots(texts);
         MakeCurrent(c.current);
-        ASSERT_EQ(MF_Start->CurrentSlot(), c.current);
+        ASSERT_EQ(CurrentSlot(), c.current);
         boxes.clear();
         std::vector<int> searchSlots;
         std::vector<bool> wrapped;
@@ -235,7 +235,7 @@ TEST_F(SearchCommandsTest, FindNextGoesThroughTheOpenWindowsInSlotOrder) {
             wrapped.push_back(MF_Search->Wrapped);
             EXPECT_EQ(MF_Start->FindNext1->Enabled(), MF_Search->SearchSlot != 10);
             if (MF_Search->SearchSlot == 10) break;
-            EXPECT_EQ(MF_Start->CurrentSlot(), MF_Search->SearchSlot);   // the hit's window has the focus
+            EXPECT_EQ(CurrentSlot(), MF_Search->SearchSlot);   // the hit's window has the focus
             EXPECT_EQ(MF_Search->StartSlot, c.current);
             MF_Start->FindNext1->Click();
         }
@@ -275,7 +275,7 @@ TEST_F(SearchCommandsTest, FindNextStaysInItsWindowAndEndsWhenThatWindowCloses) 
     MF_Start->FindNext1->Click();
     EXPECT_FALSE(MF_Start->FindNext1->Enabled());
     EXPECT_EQ(MF_Search->SearchSlot, 10);
-    EXPECT_EQ(MF_Start->CurrentSlot(), 0);
+    EXPECT_EQ(CurrentSlot(), 0);
 
     // The hit's window closed while another stays open: Find Next ends the sequence.
     MakeCurrent(1);
@@ -329,7 +329,7 @@ TEST_F(SearchCommandsTest, OkAcrossScriptsReplacesOneOccurrenceWhereTheNextOneIs
     EXPECT_EQ(Text(3), "foo foo\r\n");
     EXPECT_EQ(Text(8), "bar\r\n");   // the first later window, wrapping past slot 9
     EXPECT_EQ(Text(0), "foo\r\n");
-    EXPECT_EQ(MF_Start->CurrentSlot(), 8);
+    EXPECT_EQ(CurrentSlot(), 8);
     EXPECT_EQ(NotFoundBoxes(), 1);
 
     // With the current window in slot 8 and nothing there, slots 0 .. 7 follow.
@@ -337,7 +337,7 @@ TEST_F(SearchCommandsTest, OkAcrossScriptsReplacesOneOccurrenceWhereTheNextOneIs
     Replace("foo", "qux", 1, true, false);
     EXPECT_EQ(Text(0), "qux\r\n");
     EXPECT_EQ(Text(3), "foo foo\r\n");
-    EXPECT_EQ(MF_Start->CurrentSlot(), 0);
+    EXPECT_EQ(CurrentSlot(), 0);
 }
 
 TEST_F(SearchCommandsTest, AReadOnlyWindowStopsAReplaceAcrossScriptsBeforeAnyChange) {

@@ -28,11 +28,11 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
         "#!/usr/bin/perl\nuse strict;\nsub add { my ($total, $n) = @_; return $total + $n }\n",
         "#!/usr/bin/perl\n# the running total of a shop\nprint \"Grand total\\n\";\n"};
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(MF_Start->NewScriptWindow("total" + std::to_string(i + 1) + ".pl", scripts[i]));
+        ASSERT_TRUE(NewScriptWindow("total" + std::to_string(i + 1) + ".pl", scripts[i]));
     std::string longText = "#!/usr/bin/perl\n";
     for (int i = 2; i <= 200; ++i) longText += "print \"line " + std::to_string(i) + "\\n\";\n";
-    ASSERT_TRUE(MF_Start->NewScriptWindow("long.pl", longText));
-    MF_Start->FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
+    ASSERT_TRUE(NewScriptWindow("long.pl", longText));
+    FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
     Pump(300);
 
     // Find "total" in all open scripts.
@@ -63,7 +63,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
 
     // Replace All over the open scripts, with the prompt: the first occurrence
     // of each window is shown and answered "All".
-    MF_Start->FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
+    FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
     ScriptWindow(0)->DCMemo1->SetCaret(0, 0);
     QueueAnswer([this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_Replace*>(req.form);
@@ -94,7 +94,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
         EXPECT_EQ(ScriptWindow(k)->MemoSource1->Text().find("total"), std::string::npos) << k;
 
     // Go to line 120 of the long file.
-    MF_Start->FocusScriptAtPosition(ScriptSlots[3].WindowListPosition);
+    FocusScriptAtPosition(ScriptSlots[3].WindowListPosition);
     QueueAnswer([this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
         Platform::ModalAnswer a;

@@ -86,10 +86,10 @@ TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
     EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 4);
     EXPECT_EQ(MF_Sub->CppWebBrowser1->LocationURL(), "");
     // The rest of the program goes on: a new script window opens.
-    ASSERT_EQ(MF_Start->CurrentSlot(), kNoSlot);
+    ASSERT_EQ(CurrentSlot(), kNoSlot);
     MF_Start->New1Click(nullptr);
     EXPECT_EQ(BoxTexts().size(), 1u);
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot) << "no script window opened";
     EXPECT_TRUE(ScriptSlots[k].InUse);
     ASSERT_NE(ScriptWindow(k), nullptr);

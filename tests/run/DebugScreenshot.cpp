@@ -23,7 +23,7 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
-    ASSERT_TRUE(MF_Start->NewScriptWindow("debugme.pl",
+    ASSERT_TRUE(NewScriptWindow("debugme.pl",
                                           "#!/usr/bin/perl\n"
                                           "sub square {\n"
                                           "  my $n = shift;\n"
@@ -35,7 +35,7 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
                                           "my $c = $a + $b;\n"
                                           "print \"c=$c\\n\";\n"
                                           "print \"done\\n\";\n"));
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     int prompt = 1;
     auto waitAnswer = [&] {

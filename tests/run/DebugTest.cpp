@@ -16,7 +16,7 @@
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SettingsStore.h"
+#include "mainbar/SettingsStore.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -114,8 +114,8 @@ protected:
     }
 
     int Open(const std::string& caption, const std::string& body) {
-        EXPECT_TRUE(MF_Start->NewScriptWindow(caption, "#!/usr/bin/perl\n" + body));
-        return MF_Start->CurrentSlot();
+        EXPECT_TRUE(NewScriptWindow(caption, "#!/usr/bin/perl\n" + body));
+        return CurrentSlot();
     }
     TMF_CodSlot* Window(int k) { return ScriptWindow(k); }
     std::string Pager(int k) { return vt::ReadFile(PagerFilePath(k)); }
@@ -214,7 +214,7 @@ waitpid($pid, 0);
     // command, and that the editor marks it when it is a line of the script.
     void StepLikePerl(const std::string& steps) {
         const int k = 0;
-        ASSERT_EQ(MF_Start->CurrentSlot(), k);
+        ASSERT_EQ(CurrentSlot(), k);
         std::vector<Position> expected;
         for (size_t i = 0; i < steps.size(); ++i) {
             if (steps[i] == 's') MF_Start->ToolButton19Click(nullptr);
@@ -416,9 +416,9 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     const std::string pagerA = Pager(a);
 
     // Back to a: b is parked, a released; each debugger answers only its own commands.
-    MF_Start->FocusScriptAtPosition(2);
-    MF_Start->SetCurrentWindow(a);
-    ASSERT_EQ(MF_Start->CurrentSlot(), a);
+    FocusScriptAtPosition(2);
+    SetCurrentWindow(a);
+    ASSERT_EQ(CurrentSlot(), a);
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_TRUE(ScriptSlots[a].ConsoleOwner);
     EXPECT_FALSE(ScriptSlots[b].ConsoleOwner);
@@ -433,7 +433,7 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     EXPECT_EQ(ScriptSlots[b].DebugLine, 4);
 
     // And b again: it leaves its loop and steps on from where it stood.
-    MF_Start->SetCurrentWindow(b);
+    SetCurrentWindow(b);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(b, 4)) << Pager(b);
     EXPECT_EQ(ScriptSlots[b].DebugLine, 5);
@@ -482,7 +482,7 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292}));
     EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
-    MF_Start->SetCurrentWindow(k);
+    SetCurrentWindow(k);
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292, 1292, 1012, 1129}));
     EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
@@ -630,21 +630,21 @@ TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {
     // Without the files: the bare name, and the user is told.
     MF_Start->DebuggerKind = "1";
     MF_Start->PerlExe = folder + "/perl";
-    MF_Start->ApplyDebuggerChoice();
+    ApplyDebuggerChoice();
     EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perlDB.pl' }");
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("perlDB.pl"), std::string::npos);
     // With them: the file beside that perl.
     vt::WriteFile(folder + "/PerlDB.pl", "1;\n");
     vt::WriteFile(folder + "/perlDB.pl", "1;\n");
-    MF_Start->ApplyDebuggerChoice();
+    ApplyDebuggerChoice();
     EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require '" + folder + "/perlDB.pl' }");
     EXPECT_EQ(BoxTexts().size(), 1u);
     // "2" then "0": "0" keeps what "2" set.
     MF_Start->DebuggerKind = "2";
-    MF_Start->ApplyDebuggerChoice();
+    ApplyDebuggerChoice();
     MF_Start->DebuggerKind = "0";
-    MF_Start->ApplyDebuggerChoice();
+    ApplyDebuggerChoice();
     EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perl5db.pl' }");
     EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
 }

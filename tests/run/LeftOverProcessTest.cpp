@@ -84,8 +84,8 @@ TEST_F(LeftOverProcessTest, StopRunAgainCloseAndExitEndEveryProcessLeftBehind) {
             const std::string pidFile = Root() + "/left-" + std::to_string(++round);
             std::string code = l.code;
             for (size_t at; (at = code.find("PIDFILE")) != std::string::npos;) code.replace(at, 7, pidFile);
-            ASSERT_TRUE(MF_Start->NewScriptWindow("left.pl", "#!/usr/bin/perl\n" + code + "print \"started\\n\";\n"));
-            const int k = MF_Start->CurrentSlot();
+            ASSERT_TRUE(NewScriptWindow("left.pl", "#!/usr/bin/perl\n" + code + "print \"started\\n\";\n"));
+            const int k = CurrentSlot();
             MF_Start->ToolButton17Click(nullptr);
             ASSERT_TRUE(WaitForScriptEnd(k));
             const std::string pids = vt::ReadFile(pidFile);

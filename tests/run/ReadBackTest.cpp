@@ -11,7 +11,7 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Clipbrd.h"
 #include "run/DebugConsole.h"
-#include "run/FileFollower.h"
+#include "mainbar/FileFollower.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         vt::AppTest::SetUp();
         StartApp();
-        ASSERT_TRUE(MF_Start->NewScriptWindow("out.pl", "#!/usr/bin/perl\n"));
+        ASSERT_TRUE(NewScriptWindow("out.pl", "#!/usr/bin/perl\n"));
         W = ScriptWindow(0);
         file = Root() + "/grow.txt";
     }
@@ -317,7 +317,7 @@ TEST_F(ReadBackTest, ErrorLinesAreRewrittenReadably) {
         {"/s/TEMP/VOSTRANE/temp1.cgi:\t/s/TEMP/VOSTRANE/temp1.cgi", "hello.pl:    hello.pl"},
         {"x at /s/TEMP//VOSTRANE/temp1.cgi line 5.", "x at /s/TEMP//VOSTRANE/temp1.cgi line 5."},
     };
-    for (const Case& c : cases) EXPECT_EQ(MF_Start->RewriteErrorLine(c.line, "hello.pl", temp), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(RewriteErrorLine(c.line, "hello.pl", temp), c.expected);
 }
 
 TEST_F(ReadBackTest, OutputPageLosesAHeaderBlockOrElseTheFirstContentTypeLineAmongTheFirstSix) {

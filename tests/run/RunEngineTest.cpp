@@ -29,8 +29,8 @@ class RunEngineTest : public vt::PerlAppTest {
 protected:
     // Opens a window with the script (its first line never runs) and makes it current.
     int Open(const std::string& caption, const std::string& body) {
-        EXPECT_TRUE(MF_Start->NewScriptWindow(caption, "#!/usr/bin/perl\n" + body));
-        return MF_Start->CurrentSlot();
+        EXPECT_TRUE(NewScriptWindow(caption, "#!/usr/bin/perl\n" + body));
+        return CurrentSlot();
     }
     TMF_CodSlot* Window(int k) { return ScriptWindow(k); }
 
@@ -325,8 +325,8 @@ TEST_F(RunEngineTest, TenWindowsRunAtOnce) {
         Open("w" + std::to_string(i) + ".pl",
              "select(undef, undef, undef, 0.3);\nprint \"window " + std::to_string(i) + "\\n\";\n");
     for (int k = 0; k < 10; ++k) {
-        MF_Start->SetCurrentWindow(k);
-        ASSERT_EQ(MF_Start->CurrentSlot(), k);
+        SetCurrentWindow(k);
+        ASSERT_EQ(CurrentSlot(), k);
         MF_Start->ToolButton17Click(nullptr);
     }
     int running = 0;
@@ -591,8 +591,8 @@ TEST_F(RunWithoutScratchFolderTest, CommandsReportAndNothingBreaks) {
     vt::WriteFile(Root() + "/.local/share/vostrane/TEMP", "not a folder");
     StartApp();
     ASSERT_EQ(ErrorCodes(), std::vector<int>{1001});
-    ASSERT_TRUE(MF_Start->NewScriptWindow("a.pl", "#!/usr/bin/perl\nprint 1;\n"));
-    const int k = MF_Start->CurrentSlot();
+    ASSERT_TRUE(NewScriptWindow("a.pl", "#!/usr/bin/perl\nprint 1;\n"));
+    const int k = CurrentSlot();
     boxes.clear();
     MF_Start->ToolButton17->Click();   // Run/Continue, as the user presses it
     MF_Start->SyntaxCheck1->Click();

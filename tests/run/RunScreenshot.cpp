@@ -19,7 +19,7 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
-    ASSERT_TRUE(MF_Start->NewScriptWindow(
+    ASSERT_TRUE(NewScriptWindow(
         "hello.cgi",
         "#!/usr/bin/perl\n"
         "print \"Content-type: text/html\\n\\n\";\n"
@@ -27,7 +27,7 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
         "print \"<p>Method: $ENV{REQUEST_METHOD}</p><ul>\\n\";\n"
         "print \"<li>item $_</li>\\n\" for 1..3;\n"
         "print \"</ul></body></html>\\n\";\n"));
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     // Painted, for the eye: nothing is checked in the pictures.
     auto shoot = [&](const std::string& name) { vt::Shoot(name); };

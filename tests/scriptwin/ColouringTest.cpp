@@ -17,8 +17,8 @@ TEST_F(ColouringTest, AnOpenedScriptIsColouredByThePerlScheme) {
     const std::string line = "print 'text'; # note";
     vt::WriteFile(path, "#!/usr/bin/perl\n" + line + "\n");
     StartApp();
-    MF_Start->OpenScriptFile(2, path);
-    TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
+    OpenScriptFile(2, path);
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->SyntaxParser1, nullptr);
     EXPECT_EQ(w->SyntaxParser1->SyntaxScheme().Name, "Perl");

@@ -85,8 +85,8 @@ protected:
         EXPECT_EQ(bar.topLeft(), QPoint(4, 4));
     }
     TMF_CodSlot* NewWindow(const std::string& text) {
-        EXPECT_TRUE(MF_Start->NewScriptWindow("t.pl", text));
-        TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
+        EXPECT_TRUE(NewScriptWindow("t.pl", text));
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
         EXPECT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
         // Placed and at rest before the test clicks at points of it.
         EXPECT_TRUE(vt::WaitUntil([w] { return vt::Settled(w->Handle()->window()); }));
@@ -111,7 +111,7 @@ TEST_F(DesktopScreenshot, WindowsArePlacedByTheirFrames) {
     EXPECT_EQ(bar.height(), MF_Start->Height());
     EXPECT_GT(side.top(), bar.bottom());
     EXPECT_GT(script.top(), bar.bottom());
-    EXPECT_EQ(script.left(), 211 + 21 * (MF_Start->CurrentSlot() % 5));
+    EXPECT_EQ(script.left(), 211 + 21 * (CurrentSlot() % 5));
     // The side window's pages are switched by its buttons alone.
     for (QTabBar* tabs : MF_Sub->Handle()->findChildren<QTabBar*>()) EXPECT_FALSE(tabs->isVisible());
 }
@@ -125,7 +125,7 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
         const char* keys;
         std::function<bool()> acted;
     };
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     const Case cases[] = {
         {"F6 toggles the breakpoint from the editor", [&] { w->DCMemo1->SetCaret(2, 0); return Editor(w); }, "F6",
          [&] { return w->MemoSource1->LineFlags(2) & 1u; }},
@@ -274,7 +274,7 @@ TEST_F(DesktopScreenshot, NewOpenAndReopenLeaveTheEditorReadyForTyping) {
         {"Reopen",
          [&] {
              MF_Start->CloseAll1->Click();
-             ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == kNoSlot; }));
+             ASSERT_TRUE(vt::WaitUntil([] { return CurrentSlot() == kNoSlot; }));
              MF_Start->ReOpenItems[0]->Click();
          }},
     };
@@ -283,8 +283,8 @@ TEST_F(DesktopScreenshot, NewOpenAndReopenLeaveTheEditorReadyForTyping) {
         MF_Start->BringToFront();
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
         c.open();
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() != kNoSlot; }));
-        TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
+        ASSERT_TRUE(vt::WaitUntil([] { return CurrentSlot() != kNoSlot; }));
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
         EXPECT_TRUE(vt::WaitUntil([&] { return QApplication::focusWidget() == Editor(w); }));
         vt::Xdo("type --delay 20 typed");
         EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Text().find("typed") != std::string::npos; }));

@@ -46,7 +46,7 @@ protected:
     }
     // Lets events run until the copies and large scripts asked for are shown.
     bool PumpUntilLoaded() {
-        return PumpUntil([] { return MF_Start->PendingLoads.empty(); });
+        return PumpUntil([] { return PendingLoads.empty(); });
     }
     std::string mnt_;
 };
@@ -59,7 +59,7 @@ TEST_F(RobustFilesTest, AFullDiskKeepsTheOldFileTheTextAndTheModifiedState) {
     mnt_ = dir;
     const std::string path = dir + "/full.pl";
     vt::WriteFile(path, "print \"old\";\n");
-    MF_Start->OpenScriptFile(2, path);
+    OpenScriptFile(2, path);
     ASSERT_EQ(OpenCount(), 1);
     TMF_CodSlot* w = ScriptWindow(0);
     const std::string big(200 * 1024, 'x');
@@ -168,7 +168,7 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
                 } else {
                     // A new window with the whole text in lines the editor shows at once.
                     ASSERT_EQ(OpenCount(), 1);
-                    const int k = MF_Start->CurrentSlot();
+                    const int k = CurrentSlot();
                     const std::string copy = ScriptWindow(k)->MemoSource1->Text();
                     EXPECT_EQ(withoutLineEnds(copy), withoutLineEnds(c.text));
                     EXPECT_EQ(MF_Start->RunListItems[0]->Caption().rfind("Untitled", 0), 0u);
@@ -219,7 +219,7 @@ TEST_F(RobustFilesTest, CopiesAndLargeScriptsAreMadeReadyWhileTheWindowsAnswer) 
     ASSERT_TRUE(PumpUntilLoaded());
     EXPECT_EQ(Screen->Cursor(), crDefault);
     ASSERT_EQ(OpenCount(), 1);
-    TMF_CodSlot* copy = ScriptWindow(MF_Start->CurrentSlot());
+    TMF_CodSlot* copy = ScriptWindow(CurrentSlot());
     EXPECT_EQ(copy->Caption().rfind("Untitled", 0), 0u);
     TMemoSource* text = copy->MemoSource1;
     EXPECT_EQ(text->LineCount(), static_cast<int>((first.size() + 4095) / 4096) + 1);
@@ -241,7 +241,7 @@ TEST_F(RobustFilesTest, CopiesAndLargeScriptsAreMadeReadyWhileTheWindowsAnswer) 
     EXPECT_EQ(OpenCount(), 1);
     ASSERT_TRUE(PumpUntilLoaded());
     ASSERT_EQ(OpenCount(), 2);
-    TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
     EXPECT_EQ(w->Caption(), "large.pl");
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), large);
     EXPECT_EQ(MF_Start->ReOpenItems[0]->Caption(), large);
@@ -267,11 +267,11 @@ TEST_F(RobustFilesTest, CopiesAndLargeScriptsAreMadeReadyWhileTheWindowsAnswer) 
 
     // The program closed while a script is still being read: it ends, and no
     // window comes afterwards.
-    ScriptWindow(MF_Start->CurrentSlot())->ScriptModified = false;
+    ScriptWindow(CurrentSlot())->ScriptModified = false;
     copy->ScriptModified = false;
     vt::WriteFile(Root() + "/large2.pl", largeText);
     OpenAsUser(Root() + "/large2.pl");
-    ASSERT_EQ(MF_Start->PendingLoads.size(), 1u);
+    ASSERT_EQ(PendingLoads.size(), 1u);
     StopApp();
     Pump(50);
 }
@@ -287,9 +287,9 @@ TEST_F(RobustFilesTest, ALargeScriptOpenedInTheCurrentWindowNeverTakesTheTextTyp
     vt::WriteFile(large, largeText);
     for (const bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "typed in meanwhile" : "left alone");
-        MF_Start->OpenScriptFile(2, small);
+        OpenScriptFile(2, small);
         ASSERT_EQ(OpenCount(), 1);
-        TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
         QueueAnswer(mrOk, large);
         w->Open1Click(nullptr);
         EXPECT_EQ(w->Caption(), "small.pl");
@@ -309,7 +309,7 @@ TEST_F(RobustFilesTest, ALargeScriptOpenedInTheCurrentWindowNeverTakesTheTextTyp
             EXPECT_EQ(w->Caption(), "small.pl");
             EXPECT_EQ(w->MemoSource1->Lines(0), "# mine");
             EXPECT_TRUE(w->ScriptModified);
-            TMF_CodSlot* other = ScriptWindow(MF_Start->CurrentSlot());
+            TMF_CodSlot* other = ScriptWindow(CurrentSlot());
             EXPECT_EQ(other->Caption(), "large.pl");
             EXPECT_EQ(other->MemoSource1->RawText(), largeText);
         }

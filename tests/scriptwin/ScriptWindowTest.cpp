@@ -81,7 +81,7 @@ TEST_F(ScriptWindowTest, TenSlotsTheEleventhIsRefusedAndItsNumberSkipped) {
     EXPECT_EQ(boxes[0].type, mtInformation);
     EXPECT_TRUE(boxes[0].buttons == TMsgDlgButtons() << mbYes);
     // Opening a file is refused the same way.
-    MF_Start->OpenScriptFile(2, Script("a.pl"));
+    OpenScriptFile(2, Script("a.pl"));
     EXPECT_EQ(BoxTexts().back(), "At present you can work\r\nwith 10 scripts only.");
 
     ScriptWindow(3)->Close();
@@ -122,7 +122,7 @@ TEST_F(ScriptWindowTest, PositionsGapsAndTheSuccessorRule) {
     EXPECT_EQ(RunItem(4), "Untitled3");
     // Activating the window at position 3 swaps positions 1 and 3 only.
     const std::string at2 = RunItem(2);
-    MF_Start->ActivateScriptAtPosition(3);
+    ActivateScriptAtPosition(3);
     EXPECT_EQ(ScriptSlots[7].WindowListPosition, 1);
     EXPECT_EQ(RunItem(1), "Untitled8");
     EXPECT_EQ(RunItem(2), at2);
@@ -131,26 +131,26 @@ TEST_F(ScriptWindowTest, PositionsGapsAndTheSuccessorRule) {
     for (TMenuItem* m : MF_Start->OpenScriptItems)
         if (m->Visible() && m->Caption() == "Untitled6") m->Click();
     EXPECT_EQ(ScriptSlots[5].WindowListPosition, 1);
-    MF_Start->ActivateScriptByPath("nothing");
-    MF_Start->ActivateScriptAtPosition(9);
+    ActivateScriptByPath("nothing");
+    ActivateScriptAtPosition(9);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1015, 1016}));
 }
 
 TEST_F(ScriptWindowTest, OpeningAPathTwiceFocusesItsWindowAndCaseMatters) {
     const std::string a = Script("a.pl"), b = Script("b.pl");
-    MF_Start->OpenScriptFile(2, a);
-    MF_Start->OpenScriptFile(2, b);
+    OpenScriptFile(2, a);
+    OpenScriptFile(2, b);
     EXPECT_EQ(ScriptWindow(0)->Caption(), "a.pl");
     EXPECT_EQ(RunItem(1), b);
     EXPECT_EQ(Setting("\\File\\ReOpen", "File1"), b);
-    MF_Start->OpenScriptFile(2, a);
+    OpenScriptFile(2, a);
     EXPECT_EQ(OpenCount(), 2);
     EXPECT_EQ(RunItem(1), a);
     EXPECT_EQ(Setting("\\File\\ReOpen", "File1"), b);   // the recent list is not touched
     // The same file under another spelling opens a second window.
     const std::string upper = Path("A.pl");
     symlink(a.c_str(), upper.c_str());
-    MF_Start->OpenScriptFile(2, upper);
+    OpenScriptFile(2, upper);
     EXPECT_EQ(OpenCount(), 3);
     EXPECT_EQ(OpenScripts().size(), 3u);
 }
@@ -159,7 +159,7 @@ TEST_F(ScriptWindowTest, RecentFilesNewestFirstAndMissingEntriesLeave) {
     std::vector<std::string> paths;
     for (int i = 1; i <= 16; ++i) paths.push_back(Script("s" + IntToStr(i) + ".pl"));
     for (const std::string& p : paths) {
-        MF_Start->OpenScriptFile(2, p);
+        OpenScriptFile(2, p);
         ScriptWindow(0)->Close();
         Pump();
     }
@@ -196,7 +196,7 @@ TEST_F(ScriptWindowTest, ABrokenRecentListNeverStopsOpenOrSave) {
         r.WriteInteger("File3", 7);
     }
     const std::string path = Script("kept.pl");
-    MF_Start->OpenScriptFile(2, path);
+    OpenScriptFile(2, path);
     ASSERT_EQ(OpenCount(), 1);
     EXPECT_EQ(RunItem(1), path);
     QueueSave(Path("copy.pl"), 5);
@@ -225,7 +225,7 @@ TEST_F(ScriptWindowTest, SavedAndOpenedAgainIsByteForByteWhatWasSaved) {
         SCOPED_TRACE(c.item);
         static_cast<TMenuItem*>(MF_Start->FindComponent(c.item))->Click();
         const std::string in = Script("in" + IntToStr(n) + ".pl", original);
-        MF_Start->OpenScriptFile(2, in);
+        OpenScriptFile(2, in);
         const std::string out = Path("out" + IntToStr(n) + ".pl");
         QueueSave(out, 5);
         MF_Start->SaveAs1Click(nullptr);
@@ -234,7 +234,7 @@ TEST_F(ScriptWindowTest, SavedAndOpenedAgainIsByteForByteWhatWasSaved) {
         ScriptWindow(0)->Close();
         Pump();
         // Opened again and saved again by Save All: the same bytes.
-        MF_Start->OpenScriptFile(2, out);
+        OpenScriptFile(2, out);
         MF_Start->SaveAll1Click(nullptr);
         EXPECT_EQ(vt::ReadFile(out), c.saved);
         ScriptWindow(0)->Close();
@@ -271,7 +271,7 @@ TEST_F(ScriptWindowTest, SaveAsExtensionRule) {
             EXPECT_TRUE(ErrorCodes().empty());
             EXPECT_EQ(vt::ReadFile(c.written), "#!/usr/bin/perl\n\n\n");
             EXPECT_EQ(RunItem(1), c.written);
-            EXPECT_EQ(ScriptWindow(0)->Caption(), MF_Start->FileNameOfPath(c.written));
+            EXPECT_EQ(ScriptWindow(0)->Caption(), FileNameOfPath(c.written));
         }
     }
     EXPECT_EQ(boxes[0].kind, "SaveDialog");
@@ -304,7 +304,7 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
 
     // A file that exists and is unchanged: Save does nothing, Save All rewrites it.
     vt::WriteFile(Path("second.pl"), "x\r\ny");
-    MF_Start->OpenScriptFile(2, Path("second.pl"));   // focuses the open window
+    OpenScriptFile(2, Path("second.pl"));   // focuses the open window
     MF_Start->Save1Click(nullptr);
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "x\r\ny");
     QueueAnswer(mrCancel);
@@ -315,9 +315,9 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
 TEST_F(ScriptWindowTest, SaveAsNeverReplacesAFileUnasked) {
     const std::string held = Script("held.pl", "held\n");
     const std::string other = Script("other.pl", "other\n");
-    MF_Start->OpenScriptFile(2, held);
+    OpenScriptFile(2, held);
     MF_Start->New1Click(nullptr);   // the current window, untitled
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     const std::string untitled = RunItem(1);
     struct Case {
         std::string chosen;
@@ -363,14 +363,14 @@ TEST_F(ScriptWindowTest, SaveAsNeverReplacesAFileUnasked) {
 TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     const std::string taken = Script("taken.pl", "taken\n");
     MF_Start->New1Click(nullptr);
-    Type(MF_Start->CurrentSlot(), "print 1;");
+    Type(CurrentSlot(), "print 1;");
     QueueSave(Path("taken.cgi"), 2);   // becomes taken.pl
     QueueAnswer(mrNo);
     MF_Start->Save1Click(nullptr);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].type, mtConfirmation);
     EXPECT_EQ(vt::ReadFile(taken), "taken\n");
-    EXPECT_TRUE(ScriptWindow(MF_Start->CurrentSlot())->ScriptModified);
+    EXPECT_TRUE(ScriptWindow(CurrentSlot())->ScriptModified);
 
     // Save All: the refused window is skipped like a cancelled one, the next is still offered.
     MF_Start->New1Click(nullptr);
@@ -409,7 +409,7 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     MF_Start->HTMLDocument1Click(nullptr);
     MF_Start->RichTextFormat1Click(nullptr);
     MF_Start->New1Click(nullptr);
-    const int k = MF_Start->CurrentSlot();
+    const int k = CurrentSlot();
     TMF_CodSlot* w = ScriptWindow(k);
     for (int s = 0; s < 10; ++s) ScriptSlots[s].WindowListPosition = 0;
     w->Open1Click(nullptr);
@@ -456,7 +456,7 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
 TEST_F(ScriptWindowTest, WriteFailuresAreShownAndLoseNothing) {
     const std::string ro = Script("ro.pl", "old\n");
     chmod(ro.c_str(), 0444);
-    MF_Start->OpenScriptFile(2, ro);
+    OpenScriptFile(2, ro);
     Type(0, "new ");
     boxes.clear();
     {
@@ -497,7 +497,7 @@ TEST_F(ScriptWindowTest, WriteFailuresAreShownAndLoseNothing) {
 
 TEST_F(ScriptWindowTest, ExitAsksEveryModifiedWindowInSlotOrder) {
     const std::string a = Script("a.pl", "a\n");
-    MF_Start->OpenScriptFile(2, a);
+    OpenScriptFile(2, a);
     MF_Start->New1Click(nullptr);
     MF_Start->New1Click(nullptr);
     for (int k = 0; k < 3; ++k) Type(k, "typed ");
@@ -568,7 +568,7 @@ TEST_F(ScriptWindowTest, PlacementAndCascade) {
     // Slots 3 and 7 take places 0 and 1; the last is current.
     EXPECT_EQ((std::vector<int>{ScriptWindow(3)->Left(), ScriptWindow(3)->Top()}), (std::vector<int>{211, 83}));
     EXPECT_EQ((std::vector<int>{ScriptWindow(7)->Left(), ScriptWindow(7)->Top()}), (std::vector<int>{232, 105}));
-    EXPECT_EQ(MF_Start->CurrentSlot(), 7);
+    EXPECT_EQ(CurrentSlot(), 7);
     Platform::SetSystemMetricOverride(SM_CXSCREEN, -1);
     Platform::SetSystemMetricOverride(SM_CYSCREEN, -1);
 }

@@ -38,7 +38,7 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
     }
     Shot("1-three-scripts-open");
     // The last one opened is in front once the windows' activations have come.
-    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == 2; })) << MF_Start->CurrentSlot();
+    ASSERT_TRUE(vt::WaitUntil([] { return CurrentSlot() == 2; })) << CurrentSlot();
 
     TMF_CodSlot* w = ScriptWindow(2);
     w->DCMemo1->SetFocus();
@@ -69,16 +69,16 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
     boxes.clear();
     QueueAnswer(mrNo);
     MF_Start->CloseAll1->Action()->trigger();
-    EXPECT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() == kNoSlot; }));
+    EXPECT_TRUE(vt::WaitUntil([] { return CurrentSlot() == kNoSlot; }));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save changes to one.pl?"});
-    EXPECT_EQ(MF_Start->CurrentSlot(), kNoSlot);
+    EXPECT_EQ(CurrentSlot(), kNoSlot);
     Shot("4-all-closed");
 
     // Reopen the renamed script from the list (newest first).
     ASSERT_EQ(MF_Start->ReOpenItems[0]->Caption(), renamed);
     MF_Start->ReOpenItems[0]->Action()->trigger();
-    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->CurrentSlot() != kNoSlot; }));
-    EXPECT_EQ(ScriptWindow(MF_Start->CurrentSlot())->MemoSource1->Lines(2), "my $x = 1;");
+    ASSERT_TRUE(vt::WaitUntil([] { return CurrentSlot() != kNoSlot; }));
+    EXPECT_EQ(ScriptWindow(CurrentSlot())->MemoSource1->Lines(2), "my $x = 1;");
     Shot("5-reopened");
 }
 

@@ -26,7 +26,7 @@
 #include "shell/About.h"
 #include "shell/MF_Options.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "shell/Tips.h"
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/MF_Sub.h"

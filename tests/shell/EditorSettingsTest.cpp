@@ -15,7 +15,7 @@
 #include "shell/EditorSettings.h"
 #include "shell/MF_Options.h"
 #include "shell/MF_Start.h"
-#include "shell/SettingsStore.h"
+#include "mainbar/SettingsStore.h"
 #include "syntax/StyleFiles.h"
 
 namespace {
@@ -45,7 +45,7 @@ protected:
         EXPECT_GE(k, 0);   // opening applied the editor settings
         return k;
     }
-    void ApplyAll(int k) { MF_Start->ApplyEditorSettings(k); }
+    void ApplyAll(int k) { ApplyEditorSettings(k); }
     QsciScintilla* View(int k) { return ScriptWindow(k)->DCMemo1->View(); }
     long Sci(int k, unsigned msg, unsigned long w = 0) { return View(k)->SendScintilla(msg, w, 0L); }
 
@@ -558,7 +558,7 @@ TEST_F(EditorSettingsTest, StoredValuesBeyondTheDialogsRangesAreBounded) {
     MF_Start->EditorFontName = std::string(100000, 'F');
     MF_Start->EditorFontSize = "2147483647";
     MF_Start->ApplyEditorFont(k);
-    MF_Start->ApplyEditorSettings(k);
+    ApplyEditorSettings(k);
     EXPECT_LE(ScriptWindow(k)->DCMemo1->FontSize(), kMaxFontSize);
     ScriptWindow(k)->DCMemo1->InsertText("print 1;\n");
     EXPECT_EQ(ScriptWindow(k)->MemoSource1->Lines(0), "print 1;");

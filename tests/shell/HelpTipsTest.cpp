@@ -14,7 +14,7 @@
 #include "shell/About.h"
 #include "shell/MF_Start.h"
 #include "shell/Tips.h"
-#include "shell/WebAddresses.h"
+#include "mainbar/WebAddresses.h"
 #include "support/Fixture.h"
 
 namespace {

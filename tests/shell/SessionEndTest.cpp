@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/vcl/System.h"
-#include "shell/SettingsStore.h"
+#include "mainbar/SettingsStore.h"
 #include "support/Fixture.h"
 
 namespace {

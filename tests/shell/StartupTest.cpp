@@ -397,8 +397,8 @@ TEST_F(StartupTest, SystemFailuresAtStartShowTheirCodes) {
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
         EXPECT_EQ(MF_Start->StartupIncomplete, !c.complete);
         if (c.complete) {
-            EXPECT_TRUE(MF_Start->NewScriptWindow("a.pl", "print 1;\n"));
-            EXPECT_NE(MF_Start->CurrentSlot(), kNoSlot);
+            EXPECT_TRUE(NewScriptWindow("a.pl", "print 1;\n"));
+            EXPECT_NE(CurrentSlot(), kNoSlot);
         }
         StopApp();
     }

@@ -134,8 +134,8 @@ protected:
     TMF_CodSlot* OpenFocusedScript() {
         std::string text = "#!/usr/bin/perl\n";
         for (int i = 1; i < 20; ++i) text += "print \"line " + std::to_string(i) + "\\n\";\n";
-        if (!MF_Start->NewScriptWindow("clip.pl", text)) return nullptr;
-        TMF_CodSlot* w = ScriptWindow(MF_Start->CurrentSlot());
+        if (!NewScriptWindow("clip.pl", text)) return nullptr;
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
         w->Show();
         QWidget* editor = w->DCMemo1->Handle();
         editor->window()->activateWindow();

@@ -10,7 +10,7 @@
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/CodeLibraryWalk.h"
 #include "sidewin/MF_Sub.h"

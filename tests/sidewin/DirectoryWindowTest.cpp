@@ -22,7 +22,7 @@
 #include "platform/win/ShellFolders.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {
@@ -255,7 +255,7 @@ TEST_F(DirectoryWindowTest, DoubleClickOpensByKindAndRemembersTheFolder) {
     Select("form.Htm");
     MF_Sub->lstvwVirtualListDblClick(nullptr);
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), dir_ + "/sub/form.Htm");
-    EXPECT_EQ(ScriptWindow(MF_Start->CurrentSlot())->MemoSource1->RawText(), "<p>mixed case</p>");
+    EXPECT_EQ(ScriptWindow(CurrentSlot())->MemoSource1->RawText(), "<p>mixed case</p>");
 
     Select("p.PPR");
     MF_Sub->lstvwVirtualListDblClick(nullptr);
@@ -326,7 +326,7 @@ TEST_F(DirectoryWindowTest, EnterOpensAndBackspaceGoesUpAsInEveryFileList) {
     EXPECT_EQ(MF_Sub->FolderPath, dir_ + "/sub");
     Select("s.pl");
     QTest::keyClick(view, Qt::Key_Return);
-    ASSERT_NE(MF_Start->CurrentSlot(), kNoSlot);
+    ASSERT_NE(CurrentSlot(), kNoSlot);
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), dir_ + "/sub/s.pl");
     QTest::keyClick(view, Qt::Key_Backspace);
     EXPECT_EQ(MF_Sub->FolderPath, dir_);

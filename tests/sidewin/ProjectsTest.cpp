@@ -16,7 +16,7 @@
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {
@@ -269,14 +269,14 @@ TEST_F(ProjectsTest, OpeningEntriesByKind) {
 
     g->SetRow(1);
     MF_Sub->StringGrid1DblClick(nullptr);   // a form page in a new window
-    int k = MF_Start->CurrentSlot();
+    int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot);
     EXPECT_EQ(ScriptWindow(k)->FormPageFile, page);
     EXPECT_EQ(ScriptWindow(k)->Caption(), "Untitled1");
 
     g->SetRow(2);
     MF_Sub->StringGrid1DblClick(nullptr);   // mixed case: a script
-    k = MF_Start->CurrentSlot();
+    k = CurrentSlot();
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), mixed);
 
     // "Open in the current window" with the kind chosen on the drop-down button.
@@ -284,7 +284,7 @@ TEST_F(ProjectsTest, OpeningEntriesByKind) {
     MF_Sub->Openasscript1Click(nullptr);
     g->SetRow(1);
     MF_Sub->ToolButton40Click(nullptr);
-    EXPECT_EQ(MF_Start->CurrentSlot(), k);
+    EXPECT_EQ(CurrentSlot(), k);
     EXPECT_EQ(ScriptWindow(k)->MemoSource1->RawText(), "<form><input name=a></form>");
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), page);
 

@@ -6,7 +6,7 @@
 #include "../support/Fixture.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {
@@ -23,7 +23,7 @@ protected:
         vt::WriteFile(dir_ + "form.html", "<form><input name=q></form>");
     }
     TMF_CodSlot* Current() {
-        const int k = MF_Start->CurrentSlot();
+        const int k = CurrentSlot();
         return k == kNoSlot ? nullptr : ScriptWindow(k);
     }
     std::string dir_;
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(SideWindowFilesTest, ScriptIntoTheCurrentWindow) {
     // Without a window it is an ordinary open.
-    MF_Start->OpenSideWindowFile(omScriptCurrent, dir_ + "one.pl");
+    OpenSideWindowFile(omScriptCurrent, dir_ + "one.pl");
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), dir_ + "one.pl");
 
@@ -43,14 +43,14 @@ TEST_F(SideWindowFilesTest, ScriptIntoTheCurrentWindow) {
 
     // Cancel leaves everything as it was.
     QueueAnswer(mrCancel);
-    MF_Start->OpenSideWindowFile(omScriptCurrent, dir_ + "two.pl");
+    OpenSideWindowFile(omScriptCurrent, dir_ + "two.pl");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save changes to " + caption + "?"});
     EXPECT_EQ(w->MemoSource1->RawText(), "changed");
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), caption);
 
     // No: the script replaces the text and the window's entries are renamed.
     QueueAnswer(mrNo);
-    MF_Start->OpenSideWindowFile(omScriptCurrent, dir_ + "two.pl");
+    OpenSideWindowFile(omScriptCurrent, dir_ + "two.pl");
     EXPECT_EQ(Current(), w);
     EXPECT_EQ(w->MemoSource1->RawText(), "print 2;\n");
     EXPECT_EQ(w->Caption(), "two.pl");
@@ -61,7 +61,7 @@ TEST_F(SideWindowFilesTest, ScriptIntoTheCurrentWindow) {
     EXPECT_TRUE(listed);
 
     // A path another window shows only brings that window forward.
-    MF_Start->OpenSideWindowFile(omScriptCurrent, dir_ + "one.pl");
+    OpenSideWindowFile(omScriptCurrent, dir_ + "one.pl");
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), dir_ + "one.pl");
     EXPECT_EQ(w->MemoSource1->RawText(), "print 2;\n");
     EXPECT_TRUE(ErrorCodes().empty());
@@ -69,7 +69,7 @@ TEST_F(SideWindowFilesTest, ScriptIntoTheCurrentWindow) {
 
 TEST_F(SideWindowFilesTest, FormPagesAndQueryFiles) {
     // No window yet: one is opened for the page.
-    MF_Start->OpenSideWindowFile(omFormPageCurrent, dir_ + "form.html");
+    OpenSideWindowFile(omFormPageCurrent, dir_ + "form.html");
     TMF_CodSlot* w = Current();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->FormPageFile, dir_ + "form.html");
@@ -79,18 +79,18 @@ TEST_F(SideWindowFilesTest, FormPagesAndQueryFiles) {
     EXPECT_EQ(w->PageControl2->ActivePageIndex(), 2);
 
     // A new window each time; none when all ten are in use.
-    MF_Start->OpenSideWindowFile(omFormPageNew, dir_ + "form.html");
+    OpenSideWindowFile(omFormPageNew, dir_ + "form.html");
     EXPECT_NE(Current(), w);
     while (std::count_if(ScriptSlots.begin(), ScriptSlots.end(), [](const TScriptSlot& s) { return s.InUse; }) < kSlotCount) MF_Start->New1Click(nullptr);
     boxes.clear();
     TMF_CodSlot* last = Current();
-    MF_Start->OpenSideWindowFile(omFormPageNew, dir_ + "form.html");
+    OpenSideWindowFile(omFormPageNew, dir_ + "form.html");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"At present you can work\r\nwith 10 scripts only."});
     EXPECT_EQ(last->FormPageFile, "");
 
     // A query file in a new window: none when all ten are in use.
     boxes.clear();
-    MF_Start->OpenSideWindowFile(omQueryFileNew, dir_ + "q.mrb");
+    OpenSideWindowFile(omQueryFileNew, dir_ + "q.mrb");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"At present you can work\r\nwith 10 scripts only."});
     EXPECT_EQ(last->QueryFile, "");
 }

@@ -17,7 +17,7 @@
 
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"

@@ -12,7 +12,7 @@
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {

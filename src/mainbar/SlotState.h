@@ -4,16 +4,46 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/vcl/Classes.h"
 #include "platform/win/Process.h"
-#include "run/ReadBack.h"
-#include "shell/EditorSettings.h"
+#include "mainbar/FileFollower.h"
+#include "syntax/StyleFiles.h"
 
 constexpr int kSlotCount = 10;
 constexpr int kNoSlot = 10;   // "no slot" in searches over the slots
+
+class TDCMemo;
+
+// The stored form of a window's styles and templates, tied to the editor it
+// belongs to: a new window (another editor) starts again from the built-in
+// sets. Held in the slot's record below.
+struct TEditorModel {
+    const TDCMemo* memo = nullptr;
+    TTextStyles styles;
+    TMemoCodeTemplates templates;
+};
+
+// What the read-back keeps of one slot (held in the slot's record below).
+struct TReadBackState {
+    // What was read of the slot's output, error and pager files.
+    TFileFollower Output;
+    TFileFollower Errors;
+    TLineFollower ErrorLineFollower;
+    TPagerFollower Pager;
+    // Output read in slices: whether a follow-up slice is queued, and, once
+    // the slot's process has ended with output still waiting, the size the
+    // output file had then (0: not draining), up to which slices go on
+    // before the closing pass.
+    bool SliceQueued = false;
+    std::uint64_t DrainTo = 0;
+    // The process whose end starts the slot's poll at once; a debugger's
+    // step commands poll the process its start already watches.
+    HANDLE WatchedProcess = nullptr;
+};
 
 enum TRunState { rsIdle = 0, rsRunning = 1, rsDebugging = 2 };
 enum TProcessSlot { psMySqlStart = 10, psMySqlStop = 11, psPodViewer = 12 };

@@ -1,6 +1,6 @@
-#include "shell/SettingsStore.h"
+#include "mainbar/SettingsStore.h"
 
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 
 TSettingsStore::TSettingsStore() { reg_.SetRootKey(HKEY_CURRENT_USER); }
 

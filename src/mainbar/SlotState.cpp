@@ -1,4 +1,4 @@
-#include "shell/SlotState.h"
+#include "mainbar/SlotState.h"
 
 std::array<TScriptSlot, kSlotCount> ScriptSlots{};
 

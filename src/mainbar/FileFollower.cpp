@@ -1,4 +1,4 @@
-#include "run/FileFollower.h"
+#include "mainbar/FileFollower.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,7 @@
+#include "mainbar/MainBar.h"
+
+TMainBar* MainBar = nullptr;
+
+TMainBar::~TMainBar() = default;
+
+void SetMainBar(TMainBar* bar) { MainBar = bar; }

@@ -1,0 +1,81 @@
+// The operations of the run engine and the debugger on the script windows'
+// slots.
+// The main bar's handlers (shell/) call them; each reaches the main bar through
+// MainBar (mainbar/MainBar.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cgi/Commands.h"
+#include "mainbar/MainBar.h"
+#include "scriptwin/MF_Cod.h"
+
+struct TCgiRequest;
+class TMF_Cod;
+class TStringList;
+
+// Ends the slot's process when it still runs (run/Processes.cpp).
+bool StopIfRunning(int slot);
+// Ends what a slot's ended script left running (its process group).
+void EndLeftOverProcesses(int slot);
+// ---- operations of the run engine and debugger (run/) ----
+void StopChildProcesses();
+void SetStartupDebuggerVariables();
+void CreateDebugConsole();
+void ReleaseDebugConsole();
+void SyntaxCheckCurrentScript();
+// The commands of the current window's script that the buttons, the Run
+// menu, the drop-down list and the captured-form autorun call.
+void RunCurrentScript();    // "Run/Continue"
+void StopCurrentScript();   // "Stop"
+void UpdateStopCommand();         // enables "Stop"
+void PollReadBack();         // the read-back of every slot
+void ToggleWarnings();
+// The entries of the Run drop-down list, positions 1 to 10: the window at
+// the position becomes current, and its script runs.
+void RunScriptAtPosition(int position);
+bool TerminateScript(int k);
+bool CloseProcessHandles(int k);
+void SetOutputReadOnly(int k, bool flag);
+std::string RewriteErrorLine(const std::string& line, const std::string& caption, const std::string& tempPath);
+// The plain start of Run/Continue (fromRun) and Syntax Check, and the
+// start of Run/Continue on a script with breakpoints.
+void PlainStart(int k, const std::string& switches, bool fromRun);
+void StartAtBreakpoints(int k);
+// The debugger's operations the run engine calls (run/DebugConsole.cpp, run/DebugCommands.cpp).
+bool TakeConsole(int slot);
+bool TypeIntoConsole(const std::string& text);
+bool ParkDebuggers();
+int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started, 3 request refused (said)
+void FollowDebuggerLine(int k, bool final);
+// Used by the Properties command and the commands above.
+// Terminates slot k's script when it still runs (then 1200 ms); shows the
+// caller's code when it cannot.
+void EndRunningScript(int k, int failureCode);
+// Starts perl for slot k with the command line (standard input from the
+// slot's pipe, in the execution folder when set); false when it cannot.
+bool StartPerl(int k, const std::string& commandLine);
+// Hands a run's request to slot k's script: a POST body into its standard
+// input, the request variables into its environment; a failure shows the code.
+void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode);
+// Empties the output panes of slot k; both output files hold one blank line.
+void ResetOutputFiles(int k);
+void StopScript(int k);
+void ClearAllBreakpoints();
+void ApplyDebuggerChoice();
+// ---- the debugger: console bridge, commands, breakpoints, input line ----
+// (run/DebugConsole.cpp, run/DebugCommands.cpp, run/DebugPager.cpp, run/InputLine.cpp)
+// (TakeConsole, TypeIntoConsole, ParkDebuggers, StartDebugProcess and
+// FollowDebuggerLine are declared with the run engine above.)
+bool HoldDebugger(int slot);
+void ClearBreakpointsOfCurrentScript();
+// The debugger's commands on the current window's script.
+void DebugCurrentScript();         // "Debug"
+void StepIntoCurrentScript();      // "Step Into"
+void StepOverCurrentScript();      // "Step Over"
+void ToggleBreakpointAtCursor();   // "Toggle Breakpoint"
+void SendInputLine(bool ticked, int slot, const std::string& text);
+// The run engine's part of every script window: the output pane commands,
+// the jump from a Std. Error line, the input line and the breakpoint gutter.
+TScriptWindowPart RunWindowPart();

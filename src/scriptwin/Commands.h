@@ -1,0 +1,107 @@
+// The operations of the script windows: the slot table's window lists, opening,
+// saving and exporting scripts, the hand-over of a second start.
+// The main bar's handlers (shell/) call them; each reaches the main bar through
+// MainBar (mainbar/MainBar.h).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainbar/MainBar.h"
+
+struct TCgiRequest;
+class TMF_Cod;
+class TMemoSource;
+class TPreparedText;
+class TStringList;
+
+// ---- operations of the script windows (scriptwin/) ----
+void LoadRecentFiles();
+void OpenScriptFile(int origin, const std::string& path);
+// A script with lines too long for the editor is not opened as it is:
+// says so and offers a copy with the long lines cut, made away from the
+// interface's thread, in a new window once it is ready. True when the
+// file was such a script, whatever the answer. Its lines are measured in
+// `text` when given (the bytes read once), else on the disk a piece at a
+// time; a file that cannot be read is not refused here.
+bool RefuseLongLines(const std::string& path, const std::string* text = nullptr);
+// Cut copies and large scripts being made ready away from the
+// interface's thread, and what comes of each (scriptwin/Slots.cpp).
+extern std::vector<std::shared_ptr<TPreparedText>> PendingLoads;
+// Whether a script is large enough to be loaded that way.
+bool LoadsAside(const std::string& path);
+bool LoadPending(const std::string& path);
+// The ready text out of the list; its error shown and nullptr when it failed.
+std::shared_ptr<TPreparedText> TakePendingLoad(TPreparedText& text);
+void OpenCutCopy(TPreparedText& copy);
+void ShowLoadsPending();
+void CancelPendingLoads();
+// A script's new window, its text put in by `fill`, its entries in the lists.
+void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill);
+// Loads a script into window w in place of its text; a path already open
+// only brings its window forward. The window's entries in "Open scripts"
+// and the Run list take the path (menuCode, runListCode when one is missing).
+void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode);
+// Its second half: the text put in by `fill` (w is the front window).
+void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
+                       const std::function<void(TMemoSource*)>& fill);
+// Closing the main bar: every script window is asked to close; false when
+// one stays open (the user kept it).
+bool CloseQueryOfScripts();
+void SetScriptDialogFolder(int slot, const std::string& folder);
+// The start folder of the main bar's file dialogs (Open, Save As, the two exports).
+void SetMainDialogFolder(const std::string& folder);
+void ReceiveHandOverChar(TMessage& message);
+void HandOverSenderGone();
+// Opens what a hand-over carried; queued by ReceiveHandOverChar.
+void OpenHandedOverPath(const std::string& path);
+bool NewScriptWindow(const std::string& caption, const std::string& text);
+// The same, with the new window's text put in by `fill`.
+bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill);
+void SetCurrentWindow(int slot);
+void FocusScriptAtPosition(int position);
+void RestoreScriptWindow(int slot);
+// After a command or a side-window button has put text into the script of
+// slot k: its window comes to the front showing its "Script" page, with
+// the keyboard focus in the editor at the caret, so that typing goes on
+// at the inserted text.
+void FocusScriptEditor(int slot);
+std::string FileNameOfPath(const std::string& path);
+void AddScriptToMenus(int slot, const std::string& text);
+void MoveScriptToFront(int slot);
+void RemoveScriptFromMenus(int slot);
+void RemoveFromOpenScripts(const std::string& text);
+void RenameScriptInMenus(int slot, const std::string& text);
+void ActivateScriptByPath(const std::string& text);
+void ActivateScriptAtPosition(int position);
+// The slot at Run-list position 1, or kNoSlot.
+int CurrentSlot();
+// "New": a new "Untitled" window; "Close All": every script window closes.
+void NewScript();
+void CloseAllScripts();
+void CascadeScriptWindows();
+void MinimizeAllScripts();
+void RestoreAllScripts();
+void SaveScriptToFile(int slot, const std::string& path);
+void AddRecentFile(const std::string& path);
+void ApplySavingFormat(int slot);
+void OpenScriptsByDialog();
+// "Save": the current window's script to its file, or by the Save dialog.
+void SaveCurrentScript();
+void SaveCurrentScriptAs();
+void SaveAllScripts();
+void ChooseWindowsFormat();
+void ChooseUnixFormat();
+void ChooseMacFormat();
+// Export: the current window's script as an HTML page (SaveDialog2) or in
+// the Rich Text Format (SaveDialog3).
+enum TExportFormat { efHtml, efRtf };
+void ExportCurrentScript(TExportFormat format);
+void PrintCurrentScript();
+// ---- editor settings of the script windows (shell/EditorSettings.cpp) ----
+// Each applies the working copy or a "/Syntax" file to the window of slot
+// k (0 to 9); a slot outside 0 to 9 does nothing.
+// The six below in their order, for a window that has just opened.
+void ApplyEditorSettings(int k);

@@ -1,0 +1,250 @@
+// The handlers of the main bar's commands and their binding to its menu items,
+// tool buttons and timers. Each handler calls the named operation of the
+// subsystem that owns the command (scriptwin/, cgi/, run/, edit/, sidewin/).
+#include "cgi/Commands.h"
+#include "edit/Commands.h"
+#include "mainbar/SlotState.h"
+#include "run/Commands.h"
+#include "scriptwin/Commands.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/EditorSettings.h"
+#include "shell/MF_Start.h"
+#include "shell/MF_Options.h"
+#include "sidewin/MF_Sub.h"
+
+// ---- Script windows: files, windows and lists (scriptwin/) ----
+void TMF_Start::BindScriptWindowCommands() {
+    // The editor settings reach each window's highlighter through this lookup.
+    SetScriptHighlighterLookup([](int k) {
+        TScriptHighlighter h;
+        if (k < 0 || k >= kSlotCount || !ScriptWindow(k)) return h;
+        TSyntaxParser* p = ScriptWindow(k)->SyntaxParser1;
+        if (!p) return h;
+        h.Scheme = &p->SyntaxScheme();
+        h.DefaultAttr = &p->DefaultAttrItem();
+        return h;
+    });
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    OpenDialog1->SetFilter(
+        "Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|All files (*.*)|*.*");
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->SetName("SaveDialog1");
+    SaveDialog1->SetFilter(
+        "CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|All files (*.*)|*.*");
+    SaveDialog2 = new TSaveDialog(this);
+    SaveDialog2->SetName("SaveDialog2");
+    SaveDialog2->SetFilter("HTML files (*.html;*.htm)|*.HTML;*.HTM");
+    SaveDialog3 = new TSaveDialog(this);
+    SaveDialog3->SetName("SaveDialog3");
+    SaveDialog3->SetFilter("Rich Text Format (*.rtf)|*.RTF");
+
+    New1->OnClick = [this](TObject* s) { New1Click(s); };
+    ToolButton1->OnClick = [this](TObject* s) { New1Click(s); };
+    Open1->OnClick = [this](TObject* s) { Open1Click(s); };
+    ToolButton16->OnClick = [this](TObject* s) { Open1Click(s); };
+    for (int n = 1; n <= 15; ++n) ReOpenItems[n - 1]->OnClick = [this, n](TObject*) { ReopenClick(n); };
+    Save1->OnClick = [this](TObject* s) { Save1Click(s); };
+    ToolButton2->OnClick = [this](TObject* s) { Save1Click(s); };
+    SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
+    SaveAll1->OnClick = [this](TObject* s) { SaveAll1Click(s); };
+    ToolButton3->OnClick = [this](TObject* s) { SaveAll1Click(s); };
+    Windows1->OnClick = [this](TObject* s) { Windows1Click(s); };
+    Unix1->OnClick = [this](TObject* s) { Unix1Click(s); };
+    Mac1->OnClick = [this](TObject* s) { Mac1Click(s); };
+    HTMLDocument1->OnClick = [this](TObject* s) { HTMLDocument1Click(s); };
+    RichTextFormat1->OnClick = [this](TObject* s) { RichTextFormat1Click(s); };
+    Print1->OnClick = [this](TObject* s) { Print1Click(s); };
+    CloseAll1->OnClick = [this](TObject* s) { CloseAll1Click(s); };
+    Cascade1->OnClick = [this](TObject* s) { Cascade1Click(s); };
+    MinimizeAll1->OnClick = [this](TObject* s) { MinimizeAll1Click(s); };
+    RestoreAll1->OnClick = [this](TObject* s) { RestoreAll1Click(s); };
+    for (TMenuItem* item : OpenScriptItems)
+        item->OnClick = [this, item](TObject*) { ActivateScriptByPath(item->Caption()); };
+}
+void TMF_Start::ReopenClick(int entry) { OpenScriptFile(10 + entry, ReOpenItems[entry - 1]->Caption()); }
+void TMF_Start::Windows1Click(TObject*) { ChooseWindowsFormat(); }
+void TMF_Start::Unix1Click(TObject*) { ChooseUnixFormat(); }
+void TMF_Start::Mac1Click(TObject*) { ChooseMacFormat(); }
+void TMF_Start::Open1Click(TObject*) { OpenScriptsByDialog(); }
+void TMF_Start::Save1Click(TObject*) { SaveCurrentScript(); }
+void TMF_Start::SaveAs1Click(TObject*) { SaveCurrentScriptAs(); }
+void TMF_Start::SaveAll1Click(TObject*) { SaveAllScripts(); }
+void TMF_Start::HTMLDocument1Click(TObject*) { ExportCurrentScript(efHtml); }
+void TMF_Start::RichTextFormat1Click(TObject*) { ExportCurrentScript(efRtf); }
+void TMF_Start::Print1Click(TObject*) { PrintCurrentScript(); }
+void TMF_Start::MessageSenderGone() { HandOverSenderGone(); }
+void TMF_Start::New1Click(TObject*) { NewScript(); }
+void TMF_Start::CloseAll1Click(TObject*) { CloseAllScripts(); }
+void TMF_Start::FormCloseQuery(TObject*, bool& CanClose) { CanClose = CloseQueryOfScripts(); }
+void TMF_Start::Cascade1Click(TObject*) { CascadeScriptWindows(); }
+void TMF_Start::MinimizeAll1Click(TObject*) { MinimizeAllScripts(); }
+void TMF_Start::RestoreAll1Click(TObject*) { RestoreAllScripts(); }
+void TMF_Start::Environmentvariables1Click(TObject*) { EditEnvironmentVariables(); }
+
+// ---- Run engine and debugger (run/) ----
+void TMF_Start::BindDebuggerCommands() {
+    ToolButton18->OnClick = [this](TObject* s) { ToolButton18Click(s); };
+    ToolButton19->OnClick = [this](TObject* s) { ToolButton19Click(s); };
+    ToolButton20->OnClick = [this](TObject* s) { ToolButton20Click(s); };
+    ToolButton22->OnClick = [this](TObject* s) { ToolButton22Click(s); };
+    ClearallBreakpoint1->OnClick = [this](TObject* s) { ClearallBreakpoint1Click(s); };
+}
+void TMF_Start::ToolButton18Click(TObject*) { DebugCurrentScript(); }
+void TMF_Start::Run2Click(TObject*) { DebugCurrentScript(); }
+void TMF_Start::ToolButton19Click(TObject*) { StepIntoCurrentScript(); }
+void TMF_Start::StepInto1Click(TObject*) { StepIntoCurrentScript(); }
+void TMF_Start::ToolButton20Click(TObject*) { StepOverCurrentScript(); }
+void TMF_Start::StepOver1Click(TObject*) { StepOverCurrentScript(); }
+void TMF_Start::ToolButton22Click(TObject*) { ToggleBreakpointAtCursor(); }
+void TMF_Start::ToggleBreakpoint1Click(TObject*) { ToggleBreakpointAtCursor(); }
+void TMF_Start::ClearallBreakpoint1Click(TObject*) { ClearBreakpointsOfCurrentScript(); }
+void TMF_Start::Timer2Timer(TObject*) { PollReadBack(); }
+void TMF_Start::BindRunCommands() {
+    ToolButton17->OnClick = [this](TObject* s) { ToolButton17Click(s); };
+    ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
+    SyntaxCheck1->OnClick = [this](TObject* s) { SyntaxCheck1Click(s); };
+    wWarnings1->OnClick = [this](TObject* s) { wWarnings1Click(s); };
+    for (int p = 1; p <= 10; ++p) RunListItems[p - 1]->OnClick = [this, p](TObject*) { RunScriptAtPosition(p); };
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
+}
+void TMF_Start::ToolButton17Click(TObject*) { RunCurrentScript(); }
+void TMF_Start::RunContinue1Click(TObject*) { RunCurrentScript(); }
+void TMF_Start::SyntaxCheck1Click(TObject*) { SyntaxCheckCurrentScript(); }
+void TMF_Start::ToolButton21Click(TObject*) { StopCurrentScript(); }
+void TMF_Start::StopReset1Click(TObject*) { StopCurrentScript(); }
+void TMF_Start::Timer1Timer(TObject*) { UpdateStopCommand(); }
+void TMF_Start::wWarnings1Click(TObject*) { ToggleWarnings(); }
+void TMF_Start::N28Click(TObject*) { RequireModule(); }
+void TMF_Start::N29Click(TObject*) { NewProcedure(); }
+void TMF_Start::TextHTMLCGI1Click(TObject*) { PerlPrinter(); }
+void TMF_Start::StartMySQLServer1Click(TObject*) { StartMySqlServer(); }
+
+// ---- Edit commands, searches, code tools (edit/) ----
+void TMF_Start::StopMySQLServer1Click(TObject*) { StopMySqlServer(); }
+void TMF_Start::MySQLProperties1Click(TObject*) { EditMySqlProperties(); }
+void TMF_Start::MySQLScript1Click(TObject*) { NewMySqlScript(); }
+void TMF_Start::MSAccessScript1Click(TObject*) { NewMsAccessScript(); }
+void TMF_Start::BindCodeToolCommands() {
+    N28->OnClick = [this](TObject* s) { N28Click(s); };
+    N29->OnClick = [this](TObject* s) { N29Click(s); };
+    TextHTMLCGI1->OnClick = [this](TObject* s) { TextHTMLCGI1Click(s); };
+    PodViewer1->OnClick = [this](TObject* s) { PodViewer1Click(s); };
+    StartMySQLServer1->OnClick = [this](TObject* s) { StartMySQLServer1Click(s); };
+    StopMySQLServer1->OnClick = [this](TObject* s) { StopMySQLServer1Click(s); };
+    MySQLProperties1->OnClick = [this](TObject* s) { MySQLProperties1Click(s); };
+    MySQLScript1->OnClick = [this](TObject* s) { MySQLScript1Click(s); };
+    MSAccessScript1->OnClick = [this](TObject* s) { MSAccessScript1Click(s); };
+}
+void TMF_Start::BindEditCommands() {
+    ToolButton6->OnClick = [this](TObject* s) { ToolButton6Click(s); };
+    ToolButton4->OnClick = [this](TObject* s) { ToolButton4Click(s); };
+    ToolButton8->OnClick = [this](TObject* s) { ToolButton8Click(s); };
+    ToolButton9->OnClick = [this](TObject* s) { ToolButton9Click(s); };
+    ToolButton10->OnClick = [this](TObject* s) { ToolButton10Click(s); };
+    ToolButton12->OnClick = [this](TObject* s) { ToolButton12Click(s); };
+    ToolButton13->OnClick = [this](TObject* s) { ToolButton13Click(s); };
+    ToolButton14->OnClick = [this](TObject* s) { ToolButton14Click(s); };
+    Undo1->OnClick = [this](TObject* s) { Undo1Click(s); };
+    Redo1->OnClick = [this](TObject* s) { Redo1Click(s); };
+    Cut1->OnClick = [this](TObject* s) { Cut1Click(s); };
+    Copy1->OnClick = [this](TObject* s) { Copy1Click(s); };
+    Paste1->OnClick = [this](TObject* s) { Paste1Click(s); };
+    BlockOutdent1->OnClick = [this](TObject* s) { BlockOutdent1Click(s); };
+    BlockIndent1->OnClick = [this](TObject* s) { BlockIndent1Click(s); };
+    ToggleComment1->OnClick = [this](TObject* s) { ToggleComment1Click(s); };
+    All1->OnClick = [this](TObject* s) { All1Click(s); };
+    ColumnSelect1->OnClick = [this](TObject* s) { ColumnSelect1Click(s); };
+    UpperCase1->OnClick = [this](TObject* s) { UpperCase1Click(s); };
+    LowerCase1->OnClick = [this](TObject* s) { LowerCase1Click(s); };
+    InvertCase1->OnClick = [this](TObject* s) { InvertCase1Click(s); };
+    Encode1->OnClick = [this](TObject* s) { Encode1Click(s); };
+    Decode1->OnClick = [this](TObject* s) { Decode1Click(s); };
+    NextBracket1->OnClick = [this](TObject* s) { NextBracket1Click(s); };
+    PreviousBracket1->OnClick = [this](TObject* s) { PreviousBracket1Click(s); };
+    for (int j = 0; j < 9; ++j) {
+        ToggleBookmarkItems[j]->OnClick = [this, j](TObject*) { ToggleBookmark(j + 1); };
+        GotoBookmarkItems[j]->OnClick = [this, j](TObject*) { GotoBookmark(j + 1); };
+    }
+    ClearAllBookmark1->OnClick = [this](TObject* s) { ClearAllBookmark1Click(s); };
+    Exec1->OnClick = [this](TObject* s) { Exec1Click(s); };
+    Cmd1->OnClick = [this](TObject* s) { Cmd1Click(s); };
+    Datelocal1->OnClick = [this](TObject* s) { Datelocal1Click(s); };
+    Dategmt1->OnClick = [this](TObject* s) { Dategmt1Click(s); };
+    LastModified1->OnClick = [this](TObject* s) { LastModified1Click(s); };
+    FileSize1->OnClick = [this](TObject* s) { FileSize1Click(s); };
+    IncludeFile1->OnClick = [this](TObject* s) { IncludeFile1Click(s); };
+}
+void TMF_Start::ToolButton6Click(TObject*) { UndoEdit(); }
+void TMF_Start::ToolButton4Click(TObject*) { RedoEdit(); }
+void TMF_Start::ToolButton8Click(TObject*) { CutSelection(); }
+void TMF_Start::ToolButton9Click(TObject*) { CopySelection(); }
+void TMF_Start::ToolButton10Click(TObject*) { PasteClipboard(); }
+void TMF_Start::ToolButton12Click(TObject*) { OutdentBlock(); }
+void TMF_Start::ToolButton13Click(TObject*) { IndentBlock(); }
+void TMF_Start::ToolButton14Click(TObject*) { ToggleCommentSelection(); }
+void TMF_Start::Undo1Click(TObject*) { UndoEdit(); }
+void TMF_Start::Redo1Click(TObject*) { RedoEdit(); }
+void TMF_Start::BlockOutdent1Click(TObject*) { OutdentBlock(); }
+void TMF_Start::BlockIndent1Click(TObject*) { IndentBlock(); }
+void TMF_Start::Cut1Click(TObject*) { CutSelection(); }
+void TMF_Start::Copy1Click(TObject*) { CopySelection(); }
+void TMF_Start::Paste1Click(TObject*) { PasteClipboard(); }
+void TMF_Start::ToggleComment1Click(TObject*) { ToggleCommentSelection(); }
+void TMF_Start::All1Click(TObject*) { SelectAllText(); }
+void TMF_Start::ColumnSelect1Click(TObject*) { SelectColumns(); }
+void TMF_Start::UpperCase1Click(TObject*) { UpperCaseSelection(); }
+void TMF_Start::LowerCase1Click(TObject*) { LowerCaseSelection(); }
+void TMF_Start::InvertCase1Click(TObject*) { InvertCaseSelection(); }
+void TMF_Start::Encode1Click(TObject*) { UrlEncodeSelection(); }
+void TMF_Start::Decode1Click(TObject*) { UrlDecodeSelection(); }
+void TMF_Start::ClearAllBookmark1Click(TObject*) { ClearAllBookmarks(); }
+void TMF_Start::NextBracket1Click(TObject*) { MatchNextBracket(); }
+void TMF_Start::PreviousBracket1Click(TObject*) { MatchPreviousBracket(); }
+void TMF_Start::Exec1Click(TObject*) { InsertSsiExecCgi(); }
+void TMF_Start::Cmd1Click(TObject*) { InsertSsiExecCmd(); }
+void TMF_Start::Datelocal1Click(TObject*) { InsertSsiDateLocal(); }
+void TMF_Start::Dategmt1Click(TObject*) { InsertSsiDateGmt(); }
+void TMF_Start::LastModified1Click(TObject*) { InsertSsiLastModified(); }
+void TMF_Start::FileSize1Click(TObject*) { InsertSsiFileSize(); }
+void TMF_Start::IncludeFile1Click(TObject*) { InsertSsiIncludeFile(); }
+void TMF_Start::PodViewer1Click(TObject*) { OpenPodViewer(); }
+void TMF_Start::BindSearchCommands() {
+    Find2->OnClick = [this](TObject* s) { Find2Click(s); };
+    FindNext1->OnClick = [this](TObject* s) { FindNext1Click(s); };
+    Replace2->OnClick = [this](TObject* s) { Replace2Click(s); };
+    GotoLine1->OnClick = [this](TObject* s) { GotoLine1Click(s); };
+}
+void TMF_Start::Find2Click(TObject*) { FindInCurrentScript(); }
+void TMF_Start::FindNext1Click(TObject*) { FindNextInScripts(); }
+void TMF_Start::Replace2Click(TObject*) { ReplaceInCurrentScript(); }
+void TMF_Start::GotoLine1Click(TObject*) { GotoLineInCurrentScript(); }
+
+// ---- Side window (sidewin/) ----
+void TMF_Start::DirectoryWindow1Click(TObject*) { ShowSideWindowPage(0); }
+void TMF_Start::Project1Click(TObject*) { ShowSideWindowPage(1); }
+void TMF_Start::CodeLibrary2Click(TObject*) { ShowSideWindowPage(2); }
+void TMF_Start::Help2Click(TObject*) { ShowSideWindowPage(4); }
+void TMF_Start::N18Click(TObject*) { ShowSideWindowPage(5); }
+void TMF_Start::BindSideWindowCommands() {
+    DirectoryWindow1->OnClick = [this](TObject* s) { DirectoryWindow1Click(s); };
+    CodeLibrary2->OnClick = [this](TObject* s) { CodeLibrary2Click(s); };
+    Project1->OnClick = [this](TObject* s) { Project1Click(s); };
+    Help2->OnClick = [this](TObject* s) { Help2Click(s); };
+    N18->OnClick = [this](TObject* s) { N18Click(s); };
+}
+
+// ---- What a lower subsystem asks of the side window and the Properties dialog ----
+
+void TMF_Start::OpenHandedOverProject(const std::string& path) { ::OpenHandedOverProject(path); }
+
+int TMF_Start::SideWindowTopOffset() const { return MF_Sub ? MF_Sub->TopOffset : 0; }
+
+void TMF_Start::SetSideWindowTopOffset(int offset) {
+    if (MF_Sub) MF_Sub->TopOffset = offset;
+}
+
+std::string TMF_Start::PerlForDebuggerChoice() const {
+    return MF_Options ? MF_Options->DCFileNameEdit1->Text() : PerlExe;
+}
