@@ -192,7 +192,8 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     StartApp();
     MF_Start->Project1->Click();
     EXPECT_EQ(MF_Sub->ProjectFile, Root() + "/.local/share/vostrane/Projects/demo.ppr");
-    EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 1), "gamma.pm");
+    // The last project's rows come once the start-up is over.
+    EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->StringGrid1->Cells(1, 1) == "gamma.pm"; }));
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(1, 3), "beta.cgi");
     grab("6-after-restart");
 }
