@@ -35,4 +35,4 @@ inline int RunUnderQt(int argc, char** argv, std::initializer_list<std::string> 
     return 0;
 }
 
-}  // namespace bench
+}   // namespace bench

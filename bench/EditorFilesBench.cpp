@@ -146,10 +146,8 @@ void TypeKeys(E& e, benchmark::State& state) {
     long wrong = 0;
     e.Changes = 0;
     for (auto _ : state) {
-        if (typed)
-            Key(e.View(), Qt::Key_Backspace);
-        else
-            Key(e.View(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        if (typed) Key(e.View(), Qt::Key_Backspace);
+        else Key(e.View(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         typed = !typed;
         wrong += e.View()->SendScintilla(Sci::SCI_GETLENGTH) != length + (typed ? 1 : 0);
     }
@@ -190,15 +188,15 @@ void ScreenReaderBridge(QAccessibleEvent* e) {
     if (!text) return;
     int a = 0, b = 0;
     switch (e->type()) {
-    case QAccessible::TextInserted:
-    case QAccessible::TextRemoved:
-        text->cursorPosition();
-        break;
-    case QAccessible::TextCaretMoved:
-        text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &a, &b);
-        break;
-    default:
-        break;
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+            text->cursorPosition();
+            break;
+        case QAccessible::TextCaretMoved:
+            text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &a, &b);
+            break;
+        default:
+            break;
     }
 }
 
@@ -258,14 +256,14 @@ void Open_DCMemo_SingleLine50MB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(50u << 20));
 }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(Open_DCMemo_SingleLine50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-
 int main(int argc, char** argv) {
     // The scratch scripts go with the run.
-    return bench::RunUnderQt(argc, argv,
-                             {bench::ScratchPath("vostrane-bench-oneline.pl"), bench::ScratchPath("vostrane-bench-large.pl"),
-                              bench::ScratchPath("vostrane-bench-large.pl.out")});
+    return bench::RunUnderQt(
+        argc, argv,
+        {bench::ScratchPath("vostrane-bench-oneline.pl"), bench::ScratchPath("vostrane-bench-large.pl"),
+         bench::ScratchPath("vostrane-bench-large.pl.out")});
 }

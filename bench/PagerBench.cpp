@@ -89,7 +89,7 @@ void Tick_NextStep_WholeFile(benchmark::State& state) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(Tick_Unchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Tick_Unchanged_WholeFile)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -16,8 +16,7 @@
 #include "syntax/PerlScheme.h"
 #include "syntax/SyntaxParser.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 4) {
         std::cerr << "usage: perl_colour_shot FILE FIRST-LINE OUT.png [MS]\n";
         return 2;

@@ -21,8 +21,8 @@ std::string ProjectPath() { return bench::ScratchPath("vostrane-bench-project.pp
 void WriteProject(const std::string& path, long entries) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (long k = 0; k < entries; ++k) {
-        std::string record = "/home/user/cgi-bin/project/folder" + std::to_string(k % 97) + "/script" +
-                             std::to_string(k) + ".pl";
+        std::string record =
+            "/home/user/cgi-bin/project/folder" + std::to_string(k % 97) + "/script" + std::to_string(k) + ".pl";
         record.resize(1025, '\0');
         out << record;
     }
@@ -46,9 +46,9 @@ void Open(benchmark::State& state, long entries, bool shown) {
     if (failures || side.StringGrid1->RowCount() != (entries ? entries : 1) + 1)
         state.SkipWithError("the project did not load whole");
     state.counters["entries"] = static_cast<double>(entries);
-    state.counters["us_per_entry"] = benchmark::Counter(static_cast<double>(entries ? entries : 1),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["us_per_entry"] =
+        benchmark::Counter(static_cast<double>(entries ? entries : 1),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // At start-up the last project is loaded before the side window is shown,
@@ -70,9 +70,9 @@ void OpenProjectAtStart(benchmark::State& state) {
     }
     if (failures || rows != (entries ? entries : 1) + 1) state.SkipWithError("the project did not load whole");
     state.counters["entries"] = static_cast<double>(entries);
-    state.counters["us_per_entry"] = benchmark::Counter(static_cast<double>(entries ? entries : 1),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["us_per_entry"] =
+        benchmark::Counter(static_cast<double>(entries ? entries : 1),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 void OpenProject(benchmark::State& state) { Open(state, state.range(0), false); }
 void OpenProjectShown(benchmark::State& state) { Open(state, state.range(0), true); }
@@ -84,6 +84,6 @@ BENCHMARK(OpenProjectAtStart)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)
 BENCHMARK(OpenProject)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OpenProjectShown)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) { return bench::RunUnderQt(argc, argv, {ProjectPath()}); }

@@ -108,12 +108,15 @@ void Tick_TenRunawayWindows(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (const std::string& p : paths) {
-            std::filesystem::resize_file(p, std::filesystem::file_size(p) + static_cast<std::uintmax_t>(kGrowth - kReal));
+            std::filesystem::resize_file(p,
+                                         std::filesystem::file_size(p) + static_cast<std::uintmax_t>(kGrowth - kReal));
             std::ofstream(p, std::ios::binary | std::ios::app) << block;
             total += kGrowth;
         }
         state.ResumeTiming();
-        for (int i = 0; i < kWindows; ++i) LoadOutputPane(panes[static_cast<size_t>(i)].get(), followers[static_cast<size_t>(i)], paths[static_cast<size_t>(i)]);
+        for (int i = 0; i < kWindows; ++i)
+            LoadOutputPane(panes[static_cast<size_t>(i)].get(), followers[static_cast<size_t>(i)],
+                           paths[static_cast<size_t>(i)]);
     }
     long long paneBytes = 0;
     for (auto& p : panes) paneBytes += p->TextLength();
@@ -123,7 +126,7 @@ void Tick_TenRunawayWindows(benchmark::State& state) {
     for (const std::string& p : paths) std::remove(p.c_str());
 }
 
-}  // namespace
+}   // namespace
 
 // Ten windows, 13 ticks: just over 1 GiB of output.
 BENCHMARK(Tick_TenRunawayWindows)->Unit(benchmark::kMillisecond)->Iterations(13);

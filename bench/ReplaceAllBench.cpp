@@ -28,7 +28,8 @@ const std::string& Path() {
         text.reserve(kLines * 50);
         for (int i = 0; i < kLines; ++i) {
             // Three lines of every twenty hold the word, as a variable name.
-            std::string line = i % 20 < 3 ? "my $total = $count + 1;   # kept for the report" : "print \"line of a large perl script\\n\";  # ";
+            std::string line = i % 20 < 3 ? "my $total = $count + 1;   # kept for the report"
+                                          : "print \"line of a large perl script\\n\";  # ";
             line.resize(49, ' ');
             text += line + "\n";
         }
@@ -74,8 +75,8 @@ void ReplaceAll_Editor(benchmark::State& state) {
         src->Replace();
         state.PauseTiming();
         const std::string after = src->RawText();
-        wrong += after.size() + 2 * kHits != before.size() || after.find("total") != std::string::npos ||
-                 s.Changes != 1;
+        wrong +=
+            after.size() + 2 * kHits != before.size() || after.find("total") != std::string::npos || s.Changes != 1;
         src->Undo();
         wrong += src->RawText() != before;
         state.ResumeTiming();
@@ -100,6 +101,6 @@ BENCHMARK_TEMPLATE(ReplaceAll_Editor, false)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK_TEMPLATE(ReplaceAll_Editor, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ReplaceAll_PerlPi)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) { return bench::RunUnderQt(argc, argv, {Path()}); }

@@ -71,7 +71,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
     const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     free(r);
     return a;
@@ -80,7 +81,9 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 std::string Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
     xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 4096), nullptr);
     std::string s;
-    if (r) s.assign(static_cast<const char*>(xcb_get_property_value(r)), static_cast<size_t>(xcb_get_property_value_length(r)));
+    if (r)
+        s.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                 static_cast<size_t>(xcb_get_property_value_length(r)));
     free(r);
     return s;
 }
@@ -107,7 +110,8 @@ struct Probe {
         return false;
     }
     bool Viewable(xcb_window_t w) {
-        xcb_get_window_attributes_reply_t* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        xcb_get_window_attributes_reply_t* r =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
         const bool v = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
         free(r);
         return v;
@@ -152,6 +156,21 @@ long ResidentKiB(pid_t pid) {
     return -1;
 }
 
+// Sends the main window a WM_PROTOCOLS message (a ping, or the window
+// manager's close) and flushes it.
+void SendProtocol(const Probe& p, xcb_atom_t protocols, uint32_t protocol, uint32_t time, uint32_t extra = 0) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = p.main;
+    ev.type = protocols;
+    ev.data.data32[0] = protocol;
+    ev.data.data32[1] = time;
+    ev.data.data32[2] = extra;
+    xcb_send_event(p.c, 0, p.main, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(p.c);
+}
+
 // Pings the window for `ms` milliseconds, one ping at a time (the next once
 // the last is answered); types `keys` after the first answer.
 struct Pinger {
@@ -161,16 +180,8 @@ struct Pinger {
         : p(probe), protocols(Atom(probe.c, "WM_PROTOCOLS")), ping(Atom(probe.c, "_NET_WM_PING")) {}
 
     void Send(uint32_t id) {
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = p.main;
-        ev.type = protocols;
-        ev.data.data32[0] = ping;
-        ev.data.data32[1] = id;   // stands for the time stamp; comes back as sent
-        ev.data.data32[2] = p.main;
-        xcb_send_event(p.c, 0, p.main, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-        xcb_flush(p.c);
+        // The id stands for the time stamp; it comes back as sent.
+        SendProtocol(p, protocols, ping, id, p.main);
     }
     // Whether the answer to ping `id` came within `limitMs`. A window that
     // goes meanwhile (a box the keys closed) can answer no more: the ping
@@ -221,18 +232,11 @@ void Stop(pid_t pid) {
 // button does, and waits up to `timeoutMs` for it to end; -1 when it did not.
 double CloseAndWait(Probe& p, pid_t pid, int timeoutMs) {
     const xcb_atom_t protocols = Atom(p.c, "WM_PROTOCOLS"), del = Atom(p.c, "WM_DELETE_WINDOW");
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = p.main;
-    ev.type = protocols;
-    ev.data.data32[0] = del;
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(p.c, 0, p.main, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    xcb_flush(p.c);
+    SendProtocol(p, protocols, del, XCB_CURRENT_TIME);
     const Clock::time_point start = Clock::now();
     while (std::chrono::duration<double, std::milli>(Clock::now() - start).count() < timeoutMs) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         while (xcb_generic_event_t* e = xcb_poll_for_event(p.c)) free(e);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -295,7 +299,7 @@ int Attach(Probe& p, int pingMs, int timeoutMs, char** act) {
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     Probe p;
@@ -304,10 +308,22 @@ int main(int argc, char** argv) {
     bool closeWindow = false, handover = false, attach = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--" ) { first = i + 1; break; }
-        if (a == "--close") { closeWindow = true; continue; }
-        if (a == "--handover") { handover = p.prefixes = true; continue; }
-        if (a == "--attach") { attach = true; continue; }
+        if (a == "--") {
+            first = i + 1;
+            break;
+        }
+        if (a == "--close") {
+            closeWindow = true;
+            continue;
+        }
+        if (a == "--handover") {
+            handover = p.prefixes = true;
+            continue;
+        }
+        if (a == "--attach") {
+            attach = true;
+            continue;
+        }
         if (i + 1 >= argc) break;
         if (a == "--title") p.titles.push_back(argv[++i]);
         else if (a == "--idle") idleMs = std::atoi(argv[++i]);
@@ -316,13 +332,19 @@ int main(int argc, char** argv) {
         else if (a == "--step") {
             const std::string step = argv[++i];
             const size_t eq = step.find('=');
-            if (eq == std::string::npos) { fprintf(stderr, "startup_probe: --step LABEL=COMMAND\n"); return 2; }
+            if (eq == std::string::npos) {
+                fprintf(stderr, "startup_probe: --step LABEL=COMMAND\n");
+                return 2;
+            }
             steps.emplace_back(step.substr(0, eq), step.substr(eq + 1));
         }
     }
     if (p.titles.empty()) p.titles.push_back("Vostrane");
     if (first >= argc) {
-        fprintf(stderr, "usage: %s [--title TEXT] [--idle MS] [--timeout MS] [--handover] [--attach] [--ping MS [--step LABEL=COMMAND]... [--close]] -- PROGRAM [ARGS...]\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s [--title TEXT] [--idle MS] [--timeout MS] [--handover] [--attach] [--ping MS [--step "
+                "LABEL=COMMAND]... [--close]] -- PROGRAM [ARGS...]\n",
+                argv[0]);
         return 2;
     }
     p.c = xcb_connect(nullptr, nullptr);
@@ -405,7 +427,8 @@ int main(int argc, char** argv) {
             pinger.Send(++id);
             answered = pinger.Answered(id, timeoutMs);
             const double waited = ms(sent);
-            if (waited > 100) fprintf(stderr, "startup_probe: no answer for %.0f ms (%s, at %.0f ms)\n", waited, when, ms(start));
+            if (waited > 100)
+                fprintf(stderr, "startup_probe: no answer for %.0f ms (%s, at %.0f ms)\n", waited, when, ms(start));
             return waited;
         };
         double answerMs = -1, holdMs = 0;

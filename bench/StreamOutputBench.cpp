@@ -102,7 +102,7 @@ struct PrivateFolders {
 // What one run measured.
 struct Result {
     double stallMs = 0;   // the probe's largest lateness
-    double endMs = -1;    // script end to all output in the pane (-1: not seen)
+    double endMs = -1;   // script end to all output in the pane (-1: not seen)
     bool complete = false;
     double paneMB = 0;
 };
@@ -176,15 +176,15 @@ std::string FullSpeedScript(int megabytes) {
 
 // The same lines as warnings on standard error, with a line of output.
 std::string WarningsScript(int megabytes) {
-    return std::string(kLines) + "print \"Content-Type: text/plain\\n\\nwarned\\n\";\n" +
-           "for (1 .. " + std::to_string(megabytes * 16) +
+    return std::string(kLines) + "print \"Content-Type: text/plain\\n\\nwarned\\n\";\n" + "for (1 .. " +
+           std::to_string(megabytes * 16) +
            ") { print STDERR $block; }\n"
            "printf STDERR \"END %.6f\\n\", time;\n";
 }
 
 std::string SteadyScript(int mbPerSecond, int seconds) {
-    return std::string(kLines) + "my $rate = " + std::to_string(mbPerSecond) +
-           " * 1024 * 1024; my $total = $rate * " + std::to_string(seconds) +
+    return std::string(kLines) + "my $rate = " + std::to_string(mbPerSecond) + " * 1024 * 1024; my $total = $rate * " +
+           std::to_string(seconds) +
            ";\n"
            "my ($t0, $sent) = (time, 0);\n"
            "while ($sent < $total) {\n"
@@ -259,13 +259,12 @@ void Report(const char* name, const std::vector<Result>& runs) {
     if (seen)
         std::printf("%-22s end to pane   %7.1f ms  (bound %3.0f ms, ratio %.2f)\n", name, end, kEndBoundMs,
                     end / kEndBoundMs);
-    else
-        std::printf("%-22s end to pane   not seen within a minute\n", name);
+    else std::printf("%-22s end to pane   not seen within a minute\n", name);
     std::printf("%-22s runs %zu, pane %.1f MB, output %s\n", name, runs.size(), runs.empty() ? 0 : runs.back().paneMB,
                 complete ? "complete" : "INCOMPLETE");
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     int runs = 3, seconds = 5;

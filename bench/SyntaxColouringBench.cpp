@@ -55,14 +55,13 @@ using Sci = QsciScintillaBase;
 
 struct Corpus {
     std::vector<std::string> Files;   // each .pm file, in name order
-    std::string Large;                // 100,000 lines made of them
-    std::string LargeCode;            // 100,000 lines of them, each cut at its __END__ / __DATA__
+    std::string Large;   // 100,000 lines made of them
+    std::string LargeCode;   // 100,000 lines of them, each cut at its __END__ / __DATA__
     long long FileLines = 0;
 };
 
 // The first 100,000 lines of the text, repeated from its start if it is shorter.
-std::string FirstLines(const std::string& all)
-{
+std::string FirstLines(const std::string& all) {
     std::string out;
     int lines = 0;
     std::size_t pos = 0;
@@ -76,47 +75,38 @@ std::string FirstLines(const std::string& all)
 }
 
 // A file's text up to its __END__ or __DATA__ line (which ends the program).
-std::string CodePart(const std::string& file)
-{
+std::string CodePart(const std::string& file) {
     std::size_t pos = 0;
     while (pos < file.size()) {
-        if (file.compare(pos, 7, "__END__") == 0 || file.compare(pos, 8, "__DATA__") == 0)
-            return file.substr(0, pos);
+        if (file.compare(pos, 7, "__END__") == 0 || file.compare(pos, 8, "__DATA__") == 0) return file.substr(0, pos);
         const std::size_t nl = file.find('\n', pos);
-        if (nl == std::string::npos)
-            break;
+        if (nl == std::string::npos) break;
         pos = nl + 1;
     }
     return file;
 }
 
 // The lines after the text's first __END__ or __DATA__ line.
-long long DataLines(const std::string& text)
-{
+long long DataLines(const std::string& text) {
     const std::size_t code = CodePart(text).size();
-    if (code == text.size())
-        return 0;
+    if (code == text.size()) return 0;
     return static_cast<long long>(std::count(text.begin() + static_cast<std::ptrdiff_t>(code), text.end(), '\n')) - 1;
 }
 
-const Corpus& Text()
-{
+const Corpus& Text() {
     static const Corpus c = [] {
         Corpus c;
         std::vector<std::filesystem::path> paths;
         const std::filesystem::path root = std::filesystem::canonical(PERL_CORE_LIBRARY);
         for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-            if (e.is_regular_file() && e.path().extension() == ".pm")
-                paths.push_back(e.path());
+            if (e.is_regular_file() && e.path().extension() == ".pm") paths.push_back(e.path());
         std::sort(paths.begin(), paths.end());
         std::string all, code;
         for (const auto& p : paths) {
             std::ifstream in(p, std::ios::binary);
             std::string s((std::istreambuf_iterator<char>(in)), {});
-            if (!s.empty() && s.back() != '\n')
-                s += '\n';
-            for (char ch : s)
-                c.FileLines += ch == '\n';
+            if (!s.empty() && s.back() != '\n') s += '\n';
+            for (char ch : s) c.FileLines += ch == '\n';
             all += s;
             code += CodePart(s);
             c.Files.push_back(std::move(s));
@@ -128,8 +118,7 @@ const Corpus& Text()
     return c;
 }
 
-void SetBytes(QsciScintilla& e, const std::string& bytes)
-{
+void SetBytes(QsciScintilla& e, const std::string& bytes) {
     e.SendScintilla(Sci::SCI_CLEARALL);
     e.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
     e.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
@@ -137,20 +126,16 @@ void SetBytes(QsciScintilla& e, const std::string& bytes)
 
 // Whether the current document is coloured to its end, some of it in another
 // style than the given plain one.
-bool StyledToEnd(QsciScintilla& e, int plain)
-{
+bool StyledToEnd(QsciScintilla& e, int plain) {
     const long n = e.SendScintilla(Sci::SCI_GETLENGTH);
-    if (e.SendScintilla(Sci::SCI_GETENDSTYLED) < n)
-        return false;
+    if (e.SendScintilla(Sci::SCI_GETENDSTYLED) < n) return false;
     for (long p = 0; p < n; p += 97)
-        if (e.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) != plain)
-            return true;
+        if (e.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) != plain) return true;
     return false;
 }
 
 // The editor is told before each change only (what the highlighter needs).
-void QuietEdits(QsciScintilla& e)
-{
+void QuietEdits(QsciScintilla& e) {
     e.SendScintilla(Sci::SCI_SETMODEVENTMASK,
                     static_cast<unsigned long>(Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE));
 }
@@ -160,8 +145,7 @@ struct Ours {
     QsciScintilla Editor;
     TSyntaxParser Parser;
     TSyntaxLexer* Lexer;
-    Ours()
-    {
+    Ours() {
         Editor.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
         QuietEdits(Editor);
         LoadBuiltInPerlScheme(Parser);
@@ -172,8 +156,7 @@ struct Ours {
     void Attach() { Editor.setLexer(Lexer); }
     bool Coloured() { return StyledToEnd(Editor, TSyntaxLexer::FirstEngineStyle); }
     long long LinesParsed() const { return Lexer->LinesParsed(); }
-    void ColourAll()
-    {
+    void ColourAll() {
         Lexer->Invalidate();
         Editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
     }
@@ -182,8 +165,7 @@ struct Ours {
 // Our parser with the shipped scheme, read from its file as a script window
 // reads it.
 struct Shipped : Ours {
-    Shipped()
-    {
+    Shipped() {
         TSyntaxScheme& scheme = Parser.SyntaxScheme();
         scheme.LoadFromFile(SHIPPED_PERL_SCHEME);
         scheme.Rebuild();
@@ -194,15 +176,13 @@ struct Shipped : Ours {
 struct Engine {
     QsciScintilla Editor;
     QsciLexerPerl* Lexer;
-    Engine()
-    {
+    Engine() {
         Editor.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
         QuietEdits(Editor);
         Lexer = new QsciLexerPerl(&Editor);
         Attach();
     }
-    void Attach()
-    {
+    void Attach() {
         Editor.setLexer(Lexer);
         Editor.SendScintilla(Sci::SCI_SETPROPERTY, "fold", "0");
     }
@@ -215,8 +195,7 @@ struct Engine {
 // Both colour documents just loaded: the text is set again before each round
 // (not timed), so that neither finds styles or line states of the round before.
 template <class E>
-void ColourCoreLibraryFiles(benchmark::State& state)
-{
+void ColourCoreLibraryFiles(benchmark::State& state) {
     E e;
     const std::vector<std::string>& files = Text().Files;
     std::vector<std::unique_ptr<QsciDocument>> docs;
@@ -239,14 +218,13 @@ void ColourCoreLibraryFiles(benchmark::State& state)
             e.ColourAll();
         }
     }
-    if (!e.Coloured())
-        state.SkipWithError("the text was not coloured");
-    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(Text().FileLines), benchmark::Counter::kIsIterationInvariantRate);
+    if (!e.Coloured()) state.SkipWithError("the text was not coloured");
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(Text().FileLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 template <class E>
-void ColourLargeFile(benchmark::State& state)
-{
+void ColourLargeFile(benchmark::State& state) {
     const std::string& text = state.range(0) == 0 ? Text().Large : Text().LargeCode;
     E e;
     SetBytes(e.Editor, text);
@@ -257,8 +235,7 @@ void ColourLargeFile(benchmark::State& state)
         state.ResumeTiming();
         e.ColourAll();
     }
-    if (!e.Coloured())
-        state.SkipWithError("the text was not coloured");
+    if (!e.Coloured()) state.SkipWithError("the text was not coloured");
     state.counters["lines/s"] = benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["data lines"] = static_cast<double>(DataLines(text));
 }
@@ -268,8 +245,7 @@ void ColourLargeFile(benchmark::State& state)
 // (60 lines on), as painting does, and only that is timed (the edit itself
 // costs the same whoever colours; its mean time is reported as "edit us").
 template <class E>
-void RecolourAfterEdit(benchmark::State& state)
-{
+void RecolourAfterEdit(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     E e;
     SetBytes(e.Editor, Text().Large);
@@ -282,10 +258,8 @@ void RecolourAfterEdit(benchmark::State& state)
     const long long parsedBefore = e.LinesParsed();
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (typed)
-            e.Editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(pos), 1L);
-        else
-            e.Editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), " ");
+        if (typed) e.Editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(pos), 1L);
+        else e.Editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), " ");
         typed = !typed;
         const auto t1 = Clock::now();
         e.Editor.SendScintilla(Sci::SCI_COLOURISE, static_cast<unsigned long>(pos), screenEnd);
@@ -293,17 +267,15 @@ void RecolourAfterEdit(benchmark::State& state)
         editSeconds += std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
-    if (e.Editor.SendScintilla(Sci::SCI_GETENDSTYLED) < screenEnd)
-        state.SkipWithError("the screen was not coloured");
+    if (e.Editor.SendScintilla(Sci::SCI_GETENDSTYLED) < screenEnd) state.SkipWithError("the screen was not coloured");
     state.counters["edit us"] = benchmark::Counter(editSeconds * 1e6, benchmark::Counter::kAvgIterations);
     if (e.LinesParsed() >= 0)
-        state.counters["lines parsed"] = benchmark::Counter(static_cast<double>(e.LinesParsed() - parsedBefore),
-                                                            benchmark::Counter::kAvgIterations);
+        state.counters["lines parsed"] =
+            benchmark::Counter(static_cast<double>(e.LinesParsed() - parsedBefore), benchmark::Counter::kAvgIterations);
 }
 
 // The parser alone on the 100,000 lines, without the engine.
-void ParseLargeFileOnly(benchmark::State& state)
-{
+void ParseLargeFileOnly(benchmark::State& state) {
     TSyntaxParser parser;
     LoadBuiltInPerlScheme(parser);
     const std::string& text = Text().Large;
@@ -323,28 +295,58 @@ void ParseLargeFileOnly(benchmark::State& state)
     state.counters["lines/s"] = benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-} // namespace
+}   // namespace
 
 // Iteration caps keep the whole run short (bench/README).
 BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Shipped)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_TEMPLATE(ColourCoreLibraryFiles, Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_TEMPLATE(ColourLargeFile, Ours)->ArgName("corpus")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_TEMPLATE(ColourLargeFile, Shipped)->ArgName("corpus")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_TEMPLATE(ColourLargeFile, Engine)->ArgName("corpus")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_TEMPLATE(RecolourAfterEdit, Ours)->Arg(0)->Arg(50000)->Arg(99940)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK_TEMPLATE(RecolourAfterEdit, Shipped)->Arg(0)->Arg(50000)->Arg(99940)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)->Arg(0)->Arg(50000)->Arg(99940)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK_TEMPLATE(ColourLargeFile, Ours)
+    ->ArgName("corpus")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_TEMPLATE(ColourLargeFile, Shipped)
+    ->ArgName("corpus")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_TEMPLATE(ColourLargeFile, Engine)
+    ->ArgName("corpus")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Ours)
+    ->Arg(0)
+    ->Arg(50000)
+    ->Arg(99940)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Shipped)
+    ->Arg(0)
+    ->Arg(50000)
+    ->Arg(99940)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
+BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)
+    ->Arg(0)
+    ->Arg(50000)
+    ->Arg(99940)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 BENCHMARK(ParseLargeFileOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

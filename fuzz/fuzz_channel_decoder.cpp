@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Platform::ChannelDecoder decoder;
     const char* bytes = reinterpret_cast<const char*>(data);
     std::size_t pos = 0;
@@ -27,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool has = decoder.HasFrame();
             auto event = decoder.Next(frame, title);
             if (broken && event != Platform::ChannelDecoder::Event::Broken) std::abort();
-            if (event == Platform::ChannelDecoder::Event::Broken) { broken = true; break; }
+            if (event == Platform::ChannelDecoder::Event::Broken) {
+                broken = true;
+                break;
+            }
             if (event == Platform::ChannelDecoder::Event::NeedMore) {
                 if (has) std::abort();
                 break;
@@ -37,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (title.size() != frame.titleLength || title.size() > Platform::ChannelDecoder::kMaxTitle))
                 std::abort();
         }
-        if (decoder.Buffered() >= sizeof(Platform::ChannelFrame) + Platform::ChannelDecoder::kMaxTitle)
-            std::abort();
+        if (decoder.Buffered() >= sizeof(Platform::ChannelFrame) + Platform::ChannelDecoder::kMaxTitle) std::abort();
     }
     return 0;
 }

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static TSyntaxParser* parser = [] {
         auto* p = new TSyntaxParser;
         LoadBuiltInPerlScheme(*p);
@@ -33,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view line = text.substr(0, end);
         TSimpleParser::InitLineAttrs(attrs, line.size());
         state = parser->ParseLine(line, state, attrs);
-        if (end == std::string_view::npos)
-            break;
+        if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
     return 0;

@@ -15,12 +15,10 @@
 #include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
-    if (split == std::string_view::npos)
-        return 0;
+    if (split == std::string_view::npos) return 0;
     TSyntaxScheme scheme;
     TSyntaxParser parser, plain;
     try {
@@ -45,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TSimpleParser::InitLineAttrs(attrs, line.size());
         state = parser.ParseLine(line, state, attrs);
         // Every byte is a FontID the parser can draw.
-        for (const std::uint8_t id : attrs)
-            (void)parser.GetFont(id);
+        for (const std::uint8_t id : attrs) (void)parser.GetFont(id);
         // Without a token handler the quick path takes whole lines.
         TSimpleParser::InitLineAttrs(quick, line.size());
         TSimpleParser::InitLineAttrs(plainAttrs, line.size());
@@ -56,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plainState = plain.ParseLine(line, plainState, plainAttrs);
         if (quickState != plainState || quick != plainAttrs || state != plainState || attrs != plainAttrs)
             __builtin_trap();
-        if (end == std::string_view::npos)
-            break;
+        if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
     return 0;

@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     TTextStyles defaults, styles;
     MakeDefaultTextStyles(defaults);
@@ -17,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ReadTextStylesStream(bytes, styles);
     } catch (const EObjectStreamError&) {
-        if (!styles.SameAs(defaults))
-            std::abort();
+        if (!styles.SameAs(defaults)) std::abort();
         return 0;
     }
     std::string written;
@@ -31,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // style that takes the editor's), so compare what is written each time.
     TTextStyles again;
     ReadTextStylesStream(written, again);
-    if (WriteTextStylesStream(again) != written)
-        std::abort();
+    if (WriteTextStylesStream(again) != written) std::abort();
     return 0;
 }

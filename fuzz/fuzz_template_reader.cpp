@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     TMemoCodeTemplates defaults, templates;
     MakeDefaultCodeTemplates(defaults);
@@ -17,14 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ReadCodeTemplatesStream(bytes, templates);
     } catch (const EObjectStreamError&) {
-        if (!templates.SameAs(defaults))
-            std::abort();
+        if (!templates.SameAs(defaults)) std::abort();
         return 0;
     }
     const std::string written = WriteCodeTemplatesStream(templates);
     TMemoCodeTemplates again;
     ReadCodeTemplatesStream(written, again);
-    if (!again.SameAs(templates) || WriteCodeTemplatesStream(again) != written)
-        std::abort();
+    if (!again.SameAs(templates) || WriteCodeTemplatesStream(again) != written) std::abort();
     return 0;
 }

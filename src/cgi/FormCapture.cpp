@@ -27,11 +27,20 @@ std::string HtmlEscaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -47,7 +56,10 @@ bool LocalPathOfAddress(const std::string& address, std::string& path) {
     const size_t end = rest.find_first_of("?#");
     if (end != std::string::npos) rest.erase(end);
     auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     path.clear();
     for (size_t i = 0; i < rest.size(); ++i) {
@@ -61,7 +73,7 @@ bool LocalPathOfAddress(const std::string& address, std::string& path) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 void TMF_Cod::CreateFormCapture() {
     ToolButton46->SetEnabled(false);
@@ -94,7 +106,9 @@ void TMF_Cod::CreateFormCapture() {
     CppWebBrowser2->OnBeforeNavigate2 = [this](TObject* s, const TBrowserNavigation& n, bool& c) {
         CppWebBrowser2BeforeNavigate2(s, n, c);
     };
-    CppWebBrowser2->OnCommandStateChange = [this](TObject* s, int c, bool e) { CppWebBrowser2CommandStateChange(s, c, e); };
+    CppWebBrowser2->OnCommandStateChange = [this](TObject* s, int c, bool e) {
+        CppWebBrowser2CommandStateChange(s, c, e);
+    };
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     Default1->OnClick = [this](TObject*) { SetMethodChoice(mcDefault); };
     GET1->OnClick = [this](TObject*) { SetMethodChoice(mcGet); };
@@ -135,7 +149,7 @@ std::string QueryOfAddress(const std::string& url) {
     return url.substr(q + 1, hash == std::string::npos ? std::string::npos : hash - q - 1);
 }
 
-}  // namespace
+}   // namespace
 
 void TMF_Cod::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavigation& Navigation, bool& Cancel) {
     // A form submitted in the page, or a link of the page whose address holds
@@ -195,22 +209,26 @@ void TMF_Cod::ShowCapturedRequest() {
     } else {
         const std::string page = InputDataPagePath();
         InputPageLines->Clear();
-        InputPageLines->Add("<html>\r\n<head>\r\n<title>Input data</title>\r\n</head>\r\n\r\n<body bgcolor=\"#FFFFFF\">\r\n");
+        InputPageLines->Add(
+            "<html>\r\n<head>\r\n<title>Input data</title>\r\n</head>\r\n\r\n<body bgcolor=\"#FFFFFF\">\r\n");
         if (!autorun)
-            InputPageLines->Add("<p><font face=\"Verdana\" size=\"3\" color=\"#000000\"><strong>Now you can run "
-                                "script...</strong></font></p>\r\n");
-        InputPageLines->Add("<p><strong><font face=\"Verdana\" size=\"3\" "
-                            "color=\"#000000\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; </font><font");
+            InputPageLines->Add(
+                "<p><font face=\"Verdana\" size=\"3\" color=\"#000000\"><strong>Now you can run "
+                "script...</strong></font></p>\r\n");
+        InputPageLines->Add(
+            "<p><strong><font face=\"Verdana\" size=\"3\" "
+            "color=\"#000000\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; </font><font");
         InputPageLines->Add("face=\"Verdana\" size=\"3\" color=\"#008000\">Input data</font></strong></p>\r\n");
-        InputPageLines->Add("<p><font face=\"Verdana\" size=\"2\"><strong><font color=\"#000000\">Request method: "
-                            "</font><font\r\ncolor=\"#000080\">");
+        InputPageLines->Add(
+            "<p><font face=\"Verdana\" size=\"2\"><strong><font color=\"#000000\">Request method: "
+            "</font><font\r\ncolor=\"#000080\">");
         InputPageLines->Add(CapturedPost ? "POST" : "GET");
         InputPageLines->Add("</font><font color=\"#000000\"><br>");
         if (CapturedPost)
-            InputPageLines->Add("Content length: </font><font color=\"#000080\">" + IntToStr(static_cast<int>(CapturedQuery.size())) +
+            InputPageLines->Add("Content length: </font><font color=\"#000080\">" +
+                                IntToStr(static_cast<int>(CapturedQuery.size())) +
                                 "</font><font color=\"#000000\"><br>STDIN: </font><font color=\"#000080\">");
-        else
-            InputPageLines->Add("Query string: </font><font color=\"#000080\">");
+        else InputPageLines->Add("Query string: </font><font color=\"#000080\">");
         InputPageLines->Add(HtmlEscaped(CapturedQuery));
         InputPageLines->Add("</font></strong></font></p>\r\n</body>\r\n</html>\r\n");
         bool written = true;

@@ -13,7 +13,7 @@ void CannotOpen(const std::string& path) {
     MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbOK, 0);
 }
 
-}  // namespace
+}   // namespace
 
 void TMF_Cod::CreateInputFiles() {
     ToolButton34 = StdInputToolButton(this, ToolBar7, "ToolButton34", "Add input file");

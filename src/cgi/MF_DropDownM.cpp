@@ -28,7 +28,7 @@ std::vector<std::string> Items(const TComboBox* box) {
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<std::string> ReadNumberedNames(TSettingsStore& store, const std::string& prefix) {
     std::vector<std::string> names;
@@ -87,8 +87,8 @@ TMF_DropDownM::TMF_DropDownM(TComponent* owner) : TForm(owner) {
     SetCaption("Edit Drop-Down Menu");
     SetPosition(poScreenCenter);
     SetFixedClientSize(409, 272);
-    auto button = [this](TButton*& b, const std::string& name, const std::string& caption, int left, int top,
-                         int width, bool enabled) {
+    auto button = [this](TButton*& b, const std::string& name, const std::string& caption, int left, int top, int width,
+                         bool enabled) {
         b = CreateControl<TButton>(this, this, name, left, top, width, 23);
         b->SetCaption(caption);
         b->SetEnabled(enabled);
@@ -196,8 +196,8 @@ void TMF_DropDownM::ClearGrid() {
 
 void TMF_DropDownM::NoListRule() {
     Button1->SetEnabled(true);
-    for (TControl* c : std::initializer_list<TControl*>{Button2, Button3, Button4, Button5, Button6, Button9, Button10,
-                                                        CheckBox1})
+    for (TControl* c :
+         std::initializer_list<TControl*>{Button2, Button3, Button4, Button5, Button6, Button9, Button10, CheckBox1})
         c->SetEnabled(false);
 }
 
@@ -254,10 +254,14 @@ void TMF_DropDownM::FormShow(TObject*) {
     for (const std::string& l : lists) ComboBox2->AddItem(l);
     int listIndex = 0;
     for (int i = 0; i < static_cast<int>(lists.size()) && !currList.empty(); ++i)
-        if (lists[static_cast<size_t>(i)] == currList) { listIndex = i; break; }
+        if (lists[static_cast<size_t>(i)] == currList) {
+            listIndex = i;
+            break;
+        }
     if (!lists.empty()) {
         StoreStep([&] {
-            if (store.OpenKey(kWork + "\\" + lists[static_cast<size_t>(listIndex)])) menus = ReadNumberedNames(store, "Name");
+            if (store.OpenKey(kWork + "\\" + lists[static_cast<size_t>(listIndex)]))
+                menus = ReadNumberedNames(store, "Name");
         });
         for (const std::string& m : menus) ComboBox1->AddItem(m);
     }
@@ -266,7 +270,10 @@ void TMF_DropDownM::FormShow(TObject*) {
     });
     int menuIndex = 0;
     for (int i = 0; i < static_cast<int>(menus.size()) && !currMenu.empty(); ++i)
-        if (menus[static_cast<size_t>(i)] == currMenu) { menuIndex = i; break; }
+        if (menus[static_cast<size_t>(i)] == currMenu) {
+            menuIndex = i;
+            break;
+        }
 
     if (lists.empty()) {
         NoListRule();

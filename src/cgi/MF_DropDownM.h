@@ -26,7 +26,7 @@ class TMF_KeysValues : public TForm {
 public:
     explicit TMF_KeysValues(TComponent* owner);
     TGroupBox* GroupBox1;
-    TLabel* Label1;          // the line counter
+    TLabel* Label1;   // the line counter
     TMemo* Memo1;
     TButton *Button1, *Button2;   // "OK", "Cancel"
     void FormShow(TObject* Sender);
@@ -40,14 +40,14 @@ class TMF_DropDownM : public TForm {
 public:
     explicit TMF_DropDownM(TComponent* owner);
 
-    TLabel *Label1, *Label2;       // "Name:", "List:"
+    TLabel *Label1, *Label2;   // "Name:", "List:"
     TComboBox *ComboBox1, *ComboBox2;   // the menus of the current list, the lists
     TButton *Button1, *Button2, *Button3;   // lists: "Add...", "Edit...", "Delete"
     TButton *Button4, *Button5, *Button6;   // menus: "Add...", "Edit...", "Delete"
-    TButton *Button9, *Button10;            // "Choices...", "Values..."
-    TButton *Button7, *Button8;             // "OK", "Cancel"
-    TCheckBox* CheckBox1;                   // "Multiple Selection"
-    TStringGrid* StringGrid1;               // row r: choice r (" Choice", " Value")
+    TButton *Button9, *Button10;   // "Choices...", "Values..."
+    TButton *Button7, *Button8;   // "OK", "Cancel"
+    TCheckBox* CheckBox1;   // "Multiple Selection"
+    TStringGrid* StringGrid1;   // row r: choice r (" Choice", " Value")
 
     // The list whose menus ComboBox1 shows, and the menu the grid shows.
     std::string CurrentListName;
@@ -63,7 +63,7 @@ public:
     void Button5Click(TObject* Sender);   // rename the menu
     void Button6Click(TObject* Sender);   // delete the menu
     void Button9Click(TObject* Sender);   // "Choices..."
-    void Button10Click(TObject* Sender);  // "Values..."
+    void Button10Click(TObject* Sender);   // "Values..."
     void Button7Click(TObject* Sender);   // OK
     void ComboBox1Change(TObject* Sender);
     void ComboBox2Change(TObject* Sender);

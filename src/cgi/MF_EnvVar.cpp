@@ -10,10 +10,10 @@
 #include "mainbar/SettingsStore.h"
 #include "mainbar/WebAddresses.h"
 
-const std::array<const char*, 9> EnvVarDefaultNames = {"REMOTE_ADDR",     "REMOTE_HOST",  "HTTP_COOKIE",
-                                                       "SERVER_NAME",     "SERVER_ADMIN", "HTTP_USER_AGENT",
-                                                       "HTTP_REFERER",    "SERVER_PROTOCOL", "SERVER_PORT"};
-const std::array<const char*, 9> EnvVarDefaultValues = {"127.0.0.1",   "localhost", "",         "localhost", "",
+const std::array<const char*, 9> EnvVarDefaultNames = {"REMOTE_ADDR",  "REMOTE_HOST",     "HTTP_COOKIE",
+                                                       "SERVER_NAME",  "SERVER_ADMIN",    "HTTP_USER_AGENT",
+                                                       "HTTP_REFERER", "SERVER_PROTOCOL", "SERVER_PORT"};
+const std::array<const char*, 9> EnvVarDefaultValues = {"127.0.0.1",   "localhost",   "",         "localhost", "",
                                                         "Mozilla/4.0", Web::HomePage, "HTTP/1.1", "80"};
 
 namespace {
@@ -21,11 +21,29 @@ namespace {
 // The standing CGI variables set at start, the per-run ones, the names the
 // system keeps for itself, and those that change how perl, the debugger or
 // any child runs.
-const char* const kReservedNames[] = {
-    "SERVER_SOFTWARE", "GATEWAY_INTERFACE", "DOCUMENT_ROOT", "REQUEST_METHOD", "CONTENT_LENGTH", "QUERY_STRING",
-    "SCRIPT_NAME",     "CONTENT_TYPE",      "BLASTER",       "CMDLINE",        "COMSPEC",        "PATH",
-    "PROMPT",          "TEMP",              "TMP",           "WINBOOTDIR",     "WINDIR",         "HOME",
-    "SHELL",           "IFS",               "TMPDIR",        "ENV",            "BASH_ENV"};
+const char* const kReservedNames[] = {"SERVER_SOFTWARE",
+                                      "GATEWAY_INTERFACE",
+                                      "DOCUMENT_ROOT",
+                                      "REQUEST_METHOD",
+                                      "CONTENT_LENGTH",
+                                      "QUERY_STRING",
+                                      "SCRIPT_NAME",
+                                      "CONTENT_TYPE",
+                                      "BLASTER",
+                                      "CMDLINE",
+                                      "COMSPEC",
+                                      "PATH",
+                                      "PROMPT",
+                                      "TEMP",
+                                      "TMP",
+                                      "WINBOOTDIR",
+                                      "WINDIR",
+                                      "HOME",
+                                      "SHELL",
+                                      "IFS",
+                                      "TMPDIR",
+                                      "ENV",
+                                      "BASH_ENV"};
 // Every name that begins with one of these: the dynamic loader's (LD_PRELOAD,
 // LD_LIBRARY_PATH ...) and perl's (PERL5OPT, PERL5DB, PERLDB_OPTS,
 // PERL_UNICODE ...), on which the program's runs and its debugger depend.
@@ -37,7 +55,7 @@ constexpr int kNoLimit = 1 << 28;
 // and which changes nothing the program relies on.
 const char* const kAllowedPerlNames[] = {"PERL5LIB", "PERLLIB"};
 
-}  // namespace
+}   // namespace
 
 bool TMF_EnvVar::IsReservedName(const std::string& name) {
     for (const char* r : kReservedNames)

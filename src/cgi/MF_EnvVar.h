@@ -20,13 +20,13 @@ public:
     explicit TMF_EnvVar(TComponent* owner);
 
     TGroupBox* GroupBox1;
-    TLabel *Label1, *Label2;                  // "Variable Name", "Variable Value"
-    TLabel* Label3;                           // why a name is refused (empty while all are valid)
+    TLabel *Label1, *Label2;   // "Variable Name", "Variable Value"
+    TLabel* Label3;   // why a name is refused (empty while all are valid)
     // Edit1 to Edit9: the names; Edit10 to Edit18: the values of the same rows.
     TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9;
     TEdit *Edit10, *Edit11, *Edit12, *Edit13, *Edit14, *Edit15, *Edit16, *Edit17, *Edit18;
-    TCheckBox* CheckBox1;                     // "Default"
-    TButton *Button1, *Button2;               // "OK", "Cancel"
+    TCheckBox* CheckBox1;   // "Default"
+    TButton *Button1, *Button2;   // "OK", "Cancel"
     // The fields by row: NameEdits[r] and ValueEdits[r], r = 0 to 8.
     std::array<TEdit*, 9> NameEdits{}, ValueEdits{};
 

@@ -17,8 +17,7 @@ TToolButton* StdInputToolButton(TComponent* owner, TToolBar* bar, const char* na
     return b;
 }
 
-TMenuItem* StdInputMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name,
-                            const std::string& caption) {
+TMenuItem* StdInputMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name, const std::string& caption) {
     auto* m = new TMenuItem(owner);
     m->SetName(name);
     m->SetCaption(caption);
@@ -51,10 +50,18 @@ std::array<TMenuItem*, 6> BindTextPaneMenu(TComponent* owner, TSynEdit* pane, TP
         pane->Undo();
         if (pane->CanUndo()) pane->Undo();
     };
-    items[1]->OnClick = [pane](TObject*) { if (pane->SelAvail()) pane->CutToClipboard(); };
-    items[2]->OnClick = [pane](TObject*) { if (pane->SelAvail()) pane->CopyToClipboard(); };
-    items[3]->OnClick = [pane](TObject*) { if (pane->CanPaste()) pane->PasteFromClipboard(); };
-    items[4]->OnClick = [pane](TObject*) { if (pane->SelAvail()) pane->ClearSelection(); };
+    items[1]->OnClick = [pane](TObject*) {
+        if (pane->SelAvail()) pane->CutToClipboard();
+    };
+    items[2]->OnClick = [pane](TObject*) {
+        if (pane->SelAvail()) pane->CopyToClipboard();
+    };
+    items[3]->OnClick = [pane](TObject*) {
+        if (pane->CanPaste()) pane->PasteFromClipboard();
+    };
+    items[4]->OnClick = [pane](TObject*) {
+        if (pane->SelAvail()) pane->ClearSelection();
+    };
     items[5]->OnClick = [pane](TObject*) { pane->SelectAll(); };
     return items;
 }

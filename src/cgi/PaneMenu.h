@@ -17,8 +17,7 @@ TToolButton* StdInputToolButton(TComponent* owner, TToolBar* bar, const char* na
                                 const char* hint, TToolButtonStyle style = tbsButton);
 
 // An item added at the end of a pop-up menu.
-TMenuItem* StdInputMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name,
-                            const std::string& caption);
+TMenuItem* StdInputMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name, const std::string& caption);
 
 // The items get the names in order (two of them the separators after "Undo"
 // and before "Select All"); "Undo" takes two steps per click. Returns the six

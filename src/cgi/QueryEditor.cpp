@@ -26,7 +26,7 @@ std::vector<std::string> PaneLines(const std::string& text) {
     return lines;
 }
 
-}  // namespace
+}   // namespace
 
 // Asked before a file the user chose is replaced; true to go on.
 bool ConfirmReplaceFile(const std::string& path) {
@@ -49,7 +49,9 @@ void TMF_Cod::CreateQueryEditor() {
     MLStringGrid1->SetWordWrap(false);
     MLStringGrid1->SetRow(1);
     MLStringGrid1->SetCol(2);
-    MLStringGrid1->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { MLStringGrid1SelectCell(s, c, r, can); };
+    MLStringGrid1->OnSelectCell = [this](TObject* s, int c, int r, bool& can) {
+        MLStringGrid1SelectCell(s, c, r, can);
+    };
     MLStringGrid1->OnSetEditText = [this](TObject* s, int c, int r, const std::string& v) {
         MLStringGrid1SetEditText(s, c, r, v);
     };
@@ -126,7 +128,8 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton11 = StdInputToolButton(this, ToolBar4, "ToolButton11", "Delete", "Delete line");
     ToolButton59 = StdInputToolButton(this, ToolBar4, "ToolButton59", "Wrap", "Word wrap", tbsCheck);
     ToolButton27 = StdInputToolButton(this, ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
-    ToolButton14 = StdInputToolButton(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
+    ToolButton14 =
+        StdInputToolButton(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
     // Named pictures; the component and request-method buttons take theirs from the image list.
     ToolButton7->SetPicture("document-new");
     ToolButton8->SetPicture("document-open");
@@ -274,8 +277,7 @@ void TMF_Cod::MLStringGrid1SetEditText(TObject*, int, int ARow, const std::strin
 void TMF_Cod::MLStringGrid1KeyDown(TObject*, unsigned short& Key, unsigned) {
     const int r = MLStringGrid1->Row(), c = MLStringGrid1->Col();
     if (Key != 13 || (c != 3 && c != 4) || r < 1 || r > QueryRowCount) return;
-    if (MLStringGrid1->RowHeights(r) < 60 &&
-        (MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox || c == 4))
+    if (MLStringGrid1->RowHeights(r) < 60 && (MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox || c == 4))
         MLStringGrid1->SetRowHeights(r, 60);
     if (!HandEditing()) BuildQueryString(true);
 }
@@ -324,8 +326,8 @@ void TMF_Cod::ToolButton27Click(TObject*) {
     MemoEx1->SetReadOnly(!hand);
     MemoEx1->SetColor(hand ? clWindow : clBtnFace);
     ToolButton20->SetEnabled(hand);
-    for (TToolButton* b : {ToolButton7, ToolButton8, ToolButton52, ToolButton45, ToolButton13, ToolButton54,
-                           ToolButton11, ToolButton59})
+    for (TToolButton* b :
+         {ToolButton7, ToolButton8, ToolButton52, ToolButton45, ToolButton13, ToolButton54, ToolButton11, ToolButton59})
         b->SetEnabled(!hand);
     if (hand) {
         MemoEx1->CaretToStart();
@@ -350,7 +352,7 @@ bool WriteQueryText(const std::string& path, const std::string& paneText, std::s
     }
 }
 
-}  // namespace
+}   // namespace
 
 void TMF_Cod::ToolButton20Click(TObject*) {
     if (!HandEditing()) return;

@@ -31,7 +31,7 @@ bool EndsWithNoCase(const std::string& name, const std::string& ext) {
     return name.size() >= ext.size() && SameText(name.substr(name.size() - ext.size()), ext);
 }
 
-}  // namespace
+}   // namespace
 
 std::string EncodeQueryFile(const TQueryRows& rows) {
     std::string out;

@@ -19,9 +19,14 @@ namespace {
 bool WriteRows(TMF_Cod* W, const std::string& path, int createCode, int openCode) {
     std::string reason;
     switch (WriteQueryFile(path, W->QueryRows(), reason)) {
-    case QueryFileStatus::Ok: return true;
-    case QueryFileStatus::CreateFailed: W->ShowErrorBox(createCode, reason); return false;
-    default: W->ShowErrorBox(openCode, reason); return false;
+        case QueryFileStatus::Ok:
+            return true;
+        case QueryFileStatus::CreateFailed:
+            W->ShowErrorBox(createCode, reason);
+            return false;
+        default:
+            W->ShowErrorBox(openCode, reason);
+            return false;
     }
 }
 
@@ -31,11 +36,14 @@ bool LoadRows(TMF_Cod* W, const std::string& path, int openCode) {
     TQueryRows rows;
     std::string reason;
     switch (ReadQueryFile(path, rows, reason)) {
-    case QueryFileStatus::Ok: break;
-    case QueryFileStatus::WrongSize:
-        MessageDlg("Cannot open query file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbOK, 0);
-        return false;
-    default: W->ShowErrorBox(openCode, reason); return false;
+        case QueryFileStatus::Ok:
+            break;
+        case QueryFileStatus::WrongSize:
+            MessageDlg("Cannot open query file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbOK, 0);
+            return false;
+        default:
+            W->ShowErrorBox(openCode, reason);
+            return false;
     }
     W->SetQueryRows(rows);
     for (int r = 1; r <= QueryRowCount; ++r)
@@ -68,8 +76,7 @@ bool ChooseQueryFile(TMF_Cod* W, std::string& path) {
 bool SaveChangesFirst(TMF_Cod* W, int createCode, int openCode, bool& asked) {
     asked = W->QueryModified;
     if (!W->QueryModified) return true;
-    const int answer =
-        MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
+    const int answer = MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
     if (answer == mrNo) return true;
     if (answer != mrYes) return false;
     std::string path;
@@ -77,7 +84,7 @@ bool SaveChangesFirst(TMF_Cod* W, int createCode, int openCode, bool& asked) {
     return WriteRows(W, path, createCode, openCode);
 }
 
-}  // namespace
+}   // namespace
 
 bool SaveQueryFile(int slot, const std::string& path) {
     if (slot < 0 || slot > 9 || !ScriptSlots[slot].InUse || !ScriptWindow(slot)) return false;

@@ -18,7 +18,7 @@ int ImageOfKind(const std::string& kind) {
     return 36;
 }
 
-}  // namespace
+}   // namespace
 
 void TMF_Cod::SetRowComponent(const std::string& kind) {
     const int r = MLStringGrid1->Row();
@@ -52,11 +52,21 @@ void TMF_Cod::SetRowComponent(const std::string& kind) {
 
 void TMF_Cod::ToolButton52Click(TObject*) {
     switch (ToolButton52->ImageIndex()) {
-    case 37: SetRowComponent(QueryKind::ScrollingTextBox); break;
-    case 38: SetRowComponent(QueryKind::CheckBox); break;
-    case 39: SetRowComponent(QueryKind::RadioButton); break;
-    case 40: SetRowComponent(QueryKind::DropDownMenu); break;
-    default: SetRowComponent(QueryKind::OneLineTextBox); break;
+        case 37:
+            SetRowComponent(QueryKind::ScrollingTextBox);
+            break;
+        case 38:
+            SetRowComponent(QueryKind::CheckBox);
+            break;
+        case 39:
+            SetRowComponent(QueryKind::RadioButton);
+            break;
+        case 40:
+            SetRowComponent(QueryKind::DropDownMenu);
+            break;
+        default:
+            SetRowComponent(QueryKind::OneLineTextBox);
+            break;
     }
 }
 
@@ -79,7 +89,8 @@ void TMF_Cod::ToolButton54Click(TObject*) {
         const std::string key = MLStringGrid1->Cells(2, r);
         MLStringGrid1->SetCells(1, r, QueryKind::RadioButtonChecked);
         for (int o = 1; o <= QueryRowCount; ++o)
-            if (o != r && MLStringGrid1->Cells(2, o) == key && MLStringGrid1->Cells(1, o) == QueryKind::RadioButtonChecked)
+            if (o != r && MLStringGrid1->Cells(2, o) == key &&
+                MLStringGrid1->Cells(1, o) == QueryKind::RadioButtonChecked)
                 MLStringGrid1->SetCells(1, o, QueryKind::RadioButton);
     } else if (kind == QueryKind::RadioButtonChecked) {
         MLStringGrid1->SetCells(1, r, QueryKind::RadioButton);
@@ -119,8 +130,7 @@ void TMF_Cod::PopupMenu8Popup(TObject*) {
             CurrentMenuValues[static_cast<size_t>(n - 1)] = reg.ReadString("Value" + IntToStr(n));
         }
         reg.CloseKey();
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
 }
 
 void TMF_Cod::PickDropDownChoice(int index) {

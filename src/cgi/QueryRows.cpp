@@ -2,10 +2,14 @@
 
 #include "platform/vcl/NMURL.h"
 
-const std::array<std::string, 8> QueryKindNames = {
-    QueryKind::None,         QueryKind::OneLineTextBox,     QueryKind::ScrollingTextBox,
-    QueryKind::CheckBox,     QueryKind::CheckBoxChecked,    QueryKind::RadioButton,
-    QueryKind::RadioButtonChecked, QueryKind::DropDownMenu};
+const std::array<std::string, 8> QueryKindNames = {QueryKind::None,
+                                                   QueryKind::OneLineTextBox,
+                                                   QueryKind::ScrollingTextBox,
+                                                   QueryKind::CheckBox,
+                                                   QueryKind::CheckBoxChecked,
+                                                   QueryKind::RadioButton,
+                                                   QueryKind::RadioButtonChecked,
+                                                   QueryKind::DropDownMenu};
 
 namespace {
 
@@ -15,7 +19,7 @@ std::string Enc(const std::string& text) {
     return url.Encode();
 }
 
-}  // namespace
+}   // namespace
 
 std::string BuildQueryText(const TQueryRows& rows) {
     std::string s;
@@ -79,13 +83,14 @@ std::string FirstFree(const TQueryRows& rows, int self, const Family& f, Field f
         const std::string name = f.prefix + std::to_string(n);
         bool taken = false;
         for (int r = 0; r < static_cast<int>(rows.size()) && !taken; ++r)
-            taken = r != self && InFamily(f, rows[static_cast<size_t>(r)].Kind) && field(rows[static_cast<size_t>(r)]) == name;
+            taken = r != self && InFamily(f, rows[static_cast<size_t>(r)].Kind) &&
+                    field(rows[static_cast<size_t>(r)]) == name;
         if (!taken) return name;
     }
     return std::string();
 }
 
-}  // namespace
+}   // namespace
 
 std::string AutomaticKey(const TQueryRows& rows, int self, const std::string& kind) {
     return FirstFree(rows, self, FamilyOf(kind), [](const TQueryRow& r) -> const std::string& { return r.Key; });

@@ -9,7 +9,7 @@
 
 // One row of the query grid: the form control it stands for.
 struct TQueryRow {
-    std::string Kind;      // the Component cell: one of the kind names, or empty
+    std::string Kind;   // the Component cell: one of the kind names, or empty
     std::string Key;
     std::string Value;
     std::string Comment;

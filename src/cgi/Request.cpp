@@ -28,7 +28,7 @@ bool SetRequestEnvironment(bool get, const std::string& query, const std::string
     // A captured form's own type is kept: a multipart body is read with its boundary.
     MainBar->ContentType = get ? "" : bodyType.empty() ? "application/x-www-form-urlencoded" : bodyType;
     MainBar->RequestPlaced = Platform::EnvironmentEntryFits("QUERY_STRING", MainBar->QueryString) &&
-                    Platform::EnvironmentEntryFits("CONTENT_TYPE", MainBar->ContentType);
+                             Platform::EnvironmentEntryFits("CONTENT_TYPE", MainBar->ContentType);
     return MainBar->RequestPlaced;
 }
 
@@ -36,8 +36,7 @@ bool RequestFits(const TCgiRequest& request) {
     if (request.Method != rmGet || Platform::EnvironmentEntryFits("QUERY_STRING", request.Data)) return true;
     const std::string limit = IntToStr(static_cast<long long>(Platform::MaxEnvironmentEntry() - 13));
     MessageDlg("The query is too long for a GET request: " + IntToStr(static_cast<long long>(request.Data.size())) +
-                   " bytes, where a GET query can hold at most " + limit +
-                   ".\r\nSend it as a POST request instead.",
+                   " bytes, where a GET query can hold at most " + limit + ".\r\nSend it as a POST request instead.",
                mtError, TMsgDlgButtons() << mbYes, 0);
     return false;
 }

@@ -91,8 +91,7 @@ void ShowQueryFile(TMainBar* bar, int k, const std::string& path) {
     w->ShowQueryEditor();
     w->PageControl2->SetActivePageIndex(0);
     if (w->QueryModified) {
-        const int answer =
-            MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
+        const int answer = MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
         if (answer != mrYes && answer != mrNo) return;
         if (answer == mrYes) {
             // The query dialogs start in the user's own "Input" folder.
@@ -107,7 +106,7 @@ void ShowQueryFile(TMainBar* bar, int k, const std::string& path) {
     LoadQueryFile(k, path);
 }
 
-}  // namespace
+}   // namespace
 
 void OpenSideWindowFile(TOpenMode mode, const std::string& path) {
     if (mode == omFormPageNew || mode == omQueryFileNew) {
@@ -133,10 +132,16 @@ void OpenSideWindowFile(TOpenMode mode, const std::string& path) {
     }
     RestoreScriptWindow(k);
     switch (mode) {
-    case omScriptCurrent: ReplaceCurrentScript(MainBar, k, path); break;
-    case omFormPageCurrent:
-    case omFormPageNew: ShowFormPage(ScriptWindow(k), path); break;
-    case omQueryFileCurrent:
-    case omQueryFileNew: ShowQueryFile(MainBar, k, path); break;
+        case omScriptCurrent:
+            ReplaceCurrentScript(MainBar, k, path);
+            break;
+        case omFormPageCurrent:
+        case omFormPageNew:
+            ShowFormPage(ScriptWindow(k), path);
+            break;
+        case omQueryFileCurrent:
+        case omQueryFileNew:
+            ShowQueryFile(MainBar, k, path);
+            break;
     }
 }

@@ -27,7 +27,7 @@ std::string RequireLine(const std::string& fileName, bool removePath) {
 namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
+}   // namespace
 
 bool IsPerlIdentifier(const std::string& name) {
     if (name.empty() || !(IsLetter(name[0]) || name[0] == '_')) return false;
@@ -86,40 +86,39 @@ std::string EscapeInterpolating(std::string s, bool escapeSequences, bool escape
     return s;
 }
 
-}  // namespace
+}   // namespace
 
-std::string MakePrintStatements(const std::vector<std::string>& lines, TPrintQuoteStyle style,
-                                const std::string& label, bool multipleLines, bool escapeSequences,
-                                bool escapeArrays, bool escapeScalars) {
+std::string MakePrintStatements(const std::vector<std::string>& lines, TPrintQuoteStyle style, const std::string& label,
+                                bool multipleLines, bool escapeSequences, bool escapeArrays, bool escapeScalars) {
     std::string out;
     const size_t n = lines.size();
     for (size_t i = 0; i < n; ++i) {
         std::string s = lines[i];
         const bool last = i + 1 == n;
         switch (style) {
-        case pqSingle:
-            s = EscapePass(s, [](const std::string& t, size_t j) { return t[j] == '\\'; });
-            s = EscapePass(s, [](const std::string& t, size_t j) { return t[j] == '\''; });
-            if (i == 0 || !multipleLines) s = "print '" + s;
-            if (last) s += "';";
-            else s += multipleLines ? "\r\n" : "';\r\n";
-            out += s;
-            break;
-        case pqDouble:
-            s = EscapeInterpolating(s, escapeSequences, escapeArrays, escapeScalars);
-            s = EscapePass(s, [](const std::string& t, size_t j) { return t[j] == '"'; });
-            s = "print \"" + s + "\\n\";";
-            if (!last) s += "\r\n";
-            out += s;
-            break;
-        case pqHereDoc:
-        case pqQuotedHereDoc:
-            if (style == pqHereDoc) s = EscapeInterpolating(s, escapeSequences, escapeArrays, escapeScalars);
-            out += s + "\r\n";
-            if (i == 0)
-                out = (style == pqHereDoc ? "print <<" + label + ";\r\n" : "print <<'" + label + "';\r\n") + out;
-            if (last) out += label;
-            break;
+            case pqSingle:
+                s = EscapePass(s, [](const std::string& t, size_t j) { return t[j] == '\\'; });
+                s = EscapePass(s, [](const std::string& t, size_t j) { return t[j] == '\''; });
+                if (i == 0 || !multipleLines) s = "print '" + s;
+                if (last) s += "';";
+                else s += multipleLines ? "\r\n" : "';\r\n";
+                out += s;
+                break;
+            case pqDouble:
+                s = EscapeInterpolating(s, escapeSequences, escapeArrays, escapeScalars);
+                s = EscapePass(s, [](const std::string& t, size_t j) { return t[j] == '"'; });
+                s = "print \"" + s + "\\n\";";
+                if (!last) s += "\r\n";
+                out += s;
+                break;
+            case pqHereDoc:
+            case pqQuotedHereDoc:
+                if (style == pqHereDoc) s = EscapeInterpolating(s, escapeSequences, escapeArrays, escapeScalars);
+                out += s + "\r\n";
+                if (i == 0)
+                    out = (style == pqHereDoc ? "print <<" + label + ";\r\n" : "print <<'" + label + "';\r\n") + out;
+                if (last) out += label;
+                break;
         }
     }
     return out;
@@ -151,8 +150,7 @@ void TLineCaret::Insert(const std::string& text) {
     column += TDCMemo::CharacterCount(text);
 }
 
-TLineCaret InsertRequireLine(TDCMemo* memo, int caretLine, int caretColumn, const std::string& line,
-                             bool atStart) {
+TLineCaret InsertRequireLine(TDCMemo* memo, int caretLine, int caretColumn, const std::string& line, bool atStart) {
     TMemoSource* source = memo->MemoSource();
     TLineCaret caret{memo, caretLine, caretColumn};
     auto moveTo = [&caret](int l, int c) {
@@ -183,8 +181,7 @@ TLineCaret InsertRequireLine(TDCMemo* memo, int caretLine, int caretColumn, cons
     return caret;
 }
 
-TLineCaret InsertProcedure(TDCMemo* memo, int caretLine, int caretColumn,
-                           const std::vector<std::string>& lines) {
+TLineCaret InsertProcedure(TDCMemo* memo, int caretLine, int caretColumn, const std::vector<std::string>& lines) {
     TMemoSource* source = memo->MemoSource();
     TLineCaret caret{memo, caretLine, caretColumn};
     if (caretLine < source->LineCount() && !Trim(source->Lines(caretLine)).empty()) {
@@ -358,7 +355,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-}  // namespace
+}   // namespace
 
 void RequireModule() {
     auto* dialog = new TMF_Req_mod(MainBar);
@@ -384,8 +381,7 @@ void NewProcedure() {
     dialog->Memo1->SetText("$arg1\r\n$arg2");
     dialog->Button1->SetEnabled(false);
     const int result = dialog->ShowModal();
-    const std::vector<std::string> lines =
-        ProcedureLines(dialog->Edit1->Text(), SplitLines(dialog->Memo1->Text()));
+    const std::vector<std::string> lines = ProcedureLines(dialog->Edit1->Text(), SplitLines(dialog->Memo1->Text()));
     if (result != mrOk) return;
     TMF_CodSlot* w = CurrentScript(MainBar, 1088);
     if (!w) return;
@@ -397,11 +393,10 @@ void NewProcedure() {
     FocusScriptEditor(w->SlotNumber);
 }
 
-std::string MakePrintStatements(const std::vector<std::string>& lines, int style,
-                                const std::string& label, bool MultipleLines, bool EscapeSequences,
-                                bool EscapeArrays, bool EscapeScalars) {
-    return ::MakePrintStatements(lines, static_cast<TPrintQuoteStyle>(style), label, MultipleLines,
-                                 EscapeSequences, EscapeArrays, EscapeScalars);
+std::string MakePrintStatements(const std::vector<std::string>& lines, int style, const std::string& label,
+                                bool MultipleLines, bool EscapeSequences, bool EscapeArrays, bool EscapeScalars) {
+    return ::MakePrintStatements(lines, static_cast<TPrintQuoteStyle>(style), label, MultipleLines, EscapeSequences,
+                                 EscapeArrays, EscapeScalars);
 }
 
 void PerlPrinter() {

@@ -28,9 +28,8 @@ std::vector<std::string> ProcedureLines(const std::string& name, const std::vect
 enum TPrintQuoteStyle { pqSingle = 0, pqDouble = 1, pqHereDoc = 2, pqQuotedHereDoc = 3 };
 // The print statements that print the lines; lines of the result are
 // separated by CR LF and the last has no line end.
-std::string MakePrintStatements(const std::vector<std::string>& lines, TPrintQuoteStyle style,
-                                const std::string& label, bool multipleLines, bool escapeSequences,
-                                bool escapeArrays, bool escapeScalars);
+std::string MakePrintStatements(const std::vector<std::string>& lines, TPrintQuoteStyle style, const std::string& label,
+                                bool multipleLines, bool escapeSequences, bool escapeArrays, bool escapeScalars);
 
 // ---- insertion into a script's lines ----
 // A caret over a text buffer's lines that may stand beyond the end of its
@@ -47,11 +46,9 @@ struct TLineCaret {
 };
 // Require Module's insertion: near the top of the script (atStart) or above
 // the caret's line. Returns the caret's place after it.
-TLineCaret InsertRequireLine(TDCMemo* memo, int caretLine, int caretColumn, const std::string& line,
-                             bool atStart);
+TLineCaret InsertRequireLine(TDCMemo* memo, int caretLine, int caretColumn, const std::string& line, bool atStart);
 // New Procedure's insertion at the caret's column.
-TLineCaret InsertProcedure(TDCMemo* memo, int caretLine, int caretColumn,
-                           const std::vector<std::string>& lines);
+TLineCaret InsertProcedure(TDCMemo* memo, int caretLine, int caretColumn, const std::vector<std::string>& lines);
 
 // ---- dialogs ----
 class TMF_Req_mod : public TForm {
@@ -61,8 +58,8 @@ public:
     TDCFileNameEdit* DCFileNameEdit1;
     TCheckBox* CheckBox1;   // "Remove path"
     TCheckBox* CheckBox2;   // "Start of code" / "Cursor position"
-    TButton* Button1;       // OK
-    TButton* Button2;       // Cancel
+    TButton* Button1;   // OK
+    TButton* Button2;   // Cancel
     void DCFileNameEdit1Change(TObject* Sender);
     void CheckBox2Click(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);

@@ -32,8 +32,8 @@ void FindInOtherWindows(int start, const std::string& text, bool FromCursor, boo
 // One replace in the window of an open slot, from the start of its text.
 bool ReplaceInWindow(int slot);
 bool CaretToTextStart(int slot);
-void RequireModule();            // "Require Module..."
-void NewProcedure();            // "New Procedure..."
+void RequireModule();   // "Require Module..."
+void NewProcedure();   // "New Procedure..."
 void PerlPrinter();   // "Perl Printer..."
 std::string MakePrintStatements(const std::vector<std::string>& lines, int style, const std::string& label,
                                 bool MultipleLines, bool EscapeSequences, bool EscapeArrays, bool EscapeScalars);

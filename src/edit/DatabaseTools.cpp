@@ -36,13 +36,13 @@ std::string SocketArgument() { return CommandLineArgument("--socket=" + PrivateM
 // leftovers, and a first start fails.
 std::string PrivateMySqlTempFolder() { return PrivateMySqlFolder() + "/tmp"; }
 std::string TempFolderArgument() { return CommandLineArgument("--tmpdir=" + PrivateMySqlTempFolder()); }
-}  // namespace
+}   // namespace
 
 std::string DefaultMySqlStartCommand() {
     const std::string f = PrivateMySqlFolder();
-    return "/usr/sbin/mariadbd --no-defaults " + DataFolderArgument() + " " + SocketArgument() + " " + TempFolderArgument() +
-           " --skip-networking " + CommandLineArgument("--pid-file=" + PrivateMySqlPidFile()) + " " +
-           CommandLineArgument("--log-error=" + PrivateMySqlErrorLog()) +
+    return "/usr/sbin/mariadbd --no-defaults " + DataFolderArgument() + " " + SocketArgument() + " " +
+           TempFolderArgument() + " --skip-networking " + CommandLineArgument("--pid-file=" + PrivateMySqlPidFile()) +
+           " " + CommandLineArgument("--log-error=" + PrivateMySqlErrorLog()) +
            (RunningAsSuperUser() ? " --user=root" : "");
 }
 
@@ -242,7 +242,7 @@ void MakeServerEnd(Running running, unsigned long pid, HANDLE process) {
     if (process) TerminateProcess(process, 1);
 }
 
-}  // namespace
+}   // namespace
 
 // ============================================================================
 // Commands
@@ -357,7 +357,8 @@ void NewMsAccessScript() {
         MessageDlg("Cannot open file\r\n" + file, mtError, TMsgDlgButtons() << mbYes, 0);
     }
     ++MainBar->MsAccessScriptCounter;
-    if (!NewScriptWindow("MS Access Script" + IntToStr(MainBar->MsAccessScriptCounter), MsAccessSampleText(folder, base)))
+    if (!NewScriptWindow("MS Access Script" + IntToStr(MainBar->MsAccessScriptCounter),
+                         MsAccessSampleText(folder, base)))
         return;
     // The sample's runs find the password in their environment; it is never
     // written into the script, nor given to any other window's runs.
@@ -386,9 +387,7 @@ TMF_MySQLPr::TMF_MySQLPr(TComponent* owner) : TForm(owner) {
     DoCreate();
 }
 
-void TMF_MySQLPr::EnableOk() {
-    Button1->SetEnabled(!Trim(Edit1->Text()).empty() && !Trim(Edit2->Text()).empty());
-}
+void TMF_MySQLPr::EnableOk() { Button1->SetEnabled(!Trim(Edit1->Text()).empty() && !Trim(Edit2->Text()).empty()); }
 void TMF_MySQLPr::Edit1Change(TObject*) { EnableOk(); }
 void TMF_MySQLPr::Edit2Change(TObject*) { EnableOk(); }
 void TMF_MySQLPr::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
@@ -425,7 +424,7 @@ std::string JoinLines(std::initializer_list<std::string> lines) {
     for (const std::string& l : lines) r += l + "\r\n";
     return r;
 }
-}  // namespace
+}   // namespace
 
 std::string MySqlSampleText() {
     return JoinLines({

@@ -29,15 +29,14 @@ TDCMemo* CurrentEditor(TMainBar* bar, int code, int& slot) {
 // A command's own failure told in words, in the look of the numbered error box.
 void ShowCommandMessage(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0); }
 
-}  // namespace
+}   // namespace
 
 // ---- undo, redo and the clipboard ----
 
 namespace {
 // The frame of a command: the current window, the editor's test, the work
 // when it passes, then the refresh of the main bar whether or not it passed.
-void RunCommand(TMainBar* bar, int code, bool (*test)(TDCMemo*), void (*work)(TDCMemo*),
-                void (TMainBar::*then)(int)) {
+void RunCommand(TMainBar* bar, int code, bool (*test)(TDCMemo*), void (*work)(TDCMemo*), void (TMainBar::*then)(int)) {
     int k;
     TDCMemo* m = CurrentEditor(bar, code, k);
     if (!m) return;
@@ -45,25 +44,30 @@ void RunCommand(TMainBar* bar, int code, bool (*test)(TDCMemo*), void (*work)(TD
     (bar->*then)(k);
 }
 bool Selected(TDCMemo* m) { return m->HasSelection(); }
-}  // namespace
+}   // namespace
 
 void UndoEdit() {
-    RunCommand(MainBar, 1123, [](TDCMemo* m) { return m->MemoSource()->CanUndo(); },
-               [](TDCMemo* m) { m->MemoSource()->Undo(); }, &TMainBar::UpdateUndoCommands);
+    RunCommand(
+        MainBar, 1123, [](TDCMemo* m) { return m->MemoSource()->CanUndo(); },
+        [](TDCMemo* m) { m->MemoSource()->Undo(); }, &TMainBar::UpdateUndoCommands);
 }
 void RedoEdit() {
-    RunCommand(MainBar, 1124, [](TDCMemo* m) { return m->MemoSource()->CanRedo(); },
-               [](TDCMemo* m) { m->MemoSource()->Redo(); }, &TMainBar::UpdateUndoCommands);
+    RunCommand(
+        MainBar, 1124, [](TDCMemo* m) { return m->MemoSource()->CanRedo(); },
+        [](TDCMemo* m) { m->MemoSource()->Redo(); }, &TMainBar::UpdateUndoCommands);
 }
 void CutSelection() {
-    RunCommand(MainBar, 1152, Selected, [](TDCMemo* m) { m->CutToClipboard(); }, &TMainBar::UpdateClipboardCommands);
+    RunCommand(
+        MainBar, 1152, Selected, [](TDCMemo* m) { m->CutToClipboard(); }, &TMainBar::UpdateClipboardCommands);
 }
 void CopySelection() {
-    RunCommand(MainBar, 1153, Selected, [](TDCMemo* m) { m->CopyToClipboard(); }, &TMainBar::UpdateClipboardCommands);
+    RunCommand(
+        MainBar, 1153, Selected, [](TDCMemo* m) { m->CopyToClipboard(); }, &TMainBar::UpdateClipboardCommands);
 }
 void PasteClipboard() {
-    RunCommand(MainBar, 1154, [](TDCMemo* m) { return m->CanPaste(); }, [](TDCMemo* m) { m->PasteFromClipboard(); },
-               &TMainBar::UpdateClipboardCommands);
+    RunCommand(
+        MainBar, 1154, [](TDCMemo* m) { return m->CanPaste(); }, [](TDCMemo* m) { m->PasteFromClipboard(); },
+        &TMainBar::UpdateClipboardCommands);
 }
 
 // The tool buttons and the Edit menu's items run the same commands; each
@@ -83,7 +87,7 @@ void OnSelection(TMainBar* bar, int code, void (TDCMemo::*operation)()) {
     TDCMemo* m = CurrentEditor(bar, code, k);
     if (m && m->HasSelection()) (m->*operation)();
 }
-}  // namespace
+}   // namespace
 
 void SelectColumns() { OnSelection(MainBar, 1050, &TDCMemo::ToColumnSelection); }
 void OutdentBlock() { OnSelection(MainBar, 1155, &TDCMemo::UnindentBlock); }
@@ -120,20 +124,21 @@ void RewriteSelection(TMainBar* bar, int code, Rewrite how) {
     if (!m || !m->HasSelection()) return;
     TStringList lines;
     lines.SetText(m->SelectionAsLines());
-    const std::string text = how == Rewrite::Comment ? ToggleCommentLines(lines)
-                                                     : ConvertUrlLines(how == Rewrite::Encode, lines);
+    const std::string text =
+        how == Rewrite::Comment ? ToggleCommentLines(lines) : ConvertUrlLines(how == Rewrite::Encode, lines);
     // Decoding that would put bytes into UTF-8 text that are no UTF-8 (a
     // Latin-1 "%E9") would show them as unreadable signs and save them as
     // they are: the selection is left as it is, and the user is told why.
     if (how == Rewrite::Decode && !IsUtf8(text) && IsUtf8(lines.Text())) {
-        MessageDlg("The decoded text is not UTF-8 (its bytes are in another character set); the selection was "
-                   "left as it is.",
-                   mtError, TMsgDlgButtons() << mbOK, 0);
+        MessageDlg(
+            "The decoded text is not UTF-8 (its bytes are in another character set); the selection was "
+            "left as it is.",
+            mtError, TMsgDlgButtons() << mbOK, 0);
         return;
     }
     m->ReplaceSelection(text);
 }
-}  // namespace
+}   // namespace
 
 void ToggleCommentSelection() { RewriteSelection(MainBar, 1157, Rewrite::Comment); }
 void UrlEncodeSelection() { RewriteSelection(MainBar, 1054, Rewrite::Encode); }
@@ -204,7 +209,7 @@ void MatchBracket(TMainBar* bar, bool forward) {
                                    : "Cannot find the opening brace '{' the current position\r\n"
                                      "of the cursor must be set before the closed brace '}'.");
 }
-}  // namespace
+}   // namespace
 
 void MatchNextBracket() { MatchBracket(MainBar, true); }
 void MatchPreviousBracket() { MatchBracket(MainBar, false); }
@@ -225,7 +230,7 @@ void InsertDirective(TMainBar* bar, int code, const std::string& text, int back)
     InsertSnippet(k, text, back);
     FocusScriptEditor(k);
 }
-}  // namespace
+}   // namespace
 
 void InsertSsiExecCgi() { InsertDirective(MainBar, 1184, "<!--#exec cgi=\"\"-->", 4); }
 void InsertSsiExecCmd() { InsertDirective(MainBar, 1185, "<!--#exec cmd=\"\"-->", 4); }

@@ -35,7 +35,7 @@ bool PodPageHasContent(const std::string& path) {
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 TMF_POD::TMF_POD(TComponent* owner) : TForm(owner) {
     SetName("MF_POD");
@@ -73,9 +73,10 @@ void TMF_POD::Timer1Timer(TObject*) {
     // A script without POD gives a page with nothing in it: the page says so instead.
     if (!PodPageHasContent(PodPage())) {
         try {
-            SaveFileBytes(PodPage(), "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                                     "<title>POD Documentation</title>\n</head>\n<body>\n"
-                                     "<p>This script holds no POD documentation.</p>\n</body>\n</html>\n");
+            SaveFileBytes(PodPage(),
+                          "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                          "<title>POD Documentation</title>\n</head>\n<body>\n"
+                          "<p>This script holds no POD documentation.</p>\n</body>\n</html>\n");
         } catch (const Exception&) {
             // The empty page is shown as it is.
         }

@@ -39,10 +39,18 @@ void TMF_Cod::PopupMenu3Popup(TObject*) {
 
 // The commands of the main bar's tool buttons act whatever the button's
 // state; the command's own test decides.
-void TMF_Cod::Cut3Click(TObject*) { if (MainBar) CutSelection(); }
-void TMF_Cod::Copy4Click(TObject*) { if (MainBar) CopySelection(); }
-void TMF_Cod::Paste3Click(TObject*) { if (MainBar) PasteClipboard(); }
-void TMF_Cod::ToggleComment1Click(TObject*) { if (MainBar) ToggleCommentSelection(); }
+void TMF_Cod::Cut3Click(TObject*) {
+    if (MainBar) CutSelection();
+}
+void TMF_Cod::Copy4Click(TObject*) {
+    if (MainBar) CopySelection();
+}
+void TMF_Cod::Paste3Click(TObject*) {
+    if (MainBar) PasteClipboard();
+}
+void TMF_Cod::ToggleComment1Click(TObject*) {
+    if (MainBar) ToggleCommentSelection();
+}
 
 // The commands of the main bar's menu items act only while the item is enabled.
 void TMF_Cod::ColumnSelect1Click(TObject*) {

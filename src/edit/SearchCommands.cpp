@@ -60,8 +60,8 @@ void BringToSearch(int k) {
 // window is searched forward over its whole text.
 void ApplyFindOptions(int k) {
     const TMF_Search& s = *MF_Search;
-    ApplySearchOptions(k, s.FindText, s.FromCursor, s.AllOpenScripts || s.GlobalScope,
-                                 s.AllOpenScripts || s.Forward, s.RegularExpressions, s.WholeWords, s.CaseSensitive);
+    ApplySearchOptions(k, s.FindText, s.FromCursor, s.AllOpenScripts || s.GlobalScope, s.AllOpenScripts || s.Forward,
+                       s.RegularExpressions, s.WholeWords, s.CaseSensitive);
 }
 
 // Sets the text and scope the next dialog opens with, from the selection of window c.
@@ -73,7 +73,7 @@ void PrepareDialog(int c) {
     else s.GlobalScopeShown = true;
 }
 
-}  // namespace
+}   // namespace
 
 void ResetFindNext() {
     if (MF_Search) {

@@ -17,8 +17,8 @@ bool GotoLineClosedByOk = false;
 namespace {
 
 template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const std::string& name, const std::string& caption, int left,
-        int top, int width, int height) {
+T* Make(TComponent* owner, TWinControl* parent, const std::string& name, const std::string& caption, int left, int top,
+        int width, int height) {
     T* c = new T(owner);
     c->SetName(name);
     c->SetParent(parent);
@@ -70,7 +70,7 @@ bool ToWholeNumber(const std::string& t, int& n) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- Find ----------------------------------------------------------------------------
 

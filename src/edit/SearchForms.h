@@ -21,7 +21,7 @@ public:
     TRadioButton *RadioButton7, *RadioButton8;   // "Global", "Selected text"
     TRadioButton *RadioButton1, *RadioButton2;   // "Forward", "Backward"
     TRadioButton *RadioButton3, *RadioButton4;   // "From cursor", "Entire scope"
-    TButton *Button1, *Button2, *Button3;         // OK, Cancel, Help
+    TButton *Button1, *Button2, *Button3;   // OK, Cancel, Help
 
     // The search state shared by Find, Find Next and Replace.
     bool CaseSensitive = false;

@@ -17,6 +17,7 @@ public:
     // the entries loaded before follow it, and an older copy becomes "-".
     void Record(const std::string& text);
     const std::vector<std::string>& Entries() const { return entries_; }
+
 private:
     std::string Name(int n) const { return std::string(1, prefix_) + std::to_string(n); }
     char prefix_;

@@ -45,6 +45,6 @@ bool StartHiddenProcess(int entry, const char* application, const std::string& c
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = SW_HIDE;
     return CreateProcessA(application, commandLine, nullptr, nullptr, true,
-                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr, folder,
-                          &si, &info);
+                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr, folder, &si,
+                          &info);
 }

@@ -47,8 +47,8 @@ std::uint64_t CutPoint(std::string_view bytes) {
     size_t n = bytes.size();
     for (size_t back = 1; back <= 3 && back <= n; ++back) {
         const auto c = static_cast<unsigned char>(bytes[n - back]);
-        if (c < 0x80) break;          // plain ASCII: nothing is split
-        if (c < 0xC0) continue;       // a continuation byte: look further back
+        if (c < 0x80) break;   // plain ASCII: nothing is split
+        if (c < 0xC0) continue;   // a continuation byte: look further back
         const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         if (length > back) n -= back;   // the sequence goes on beyond the limit
         break;
@@ -57,7 +57,7 @@ std::uint64_t CutPoint(std::string_view bytes) {
     return n;
 }
 
-}  // namespace
+}   // namespace
 
 void TFileFollower::Reset() {
     fresh_ = true;

@@ -16,7 +16,7 @@ class TFileFollower {
 public:
     struct Chunk {
         bool Replace = true;   // Text is the file from its start; else the bytes appended
-        bool Skipped = false;  // Text starts at the file's last part (Replace is set)
+        bool Skipped = false;   // Text starts at the file's last part (Replace is set)
         // The bytes read. They stay valid until the next Read or Reset.
         std::string_view Text;
         // The bytes the file held beyond Text when it was read.
@@ -54,6 +54,7 @@ private:
 class TLineFollower {
 public:
     void Apply(const TFileFollower::Chunk& chunk, TStringList& lines);
+
 private:
     char last_ = 0;   // the last byte given so far (0: none)
 };
@@ -74,8 +75,8 @@ public:
 
 private:
     TFileFollower file_;
-    std::string text_;            // the file's bytes from base_ on
-    std::uint64_t base_ = 0;      // file offset of text_[0]
+    std::string text_;   // the file's bytes from base_ on
+    std::uint64_t base_ = 0;   // file offset of text_[0]
     std::uint64_t scanned_ = 0;   // prompts are known up to this offset
     bool leadingBlank_ = false;   // the file began with the blank line it is started with
     int promptCount_ = 0;

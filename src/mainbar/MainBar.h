@@ -21,8 +21,13 @@
 #include "platform/vcl/NMURL.h"
 
 // How a file chosen in the side window is opened in a script window.
-enum TOpenMode { omScriptCurrent = 2, omFormPageCurrent = 3, omFormPageNew = 4, omQueryFileCurrent = 5,
-                 omQueryFileNew = 6 };
+enum TOpenMode {
+    omScriptCurrent = 2,
+    omFormPageCurrent = 3,
+    omFormPageNew = 4,
+    omQueryFileCurrent = 5,
+    omQueryFileNew = 6
+};
 
 class TMainBar : public TForm {
 public:
@@ -33,19 +38,19 @@ public:
     // The command table: every menu, item and tool button of the bar (built in
     // MF_StartMenus.cpp). Separator lines keep their names too.
     TMainMenu* MainMenu1;
-    TMenuItem *File1, *New1, *N2, *Open1, *ReOpen1, *N3, *Save1, *SaveAs1, *SaveAll1, *SavingFormat1, *Windows1,
-        *Unix1, *Mac1, *Export1, *HTMLDocument1, *RichTextFormat1, *N1, *CloseAll1, *N5, *Print1, *N6, *Exit1;
+    TMenuItem *File1, *New1, *N2, *Open1, *ReOpen1, *N3, *Save1, *SaveAs1, *SaveAll1, *SavingFormat1, *Windows1, *Unix1,
+        *Mac1, *Export1, *HTMLDocument1, *RichTextFormat1, *N1, *CloseAll1, *N5, *Print1, *N6, *Exit1;
     std::array<TMenuItem*, 15> ReOpenItems{};   // N110 to N124: the recent files, hidden at start
     TMenuItem *Edit1, *Undo1, *Redo1, *N7, *Cut1, *Copy1, *Paste1, *N8, *Select1, *All1, *ColumnSelect1, *N9,
         *BlockOutdent1, *BlockIndent1, *ToggleComment1, *N17, *NextBracket1, *PreviousBracket1, *N10, *Bookmark1,
         *ToggleBookmark1, *GotoBookmark1, *ClearAllBookmark1, *N11, *ChanjeCase1, *UpperCase1, *LowerCase1,
         *InvertCase1, *Url1, *Encode1, *Decode1, *N13, *CodeLibrary1;
-    TMenuItem *Bookmark11, *Bookmark21, *Bookmark31, *Bookmark41, *Bookmark51, *Bookmark61, *Bookmark71,
-        *Bookmark81, *Bookmark91;   // "Toggle Bookmarks" entries 1 to 9
-    TMenuItem *Bookmark12, *Bookmark22, *Bookmark32, *Bookmark42, *Bookmark52, *Bookmark62, *Bookmark72,
-        *Bookmark82, *Bookmark92;   // "Goto Bookmarks" entries 1 to 9
+    TMenuItem *Bookmark11, *Bookmark21, *Bookmark31, *Bookmark41, *Bookmark51, *Bookmark61, *Bookmark71, *Bookmark81,
+        *Bookmark91;   // "Toggle Bookmarks" entries 1 to 9
+    TMenuItem *Bookmark12, *Bookmark22, *Bookmark32, *Bookmark42, *Bookmark52, *Bookmark62, *Bookmark72, *Bookmark82,
+        *Bookmark92;   // "Goto Bookmarks" entries 1 to 9
     std::array<TMenuItem*, 9> ToggleBookmarkItems{};   // Bookmark11 .. Bookmark91 in order
-    std::array<TMenuItem*, 9> GotoBookmarkItems{};     // Bookmark12 .. Bookmark92 in order
+    std::array<TMenuItem*, 9> GotoBookmarkItems{};   // Bookmark12 .. Bookmark92 in order
     TMenuItem *Search1, *Find2, *FindNext1, *Replace2, *N15, *GotoLine1;
     TMenuItem *View1, *N16, *DirectoryWindow1, *CodeLibrary2, *Project1, *Help2, *N18, *N19, *Syntaxhighlighting1,
         *Linenumber1, *Wordwrap1, *AutoIndent1, *N21, *WindowsScript1, *Cascade1, *MinimizeAll1, *RestoreAll1,
@@ -65,7 +70,7 @@ public:
         *ToolButton14, *ToolButton15;
     TToolButton* ToolButton17;   // "Run/Continue", with the Run drop-down list
     TToolButton *ToolButton18, *ToolButton19, *ToolButton20, *ToolButton21, *ToolButton22, *ToolButton27;
-    TPopupMenu* PopupMenu1;      // the Run drop-down list
+    TPopupMenu* PopupMenu1;   // the Run drop-down list
     TMenuItem *C11, *C21, *C31, *N42, *N43, *N44, *N45, *N46, *N47, *N48;
     std::array<TMenuItem*, 10> RunListItems{};   // C11, C21, C31, N42 .. N48 in order
     TTimer *Timer1, *Timer2, *Timer3;

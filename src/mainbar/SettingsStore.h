@@ -21,14 +21,15 @@ public:
     std::string ReadDefault(const std::string& name, const std::string& def);
     void CloseKey();
     // The tree operations, on keys below RegistryRoot; they do not throw.
-    bool DeleteValue(const std::string& name);                // of the open key
+    bool DeleteValue(const std::string& name);   // of the open key
     bool RenameValue(const std::string& from, const std::string& to);   // of the open key
     bool CreateKey(const std::string& key);
-    bool DeleteKey(const std::string& key);                  // with all its subkeys
+    bool DeleteKey(const std::string& key);   // with all its subkeys
     void MoveKey(const std::string& from, const std::string& to, bool deleteSource);
     bool ReplaceKey(const std::string& source, const std::string& destination);
     // Why the last change was refused.
     std::string LastError() const { return reg_.LastError(); }
+
 private:
     TRegistry reg_;
 };

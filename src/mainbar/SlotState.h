@@ -50,7 +50,14 @@ enum TProcessSlot { psMySqlStart = 10, psMySqlStop = 11, psPodViewer = 12 };
 constexpr int kProcessSlotCount = 13;
 
 enum TWindowsVersion {
-    wvUnknown = 0, wvWinNT351 = 1, wvWinNT4 = 2, wvWin2000 = 3, wvWinXP = 4, wvWin95 = 5, wvWin98 = 6, wvWinMe = 7
+    wvUnknown = 0,
+    wvWinNT351 = 1,
+    wvWinNT4 = 2,
+    wvWin2000 = 3,
+    wvWinXP = 4,
+    wvWin95 = 5,
+    wvWin98 = 6,
+    wvWinMe = 7
 };
 
 // What the program keeps of one script-window slot. The window itself
@@ -59,19 +66,19 @@ enum TWindowsVersion {
 // the rest, from one start of the program to its end.
 struct TScriptSlot {
     // ---- The window ----
-    bool InUse = false;                  // a window is open in the slot
-    int WindowListPosition = 0;          // its place in the Window list and the Run list (1 to 10); 0: none
-    bool EditedSinceRun = false;         // the script was edited since its last start
+    bool InUse = false;   // a window is open in the slot
+    int WindowListPosition = 0;   // its place in the Window list and the Run list (1 to 10); 0: none
+    bool EditedSinceRun = false;   // the script was edited since its last start
     // The stored form of the window's text styles and code templates
     // (shell/EditorSettings.cpp); made when first asked for.
     std::unique_ptr<TEditorModel> EditorModel;
 
     // ---- The process of its runs (run/ProcessTable.h) ----
-    int RunState = rsIdle;               // a TRunState
+    int RunState = rsIdle;   // a TRunState
     // Zeroed and filled again at each start in the slot.
     STARTUPINFOA StartupInfo{};
     PROCESS_INFORMATION ProcessInfo{};
-    bool ProcessHandlesOpen = false;     // ProcessInfo and the pipes hold handles still to close
+    bool ProcessHandlesOpen = false;   // ProcessInfo and the pipes hold handles still to close
     // The standard-input pipe: the child's end and the program's end.
     HANDLE StdinReadPipe = nullptr;
     HANDLE StdinWritePipe = nullptr;
@@ -81,8 +88,8 @@ struct TScriptSlot {
     DWORD StopExitCode = 0;
 
     // ---- The read-back of its files into the window (run/ReadBack.cpp) ----
-    bool OutputCaptureActive = false;    // the poll reads the slot's files
-    bool OutputPollIdle = false;         // no pass of the poll is under way for the slot
+    bool OutputCaptureActive = false;   // the poll reads the slot's files
+    bool OutputPollIdle = false;   // no pass of the poll is under way for the slot
     TReadBackState ReadBack;
     // Every line of the error file (the grid shows the first 50); made by the
     // main bar at start-up and freed when it goes.
@@ -99,16 +106,16 @@ struct TScriptSlot {
     // debugger before the next line that is not.
     bool DebugCommandPending = false;
     std::string DebugCommandText;
-    int DebugLine = 0;                   // the marked editor line of the debugger's position; 0: none
-    bool EditedSinceDebugStart = false;  // the script was edited since the debugger started
+    int DebugLine = 0;   // the marked editor line of the debugger's position; 0: none
+    bool EditedSinceDebugStart = false;   // the script was edited since the debugger started
 };
 
 // The slot table: record k belongs to slot k (0 to 9).
 extern std::array<TScriptSlot, kSlotCount> ScriptSlots;
 
 // Process-wide values set up before any form exists.
-extern std::string RegistryRoot;           // "\SOFTWARE\vostrane"
-extern std::string ScratchFolder;          // ends in "/"; empty until the main bar is created
+extern std::string RegistryRoot;   // "\SOFTWARE\vostrane"
+extern std::string ScratchFolder;   // ends in "/"; empty until the main bar is created
 extern std::string ScratchFolderNoBackslash;
 extern std::string HandOverBuffer;
 

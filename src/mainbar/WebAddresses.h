@@ -9,4 +9,4 @@ inline constexpr const char* HelpDesk = "http://localhost/support/";
 inline constexpr const char* PerlLinks = "https://www.perl.org/";
 // The public Perl documentation site.
 inline constexpr const char* PerlDocumentation = "https://perldoc.perl.org/";
-}  // namespace Web
+}   // namespace Web

@@ -27,10 +27,10 @@ void ReleaseDebugConsole();
 void SyntaxCheckCurrentScript();
 // The commands of the current window's script that the buttons, the Run
 // menu, the drop-down list and the captured-form autorun call.
-void RunCurrentScript();    // "Run/Continue"
+void RunCurrentScript();   // "Run/Continue"
 void StopCurrentScript();   // "Stop"
-void UpdateStopCommand();         // enables "Stop"
-void PollReadBack();         // the read-back of every slot
+void UpdateStopCommand();   // enables "Stop"
+void PollReadBack();   // the read-back of every slot
 void ToggleWarnings();
 // The entries of the Run drop-down list, positions 1 to 10: the window at
 // the position becomes current, and its script runs.
@@ -71,9 +71,9 @@ void ApplyDebuggerChoice();
 bool HoldDebugger(int slot);
 void ClearBreakpointsOfCurrentScript();
 // The debugger's commands on the current window's script.
-void DebugCurrentScript();         // "Debug"
-void StepIntoCurrentScript();      // "Step Into"
-void StepOverCurrentScript();      // "Step Over"
+void DebugCurrentScript();   // "Debug"
+void StepIntoCurrentScript();   // "Step Into"
+void StepOverCurrentScript();   // "Step Over"
 void ToggleBreakpointAtCursor();   // "Toggle Breakpoint"
 void SendInputLine(bool ticked, int slot, const std::string& text);
 // The run engine's part of every script window: the output pane commands,

@@ -45,7 +45,7 @@ void ClearBreakpointMarks(TMF_Cod* W) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 // B. perl -d on the window's temporary copy.
 int StartDebugProcess(int k) {
@@ -123,10 +123,16 @@ bool FreshDebuggerStart(TMainBar* bar, int k, const DebugCodes& codes) {
     blank.SaveToScratchFile(PagerFilePath(k));
     SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
     switch (StartDebugProcess(k)) {
-    case 1: bar->ShowErrorBox(codes.noPipe); return false;
-    case 2: bar->ShowErrorBox(codes.noPerl); return false;
-    case 3: return false;
-    default: return true;
+        case 1:
+            bar->ShowErrorBox(codes.noPipe);
+            return false;
+        case 2:
+            bar->ShowErrorBox(codes.noPerl);
+            return false;
+        case 3:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -136,7 +142,7 @@ void BeginDebuggerPoll(TMainBar* bar, int k) {
     BeginPoll(bar, k);
 }
 
-}  // namespace
+}   // namespace
 
 // C. "Debug".
 
@@ -224,7 +230,7 @@ void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes
     BeginDebuggerPoll(bar, k);
 }
 
-}  // namespace
+}   // namespace
 
 void StepIntoCurrentScript() { StepCommand(MainBar, "|s\r\n", kStepIntoCodes); }
 

@@ -85,7 +85,7 @@ bool WriteGateByte(const std::string& gateFolder, int slot, char value) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 // ---- A. The console at start-up ----------------------------------------------------------
 
@@ -148,8 +148,7 @@ void ApplyDebuggerChoice() {
     const std::string folder = ExtractFileDir(perl);
     if (FileExists(perl) && FileExists(folder + "/PerlDB.pl"))
         SetEnvironmentVariableA("PERL5DB", "BEGIN { require " + PerlStringLiteral(folder + "/perlDB.pl") + " }");
-    else
-        SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perlDB.pl' }");
+    else SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perlDB.pl' }");
     if (!FileExists(folder + "/perlDB.pl")) {
         MessageDlg("The debugger \"ActiveState PD\" needs the file \"perlDB.pl\" beside " + perl +
                        ",\r\nbut it is not there. Debug... cannot start this debugger until the file is there\r\n"
@@ -186,13 +185,10 @@ bool HoldDebugger(int slot) {
 std::string WaitLoopText(const std::string& gateFolder, int slot) {
     const std::string e = "\\\r\n";
     return "\\\r\n"
-           "open M_VOSTRANE_18, " + PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e +
-           "while (1) {" + e +
-           "seek(M_VOSTRANE_18, " + IntToStr(slot) + ", 0);" + e +
-           "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
-           "(unpack('A1', $m_vostrane_buf)) ? last : sleep(1);" + e +
-           "}" + e +
-           "close M_VOSTRANE_18;\r\n";
+           "open M_VOSTRANE_18, " +
+           PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e + "while (1) {" + e + "seek(M_VOSTRANE_18, " +
+           IntToStr(slot) + ", 0);" + e + "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
+           "(unpack('A1', $m_vostrane_buf)) ? last : sleep(1);" + e + "}" + e + "close M_VOSTRANE_18;\r\n";
 }
 
 // ---- E. Parking ----------------------------------------------------------------------------

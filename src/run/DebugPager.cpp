@@ -64,7 +64,8 @@ void FollowDebuggerLine(int k, bool final) {
     bool found = false;
     const int n = DebuggerPosition(W->SynEdit1->Text(), k, found);
     if (!found) return;
-    if (n != 0 && n != ScriptSlots[k].DebugLine && !ScriptSlots[k].EditedSinceDebugStart && n <= W->MemoSource1->LineCount()) {
+    if (n != 0 && n != ScriptSlots[k].DebugLine && !ScriptSlots[k].EditedSinceDebugStart &&
+        n <= W->MemoSource1->LineCount()) {
         W->DCMemo1->SetCaret(n - 1, 0);
         W->DCMemo1->ScrollToCaret();
         W->DCMemo1->HighlightLine(n - 1, 9);

@@ -76,12 +76,13 @@ void StoreHistory(TComboBox* box, const std::string& entry) {
 bool InputClosed(int k) { return !ScriptSlots[k].StdinWritePipe && ProcessExitCode(k) == STILL_ACTIVE; }
 
 void SayInputClosed() {
-    MessageDlg("The running script's input was closed when it started, so typed lines cannot reach it.\r\n"
-               "Start the run again with \"Interactive I/O\" down to type its input.",
-               mtInformation, TMsgDlgButtons() << mbOK, 0);
+    MessageDlg(
+        "The running script's input was closed when it started, so typed lines cannot reach it.\r\n"
+        "Start the run again with \"Interactive I/O\" down to type its input.",
+        mtInformation, TMsgDlgButtons() << mbOK, 0);
 }
 
-}  // namespace
+}   // namespace
 
 bool CanSendInputLine(TMF_CodSlot* W, int k) {
     const bool ticked = W->CheckBox1->Checked();
@@ -122,7 +123,8 @@ void TMF_CodSlot::ApplyInputLineMode() {
     BitBtn1->SetEnabled(CanSendInputLine(this, k));
     ComboBox1->SetText("");
     CheckBox1->SetCaption(CheckBox1->Checked() ? kInteractive : kCommand);
-    if (CheckBox1->Checked() && ToolButton3->Down() && ScriptSlots[k].RunState != rsIdle && InputClosed(k)) SayInputClosed();
+    if (CheckBox1->Checked() && ToolButton3->Down() && ScriptSlots[k].RunState != rsIdle && InputClosed(k))
+        SayInputClosed();
 }
 
 void TMF_CodSlot::ComboBox1Change(TObject*) {
@@ -143,7 +145,8 @@ void TMF_CodSlot::EnterInputLine() {
     const bool ticked = CheckBox1->Checked();
     const std::string caption = CheckBox1->Caption();
     if (caption == kContinued) {
-        ScriptSlots[k].DebugCommandText = (ScriptSlots[k].DebugCommandPending ? ScriptSlots[k].DebugCommandText : std::string()) + T + "\r\n";
+        ScriptSlots[k].DebugCommandText =
+            (ScriptSlots[k].DebugCommandPending ? ScriptSlots[k].DebugCommandText : std::string()) + T + "\r\n";
         ScriptSlots[k].DebugCommandPending = true;
     } else if (caption == kInteractive) {
         // A line of the script's standard input ends as a Linux line does, so

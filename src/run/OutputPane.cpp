@@ -52,7 +52,7 @@ int LineNumberAfter(const std::string& rest) {
     return value;
 }
 
-}  // namespace
+}   // namespace
 
 void TMF_Cod::CreateOutputPaneCommands() {
     ToolButton28 = BarButton(this, ToolBar3, "ToolButton28", "As text", "text-x-generic", tbsCheck);

@@ -54,7 +54,8 @@ std::string RedirectLine(int k, bool forDebugger) {
     // is not asked.
     const std::string end =
         "END { my $e = ''; for (*STDOUT, *STDERR) { $e ||= \"$!\" if defined fileno($_) && !close($_); } "
-        "if ($e ne '' && open(my $f, '>', " + PerlSingleQuoted(WriteFailurePath(k)) + ")) { print $f $e; close $f; } } ";
+        "if ($e ne '' && open(my $f, '>', " +
+        PerlSingleQuoted(WriteFailurePath(k)) + ")) { print $f $e; close $f; } } ";
     if (forDebugger)
         return "BEGIN { open(STDERR, " + err + "); open(STDOUT, " + out + "); select(STDOUT); $| = 1;  } " + end;
     return "BEGIN { open(STDERR, " + err + ");  open(STDOUT, " + out + "); select(STDOUT); $| = 1; } " + end;
@@ -112,6 +113,7 @@ std::string InputFileArguments(TMF_Cod* W) {
     TStringGrid* grid = W->StringGrid3;
     if (grid->RowCount() == 2 && grid->Cells(0, 1).empty()) return std::string();
     std::string args;
-    for (int r = 1; r < grid->RowCount(); ++r) args += " " + CommandLineArgument(grid->Cells(2, r) + grid->Cells(1, r), true);
+    for (int r = 1; r < grid->RowCount(); ++r)
+        args += " " + CommandLineArgument(grid->Cells(2, r) + grid->Cells(1, r), true);
     return args;
 }

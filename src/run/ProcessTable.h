@@ -34,13 +34,13 @@ extern SECURITY_ATTRIBUTES PipeSecurity;
 DWORD ProcessExitCode(int entry);
 
 // ---- scratch files of slot k (k 0 to 9) ----
-std::string TempCopyPath(int k);      // "temp" + (k + 1) + ".cgi"
-std::string OutputFileName(int k);    // "Out1" + k + ".txt", without folder
+std::string TempCopyPath(int k);   // "temp" + (k + 1) + ".cgi"
+std::string OutputFileName(int k);   // "Out1" + k + ".txt", without folder
 std::string OutputFilePath(int k);
-std::string ErrorFilePath(int k);     // "Err1" + k + ".txt"
-std::string PagerFilePath(int k);     // "Pag1" + k + ".txt"
-std::string OutputPagePath(int k);    // "Out1" + k + ".htm"
-std::string WriteFailurePath(int k);  // "Fail1" + k + ".txt": why the run's output could not be written
+std::string ErrorFilePath(int k);   // "Err1" + k + ".txt"
+std::string PagerFilePath(int k);   // "Pag1" + k + ".txt"
+std::string OutputPagePath(int k);   // "Out1" + k + ".htm"
+std::string WriteFailurePath(int k);   // "Fail1" + k + ".txt": why the run's output could not be written
 
 // ---- generated code and command lines ----
 // Text as a Perl single-quoted string literal: the quotes around it, and a

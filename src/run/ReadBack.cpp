@@ -34,14 +34,17 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
     const std::string tempPath = TempCopyPath(k);
     const std::string caption = W->Caption();
     for (int r = 0; r < 50; ++r)
-        W->StringGrid1->SetCells(0, r, r < lines->Count() ? RewriteErrorLine(lines->Strings(r), caption, tempPath) : "");
+        W->StringGrid1->SetCells(0, r,
+                                 r < lines->Count() ? RewriteErrorLine(lines->Strings(r), caption, tempPath) : "");
     W->StringGrid1->SetTopRow(0);
 }
 
 // The pager load of slot k's window.
-bool LoadPagerPane(int k, TMF_Cod* W) { return LoadPagerPane(W->SynEdit1, ScriptSlots[k].ReadBack.Pager, PagerFilePath(k)); }
+bool LoadPagerPane(int k, TMF_Cod* W) {
+    return LoadPagerPane(W->SynEdit1, ScriptSlots[k].ReadBack.Pager, PagerFilePath(k));
+}
 
-}  // namespace
+}   // namespace
 
 bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path) {
     std::string text;
@@ -54,9 +57,7 @@ bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& 
     return true;
 }
 
-std::uint64_t OutputSliceFor(const TSynEdit* pane) {
-    return pane->Colouring() ? kColouredOutputSlice : kOutputSlice;
-}
+std::uint64_t OutputSliceFor(const TSynEdit* pane) { return pane->Colouring() ? kColouredOutputSlice : kOutputSlice; }
 
 void ResetReadBack(int k) {
     ScriptSlots[k].ReadBack.Pager.Reset();
@@ -92,9 +93,11 @@ bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& 
         }
         // The pane keeps a bounded tail; the whole output stays in the file.
         const long length = pane->TextLength();
-        if (length > kOutputPaneTail + kOutputPaneTail / 4) pane->ReplaceHead(length - kOutputPaneTail, OutputTailNote(path));
+        if (length > kOutputPaneTail + kOutputPaneTail / 4)
+            pane->ReplaceHead(length - kOutputPaneTail, OutputTailNote(path));
         const int newCount = pane->LineCount();
-        if ((newCount != oldCount && c == oldCount) || (oldCount == 0 && newCount > 0)) pane->SetCaretLine(newCount - 1);
+        if ((newCount != oldCount && c == oldCount) || (oldCount == 0 && newCount > 0))
+            pane->SetCaretLine(newCount - 1);
         else if (newCount >= c) pane->SetCaretLine(c - 1);
     } catch (...) {
         pane->EndUpdate();
@@ -129,7 +132,7 @@ int HeaderBlockLines(const TStringList& lines) {
     return i + 1;
 }
 
-}  // namespace
+}   // namespace
 
 void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std::string& pagePath) {
     TStringList* page = window->OutputHtmlLines;
@@ -151,8 +154,7 @@ void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std:
     page->SaveToFile(pagePath);
 }
 
-std::string RewriteErrorLine(const std::string& line, const std::string& caption,
-                             const std::string& tempPath) {
+std::string RewriteErrorLine(const std::string& line, const std::string& caption, const std::string& tempPath) {
     std::string r = line;
     for (size_t at; (at = r.find('\t')) != std::string::npos;) r.replace(at, 1, "    ");
     if (!tempPath.empty() && caption.find(tempPath) == std::string::npos)
@@ -222,14 +224,14 @@ void ShowWriteFailure(int k, TMF_Cod* W) {
     std::string reason;
     try {
         reason = LoadFileBytes(path);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     DeleteFile(path);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
     int row = 0;
     while (row < 49 && !W->StringGrid1->Cells(0, row).empty()) ++row;
-    W->StringGrid1->SetCells(0, row, "The output of this run could not be written in full" +
-                                         (reason.empty() ? std::string(".") : ": " + reason + "."));
+    W->StringGrid1->SetCells(0, row,
+                             "The output of this run could not be written in full" +
+                                 (reason.empty() ? std::string(".") : ": " + reason + "."));
 }
 
 // After the end of the slot's process: true while the output that the file
@@ -373,7 +375,7 @@ void WatchRunEnd(int k) {
     });
 }
 
-}  // namespace
+}   // namespace
 
 void BeginPoll(TMainBar* bar, int k) {
     ScriptSlots[k].RunExitCode = 0;

@@ -25,7 +25,7 @@ bool HasBreakpoint(TMF_Cod* W) {
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 void RunCurrentScript() {
     const int k = CurrentSlot();
@@ -97,8 +97,7 @@ bool StartPerl(int k, const std::string& commandLine) {
     const std::string environment = ScriptEnvironment(k);
     return CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
                           CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
-                          useFolder ? folder.c_str() : nullptr, &startup,
-                          &ScriptSlots[k].ProcessInfo);
+                          useFolder ? folder.c_str() : nullptr, &startup, &ScriptSlots[k].ProcessInfo);
 }
 
 void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
@@ -106,7 +105,8 @@ void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
         // What the pipe cannot take yet follows while the script reads.
         DWORD written = 0;
         if (!request.Data.empty())
-            WriteFile(ScriptSlots[k].StdinWritePipe, request.Data.data(), static_cast<DWORD>(request.Data.size()), &written);
+            WriteFile(ScriptSlots[k].StdinWritePipe, request.Data.data(), static_cast<DWORD>(request.Data.size()),
+                      &written);
         if (!SetRequestEnvironment(false, request.Query, OutputFileName(k), static_cast<int>(request.Data.size()),
                                    request.ContentType))
             MainBar->ShowErrorBox(postCode);
@@ -211,10 +211,16 @@ void StartAtBreakpoints(int k) {
     // The debugger appends its answers to the pager file (run/DebugConsole.h).
     SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
     switch (StartDebugProcess(k)) {
-    case 1: MainBar->ShowErrorBox(1098); return;
-    case 2: MainBar->ShowErrorBox(1099); return;
-    case 3: return;
-    default: break;
+        case 1:
+            MainBar->ShowErrorBox(1098);
+            return;
+        case 2:
+            MainBar->ShowErrorBox(1099);
+            return;
+        case 3:
+            return;
+        default:
+            break;
     }
     ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);

@@ -61,8 +61,8 @@ bool MayWriteTo(TMainBar* bar, int slot, const std::string& target) {
     for (int p = 1; p <= kSlotCount; ++p) {
         TMenuItem* item = bar->RunListItems[p - 1];
         if (p != own && item->Visible() && item->Caption() == target) {
-            MessageDlg("The file\r\n" + target + "\r\nis open in another window. Close that window first.",
-                       mtWarning, TMsgDlgButtons() << mbOK, 0);
+            MessageDlg("The file\r\n" + target + "\r\nis open in another window. Close that window first.", mtWarning,
+                       TMsgDlgButtons() << mbOK, 0);
             return false;
         }
     }
@@ -70,7 +70,7 @@ bool MayWriteTo(TMainBar* bar, int slot, const std::string& target) {
     return ownFile || MayReplace(target);
 }
 
-}  // namespace
+}   // namespace
 
 void LoadRecentFiles() {
     std::array<std::string, 15> entries;
@@ -84,8 +84,7 @@ void LoadRecentFiles() {
                 entries[n - 1] = v == "-" ? std::string() : v;
             }
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     store.CloseKey();
     for (int n = 1; n <= 15; ++n) {
         TMenuItem* item = MainBar->ReOpenItems[n - 1];
@@ -323,8 +322,8 @@ void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int 
         if (LoadPending(path)) return;
         const int slot = w->Slot;
         const std::string caption = w->Caption();
-        PendingLoads.push_back(TPreparedText::Start(
-            path, nullptr, [w, slot, caption, menuCode, runListCode](TPreparedText& text) {
+        PendingLoads.push_back(
+            TPreparedText::Start(path, nullptr, [w, slot, caption, menuCode, runListCode](TPreparedText& text) {
                 const std::shared_ptr<TPreparedText> keep = TakePendingLoad(text);
                 if (!keep) return;
                 const auto fill = [&](TMemoSource* source) { source->TakePreparedText(text); };

@@ -7,10 +7,12 @@ namespace {
 // Set when a path grew past the longest path a file system takes: the rest of
 // it is dropped and nothing is opened.
 bool g_handOverTooLong = false;
-}  // namespace
+}   // namespace
 
 void ReceiveHandOverChar(TMessage& message) {
-    if (MainBar->WindowsVersion == wvWinNT351 || MainBar->WindowsVersion == wvWinNT4 || MainBar->WindowsVersion == wvWin95) return;
+    if (MainBar->WindowsVersion == wvWinNT351 || MainBar->WindowsVersion == wvWinNT4 ||
+        MainBar->WindowsVersion == wvWin95)
+        return;
     const char ch = static_cast<char>(message.WParam & 0xFF);
     if (!g_handOverTooLong) {
         if (HandOverBuffer.size() >= Platform::kMaxPathLength) {

@@ -32,7 +32,7 @@ std::vector<TScriptWindowPart>& WindowParts() {
     return parts;
 }
 
-}  // namespace
+}   // namespace
 
 void SetScriptWindowParts(std::vector<TScriptWindowPart> parts) { WindowParts() = std::move(parts); }
 
@@ -85,16 +85,46 @@ TMenuItem* Item(TComponent* owner, TMenuItem* parent, const std::string& name, c
 
 template <class T>
 T*& SlotPointer();
-template <> TMF_Cod_10*& SlotPointer<TMF_Cod_10>() { return MF_Cod_10; }
-template <> TMF_Cod_11*& SlotPointer<TMF_Cod_11>() { return MF_Cod_11; }
-template <> TMF_Cod_12*& SlotPointer<TMF_Cod_12>() { return MF_Cod_12; }
-template <> TMF_Cod_13*& SlotPointer<TMF_Cod_13>() { return MF_Cod_13; }
-template <> TMF_Cod_14*& SlotPointer<TMF_Cod_14>() { return MF_Cod_14; }
-template <> TMF_Cod_15*& SlotPointer<TMF_Cod_15>() { return MF_Cod_15; }
-template <> TMF_Cod_16*& SlotPointer<TMF_Cod_16>() { return MF_Cod_16; }
-template <> TMF_Cod_17*& SlotPointer<TMF_Cod_17>() { return MF_Cod_17; }
-template <> TMF_Cod_18*& SlotPointer<TMF_Cod_18>() { return MF_Cod_18; }
-template <> TMF_Cod_19*& SlotPointer<TMF_Cod_19>() { return MF_Cod_19; }
+template <>
+TMF_Cod_10*& SlotPointer<TMF_Cod_10>() {
+    return MF_Cod_10;
+}
+template <>
+TMF_Cod_11*& SlotPointer<TMF_Cod_11>() {
+    return MF_Cod_11;
+}
+template <>
+TMF_Cod_12*& SlotPointer<TMF_Cod_12>() {
+    return MF_Cod_12;
+}
+template <>
+TMF_Cod_13*& SlotPointer<TMF_Cod_13>() {
+    return MF_Cod_13;
+}
+template <>
+TMF_Cod_14*& SlotPointer<TMF_Cod_14>() {
+    return MF_Cod_14;
+}
+template <>
+TMF_Cod_15*& SlotPointer<TMF_Cod_15>() {
+    return MF_Cod_15;
+}
+template <>
+TMF_Cod_16*& SlotPointer<TMF_Cod_16>() {
+    return MF_Cod_16;
+}
+template <>
+TMF_Cod_17*& SlotPointer<TMF_Cod_17>() {
+    return MF_Cod_17;
+}
+template <>
+TMF_Cod_18*& SlotPointer<TMF_Cod_18>() {
+    return MF_Cod_18;
+}
+template <>
+TMF_Cod_19*& SlotPointer<TMF_Cod_19>() {
+    return MF_Cod_19;
+}
 
 template <int K>
 TMF_CodSlot* Create() {
@@ -103,37 +133,59 @@ TMF_CodSlot* Create() {
     return SlotPointer<T>();
 }
 
-}  // namespace
+}   // namespace
 
 TMF_CodSlot* ScriptWindow(int slot) {
     switch (slot) {
-    case 0: return MF_Cod_10;
-    case 1: return MF_Cod_11;
-    case 2: return MF_Cod_12;
-    case 3: return MF_Cod_13;
-    case 4: return MF_Cod_14;
-    case 5: return MF_Cod_15;
-    case 6: return MF_Cod_16;
-    case 7: return MF_Cod_17;
-    case 8: return MF_Cod_18;
-    case 9: return MF_Cod_19;
-    default: return nullptr;
+        case 0:
+            return MF_Cod_10;
+        case 1:
+            return MF_Cod_11;
+        case 2:
+            return MF_Cod_12;
+        case 3:
+            return MF_Cod_13;
+        case 4:
+            return MF_Cod_14;
+        case 5:
+            return MF_Cod_15;
+        case 6:
+            return MF_Cod_16;
+        case 7:
+            return MF_Cod_17;
+        case 8:
+            return MF_Cod_18;
+        case 9:
+            return MF_Cod_19;
+        default:
+            return nullptr;
     }
 }
 
 TMF_CodSlot* CreateScriptWindow(int slot) {
     switch (slot) {
-    case 0: return Create<0>();
-    case 1: return Create<1>();
-    case 2: return Create<2>();
-    case 3: return Create<3>();
-    case 4: return Create<4>();
-    case 5: return Create<5>();
-    case 6: return Create<6>();
-    case 7: return Create<7>();
-    case 8: return Create<8>();
-    case 9: return Create<9>();
-    default: return nullptr;
+        case 0:
+            return Create<0>();
+        case 1:
+            return Create<1>();
+        case 2:
+            return Create<2>();
+        case 3:
+            return Create<3>();
+        case 4:
+            return Create<4>();
+        case 5:
+            return Create<5>();
+        case 6:
+            return Create<6>();
+        case 7:
+            return Create<7>();
+        case 8:
+            return Create<8>();
+        case 9:
+            return Create<9>();
+        default:
+            return nullptr;
     }
 }
 
@@ -505,8 +557,8 @@ void TMF_CodSlot::FormResize(TObject*) {
         int height = Height();
         if (newTop < height) height -= newTop;
         SetBounds(Left(), newTop, Width(), height);
-    } else if (MainBar->WindowsVersion == wvWinXP && full && Left() < 0 && Top() > 0 &&
-               Screen->Width() < Width() && Screen->Width() < Left() + Width()) {
+    } else if (MainBar->WindowsVersion == wvWinXP && full && Left() < 0 && Top() > 0 && Screen->Width() < Width() &&
+               Screen->Width() < Left() + Width()) {
         const int t = Top();
         SetBounds(Left(), -2, Width(), Height() + t);
     }
@@ -601,4 +653,3 @@ void TMF_CodSlot::DCMemo1Change(TObject*) {
 void TMF_CodSlot::DCMemo1SelectionChange(TObject*) {
     if (MainBar) MainBar->UpdateClipboardCommands(SlotNumber);
 }
-

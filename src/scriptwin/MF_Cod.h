@@ -29,6 +29,7 @@
 
 class TMF_Cod : public TForm {
     static inline unsigned long serials_ = 0;
+
 public:
     explicit TMF_Cod(TComponent* owner);
     ~TMF_Cod() override;
@@ -48,7 +49,7 @@ public:
     TMenuItem *Open1, *Cut3, *Copy4, *Paste3, *Delete3, *ColumnSelect1, *SelectAll4, *ToggleComment1, *NextBracket1,
         *PreviousBracket1, *ToggleBookmarks1, *GotoBookmarks1, *Properties1;
     std::array<TMenuItem*, 9> ToggleBookmarkItems{};   // Bookmark11 .. Bookmark91
-    std::array<TMenuItem*, 9> GotoBookmarkItems{};     // Bookmark12 .. Bookmark92
+    std::array<TMenuItem*, 9> GotoBookmarkItems{};   // Bookmark12 .. Bookmark92
 
     // "Std. Output" page
     TPageControl* PageControl3;
@@ -61,7 +62,7 @@ public:
     TSynHTMLSyn* SynHTMLSyn2;
     TPopupMenu *PopupMenu2, *PopupMenu4;
     TMenuItem *Undo2, *Cut2, *Copy3, *Paste2, *Delete2, *SelectAll3;   // PopupMenu4, of SynEdit4
-    TMenuItem *Copy2, *SelectAll2, *Clear1;                             // PopupMenu2, of SynEdit1
+    TMenuItem *Copy2, *SelectAll2, *Clear1;   // PopupMenu2, of SynEdit1
     TPanel* Panel1;
     TCheckBox* CheckBox1;
     TComboBox* ComboBox1;
@@ -90,17 +91,17 @@ public:
     // Check Box", "Select the Radio Button", "Delete line", "Word wrap", "Edit
     // query string"; ToolButton14 above ends the bar.
     TToolButton *ToolButton7 = nullptr, *ToolButton8 = nullptr, *ToolButton9 = nullptr, *ToolButton26 = nullptr,
-        *ToolButton52 = nullptr, *ToolButton45 = nullptr, *ToolButton13 = nullptr, *ToolButton54 = nullptr,
-        *ToolButton11 = nullptr, *ToolButton59 = nullptr, *ToolButton27 = nullptr;
+                *ToolButton52 = nullptr, *ToolButton45 = nullptr, *ToolButton13 = nullptr, *ToolButton54 = nullptr,
+                *ToolButton11 = nullptr, *ToolButton59 = nullptr, *ToolButton27 = nullptr;
     // Below the grid: "Open Query String", "Save", "Save As" of the query text.
     TToolBar* ToolBar2 = nullptr;
     TToolButton *ToolButton20 = nullptr, *ToolButton21 = nullptr, *ToolButton22 = nullptr;
     // PopupMenu1 (the query-string pane), PopupMenu9 ("Component") and the
     // hundred choices N1001 to N1100 of PopupMenu8 ("Edit Drop-Down Menu").
     TMenuItem *Undo1 = nullptr, *Cut1 = nullptr, *Copy1 = nullptr, *Paste1 = nullptr, *Delete1 = nullptr,
-        *SelectAll1 = nullptr;
+              *SelectAll1 = nullptr;
     TMenuItem *OneLineTextBox1 = nullptr, *ScrollingTextBox1 = nullptr, *CheckBox2 = nullptr, *RadioButton1 = nullptr,
-        *DropDownMenu1 = nullptr;
+              *DropDownMenu1 = nullptr;
     std::array<TMenuItem*, 100> ChoiceItems{};
     TNMURL* NMURL1 = nullptr;
 
@@ -190,9 +191,9 @@ public:
     void PopupMenu8Popup(TObject* Sender);
     void PickDropDownChoice(int index);
     // ---- query files (cgi/QueryFiles.cpp) ----
-    void ToolButton7Click(TObject* Sender);    // "New"
-    void ToolButton8Click(TObject* Sender);    // "Open"
-    void ToolButton9Click(TObject* Sender);    // "Save"
+    void ToolButton7Click(TObject* Sender);   // "New"
+    void ToolButton8Click(TObject* Sender);   // "Open"
+    void ToolButton9Click(TObject* Sender);   // "Save"
     void ToolButton26Click(TObject* Sender);   // "Save As"
     // The numbered error box followed by the system's reason for a failed file.
     void ShowErrorBox(int code, const std::string& reason);
@@ -202,10 +203,10 @@ public:
     enum TMethodChoice { mcDefault, mcGet, mcPost };
     TMethodChoice MethodChoice = mcDefault;
     TToolButton *ToolButton37 = nullptr, *ToolButton56 = nullptr, *ToolButton57 = nullptr, *ToolButton50 = nullptr,
-        *ToolButton38 = nullptr, *ToolButton39 = nullptr, *ToolButton44 = nullptr;
+                *ToolButton38 = nullptr, *ToolButton39 = nullptr, *ToolButton44 = nullptr;
     TMenuItem *Default1 = nullptr, *GET1 = nullptr, *POST1 = nullptr;
     TMenuItem *Undo3 = nullptr, *Cut4 = nullptr, *Copy5 = nullptr, *Paste4 = nullptr, *Delete4 = nullptr,
-        *SelectAll5 = nullptr;
+              *SelectAll5 = nullptr;
     // The body's type as the captured form sent it (empty for a GET capture).
     std::string CapturedContentType;
     // The query of the address a captured POST was sent to (its form's action).
@@ -242,14 +243,14 @@ public:
     TToolBar* ToolBar5 = nullptr;
     TToolButton *ToolButton34 = nullptr, *ToolButton47 = nullptr, *ToolButton6 = nullptr, *ToolButton12 = nullptr;
     TMenuItem *Undo4 = nullptr, *Cut5 = nullptr, *Copy6 = nullptr, *Paste5 = nullptr, *Delete5 = nullptr,
-        *SelectAll6 = nullptr;
+              *SelectAll6 = nullptr;
     void CreateInputFiles();
     void NumberInputFiles();
     bool InputFilesEmpty() const;
-    void ToolButton5Click(TObject* Sender);    // "Input files"
+    void ToolButton5Click(TObject* Sender);   // "Input files"
     void ToolButton34Click(TObject* Sender);   // "Add input file"
     void ToolButton47Click(TObject* Sender);   // "Remove input file"
-    void ToolButton6Click(TObject* Sender);    // "Edit input file"
+    void ToolButton6Click(TObject* Sender);   // "Edit input file"
     // The selected input file's text into its pane, to edit.
     void EditInputFile();
     void ToolButton12Click(TObject* Sender);   // input file "Save"
@@ -329,7 +330,7 @@ public:
     void DCMemo1SelectionChange(TObject* Sender);
     // ---- the output pane commands that carry the slot (run/OutputPane.cpp) ----
     void ToolButton29Click(TObject* Sender);   // "In browser"
-    void StringGrid1DblClick(TObject* Sender);           // the jump from a Std. Error line
+    void StringGrid1DblClick(TObject* Sender);   // the jump from a Std. Error line
 
     // ---- the input line and the breakpoint gutter (run/InputLine.cpp, run/DebugCommands.cpp) ----
     void BitBtn1Click(TObject* Sender);

@@ -6,5 +6,5 @@ bool SlotCanUndo(int slot);
 bool SlotCanRedo(int slot);
 bool SlotHasSelection(int slot);
 bool SlotBookmarkSet(int slot, int bookmark);   // bookmark 1 to 9
-bool SlotHasBreakpoint(int slot);               // any line carries the breakpoint flag
-bool SlotModified(int slot);                    // the window's ScriptModified
+bool SlotHasBreakpoint(int slot);   // any line carries the breakpoint flag
+bool SlotModified(int slot);   // the window's ScriptModified

@@ -38,7 +38,7 @@ void FocusWindow(TMF_CodSlot* w) {
     w->MakeCurrent();
 }
 
-}  // namespace
+}   // namespace
 
 int CurrentSlot() {
     for (int k = 0; k < kSlotCount; ++k)
@@ -135,7 +135,7 @@ std::string CutLongLines(const std::string& text) {
     }
     return out;
 }
-}  // namespace
+}   // namespace
 
 std::vector<std::shared_ptr<TPreparedText>> PendingLoads;
 
@@ -165,8 +165,7 @@ bool RefuseLongLines(const std::string& path, const std::string* text) {
                                   mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0);
     if (answer != mrYes) return true;
     PendingLoads.push_back(TPreparedText::Start(
-        path, [](std::string bytes) { return CutLongLines(bytes); },
-        [](TPreparedText& copy) { OpenCutCopy(copy); }));
+        path, [](std::string bytes) { return CutLongLines(bytes); }, [](TPreparedText& copy) { OpenCutCopy(copy); }));
     ShowLoadsPending();
     return true;
 }
@@ -198,9 +197,8 @@ void OpenCutCopy(TPreparedText& copy) {
     const std::shared_ptr<TPreparedText> keep = TakePendingLoad(copy);
     if (!keep) return;
     ++MainBar->UntitledCounter;
-    NewScriptWindow("Untitled" + IntToStr(MainBar->UntitledCounter), [&](TMemoSource* source) {
-        source->TakePreparedText(copy);
-    });
+    NewScriptWindow("Untitled" + IntToStr(MainBar->UntitledCounter),
+                    [&](TMemoSource* source) { source->TakePreparedText(copy); });
 }
 
 void ShowLoadsPending() {
@@ -235,11 +233,11 @@ void OpenScriptFile(int origin, const std::string& path) {
             TSettingsStore store;
             try {
                 if (store.OpenKey("\\File\\ReOpen")) {
-                    for (int i = n; i <= 14; ++i) store.Write("File" + IntToStr(i), store.Read("File" + IntToStr(i + 1)));
+                    for (int i = n; i <= 14; ++i)
+                        store.Write("File" + IntToStr(i), store.Read("File" + IntToStr(i + 1)));
                     store.Write("File15", "-");
                 }
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             store.CloseKey();
             LoadRecentFiles();
         }
@@ -415,7 +413,8 @@ void RemoveScriptFromMenus(int slot) {
         // The successor is the open slot with the lowest number, not position 2.
         int next = kNoSlot;
         for (int k = 0; k < kSlotCount && next == kNoSlot; ++k)
-            if (k != slot && ScriptSlots[k].WindowListPosition >= 2 && ScriptSlots[k].WindowListPosition <= 10) next = k;
+            if (k != slot && ScriptSlots[k].WindowListPosition >= 2 && ScriptSlots[k].WindowListPosition <= 10)
+                next = k;
         if (next != kNoSlot) {
             TMenuItem* item = MainBar->RunListItems[ScriptSlots[next].WindowListPosition - 1];
             MainBar->RunListItems[0]->SetCaption(item->Caption());
@@ -538,8 +537,9 @@ void SetScriptDialogFolder(int slot, const std::string& folder) {
 }
 
 void SetMainDialogFolder(const std::string& folder) {
-    for (TOpenDialog* d : {static_cast<TOpenDialog*>(MainBar->OpenDialog1), static_cast<TOpenDialog*>(MainBar->SaveDialog1),
-                           static_cast<TOpenDialog*>(MainBar->SaveDialog2), static_cast<TOpenDialog*>(MainBar->SaveDialog3)})
+    for (TOpenDialog* d :
+         {static_cast<TOpenDialog*>(MainBar->OpenDialog1), static_cast<TOpenDialog*>(MainBar->SaveDialog1),
+          static_cast<TOpenDialog*>(MainBar->SaveDialog2), static_cast<TOpenDialog*>(MainBar->SaveDialog3)})
         if (d) d->SetInitialDir(folder);
 }
 
@@ -549,14 +549,32 @@ namespace {
 TMF_CodSlot* OpenWindow(int slot) {
     return slot >= 0 && slot < kSlotCount && ScriptSlots[slot].InUse ? ScriptWindow(slot) : nullptr;
 }
-}  // namespace
+}   // namespace
 
-bool SlotCanUndo(int slot) { auto* w = OpenWindow(slot); return w && w->MemoSource1->CanUndo(); }
-bool SlotCanRedo(int slot) { auto* w = OpenWindow(slot); return w && w->MemoSource1->CanRedo(); }
-bool SlotHasSelection(int slot) { auto* w = OpenWindow(slot); return w && w->DCMemo1->HasSelection(); }
-bool SlotBookmarkSet(int slot, int bookmark) { auto* w = OpenWindow(slot); return w && w->MemoSource1->BookmarkSet(bookmark); }
-bool SlotHasBreakpoint(int slot) { auto* w = OpenWindow(slot); return w && w->MemoSource1->AnyLineFlag(0); }
-bool SlotModified(int slot) { auto* w = OpenWindow(slot); return w && w->ScriptModified; }
+bool SlotCanUndo(int slot) {
+    auto* w = OpenWindow(slot);
+    return w && w->MemoSource1->CanUndo();
+}
+bool SlotCanRedo(int slot) {
+    auto* w = OpenWindow(slot);
+    return w && w->MemoSource1->CanRedo();
+}
+bool SlotHasSelection(int slot) {
+    auto* w = OpenWindow(slot);
+    return w && w->DCMemo1->HasSelection();
+}
+bool SlotBookmarkSet(int slot, int bookmark) {
+    auto* w = OpenWindow(slot);
+    return w && w->MemoSource1->BookmarkSet(bookmark);
+}
+bool SlotHasBreakpoint(int slot) {
+    auto* w = OpenWindow(slot);
+    return w && w->MemoSource1->AnyLineFlag(0);
+}
+bool SlotModified(int slot) {
+    auto* w = OpenWindow(slot);
+    return w && w->ScriptModified;
+}
 
 std::string StoredExecutionFolder() {
     TSettingsStore store;

@@ -8,11 +8,11 @@ class TMF_About : public TForm {
 public:
     explicit TMF_About(TComponent* owner);
 
-    TPanel* Panel1;    // the bordered panel at the top
-    TLabel* Image1;    // the banner (259 x 75)
-    TLabel* Label1;    // "Version 1.6"
-    TLabel* Label2;    // the home-page link
-    TButton* Button1;  // "OK"
+    TPanel* Panel1;   // the bordered panel at the top
+    TLabel* Image1;   // the banner (259 x 75)
+    TLabel* Label1;   // "Version 1.6"
+    TLabel* Label2;   // the home-page link
+    TButton* Button1;   // "OK"
 
     void Label2Click(TObject* Sender);
     // The link's target, in the desktop's browser.

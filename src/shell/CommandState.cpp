@@ -19,7 +19,7 @@ void SetButtons(std::initializer_list<TToolButton*> buttons, bool on) {
     for (TToolButton* b : buttons) b->SetEnabled(on);
 }
 
-}  // namespace
+}   // namespace
 
 void TMF_Start::EnableFileCommands(const std::string& reason) {
     if (reason != "New" && reason != "Open") return;
@@ -43,8 +43,7 @@ void TMF_Start::DisableFileCommands(const std::string& reason) {
     SetItems({Save1, SaveAll1, SaveAs1, CloseAll1, Export1, HTMLDocument1, RichTextFormat1, Print1, RunContinue1,
               SyntaxCheck1, Run2, StepInto1, StepOver1, StopReset1},
              false);
-    SetButtons({ToolButton2, ToolButton3, ToolButton17, ToolButton18, ToolButton19, ToolButton20, ToolButton21},
-               false);
+    SetButtons({ToolButton2, ToolButton3, ToolButton17, ToolButton18, ToolButton19, ToolButton20, ToolButton21}, false);
 }
 
 void TMF_Start::EnableSaveCommands() {

@@ -16,21 +16,16 @@
 
 namespace {
 
-std::function<TScriptHighlighter(int)>& HighlighterLookup()
-{
+std::function<TScriptHighlighter(int)>& HighlighterLookup() {
     static std::function<TScriptHighlighter(int)> lookup;
     return lookup;
 }
 
-TScriptHighlighter Highlighter(int k)
-{
-    return HighlighterLookup() ? HighlighterLookup()(k) : TScriptHighlighter();
-}
+TScriptHighlighter Highlighter(int k) { return HighlighterLookup() ? HighlighterLookup()(k) : TScriptHighlighter(); }
 
 TMF_CodSlot* Window(int k) { return k >= 0 && k < kSlotCount ? ScriptWindow(k) : nullptr; }
 
-void PushTextStyles(TMF_Cod* w, const TTextStyles& styles)
-{
+void PushTextStyles(TMF_Cod* w, const TTextStyles& styles) {
     std::vector<TTextStyle> engine;
     engine.reserve(static_cast<size_t>(styles.Count()));
     for (const TTextStyleItem& s : styles) {
@@ -46,8 +41,7 @@ void PushTextStyles(TMF_Cod* w, const TTextStyles& styles)
     w->MemoSource1->SetTextStyles(engine);
 }
 
-void PushCodeTemplates(TMF_Cod* w, const TMemoCodeTemplates& templates)
-{
+void PushCodeTemplates(TMF_Cod* w, const TMemoCodeTemplates& templates) {
     std::vector<TDCMemo::CodeTemplate> list;
     for (const TMemoCodeTemplate& t : templates) {
         TDCMemo::CodeTemplate c;
@@ -59,8 +53,7 @@ void PushCodeTemplates(TMF_Cod* w, const TMemoCodeTemplates& templates)
     w->DCMemo1->SetCodeTemplates(list);
 }
 
-TEditorModel* Model(int k)
-{
+TEditorModel* Model(int k) {
     TMF_CodSlot* w = Window(k);
     if (!w) return nullptr;
     auto& m = ScriptSlots[static_cast<size_t>(k)].EditorModel;
@@ -75,8 +68,7 @@ TEditorModel* Model(int k)
     return m.get();
 }
 
-int FontSizeOf(const std::string& text)
-{
+int FontSizeOf(const std::string& text) {
     int size = 10;
     if (!TryStrToInt(text, size)) size = 10;
     return size;
@@ -84,8 +76,7 @@ int FontSizeOf(const std::string& text)
 
 // Gives every style the editor's font name and size, the editor's background
 // to the styles that use it, and the editor its own colours from the marked styles.
-void RefreshTextStyles(TMF_Cod* w, TTextStyles& styles)
-{
+void RefreshTextStyles(TMF_Cod* w, TTextStyles& styles) {
     TDCMemo* memo = w->DCMemo1;
     for (TTextStyleItem& s : styles) {
         if (s.UseMemoColor) s.Color = memo->TextBackColor();
@@ -96,33 +87,39 @@ void RefreshTextStyles(TMF_Cod* w, TTextStyles& styles)
         s.Font.Name = memo->FontName();
         s.Font.SetSize(memo->FontSize());
         switch (s.UpdateMemoColors) {
-        case mcText: memo->SetTextColors(ResolveColor(s.Font.Color), ResolveColor(s.Color)); break;
-        case mcSelection: memo->SetSelectionColors(ResolveColor(s.Font.Color), ResolveColor(s.Color)); break;
-        case mcSearchMatch: memo->SetSearchMatchColors(ResolveColor(s.Font.Color), ResolveColor(s.Color)); break;
-        case mcNone: break;
+            case mcText:
+                memo->SetTextColors(ResolveColor(s.Font.Color), ResolveColor(s.Color));
+                break;
+            case mcSelection:
+                memo->SetSelectionColors(ResolveColor(s.Font.Color), ResolveColor(s.Color));
+                break;
+            case mcSearchMatch:
+                memo->SetSearchMatchColors(ResolveColor(s.Font.Color), ResolveColor(s.Color));
+                break;
+            case mcNone:
+                break;
         }
     }
     PushTextStyles(w, styles);
 }
 
-}  // namespace
+}   // namespace
 
-void SetScriptHighlighterLookup(std::function<TScriptHighlighter(int)> lookup) { HighlighterLookup() = std::move(lookup); }
+void SetScriptHighlighterLookup(std::function<TScriptHighlighter(int)> lookup) {
+    HighlighterLookup() = std::move(lookup);
+}
 
-TTextStyles* ScriptTextStyles(int slot)
-{
+TTextStyles* ScriptTextStyles(int slot) {
     TEditorModel* m = Model(slot);
     return m ? &m->styles : nullptr;
 }
 
-TMemoCodeTemplates* ScriptCodeTemplates(int slot)
-{
+TMemoCodeTemplates* ScriptCodeTemplates(int slot) {
     TEditorModel* m = Model(slot);
     return m ? &m->templates : nullptr;
 }
 
-void TMF_Start::ApplyEditorFont(int k)
-{
+void TMF_Start::ApplyEditorFont(int k) {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
     TEditorModel* m = Model(k);
@@ -145,8 +142,7 @@ void TMF_Start::ApplyEditorFont(int k)
     w->SynEdit3->SetFont(name, size);
 }
 
-void TMF_Start::ApplySyntaxScheme(int k)
-{
+void TMF_Start::ApplySyntaxScheme(int k) {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
     const std::string path = SyntaxFileToRead(ProgramFolder, "perl.sch");
@@ -163,8 +159,7 @@ void TMF_Start::ApplySyntaxScheme(int k)
     }
 }
 
-void TMF_Start::ApplyTextStyles(int k)
-{
+void TMF_Start::ApplyTextStyles(int k) {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
     TEditorModel* m = Model(k);
@@ -178,8 +173,7 @@ void TMF_Start::ApplyTextStyles(int k)
     }
 }
 
-void TMF_Start::ApplyCodeTemplates(int k)
-{
+void TMF_Start::ApplyCodeTemplates(int k) {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
     TEditorModel* m = Model(k);
@@ -192,8 +186,7 @@ void TMF_Start::ApplyCodeTemplates(int k)
     }
 }
 
-void TMF_Start::ApplyEditorMetrics(int k)
-{
+void TMF_Start::ApplyEditorMetrics(int k) {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
     TDCMemo* memo = w->DCMemo1;
@@ -205,13 +198,12 @@ void TMF_Start::ApplyEditorMetrics(int k)
     memo->Repaint();
 }
 
-void TMF_Start::ApplyEditorOptions(int k)
-{
+void TMF_Start::ApplyEditorOptions(int k) {
     TMF_CodSlot* w = Window(k);
     if (!w) return;
     const auto& op = EditorOptions;
-    TMemoOptions options{moDrawGutter, moThumbTracking, moOverwriteCaret, moLeftIndent, moLineNumbersOnGutter,
-                         moLimitLineNumbers};
+    TMemoOptions options{moDrawGutter, moThumbTracking,       moOverwriteCaret,
+                         moLeftIndent, moLineNumbersOnGutter, moLimitLineNumbers};
     TStringsOptions strings{soForceCutCopy, soFindTextAtCursor, soOverwriteBlocks};
     TLineSeparatorOptions separator;
     if (op[1]) strings.Include(soAutoIndent);
@@ -241,31 +233,27 @@ void TMF_Start::ApplyEditorOptions(int k)
 
 namespace {
 // A View toggle: reverse the item's tick, take it as the flag, apply the options to every open window.
-void ToggleViewOption(TMF_Start* bar, TMenuItem* item, int flag)
-{
+void ToggleViewOption(TMF_Start* bar, TMenuItem* item, int flag) {
     item->SetChecked(!item->Checked());
     bar->EditorOptions[static_cast<size_t>(flag)] = item->Checked();
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[static_cast<size_t>(k)].InUse) bar->ApplyEditorOptions(k);
 }
-}  // namespace
+}   // namespace
 
 void TMF_Start::Syntaxhighlighting1Click(TObject*) { ToggleViewOption(this, Syntaxhighlighting1, 14); }
 void TMF_Start::Linenumber1Click(TObject*) { ToggleViewOption(this, Linenumber1, 5); }
 void TMF_Start::Wordwrap1Click(TObject*) { ToggleViewOption(this, Wordwrap1, 17); }
 void TMF_Start::AutoIndent1Click(TObject*) { ToggleViewOption(this, AutoIndent1, 1); }
 
-void TMF_Start::BindEditorSettingsCommands()
-{
+void TMF_Start::BindEditorSettingsCommands() {
     Syntaxhighlighting1->OnClick = [this](TObject* s) { Syntaxhighlighting1Click(s); };
     Linenumber1->OnClick = [this](TObject* s) { Linenumber1Click(s); };
     Wordwrap1->OnClick = [this](TObject* s) { Wordwrap1Click(s); };
     AutoIndent1->OnClick = [this](TObject* s) { AutoIndent1Click(s); };
     Options1->OnClick = [this](TObject* s) { Options1Click(s); };
     // A scheme file that cannot be read is reported by the scheme reader itself.
-    SetSchemeMessageHook([](const std::string& message) {
-        MessageDlg(message, mtError, TMsgDlgButtons() << mbOK, 0);
-    });
+    SetSchemeMessageHook([](const std::string& message) { MessageDlg(message, mtError, TMsgDlgButtons() << mbOK, 0); });
 }
 
 std::string UserSyntaxFolder() { return GetWindowsDirectoryA() + "/Syntax/"; }

@@ -66,8 +66,9 @@ void TMF_Start::PerlDocumentationLocal1Click(TObject*) {
     // The local documentation is opened as a document; a path that names a
     // program would be started by the desktop, so it is not handed on.
     if (Platform::IsProgramFile(PerlDocFile)) {
-        MessageDlg("\"" + PerlDocFile + "\" is a program, not a document.\r\n"
-                   "Perl Documentation (Local) opens documents only.",
+        MessageDlg("\"" + PerlDocFile +
+                       "\" is a program, not a document.\r\n"
+                       "Perl Documentation (Local) opens documents only.",
                    mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }

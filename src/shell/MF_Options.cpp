@@ -23,14 +23,12 @@ constexpr int SchemeEntryOf[12] = {0, 4, 1, 2, 3, 8, 10, 12, 13, 5, 6, 7};
 constexpr int StyleOf[4] = {13, 14, 16, 9};
 constexpr int FirstStyleElement = 12;
 
-void ErrorBox(int code)
-{
+void ErrorBox(int code) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
 }
 
 // The lines of a memo's text (CR LF between lines; a final line end adds no line).
-std::vector<std::string> MemoLines(const std::string& text)
-{
+std::vector<std::string> MemoLines(const std::string& text) {
     std::vector<std::string> lines;
     if (text.empty()) return lines;
     size_t start = 0;
@@ -46,16 +44,14 @@ std::vector<std::string> MemoLines(const std::string& text)
     return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines)
-{
+std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
     return text;
 }
 
 template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width, int height)
-{
+T* Make(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
     T* c = new T(owner);
     c->SetName(name);
     c->SetParent(parent);
@@ -63,27 +59,26 @@ T* Make(TComponent* owner, TWinControl* parent, const std::string& name, int lef
     return c;
 }
 
-TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const std::string& name, const std::string& caption,
-                  int left, int top)
-{
+TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const std::string& name, const std::string& caption, int left,
+                  int top) {
     TLabel* l = Make<TLabel>(owner, parent, name, left, top, 120, 16);
     l->SetCaption(caption);
     return l;
 }
 
-}  // namespace
+}   // namespace
 
-const std::array<std::string, 16>& TMF_Options::ElementCaptions()
-{
-    static const std::array<std::string, 16> captions = {
-        "Text", "Comment", "Integer", "Float", "Hexadecimal", "Reserved words", "Function", "Regexp Operators",
-        "Internal Variables", "\" String \" ", "' String ' ", "` String ` ", "BreakPoint", "Error line",
-        "Search Match", "Current line"};
+const std::array<std::string, 16>& TMF_Options::ElementCaptions() {
+    static const std::array<std::string, 16> captions = {"Text",          "Comment",          "Integer",
+                                                         "Float",         "Hexadecimal",      "Reserved words",
+                                                         "Function",      "Regexp Operators", "Internal Variables",
+                                                         "\" String \" ", "' String ' ",      "` String ` ",
+                                                         "BreakPoint",    "Error line",       "Search Match",
+                                                         "Current line"};
     return captions;
 }
 
-TMF_Options::TMF_Options(TComponent* owner) : TForm(owner)
-{
+TMF_Options::TMF_Options(TComponent* owner) : TForm(owner) {
     SetName("MF_Options");
     SetCaption("Properties");
     SetPosition(poScreenCenter);
@@ -125,8 +120,7 @@ TMF_Options::TMF_Options(TComponent* owner) : TForm(owner)
     Label6->SetFontColor(clBlue);
     Label2 = MakeLabel(this, GroupBox2, "Label2", "Perl Docs:", 12, 72);
     DCFileNameEdit2 = Make<TDCFileNameEdit>(this, GroupBox2, "DCFileNameEdit2", 12, 90, 393, 21);
-    DCFileNameEdit2->SetFilter(
-        "HTML files (*.htm;*.html;*.shtml)|*.HTM;*.HTML;*.SHTML|All files (*.*)|*.*");
+    DCFileNameEdit2->SetFilter("HTML files (*.htm;*.html;*.shtml)|*.HTM;*.HTML;*.SHTML|All files (*.*)|*.*");
     GroupBox3 = Make<TGroupBox>(this, TabSheet1, "GroupBox3", 8, 152, 417, 80);
     GroupBox3->SetCaption("Debugger");
     Label3 = MakeLabel(this, GroupBox3, "Label3", "Debugger:", 12, 24);
@@ -142,17 +136,31 @@ TMF_Options::TMF_Options(TComponent* owner) : TForm(owner)
     // "Editor"
     GroupBox1 = Make<TGroupBox>(this, TabSheet2, "GroupBox1", 8, 8, 417, 200);
     GroupBox1->SetCaption("Editor options");
-    struct BoxRow { TCheckBox** box; const char* name; const char* caption; int flag; };
+    struct BoxRow {
+        TCheckBox** box;
+        const char* name;
+        const char* caption;
+        int flag;
+    };
     const BoxRow rows[] = {
-        {&CheckBox2, "CheckBox2", "Auto indent mode", 1},      {&CheckBox3, "CheckBox3", "Smart tab", 2},
-        {&CheckBox4, "CheckBox4", "Use tab character", 3},     {&CheckBox5, "CheckBox5", "Backspace unindents", 4},
-        {&CheckBox6, "CheckBox6", "Show line numbers", 5},     {&CheckBox7, "CheckBox7", "Triple click", 6},
-        {&CheckBox9, "CheckBox9", "Show margin", 7},           {&CheckBox14, "CheckBox14", "Show line separator", 8},
-        {&CheckBox8, "CheckBox8", "Group undo", 9},            {&CheckBox10, "CheckBox10", "Cursor beyond EOL", 10},
-        {&CheckBox11, "CheckBox11", "Selection beyond EOL", 11}, {&CheckBox13, "CheckBox13", "Persistent blocks", 12},
-        {&CheckBox15, "CheckBox15", "Double click line", 13},  {&CheckBox18, "CheckBox18", "Use syntax highlight", 14},
-        {&CheckBox19, "CheckBox19", "Cursor through tabs", 15}, {&CheckBox20, "CheckBox20", "Disable dragging", 16},
-        {&CheckBox12, "CheckBox12", "Word wrap", 17},          {&CheckBox16, "CheckBox16", "Draw special symbols", 18},
+        {&CheckBox2, "CheckBox2", "Auto indent mode", 1},
+        {&CheckBox3, "CheckBox3", "Smart tab", 2},
+        {&CheckBox4, "CheckBox4", "Use tab character", 3},
+        {&CheckBox5, "CheckBox5", "Backspace unindents", 4},
+        {&CheckBox6, "CheckBox6", "Show line numbers", 5},
+        {&CheckBox7, "CheckBox7", "Triple click", 6},
+        {&CheckBox9, "CheckBox9", "Show margin", 7},
+        {&CheckBox14, "CheckBox14", "Show line separator", 8},
+        {&CheckBox8, "CheckBox8", "Group undo", 9},
+        {&CheckBox10, "CheckBox10", "Cursor beyond EOL", 10},
+        {&CheckBox11, "CheckBox11", "Selection beyond EOL", 11},
+        {&CheckBox13, "CheckBox13", "Persistent blocks", 12},
+        {&CheckBox15, "CheckBox15", "Double click line", 13},
+        {&CheckBox18, "CheckBox18", "Use syntax highlight", 14},
+        {&CheckBox19, "CheckBox19", "Cursor through tabs", 15},
+        {&CheckBox20, "CheckBox20", "Disable dragging", 16},
+        {&CheckBox12, "CheckBox12", "Word wrap", 17},
+        {&CheckBox16, "CheckBox16", "Draw special symbols", 18},
     };
     int i = 0;
     for (const BoxRow& r : rows) {
@@ -163,10 +171,18 @@ TMF_Options::TMF_Options(TComponent* owner) : TForm(owner)
         OptionBoxes[static_cast<size_t>(r.flag)] = b;
         ++i;
     }
-    struct EditRow { TEdit** edit; TLabel** label; const char* name; const char* labelName; const char* caption; };
+    struct EditRow {
+        TEdit** edit;
+        TLabel** label;
+        const char* name;
+        const char* labelName;
+        const char* caption;
+    };
     const EditRow edits[] = {
-        {&Edit1, &Label7, "Edit1", "Label7", "Block indent:"}, {&Edit2, &Label8, "Edit2", "Label8", "Tab stop:"},
-        {&Edit3, &Label9, "Edit3", "Label9", "Gutter width:"}, {&Edit4, &Label10, "Edit4", "Label10", "Margin position:"},
+        {&Edit1, &Label7, "Edit1", "Label7", "Block indent:"},
+        {&Edit2, &Label8, "Edit2", "Label8", "Tab stop:"},
+        {&Edit3, &Label9, "Edit3", "Label9", "Gutter width:"},
+        {&Edit4, &Label10, "Edit4", "Label10", "Margin position:"},
         {&Edit6, &Label11, "Edit6", "Label11", "Left indent:"},
     };
     i = 0;
@@ -264,8 +280,7 @@ TMF_Options::TMF_Options(TComponent* owner) : TForm(owner)
     PageControl1->SetActivePageIndex(0);
 }
 
-TMF_Options::~TMF_Options()
-{
+TMF_Options::~TMF_Options() {
     if (MF_Options == this) MF_Options = nullptr;
 }
 
@@ -273,8 +288,7 @@ std::string TMF_Options::ProgramFolder() const { return MF_Start ? MF_Start->Pro
 
 // ---- loading the "/Syntax" files ----
 
-bool TMF_Options::LoadScheme(const std::string& path)
-{
+bool TMF_Options::LoadScheme(const std::string& path) {
     try {
         SyntaxScheme.LoadFromFile(path);   // on failure the scheme stays as it was
         return true;
@@ -286,8 +300,7 @@ bool TMF_Options::LoadScheme(const std::string& path)
     return false;
 }
 
-bool TMF_Options::LoadStyles(const std::string& path)
-{
+bool TMF_Options::LoadStyles(const std::string& path) {
     try {
         LoadTextStylesFromFile(path, TextStyles);   // on failure the styles stay as they were
         return true;
@@ -297,8 +310,7 @@ bool TMF_Options::LoadStyles(const std::string& path)
     }
 }
 
-bool TMF_Options::LoadTemplates(const std::string& path)
-{
+bool TMF_Options::LoadTemplates(const std::string& path) {
     try {
         LoadCodeTemplatesFromFile(path, CodeTemplates);
         return true;
@@ -310,8 +322,7 @@ bool TMF_Options::LoadTemplates(const std::string& path)
 
 // ---- filling ----
 
-void TMF_Options::FormShow(TObject*)
-{
+void TMF_Options::FormShow(TObject*) {
     TMF_Start* bar = MF_Start;
     // 1 to 3. The scheme, the text styles and the code templates: the user's
     // own files, else the program folder's defaults.
@@ -376,8 +387,7 @@ void TMF_Options::FormShow(TObject*)
 
 void TMF_Options::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
-void TMF_Options::ShowPreviewFont(const std::string& name, const std::string& size)
-{
+void TMF_Options::ShowPreviewFont(const std::string& name, const std::string& size) {
     Label18->SetCaption(name);
     Label18->SetFontName(name);
     Label19->SetCaption(size);
@@ -395,8 +405,7 @@ void TMF_Options::ShowPreviewFont(const std::string& name, const std::string& si
 
 // ---- "Default" ----
 
-void TMF_Options::CheckBox1Click(TObject*)
-{
+void TMF_Options::CheckBox1Click(TObject*) {
     if (!CheckBox1->Checked()) return;
     const std::string syntax = ProgramFolder() + "/Syntax/";
     if (FileExists(syntax + "perld.sch")) LoadScheme(syntax + "perld.sch");
@@ -432,7 +441,7 @@ void TMF_Options::CheckBox1Click(TObject*)
     Edit3->SetText("32");
     Edit4->SetText("80");
     Edit6->SetText("4");
-    static const bool defaults[19] = {false, true, false, true, true, true, true, true, false, true,
+    static const bool defaults[19] = {false, true, false, true,  true, true, true,  true,  false, true,
                                       true,  true, false, false, true, true, false, false, false};
     for (int n = 1; n <= 18; ++n) OptionBoxes[static_cast<size_t>(n)]->SetChecked(defaults[n]);
     CheckBox3->SetEnabled(false);
@@ -441,8 +450,7 @@ void TMF_Options::CheckBox1Click(TObject*)
 
 // ---- "Perl" ----
 
-void TMF_Options::ComboBox3Change(TObject*)
-{
+void TMF_Options::ComboBox3Change(TObject*) {
     if (ComboBox3->ItemIndex() != 1) {
         ComboBox2->SetEnabled(true);
         Label21->SetEnabled(true);
@@ -468,8 +476,7 @@ void TMF_Options::Label6Click(TObject*) { OpenPerlDownloadPage(); }
 
 void TMF_Options::OpenPerlDownloadPage() { ShellExecuteA("open", PerlDownloadPage); }
 
-void TMF_Options::Label6MouseMove(TObject*, int, int)
-{
+void TMF_Options::Label6MouseMove(TObject*, int, int) {
     Label6->SetFontUnderline(true);
     Label6->SetCursor(crHandPoint);
 }
@@ -485,16 +492,14 @@ void TMF_Options::TabSheet1MouseMove(TObject*, int, int) { UnhoverLink(); }
 void TMF_Options::GroupBox2MouseMove(TObject*, int, int) { UnhoverLink(); }
 void TMF_Options::FormMouseMove(TObject*, int, int) { UnhoverLink(); }
 
-void TMF_Options::UnhoverLink()
-{
+void TMF_Options::UnhoverLink() {
     Label6->SetFontUnderline(false);
     Label6->SetCursor(crDefault);
 }
 
 // ---- "Editor" ----
 
-void TMF_Options::EditorBoxClick(TObject* Sender)
-{
+void TMF_Options::EditorBoxClick(TObject* Sender) {
     EditorOptionsModified = true;
     if (Sender == CheckBox3) {
         CheckBox4->SetEnabled(!CheckBox3->Checked());
@@ -507,9 +512,12 @@ void TMF_Options::EditorBoxClick(TObject* Sender)
 
 // ---- OK and Help ----
 
-void TMF_Options::Button1Click(TObject*)
-{
-    struct Field { TEdit* edit; const char* label; const char* range; };
+void TMF_Options::Button1Click(TObject*) {
+    struct Field {
+        TEdit* edit;
+        const char* label;
+        const char* range;
+    };
     const Field fields[] = {
         {Edit1, "Block indent:", "Block indent must be between 1 and 16."},
         {Edit2, "Tab stop:", "Tab stop must be between 1 and 32."},
@@ -537,8 +545,7 @@ void TMF_Options::Button1Click(TObject*)
     Close();
 }
 
-void TMF_Options::Button3Click(TObject*)
-{
+void TMF_Options::Button3Click(TObject*) {
     static const char* const topics[] = {"411", "412", "413", "414", "415"};
     const int page = PageControl1->ActivePageIndex();
     if (page >= 0 && page < 5 && Application) Application->HelpJump(topics[page]);
@@ -546,8 +553,7 @@ void TMF_Options::Button3Click(TObject*)
 
 // ---- "Colors/Font" ----
 
-TFontRecord* TMF_Options::ElementFont(int element)
-{
+TFontRecord* TMF_Options::ElementFont(int element) {
     if (element < 0 || element > 15) return nullptr;
     if (element < FirstStyleElement) {
         const int entry = SchemeEntryOf[element];
@@ -557,21 +563,18 @@ TFontRecord* TMF_Options::ElementFont(int element)
     return s ? &s->Font : nullptr;
 }
 
-TTextStyleItem* TMF_Options::ElementStyle(int element)
-{
+TTextStyleItem* TMF_Options::ElementStyle(int element) {
     if (element < FirstStyleElement || element > 15) return nullptr;
     const int index = StyleOf[element - FirstStyleElement];
     return index < TextStyles.Count() ? &TextStyles[index] : nullptr;
 }
 
-void TMF_Options::MarkElementModified(int element)
-{
+void TMF_Options::MarkElementModified(int element) {
     if (element < FirstStyleElement) SchemeModified = true;
     else StylesModified = true;
 }
 
-void TMF_Options::ShowTextAttributes(bool schemeElement, bool bold, bool italic, bool underline)
-{
+void TMF_Options::ShowTextAttributes(bool schemeElement, bool bold, bool italic, bool underline) {
     CheckBox17->SetChecked(bold);
     CheckBox21->SetChecked(italic);
     CheckBox22->SetChecked(underline);
@@ -582,8 +585,7 @@ void TMF_Options::ShowTextAttributes(bool schemeElement, bool bold, bool italic,
     }
 }
 
-void TMF_Options::ShowElementZero()
-{
+void TMF_Options::ShowElementZero() {
     ListBox1->SetItemIndex(0);
     if (SyntaxScheme.FontTable.Count() == 0) {
         ShowTextAttributes(true, false, false, false);
@@ -594,8 +596,7 @@ void TMF_Options::ShowElementZero()
     ShowTextAttributes(true, f.Style.Contains(fsBold), f.Style.Contains(fsItalic), f.Style.Contains(fsUnderline));
 }
 
-void TMF_Options::ListBox1Click(TObject*)
-{
+void TMF_Options::ListBox1Click(TObject*) {
     const int element = ListBox1->ItemIndex();
     TFontRecord* font = ElementFont(element);
     if (element < FirstStyleElement) {
@@ -615,8 +616,7 @@ void TMF_Options::ListBox1Click(TObject*)
                        style->Font.Style.Contains(fsUnderline));
 }
 
-void TMF_Options::DCColorEdit1Change(TObject*)
-{
+void TMF_Options::DCColorEdit1Change(TObject*) {
     const int element = ListBox1->ItemIndex();
     TFontRecord* font = ElementFont(element);
     const TColor c = DCColorEdit1->SelectedColor();
@@ -629,8 +629,7 @@ void TMF_Options::DCColorEdit1Change(TObject*)
     }
 }
 
-void TMF_Options::DCColorEdit2Change(TObject*)
-{
+void TMF_Options::DCColorEdit2Change(TObject*) {
     TTextStyleItem* style = ElementStyle(ListBox1->ItemIndex());
     const TColor c = DCColorEdit2->SelectedColor();
     if (!style || style->Color == c) return;
@@ -638,8 +637,7 @@ void TMF_Options::DCColorEdit2Change(TObject*)
     StylesModified = true;
 }
 
-void TMF_Options::ApplyAttributeBox(TFontStyle attribute, TCheckBox* box)
-{
+void TMF_Options::ApplyAttributeBox(TFontStyle attribute, TCheckBox* box) {
     const int element = ListBox1->ItemIndex();
     TFontRecord* font = ElementFont(element);
     if (!font || font->Style.Contains(attribute) == box->Checked()) return;
@@ -660,8 +658,7 @@ void TMF_Options::CheckBox17Click(TObject*) { ApplyAttributeBox(fsBold, CheckBox
 void TMF_Options::CheckBox21Click(TObject*) { ApplyAttributeBox(fsItalic, CheckBox21); }
 void TMF_Options::CheckBox22Click(TObject*) { ApplyAttributeBox(fsUnderline, CheckBox22); }
 
-void TMF_Options::Button6Click(TObject*)
-{
+void TMF_Options::Button6Click(TObject*) {
     const std::string oldName = FontDialog1->FontName();
     const std::string oldSize = IntToStr(FontDialog1->FontSize());
     if (!FontDialog1->Execute()) return;
@@ -700,8 +697,7 @@ void TMF_Options::Button6Click(TObject*)
 
 // ---- "Code Templates" ----
 
-void TMF_Options::FillCodeTemplatesPage()
-{
+void TMF_Options::FillCodeTemplatesPage() {
     ComboBox1->ClearItems();
     ComboBox1->SetItemIndex(-1);
     Edit5->SetText("");
@@ -717,23 +713,20 @@ void TMF_Options::FillCodeTemplatesPage()
     }
 }
 
-void TMF_Options::ShowSelectedTemplate(int index)
-{
+void TMF_Options::ShowSelectedTemplate(int index) {
     const TMemoCodeTemplate& t = CodeTemplates[index];
     Edit5->SetText(t.Description);
     Memo2->SetText("");
     Memo2->SetText(JoinLines(t.Code));
 }
 
-void TMF_Options::ComboBox1Change(TObject*)
-{
+void TMF_Options::ComboBox1Change(TObject*) {
     const int index = ComboBox1->ItemIndex();
     if (index >= 0 && index < CodeTemplates.Count()) ShowSelectedTemplate(index);
     else ErrorBox(1233);
 }
 
-void TMF_Options::Button4Click(TObject*)
-{
+void TMF_Options::Button4Click(TObject*) {
     MF_AddEditCT = new TMF_AddEditCT(Application);
     TMF_AddEditCT* dialog = MF_AddEditCT;
     dialog->DoCreate();
@@ -756,8 +749,7 @@ void TMF_Options::Button4Click(TObject*)
     ShowSelectedTemplate(CodeTemplates.Count() - 1);
 }
 
-void TMF_Options::Button7Click(TObject*)
-{
+void TMF_Options::Button7Click(TObject*) {
     const int index = ComboBox1->ItemIndex();
     MF_AddEditCT = new TMF_AddEditCT(Application);
     TMF_AddEditCT* dialog = MF_AddEditCT;
@@ -779,8 +771,7 @@ void TMF_Options::Button7Click(TObject*)
     ShowSelectedTemplate(index);
 }
 
-void TMF_Options::Button5Click(TObject*)
-{
+void TMF_Options::Button5Click(TObject*) {
     const int index = ComboBox1->ItemIndex();
     if (index < 0 || index >= CodeTemplates.Count()) return;
     TemplatesModified = true;
@@ -800,8 +791,7 @@ void TMF_Options::Button5Click(TObject*)
 
 // ---- TMF_AddEditCT ----
 
-TMF_AddEditCT::TMF_AddEditCT(TComponent* owner) : TForm(owner)
-{
+TMF_AddEditCT::TMF_AddEditCT(TComponent* owner) : TForm(owner) {
     SetName("MF_AddEditCT");
     SetPosition(poScreenCenter);
     SetClientWidth(434);
@@ -826,8 +816,7 @@ TMF_AddEditCT::TMF_AddEditCT(TComponent* owner) : TForm(owner)
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 }
 
-void TMF_AddEditCT::Button1Click(TObject*)
-{
+void TMF_AddEditCT::Button1Click(TObject*) {
     if (Trim(Edit1->Text()).empty()) {
         MessageDlg("Error: \"Name\" is empty.", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
@@ -837,8 +826,7 @@ void TMF_AddEditCT::Button1Click(TObject*)
     Close();
 }
 
-void TMF_AddEditCT::FormClose(TObject*, TCloseAction& Action)
-{
+void TMF_AddEditCT::FormClose(TObject*, TCloseAction& Action) {
     Action = caFree;
     if (MF_AddEditCT == this) MF_AddEditCT = nullptr;
 }

@@ -34,15 +34,15 @@ public:
     // ---- components ----
     TPageControl* PageControl1;
     TTabSheet *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5;
-    TCheckBox* CheckBox1;                       // "Default"
-    TButton *Button1, *Button2, *Button3;       // "OK", "Cancel", "Help"
+    TCheckBox* CheckBox1;   // "Default"
+    TButton *Button1, *Button2, *Button3;   // "OK", "Cancel", "Help"
     // "Perl"
-    TGroupBox *GroupBox2, *GroupBox3;           // "Path to Perl", "Debugger"
+    TGroupBox *GroupBox2, *GroupBox3;   // "Path to Perl", "Debugger"
     TLabel *Label1, *Label2, *Label3, *Label4, *Label6, *Label21;
     TDCFileNameEdit *DCFileNameEdit1, *DCFileNameEdit2;
-    TComboBox *ComboBox3, *ComboBox2;           // "Debugger:", "Interval:"
+    TComboBox *ComboBox3, *ComboBox2;   // "Debugger:", "Interval:"
     // "Editor"
-    TGroupBox* GroupBox1;                       // "Editor options"
+    TGroupBox* GroupBox1;   // "Editor options"
     TCheckBox *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8, *CheckBox9,
         *CheckBox10, *CheckBox11, *CheckBox12, *CheckBox13, *CheckBox14, *CheckBox15, *CheckBox16, *CheckBox18,
         *CheckBox19, *CheckBox20;
@@ -54,16 +54,16 @@ public:
     TListBox* ListBox1;
     TDCColorEdit *DCColorEdit1, *DCColorEdit2;
     TLabel *Label12, *Label13, *Label15, *Label16, *Label17, *Label18, *Label19, *Label20;
-    TGroupBox* GroupBox4;                       // "Text attributes"
+    TGroupBox* GroupBox4;   // "Text attributes"
     TCheckBox *CheckBox17, *CheckBox21, *CheckBox22;   // "Bold", "Italic", "Underline"
-    TButton* Button6;                           // "Font"
+    TButton* Button6;   // "Font"
     // "File Template"
     TMemo* Memo1;
     // "Code Templates"
-    TButton *Button4, *Button5, *Button7;       // "Add...", "Delete", "Edit..."
-    TComboBox* ComboBox1;                       // "Name:"
-    TEdit* Edit5;                               // "Description:"
-    TMemo* Memo2;                               // "Code:"
+    TButton *Button4, *Button5, *Button7;   // "Add...", "Delete", "Edit..."
+    TComboBox* ComboBox1;   // "Name:"
+    TEdit* Edit5;   // "Description:"
+    TMemo* Memo2;   // "Code:"
     TLabel *Label22, *Label23, *Label24, *Label25, *Label26;
     // Without a page: the scheme being edited (the form's own is the built-in
     // Perl scheme), the text styles (the form's own are the 25 built-in ones)
@@ -146,7 +146,7 @@ public:
     TGroupBox* GroupBox1;
     TLabel *Label1, *Label2, *Label3;
     TEdit *Edit1, *Edit2;   // "Name:" (20 characters), "Description:" (40 characters)
-    TMemo* Memo1;           // "Code:"
+    TMemo* Memo1;   // "Code:"
     TButton *Button1, *Button2;
     bool Accepted = false;
 

@@ -14,12 +14,13 @@ TMF_Start* MF_Start = nullptr;
 namespace {
 
 // The nine user CGI variables and their defaults.
-const char* const kEnvNameDefaults[9] = {"REMOTE_ADDR", "REMOTE_HOST", "HTTP_COOKIE", "SERVER_NAME", "SERVER_ADMIN",
-                                         "HTTP_USER_AGENT", "HTTP_REFERER", "SERVER_PROTOCOL", "SERVER_PORT"};
-const char* const kEnvValueDefaults[9] = {"127.0.0.1", "localhost", "-", "localhost", "-",
+const char* const kEnvNameDefaults[9] = {"REMOTE_ADDR",  "REMOTE_HOST",     "HTTP_COOKIE",
+                                         "SERVER_NAME",  "SERVER_ADMIN",    "HTTP_USER_AGENT",
+                                         "HTTP_REFERER", "SERVER_PROTOCOL", "SERVER_PORT"};
+const char* const kEnvValueDefaults[9] = {"127.0.0.1",   "localhost",         "-",        "localhost", "-",
                                           "Mozilla/4.0", "http://localhost/", "HTTP/1.1", "80"};
 const char* const kEditorIntDefaults[6] = {"", "2", "8", "32", "80", "4"};
-const char* const kOptionDefaults[19] = {"", "t", "f", "t", "t", "t", "t", "t", "f", "t",
+const char* const kOptionDefaults[19] = {"",  "t", "f", "t", "t", "t", "t", "t", "f", "t",
                                          "f", "f", "f", "f", "t", "t", "f", "f", "f"};
 
 int VersionCode(const OSVERSIONINFOA& v) {
@@ -38,7 +39,7 @@ int VersionCode(const OSVERSIONINFOA& v) {
 
 std::string ExecutableFolder() { return ExcludeTrailingPathDelimiter(ExtractFilePath(GetModuleFileNameA())); }
 
-}  // namespace
+}   // namespace
 
 TMF_Start::TMF_Start(TComponent* owner) : TMainBar(owner) {
     // The subsystems reach the bar through MainBar from here on.

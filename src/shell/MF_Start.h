@@ -145,14 +145,14 @@ public:
     void StepOver1Click(TObject* Sender);
     void StopReset1Click(TObject* Sender);
     void ToggleBreakpoint1Click(TObject* Sender);
-    void Timer1Timer(TObject* Sender);         // enables "Stop"
-    void Timer2Timer(TObject* Sender);         // the read-back of every slot
+    void Timer1Timer(TObject* Sender);   // enables "Stop"
+    void Timer2Timer(TObject* Sender);   // the read-back of every slot
     void wWarnings1Click(TObject* Sender);
 
     // ---- code generators, Pod Viewer and database tools (edit/) ----
     void BindCodeToolCommands();
-    void N28Click(TObject* Sender);            // "Require Module..."
-    void N29Click(TObject* Sender);            // "New Procedure..."
+    void N28Click(TObject* Sender);   // "Require Module..."
+    void N29Click(TObject* Sender);   // "New Procedure..."
     void TextHTMLCGI1Click(TObject* Sender);   // "Perl Printer..."
     void PodViewer1Click(TObject* Sender);
     void StartMySQLServer1Click(TObject* Sender);
@@ -186,10 +186,10 @@ public:
 
     // Binds the Edit menu, its tool buttons and the SSI items to the handlers below.
     void BindEditCommands();
-    void ToolButton6Click(TObject* Sender);    // "Undo"
-    void ToolButton4Click(TObject* Sender);    // "Redo"
-    void ToolButton8Click(TObject* Sender);    // "Cut"
-    void ToolButton9Click(TObject* Sender);    // "Copy"
+    void ToolButton6Click(TObject* Sender);   // "Undo"
+    void ToolButton4Click(TObject* Sender);   // "Redo"
+    void ToolButton8Click(TObject* Sender);   // "Cut"
+    void ToolButton9Click(TObject* Sender);   // "Copy"
     void ToolButton10Click(TObject* Sender);   // "Paste"
     void ToolButton12Click(TObject* Sender);   // "Block Outdent"
     void ToolButton13Click(TObject* Sender);   // "Block Indent"
@@ -225,7 +225,7 @@ private:
     // The texts read from the store, before they become the working copy.
     struct ReadTexts {
         std::string out, full, debugger, dint, warn, dtip;
-        std::array<std::string, 6> ed;    // Ed1..Ed5 (1-based)
+        std::array<std::string, 6> ed;   // Ed1..Ed5 (1-based)
         std::array<std::string, 19> op;   // Op1..Op18 (1-based)
         bool outRead = false, fullRead = false;
     } texts_;

@@ -36,7 +36,7 @@ struct Menus {
     }
 };
 
-}  // namespace
+}   // namespace
 
 void TMF_Start::CreateMenus() {
     const Menus m{this};
@@ -108,8 +108,8 @@ void TMF_Start::CreateMenus() {
         const std::string n = IntToStr(j);
         *toggles[j - 1] = m.Off(ToggleBookmark1, ("Bookmark" + n + "1").c_str(), ("Bookmark " + n).c_str(),
                                 ("Ctrl+Shift+" + n).c_str());
-        *gotos[j - 1] = m.Off(GotoBookmark1, ("Bookmark" + n + "2").c_str(), ("Bookmark " + n).c_str(),
-                              ("Ctrl+" + n).c_str());
+        *gotos[j - 1] =
+            m.Off(GotoBookmark1, ("Bookmark" + n + "2").c_str(), ("Bookmark " + n).c_str(), ("Ctrl+" + n).c_str());
         ToggleBookmarkItems[j - 1] = *toggles[j - 1];
         GotoBookmarkItems[j - 1] = *gotos[j - 1];
     }
@@ -303,6 +303,6 @@ void TMF_Start::CreateMenus() {
     InstallHelpViewer();
     BindEditCommands();   // the Edit menu, its tool buttons and the SSI items (edit/EditCommands.cpp)
     BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
-    BindCodeToolCommands();         // the Perl generators, Pod Viewer and Database menu (edit/)
+    BindCodeToolCommands();   // the Perl generators, Pod Viewer and Database menu (edit/)
     BindSearchCommands();   // Find, Find Next, Replace, Go to Line (edit/SearchCommands.cpp)
 }

@@ -27,11 +27,13 @@ void TMF_Start::BindScriptWindowCommands() {
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetName("OpenDialog1");
     OpenDialog1->SetFilter(
-        "Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|All files (*.*)|*.*");
+        "Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|All files "
+        "(*.*)|*.*");
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
     SaveDialog1->SetFilter(
-        "CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|All files (*.*)|*.*");
+        "CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|All files "
+        "(*.*)|*.*");
     SaveDialog2 = new TSaveDialog(this);
     SaveDialog2->SetName("SaveDialog2");
     SaveDialog2->SetFilter("HTML files (*.html;*.htm)|*.HTML;*.HTM");

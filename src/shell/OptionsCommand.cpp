@@ -11,25 +11,22 @@ namespace {
 
 // The open slots, in slot order.
 template <class F>
-void ForEachOpenSlot(F f)
-{
+void ForEachOpenSlot(F f) {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[static_cast<size_t>(k)].InUse) f(k);
 }
 
-int LowestOpenSlot()
-{
+int LowestOpenSlot() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[static_cast<size_t>(k)].InUse) return k;
     return -1;
 }
 
-}  // namespace
+}   // namespace
 
 void TMF_Start::Options1Click(TObject*) { RunPropertiesDialog(); }
 
-void TMF_Start::RunPropertiesDialog()
-{
+void TMF_Start::RunPropertiesDialog() {
     // A. Open the dialog.
     MF_Options = new TMF_Options(Application);
     TMF_Options* dialog = MF_Options;

@@ -19,7 +19,7 @@ const char* const kTips[11] = {
     "To preview HTML or text output from your script during the debugging process use the cursor or the standard "
     "keyboard navigation keys.",
 };
-}  // namespace
+}   // namespace
 
 std::string TMF_Tips::TipText(int i) { return kTips[(i >= 0 && i <= 9) ? i : 10]; }
 

@@ -11,14 +11,14 @@ class TMF_Tips : public TForm {
 public:
     explicit TMF_Tips(TComponent* owner);
 
-    TMemo* DCMemo1;         // the tip pane, for display only
+    TMemo* DCMemo1;   // the tip pane, for display only
     TCheckBox* CheckBox1;   // "Show tips at startup"
-    TButton* Button2;       // "Next Tip >"
-    TButton* Button1;       // "Close"
+    TButton* Button2;   // "Next Tip >"
+    TButton* Button1;   // "Close"
 
     int TopOffset = 0;
-    int TipIndex = 0;            // the tip to show next
-    bool HideAtStartup = false;  // "Show tips at startup" not ticked
+    int TipIndex = 0;   // the tip to show next
+    bool HideAtStartup = false;   // "Show tips at startup" not ticked
 
     void FormShow(TObject* Sender);
     void Button2Click(TObject* Sender);

@@ -17,7 +17,7 @@ bool HandedOverExtension(const std::string& ext) {
         if (ext == e) return true;
     return false;
 }
-}  // namespace
+}   // namespace
 
 int WinMain(int argc, char** argv) {
     // The toolkit (its connection to the display, its fonts and styles) is

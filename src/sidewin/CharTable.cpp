@@ -14,9 +14,10 @@
 namespace {
 // The characters 128 to 159 of the Windows ANSI code page; 0 where the code
 // page has none (the control character of that code stands there).
-constexpr unsigned kAnsi80[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+constexpr unsigned kAnsi80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string Utf8(unsigned cp) {
     std::string s;
@@ -33,9 +34,10 @@ std::string Utf8(unsigned cp) {
     return s;
 }
 
-const char* const kEscapeLabels[8] = {"7 (07)", "8 (08)", "9 (09)", "10 (0A)", "11 (0B)", "12 (0C)", "13 (0D)", "27 (1B)"};
+const char* const kEscapeLabels[8] = {"7 (07)",  "8 (08)",  "9 (09)",  "10 (0A)",
+                                      "11 (0B)", "12 (0C)", "13 (0D)", "27 (1B)"};
 const char* const kEscapes[8] = {"\\a", "\\b", "\\t", "\\n", "\\v", "\\f", "\\r", "\\e"};
-}  // namespace
+}   // namespace
 
 std::string AnsiCharacter(int code) {
     if (code >= 128 && code < 160 && kAnsi80[code - 128] != 0) return Utf8(kAnsi80[code - 128]);

@@ -31,7 +31,7 @@ void CopyLibrary(const std::string& from, const std::string& to, int depth) {
         }
     }
 }
-}  // namespace
+}   // namespace
 
 std::string CodeLibraryRoot() {
     // The library is the user's to change, so it lives in the user's data
@@ -43,11 +43,11 @@ std::string CodeLibraryRoot() {
 }
 
 void TMF_Sub::BuildCodeLibraryPage() {
-    ToolBar3 = AddPageBar(TabSheet3, "ToolBar3",
-                          {{&ToolButton17, "ToolButton17", "Paste at cursor", "Paste at cursor", "edit-paste"},
-                           {&ToolButton18, "ToolButton18", "Copy", "Copy to the clipboard", "edit-copy"},
-                           {&ToolButton20, "ToolButton20", "Edit Code Library", "Edit Code Library...",
-                            "accessories-text-editor"}});
+    ToolBar3 = AddPageBar(
+        TabSheet3, "ToolBar3",
+        {{&ToolButton17, "ToolButton17", "Paste at cursor", "Paste at cursor", "edit-paste"},
+         {&ToolButton18, "ToolButton18", "Copy", "Copy to the clipboard", "edit-copy"},
+         {&ToolButton20, "ToolButton20", "Edit Code Library", "Edit Code Library...", "accessories-text-editor"}});
     ToolButton17->SetEnabled(false);
     ToolButton18->SetEnabled(false);
     ToolButton17->OnClick = [this](TObject* s) { ToolButton17Click(s); };

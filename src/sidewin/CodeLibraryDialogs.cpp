@@ -31,7 +31,7 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
         throw EFCreateError("cannot create " + path);
     }
 }
-}  // namespace
+}   // namespace
 
 // ---- "Edit Code Library" ---------------------------------------------------------
 

@@ -17,17 +17,17 @@ public:
     explicit TMF_EditCodeLibrary(TComponent* owner);
 
     TTreeView* TreeView1;
-    TEdit* Edit1;          // name for "New Folder"
-    TEdit* Edit2;          // new name for "Rename"
-    TButton* Button1;      // "New Folder"
-    TButton* Button2;      // "Rename"
-    TButton* Button3;      // "Delete"
-    TButton* Button5;      // "Help"
-    TButton* Button4;      // "Exit"
-    TButton* SpeedButton1; // "Save"
-    TButton* SpeedButton2; // "Cut"
-    TButton* SpeedButton3; // "Copy"
-    TButton* SpeedButton4; // "Paste"
+    TEdit* Edit1;   // name for "New Folder"
+    TEdit* Edit2;   // new name for "Rename"
+    TButton* Button1;   // "New Folder"
+    TButton* Button2;   // "Rename"
+    TButton* Button3;   // "Delete"
+    TButton* Button5;   // "Help"
+    TButton* Button4;   // "Exit"
+    TButton* SpeedButton1;   // "Save"
+    TButton* SpeedButton2;   // "Cut"
+    TButton* SpeedButton3;   // "Copy"
+    TButton* SpeedButton4;   // "Paste"
     TMemoSource* MemoSource1;
     TDCMemo* DCMemo1;
 
@@ -75,10 +75,10 @@ public:
     explicit TMF_AddCodeLibrary(TComponent* owner);
 
     TTreeView* TreeView1;
-    TEdit* Edit1;      // the new snippet's name
-    TButton* Button1;  // "Add"
-    TButton* Button2;  // "Edit"
-    TButton* Button3;  // "Exit"
+    TEdit* Edit1;   // the new snippet's name
+    TButton* Button1;   // "Add"
+    TButton* Button2;   // "Edit"
+    TButton* Button3;   // "Exit"
 
     std::string ProgramFolder;
     std::string TextToAdd;

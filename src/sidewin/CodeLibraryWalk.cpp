@@ -27,7 +27,7 @@ void AddFolder(TTreeView* tree, TLibraryTree& out, const std::string& folder, in
         }
     }
 }
-}  // namespace
+}   // namespace
 
 TLibraryTree BuildLibraryTree(TTreeView* tree, const std::string& root) {
     TLibraryTree out;

@@ -32,7 +32,7 @@ std::string AppendItemIdList(const std::string& folder, const std::string& rel) 
 bool PathExists(const std::string& path) { return PathEntryExists(path); }
 
 void PageMessage(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbOK, 0); }
-}  // namespace
+}   // namespace
 
 // ---- the page's controls ------------------------------------------------------
 
@@ -72,7 +72,9 @@ void TMF_Sub::BuildDirectoryPage() {
     // Over the tool bar and the list the status bar shows the listed folder.
     for (TControl* c : std::initializer_list<TControl*>{ToolBar6, lstvwVirtualList}) {
         c->SetMouseTracking(true);
-        c->OnMouseMove = [this](TObject*, int, int) { StatusBar1->SetSimpleText(IsVirtual(FolderPath) ? "" : FolderPath); };
+        c->OnMouseMove = [this](TObject*, int, int) {
+            StatusBar1->SetSimpleText(IsVirtual(FolderPath) ? "" : FolderPath);
+        };
     }
 
     ToolButton4->OnClick = [this](TObject* s) { ToolButton4Click(s); };
@@ -104,7 +106,9 @@ void TMF_Sub::BuildDirectoryPage() {
         lstvwVirtualListKeyDown(s, key, shift);
     };
     lstvwVirtualList->OnEditing = [](TObject*, int, bool& allow) { allow = true; };
-    lstvwVirtualList->OnEdited = [this](TObject* s, int item, std::string& text) { lstvwVirtualListEdited(s, item, text); };
+    lstvwVirtualList->OnEdited = [this](TObject* s, int item, std::string& text) {
+        lstvwVirtualListEdited(s, item, text);
+    };
 }
 
 // ---- listing ---------------------------------------------------------------------
@@ -143,9 +147,8 @@ void TMF_Sub::ListShellFolder(const std::string& folder) {
     std::vector<Platform::TShellEntry> entries = Platform::EnumShellFolder(folder);
     ReleaseShellItems();
     if (!IsVirtual(folder))
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            return Platform::CompareShellEntries(a, b) < 0;
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return Platform::CompareShellEntries(a, b) < 0; });
     for (const auto& e : entries) {
         TShellItem item;
         item.RelIdList = IsVirtual(folder) ? e.ParsingName : e.DisplayName;
@@ -171,8 +174,7 @@ void TMF_Sub::FillShellItemDetails(int first, int last) {
     }
 }
 
-void TMF_Sub::lstvwVirtualListDataFind(TObject*, const std::string& FindString, int StartIndex, bool Wrap,
-                                       int& Index) {
+void TMF_Sub::lstvwVirtualListDataFind(TObject*, const std::string& FindString, int StartIndex, bool Wrap, int& Index) {
     auto upper = [](std::string s) {
         for (char& c : s)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

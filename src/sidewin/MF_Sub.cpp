@@ -35,13 +35,18 @@ TTabSheet* Sheet(TMF_Sub* f, TPageControl* pc, const char* name, const char* cap
 }
 
 // The page buttons, in their order on the bar, with their page indexes and pictures.
-struct PageButton { int page; const char* name; const char* caption; const char* picture; };
+struct PageButton {
+    int page;
+    const char* name;
+    const char* caption;
+    const char* picture;
+};
 constexpr PageButton kPages[] = {{0, "ToolButton1", "Directory Window", "folder"},
                                  {2, "ToolButton3", "Code Library", "accessories-text-editor"},
                                  {1, "ToolButton2", "Projects", "document-properties"},
                                  {4, "ToolButton5", "Perlfunc", "help-browser"},
                                  {5, "ToolButton6", "Table of characters", "accessories-character-map"}};
-}  // namespace
+}   // namespace
 
 TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     SetName("MF_Sub");
@@ -61,7 +66,9 @@ TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     // Visible in its form: the application shows it right after creating it.
     SetVisible(true);
     OnCreate = [this](TObject* s) { FormCreate(s); };
-    OnShow = [this](TObject* s) { if (!ShownBefore()) FormShow(s); };
+    OnShow = [this](TObject* s) {
+        if (!ShownBefore()) FormShow(s);
+    };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnCanResize = [this](TObject* s, int& w, int& h, bool& r) { FormCanResize(s, w, h, r); };
 }
@@ -228,12 +235,18 @@ void TMF_Sub::SelectPage(int page) {
 
 TToolButton* TMF_Sub::PageButtonOf(int page) const {
     switch (page) {
-    case 0: return ToolButton1;
-    case 1: return ToolButton2;
-    case 2: return ToolButton3;
-    case 4: return ToolButton5;
-    case 5: return ToolButton6;
-    default: return nullptr;
+        case 0:
+            return ToolButton1;
+        case 1:
+            return ToolButton2;
+        case 2:
+            return ToolButton3;
+        case 4:
+            return ToolButton5;
+        case 5:
+            return ToolButton6;
+        default:
+            return nullptr;
     }
 }
 
@@ -261,9 +274,10 @@ void TMF_Sub::FormShow(TObject*) {
 
     // 2. Windows versions this program cannot run on end it at once.
     if (MainBar && (MainBar->WindowsVersion == 1 || MainBar->WindowsVersion == 2 || MainBar->WindowsVersion == 5)) {
-        MessageDlg("Vostrane has the following system\r\nrequirements which are not met by\r\nyour system:\r\n\r\n"
-                   "At least Windows 98 (4.10) or Windows 2000 (5.0).",
-                   mtError, TMsgDlgButtons() << mbYes, 0);
+        MessageDlg(
+            "Vostrane has the following system\r\nrequirements which are not met by\r\nyour system:\r\n\r\n"
+            "At least Windows 98 (4.10) or Windows 2000 (5.0).",
+            mtError, TMsgDlgButtons() << mbYes, 0);
         MainBar->Close();
     }
 

@@ -30,18 +30,18 @@ public:
 
     // ---- the frame ----
     TToolBar* ToolBar1;
-    TToolButton* ToolButton1;    // "Directory Window" page button
-    TToolButton* ToolButton3;    // "Code Library" page button
-    TToolButton* ToolButton2;    // "Projects" page button
-    TToolButton* ToolButton5;    // "Perlfunc" page button
-    TToolButton* ToolButton6;    // "Table of characters" page button
+    TToolButton* ToolButton1;   // "Directory Window" page button
+    TToolButton* ToolButton3;   // "Code Library" page button
+    TToolButton* ToolButton2;   // "Projects" page button
+    TToolButton* ToolButton5;   // "Perlfunc" page button
+    TToolButton* ToolButton6;   // "Table of characters" page button
     TPageControl* PageControl1;
-    TTabSheet* TabSheet1;        // "Directory Window"
-    TTabSheet* TabSheet2;        // "Projects"
-    TTabSheet* TabSheet3;        // "Code Library"
-    TTabSheet* TabSheet4;        // never selected
-    TTabSheet* TabSheet5;        // "Perlfunc"
-    TTabSheet* TabSheet6;        // "Table of characters"
+    TTabSheet* TabSheet1;   // "Directory Window"
+    TTabSheet* TabSheet2;   // "Projects"
+    TTabSheet* TabSheet3;   // "Code Library"
+    TTabSheet* TabSheet4;   // never selected
+    TTabSheet* TabSheet5;   // "Perlfunc"
+    TTabSheet* TabSheet6;   // "Table of characters"
     TStatusBar* StatusBar1;
 
     // ---- Projects (Projects.cpp) ----
@@ -54,7 +54,7 @@ public:
     TToolButton* ToolButton28;   // "Open in the current window"
     TPopupMenu* PopupMenu1;
     TMenuItem *Openasscript1, *OpenasWebform1, *Openasqueryfile1;
-    TStringGrid* StringGrid1;    // the Projects grid
+    TStringGrid* StringGrid1;   // the Projects grid
     TOpenDialog* OpenDialog1;
     TSaveDialog* SaveDialog1;
 
@@ -65,7 +65,7 @@ public:
     TToolButton* ToolButton20;   // "Edit Code Library"
     TTreeView* TreeView1;
     TMemoSource* MemoSource1;
-    TDCMemo* DCMemo1;            // holds the selected snippet, never shown
+    TDCMemo* DCMemo1;   // holds the selected snippet, never shown
 
     // ---- Perlfunc (Perlfunc.cpp) ----
     TToolBar* ToolBar4;
@@ -89,14 +89,14 @@ public:
 
     // ---- Directory Window (DirectoryWindow.cpp) and its folder history (FolderHistory.cpp) ----
     TToolBar* ToolBar6;
-    TToolButton* ToolButton4;    // "Browse", with the folder history as its drop-down menu
-    TToolButton* ToolButton7;    // "Up one level"
+    TToolButton* ToolButton4;   // "Browse", with the folder history as its drop-down menu
+    TToolButton* ToolButton7;   // "Up one level"
     TToolButton* ToolButton13;   // "Open as script"
     TToolButton* ToolButton21;   // "Open as HTML form"
     TToolButton* ToolButton22;   // "Open as query file"
     TToolButton* ToolButton26;   // "Open in the current window"
     TListView* lstvwVirtualList;
-    TPopupMenu* PopupMenu2;      // the folder history, entries N1 to N15
+    TPopupMenu* PopupMenu2;   // the folder history, entries N1 to N15
     std::array<TMenuItem*, 15> HistoryItems{};
 
     // ---- members ----

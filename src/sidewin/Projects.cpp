@@ -127,7 +127,7 @@ void FillRows(TStringGrid* grid, const std::vector<std::string>& paths) {
         grid->SetCells(2, static_cast<int>(k), ExtractFilePath(paths[k - 1]));
     }
 }
-}  // namespace
+}   // namespace
 
 void TMF_Sub::ShowProjectRows(const std::string& bytes) { ShowProjectRows(RecordPaths(bytes)); }
 
@@ -260,8 +260,7 @@ void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int
             MessageDlg("Cannot open project\r\n" + path + "\r\nIt is larger than a project can be (at most " +
                            IntToStr(static_cast<long long>(kMaxProjectEntries)) + " files).",
                        mtError, TMsgDlgButtons() << mbOK, 0);
-        else
-            errorBox(readCode);
+        else errorBox(readCode);
         return;
     }
     sub->ShowProjectRows(paths);
@@ -422,8 +421,7 @@ void TMF_Sub::RemoveProjectEntry(int row) {
     size_t drop = paths.size();
     if (static_cast<size_t>(row) <= paths.size() && paths[static_cast<size_t>(row) - 1] == shown)
         drop = static_cast<size_t>(row) - 1;
-    else
-        drop = static_cast<size_t>(std::find(paths.begin(), paths.end(), shown) - paths.begin());
+    else drop = static_cast<size_t>(std::find(paths.begin(), paths.end(), shown) - paths.begin());
     std::string kept;
     for (size_t i = 0; i < paths.size(); ++i)
         if (i != drop) kept += bytes.substr(i * kRecordSize, kRecordSize);

@@ -46,31 +46,27 @@ const char* const SpecialVariables =
     "$SUBSEP,$SYSTEM_FD_MAX,$UID,$WARNING,%^H,%ENV,%INC,%SIG,@-,@_,@+,@ARGV,@INC,ARGV,DATA,STDERR,"
     "STDIN,STDOUT";
 
-void AddLineToken(TLineTokenList& list, const char* left, std::int32_t fontID)
-{
+void AddLineToken(TLineTokenList& list, const char* left, std::int32_t fontID) {
     TLineToken& t = list.Add();
     t.LeftDelimiter = left;
     t.FontID = fontID;
 }
 
-void AddString(TBlockTokenList& list, const char* delimiter, std::int32_t fontID)
-{
+void AddString(TBlockTokenList& list, const char* delimiter, std::int32_t fontID) {
     TBlockToken& t = list.Add();
     t.LeftDelimiter = delimiter;
     t.RightDelimiter = delimiter;
     t.FontID = fontID;
 }
 
-void AddKeywords(TKeywordSetList& list, const char* name, std::int32_t fontID, const char* words)
-{
+void AddKeywords(TKeywordSetList& list, const char* name, std::int32_t fontID, const char* words) {
     TKeywordSet& k = list.Add();
     k.Name = name;
     k.FontID = fontID;
     k.Keywords = words;
 }
 
-void AddFont(TFontList& table, std::int32_t fontID, const char* globalAttrID, TColor color, TFontStyles style)
-{
+void AddFont(TFontList& table, std::int32_t fontID, const char* globalAttrID, TColor color, TFontStyles style) {
     TAttrItem& e = table.Add();
     e.FontID = fontID;
     e.GlobalAttrID = globalAttrID;
@@ -85,10 +81,9 @@ void AddFont(TFontList& table, std::int32_t fontID, const char* globalAttrID, TC
     e.Font.Style = style;
 }
 
-} // namespace
+}   // namespace
 
-void BuildPerlScheme(TSyntaxScheme& scheme)
-{
+void BuildPerlScheme(TSyntaxScheme& scheme) {
     TSyntaxScheme perl;
     perl.Name = "Perl";
     perl.SyntaxVersion = 3;
@@ -152,8 +147,7 @@ void BuildPerlScheme(TSyntaxScheme& scheme)
     scheme.Assign(perl);   // compiles (through the parser, when the scheme has one)
 }
 
-void BuildShippedPerlScheme(TSyntaxScheme& scheme)
-{
+void BuildShippedPerlScheme(TSyntaxScheme& scheme) {
     TSyntaxScheme perl;
     BuildPerlScheme(perl);
     TSyntaxBlock& b = perl.SyntaxBlocks[0];
@@ -161,8 +155,8 @@ void BuildShippedPerlScheme(TSyntaxScheme& scheme)
     // line-start anchor, so the openers are the POD command words (a bare
     // "=" and a letter would also open inside code such as "$a=b;").
     b.UseMultiLineComments = true;
-    for (const char* command : {"=pod", "=head1", "=head2", "=head3", "=head4", "=head5", "=head6", "=over",
-                                "=item", "=back", "=begin", "=end", "=for", "=encoding"}) {
+    for (const char* command : {"=pod", "=head1", "=head2", "=head3", "=head4", "=head5", "=head6", "=over", "=item",
+                                "=back", "=begin", "=end", "=for", "=encoding"}) {
         TBlockToken& t = b.MultiLineCommentDelimiters.Add();
         t.LeftDelimiter = command;
         t.RightDelimiter = "=cut";
@@ -179,8 +173,7 @@ void BuildShippedPerlScheme(TSyntaxScheme& scheme)
     scheme.Assign(perl);
 }
 
-void LoadBuiltInPerlScheme(TSyntaxParser& parser)
-{
+void LoadBuiltInPerlScheme(TSyntaxParser& parser) {
     TSyntaxScheme perl;
     BuildPerlScheme(perl);
     parser.SetUseGlobalOptions(false);

@@ -9,8 +9,7 @@ namespace {
 // Calls f(FontID) for the seven font indices of a block and then for the
 // FontID of every item of its twelve token collections, in upgrade order.
 template <class F>
-void ForEachBlockFontID(const TSyntaxBlock& b, F f)
-{
+void ForEachBlockFontID(const TSyntaxBlock& b, F f) {
     for (std::int32_t id : {b.FIText, b.FIIntNum, b.FIFloatNum, b.FIHexNum, b.FIDirective, b.FISymbol, b.FIIdentifier})
         f(id);
     for (const auto& t : b.SingleLineCommentDelimiters) f(t.FontID);
@@ -28,16 +27,13 @@ void ForEachBlockFontID(const TSyntaxBlock& b, F f)
 }
 
 template <class List>
-void AddLeftChars(TCharSet& used, const List& list)
-{
+void AddLeftChars(TCharSet& used, const List& list) {
     for (const auto& item : list)
-        if (item.UseToken)
-            used.IncludeText(item.LeftDelimiter);
+        if (item.UseToken) used.IncludeText(item.LeftDelimiter);
 }
 
 template <class List>
-void AddLeftRightChars(TCharSet& used, const List& list)
-{
+void AddLeftRightChars(TCharSet& used, const List& list) {
     for (const auto& item : list)
         if (item.UseToken) {
             used.IncludeText(item.LeftDelimiter);
@@ -47,62 +43,51 @@ void AddLeftRightChars(TCharSet& used, const List& list)
 
 // The LeftDelimiter of every item with UseToken true, and the item's index.
 template <class List>
-void CompileOpeners(const List& list, std::vector<std::string>& openers, std::vector<std::int32_t>* items)
-{
+void CompileOpeners(const List& list, std::vector<std::string>& openers, std::vector<std::int32_t>* items) {
     openers.clear();
-    if (items)
-        items->clear();
+    if (items) items->clear();
     int index = 0;
     for (const auto& item : list) {
         if (item.UseToken) {
             openers.push_back(item.LeftDelimiter);
-            if (items)
-                items->push_back(index);
+            if (items) items->push_back(index);
         }
         ++index;
     }
 }
 
-TKeywordTable BuildKeywordTable(const std::string& keywords, bool caseSensitive)
-{
+TKeywordTable BuildKeywordTable(const std::string& keywords, bool caseSensitive) {
     TKeywordTable table;
     for (const std::string& word : SplitKeywords(caseSensitive ? keywords : SchemeLowerCase(keywords))) {
         std::string& bucket = table[static_cast<unsigned char>(word[0])];
-        if (bucket.empty())
-            bucket = ",";
+        if (bucket.empty()) bucket = ",";
         bucket += word;
         bucket += ',';
     }
     return table;
 }
 
-} // namespace
+}   // namespace
 
-void TSyntaxScheme::UpgradeVersion()
-{
+void TSyntaxScheme::UpgradeVersion() {
     if (SyntaxVersion < 2) {
         for (TSyntaxBlock& b : SyntaxBlocks)
-            if (b.ID == -1)
-                b.ID = FirstFreeBlockID();
+            if (b.ID == -1) b.ID = FirstFreeBlockID();
         // Fails with the collection's index error when there is no block.
         TSyntaxBlock& root = SyntaxBlocks.Items(0);
         root.ParentID = -1;
         for (TSyntaxBlock& b : SyntaxBlocks)
-            if (&b != &root)
-                b.ParentID = root.ID;
+            if (&b != &root) b.ParentID = root.ID;
         for (const TSyntaxBlock& b : SyntaxBlocks)
             ForEachBlockFontID(b, [&](std::int32_t fontID) {
-                if (fontID < 0)
-                    return;
-                if (TAttrItem* entry = FontTable.FindByFontID(fontID))
-                    entry->BlockID = b.ID;
+                if (fontID < 0) return;
+                if (TAttrItem* entry = FontTable.FindByFontID(fontID)) entry->BlockID = b.ID;
             });
     }
     SyntaxVersion = 3;
 }
 
-void TSyntaxScheme::Compile()
-{
+void TSyntaxScheme::Compile() {
     // Checked before anything changes: beyond these limits the opener entries
     // and the line state could not name blocks, pairs and lengths.
     CheckLimits();
@@ -118,8 +103,7 @@ void TSyntaxScheme::Compile()
 
         used |= b.FirstIdentChars;
         used |= b.OtherIdentChars;
-        if (b.UseMetaSymbol)
-            used.Include(static_cast<unsigned char>(b.MetaSymbol));
+        if (b.UseMetaSymbol) used.Include(static_cast<unsigned char>(b.MetaSymbol));
         AddLeftRightChars(used, b.BlockDelimiters);
         if (b.UseComments) {
             if (b.UseSingleLineComments) AddLeftChars(used, b.SingleLineCommentDelimiters);
@@ -138,8 +122,7 @@ void TSyntaxScheme::Compile()
         if (b.UsePrefixedIdentifiers) AddLeftChars(used, b.IdentPrefixes);
         if (b.UseSuffixedIdentifiers) AddLeftChars(used, b.IdentSuffixes);
         if (b.UsePrefixedSuffixedIdentifiers) AddLeftRightChars(used, b.IdentPrefixesSuffixes);
-        if (b.UseLineDirectives)
-            used.IncludeText(b.LineDirectivePrefix);
+        if (b.UseLineDirectives) used.IncludeText(b.LineDirectivePrefix);
 
         // Child openers: every block whose ParentID names this block (itself included).
         std::uint32_t c = 0;
@@ -184,18 +167,15 @@ void TSyntaxScheme::Compile()
             ++i;
         }
 
-        if (Parser)
-            b.MatchAt = b.CaseSensitive ? MatchExact : MatchIgnoreCase;
+        if (Parser) b.MatchAt = b.CaseSensitive ? MatchExact : MatchIgnoreCase;
     }
 
     FreeSymbolChars = SymbolChars() - used;
 
-    if (Parser)
-        Parser->FontsChanged();
+    if (Parser) Parser->FontsChanged();
 }
 
-void TSyntaxScheme::BuildFonts()
-{
+void TSyntaxScheme::BuildFonts() {
     FontsByID.fill(nullptr);
 
     // Defaults: face and size, colour and background.
@@ -250,8 +230,7 @@ void TSyntaxScheme::BuildFonts()
         blocks.push_back(&b);
     }
     std::unordered_map<std::int32_t, TAttrItem*> entryByFontID;
-    for (TAttrItem& e : FontTable)
-        entryByFontID.emplace(e.FontID, &e);
+    for (TAttrItem& e : FontTable) entryByFontID.emplace(e.FontID, &e);
 
     // Walks from a block up its parents to the first block whose FIText entry
     // does not inherit. Each block is visited at most once, so a loop in the
@@ -261,8 +240,7 @@ void TSyntaxScheme::BuildFonts()
         visited.assign(blocks.size(), false);
         auto it = blockByID.find(blockID);
         while (it != blockByID.end()) {
-            if (visited[it->second])
-                return nullptr;
+            if (visited[it->second]) return nullptr;
             visited[it->second] = true;
             const TSyntaxBlock* b = blocks[it->second];
             if (b->FIText >= 0) {
@@ -276,8 +254,7 @@ void TSyntaxScheme::BuildFonts()
     };
 
     for (TAttrItem& e : FontTable) {
-        if (e.FontID >= 0 && e.FontID <= 255)
-            FontsByID[static_cast<std::size_t>(e.FontID)] = &e;
+        if (e.FontID >= 0 && e.FontID <= 255) FontsByID[static_cast<std::size_t>(e.FontID)] = &e;
 
         if (e.UseDefFont) {
             if (const TAttrItem* a = inheritFrom(e.BlockID, true)) {

@@ -18,8 +18,8 @@ using TBlockMember = std::variant<std::string TSyntaxBlock::*, std::int32_t TSyn
 struct TBlockProp {
     const char* Name;
     TBlockMember Member;
-    bool TSyntaxBlock::*StoredWhen;  // nullptr: always stored
-    bool NoDefault;                  // written whenever stored, whatever its value
+    bool TSyntaxBlock::*StoredWhen;   // nullptr: always stored
+    bool NoDefault;   // written whenever stored, whatever its value
 };
 
 const TBlockProp BlockProps[] = {
@@ -59,17 +59,21 @@ const TBlockProp BlockProps[] = {
     {"UseKeywords", &TSyntaxBlock::UseKeywords, nullptr, false},
     {"BlockDelimiters", &TSyntaxBlock::BlockDelimiters, nullptr, true},
     {"LineDirectivePrefix", &TSyntaxBlock::LineDirectivePrefix, &TSyntaxBlock::UseLineDirectives, false},
-    {"SingleLineCommentDelimiters", &TSyntaxBlock::SingleLineCommentDelimiters, &TSyntaxBlock::UseSingleLineComments, true},
-    {"MultiLineCommentDelimiters", &TSyntaxBlock::MultiLineCommentDelimiters, &TSyntaxBlock::UseMultiLineComments, true},
+    {"SingleLineCommentDelimiters", &TSyntaxBlock::SingleLineCommentDelimiters, &TSyntaxBlock::UseSingleLineComments,
+     true},
+    {"MultiLineCommentDelimiters", &TSyntaxBlock::MultiLineCommentDelimiters, &TSyntaxBlock::UseMultiLineComments,
+     true},
     {"FullLineCommentDelimiters", &TSyntaxBlock::FullLineCommentDelimiters, &TSyntaxBlock::UseFullLineComments, true},
-    {"SingleLineStringDelimiters", &TSyntaxBlock::SingleLineStringDelimiters, &TSyntaxBlock::UseSingleLineStrings, true},
+    {"SingleLineStringDelimiters", &TSyntaxBlock::SingleLineStringDelimiters, &TSyntaxBlock::UseSingleLineStrings,
+     true},
     {"MultiLineStringDelimiters", &TSyntaxBlock::MultiLineStringDelimiters, &TSyntaxBlock::UseMultiLineStrings, true},
     {"NumPrefixes", &TSyntaxBlock::NumPrefixes, &TSyntaxBlock::UsePrefixedNumbers, true},
     {"NumSuffixes", &TSyntaxBlock::NumSuffixes, &TSyntaxBlock::UseSuffixedNumbers, true},
     {"NumPrefixesSuffixes", &TSyntaxBlock::NumPrefixesSuffixes, &TSyntaxBlock::UsePrefixedSuffixedNumbers, true},
     {"IdentPrefixes", &TSyntaxBlock::IdentPrefixes, &TSyntaxBlock::UsePrefixedIdentifiers, true},
     {"IdentSuffixes", &TSyntaxBlock::IdentSuffixes, &TSyntaxBlock::UseSuffixedIdentifiers, true},
-    {"IdentPrefixesSuffixes", &TSyntaxBlock::IdentPrefixesSuffixes, &TSyntaxBlock::UsePrefixedSuffixedIdentifiers, true},
+    {"IdentPrefixesSuffixes", &TSyntaxBlock::IdentPrefixesSuffixes, &TSyntaxBlock::UsePrefixedSuffixedIdentifiers,
+     true},
     {"KeywordSets", &TSyntaxBlock::KeywordSets, &TSyntaxBlock::UseKeywords, true},
 };
 static_assert(std::size(BlockProps) == 48, "a block publishes 48 properties");
@@ -85,8 +89,7 @@ public:
 
     void Indent(int level) { Out.append(static_cast<std::size_t>(level) * 2, ' '); }
     void NewLine() { Out += "\r\n"; }
-    void BeginProperty(int level, const char* name)
-    {
+    void BeginProperty(int level, const char* name) {
         Indent(level);
         Out += name;
         Out += " = ";
@@ -95,8 +98,7 @@ public:
     // A text: quoted runs of characters 32 to 255 other than the apostrophe,
     // "#" codes for the others. A text longer than 64 characters starts on a
     // new line one level deeper, and every 64 characters a line ends in " +".
-    void StringValue(const std::string& s, int level)
-    {
+    void StringValue(const std::string& s, int level) {
         if (s.empty()) {
             Out += "''";
             return;
@@ -116,8 +118,7 @@ public:
                     ++i;
                 } while (!(i >= len || static_cast<unsigned char>(s[i]) < 32 || s[i] == '\'' ||
                            i - lineStart >= LineLength));
-                if (i - lineStart >= LineLength)
-                    lineBreak = true;
+                if (i - lineStart >= LineLength) lineBreak = true;
                 Out += '\'';
                 Out.append(s, j, i - j);
                 Out += '\'';
@@ -125,8 +126,7 @@ public:
                 Out += '#';
                 Out += std::to_string(c);
                 ++i;
-                if (i - lineStart >= LineLength)
-                    lineBreak = true;
+                if (i - lineStart >= LineLength) lineBreak = true;
             }
             if (lineBreak && i < len) {
                 Out += " +";
@@ -137,44 +137,34 @@ public:
         } while (i < len);
     }
 
-    void Text(int level, const char* name, const std::string& value)
-    {
-        if (value.empty())
-            return;
+    void Text(int level, const char* name, const std::string& value) {
+        if (value.empty()) return;
         BeginProperty(level, name);
         StringValue(value, level);
         NewLine();
     }
-    void StringAlways(int level, const char* name, const std::string& value)
-    {
+    void StringAlways(int level, const char* name, const std::string& value) {
         BeginProperty(level, name);
         StringValue(value, level);
         NewLine();
     }
-    void IntAlways(int level, const char* name, std::int64_t value)
-    {
+    void IntAlways(int level, const char* name, std::int64_t value) {
         BeginProperty(level, name);
         Out += std::to_string(value);
         NewLine();
     }
-    void Int(int level, const char* name, std::int32_t value, std::int32_t def)
-    {
-        if (value != def)
-            IntAlways(level, name, value);
+    void Int(int level, const char* name, std::int32_t value, std::int32_t def) {
+        if (value != def) IntAlways(level, name, value);
     }
-    void BoolAlways(int level, const char* name, bool value)
-    {
+    void BoolAlways(int level, const char* name, bool value) {
         BeginProperty(level, name);
         Out += value ? "True" : "False";
         NewLine();
     }
-    void Bool(int level, const char* name, bool value, bool def)
-    {
-        if (value != def)
-            BoolAlways(level, name, value);
+    void Bool(int level, const char* name, bool value, bool def) {
+        if (value != def) BoolAlways(level, name, value);
     }
-    void Color(int level, const char* name, TColor color)
-    {
+    void Color(int level, const char* name, TColor color) {
         BeginProperty(level, name);
         std::string ident;
         Out += ColorToIdent(color, ident) ? ident : std::to_string(color);
@@ -182,8 +172,7 @@ public:
     }
 
     template <class List, class F>
-    void Collection(int level, const char* name, const List& list, F writeItem)
-    {
+    void Collection(int level, const char* name, const List& list, F writeItem) {
         BeginProperty(level, name);
         Out += '<';
         bool first = true;
@@ -207,26 +196,22 @@ public:
         NewLine();
     }
 
-    void LineToken(const TLineToken& t, int level)
-    {
+    void LineToken(const TLineToken& t, int level) {
         Int(level, "FontID", t.FontID, -1);
         Bool(level, "UseToken", t.UseToken, true);
         Text(level, "LeftDelimiter", t.LeftDelimiter);
     }
-    void BlockToken(const TBlockToken& t, int level)
-    {
+    void BlockToken(const TBlockToken& t, int level) {
         LineToken(t, level);
         Text(level, "RightDelimiter", t.RightDelimiter);
     }
-    void KeywordSet(const TKeywordSet& t, int level)
-    {
+    void KeywordSet(const TKeywordSet& t, int level) {
         Int(level, "FontID", t.FontID, -1);
         Bool(level, "UseToken", t.UseToken, true);
         Text(level, "Name", t.Name);
         Text(level, "Keywords", t.Keywords);
     }
-    void Delimiters(const TDelimiters& d, int level)
-    {
+    void Delimiters(const TDelimiters& d, int level) {
         Text(level, "LeftDelimiter", d.LeftDelimiter);
         Text(level, "RightDelimiter", d.RightDelimiter);
         Bool(level, "DelimitersArePartOfBlock", d.DelimitersArePartOfBlock, false);
@@ -237,8 +222,7 @@ public:
     void WriteItem(const TBlockToken& t, int level) { BlockToken(t, level); }
     void WriteItem(const TKeywordSet& t, int level) { KeywordSet(t, level); }
 
-    void AttrItem(const TAttrItem& e, int level)
-    {
+    void AttrItem(const TAttrItem& e, int level) {
         Int(level, "FontID", e.FontID, -1);
         Text(level, "GlobalAttrID", e.GlobalAttrID);
         Int(level, "BlockID", e.BlockID, 0);
@@ -259,24 +243,20 @@ public:
         bool first = true;
         for (TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
             if (e.Font.Style.Contains(s)) {
-                if (!first)
-                    Out += ", ";
+                if (!first) Out += ", ";
                 first = false;
                 Out += StyleToIdent(s);
             }
         Out += ']';
         NewLine();
-        if (e.BackColor != clWindow)
-            Color(level, "BackColor", e.BackColor);
+        if (e.BackColor != clWindow) Color(level, "BackColor", e.BackColor);
         Bool(level, "UseDefFont", e.UseDefFont, true);
         Bool(level, "UseDefBack", e.UseDefBack, true);
     }
 
-    void Block(const TSyntaxBlock& b, int level)
-    {
+    void Block(const TSyntaxBlock& b, int level) {
         for (const TBlockProp& p : BlockProps) {
-            if (p.StoredWhen && !(b.*(p.StoredWhen)))
-                continue;
+            if (p.StoredWhen && !(b.*(p.StoredWhen))) continue;
             std::visit(
                 [&](auto member) {
                     using M = decltype(member);
@@ -285,15 +265,12 @@ public:
                     } else if constexpr (std::is_same_v<M, std::int32_t TSyntaxBlock::*>) {
                         Int(level, p.Name, b.*member, -1);
                     } else if constexpr (std::is_same_v<M, bool TSyntaxBlock::*>) {
-                        if (p.NoDefault)
-                            BoolAlways(level, p.Name, b.*member);
-                        else
-                            Bool(level, p.Name, b.*member, false);
+                        if (p.NoDefault) BoolAlways(level, p.Name, b.*member);
+                        else Bool(level, p.Name, b.*member, false);
                     } else if constexpr (std::is_same_v<M, char TSyntaxBlock::*>) {
                         StringAlways(level, p.Name, std::string(1, b.*member));
                     } else {
-                        Collection(level, p.Name, b.*member,
-                                   [&](const auto& item, int l) { WriteItem(item, l); });
+                        Collection(level, p.Name, b.*member, [&](const auto& item, int l) { WriteItem(item, l); });
                     }
                 },
                 p.Member);
@@ -304,8 +281,7 @@ public:
             StringAlways(level, "OtherIdentChars", FormatCharSet(b.OtherIdentChars));
     }
 
-    void Scheme(const TSyntaxScheme& s)
-    {
+    void Scheme(const TSyntaxScheme& s) {
         Out += "object TPersHolder";
         NewLine();
         Text(1, "P.Name", s.Name);
@@ -327,11 +303,11 @@ struct TTextItem;
 struct TTextValue {
     TValueKind Kind = TValueKind::Ident;
     int Line = 0;
-    std::string Text;                   // Ident (with dotted parts), String
-    std::int64_t Int = 0;               // Integer
-    std::vector<TTextValue> List;       // List
-    std::vector<TTextItem> Items;       // Collection
-    std::vector<std::string> SetNames;  // Set: the names; integers keep their digits
+    std::string Text;   // Ident (with dotted parts), String
+    std::int64_t Int = 0;   // Integer
+    std::vector<TTextValue> List;   // List
+    std::vector<TTextItem> Items;   // Collection
+    std::vector<std::string> SetNames;   // Set: the names; integers keep their digits
 };
 
 struct TTextProperty {
@@ -350,8 +326,7 @@ struct TTextObject {
     std::vector<TTextObject> Children;
 };
 
-[[noreturn]] void ReadError(const std::string& message, int line)
-{
+[[noreturn]] void ReadError(const std::string& message, int line) {
     throw ESchemeReadError(message + " on line " + std::to_string(line));
 }
 
@@ -368,17 +343,15 @@ enum class TTokenKind { Eof, Ident, String, Integer, Float, Char };
 // not fit into one buffer is "Line too long". A character 0 ends the text.
 class TLexer {
 public:
-    explicit TLexer(const std::string& data) : D(data)
-    {
-        if (!D.empty())
-            Refill();
+    explicit TLexer(const std::string& data) : D(data) {
+        if (!D.empty()) Refill();
         Next();
     }
 
     TTokenKind Kind = TTokenKind::Eof;
-    std::string Text;     // identifier, decoded string, number digits
-    char Ch = 0;          // Char token
-    std::int64_t Int = 0; // Integer token
+    std::string Text;   // identifier, decoded string, number digits
+    char Ch = 0;   // Char token
+    std::int64_t Int = 0;   // Integer token
     bool IntOk = false;   // the Integer token's digits give a 64-bit value
 
     int Line() const { return FLine; }
@@ -387,8 +360,7 @@ public:
     bool IsChar(char c) const { return Kind == TTokenKind::Char && Ch == c; }
     bool IsKeyword(const char* word) const { return Kind == TTokenKind::Ident && SameTextAscii(Text, word); }
 
-    void Next()
-    {
+    void Next() {
         SkipBlanks();
         std::size_t start = FPos;
         unsigned char c = At(FPos);
@@ -396,23 +368,20 @@ public:
         if (c == 0) {
             Kind = TTokenKind::Eof;
         } else if (IsIdentStart(c)) {
-            while (IsIdentChar(At(FPos)))
-                ++FPos;
+            while (IsIdentChar(At(FPos))) ++FPos;
             Kind = TTokenKind::Ident;
             Text = D.substr(start, FPos - start);
         } else if (c == '#' || c == '\'') {
             ScanString();
         } else if (c == '$') {
             ++FPos;
-            while (IsHexDigit(At(FPos)))
-                ++FPos;
+            while (IsHexDigit(At(FPos))) ++FPos;
             Kind = TTokenKind::Integer;
             Text = D.substr(start, FPos - start);
             ConvertHex();
         } else if (c == '-' || IsDigit(c)) {
             ++FPos;
-            while (IsDigit(At(FPos)))
-                ++FPos;
+            while (IsDigit(At(FPos))) ++FPos;
             Kind = TTokenKind::Integer;
             for (unsigned char d = At(FPos); IsDigit(d) || d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-';
                  d = At(FPos)) {
@@ -425,8 +394,7 @@ public:
                 Kind = TTokenKind::Float;
             }
             Text = D.substr(start, FPos - start);
-            if (Kind == TTokenKind::Integer)
-                ConvertDecimal();
+            if (Kind == TTokenKind::Integer) ConvertDecimal();
         } else {
             ++FPos;
             Kind = TTokenKind::Char;
@@ -435,23 +403,19 @@ public:
     }
 
     // A dotted identifier value ("clBlack", "Unit.Name"): the dots follow without blanks.
-    void ExtendDottedIdent()
-    {
+    void ExtendDottedIdent() {
         while (At(FPos) == '.') {
             ++FPos;
-            if (!IsIdentStart(At(FPos)))
-                Error("Identifier expected");
+            if (!IsIdentStart(At(FPos))) Error("Identifier expected");
             std::size_t start = FPos;
-            while (IsIdentChar(At(FPos)))
-                ++FPos;
+            while (IsIdentChar(At(FPos))) ++FPos;
             Text += '.';
             Text.append(D, start, FPos - start);
         }
     }
 
     // Hexadecimal data after "{": pairs of digits, blanks between pairs, then "}".
-    void SkipBinary()
-    {
+    void SkipBinary() {
         for (;;) {
             SkipBlanks();
             unsigned char c = At(FPos);
@@ -459,8 +423,7 @@ public:
                 ++FPos;
                 break;
             }
-            if (!IsHexDigit(c) || !IsHexDigit(At(FPos + 1)))
-                Error("Invalid binary value");
+            if (!IsHexDigit(c) || !IsHexDigit(At(FPos + 1))) Error("Invalid binary value");
             FPos += 2;
         }
         Next();
@@ -469,13 +432,12 @@ public:
 private:
     const std::string& D;
     std::size_t FPos = 0;
-    std::size_t FLimit = 0;  // end of the current buffer's usable text
+    std::size_t FLimit = 0;   // end of the current buffer's usable text
     int FLine = 1;
 
     unsigned char At(std::size_t i) const { return i < FLimit ? static_cast<unsigned char>(D[i]) : 0; }
 
-    void Refill()
-    {
+    void Refill() {
         std::size_t avail = D.size() - FPos;
         if (avail < SchemeReadBufferSize) {
             FLimit = D.size();
@@ -490,52 +452,42 @@ private:
         Error("Line too long");
     }
 
-    void SkipBlanks()
-    {
+    void SkipBlanks() {
         for (;;) {
             if (FPos >= FLimit) {
-                if (FLimit >= D.size())
-                    return;
+                if (FLimit >= D.size()) return;
                 Refill();
                 continue;
             }
             unsigned char c = static_cast<unsigned char>(D[FPos]);
-            if (c == 0 || c >= 33)
-                return;
-            if (c == '\n')
-                ++FLine;
+            if (c == 0 || c >= 33) return;
+            if (c == '\n') ++FLine;
             ++FPos;
         }
     }
 
-    void ScanString()
-    {
+    void ScanString() {
         Kind = TTokenKind::String;
         for (;;) {
             unsigned char c = At(FPos);
             if (c == '#') {
                 ++FPos;
-                if (!IsDigit(At(FPos)))
-                    Error("Invalid string constant");
+                if (!IsDigit(At(FPos))) Error("Invalid string constant");
                 unsigned code = 0;
                 while (IsDigit(At(FPos))) {
-                    if (code <= 255)
-                        code = code * 10 + (At(FPos) - '0');
+                    if (code <= 255) code = code * 10 + (At(FPos) - '0');
                     ++FPos;
                 }
-                if (code > 255)
-                    Error("Invalid string constant");
+                if (code > 255) Error("Invalid string constant");
                 Text += static_cast<char>(code);
             } else if (c == '\'') {
                 ++FPos;
                 for (;;) {
                     c = At(FPos);
-                    if (c == 0 || c == '\n' || c == '\r')
-                        Error("Invalid string constant");
+                    if (c == 0 || c == '\n' || c == '\r') Error("Invalid string constant");
                     if (c == '\'') {
                         ++FPos;
-                        if (At(FPos) != '\'')
-                            break;
+                        if (At(FPos) != '\'') break;
                     }
                     Text += static_cast<char>(c);
                     ++FPos;
@@ -546,36 +498,30 @@ private:
         }
     }
 
-    void ConvertDecimal()
-    {
+    void ConvertDecimal() {
         IntOk = false;
         bool negative = Text[0] == '-';
         std::size_t i = negative ? 1 : 0;
-        if (i >= Text.size())
-            return;
+        if (i >= Text.size()) return;
         // Accumulated as a negative number so that the lowest 64-bit value fits.
         std::int64_t v = 0;
         const std::int64_t min = std::numeric_limits<std::int64_t>::min();
         for (; i < Text.size(); ++i) {
             int d = Text[i] - '0';
-            if (v < (min + d) / 10)
-                return;
+            if (v < (min + d) / 10) return;
             v = v * 10 - d;
         }
         if (!negative) {
-            if (v == min)
-                return;
+            if (v == min) return;
             v = -v;
         }
         Int = v;
         IntOk = true;
     }
 
-    void ConvertHex()
-    {
+    void ConvertHex() {
         IntOk = false;
-        if (Text.size() < 2 || Text.size() > 17)
-            return;
+        if (Text.size() < 2 || Text.size() > 17) return;
         std::uint64_t v = 0;
         for (std::size_t i = 1; i < Text.size(); ++i)
             v = v * 16 + static_cast<std::uint64_t>(HexValue(static_cast<unsigned char>(Text[i])));
@@ -594,32 +540,22 @@ public:
 private:
     TLexer L;
 
-    void CheckDepth(int depth)
-    {
-        if (depth > MaxSchemeTextNesting)
-            L.Error("Nesting too deep");
+    void CheckDepth(int depth) {
+        if (depth > MaxSchemeTextNesting) L.Error("Nesting too deep");
     }
-    void CheckIdent()
-    {
-        if (L.Kind != TTokenKind::Ident)
-            L.Error("Identifier expected");
+    void CheckIdent() {
+        if (L.Kind != TTokenKind::Ident) L.Error("Identifier expected");
     }
-    void CheckChar(char c)
-    {
-        if (!L.IsChar(c))
-            L.Error(std::string(1, c) + " expected");
+    void CheckChar(char c) {
+        if (!L.IsChar(c)) L.Error(std::string(1, c) + " expected");
     }
-    std::int64_t CheckInteger()
-    {
-        if (L.Kind != TTokenKind::Integer || !L.IntOk)
-            L.Error("Number expected");
+    std::int64_t CheckInteger() {
+        if (L.Kind != TTokenKind::Integer || !L.IntOk) L.Error("Number expected");
         return L.Int;
     }
     // "[" integer "]" after an object header or "item": read and ignored.
-    void OrderModifier()
-    {
-        if (!L.IsChar('['))
-            return;
+    void OrderModifier() {
+        if (!L.IsChar('[')) return;
         L.Next();
         CheckInteger();
         L.Next();
@@ -628,11 +564,9 @@ private:
     }
     bool AtObjectStart() const { return L.IsKeyword("object") || L.IsKeyword("inherited") || L.IsKeyword("inline"); }
 
-    TTextObject Object(int depth)
-    {
+    TTextObject Object(int depth) {
         CheckDepth(depth);
-        if (!AtObjectStart())
-            L.Error("object expected");
+        if (!AtObjectStart()) L.Error("object expected");
         L.Next();
         TTextObject obj;
         CheckIdent();
@@ -646,16 +580,13 @@ private:
             L.Next();
         }
         OrderModifier();
-        while (!L.IsKeyword("end") && !AtObjectStart())
-            obj.Props.push_back(Property(depth));
-        while (!L.IsKeyword("end"))
-            obj.Children.push_back(Object(depth + 1));
+        while (!L.IsKeyword("end") && !AtObjectStart()) obj.Props.push_back(Property(depth));
+        while (!L.IsKeyword("end")) obj.Children.push_back(Object(depth + 1));
         L.Next();
         return obj;
     }
 
-    TTextProperty Property(int depth)
-    {
+    TTextProperty Property(int depth) {
         TTextProperty prop;
         CheckIdent();
         prop.Path.push_back(L.Text);
@@ -672,8 +603,7 @@ private:
         return prop;
     }
 
-    TTextValue Value(int depth)
-    {
+    TTextValue Value(int depth) {
         CheckDepth(depth);
         TTextValue v;
         v.Line = L.Line();
@@ -682,73 +612,67 @@ private:
             v.Text = L.Text;
             for (;;) {
                 L.Next();
-                if (!L.IsChar('+'))
-                    break;
+                if (!L.IsChar('+')) break;
                 L.Next();
-                if (L.Kind != TTokenKind::String)
-                    L.Error("String expected");
+                if (L.Kind != TTokenKind::String) L.Error("String expected");
                 v.Text += L.Text;
             }
             return v;
         }
         switch (L.Kind) {
-        case TTokenKind::Ident:
-            v.Kind = TValueKind::Ident;
-            L.ExtendDottedIdent();
-            v.Text = L.Text;
-            break;
-        case TTokenKind::Integer:
-            v.Kind = TValueKind::Integer;
-            v.Int = CheckInteger();
-            break;
-        case TTokenKind::Float:
-            v.Kind = TValueKind::Float;
-            v.Text = L.Text;
-            break;
-        case TTokenKind::Char:
-            if (L.IsChar('[')) {
-                v.Kind = TValueKind::Set;
-                L.Next();
-                if (!L.IsChar(']'))
-                    for (;;) {
-                        if (L.Kind != TTokenKind::Integer && L.Kind != TTokenKind::Ident)
-                            L.Error("Identifier expected");
-                        v.SetNames.push_back(L.Text);
+            case TTokenKind::Ident:
+                v.Kind = TValueKind::Ident;
+                L.ExtendDottedIdent();
+                v.Text = L.Text;
+                break;
+            case TTokenKind::Integer:
+                v.Kind = TValueKind::Integer;
+                v.Int = CheckInteger();
+                break;
+            case TTokenKind::Float:
+                v.Kind = TValueKind::Float;
+                v.Text = L.Text;
+                break;
+            case TTokenKind::Char:
+                if (L.IsChar('[')) {
+                    v.Kind = TValueKind::Set;
+                    L.Next();
+                    if (!L.IsChar(']'))
+                        for (;;) {
+                            if (L.Kind != TTokenKind::Integer && L.Kind != TTokenKind::Ident)
+                                L.Error("Identifier expected");
+                            v.SetNames.push_back(L.Text);
+                            L.Next();
+                            if (L.IsChar(']')) break;
+                            CheckChar(',');
+                            L.Next();
+                        }
+                } else if (L.IsChar('(')) {
+                    v.Kind = TValueKind::List;
+                    L.Next();
+                    while (!L.IsChar(')')) v.List.push_back(Value(depth + 1));
+                } else if (L.IsChar('{')) {
+                    v.Kind = TValueKind::Binary;
+                    L.SkipBinary();
+                    return v;
+                } else if (L.IsChar('<')) {
+                    v.Kind = TValueKind::Collection;
+                    L.Next();
+                    while (!L.IsChar('>')) {
+                        if (!L.IsKeyword("item")) L.Error("item expected");
                         L.Next();
-                        if (L.IsChar(']'))
-                            break;
-                        CheckChar(',');
+                        OrderModifier();
+                        TTextItem item;
+                        while (!L.IsKeyword("end")) item.Props.push_back(Property(depth + 1));
                         L.Next();
+                        v.Items.push_back(std::move(item));
                     }
-            } else if (L.IsChar('(')) {
-                v.Kind = TValueKind::List;
-                L.Next();
-                while (!L.IsChar(')'))
-                    v.List.push_back(Value(depth + 1));
-            } else if (L.IsChar('{')) {
-                v.Kind = TValueKind::Binary;
-                L.SkipBinary();
-                return v;
-            } else if (L.IsChar('<')) {
-                v.Kind = TValueKind::Collection;
-                L.Next();
-                while (!L.IsChar('>')) {
-                    if (!L.IsKeyword("item"))
-                        L.Error("item expected");
-                    L.Next();
-                    OrderModifier();
-                    TTextItem item;
-                    while (!L.IsKeyword("end"))
-                        item.Props.push_back(Property(depth + 1));
-                    L.Next();
-                    v.Items.push_back(std::move(item));
+                } else {
+                    L.Error("Invalid property value");
                 }
-            } else {
+                break;
+            default:
                 L.Error("Invalid property value");
-            }
-            break;
-        default:
-            L.Error("Invalid property value");
         }
         L.Next();
         return v;
@@ -758,16 +682,13 @@ private:
 // ---------------------------------------------------------------------------
 // Tree to scheme: unknown properties and unfitting values are skipped.
 
-bool AsText(const TTextValue& v, std::string& out)
-{
-    if (v.Kind != TValueKind::String)
-        return false;
+bool AsText(const TTextValue& v, std::string& out) {
+    if (v.Kind != TValueKind::String) return false;
     out = v.Text;
     return true;
 }
 
-bool AsInt32(const TTextValue& v, std::int32_t& out)
-{
+bool AsInt32(const TTextValue& v, std::int32_t& out) {
     if (v.Kind != TValueKind::Integer || v.Int < std::numeric_limits<std::int32_t>::min() ||
         v.Int > std::numeric_limits<std::int32_t>::max())
         return false;
@@ -775,55 +696,40 @@ bool AsInt32(const TTextValue& v, std::int32_t& out)
     return true;
 }
 
-bool AsBool(const TTextValue& v, bool& out)
-{
-    if (v.Kind != TValueKind::Ident)
-        return false;
-    if (SameTextAscii(v.Text, "True"))
-        out = true;
-    else if (SameTextAscii(v.Text, "False"))
-        out = false;
-    else
-        return false;
+bool AsBool(const TTextValue& v, bool& out) {
+    if (v.Kind != TValueKind::Ident) return false;
+    if (SameTextAscii(v.Text, "True")) out = true;
+    else if (SameTextAscii(v.Text, "False")) out = false;
+    else return false;
     return true;
 }
 
-bool AsChar(const TTextValue& v, char& out)
-{
-    if (v.Kind != TValueKind::String || v.Text.size() != 1)
-        return false;
+bool AsChar(const TTextValue& v, char& out) {
+    if (v.Kind != TValueKind::String || v.Text.size() != 1) return false;
     out = v.Text[0];
     return true;
 }
 
-bool AsColor(const TTextValue& v, TColor& out)
-{
-    if (v.Kind == TValueKind::Ident)
-        return IdentToColor(v.Text, out);
+bool AsColor(const TTextValue& v, TColor& out) {
+    if (v.Kind == TValueKind::Ident) return IdentToColor(v.Text, out);
     return AsInt32(v, out);
 }
 
-bool AsCharset(const TTextValue& v, TFontCharset& out)
-{
-    if (v.Kind == TValueKind::Ident)
-        return IdentToCharset(v.Text, out);
-    if (v.Kind != TValueKind::Integer || v.Int < 0 || v.Int > 255)
-        return false;
+bool AsCharset(const TTextValue& v, TFontCharset& out) {
+    if (v.Kind == TValueKind::Ident) return IdentToCharset(v.Text, out);
+    if (v.Kind != TValueKind::Integer || v.Int < 0 || v.Int > 255) return false;
     out = static_cast<TFontCharset>(v.Int);
     return true;
 }
 
 bool AsPitch(const TTextValue& v, TFontPitch& out) { return v.Kind == TValueKind::Ident && IdentToPitch(v.Text, out); }
 
-bool AsStyle(const TTextValue& v, TFontStyles& out)
-{
-    if (v.Kind != TValueKind::Set)
-        return false;
+bool AsStyle(const TTextValue& v, TFontStyles& out) {
+    if (v.Kind != TValueKind::Set) return false;
     TFontStyles styles;
     for (const std::string& name : v.SetNames) {
         TFontStyle s;
-        if (!IdentToStyle(name, s))
-            return false;
+        if (!IdentToStyle(name, s)) return false;
         styles.Include(s);
     }
     out = styles;
@@ -831,69 +737,55 @@ bool AsStyle(const TTextValue& v, TFontStyles& out)
 }
 
 template <class T>
-void SetIf(bool fits, T& target, const T& value)
-{
-    if (fits)
-        target = value;
+void SetIf(bool fits, T& target, const T& value) {
+    if (fits) target = value;
 }
 
 [[noreturn]] void InvalidHookValue(const TTextValue& v) { ReadError("Invalid property value", v.Line); }
 
 class TSchemeReader {
 public:
-    void Root(const TTextObject& root, TSyntaxScheme& scheme)
-    {
+    void Root(const TTextObject& root, TSyntaxScheme& scheme) {
         // The root's class name plays no part: it is always read as the holder
         // of the scheme. Nested objects are not built.
         for (const TTextProperty& p : root.Props)
-            if (p.Path.size() >= 2 && SameTextAscii(p.Path[0], "P"))
-                SchemeProperty(p, scheme);
+            if (p.Path.size() >= 2 && SameTextAscii(p.Path[0], "P")) SchemeProperty(p, scheme);
     }
 
 private:
     template <class Coll, class F>
-    void Collection(const TTextValue& v, Coll& coll, F readProperty)
-    {
-        if (v.Kind != TValueKind::Collection || v.Items.empty())
-            return;  // "<>" leaves the collection as it is
+    void Collection(const TTextValue& v, Coll& coll, F readProperty) {
+        if (v.Kind != TValueKind::Collection || v.Items.empty()) return;   // "<>" leaves the collection as it is
         coll.Clear();
         for (const TTextItem& item : v.Items) {
             auto& target = coll.Add();
-            for (const TTextProperty& p : item.Props)
-                readProperty(p, target);
+            for (const TTextProperty& p : item.Props) readProperty(p, target);
         }
     }
 
-    void SchemeProperty(const TTextProperty& p, TSyntaxScheme& s)
-    {
-        if (p.Path.size() != 2)
-            return;
+    void SchemeProperty(const TTextProperty& p, TSyntaxScheme& s) {
+        if (p.Path.size() != 2) return;
         const std::string& name = p.Path[1];
         const TTextValue& v = p.Value;
         std::string text;
-        if (SameTextAscii(name, "Name"))
-            SetIf(AsText(v, text), s.Name, text);
+        if (SameTextAscii(name, "Name")) SetIf(AsText(v, text), s.Name, text);
         else if (SameTextAscii(name, "SyntaxBlocks"))
             Collection(v, s.SyntaxBlocks, [this](const TTextProperty& ip, TSyntaxBlock& b) { BlockProperty(ip, b); });
         else if (SameTextAscii(name, "FontTable"))
             Collection(v, s.FontTable, [this](const TTextProperty& ip, TAttrItem& e) { AttrProperty(ip, e); });
         else if (SameTextAscii(name, "SyntaxVersion")) {
             std::int32_t version;
-            if (!AsInt32(v, version))
-                InvalidHookValue(v);
+            if (!AsInt32(v, version)) InvalidHookValue(v);
             s.SyntaxVersion = version;
         }
     }
 
-    void BlockProperty(const TTextProperty& p, TSyntaxBlock& b)
-    {
-        if (p.Path.size() != 1)
-            return;
+    void BlockProperty(const TTextProperty& p, TSyntaxBlock& b) {
+        if (p.Path.size() != 1) return;
         const std::string& name = p.Path[0];
         const TTextValue& v = p.Value;
         for (const TBlockProp& bp : BlockProps) {
-            if (!SameTextAscii(bp.Name, name))
-                continue;
+            if (!SameTextAscii(bp.Name, name)) continue;
             std::visit(
                 [&](auto member) {
                     using M = decltype(member);
@@ -910,8 +802,7 @@ private:
                         char x;
                         SetIf(AsChar(v, x), b.*member, x);
                     } else {
-                        Collection(v, b.*member,
-                                   [](const TTextProperty& ip, auto& item) { ItemProperty(ip, item); });
+                        Collection(v, b.*member, [](const TTextProperty& ip, auto& item) { ItemProperty(ip, item); });
                     }
                 },
                 bp.Member);
@@ -920,79 +811,57 @@ private:
         // The block's own stream hooks; an error here ends the reading.
         if (SameTextAscii(name, "FirstIdentChars") || SameTextAscii(name, "OtherIdentChars")) {
             std::string text;
-            if (!AsText(v, text))
-                InvalidHookValue(v);
+            if (!AsText(v, text)) InvalidHookValue(v);
             (SameTextAscii(name, "FirstIdentChars") ? b.FirstIdentChars : b.OtherIdentChars) = ParseCharSet(text);
         }
     }
 
-    static bool TokenProperty(const std::string& name, const TTextValue& v, TToken& t)
-    {
+    static bool TokenProperty(const std::string& name, const TTextValue& v, TToken& t) {
         std::int32_t i;
         bool f;
-        if (SameTextAscii(name, "FontID"))
-            SetIf(AsInt32(v, i), t.FontID, i);
-        else if (SameTextAscii(name, "UseToken"))
-            SetIf(AsBool(v, f), t.UseToken, f);
-        else
-            return false;
+        if (SameTextAscii(name, "FontID")) SetIf(AsInt32(v, i), t.FontID, i);
+        else if (SameTextAscii(name, "UseToken")) SetIf(AsBool(v, f), t.UseToken, f);
+        else return false;
         return true;
     }
 
-    static void ItemProperty(const TTextProperty& p, TLineToken& t)
-    {
-        if (p.Path.size() != 1)
-            return;
+    static void ItemProperty(const TTextProperty& p, TLineToken& t) {
+        if (p.Path.size() != 1) return;
         const std::string& name = p.Path[0];
         std::string text;
-        if (TokenProperty(name, p.Value, t))
-            return;
-        if (SameTextAscii(name, "LeftDelimiter"))
-            SetIf(AsText(p.Value, text), t.LeftDelimiter, text);
+        if (TokenProperty(name, p.Value, t)) return;
+        if (SameTextAscii(name, "LeftDelimiter")) SetIf(AsText(p.Value, text), t.LeftDelimiter, text);
     }
 
-    static void ItemProperty(const TTextProperty& p, TBlockToken& t)
-    {
+    static void ItemProperty(const TTextProperty& p, TBlockToken& t) {
         std::string text;
         if (p.Path.size() == 1 && SameTextAscii(p.Path[0], "RightDelimiter"))
             SetIf(AsText(p.Value, text), t.RightDelimiter, text);
-        else
-            ItemProperty(p, static_cast<TLineToken&>(t));
+        else ItemProperty(p, static_cast<TLineToken&>(t));
     }
 
-    static void ItemProperty(const TTextProperty& p, TKeywordSet& t)
-    {
-        if (p.Path.size() != 1)
-            return;
+    static void ItemProperty(const TTextProperty& p, TKeywordSet& t) {
+        if (p.Path.size() != 1) return;
         const std::string& name = p.Path[0];
         std::string text;
-        if (TokenProperty(name, p.Value, t))
-            return;
-        if (SameTextAscii(name, "Name"))
-            SetIf(AsText(p.Value, text), t.Name, text);
-        else if (SameTextAscii(name, "Keywords"))
-            SetIf(AsText(p.Value, text), t.Keywords, text);
+        if (TokenProperty(name, p.Value, t)) return;
+        if (SameTextAscii(name, "Name")) SetIf(AsText(p.Value, text), t.Name, text);
+        else if (SameTextAscii(name, "Keywords")) SetIf(AsText(p.Value, text), t.Keywords, text);
     }
 
-    static void ItemProperty(const TTextProperty& p, TDelimiters& d)
-    {
-        if (p.Path.size() != 1)
-            return;
+    static void ItemProperty(const TTextProperty& p, TDelimiters& d) {
+        if (p.Path.size() != 1) return;
         const std::string& name = p.Path[0];
         std::string text;
         bool f;
-        if (SameTextAscii(name, "LeftDelimiter"))
-            SetIf(AsText(p.Value, text), d.LeftDelimiter, text);
-        else if (SameTextAscii(name, "RightDelimiter"))
-            SetIf(AsText(p.Value, text), d.RightDelimiter, text);
+        if (SameTextAscii(name, "LeftDelimiter")) SetIf(AsText(p.Value, text), d.LeftDelimiter, text);
+        else if (SameTextAscii(name, "RightDelimiter")) SetIf(AsText(p.Value, text), d.RightDelimiter, text);
         else if (SameTextAscii(name, "DelimitersArePartOfBlock"))
             SetIf(AsBool(p.Value, f), d.DelimitersArePartOfBlock, f);
-        else if (SameTextAscii(name, "UseToken"))
-            SetIf(AsBool(p.Value, f), d.UseToken, f);
+        else if (SameTextAscii(name, "UseToken")) SetIf(AsBool(p.Value, f), d.UseToken, f);
     }
 
-    void AttrProperty(const TTextProperty& p, TAttrItem& e)
-    {
+    void AttrProperty(const TTextProperty& p, TAttrItem& e) {
         const TTextValue& v = p.Value;
         std::string text;
         std::int32_t i;
@@ -1002,94 +871,69 @@ private:
             FontProperty(p.Path[1], v, e.Font);
             return;
         }
-        if (p.Path.size() != 1)
-            return;
+        if (p.Path.size() != 1) return;
         const std::string& name = p.Path[0];
-        if (SameTextAscii(name, "FontID"))
-            SetIf(AsInt32(v, i), e.FontID, i);
-        else if (SameTextAscii(name, "GlobalAttrID"))
-            SetIf(AsText(v, text), e.GlobalAttrID, text);
-        else if (SameTextAscii(name, "BlockID"))
-            SetIf(AsInt32(v, i), e.BlockID, i);
-        else if (SameTextAscii(name, "BackColor"))
-            SetIf(AsColor(v, color), e.BackColor, color);
-        else if (SameTextAscii(name, "UseDefFont"))
-            SetIf(AsBool(v, f), e.UseDefFont, f);
-        else if (SameTextAscii(name, "UseDefBack"))
-            SetIf(AsBool(v, f), e.UseDefBack, f);
+        if (SameTextAscii(name, "FontID")) SetIf(AsInt32(v, i), e.FontID, i);
+        else if (SameTextAscii(name, "GlobalAttrID")) SetIf(AsText(v, text), e.GlobalAttrID, text);
+        else if (SameTextAscii(name, "BlockID")) SetIf(AsInt32(v, i), e.BlockID, i);
+        else if (SameTextAscii(name, "BackColor")) SetIf(AsColor(v, color), e.BackColor, color);
+        else if (SameTextAscii(name, "UseDefFont")) SetIf(AsBool(v, f), e.UseDefFont, f);
+        else if (SameTextAscii(name, "UseDefBack")) SetIf(AsBool(v, f), e.UseDefBack, f);
     }
 
-    static void FontProperty(const std::string& name, const TTextValue& v, TFontRecord& font)
-    {
+    static void FontProperty(const std::string& name, const TTextValue& v, TFontRecord& font) {
         std::string text;
         std::int32_t i;
         TColor color;
         TFontCharset charset;
         TFontPitch pitch;
         TFontStyles style;
-        if (SameTextAscii(name, "Charset"))
-            SetIf(AsCharset(v, charset), font.Charset, charset);
-        else if (SameTextAscii(name, "Color"))
-            SetIf(AsColor(v, color), font.Color, color);
-        else if (SameTextAscii(name, "Height"))
-            SetIf(AsInt32(v, i), font.Height, i);
-        else if (SameTextAscii(name, "Name"))
-            SetIf(AsText(v, text), font.Name, text);
-        else if (SameTextAscii(name, "Pitch"))
-            SetIf(AsPitch(v, pitch), font.Pitch, pitch);
+        if (SameTextAscii(name, "Charset")) SetIf(AsCharset(v, charset), font.Charset, charset);
+        else if (SameTextAscii(name, "Color")) SetIf(AsColor(v, color), font.Color, color);
+        else if (SameTextAscii(name, "Height")) SetIf(AsInt32(v, i), font.Height, i);
+        else if (SameTextAscii(name, "Name")) SetIf(AsText(v, text), font.Name, text);
+        else if (SameTextAscii(name, "Pitch")) SetIf(AsPitch(v, pitch), font.Pitch, pitch);
         else if (SameTextAscii(name, "Size")) {
-            if (AsInt32(v, i) && i > -100000 && i < 100000)
-                font.SetSize(i);
-        } else if (SameTextAscii(name, "Style"))
-            SetIf(AsStyle(v, style), font.Style, style);
+            if (AsInt32(v, i) && i > -100000 && i < 100000) font.SetSize(i);
+        } else if (SameTextAscii(name, "Style")) SetIf(AsStyle(v, style), font.Style, style);
     }
 };
 
-TSchemeMessageHook& MessageHook()
-{
+TSchemeMessageHook& MessageHook() {
     static TSchemeMessageHook hook;
     return hook;
 }
 
-void ShowLoadError(const std::string& fileName)
-{
-    if (MessageHook())
-        MessageHook()("Can't read syntax scheme from file \"" + fileName + "\".");
+void ShowLoadError(const std::string& fileName) {
+    if (MessageHook()) MessageHook()("Can't read syntax scheme from file \"" + fileName + "\".");
 }
 
-std::string ReadFileBytes(const std::string& fileName)
-{
+std::string ReadFileBytes(const std::string& fileName) {
     std::error_code ec;
     std::ifstream in;
-    if (!std::filesystem::is_directory(fileName, ec))
-        in.open(fileName, std::ios::binary);
-    if (!in.is_open())
-        throw ESchemeFileError("Cannot open file " + fileName);
+    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
+    if (!in.is_open()) throw ESchemeFileError("Cannot open file " + fileName);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw ESchemeFileError("Cannot open file " + fileName);
+    if (in.bad()) throw ESchemeFileError("Cannot open file " + fileName);
     return bytes;
 }
 
-} // namespace
+}   // namespace
 
-std::string WriteSchemeText(const TSyntaxScheme& scheme)
-{
+std::string WriteSchemeText(const TSyntaxScheme& scheme) {
     TSchemeWriter w;
     w.Scheme(scheme);
     return std::move(w.Out);
 }
 
-void ReadSchemeText(const std::string& text, TSyntaxScheme& target)
-{
+void ReadSchemeText(const std::string& text, TSyntaxScheme& target) {
     TTextObject root = TTextParser(text).Root();
     TSchemeReader().Root(root, target);
 }
 
 void SetSchemeMessageHook(TSchemeMessageHook hook) { MessageHook() = std::move(hook); }
 
-void TSyntaxScheme::LoadFromFile(const std::string& fileName)
-{
+void TSyntaxScheme::LoadFromFile(const std::string& fileName) {
     // A file that cannot be opened fails before anything else, without the message.
     std::string bytes = ReadFileBytes(fileName);
 
@@ -1112,22 +956,18 @@ void TSyntaxScheme::LoadFromFile(const std::string& fileName)
         SwapContent(loaded);
         try {
             Rebuild();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         ShowLoadError(fileName);
         throw;
     }
 }
 
-void TSyntaxScheme::SaveToFile(const std::string& fileName) const
-{
+void TSyntaxScheme::SaveToFile(const std::string& fileName) const {
     // The text is complete before the file is touched.
     std::string text = WriteSchemeText(*this);
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
-        throw ESchemeFileError("Cannot create file " + fileName);
+    if (!out.is_open()) throw ESchemeFileError("Cannot create file " + fileName);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
-    if (!out)
-        throw ESchemeFileError("Cannot write file " + fileName);
+    if (!out) throw ESchemeFileError("Cannot write file " + fileName);
 }

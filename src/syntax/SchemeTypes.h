@@ -15,8 +15,11 @@ public:
     void Include(unsigned char c) { FBits.set(c); }
     void Exclude(unsigned char c) { FBits.reset(c); }
     void IncludeRange(unsigned char from, unsigned char to);
-    void IncludeText(const std::string& text);  // every byte of the text
-    TCharSet& operator|=(const TCharSet& other) { FBits |= other.FBits; return *this; }
+    void IncludeText(const std::string& text);   // every byte of the text
+    TCharSet& operator|=(const TCharSet& other) {
+        FBits |= other.FBits;
+        return *this;
+    }
     TCharSet operator-(const TCharSet& other) const;
     bool Empty() const { return FBits.none(); }
     bool operator==(const TCharSet& other) const { return FBits == other.FBits; }
@@ -87,7 +90,9 @@ bool IdentToStyle(const std::string& name, TFontStyle& style);
 class TFontStyles {
 public:
     TFontStyles() = default;
-    TFontStyles(std::initializer_list<TFontStyle> styles) { for (TFontStyle s : styles) Include(s); }
+    TFontStyles(std::initializer_list<TFontStyle> styles) {
+        for (TFontStyle s : styles) Include(s);
+    }
     bool Contains(TFontStyle s) const { return (FBits >> s) & 1u; }
     void Include(TFontStyle s) { FBits = static_cast<std::uint8_t>(FBits | (1u << s)); }
     void Exclude(TFontStyle s) { FBits = static_cast<std::uint8_t>(FBits & ~(1u << s)); }
@@ -105,7 +110,7 @@ constexpr int ScreenPixelsPerInch = 96;
 struct TFontRecord {
     TFontCharset Charset = DEFAULT_CHARSET;
     TColor Color = clWindowText;
-    std::int32_t Height = -13;          // negative: character height in pixels
+    std::int32_t Height = -13;   // negative: character height in pixels
     std::string Name = "Courier New";
     TFontPitch Pitch = fpDefault;
     TFontStyles Style;

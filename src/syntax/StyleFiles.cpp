@@ -14,15 +14,11 @@ namespace {
 
 const char* const UpdateMemoColorsNames[] = {"mcNone", "mcText", "mcSelection", "mcSearchMatch"};
 
-}  // namespace
+}   // namespace
 
-const char* UpdateMemoColorsToIdent(TUpdateMemoColors v)
-{
-    return UpdateMemoColorsNames[static_cast<int>(v) & 3];
-}
+const char* UpdateMemoColorsToIdent(TUpdateMemoColors v) { return UpdateMemoColorsNames[static_cast<int>(v) & 3]; }
 
-bool IdentToUpdateMemoColors(const std::string& name, TUpdateMemoColors& v)
-{
+bool IdentToUpdateMemoColors(const std::string& name, TUpdateMemoColors& v) {
     for (int i = 0; i < 4; ++i)
         if (SameTextAscii(name, UpdateMemoColorsNames[i])) {
             v = static_cast<TUpdateMemoColors>(i);
@@ -31,8 +27,7 @@ bool IdentToUpdateMemoColors(const std::string& name, TUpdateMemoColors& v)
     return false;
 }
 
-void TTextStyleItem::Assign(const TTextStyleItem& source)
-{
+void TTextStyleItem::Assign(const TTextStyleItem& source) {
     Name = source.Name;
     Color = source.Color;
     Font = source.Font;
@@ -42,46 +37,36 @@ void TTextStyleItem::Assign(const TTextStyleItem& source)
     UpperCase = source.UpperCase;
 }
 
-bool TTextStyleItem::SameAs(const TTextStyleItem& o) const
-{
+bool TTextStyleItem::SameAs(const TTextStyleItem& o) const {
     return Name == o.Name && Color == o.Color && Font == o.Font && UpdateMemoColors == o.UpdateMemoColors &&
            UseMemoColor == o.UseMemoColor && UseMemoFont == o.UseMemoFont && UpperCase == o.UpperCase;
 }
 
-bool TTextStyles::SameAs(const TTextStyles& other) const
-{
-    if (Count() != other.Count())
-        return false;
+bool TTextStyles::SameAs(const TTextStyles& other) const {
+    if (Count() != other.Count()) return false;
     for (int i = 0; i < Count(); ++i)
-        if (!Items(i).SameAs(other.Items(i)))
-            return false;
+        if (!Items(i).SameAs(other.Items(i))) return false;
     return true;
 }
 
-void TMemoCodeTemplate::Assign(const TMemoCodeTemplate& source)
-{
+void TMemoCodeTemplate::Assign(const TMemoCodeTemplate& source) {
     Name = source.Name;
     Description = source.Description;
     Code = source.Code;
 }
 
-bool TMemoCodeTemplate::SameAs(const TMemoCodeTemplate& o) const
-{
+bool TMemoCodeTemplate::SameAs(const TMemoCodeTemplate& o) const {
     return Name == o.Name && Description == o.Description && Code == o.Code;
 }
 
-bool TMemoCodeTemplates::SameAs(const TMemoCodeTemplates& other) const
-{
-    if (Count() != other.Count())
-        return false;
+bool TMemoCodeTemplates::SameAs(const TMemoCodeTemplates& other) const {
+    if (Count() != other.Count()) return false;
     for (int i = 0; i < Count(); ++i)
-        if (!Items(i).SameAs(other.Items(i)))
-            return false;
+        if (!Items(i).SameAs(other.Items(i))) return false;
     return true;
 }
 
-void MakeDefaultTextStyles(TTextStyles& styles)
-{
+void MakeDefaultTextStyles(TTextStyles& styles) {
     struct Row {
         const char* name;
         TColor text;
@@ -139,8 +124,7 @@ void MakeDefaultTextStyles(TTextStyles& styles)
     }
 }
 
-void MakeDefaultCodeTemplates(TMemoCodeTemplates& templates)
-{
+void MakeDefaultCodeTemplates(TMemoCodeTemplates& templates) {
     struct Row {
         const char* name;
         const char* description;
@@ -197,21 +181,16 @@ public:
     std::string out;
 
     void Byte(unsigned char b) { out.push_back(static_cast<char>(b)); }
-    void Short(const std::string& s)
-    {
+    void Short(const std::string& s) {
         // Property names, identifiers and class names are short strings by nature.
-        if (s.size() > 255)
-            throw EObjectStreamError("Identifier too long to be written: " + s.substr(0, 40) + "...");
+        if (s.size() > 255) throw EObjectStreamError("Identifier too long to be written: " + s.substr(0, 40) + "...");
         Byte(static_cast<unsigned char>(s.size()));
         out += s;
     }
-    void Le(std::uint32_t v, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            Byte(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
+    void Le(std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) Byte(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
     }
-    void Integer(std::int32_t v)
-    {
+    void Integer(std::int32_t v) {
         if (v >= -128 && v <= 127) {
             Byte(vaInt8);
             Le(static_cast<std::uint32_t>(v), 1);
@@ -223,8 +202,7 @@ public:
             Le(static_cast<std::uint32_t>(v), 4);
         }
     }
-    void String(const std::string& s)
-    {
+    void String(const std::string& s) {
         if (s.size() <= 255) {
             Byte(vaString);
             Short(s);
@@ -234,48 +212,37 @@ public:
             out += s;
         }
     }
-    void Ident(const std::string& s)
-    {
+    void Ident(const std::string& s) {
         Byte(vaIdent);
         Short(s);
     }
     void Bool(bool v) { Byte(v ? vaTrue : vaFalse); }
-    void Color(TColor c)
-    {
+    void Color(TColor c) {
         std::string name;
-        if (ColorToIdent(c, name))
-            Ident(name);
-        else
-            Integer(c);
+        if (ColorToIdent(c, name)) Ident(name);
+        else Integer(c);
     }
-    void Charset(TFontCharset c)
-    {
+    void Charset(TFontCharset c) {
         std::string name;
-        if (CharsetToIdent(c, name))
-            Ident(name);
-        else
-            Integer(c);
+        if (CharsetToIdent(c, name)) Ident(name);
+        else Integer(c);
     }
-    void Styles(const TFontStyles& styles)
-    {
+    void Styles(const TFontStyles& styles) {
         Byte(vaSet);
         for (TFontStyle s : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
-            if (styles.Contains(s))
-                Short(StyleToIdent(s));
+            if (styles.Contains(s)) Short(StyleToIdent(s));
         Byte(0);
     }
     void Prop(const char* name) { Short(name); }
 
-    void BeginRoot()
-    {
+    void BeginRoot() {
         out.append(Signature, 4);
         Short(RootClass);
         Short("");
         Prop("P");
         Byte(vaCollection);
     }
-    void EndRoot()
-    {
+    void EndRoot() {
         Byte(vaNull);   // end of the collection
         Byte(vaNull);   // end of the root's properties
         Byte(vaNull);   // end of the root's children
@@ -289,69 +256,62 @@ public:
     explicit Reader(const std::string& bytes) : b_(bytes) {}
 
     std::size_t Remaining() const { return b_.size() - pos_; }
-    [[noreturn]] void Fail(const std::string& what) const
-    {
+    [[noreturn]] void Fail(const std::string& what) const {
         throw EObjectStreamError(what + " at offset " + std::to_string(pos_));
     }
-    void Need(std::size_t n) const
-    {
+    void Need(std::size_t n) const {
         if (n > Remaining())
             Fail("Unexpected end of the stream (" + std::to_string(n) + " bytes needed, " +
                  std::to_string(Remaining()) + " left)");
     }
-    unsigned char Byte()
-    {
+    unsigned char Byte() {
         Need(1);
         return static_cast<unsigned char>(b_[pos_++]);
     }
-    unsigned char Peek() const
-    {
+    unsigned char Peek() const {
         Need(1);
         return static_cast<unsigned char>(b_[pos_]);
     }
-    std::string Bytes(std::size_t n)
-    {
+    std::string Bytes(std::size_t n) {
         Need(n);
         std::string s = b_.substr(pos_, n);
         pos_ += n;
         return s;
     }
-    std::string Short()
-    {
+    std::string Short() {
         const std::size_t n = Byte();
         return Bytes(n);
     }
-    std::uint32_t Le(int bytes)
-    {
+    std::uint32_t Le(int bytes) {
         Need(static_cast<std::size_t>(bytes));
         std::uint32_t v = 0;
         for (int i = 0; i < bytes; ++i)
-            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b_[pos_ + static_cast<std::size_t>(i)])) << (8 * i);
+            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b_[pos_ + static_cast<std::size_t>(i)]))
+                 << (8 * i);
         pos_ += static_cast<std::size_t>(bytes);
         return v;
     }
 
     bool IsIntegerTag(unsigned char tag) const { return tag == vaInt8 || tag == vaInt16 || tag == vaInt32; }
-    std::int32_t IntegerPayload(unsigned char tag)
-    {
+    std::int32_t IntegerPayload(unsigned char tag) {
         switch (tag) {
-        case vaInt8: return static_cast<std::int8_t>(Le(1));
-        case vaInt16: return static_cast<std::int16_t>(Le(2));
-        case vaInt32: return static_cast<std::int32_t>(Le(4));
-        default: Fail("Integer expected");
+            case vaInt8:
+                return static_cast<std::int8_t>(Le(1));
+            case vaInt16:
+                return static_cast<std::int16_t>(Le(2));
+            case vaInt32:
+                return static_cast<std::int32_t>(Le(4));
+            default:
+                Fail("Integer expected");
         }
     }
-    std::int32_t Integer(const std::string& prop)
-    {
+    std::int32_t Integer(const std::string& prop) {
         const unsigned char tag = Byte();
-        if (!IsIntegerTag(tag))
-            Fail("Invalid property value for " + prop);
+        if (!IsIntegerTag(tag)) Fail("Invalid property value for " + prop);
         return IntegerPayload(tag);
     }
-    std::string StringPayload(unsigned char tag, const std::string& prop)
-    {
-        if (tag == vaString)
-            return Short();
+    std::string StringPayload(unsigned char tag, const std::string& prop) {
+        if (tag == vaString) return Short();
         if (tag == vaLString) {
             const std::uint32_t n = Le(4);
             return Bytes(n);   // Need() checks the length against the bytes that remain
@@ -359,119 +319,91 @@ public:
         Fail("Invalid property value for " + prop);
     }
     std::string String(const std::string& prop) { return StringPayload(Byte(), prop); }
-    std::string Ident(const std::string& prop)
-    {
-        if (Byte() != vaIdent)
-            Fail("Invalid property value for " + prop);
+    std::string Ident(const std::string& prop) {
+        if (Byte() != vaIdent) Fail("Invalid property value for " + prop);
         return Short();
     }
-    bool Bool(const std::string& prop)
-    {
+    bool Bool(const std::string& prop) {
         const unsigned char tag = Byte();
-        if (tag == vaTrue)
-            return true;
-        if (tag == vaFalse)
-            return false;
+        if (tag == vaTrue) return true;
+        if (tag == vaFalse) return false;
         Fail("Invalid property value for " + prop);
     }
-    TColor Color(const std::string& prop)
-    {
+    TColor Color(const std::string& prop) {
         const unsigned char tag = Byte();
         if (tag == vaIdent) {
             const std::string name = Short();
             TColor c;
-            if (!IdentToColor(name, c))
-                Fail("Invalid property value " + name + " for " + prop);
+            if (!IdentToColor(name, c)) Fail("Invalid property value " + name + " for " + prop);
             return c;
         }
-        if (IsIntegerTag(tag))
-            return IntegerPayload(tag);
+        if (IsIntegerTag(tag)) return IntegerPayload(tag);
         Fail("Invalid property value for " + prop);
     }
-    TFontCharset Charset(const std::string& prop)
-    {
+    TFontCharset Charset(const std::string& prop) {
         const unsigned char tag = Byte();
         if (tag == vaIdent) {
             const std::string name = Short();
             TFontCharset c;
-            if (!IdentToCharset(name, c))
-                Fail("Invalid property value " + name + " for " + prop);
+            if (!IdentToCharset(name, c)) Fail("Invalid property value " + name + " for " + prop);
             return c;
         }
         if (IsIntegerTag(tag)) {
             const std::int32_t v = IntegerPayload(tag);
-            if (v < 0 || v > 255)
-                Fail("Invalid property value for " + prop);
+            if (v < 0 || v > 255) Fail("Invalid property value for " + prop);
             return static_cast<TFontCharset>(v);
         }
         Fail("Invalid property value for " + prop);
     }
-    TFontStyles Styles(const std::string& prop)
-    {
-        if (Byte() != vaSet)
-            Fail("Invalid property value for " + prop);
+    TFontStyles Styles(const std::string& prop) {
+        if (Byte() != vaSet) Fail("Invalid property value for " + prop);
         TFontStyles styles;
         for (;;) {
             const std::string name = Short();
-            if (name.empty())
-                return styles;
+            if (name.empty()) return styles;
             TFontStyle s;
-            if (!IdentToStyle(name, s))
-                Fail("Invalid property value " + name + " for " + prop);
+            if (!IdentToStyle(name, s)) Fail("Invalid property value " + name + " for " + prop);
             styles.Include(s);
         }
     }
-    std::vector<std::string> StringList(const std::string& prop)
-    {
-        if (Byte() != vaList)
-            Fail("Invalid property value for " + prop);
+    std::vector<std::string> StringList(const std::string& prop) {
+        if (Byte() != vaList) Fail("Invalid property value for " + prop);
         std::vector<std::string> lines;
         for (;;) {
             const unsigned char tag = Byte();
-            if (tag == vaNull)
-                return lines;
+            if (tag == vaNull) return lines;
             lines.push_back(StringPayload(tag, prop));
         }
     }
 
     // The root: signature, class name (ignored), name, the property "P" holding
     // a collection. Leaves the position at the collection's first item.
-    void BeginRoot()
-    {
+    void BeginRoot() {
         if (Remaining() < 4 || b_.compare(0, 4, Signature) != 0)
             Fail("Invalid stream format: the signature \"TPF0\" is missing");
         pos_ = 4;
         Short();   // class name of the root
         Short();   // its name
         const std::string prop = Short();
-        if (!SameTextAscii(prop, "P"))
-            Fail("Property " + prop + " does not exist");
-        if (Byte() != vaCollection)
-            Fail("Invalid property value for P: a collection was expected");
+        if (!SameTextAscii(prop, "P")) Fail("Property " + prop + " does not exist");
+        if (Byte() != vaCollection) Fail("Invalid property value for P: a collection was expected");
     }
     // After the collection's end marker: the end of the root's properties and children.
-    void EndRoot()
-    {
-        if (Byte() != vaNull)
-            Fail("Property list of the root does not end");
-        if (Byte() != vaNull)
-            Fail("Child list of the root does not end");
+    void EndRoot() {
+        if (Byte() != vaNull) Fail("Property list of the root does not end");
+        if (Byte() != vaNull) Fail("Child list of the root does not end");
     }
     // Before each item: the end marker (false) or the start of an item (true).
     // An integer before an item's start is accepted and ignored.
-    bool NextItem(int count)
-    {
+    bool NextItem(int count) {
         unsigned char tag = Byte();
-        if (tag == vaNull)
-            return false;
+        if (tag == vaNull) return false;
         if (IsIntegerTag(tag)) {
             IntegerPayload(tag);
             tag = Byte();
         }
-        if (tag != vaList)
-            Fail("Invalid collection item");
-        if (count >= MaxStreamItems)
-            Fail("Too many items in the collection");
+        if (tag != vaList) Fail("Invalid collection item");
+        if (count >= MaxStreamItems) Fail("Too many items in the collection");
         return true;
     }
 
@@ -480,59 +412,38 @@ private:
     std::size_t pos_ = 0;
 };
 
-void ReadTextStyleProperty(Reader& r, const std::string& name, TTextStyleItem& s)
-{
-    if (SameTextAscii(name, "Name"))
-        s.Name = r.String(name);
-    else if (SameTextAscii(name, "Color"))
-        s.Color = r.Color(name);
-    else if (SameTextAscii(name, "Font.Charset"))
-        s.Font.Charset = r.Charset(name);
-    else if (SameTextAscii(name, "Font.Color"))
-        s.Font.Color = r.Color(name);
-    else if (SameTextAscii(name, "Font.Height"))
-        s.Font.Height = r.Integer(name);
-    else if (SameTextAscii(name, "Font.Size"))
-        s.Font.SetSize(r.Integer(name));
-    else if (SameTextAscii(name, "Font.Name"))
-        s.Font.Name = r.String(name);
+void ReadTextStyleProperty(Reader& r, const std::string& name, TTextStyleItem& s) {
+    if (SameTextAscii(name, "Name")) s.Name = r.String(name);
+    else if (SameTextAscii(name, "Color")) s.Color = r.Color(name);
+    else if (SameTextAscii(name, "Font.Charset")) s.Font.Charset = r.Charset(name);
+    else if (SameTextAscii(name, "Font.Color")) s.Font.Color = r.Color(name);
+    else if (SameTextAscii(name, "Font.Height")) s.Font.Height = r.Integer(name);
+    else if (SameTextAscii(name, "Font.Size")) s.Font.SetSize(r.Integer(name));
+    else if (SameTextAscii(name, "Font.Name")) s.Font.Name = r.String(name);
     else if (SameTextAscii(name, "Font.Pitch")) {
         TFontPitch p;
         const std::string id = r.Ident(name);
-        if (!IdentToPitch(id, p))
-            r.Fail("Invalid property value " + id + " for " + name);
+        if (!IdentToPitch(id, p)) r.Fail("Invalid property value " + id + " for " + name);
         s.Font.Pitch = p;
-    } else if (SameTextAscii(name, "Font.Style"))
-        s.Font.Style = r.Styles(name);
+    } else if (SameTextAscii(name, "Font.Style")) s.Font.Style = r.Styles(name);
     else if (SameTextAscii(name, "UpdateMemoColors")) {
         const std::string id = r.Ident(name);
-        if (!IdentToUpdateMemoColors(id, s.UpdateMemoColors))
-            r.Fail("Invalid property value " + id + " for " + name);
-    } else if (SameTextAscii(name, "UseMemoColor"))
-        s.UseMemoColor = r.Bool(name);
-    else if (SameTextAscii(name, "UseMemoFont"))
-        s.UseMemoFont = r.Bool(name);
-    else if (SameTextAscii(name, "UpperCase"))
-        s.UpperCase = r.Bool(name);
-    else
-        r.Fail("Property " + name + " does not exist");
+        if (!IdentToUpdateMemoColors(id, s.UpdateMemoColors)) r.Fail("Invalid property value " + id + " for " + name);
+    } else if (SameTextAscii(name, "UseMemoColor")) s.UseMemoColor = r.Bool(name);
+    else if (SameTextAscii(name, "UseMemoFont")) s.UseMemoFont = r.Bool(name);
+    else if (SameTextAscii(name, "UpperCase")) s.UpperCase = r.Bool(name);
+    else r.Fail("Property " + name + " does not exist");
 }
 
-void ReadTemplateProperty(Reader& r, const std::string& name, TMemoCodeTemplate& t)
-{
-    if (SameTextAscii(name, "Name"))
-        t.Name = r.String(name);
-    else if (SameTextAscii(name, "Description"))
-        t.Description = r.String(name);
-    else if (SameTextAscii(name, "Code.Strings"))
-        t.Code = r.StringList(name);
-    else
-        r.Fail("Property " + name + " does not exist");
+void ReadTemplateProperty(Reader& r, const std::string& name, TMemoCodeTemplate& t) {
+    if (SameTextAscii(name, "Name")) t.Name = r.String(name);
+    else if (SameTextAscii(name, "Description")) t.Description = r.String(name);
+    else if (SameTextAscii(name, "Code.Strings")) t.Code = r.StringList(name);
+    else r.Fail("Property " + name + " does not exist");
 }
 
 template <class Collection, class PropReader>
-void ReadCollectionStream(const std::string& bytes, Collection& target, PropReader readProp)
-{
+void ReadCollectionStream(const std::string& bytes, Collection& target, PropReader readProp) {
     Reader r(bytes);
     r.BeginRoot();
     // Everything is read into a list of our own; the target changes only when
@@ -542,37 +453,30 @@ void ReadCollectionStream(const std::string& bytes, Collection& target, PropRead
         auto& item = read.Add();
         for (;;) {
             const std::string name = r.Short();
-            if (name.empty())
-                break;   // 0x00: end of the item's properties
+            if (name.empty()) break;   // 0x00: end of the item's properties
             readProp(r, name, item);
         }
     }
     r.EndRoot();
-    if (read.Empty())
-        return;   // no items: the target stays as it was
+    if (read.Empty()) return;   // no items: the target stays as it was
     target.Swap(read);
 }
 
-std::string LoadBytes(const std::string& path)
-{
+std::string LoadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw EObjectStreamFileError("Cannot open file \"" + path + "\".");
+    if (!in) throw EObjectStreamFileError("Cannot open file \"" + path + "\".");
     std::ostringstream s;
     s << in.rdbuf();
-    if (in.bad())
-        throw EObjectStreamFileError("Cannot read file \"" + path + "\".");
+    if (in.bad()) throw EObjectStreamFileError("Cannot read file \"" + path + "\".");
     return s.str();
 }
 
-void SaveBytes(const std::string& path, const std::string& bytes)
-{
+void SaveBytes(const std::string& path, const std::string& bytes) {
     namespace fs = std::filesystem;
     const std::string temp = path + ".new~";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw EObjectStreamFileError("Cannot create file \"" + path + "\".");
+        if (!out) throw EObjectStreamFileError("Cannot create file \"" + path + "\".");
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
@@ -590,10 +494,9 @@ void SaveBytes(const std::string& path, const std::string& bytes)
     }
 }
 
-}  // namespace
+}   // namespace
 
-std::string WriteTextStylesStream(const TTextStyles& styles)
-{
+std::string WriteTextStylesStream(const TTextStyles& styles) {
     Writer w;
     w.BeginRoot();
     for (const TTextStyleItem& s : styles) {
@@ -632,8 +535,7 @@ std::string WriteTextStylesStream(const TTextStyles& styles)
     return w.out;
 }
 
-std::string WriteCodeTemplatesStream(const TMemoCodeTemplates& templates)
-{
+std::string WriteCodeTemplatesStream(const TMemoCodeTemplates& templates) {
     Writer w;
     w.BeginRoot();
     for (const TMemoCodeTemplate& t : templates) {
@@ -645,8 +547,7 @@ std::string WriteCodeTemplatesStream(const TMemoCodeTemplates& templates)
         if (!t.Code.empty()) {
             w.Prop("Code.Strings");
             w.Byte(vaList);
-            for (const std::string& line : t.Code)
-                w.String(line);
+            for (const std::string& line : t.Code) w.String(line);
             w.Byte(vaNull);
         }
         w.Byte(vaNull);
@@ -655,13 +556,11 @@ std::string WriteCodeTemplatesStream(const TMemoCodeTemplates& templates)
     return w.out;
 }
 
-void ReadTextStylesStream(const std::string& bytes, TTextStyles& target)
-{
+void ReadTextStylesStream(const std::string& bytes, TTextStyles& target) {
     ReadCollectionStream(bytes, target, ReadTextStyleProperty);
 }
 
-void ReadCodeTemplatesStream(const std::string& bytes, TMemoCodeTemplates& target)
-{
+void ReadCodeTemplatesStream(const std::string& bytes, TMemoCodeTemplates& target) {
     ReadCollectionStream(bytes, target, ReadTemplateProperty);
 }
 
@@ -669,8 +568,7 @@ namespace {
 // Reads a whole file through a stream reader; a failure names what and where.
 template <class Target>
 void LoadStreamFromFile(const std::string& path, const char* what, Target& target,
-                        void (*read)(const std::string&, Target&))
-{
+                        void (*read)(const std::string&, Target&)) {
     const std::string bytes = LoadBytes(path);
     try {
         read(bytes, target);
@@ -678,24 +576,20 @@ void LoadStreamFromFile(const std::string& path, const char* what, Target& targe
         throw EObjectStreamError(std::string("Can't read ") + what + " from file \"" + path + "\": " + e.what() + ".");
     }
 }
-}  // namespace
+}   // namespace
 
-void LoadTextStylesFromFile(const std::string& path, TTextStyles& target)
-{
+void LoadTextStylesFromFile(const std::string& path, TTextStyles& target) {
     LoadStreamFromFile(path, "text styles", target, ReadTextStylesStream);
 }
 
-void SaveTextStylesToFile(const std::string& path, const TTextStyles& styles)
-{
+void SaveTextStylesToFile(const std::string& path, const TTextStyles& styles) {
     SaveBytes(path, WriteTextStylesStream(styles));
 }
 
-void LoadCodeTemplatesFromFile(const std::string& path, TMemoCodeTemplates& target)
-{
+void LoadCodeTemplatesFromFile(const std::string& path, TMemoCodeTemplates& target) {
     LoadStreamFromFile(path, "code templates", target, ReadCodeTemplatesStream);
 }
 
-void SaveCodeTemplatesToFile(const std::string& path, const TMemoCodeTemplates& templates)
-{
+void SaveCodeTemplatesToFile(const std::string& path, const TMemoCodeTemplates& templates) {
     SaveBytes(path, WriteCodeTemplatesStream(templates));
 }

@@ -18,7 +18,9 @@ public:
     explicit EObjectStreamError(const std::string& msg) : std::runtime_error(msg) {}
 };
 // The file could not be opened, created or written.
-class EObjectStreamFileError : public EObjectStreamError { using EObjectStreamError::EObjectStreamError; };
+class EObjectStreamFileError : public EObjectStreamError {
+    using EObjectStreamError::EObjectStreamError;
+};
 
 // Which of the editor's own colours a style sets when it is read.
 enum TUpdateMemoColors { mcNone, mcText, mcSelection, mcSearchMatch };
@@ -31,11 +33,11 @@ class TTextStyleItem : public TCollectionItem {
 public:
     explicit TTextStyleItem(TCollectionBase* collection = nullptr) : TCollectionItem(collection) {}
     std::string Name;
-    TColor Color = clWindow;                 // background
-    TFontRecord Font;                        // Charset, Color, Height, Name, Style
+    TColor Color = clWindow;   // background
+    TFontRecord Font;   // Charset, Color, Height, Name, Style
     TUpdateMemoColors UpdateMemoColors = mcNone;
-    bool UseMemoColor = true;                // take the editor's background
-    bool UseMemoFont = true;                 // take the editor's font
+    bool UseMemoColor = true;   // take the editor's background
+    bool UseMemoFont = true;   // take the editor's font
     bool UpperCase = false;
     void Assign(const TTextStyleItem& source);
     bool SameAs(const TTextStyleItem& other) const;
@@ -52,7 +54,7 @@ public:
     explicit TMemoCodeTemplate(TCollectionBase* collection = nullptr) : TCollectionItem(collection) {}
     std::string Name;
     std::string Description;
-    std::vector<std::string> Code;           // one entry per line
+    std::vector<std::string> Code;   // one entry per line
     void Assign(const TMemoCodeTemplate& source);
     bool SameAs(const TMemoCodeTemplate& other) const;
 };
@@ -68,7 +70,6 @@ constexpr int DefaultTextStyleCount = 25;
 void MakeDefaultTextStyles(TTextStyles& styles);
 // The ten templates a script editor has before any template file is read.
 void MakeDefaultCodeTemplates(TMemoCodeTemplates& templates);
-
 
 // The bytes of a style or template file.
 std::string WriteTextStylesStream(const TTextStyles& styles);

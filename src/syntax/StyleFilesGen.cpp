@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
@@ -18,10 +17,8 @@ int main(int argc, char** argv)
         MakeDefaultTextStyles(styles);
         TMemoCodeTemplates templates;
         MakeDefaultCodeTemplates(templates);
-        for (const char* name : {"/perl.rgb", "/perld.rgb"})
-            SaveTextStylesToFile(folder + name, styles);
-        for (const char* name : {"/perl.ctm", "/perld.ctm"})
-            SaveCodeTemplatesToFile(folder + name, templates);
+        for (const char* name : {"/perl.rgb", "/perld.rgb"}) SaveTextStylesToFile(folder + name, styles);
+        for (const char* name : {"/perl.ctm", "/perld.ctm"}) SaveCodeTemplatesToFile(folder + name, templates);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -86,12 +86,10 @@ public:
     // map[FontID] (the byte the editor draws it with); bytes of attrs past the
     // text get map[0]. This one maps afterwards; a parser may map as it writes.
     virtual TLineParseState ParseLineMapped(std::string_view text, TLineParseState state, std::span<std::uint8_t> attrs,
-                                            const std::array<std::uint8_t, 256>& map)
-    {
+                                            const std::array<std::uint8_t, 256>& map) {
         std::fill(attrs.begin(), attrs.end(), std::uint8_t{0});
         const TLineParseState end = ParseLine(text, state, attrs);
-        for (std::uint8_t& a : attrs)
-            a = map[a];
+        for (std::uint8_t& a : attrs) a = map[a];
         return end;
     }
     // The font and background to draw a FontID with (-1: the default).
@@ -190,8 +188,7 @@ private:
 
     // ---- character access ----
     unsigned At(std::size_t i) const { return i < FLen ? FLine[i] : 0u; }
-    std::string_view Rest(std::size_t i) const
-    {
+    std::string_view Rest(std::size_t i) const {
         return i < FLen ? std::string_view(reinterpret_cast<const char*>(FLine) + i, FLen - i) : std::string_view();
     }
     bool IsFirst(unsigned c) const { return (*FClasses)[c] & 1u; }
@@ -263,8 +260,7 @@ private:
         void BuildHash();
         // From the length and three bytes only: cheap for every token looked up;
         // texts that share them are told apart by the comparison.
-        static std::uint32_t HashOf(std::string_view token)
-        {
+        static std::uint32_t HashOf(std::string_view token) {
             const std::size_t n = token.size();
             std::uint32_t h = static_cast<std::uint32_t>(n) * 0x9E3779B1u;
             h ^= static_cast<unsigned char>(token[0]) * 0x85EBCA77u;
@@ -273,42 +269,34 @@ private:
             return h ^ (h >> 15);
         }
         // 16 bits from the length and the first, second and last bytes.
-        static std::uint32_t FilterKey(std::string_view token)
-        {
+        static std::uint32_t FilterKey(std::string_view token) {
             const std::size_t n = token.size();
             const std::uint32_t bytes = static_cast<unsigned char>(token[0]) |
-                                        static_cast<std::uint32_t>(static_cast<unsigned char>(token[n > 1 ? 1 : 0])) << 8 |
+                                        static_cast<std::uint32_t>(static_cast<unsigned char>(token[n > 1 ? 1 : 0]))
+                                            << 8 |
                                         static_cast<std::uint32_t>(static_cast<unsigned char>(token[n - 1])) << 16;
             return (bytes * 0x9E3779B1u + static_cast<std::uint32_t>(n) * 0x85EBCA77u) >> 16;
         }
         // Whether some text has the token's filter key (not empty).
-        bool MayHold(std::string_view token) const
-        {
-            if (Filter.empty())
-                return false;
+        bool MayHold(std::string_view token) const {
+            if (Filter.empty()) return false;
             const std::uint32_t k = FilterKey(token);
             return (Filter[k >> 6] >> (k & 63)) & 1u;
         }
         // The first table that holds the token (not empty); -1 when none.
-        std::int32_t Find(std::string_view token) const
-        {
-            if (!MayHold(token) || Slots.empty())
-                return -1;
+        std::int32_t Find(std::string_view token) const {
+            if (!MayHold(token) || Slots.empty()) return -1;
             const std::size_t n = token.size();
             const std::uint32_t h = HashOf(token);
             const std::size_t mask = Slots.size() - 1;
             for (std::size_t k = h & mask; Slots[k].Entry != 0; k = (k + 1) & mask) {
-                if (Slots[k].Hash != h)
-                    continue;
+                if (Slots[k].Hash != h) continue;
                 const TKeywordEntry& e = Texts[Slots[k].Entry - 1];
-                if (e.Text.size() != n)
-                    continue;
+                if (e.Text.size() != n) continue;
                 // Keywords are short: a plain loop, no library call.
                 std::size_t i = 0;
-                while (i < n && e.Text[i] == token[i])
-                    ++i;
-                if (i == n)
-                    return e.Table;
+                while (i < n && e.Text[i] == token[i]) ++i;
+                if (i == n) return e.Table;
             }
             return -1;
         }
@@ -318,9 +306,16 @@ private:
     // Per block and byte: which rules have a text (opener, prefix) that can
     // begin with that byte; a rule without one is not tried there.
     enum : std::uint16_t {
-        kSingleLineComment = 1u << 0, kMultiLineComment = 1u << 1, kFullLineComment = 1u << 2,
-        kSingleLineString = 1u << 3, kMultiLineString = 1u << 4, kNumPrefix = 1u << 5,
-        kNumPrefixSuffix = 1u << 6, kIdentPrefix = 1u << 7, kIdentPrefixSuffix = 1u << 8, kDirective = 1u << 9,
+        kSingleLineComment = 1u << 0,
+        kMultiLineComment = 1u << 1,
+        kFullLineComment = 1u << 2,
+        kSingleLineString = 1u << 3,
+        kMultiLineString = 1u << 4,
+        kNumPrefix = 1u << 5,
+        kNumPrefixSuffix = 1u << 6,
+        kIdentPrefix = 1u << 7,
+        kIdentPrefixSuffix = 1u << 8,
+        kDirective = 1u << 9,
     };
     using TStartTable = std::array<std::uint16_t, 256>;
     std::vector<TStartTable> FStarts;
@@ -332,11 +327,12 @@ private:
     // byte they begin with, without trying the rules one by one. Every other
     // byte (and any other mode) goes through NextToken.
     enum : std::uint8_t {
-        kSlowToken = 0,     // NextToken decides
-        kBlankRun = 1,      // blanks: no rule is tried before them
-        kFreeSymbolRun = 2, // free symbol characters
-        kIdentifier = 3,    // a first identifier character that no rule text begins with (and no identifier suffix exists)
-        kPrefixed = 4,      // a one-character identifier prefix that no other rule text begins with
+        kSlowToken = 0,   // NextToken decides
+        kBlankRun = 1,   // blanks: no rule is tried before them
+        kFreeSymbolRun = 2,   // free symbol characters
+        kIdentifier =
+            3,   // a first identifier character that no rule text begins with (and no identifier suffix exists)
+        kPrefixed = 4,   // a one-character identifier prefix that no other rule text begins with
     };
     struct TQuickTable {
         std::array<std::uint8_t, 256> Kind{};
@@ -350,7 +346,8 @@ private:
     // The FontIDs of the current block's blanks, symbols and identifiers, as TokenFontID gives them.
     std::uint8_t FTextFont = 0, FSymbolFont = 0, FIdentFont = 0;
     void CacheTokenFonts();
-    void BuildQuickTable(const TSyntaxBlock& b, const TClassTable& classes, const TStartTable& starts, TQuickTable& quick) const;
+    void BuildQuickTable(const TSyntaxBlock& b, const TClassTable& classes, const TStartTable& starts,
+                         TQuickTable& quick) const;
     // Scans the token at Position when its first byte settles it (normal mode
     // only): sets TokenKind, Position and what NextToken would set, and gives
     // its FontID. False: NextToken scans it.

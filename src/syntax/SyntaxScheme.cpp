@@ -7,38 +7,32 @@
 
 int TCollectionItem::Index() const { return FCollection ? FCollection->IndexOf(this) : -1; }
 
-void TCollectionBase::IndexError(int index)
-{
+void TCollectionBase::IndexError(int index) {
     throw ESchemeIndexError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 // ---------------------------------------------------------------------------
 // Items
 
-void TLineToken::Assign(const TLineToken& source)
-{
+void TLineToken::Assign(const TLineToken& source) {
     FontID = source.FontID;
     UseToken = source.UseToken;
     LeftDelimiter = source.LeftDelimiter;
 }
 
-void TBlockToken::Assign(const TLineToken& source)
-{
+void TBlockToken::Assign(const TLineToken& source) {
     TLineToken::Assign(source);
-    if (auto* block = dynamic_cast<const TBlockToken*>(&source))
-        RightDelimiter = block->RightDelimiter;
+    if (auto* block = dynamic_cast<const TBlockToken*>(&source)) RightDelimiter = block->RightDelimiter;
 }
 
-void TKeywordSet::Assign(const TKeywordSet& source)
-{
+void TKeywordSet::Assign(const TKeywordSet& source) {
     FontID = source.FontID;
     UseToken = source.UseToken;
     Name = source.Name;
     Keywords = source.Keywords;
 }
 
-void TDelimiters::Assign(const TDelimiters& source)
-{
+void TDelimiters::Assign(const TDelimiters& source) {
     UseToken = source.UseToken;
     LeftDelimiter = source.LeftDelimiter;
     RightDelimiter = source.RightDelimiter;
@@ -49,8 +43,7 @@ void TDelimiters::Assign(const TDelimiters& source)
 // free FontID (TFontList::Added), so no entry created in a table gets 0.
 TAttrItem::TAttrItem(TCollectionBase* collection) : TCollectionItem(collection), FontID(collection ? 0 : -1) {}
 
-void TAttrItem::Assign(const TAttrItem& source)
-{
+void TAttrItem::Assign(const TAttrItem& source) {
     FontID = source.FontID;
     GlobalAttrID = source.GlobalAttrID;
     BlockID = source.BlockID;
@@ -60,55 +53,43 @@ void TAttrItem::Assign(const TAttrItem& source)
     UseDefBack = source.UseDefBack;
 }
 
-std::int32_t TFontList::FirstFreeFontID() const
-{
+std::int32_t TFontList::FirstFreeFontID() const {
     std::bitset<256> taken;
     for (const TAttrItem& item : *this)
-        if (item.FontID >= 0 && item.FontID <= 255)
-            taken.set(static_cast<std::size_t>(item.FontID));
+        if (item.FontID >= 0 && item.FontID <= 255) taken.set(static_cast<std::size_t>(item.FontID));
     for (int id = 0; id <= 255; ++id)
-        if (id != 12 && !taken.test(static_cast<std::size_t>(id)))
-            return id;
+        if (id != 12 && !taken.test(static_cast<std::size_t>(id))) return id;
     return -1;
 }
 
-TAttrItem* TFontList::FindByFontID(std::int32_t fontID)
-{
+TAttrItem* TFontList::FindByFontID(std::int32_t fontID) {
     for (TAttrItem& item : *this)
-        if (item.FontID == fontID)
-            return &item;
+        if (item.FontID == fontID) return &item;
     return nullptr;
 }
 
-const TAttrItem* TFontList::FindByFontID(std::int32_t fontID) const
-{
+const TAttrItem* TFontList::FindByFontID(std::int32_t fontID) const {
     return const_cast<TFontList*>(this)->FindByFontID(fontID);
 }
 
 void TFontList::Added(TAttrItem& item) { item.FontID = FirstFreeFontID(); }
 
-void TDefAttrItem::SetBackColor(TColor color)
-{
-    if (color == BackColor)
-        return;
+void TDefAttrItem::SetBackColor(TColor color) {
+    if (color == BackColor) return;
     BackColor = color;
     FontChanged();
 }
 
-void TDefAttrItem::SetFont(const TFontRecord& font)
-{
+void TDefAttrItem::SetFont(const TFontRecord& font) {
     Font = font;
     FontChanged();
 }
 
-void TDefAttrItem::FontChanged()
-{
-    if (Parser)
-        Parser->FontsChanged();
+void TDefAttrItem::FontChanged() {
+    if (Parser) Parser->FontsChanged();
 }
 
-void TDefAttrItem::Assign(const TAttrItem& source)
-{
+void TDefAttrItem::Assign(const TAttrItem& source) {
     TAttrItem::Assign(source);
     FontChanged();
 }
@@ -116,38 +97,31 @@ void TDefAttrItem::Assign(const TAttrItem& source)
 // ---------------------------------------------------------------------------
 // Blocks
 
-bool MatchExact(std::string_view rest, std::string_view text)
-{
+bool MatchExact(std::string_view rest, std::string_view text) {
     std::size_t n = text.size() & 0xFF;
-    if (n == 0 || rest.size() < n)
-        return false;
+    if (n == 0 || rest.size() < n) return false;
     return rest.compare(0, n, text.substr(0, n)) == 0;
 }
 
-bool MatchIgnoreCase(std::string_view rest, std::string_view text)
-{
+bool MatchIgnoreCase(std::string_view rest, std::string_view text) {
     std::size_t n = text.size() & 0xFF;
-    if (n == 0 || rest.size() < n)
-        return false;
+    if (n == 0 || rest.size() < n) return false;
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char a = static_cast<unsigned char>(rest[i]), b = static_cast<unsigned char>(text[i]);
         if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 32);
         if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
-        if (a != b)
-            return false;
+        if (a != b) return false;
     }
     return true;
 }
 
 TSyntaxBlock::TSyntaxBlock(TCollectionBase* collection)
-    : TCollectionItem(collection), FirstIdentChars(DefaultFirstIdentChars()), OtherIdentChars(DefaultOtherIdentChars())
-{
-}
+    : TCollectionItem(collection),
+      FirstIdentChars(DefaultFirstIdentChars()),
+      OtherIdentChars(DefaultOtherIdentChars()) {}
 
-void TSyntaxBlock::Assign(const TSyntaxBlock& s)
-{
-    if (&s == this)
-        return;
+void TSyntaxBlock::Assign(const TSyntaxBlock& s) {
+    if (&s == this) return;
     Name = s.Name;
     ID = s.ID;
     ParentID = s.ParentID;
@@ -200,39 +174,33 @@ void TSyntaxBlock::Assign(const TSyntaxBlock& s)
     OtherIdentChars = s.OtherIdentChars;
 }
 
-TBlockInfo::~TBlockInfo()
-{
+TBlockInfo::~TBlockInfo() {
     std::unique_ptr<TBlockInfo> next = std::move(Next);
-    while (next)
-        next = std::move(next->Next);
+    while (next) next = std::move(next->Next);
 }
 
 // ---------------------------------------------------------------------------
 // Global text styles
 
 namespace {
-std::vector<TGlobalTextStyle>& GlobalTextStyles()
-{
+std::vector<TGlobalTextStyle>& GlobalTextStyles() {
     static std::vector<TGlobalTextStyle> styles;
     return styles;
 }
-} // namespace
+}   // namespace
 
 void SetGlobalTextStyles(std::vector<TGlobalTextStyle> styles) { GlobalTextStyles() = std::move(styles); }
 
-const TGlobalTextStyle* FindGlobalTextStyle(const std::string& name)
-{
+const TGlobalTextStyle* FindGlobalTextStyle(const std::string& name) {
     for (const TGlobalTextStyle& style : GlobalTextStyles())
-        if (SameTextAscii(style.Name, name))
-            return &style;
+        if (SameTextAscii(style.Name, name)) return &style;
     return nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Scheme
 
-TSyntaxScheme::TSyntaxScheme()
-{
+TSyntaxScheme::TSyntaxScheme() {
     WhitespaceAttr.FontID = -1;
     WhitespaceAttr.GlobalAttrID = "Whitespace";
     WhitespaceAttr.UseDefFont = false;
@@ -249,8 +217,7 @@ TSyntaxScheme::TSyntaxScheme()
 
 TSyntaxScheme::~TSyntaxScheme() = default;
 
-void TSyntaxScheme::Assign(const TSyntaxScheme& source)
-{
+void TSyntaxScheme::Assign(const TSyntaxScheme& source) {
     if (&source != this) {
         FontsByID.fill(nullptr);
         SyntaxVersion = source.SyntaxVersion;
@@ -261,8 +228,7 @@ void TSyntaxScheme::Assign(const TSyntaxScheme& source)
     Rebuild();
 }
 
-void TSyntaxScheme::Clear()
-{
+void TSyntaxScheme::Clear() {
     // FontsByID points into the font table: forget it before the entries go.
     FontsByID.fill(nullptr);
     Name.clear();
@@ -271,35 +237,27 @@ void TSyntaxScheme::Clear()
     FontTable.Clear();
 }
 
-void TSyntaxScheme::Rebuild()
-{
-    if (Parser)
-        Parser->Reset();
-    else
-        Compile();
+void TSyntaxScheme::Rebuild() {
+    if (Parser) Parser->Reset();
+    else Compile();
 }
 
-void TSyntaxScheme::ResetBlockStack()
-{
+void TSyntaxScheme::ResetBlockStack() {
     BlockStacks.clear();
     BlockStacks.push_back(std::make_unique<TBlockInfo>(0, -1));
 }
 
-std::int32_t TSyntaxScheme::FirstFreeBlockID() const
-{
+std::int32_t TSyntaxScheme::FirstFreeBlockID() const {
     std::bitset<256> taken;
     for (const TSyntaxBlock& block : SyntaxBlocks)
-        if (block.ID >= 0 && block.ID <= 255)
-            taken.set(static_cast<std::size_t>(block.ID));
+        if (block.ID >= 0 && block.ID <= 255) taken.set(static_cast<std::size_t>(block.ID));
     for (int id = 0; id <= 255; ++id)
-        if (!taken.test(static_cast<std::size_t>(id)))
-            return id;
+        if (!taken.test(static_cast<std::size_t>(id))) return id;
     // Every ID is in use: handing out 0 would give two blocks the same ID.
     return -1;
 }
 
-void TSyntaxScheme::SwapContent(TSyntaxScheme& other) noexcept
-{
+void TSyntaxScheme::SwapContent(TSyntaxScheme& other) noexcept {
     FontsByID.fill(nullptr);
     other.FontsByID.fill(nullptr);
     Name.swap(other.Name);
@@ -312,8 +270,7 @@ namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-void CheckTextLength(const TSyntaxBlock& block, const char* what, const std::string& text)
-{
+void CheckTextLength(const TSyntaxBlock& block, const char* what, const std::string& text) {
     if (text.size() > MaxDelimiterLength)
         throw ESchemeLimitError("Block " + Quoted(block.Name) + ": a text of " + what + " is " +
                                 std::to_string(text.size()) + " characters long; at most " +
@@ -321,28 +278,24 @@ void CheckTextLength(const TSyntaxBlock& block, const char* what, const std::str
 }
 
 template <class List>
-void CheckLineTokens(const TSyntaxBlock& block, const char* what, const List& list)
-{
-    for (const auto& item : list)
-        CheckTextLength(block, what, item.LeftDelimiter);
+void CheckLineTokens(const TSyntaxBlock& block, const char* what, const List& list) {
+    for (const auto& item : list) CheckTextLength(block, what, item.LeftDelimiter);
 }
 
 template <class List>
-void CheckBlockTokens(const TSyntaxBlock& block, const char* what, const List& list)
-{
+void CheckBlockTokens(const TSyntaxBlock& block, const char* what, const List& list) {
     for (const auto& item : list) {
         CheckTextLength(block, what, item.LeftDelimiter);
         CheckTextLength(block, what, item.RightDelimiter);
     }
 }
 
-} // namespace
+}   // namespace
 
-void TSyntaxScheme::CheckLimits() const
-{
+void TSyntaxScheme::CheckLimits() const {
     if (SyntaxBlocks.Count() > MaxSyntaxBlocks)
-        throw ESchemeLimitError("The syntax scheme has " + std::to_string(SyntaxBlocks.Count()) +
-                                " blocks; at most " + std::to_string(MaxSyntaxBlocks) + " are allowed.");
+        throw ESchemeLimitError("The syntax scheme has " + std::to_string(SyntaxBlocks.Count()) + " blocks; at most " +
+                                std::to_string(MaxSyntaxBlocks) + " are allowed.");
     for (const TSyntaxBlock& b : SyntaxBlocks) {
         if (b.BlockDelimiters.Count() > MaxBlockDelimiters)
             throw ESchemeLimitError("Block " + Quoted(b.Name) + " has " + std::to_string(b.BlockDelimiters.Count()) +
@@ -365,21 +318,21 @@ void TSyntaxScheme::CheckLimits() const
         CheckLineTokens(b, "IdentSuffixes", b.IdentSuffixes);
         CheckBlockTokens(b, "IdentPrefixesSuffixes", b.IdentPrefixesSuffixes);
         for (const TKeywordSet& set : b.KeywordSets)
-            for (const std::string& word : SplitKeywords(set.Keywords))
-                CheckTextLength(b, "KeywordSets", word);
+            for (const std::string& word : SplitKeywords(set.Keywords)) CheckTextLength(b, "KeywordSets", word);
     }
 }
 
-std::vector<std::string> SplitKeywords(const std::string& text)
-{
+std::vector<std::string> SplitKeywords(const std::string& text) {
     std::vector<std::string> words;
     const std::size_t n = text.size();
     // The list ends at its end or at a character 0, like the zero-terminated text it stands for.
     auto at = [&](std::size_t i) -> unsigned char { return i < n ? static_cast<unsigned char>(text[i]) : 0; };
-    auto blank = [&](std::size_t i) { unsigned char c = at(i); return c >= 1 && c <= 32; };
+    auto blank = [&](std::size_t i) {
+        unsigned char c = at(i);
+        return c >= 1 && c <= 32;
+    };
     std::size_t p = 0;
-    while (blank(p))
-        ++p;
+    while (blank(p)) ++p;
     while (at(p) != 0) {
         std::string word;
         if (at(p) == '"') {
@@ -399,18 +352,14 @@ std::vector<std::string> SplitKeywords(const std::string& text)
             }
         } else {
             std::size_t start = p;
-            while (at(p) > ' ' && at(p) != ',')
-                ++p;
+            while (at(p) > ' ' && at(p) != ',') ++p;
             word = text.substr(start, p - start);
         }
-        if (!word.empty())
-            words.push_back(std::move(word));
-        while (blank(p))
-            ++p;
+        if (!word.empty()) words.push_back(std::move(word));
+        while (blank(p)) ++p;
         if (at(p) == ',') {
             ++p;
-            while (blank(p))
-                ++p;
+            while (blank(p)) ++p;
         }
     }
     return words;

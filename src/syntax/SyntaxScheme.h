@@ -23,13 +23,21 @@ public:
     explicit ESchemeError(const std::string& msg) : std::runtime_error(msg) {}
 };
 // A position outside a collection ("List index out of bounds (5)").
-class ESchemeIndexError : public ESchemeError { using ESchemeError::ESchemeError; };
+class ESchemeIndexError : public ESchemeError {
+    using ESchemeError::ESchemeError;
+};
 // A scheme beyond 256 blocks, 64 delimiter pairs per block or 255-character texts.
-class ESchemeLimitError : public ESchemeError { using ESchemeError::ESchemeError; };
+class ESchemeLimitError : public ESchemeError {
+    using ESchemeError::ESchemeError;
+};
 // The file could not be opened, created or written.
-class ESchemeFileError : public ESchemeError { using ESchemeError::ESchemeError; };
+class ESchemeFileError : public ESchemeError {
+    using ESchemeError::ESchemeError;
+};
 // The scheme text is broken ("Identifier expected on line 3").
-class ESchemeReadError : public ESchemeError { using ESchemeError::ESchemeError; };
+class ESchemeReadError : public ESchemeError {
+    using ESchemeError::ESchemeError;
+};
 
 // Limits that the line state and the compiled opener entries rely on.
 constexpr int MaxSyntaxBlocks = 256;
@@ -50,7 +58,7 @@ public:
     TCollectionItem& operator=(const TCollectionItem&) = delete;
 
     TCollectionBase* Collection() const { return FCollection; }
-    int Index() const;  // -1 outside any collection
+    int Index() const;   // -1 outside any collection
 
 private:
     friend class TCollectionBase;
@@ -78,61 +86,47 @@ public:
     int Count() const override { return static_cast<int>(FItems.size()); }
     bool Empty() const { return FItems.empty(); }
 
-    T& Items(int index)
-    {
-        if (index < 0 || index >= Count())
-            IndexError(index);
+    T& Items(int index) {
+        if (index < 0 || index >= Count()) IndexError(index);
         return *FItems[static_cast<std::size_t>(index)];
     }
-    const T& Items(int index) const
-    {
-        if (index < 0 || index >= Count())
-            IndexError(index);
+    const T& Items(int index) const {
+        if (index < 0 || index >= Count()) IndexError(index);
         return *FItems[static_cast<std::size_t>(index)];
     }
     T& operator[](int index) { return Items(index); }
     const T& operator[](int index) const { return Items(index); }
 
     // Creates an item of the collection's item class with its creation defaults.
-    T& Add()
-    {
+    T& Add() {
         FItems.push_back(std::make_unique<T>(this));
         T& item = *FItems.back();
         Added(item);
         return item;
     }
     void Clear() { FItems.clear(); }
-    void Delete(int index)
-    {
+    void Delete(int index) {
         Items(index);
         FItems.erase(FItems.begin() + index);
     }
 
     // Empties the collection and adds one copy of every source item, in order.
-    void Assign(const TCollection& source)
-    {
-        if (&source == this)
-            return;
+    void Assign(const TCollection& source) {
+        if (&source == this) return;
         Clear();
-        for (const auto& item : source.FItems)
-            Add().Assign(*item);
+        for (const auto& item : source.FItems) Add().Assign(*item);
     }
 
     // Exchanges the items of two collections; each item then knows its new collection.
-    void Swap(TCollection& other) noexcept
-    {
+    void Swap(TCollection& other) noexcept {
         FItems.swap(other.FItems);
-        for (auto& item : FItems)
-            Rebind(*item, this);
-        for (auto& item : other.FItems)
-            Rebind(*item, &other);
+        for (auto& item : FItems) Rebind(*item, this);
+        for (auto& item : other.FItems) Rebind(*item, &other);
     }
 
-    int IndexOf(const TCollectionItem* item) const override
-    {
+    int IndexOf(const TCollectionItem* item) const override {
         for (std::size_t i = 0; i < FItems.size(); ++i)
-            if (FItems[i].get() == item)
-                return static_cast<int>(i);
+            if (FItems[i].get() == item) return static_cast<int>(i);
         return -1;
     }
 
@@ -142,9 +136,13 @@ public:
         explicit const_iterator(Inner it) : FIt(it) {}
         const T& operator*() const { return **FIt; }
         const T* operator->() const { return FIt->get(); }
-        const_iterator& operator++() { ++FIt; return *this; }
+        const_iterator& operator++() {
+            ++FIt;
+            return *this;
+        }
         bool operator!=(const const_iterator& o) const { return FIt != o.FIt; }
         bool operator==(const const_iterator& o) const { return FIt == o.FIt; }
+
     private:
         Inner FIt;
     };
@@ -154,9 +152,13 @@ public:
         explicit iterator(Inner it) : FIt(it) {}
         T& operator*() const { return **FIt; }
         T* operator->() const { return FIt->get(); }
-        iterator& operator++() { ++FIt; return *this; }
+        iterator& operator++() {
+            ++FIt;
+            return *this;
+        }
         bool operator!=(const iterator& o) const { return FIt != o.FIt; }
         bool operator==(const iterator& o) const { return FIt == o.FIt; }
+
     private:
         Inner FIt;
     };
@@ -179,8 +181,8 @@ private:
 class TToken : public TCollectionItem {
 public:
     explicit TToken(TCollectionBase* collection = nullptr) : TCollectionItem(collection) {}
-    std::int32_t FontID = -1;  // written to the editor as its low byte
-    bool UseToken = true;      // false: the item stays in the scheme but never matches
+    std::int32_t FontID = -1;   // written to the editor as its low byte
+    bool UseToken = true;   // false: the item stays in the scheme but never matches
 };
 
 class TLineToken : public TToken {
@@ -202,7 +204,7 @@ class TKeywordSet : public TToken {
 public:
     using TToken::TToken;
     std::string Name;
-    std::string Keywords;  // words separated by commas
+    std::string Keywords;   // words separated by commas
     void Assign(const TKeywordSet& source);
 };
 
@@ -236,7 +238,7 @@ public:
     TFontRecord Font;
     TFontRecord UsedFont;   // resolved; never stored or copied
     TColor BackColor = clWindow;
-    TColor UsedBack = 0;    // resolved; never stored or copied
+    TColor UsedBack = 0;   // resolved; never stored or copied
     bool UseDefFont = true;
     bool UseDefBack = true;
     virtual void Assign(const TAttrItem& source);
@@ -376,8 +378,9 @@ struct TBlockInfo {
     std::int32_t DelimiterIndex = -1;
     std::unique_ptr<TBlockInfo> Next;
     TBlockInfo() = default;
-    TBlockInfo(std::int32_t blockIndex, std::int32_t delimiterIndex) : BlockIndex(blockIndex), DelimiterIndex(delimiterIndex) {}
-    ~TBlockInfo();  // frees the rest of the chain without recursion
+    TBlockInfo(std::int32_t blockIndex, std::int32_t delimiterIndex)
+        : BlockIndex(blockIndex), DelimiterIndex(delimiterIndex) {}
+    ~TBlockInfo();   // frees the rest of the chain without recursion
 };
 
 // ---------------------------------------------------------------------------

@@ -10,8 +10,7 @@
 #include <iostream>
 #include <string>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: write_perl_schemes FOLDER\n";
         return 2;

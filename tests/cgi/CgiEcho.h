@@ -25,4 +25,4 @@ inline std::string Hex(const std::string& bytes) {
     return out;
 }
 
-}  // namespace vt
+}   // namespace vt

@@ -43,48 +43,52 @@ protected:
 TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    Open([&](TMF_DropDownM* d) {
-        Answer("Colours");
-        d->Button1->Click();
-        Answer("Primary");
-        d->Button4->Click();
-        auto* table = static_cast<QTableView*>(d->StringGrid1->Handle());
-        // Typed as a user types: a click into the first cell, then text and
-        // Tab from cell to cell (an entered cell shows its text selected).
-        QWidget* window = d->Handle()->window();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        EXPECT_TRUE(vt::WaitUntil([window] { return window->isActiveWindow(); }));
-        auto typed = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : table; };
-        const QRect cell = table->visualRect(table->model()->index(1, 0));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        Pump(30);
-        for (const char* t : {"red", "#ff0000", "green", "#00ff00", "blue"}) {
-            QTest::keyClicks(typed(), t);
-            QTest::keyClick(typed(), Qt::Key_Tab);
+    Open(
+        [&](TMF_DropDownM* d) {
+            Answer("Colours");
+            d->Button1->Click();
+            Answer("Primary");
+            d->Button4->Click();
+            auto* table = static_cast<QTableView*>(d->StringGrid1->Handle());
+            // Typed as a user types: a click into the first cell, then text and
+            // Tab from cell to cell (an entered cell shows its text selected).
+            QWidget* window = d->Handle()->window();
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+            EXPECT_TRUE(vt::WaitUntil([window] { return window->isActiveWindow(); }));
+            auto typed = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : table; };
+            const QRect cell = table->visualRect(table->model()->index(1, 0));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
             Pump(30);
-        }
-        d->CheckBox1->SetChecked(true);
-        EXPECT_EQ(d->StringGrid1->Cells(0, 1), "red");
-        EXPECT_EQ(d->StringGrid1->Cells(1, 2), "#00ff00");
-        EXPECT_EQ(d->StringGrid1->Cells(0, 3), "blue");
-        Grab(d, "vostrane-dropdown-filled");
-    }, true);
+            for (const char* t : {"red", "#ff0000", "green", "#00ff00", "blue"}) {
+                QTest::keyClicks(typed(), t);
+                QTest::keyClick(typed(), Qt::Key_Tab);
+                Pump(30);
+            }
+            d->CheckBox1->SetChecked(true);
+            EXPECT_EQ(d->StringGrid1->Cells(0, 1), "red");
+            EXPECT_EQ(d->StringGrid1->Cells(1, 2), "#00ff00");
+            EXPECT_EQ(d->StringGrid1->Cells(0, 3), "blue");
+            Grab(d, "vostrane-dropdown-filled");
+        },
+        true);
     StopApp();
 
     Platform::ResetRegistryCache();
     StartApp();
-    Open([&](TMF_DropDownM* d) {
-        EXPECT_EQ(d->ComboBox2->Items(0), "Colours");
-        EXPECT_EQ(d->ComboBox1->Items(0), "Primary");
-        EXPECT_EQ(d->StringGrid1->Cells(0, 1), "red");
-        EXPECT_EQ(d->StringGrid1->Cells(1, 1), "#ff0000");
-        // Tab into the empty value of "blue" gave it its caption as value.
-        EXPECT_EQ(d->StringGrid1->Cells(0, 3), "blue");
-        EXPECT_EQ(d->StringGrid1->Cells(1, 3), "blue");
-        EXPECT_TRUE(d->CheckBox1->Checked());
-        Grab(d, "vostrane-dropdown-after-restart");
-    }, false);
+    Open(
+        [&](TMF_DropDownM* d) {
+            EXPECT_EQ(d->ComboBox2->Items(0), "Colours");
+            EXPECT_EQ(d->ComboBox1->Items(0), "Primary");
+            EXPECT_EQ(d->StringGrid1->Cells(0, 1), "red");
+            EXPECT_EQ(d->StringGrid1->Cells(1, 1), "#ff0000");
+            // Tab into the empty value of "blue" gave it its caption as value.
+            EXPECT_EQ(d->StringGrid1->Cells(0, 3), "blue");
+            EXPECT_EQ(d->StringGrid1->Cells(1, 3), "blue");
+            EXPECT_TRUE(d->CheckBox1->Checked());
+            Grab(d, "vostrane-dropdown-after-restart");
+        },
+        false);
 }
 
 TEST_F(DropDownScreenshot, EnvironmentVariablesWithARefusedName) {
@@ -107,4 +111,4 @@ TEST_F(DropDownScreenshot, EnvironmentVariablesWithARefusedName) {
     MF_Start->Environmentvariables1->Click();
 }
 
-}  // namespace
+}   // namespace

@@ -112,7 +112,8 @@ protected:
         Seed("\\DDMenu", {{"Name1", "L1"}, {"Name2", "L2"}, {"Name3", "L3"}});
         for (const char* l : {"L1", "L2", "L3"}) {
             Seed(std::string("\\DDMenu\\") + l, {{"Name1", "M"}});
-            Seed(std::string("\\DDMenu\\") + l + "\\M", {{"Choice1", std::string("c") + l}, {"Value1", "v"}, {"ms", "f"}});
+            Seed(std::string("\\DDMenu\\") + l + "\\M",
+                 {{"Choice1", std::string("c") + l}, {"Value1", "v"}, {"ms", "f"}});
         }
     }
     static std::vector<std::string> Entries(TComboBox* b) {
@@ -198,8 +199,8 @@ TEST_F(DropDownTest, ListsMenusChoicesAndValuesReachTheStoreAtOk) {
     EXPECT_EQ(Stored("\\DDMenu", "Name1"), "Colours");
     EXPECT_EQ(Stored("\\DDMenu\\Colours", "Name1"), "Basic");
     EXPECT_EQ(Stored("\\DDMenu\\Colours", "Name2"), "More");
-    const std::map<std::string, std::string> basic = {
-        {"Choice1", "red"}, {"Value1", "#f00"}, {"Choice2", " blue "}, {"Value2", " blue "}, {"ms", "t"}, {"Choice3", "<none>"}};
+    const std::map<std::string, std::string> basic = {{"Choice1", "red"},   {"Value1", "#f00"}, {"Choice2", " blue "},
+                                                      {"Value2", " blue "}, {"ms", "t"},        {"Choice3", "<none>"}};
     for (const auto& [n, v] : basic) EXPECT_EQ(Stored("\\DDMenu\\Colours\\Basic", n), v) << n;
     EXPECT_EQ(Stored("\\DDMenu\\Colours\\More", "Choice1"), "green");
     EXPECT_EQ(Stored("\\DDMenu\\Colours\\More", "Value1"), "");
@@ -208,36 +209,42 @@ TEST_F(DropDownTest, ListsMenusChoicesAndValuesReachTheStoreAtOk) {
     EXPECT_EQ(Stored("\\Input", "CurrMenu"), "More");
 
     // Shown again: the current list and menu, and the other menu on choosing it.
-    Drive([&](TMF_DropDownM* d) {
-        EXPECT_EQ(d->ComboBox2->ItemIndex(), 0);
-        EXPECT_EQ(Entries(d->ComboBox1), (std::vector<std::string>{"Basic", "More"}));
-        EXPECT_EQ(d->ComboBox1->ItemIndex(), 1);
-        EXPECT_EQ(d->StringGrid1->Cells(0, 1), "green");
-        d->ComboBox1->Choose(0);
-        EXPECT_EQ(d->StringGrid1->Cells(0, 2), " blue ");
-        EXPECT_TRUE(d->CheckBox1->Checked());
-        EXPECT_EQ(d->CurrentMenuName, "Basic");
-    }, false);
+    Drive(
+        [&](TMF_DropDownM* d) {
+            EXPECT_EQ(d->ComboBox2->ItemIndex(), 0);
+            EXPECT_EQ(Entries(d->ComboBox1), (std::vector<std::string>{"Basic", "More"}));
+            EXPECT_EQ(d->ComboBox1->ItemIndex(), 1);
+            EXPECT_EQ(d->StringGrid1->Cells(0, 1), "green");
+            d->ComboBox1->Choose(0);
+            EXPECT_EQ(d->StringGrid1->Cells(0, 2), " blue ");
+            EXPECT_TRUE(d->CheckBox1->Checked());
+            EXPECT_EQ(d->CurrentMenuName, "Basic");
+        },
+        false);
 }
 
 TEST_F(DropDownTest, CancelLeavesTheStoredListsAlone) {
     SeedThreeLists();
     Seed("\\Input", {{"CurrList", "L2"}, {"CurrMenu", "M"}});
-    const int result = Drive([&](TMF_DropDownM* d) {
-        d->Button3->Click();   // deletes L2, without asking
-        d->Button3->Click();   // and L1
-        Name("Add List", "New");
-        d->Button1->Click();
-    }, false);
+    const int result = Drive(
+        [&](TMF_DropDownM* d) {
+            d->Button3->Click();   // deletes L2, without asking
+            d->Button3->Click();   // and L1
+            Name("Add List", "New");
+            d->Button1->Click();
+        },
+        false);
     EXPECT_EQ(result, mrCancel);
     for (int n = 1; n <= 3; ++n) EXPECT_EQ(Stored("\\DDMenu", "Name" + std::to_string(n)), "L" + std::to_string(n));
     EXPECT_EQ(Stored("\\DDMenu\\L2\\M", "Choice1"), "cL2");
     EXPECT_EQ(Stored("\\Input", "CurrList"), "L2");
     // The next show sees them all again.
-    Drive([&](TMF_DropDownM* d) {
-        EXPECT_EQ(Entries(d->ComboBox2), (std::vector<std::string>{"L1", "L2", "L3"}));
-        EXPECT_EQ(d->ComboBox2->ItemIndex(), 1);
-    }, false);
+    Drive(
+        [&](TMF_DropDownM* d) {
+            EXPECT_EQ(Entries(d->ComboBox2), (std::vector<std::string>{"L1", "L2", "L3"}));
+            EXPECT_EQ(d->ComboBox2->ItemIndex(), 1);
+        },
+        false);
 }
 
 TEST_F(DropDownTest, DeletingAListRenumbersTheNamesAndSelectsTheOneBefore) {
@@ -342,16 +349,18 @@ TEST_F(DropDownTest, AHundredListsOrMenusAreTheLimit) {
     for (int n = 1; n <= 100; ++n) names["Name" + std::to_string(n)] = "N" + std::to_string(n);
     Seed("\\DDMenu", names);
     Seed("\\DDMenu\\N1", names);
-    Drive([&](TMF_DropDownM* d) {
-        EXPECT_EQ(d->ComboBox2->ItemCount(), 100);
-        EXPECT_EQ(d->ComboBox1->ItemCount(), 100);
-        const size_t before = boxes.size();
-        d->Button1->Click();
-        d->Button4->Click();
-        ASSERT_EQ(boxes.size(), before + 2);   // no input box
-        EXPECT_EQ(boxes[before].text, "Maximum quantity of the lists - 100.");
-        EXPECT_EQ(boxes[before + 1].text, "Maximum quantity of the Drop-Down Menus - 100.");
-    }, false);
+    Drive(
+        [&](TMF_DropDownM* d) {
+            EXPECT_EQ(d->ComboBox2->ItemCount(), 100);
+            EXPECT_EQ(d->ComboBox1->ItemCount(), 100);
+            const size_t before = boxes.size();
+            d->Button1->Click();
+            d->Button4->Click();
+            ASSERT_EQ(boxes.size(), before + 2);   // no input box
+            EXPECT_EQ(boxes[before].text, "Maximum quantity of the lists - 100.");
+            EXPECT_EQ(boxes[before + 1].text, "Maximum quantity of the Drop-Down Menus - 100.");
+        },
+        false);
 }
 
 TEST_F(DropDownTest, UnreadEntriesStayAndUnknownCurrentNamesFallBackToTheFirst) {
@@ -374,8 +383,8 @@ TEST_F(DropDownTest, UnreadEntriesStayAndUnknownCurrentNamesFallBackToTheFirst) 
 TEST_F(DropDownTest, ChoicesAndValuesAsLines) {
     Seed("\\DDMenu", {{"Name1", "L"}});
     Seed("\\DDMenu\\L", {{"Name1", "M"}});
-    Seed("\\DDMenu\\L\\M", {{"Choice1", "a"}, {"Value1", "1"}, {"Choice2", "b"}, {"Value2", "2"}, {"Choice3", "c"},
-                            {"Value3", "3"}});
+    Seed("\\DDMenu\\L\\M",
+         {{"Choice1", "a"}, {"Value1", "1"}, {"Choice2", "b"}, {"Value2", "2"}, {"Choice3", "c"}, {"Value3", "3"}});
     // Answers the column editor: checks what it shows, types the text, presses OK or Cancel.
     auto editor = [&](const std::string& caption, const std::string& shown, const std::string& typed, bool ok) {
         QueueAnswer([=](const Platform::ModalRequest& req) {
@@ -439,11 +448,9 @@ TEST_F(DropDownTest, TheLineCounter) {
         hundredOne += "x\r\n";
     }
     const Case cases[] = {
-        {"", "0 lines", false},
-        {"a", "1 line", false},
+        {"", "0 lines", false},           {"a", "1 line", false},
         {"a\r\n", "1 line", false},   // a final line end adds no line
-        {"a\r\n\r\nb", "3 lines", false},
-        {hundred, "100 lines", false},
+        {"a\r\n\r\nb", "3 lines", false}, {hundred, "100 lines", false},
         {hundredOne, "101 lines", true},
     };
     auto* e = new TMF_KeysValues(Application);
@@ -461,18 +468,20 @@ TEST_F(DropDownTest, TheLineCounter) {
 TEST_F(DropDownTest, AFailingOkKeepsTheStoredListsAndSaysWhy) {
     SeedThreeLists();
     const std::string tmp = Platform::SaveTempPath(Platform::RegistryFilePath(HKEY_CURRENT_USER));
-    int result = Drive([&](TMF_DropDownM* d) {
-        d->Button3->Click();   // L1 goes from the working copy
-        // Every further write of the store fails: its temporary file cannot be made.
-        ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-        const size_t before = boxes.size();
-        d->Button7->Click();
-        ASSERT_EQ(boxes.size(), before + 1);
-        EXPECT_EQ(boxes.back().text.rfind("The drop-down lists could not be stored: ", 0), 0u) << boxes.back().text;
-        EXPECT_NE(boxes.back().text.find("The lists stored before are kept."), std::string::npos);
-        EXPECT_EQ(d->ModalResult(), 0);   // still open
-        rmdir(tmp.c_str());
-    }, false);
+    int result = Drive(
+        [&](TMF_DropDownM* d) {
+            d->Button3->Click();   // L1 goes from the working copy
+            // Every further write of the store fails: its temporary file cannot be made.
+            ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+            const size_t before = boxes.size();
+            d->Button7->Click();
+            ASSERT_EQ(boxes.size(), before + 1);
+            EXPECT_EQ(boxes.back().text.rfind("The drop-down lists could not be stored: ", 0), 0u) << boxes.back().text;
+            EXPECT_NE(boxes.back().text.find("The lists stored before are kept."), std::string::npos);
+            EXPECT_EQ(d->ModalResult(), 0);   // still open
+            rmdir(tmp.c_str());
+        },
+        false);
     EXPECT_EQ(result, mrCancel);
     // On disk, as a new start reads it.
     Platform::ResetRegistryCache();
@@ -505,4 +514,4 @@ TEST_F(DropDownTest, NamesArePlainDataInTheStore) {
               0);
 }
 
-}  // namespace
+}   // namespace

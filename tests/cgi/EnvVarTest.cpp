@@ -20,31 +20,52 @@ TEST(EnvVarNameRule, OnlyCapitalsAndUnderscoreAndNoReservedName) {
         bool valid;
     };
     const Case cases[] = {
-        {"", true},                  // an empty pair
+        {"", true},   // an empty pair
         {"REMOTE_ADDR", true},
         {"HTTP_X_FORWARDED_FOR", true},
         {"_", true},
-        {"XPATH", true},             // reserved names are whole names ...
+        {"XPATH", true},   // reserved names are whole names ...
         {"PATHS", true},
-        {"LD", true},                // ... or the prefixes "LD_" and "PERL"
+        {"LD", true},   // ... or the prefixes "LD_" and "PERL"
         {"MY_PERL", true},
-        {"remote_addr", false},      // lower case
-        {"HTTP2", false},            // digit
-        {"A B", false},              // inner blank
+        {"remote_addr", false},   // lower case
+        {"HTTP2", false},   // digit
+        {"A B", false},   // inner blank
         {"A-B", false},
         {"A=B", false},
-        {"\xC3\x89T\xC3\x89", false},  // accented
+        {"\xC3\x89T\xC3\x89", false},   // accented
         // The reserved names kept from the original list ...
-        {"PATH", false}, {"TEMP", false}, {"WINDIR", false}, {"COMSPEC", false},
-        {"SERVER_SOFTWARE", false}, {"GATEWAY_INTERFACE", false}, {"DOCUMENT_ROOT", false},
-        {"REQUEST_METHOD", false}, {"CONTENT_LENGTH", false}, {"QUERY_STRING", false}, {"SCRIPT_NAME", false},
+        {"PATH", false},
+        {"TEMP", false},
+        {"WINDIR", false},
+        {"COMSPEC", false},
+        {"SERVER_SOFTWARE", false},
+        {"GATEWAY_INTERFACE", false},
+        {"DOCUMENT_ROOT", false},
+        {"REQUEST_METHOD", false},
+        {"CONTENT_LENGTH", false},
+        {"QUERY_STRING", false},
+        {"SCRIPT_NAME", false},
         // ... and those that change how perl, the debugger or any child runs.
-        {"HOME", false}, {"SHELL", false}, {"IFS", false}, {"TMPDIR", false}, {"ENV", false}, {"BASH_ENV", false},
-        {"LD_PRELOAD", false}, {"LD_LIBRARY_PATH", false}, {"LD_", false},
-        {"PERL5OPT", false}, {"PERL5DB", false}, {"PERLDB_OPTS", false}, {"PERL_UNICODE", false}, {"PERL", false},
+        {"HOME", false},
+        {"SHELL", false},
+        {"IFS", false},
+        {"TMPDIR", false},
+        {"ENV", false},
+        {"BASH_ENV", false},
+        {"LD_PRELOAD", false},
+        {"LD_LIBRARY_PATH", false},
+        {"LD_", false},
+        {"PERL5OPT", false},
+        {"PERL5DB", false},
+        {"PERLDB_OPTS", false},
+        {"PERL_UNICODE", false},
+        {"PERL", false},
         {"CONTENT_TYPE", false},
         // perl's module path, which a web server sets for its scripts too.
-        {"PERL5LIB", true}, {"PERLLIB", true}, {"PERL5LIBS", false},
+        {"PERL5LIB", true},
+        {"PERLLIB", true},
+        {"PERL5LIBS", false},
     };
     for (const Case& c : cases) EXPECT_EQ(TMF_EnvVar::IsValidName(c.name), c.valid) << c.name;
 }
@@ -58,17 +79,19 @@ protected:
         std::string list;
         for (const std::string& n : names) list += n + " ";
         MF_Start->PerlExe = "/usr/bin/perl";
-        if (!NewScriptWindow("env.pl", "#!/usr/bin/perl\n"
-                                                 "for my $n (qw(" + list + ")) {\n"
-                                                 "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : 'unset'), \"\\n\";\n"
-                                                 "}\n"))
+        if (!NewScriptWindow("env.pl",
+                             "#!/usr/bin/perl\n"
+                             "for my $n (qw(" +
+                                 list +
+                                 ")) {\n"
+                                 "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : 'unset'), \"\\n\";\n"
+                                 "}\n"))
             return "<no window>";
         const int k = CurrentSlot();
         const std::string seen = RunScript(k);
         ScriptWindow(k)->Close();
         return seen;
     }
-
 };
 
 class EnvVarTest : public ScriptEnvTest {
@@ -149,10 +172,8 @@ TEST_F(EnvVarTest, TheDialogShowsTheStoredPairsAndChecksEveryRow) {
             EXPECT_EQ(d->Button1->Enabled(), c.okEnabled);
             EXPECT_EQ(d->ValueEdits[c.row]->ReadOnly(), c.valueLocked);
             EXPECT_EQ(d->ValueEdits[c.row]->Color(), c.valueLocked ? clBtnFace : clWindow);
-            if (*c.reason)
-                EXPECT_NE(d->Label3->Caption().find(c.reason), std::string::npos) << d->Label3->Caption();
-            else
-                EXPECT_EQ(d->Label3->Caption(), "");
+            if (*c.reason) EXPECT_NE(d->Label3->Caption().find(c.reason), std::string::npos) << d->Label3->Caption();
+            else EXPECT_EQ(d->Label3->Caption(), "");
         }
         // Two empty rows are no duplicates.
         d->Edit2->SetText("");
@@ -174,8 +195,8 @@ TEST_F(EnvVarTest, DefaultFillsAllNineRowsAndEnablesOk) {
         EXPECT_FALSE(d->Button1->Enabled());
         d->CheckBox1->SetChecked(true);
         d->CheckBox1->Click();
-        const char* values[9] = {"127.0.0.1", "localhost", "", "localhost", "", "Mozilla/4.0", "http://localhost/",
-                                 "HTTP/1.1", "80"};
+        const char* values[9] = {"127.0.0.1",   "localhost",         "",         "localhost", "",
+                                 "Mozilla/4.0", "http://localhost/", "HTTP/1.1", "80"};
         for (int r = 0; r < 9; ++r) {
             EXPECT_EQ(d->NameEdits[r]->Text(), EnvVarDefaultNames[r]) << r;
             EXPECT_EQ(d->ValueEdits[r]->Text(), values[r]) << r;
@@ -203,7 +224,7 @@ TEST_F(EnvVarTest, OkTrimsSetsTheVariablesAndStoresTheNinePairs) {
         d->Edit11->SetText("");
         d->Edit3->SetText("VOSTRANE_T_ONE");
         d->Edit12->SetText(" - ");
-        d->Edit4->SetText("");                    // an empty pair
+        d->Edit4->SetText("");   // an empty pair
         d->Edit13->SetText("left behind");
         return true;
     });
@@ -224,9 +245,14 @@ TEST_F(EnvVarTest, OkTrimsSetsTheVariablesAndStoresTheNinePairs) {
         const char* name;
         const char* value;
     };
-    const Pair stored[9] = {{"VOSTRANE_T_NEW", "a b"}, {"VOSTRANE_T_EMPTY", "-"}, {"VOSTRANE_T_ONE", "-"},
-                            {"-", "-"}, {"SERVER_ADMIN", "-"}, {"HTTP_USER_AGENT", "Mozilla/4.0"},
-                            {"HTTP_REFERER", "http://localhost/"}, {"SERVER_PROTOCOL", "HTTP/1.1"},
+    const Pair stored[9] = {{"VOSTRANE_T_NEW", "a b"},
+                            {"VOSTRANE_T_EMPTY", "-"},
+                            {"VOSTRANE_T_ONE", "-"},
+                            {"-", "-"},
+                            {"SERVER_ADMIN", "-"},
+                            {"HTTP_USER_AGENT", "Mozilla/4.0"},
+                            {"HTTP_REFERER", "http://localhost/"},
+                            {"SERVER_PROTOCOL", "HTTP/1.1"},
                             {"SERVER_PORT", "80"}};
     for (int k = 1; k <= 9; ++k) {
         EXPECT_EQ(Stored("Opt" + std::to_string(k) + "K"), stored[k - 1].name) << k;
@@ -277,11 +303,11 @@ TEST_F(EnvVarTest, CancelChangesNeitherTheEnvironmentNorTheStore) {
 
 TEST_F(EnvVarTest, AScriptRunAfterOkSeesTheVariablesOneRunBeforeDoesNot) {
     MF_Start->PerlExe = "/usr/bin/perl";
-    ASSERT_TRUE(NewScriptWindow(
-        "env.pl", "#!/usr/bin/perl\n"
-                  "for my $n (qw(VOSTRANE_T_ONE VOSTRANE_T_EMPTY)) {\n"
-                  "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : 'unset'), \"\\n\";\n"
-                  "}\n"));
+    ASSERT_TRUE(NewScriptWindow("env.pl",
+                                "#!/usr/bin/perl\n"
+                                "for my $n (qw(VOSTRANE_T_ONE VOSTRANE_T_EMPTY)) {\n"
+                                "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : 'unset'), \"\\n\";\n"
+                                "}\n"));
     const int k = CurrentSlot();
     auto run = [&] { return RunScript(k); };
     EXPECT_EQ(run(), "VOSTRANE_T_ONE=unset\nVOSTRANE_T_EMPTY=unset\n");
@@ -315,4 +341,4 @@ TEST_F(EnvVarStartTest, AStoredNameTheDialogRefusesIsNotSetAtStart) {
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
-}  // namespace
+}   // namespace

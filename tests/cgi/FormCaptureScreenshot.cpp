@@ -29,7 +29,8 @@ namespace {
 const char kDialogueScript[] =
     "#!/usr/bin/perl\n"
     "my $in = $ENV{REQUEST_METHOD} eq 'POST' ? do { local $/; <STDIN> } : $ENV{QUERY_STRING};\n"
-    "my %f = map { my ($k, $v) = split /=/, $_, 2; $v =~ tr/+/ /; $v =~ s/%(..)/chr hex $1/ge; ($k, $v) } split /&/, $in;\n"
+    "my %f = map { my ($k, $v) = split /=/, $_, 2; $v =~ tr/+/ /; $v =~ s/%(..)/chr hex $1/ge; ($k, $v) } split /&/, "
+    "$in;\n"
     "print \"Content-Type: text/html\\n\\n<html><body style='font:16px sans-serif'>\\n\";\n"
     "if (defined $f{colour}) {\n"
     "  print \"<h2>Step 2 of 2</h2><p id='done'>$f{name} likes $f{colour}.</p>\\n\";\n"
@@ -62,8 +63,9 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
         jsText("document.getElementById('" + field + "').focus(); 1");
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
         QTest::keyClicks(target, QString::fromStdString(text));
-        const std::string at = jsText("var r = document.getElementById('" + button +
-                                      "').getBoundingClientRect(); Math.round(r.left + 5) + ',' + Math.round(r.top + 5)");
+        const std::string at =
+            jsText("var r = document.getElementById('" + button +
+                   "').getBoundingClientRect(); Math.round(r.left + 5) + ',' + Math.round(r.top + 5)");
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(std::stoi(at), std::stoi(at.substr(at.find(',') + 1))));
     };
 
@@ -74,9 +76,10 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     w->ToolButton18->SetDown(true);
     w->ToolButton19->SetDown(true);
     const std::string page = Root() + "/form.htm";
-    vt::WriteFile(page, "<html><body style='font:16px sans-serif'><h2>Who are you?</h2>"
-                        "<form action='dialogue.cgi' method='post'>Name: <input id=n name=name> "
-                        "<input id=send type=submit value='Send'></form></body></html>");
+    vt::WriteFile(page,
+                  "<html><body style='font:16px sans-serif'><h2>Who are you?</h2>"
+                  "<form action='dialogue.cgi' method='post'>Name: <input id=n name=name> "
+                  "<input id=send type=submit value='Send'></form></body></html>");
     QueueAnswer(mrOk, page);
     w->ToolButton37->Click();
     ASSERT_TRUE(vt::WaitForPage(view, "form.htm"));
@@ -113,4 +116,4 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     grab("4-input-files");
 }
 
-}  // namespace
+}   // namespace

@@ -37,7 +37,6 @@ namespace {
 using vt::Hex;
 using vt::kEchoScript;
 
-
 // A listener on the loopback address that keeps every byte any client
 // sends it: where a page would send what it read.
 class Listener {
@@ -113,7 +112,9 @@ protected:
     bool WaitForPage(const std::string& part) { return vt::WaitForPage(View(), part); }
     void Js(const std::string& code) { View()->page()->runJavaScript(QString::fromStdString(code)); }
     std::string JsText(const std::string& code) { return vt::PageText(View(), code); }
-    bool WaitForCapture() { return WaitUntil([&] { return W->Timer1->Enabled(); }); }
+    bool WaitForCapture() {
+        return WaitUntil([&] { return W->Timer1->Enabled(); });
+    }
     // Runs the window's script and waits for its end and closing pass.
     void RunAndFinish() {
         MF_Start->ToolButton17Click(nullptr);
@@ -135,22 +136,27 @@ protected:
 TEST_F(FormCaptureTest, GetAndPostSubmissionsReachTheNextRunByteForByte) {
     struct Case {
         const char* name;
-        const char* form;     // the page's body
+        const char* form;   // the page's body
         const char* submit;   // script that fills and submits, as a user would by clicking
         bool post;
         std::string data;
         const char* type;
     } cases[] = {
-        {"get", "<form action='x.cgi' method='get'><input name='a'><input name='b'><input type=submit name='go' value='Go'></form>",
-         "document.forms[0].a.value='1 2'; document.forms[0].b.value='x&y'; document.querySelector('[type=submit]').click();",
+        {"get",
+         "<form action='x.cgi' method='get'><input name='a'><input name='b'><input type=submit name='go' "
+         "value='Go'></form>",
+         "document.forms[0].a.value='1 2'; document.forms[0].b.value='x&y'; "
+         "document.querySelector('[type=submit]').click();",
          false, "a=1+2&b=x%26y&go=Go", ""},
-        {"post", "<form action='x.cgi' method='post'><textarea name='t'></textarea><input name='z'>"
-                 "<button name='btn' value='B'>ok</button></form>",
+        {"post",
+         "<form action='x.cgi' method='post'><textarea name='t'></textarea><input name='z'>"
+         "<button name='btn' value='B'>ok</button></form>",
          "document.forms[0].t.value='one\\ntwo \\u00e9'; document.forms[0].z.value='a\\u0000b'; "
          "document.querySelector('button').click();",
          // A page without a declared character set is windows-1252, and is sent so.
          true, "t=one%0D%0Atwo+%E9&z=a%00b&btn=B", "application/x-www-form-urlencoded"},
-        {"utf8", "<meta charset='utf-8'><form action='x.cgi' method='post'><input name='u' value='\u00e9\u20ac'></form>",
+        {"utf8",
+         "<meta charset='utf-8'><form action='x.cgi' method='post'><input name='u' value='\u00e9\u20ac'></form>",
          "document.forms[0].u.value = '\u00e9\u20ac'; document.forms[0].submit();", true, "u=%C3%A9%E2%82%AC",
          "application/x-www-form-urlencoded"},
         {"script", "<form action='x.cgi' method='post'><input name='q' value='by script'></form>",
@@ -185,12 +191,14 @@ TEST_F(FormCaptureTest, GetAndPostSubmissionsReachTheNextRunByteForByte) {
 }
 
 TEST_F(FormCaptureTest, MultipartFormWithAFileReachesTheScriptWhole) {
-    OpenPage("upload.htm",
-             "<html><body><form action='up.cgi' method='post' enctype='multipart/form-data'>"
-             "<textarea name='title'>a\nb</textarea><input type='file' name='f'><input type=submit></form></body></html>");
+    OpenPage(
+        "upload.htm",
+        "<html><body><form action='up.cgi' method='post' enctype='multipart/form-data'>"
+        "<textarea name='title'>a\nb</textarea><input type='file' name='f'><input type=submit></form></body></html>");
     // A file whose bytes hold a zero and a line end, with a quote and a blank in its name.
     Js("const dt = new DataTransfer();"
-       "dt.items.add(new File([new Uint8Array([65, 0, 66, 13, 10, 255])], 'my \"file\".bin', {type: 'application/octet-stream'}));"
+       "dt.items.add(new File([new Uint8Array([65, 0, 66, 13, 10, 255])], 'my \"file\".bin', {type: "
+       "'application/octet-stream'}));"
        "document.forms[0].f.files = dt.files; document.querySelector('[type=submit]').click();");
     ASSERT_TRUE(WaitForCapture());
     ASSERT_TRUE(W->CapturedPost);
@@ -198,10 +206,11 @@ TEST_F(FormCaptureTest, MultipartFormWithAFileReachesTheScriptWhole) {
     ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
     const std::string boundary = type.substr(type.find('=') + 1);
     const std::string body = W->CapturedQuery;
-    const std::string expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\na\r\nb\r\n--" +
-                                 boundary + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"my %22file%22.bin\"\r\n" +
-                                 "Content-Type: application/octet-stream\r\n\r\n" + std::string("A\0B\r\n\xff", 6) + "\r\n--" +
-                                 boundary + "--\r\n";
+    const std::string expected = "--" + boundary +
+                                 "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\na\r\nb\r\n--" + boundary +
+                                 "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"my %22file%22.bin\"\r\n" +
+                                 "Content-Type: application/octet-stream\r\n\r\n" + std::string("A\0B\r\n\xff", 6) +
+                                 "\r\n--" + boundary + "--\r\n";
     EXPECT_EQ(Hex(body), Hex(expected));
 
     W->Timer1->SetEnabled(false);
@@ -232,15 +241,19 @@ TEST_F(FormCaptureTest, MethodChoiceDecidesAtTheMomentOfCapture) {
         const char* method;
         bool post;
         int picture;
-    } cases[] = {
-        {TMF_Cod::mcGet, "post", false, 29}, {TMF_Cod::mcPost, "get", true, 30}, {TMF_Cod::mcDefault, "post", true, 31}};
+    } cases[] = {{TMF_Cod::mcGet, "post", false, 29},
+                 {TMF_Cod::mcPost, "get", true, 30},
+                 {TMF_Cod::mcDefault, "post", true, 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
-        OpenPage("m" + std::to_string(&c - cases) + ".htm", std::string("<html><body><form action='m.cgi' method='") + c.method +
-                              "'><input name='a' value='1'></form></body></html>");
+        OpenPage("m" + std::to_string(&c - cases) + ".htm", std::string("<html><body><form action='m.cgi' method='") +
+                                                                c.method +
+                                                                "'><input name='a' value='1'></form></body></html>");
         EXPECT_TRUE(W->Default1->Checked()) << "opening a page resets the choice";
         // Chosen from the button's menu, as a click on the entry does.
-        (c.choice == TMF_Cod::mcGet ? W->GET1 : c.choice == TMF_Cod::mcPost ? W->POST1 : W->Default1)
+        (c.choice == TMF_Cod::mcGet    ? W->GET1
+         : c.choice == TMF_Cod::mcPost ? W->POST1
+                                       : W->Default1)
             ->Action()
             ->trigger();
         EXPECT_EQ(W->ToolButton50->ImageIndex(), c.picture);
@@ -283,32 +296,39 @@ TEST_F(FormCaptureTest, ALocalPageReadsNoOtherFileButShowsItsOwnStyleAndImage) {
         OpenPage("steal" + std::to_string(++round) + ".htm",
                  "<html><head><link rel='stylesheet' href='own.css'></head><body>"
                  "<img id='own' src='own.svg'>"
-                 "<iframe id='fr' src='" + target + "'></iframe><script>\n"
-                 "var got = {};\n"
-                 "function done(way, text) {\n"
-                 "  if (way in got) return; got[way] = String(text);\n"
-                 "  if (Object.keys(got).length < 3) return;\n"
-                 "  var ws = new WebSocket('ws://127.0.0.1:" + std::to_string(out.Port()) +
+                 "<iframe id='fr' src='" +
+                     target +
+                     "'></iframe><script>\n"
+                     "var got = {};\n"
+                     "function done(way, text) {\n"
+                     "  if (way in got) return; got[way] = String(text);\n"
+                     "  if (Object.keys(got).length < 3) return;\n"
+                     "  var ws = new WebSocket('ws://127.0.0.1:" +
+                     std::to_string(out.Port()) +
                      "/?' + encodeURIComponent(JSON.stringify(got)));\n"
-                 "  ws.onerror = ws.onclose = function () { window.refused = true; };\n"
-                 "  window.sent = true;\n"
-                 "}\n"
-                 "fetch('" + target + "').then(function (r) { return r.text(); })\n"
-                 "  .then(function (t) { done('fetch', t); }, function (e) { done('fetch', 'refused'); });\n"
-                 "try {\n"
-                 "  var x = new XMLHttpRequest(); x.open('GET', '" + target + "');\n"
-                 "  x.onload = function () { done('xhr', x.responseText); };\n"
-                 "  x.onerror = function () { done('xhr', 'refused'); };\n"
-                 "  x.send();\n"
-                 "} catch (e) { done('xhr', 'refused'); }\n"
-                 "function frame() {\n"
-                 "  try { var d = document.getElementById('fr').contentDocument;\n"
-                 "        done('iframe', d && d.body ? d.body.innerText : 'refused'); }\n"
-                 "  catch (e) { done('iframe', 'refused'); }\n"
-                 "}\n"
-                 "document.getElementById('fr').onload = frame;\n"
-                 "window.addEventListener('load', function () { setTimeout(frame, 0); });\n"
-                 "</script></body></html>");
+                     "  ws.onerror = ws.onclose = function () { window.refused = true; };\n"
+                     "  window.sent = true;\n"
+                     "}\n"
+                     "fetch('" +
+                     target +
+                     "').then(function (r) { return r.text(); })\n"
+                     "  .then(function (t) { done('fetch', t); }, function (e) { done('fetch', 'refused'); });\n"
+                     "try {\n"
+                     "  var x = new XMLHttpRequest(); x.open('GET', '" +
+                     target +
+                     "');\n"
+                     "  x.onload = function () { done('xhr', x.responseText); };\n"
+                     "  x.onerror = function () { done('xhr', 'refused'); };\n"
+                     "  x.send();\n"
+                     "} catch (e) { done('xhr', 'refused'); }\n"
+                     "function frame() {\n"
+                     "  try { var d = document.getElementById('fr').contentDocument;\n"
+                     "        done('iframe', d && d.body ? d.body.innerText : 'refused'); }\n"
+                     "  catch (e) { done('iframe', 'refused'); }\n"
+                     "}\n"
+                     "document.getElementById('fr').onload = frame;\n"
+                     "window.addEventListener('load', function () { setTimeout(frame, 0); });\n"
+                     "</script></body></html>");
         ASSERT_TRUE(WaitUntil([&] { return JsText("String(window.sent === true)") == "true"; }))
             << "the page did not try all three ways";
         for (const char* way : {"fetch", "xhr", "iframe"}) {
@@ -319,7 +339,8 @@ TEST_F(FormCaptureTest, ALocalPageReadsNoOtherFileButShowsItsOwnStyleAndImage) {
         // The address the page connects to carries what it read, whether the
         // engine opens the connection or refuses it.
         ASSERT_TRUE(WaitUntil([&] {
-            return out.Received().find("\r\n\r\n") != std::string::npos || JsText("String(window.refused === true)") == "true";
+            return out.Received().find("\r\n\r\n") != std::string::npos ||
+                   JsText("String(window.refused === true)") == "true";
         }));
         EXPECT_EQ(out.Received().find("secret-host"), std::string::npos) << out.Received();
 
@@ -330,17 +351,20 @@ TEST_F(FormCaptureTest, ALocalPageReadsNoOtherFileButShowsItsOwnStyleAndImage) {
 }
 
 TEST_F(FormCaptureTest, LinksCancelledFormsAndSubFramesNavigateNormally) {
-    vt::WriteFile(dir + "/other.htm", "<html><body><form action='in.cgi'><input name='s' value='1'></form></body></html>");
+    vt::WriteFile(dir + "/other.htm",
+                  "<html><body><form action='in.cgi'><input name='s' value='1'></form></body></html>");
     OpenPage("links.htm",
              "<html><body><a id='plain' href='other.htm'>o</a> <a id='query' href='other.htm?x=1'>q</a>"
              "<form id='stop' action='x.cgi' onsubmit='return false'><input name='n' value='1'></form>"
-             "<iframe id='fr' srcdoc=\"<form action='other.htm'><input name='s' value='1'></form>\"></iframe></body></html>");
+             "<iframe id='fr' srcdoc=\"<form action='other.htm'><input name='s' "
+             "value='1'></form>\"></iframe></body></html>");
     // A form whose own handler cancels it sends nothing.
     Js("document.getElementById('stop').requestSubmit();");
     // A form in a sub-frame goes ahead inside its frame.
     Js("document.getElementById('fr').contentDocument.forms[0].submit();");
     ASSERT_TRUE(WaitUntil([&] {
-        return JsText("document.getElementById('fr').contentWindow.location.href").find("other.htm?s=1") != std::string::npos;
+        return JsText("document.getElementById('fr').contentWindow.location.href").find("other.htm?s=1") !=
+               std::string::npos;
     }));
     EXPECT_FALSE(W->Timer1->Enabled());
     // A plain link navigates.
@@ -366,8 +390,9 @@ TEST_F(FormCaptureTest, GoBackAndGoForwardFollowThePanesHistory) {
     EXPECT_FALSE(W->ToolButton57->Enabled());
     // A real click: the engine skips, when going back, pages left without any user action.
     W->Show();
-    const std::string at = JsText("var r = document.getElementById('l').getBoundingClientRect(); "
-                                  "Math.round(r.left + 3) + ',' + Math.round(r.top + 3)");
+    const std::string at = JsText(
+        "var r = document.getElementById('l').getBoundingClientRect(); "
+        "Math.round(r.left + 3) + ',' + Math.round(r.top + 3)");
     const int x = std::stoi(at), y = std::stoi(at.substr(at.find(',') + 1));
     QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(x, y));
@@ -386,8 +411,9 @@ TEST_F(FormCaptureTest, GoBackAndGoForwardFollowThePanesHistory) {
 
 TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     // A text/plain body keeps markup characters as they are: the page must show them as text.
-    OpenPage("p.htm", "<html><body><form action='x.cgi' method='post' enctype='text/plain'>"
-                      "<input name='a' value='<b>&amp;'></form></body></html>");
+    OpenPage("p.htm",
+             "<html><body><form action='x.cgi' method='post' enctype='text/plain'>"
+             "<input name='a' value='<b>&amp;'></form></body></html>");
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
     W->Timer1Timer(W->Timer1);
@@ -397,7 +423,8 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     EXPECT_NE(page.find("Now you can run script..."), std::string::npos);
     EXPECT_NE(page.find("Request method: </font><font\r\ncolor=\"#000080\">\r\nPOST\r\n"), std::string::npos) << page;
     EXPECT_NE(page.find("Content length: </font><font color=\"#000080\">8</font>"), std::string::npos) << page;
-    EXPECT_NE(page.find("STDIN: </font><font color=\"#000080\">\r\na=&lt;b&gt;&amp;\r\n\r\n</font>"), std::string::npos) << page;
+    EXPECT_NE(page.find("STDIN: </font><font color=\"#000080\">\r\na=&lt;b&gt;&amp;\r\n\r\n</font>"), std::string::npos)
+        << page;
     EXPECT_FALSE(fs::exists(ProgramDir() + "/run10.htm"));
     ASSERT_TRUE(WaitForPage("run10.htm"));
     EXPECT_NE(W->CppWebBrowser2->LocationURL().find("run10.htm"), std::string::npos);
@@ -445,12 +472,14 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
 
 TEST_F(FormCaptureTest, AutorunStopsWhenAPageSubmitsItselfAgainAndAgain) {
     // The script answers with a page that submits the same data as soon as it loads.
-    W->MemoSource1->SetText("#!/usr/bin/perl\nprint \"Content-Type: text/html\\n\\n\";\n"
-                            "print \"<html><body onload='document.forms[0].submit()'><form action='loop.cgi' "
-                            "method='post'><input name='again' value='1'></form></body></html>\\n\";\n");
+    W->MemoSource1->SetText(
+        "#!/usr/bin/perl\nprint \"Content-Type: text/html\\n\\n\";\n"
+        "print \"<html><body onload='document.forms[0].submit()'><form action='loop.cgi' "
+        "method='post'><input name='again' value='1'></form></body></html>\\n\";\n");
     W->ToolButton18->SetDown(true);
     W->ToolButton19->SetDown(true);
-    OpenPage("start.htm", "<html><body><form action='loop.cgi' method='post'><input name='again' value='1'></form></body></html>");
+    OpenPage("start.htm",
+             "<html><body><form action='loop.cgi' method='post'><input name='again' value='1'></form></body></html>");
     Js("document.forms[0].submit();");
     int runs = 0;
     for (; runs < 10; ++runs) {
@@ -565,4 +594,4 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     EXPECT_FALSE(fs::exists(dir + "/other.htm"));
 }
 
-}  // namespace
+}   // namespace

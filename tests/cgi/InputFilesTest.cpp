@@ -48,8 +48,9 @@ protected:
 };
 
 TEST_F(InputFilesTest, ListedFilesReachTheScriptAsArgumentsInOrder) {
-    const int k = Open("print join('|', @ARGV), \"\\n\"; print \"Q=$ENV{QUERY_STRING}\\n\";\n"
-                       "for (@ARGV) { open(my $f, '<', $_) or die \"$_: $!\"; print <$f>; }\n");
+    const int k = Open(
+        "print join('|', @ARGV), \"\\n\"; print \"Q=$ENV{QUERY_STRING}\\n\";\n"
+        "for (@ARGV) { open(my $f, '<', $_) or die \"$_: $!\"; print <$f>; }\n");
     TMF_CodSlot* w = ScriptWindow(k);
     const std::string a = dir + "/a \"quoted\" name.txt", b = dir + "/it's b\\.txt";
     vt::WriteFile(a, "first\n");
@@ -228,8 +229,7 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     EXPECT_FALSE(v->QueryModified);
 
     // Ten windows in use: modes 4 and 6 change no window.
-    while (NewScriptWindow("more", "")) {
-    }
+    while (NewScriptWindow("more", "")) {}
     const size_t before = boxes.size();
     OpenSideWindowFile(omFormPageNew, page);
     EXPECT_GT(boxes.size(), before);
@@ -237,4 +237,4 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
-}  // namespace
+}   // namespace

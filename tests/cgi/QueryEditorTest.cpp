@@ -354,8 +354,10 @@ TEST_F(QueryEditorTest, ComponentButtonShowsTheLastChosenComponent) {
         TMenuItem* item;
         int picture;
         const char* kind;
-    } cases[] = {{W->ScrollingTextBox1, 37, "Scrolling Text Box"}, {W->CheckBox2, 38, "Check Box"},
-                 {W->RadioButton1, 39, "Radio Button"},        {W->DropDownMenu1, 40, "Drop-Down Menu"},
+    } cases[] = {{W->ScrollingTextBox1, 37, "Scrolling Text Box"},
+                 {W->CheckBox2, 38, "Check Box"},
+                 {W->RadioButton1, 39, "Radio Button"},
+                 {W->DropDownMenu1, 40, "Drop-Down Menu"},
                  {W->OneLineTextBox1, 36, "One-Line Text Box"}};
     std::vector<QImage> seen;
     int row = 1;
@@ -601,7 +603,7 @@ TEST_F(QueryEditorTest, SaveAsAsksBeforeReplacingAFile) {
 TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     Type(2, 1, "a"), Type(3, 1, "1");
     const std::string missingFolder = dir + "/none/q";   // cannot be created
-    fs::create_directories(dir + "/busy.mrb");          // exists, cannot be written
+    fs::create_directories(dir + "/busy.mrb");   // exists, cannot be written
     const std::string busy = dir + "/busy";
     struct Failure {
         int code;
@@ -690,7 +692,7 @@ TEST_F(QueryEditorTest, SlotSaveAndLoadKeepOrSetTheWindowsFile) {
     EXPECT_EQ(TranslateRowKind("Drop-Down Menu", 1), "7");
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -738,4 +740,4 @@ TEST_F(QueryCellKeysTest, EnterEndsAOneLineValueAndBreaksAScrollingOne) {
     EXPECT_EQ(W->MemoEx1->Text().find("%0D%0A"), W->MemoEx1->Text().rfind("%0D%0A")) << W->MemoEx1->Text();
 }
 
-}  // namespace
+}   // namespace

@@ -57,15 +57,17 @@ TEST(QueryString, RowsGiveTheStringAWebFormSends) {
         {"a key without kind ends the string",
          Rows({{OneLineTextBox, "a", "1"}, {"", "b", "2"}, {OneLineTextBox, "c", "3"}}), "a=1"},
         {"unchecked boxes are skipped, checked ones sent",
-         Rows({{CheckBox, "C1", "ON"}, {RadioButton, "R1", "V1"}, {CheckBoxChecked, "C2", "ON"},
-               {RadioButtonChecked, "R1", "V2"}, {ScrollingTextBox, "S1", "two\r\nlines"}}),
+         Rows({{CheckBox, "C1", "ON"},
+               {RadioButton, "R1", "V1"},
+               {CheckBoxChecked, "C2", "ON"},
+               {RadioButtonChecked, "R1", "V2"},
+               {ScrollingTextBox, "S1", "two\r\nlines"}}),
          "C2=ON&R1=V2&S1=two%0D%0Alines"},
         {"an unchecked box without key ends the string",
          Rows({{OneLineTextBox, "a", "1"}, {CheckBox, " ", "ON"}, {OneLineTextBox, "c", "3"}}), "a=1"},
         {"empty drop-down pieces", Rows({{DropDownMenu, "D1", "a;;b"}}), "D1=a&D1=&D1=b"},
         {"a final semicolon", Rows({{DropDownMenu, "D1", "a;"}}), "D1=a"},
-        {"an empty drop-down value sends nothing", Rows({{DropDownMenu, "D1", ""}, {OneLineTextBox, "t", "1"}}),
-         "t=1"},
+        {"an empty drop-down value sends nothing", Rows({{DropDownMenu, "D1", ""}, {OneLineTextBox, "t", "1"}}), "t=1"},
         {"the key as the cell holds it", Rows({{OneLineTextBox, " x ", "1"}}), "+x+=1"},
         {"kind names compared exactly", Rows({{"check box", "c", "1"}, {"Check Box ", "d", "2"}}), "c=1&d=2"},
         {"every byte", Rows({{OneLineTextBox, "k", allBytes}}), "k=" + allEncoded},
@@ -102,7 +104,7 @@ TEST(QueryString, MultiSelectPickTogglesAValue) {
     struct {
         const char *w, *v, *result;
     } cases[] = {{"a;b", "a", "b"}, {"a;b", "b", "a"}, {"a;b", "c", "a;b;c"}, {"a", "a", ""},
-                 {"  ", "x", "x"},  {"", "x", "x"},   {"ab;b", "b", "ab"}};
+                 {"  ", "x", "x"},  {"", "x", "x"},    {"ab;b", "b", "ab"}};
     for (const auto& c : cases) EXPECT_EQ(ToggleChoice(c.w, c.v), c.result) << c.w << " pick " << c.v;
 }
 
@@ -141,8 +143,9 @@ TEST(QueryFileFormat, RecordsHoldTheRowsAtTheirOffsets) {
 }
 
 TEST(QueryFileFormat, LongTextsAreCutSoTheLastByteStaysZero) {
-    const TQueryRows rows = Rows({{OneLineTextBox, std::string(300, 'k'), std::string(600, 'v'), std::string(300, 'c')},
-                                  {OneLineTextBox, std::string(256, 'k'), std::string(512, 'v'), std::string(256, 'c')}});
+    const TQueryRows rows =
+        Rows({{OneLineTextBox, std::string(300, 'k'), std::string(600, 'v'), std::string(300, 'c')},
+              {OneLineTextBox, std::string(256, 'k'), std::string(512, 'v'), std::string(256, 'c')}});
     const std::string bytes = EncodeQueryFile(rows);
     for (size_t rec : {0u, 1u})
         for (size_t last : {41u, 298u, 811u, 1068u}) EXPECT_EQ(bytes[rec * QueryRecordSize + last], '\0');
@@ -205,4 +208,4 @@ TEST(QueryFileFormat, NamingRulesLookAtTheEndOfTheName) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -30,12 +30,12 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(NewScriptWindow("form.cgi",
-                                          "#!/usr/bin/perl\n"
-                                          "my $body = '';\n"
-                                          "read(STDIN, $body, $ENV{CONTENT_LENGTH}) if $ENV{CONTENT_LENGTH};\n"
-                                          "print \"Method: $ENV{REQUEST_METHOD}\\n\";\n"
-                                          "print \"QUERY_STRING: $ENV{QUERY_STRING}\\n\";\n"
-                                          "print \"POST body: $body\\n\";\n"));
+                                "#!/usr/bin/perl\n"
+                                "my $body = '';\n"
+                                "read(STDIN, $body, $ENV{CONTENT_LENGTH}) if $ENV{CONTENT_LENGTH};\n"
+                                "print \"Method: $ENV{REQUEST_METHOD}\\n\";\n"
+                                "print \"QUERY_STRING: $ENV{QUERY_STRING}\\n\";\n"
+                                "print \"POST body: $body\\n\";\n"));
     const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     W->PageControl1->SetActivePage(W->TabSheet1);
@@ -86,7 +86,8 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     // The run ends, and the output pane shows what the script printed.
     auto run = [&](const std::string& printed) {
         MF_Start->ToolButton17->Click();
-        ASSERT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+        ASSERT_TRUE(
+            vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
         EXPECT_TRUE(vt::WaitUntil([&] { return W->SynEdit4->Text().find(printed) != std::string::npos; }))
             << W->SynEdit4->Text();
     };
@@ -101,4 +102,4 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     shoot("vostrane-query-post-output");
 }
 
-}  // namespace
+}   // namespace

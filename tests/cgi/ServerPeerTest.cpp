@@ -25,7 +25,6 @@ using vt::kEchoScript;
 
 namespace fs = std::filesystem;
 
-
 // The echo's fields, with a multipart boundary (random in every submission)
 // replaced by a fixed word, and the length of a request without a body left
 // out (a server says 0 where the program leaves it empty).
@@ -76,16 +75,23 @@ protected:
             ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
             port = probe.serverPort();
         }
-        vt::WriteFile(site + "/../lighttpd.conf",
-                      "server.document-root = \"" + site + "\"\n"
-                      "server.port = " + std::to_string(port) + "\n"
-                      "server.bind = \"127.0.0.1\"\n"
-                      "server.modules = (\"mod_cgi\")\n"
-                      "cgi.assign = (\".cgi\" => \"/usr/bin/perl\")\n"
-                      "server.errorlog = \"" + Root() + "/lighttpd.log\"\n"
-                      "server.pid-file = \"" + Root() + "/lighttpd.pid\"\n"
-                      "mimetype.assign = (\".html\" => \"text/html\")\n");
-        ASSERT_EQ(vt::Run("/usr/sbin/lighttpd -f '" + Root() + "/lighttpd.conf'"), 0) << vt::ReadFile(Root() + "/lighttpd.log");
+        vt::WriteFile(site + "/../lighttpd.conf", "server.document-root = \"" + site +
+                                                      "\"\n"
+                                                      "server.port = " +
+                                                      std::to_string(port) +
+                                                      "\n"
+                                                      "server.bind = \"127.0.0.1\"\n"
+                                                      "server.modules = (\"mod_cgi\")\n"
+                                                      "cgi.assign = (\".cgi\" => \"/usr/bin/perl\")\n"
+                                                      "server.errorlog = \"" +
+                                                      Root() +
+                                                      "/lighttpd.log\"\n"
+                                                      "server.pid-file = \"" +
+                                                      Root() +
+                                                      "/lighttpd.pid\"\n"
+                                                      "mimetype.assign = (\".html\" => \"text/html\")\n");
+        ASSERT_EQ(vt::Run("/usr/sbin/lighttpd -f '" + Root() + "/lighttpd.conf'"), 0)
+            << vt::ReadFile(Root() + "/lighttpd.log");
         serverStarted = true;
         bool up = false;
         for (int i = 0; i < 1000 && !up; ++i) {
@@ -154,36 +160,45 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
     const std::string fill1252 = "document.forms[0].t.value = '\\u00e9\\u20ac\\u201c';";
     const std::string file =
         "const dt = new DataTransfer();"
-        "dt.items.add(new File([new Uint8Array([65, 0, 66, 13, 10, 255])], 'a \"b\".bin', {type: 'application/octet-stream'}));"
+        "dt.items.add(new File([new Uint8Array([65, 0, 66, 13, 10, 255])], 'a \"b\".bin', {type: "
+        "'application/octet-stream'}));"
         "document.forms[0].f.files = dt.files;";
     const std::string click = "document.querySelector('[type=submit]').click();";
     struct Case {
         const char* name;
-        std::string page;     // the page's body
+        std::string page;   // the page's body
         std::string submit;   // what the user does there
     } cases[] = {
-        {"get", "<form action='echo.cgi' method='get'><input name='a' value='1 2'><input name='b' value='x&amp;y+z'>"
-                "<input type=submit name='go' value='Go'></form>",
+        {"get",
+         "<form action='echo.cgi' method='get'><input name='a' value='1 2'><input name='b' value='x&amp;y+z'>"
+         "<input type=submit name='go' value='Go'></form>",
          click},
-        {"post", "<form action='echo.cgi' method='post'><textarea name='t'>one\ntwo</textarea><input name='z' value='~!*()'>"
-                 "<input type=submit></form>",
+        {"post",
+         "<form action='echo.cgi' method='post'><textarea name='t'>one\ntwo</textarea><input name='z' value='~!*()'>"
+         "<input type=submit></form>",
          click},
-        {"multipart", "<form action='echo.cgi' method='post' enctype='multipart/form-data'><textarea name='title'>a\nb</textarea>"
-                      "<input type='file' name='f'><input type=submit></form>",
+        {"multipart",
+         "<form action='echo.cgi' method='post' enctype='multipart/form-data'><textarea name='title'>a\nb</textarea>"
+         "<input type='file' name='f'><input type=submit></form>",
          file + click},
-        {"action-query", "<form action='echo.cgi?lang=en&amp;x=%41' method='post'><input name='q' value='1'>"
-                         "<input type=submit></form>",
+        {"action-query",
+         "<form action='echo.cgi?lang=en&amp;x=%41' method='post'><input name='q' value='1'>"
+         "<input type=submit></form>",
          click},
-        {"cp1252-get", "<meta charset='windows-1252'><form action='echo.cgi'><input name='t'><input type=submit></form>",
+        {"cp1252-get",
+         "<meta charset='windows-1252'><form action='echo.cgi'><input name='t'><input type=submit></form>",
          fill1252 + click},
-        {"cp1252-post", "<meta charset='windows-1252'><form action='echo.cgi' method='post'><input name='t'>"
-                        "<input type=submit></form>",
+        {"cp1252-post",
+         "<meta charset='windows-1252'><form action='echo.cgi' method='post'><input name='t'>"
+         "<input type=submit></form>",
          fill1252 + click},
-        {"cp1252-multipart", "<meta charset='windows-1252'><form action='echo.cgi' method='post' "
-                             "enctype='multipart/form-data'><input name='t'><input type=submit></form>",
+        {"cp1252-multipart",
+         "<meta charset='windows-1252'><form action='echo.cgi' method='post' "
+         "enctype='multipart/form-data'><input name='t'><input type=submit></form>",
          fill1252 + click},
-        {"sjis-post", "<meta charset='shift_jis'><form action='echo.cgi' method='post'><input name='t'>"
-                      "<input type=submit></form>",
+        {"sjis-post",
+         "<meta charset='shift_jis'><form action='echo.cgi' method='post'><input name='t'>"
+         "<input type=submit></form>",
          "document.forms[0].t.value = '\\u65e5\\u672c \\u00e9';" + click},
         {"link", "<a id='l' href='echo.cgi?x=1&amp;y=%C3%A9'>next</a>", "document.getElementById('l').click();"},
     };
@@ -199,4 +214,4 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
     }
 }
 
-}  // namespace
+}   // namespace

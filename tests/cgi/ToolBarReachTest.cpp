@@ -51,7 +51,8 @@ std::vector<TToolButton*> ShownButtons(TComponent* form) {
     std::function<void(TComponent*)> walk = [&](TComponent* owner) {
         for (int i = 0; i < owner->ComponentCount(); ++i) {
             TComponent* c = owner->Components(i);
-            if (auto* b = dynamic_cast<TToolButton*>(c); b && b->Handle() && b->Handle()->isVisible()) shown.push_back(b);
+            if (auto* b = dynamic_cast<TToolButton*>(c); b && b->Handle() && b->Handle()->isVisible())
+                shown.push_back(b);
             walk(c);
         }
     };
@@ -147,4 +148,4 @@ TEST_F(ToolBarReachTest, TheBrowserModeButtonsAnswerAClickAtTheirPlace) {
         EXPECT_TRUE(ClickReaches(b)) << b->Caption();
 }
 
-}  // namespace
+}   // namespace

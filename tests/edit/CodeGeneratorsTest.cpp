@@ -27,26 +27,89 @@ TEST(PerlPrinterText, EveryStyleAndOption) {
     const PrintCase cases[] = {
         {"single, one statement", {"A", "B"}, pqSingle, "", true, false, false, false, "print 'A\r\nB';"},
         {"single, one per line", {"A", "B"}, pqSingle, "", false, false, false, false, "print 'A';\r\nprint 'B';"},
-        {"single escapes quote and backslash only", {R"(it's C:\x $v @a "q")"}, pqSingle, "", true, false, false,
-         false, R"(print 'it\'s C:\\x $v @a "q"';)"},
-        {"double, one statement per line", {"a", "b"}, pqDouble, "", true, false, false, false,
+        {"single escapes quote and backslash only",
+         {R"(it's C:\x $v @a "q")"},
+         pqSingle,
+         "",
+         true,
+         false,
+         false,
+         false,
+         R"(print 'it\'s C:\\x $v @a "q"';)"},
+        {"double, one statement per line",
+         {"a", "b"},
+         pqDouble,
+         "",
+         true,
+         false,
+         false,
+         false,
          "print \"a\\n\";\r\nprint \"b\\n\";"},
-        {"double: final backslash and non-escape backslashes doubled", {R"(x\d\\n\)"}, pqDouble, "", true, false,
-         false, false, R"(print "x\\d\\\n\\\n";)"},
-        {"double: escape sequence kept", {R"(a\tb\n)"}, pqDouble, "", true, false, false, false,
+        {"double: final backslash and non-escape backslashes doubled",
+         {R"(x\d\\n\)"},
+         pqDouble,
+         "",
+         true,
+         false,
+         false,
+         false,
+         R"(print "x\\d\\\n\\\n";)"},
+        {"double: escape sequence kept",
+         {R"(a\tb\n)"},
+         pqDouble,
+         "",
+         true,
+         false,
+         false,
+         false,
          R"(print "a\tb\n\n";)"},
-        {"double: escape sequences escaped", {R"(a\tb\n)"}, pqDouble, "", true, true, false, false,
+        {"double: escape sequences escaped",
+         {R"(a\tb\n)"},
+         pqDouble,
+         "",
+         true,
+         true,
+         false,
+         false,
          R"(print "a\\tb\\n\n";)"},
         {"double: arrays", {"me@host.org"}, pqDouble, "", true, false, true, false, R"(print "me\@host.org\n";)"},
-        {"double: arrays unticked", {"me@host.org"}, pqDouble, "", true, false, false, false,
+        {"double: arrays unticked",
+         {"me@host.org"},
+         pqDouble,
+         "",
+         true,
+         false,
+         false,
+         false,
          R"(print "me@host.org\n";)"},
-        {"double: scalars and quotes", {R"($x="1")"}, pqDouble, "", true, false, false, true,
+        {"double: scalars and quotes",
+         {R"($x="1")"},
+         pqDouble,
+         "",
+         true,
+         false,
+         false,
+         true,
          R"(print "\$x=\"1\"\n";)"},
-        {"here-doc escapes but keeps quotes", {R"(<a href="$u">)", "@b"}, pqHereDoc, "END", true, false, true,
-         true, "print <<END;\r\n<a href=\"\\$u\">\r\n\\@b\r\nEND"},
+        {"here-doc escapes but keeps quotes",
+         {R"(<a href="$u">)", "@b"},
+         pqHereDoc,
+         "END",
+         true,
+         false,
+         true,
+         true,
+         "print <<END;\r\n<a href=\"\\$u\">\r\n\\@b\r\nEND"},
         {"here-doc one line", {"x"}, pqHereDoc, "EOT", true, false, false, false, "print <<EOT;\r\nx\r\nEOT"},
-        {"quoted here-doc copies lines unchanged", {R"($a @b \c "d")"}, pqQuotedHereDoc, "END", true, true, true,
-         true, "print <<'END';\r\n$a @b \\c \"d\"\r\nEND"},
+        {"quoted here-doc copies lines unchanged",
+         {R"($a @b \c "d")"},
+         pqQuotedHereDoc,
+         "END",
+         true,
+         true,
+         true,
+         true,
+         "print <<'END';\r\n$a @b \\c \"d\"\r\nEND"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakePrintStatements(c.lines, c.style, c.label, c.multiple, c.sequences, c.arrays, c.scalars),
@@ -58,17 +121,22 @@ TEST(PerlPrinterText, OutputIsValidPerlThatPrintsTheSelection) {
     // Each style's statements, run by perl, print the original lines.
     const std::vector<std::string> lines{R"(<p class="x">$5 & 'q' \n @all C:\dir\ end\)", "second"};
     const std::string expected = lines[0] + "\n" + lines[1] + "\n";
-    struct Style { TPrintQuoteStyle style; bool multiple, seq, arr, sca; } styles[] = {
-        {pqSingle, true, false, false, false}, {pqSingle, false, false, false, false},
-        {pqDouble, true, true, true, true}, {pqHereDoc, true, true, true, true},
-        {pqQuotedHereDoc, true, false, false, false}};
+    struct Style {
+        TPrintQuoteStyle style;
+        bool multiple, seq, arr, sca;
+    } styles[] = {{pqSingle, true, false, false, false},
+                  {pqSingle, false, false, false, false},
+                  {pqDouble, true, true, true, true},
+                  {pqHereDoc, true, true, true, true},
+                  {pqQuotedHereDoc, true, false, false, false}};
     char dir[] = "/tmp/vostrane-printer-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string script = std::string(dir) + "/p.pl", out = std::string(dir) + "/out.txt";
     for (const auto& s : styles) {
         std::string code = MakePrintStatements(lines, s.style, "END", s.multiple, s.seq, s.arr, s.sca);
         std::string lf;
-        for (char c : code) if (c != '\r') lf += c;
+        for (char c : code)
+            if (c != '\r') lf += c;
         // Single quotes print no newline of their own after the last line.
         if (s.style == pqSingle) lf += "\nprint \"\\n\";";
         else if (s.style != pqDouble) lf += "\n";
@@ -86,7 +154,11 @@ TEST(PerlPrinterText, OutputIsValidPerlThatPrintsTheSelection) {
 }
 
 TEST(GeneratorTexts, RequireProcedureAndIdentifiers) {
-    struct { const char* name; bool remove; const char* line; } reqs[] = {
+    struct {
+        const char* name;
+        bool remove;
+        const char* line;
+    } reqs[] = {
         {"/usr/share/perl5/CGI.pm", true, "require 'CGI.pm';"},
         {"/usr/share/perl5/CGI.pm", false, "require '/usr/share/perl5/CGI.pm';"},
         {"  lib/My.pm  ", true, "require 'My.pm';"},
@@ -196,7 +268,11 @@ TEST_F(CodeGeneratorsTest, RequiredModulesBesideTheScriptLoadWhenItRuns) {
     TMF_CodSlot* w = ScriptWindow(k);
 
     // Each above the print line; the last one inserted stands first.
-    struct Case { std::string file; bool removePath; std::string line; } cases[] = {
+    struct Case {
+        std::string file;
+        bool removePath;
+        std::string line;
+    } cases[] = {
         {folder + "/" + odd, false, "require '" + Root() + "/it\\'s mods/x\\';print \"INJECTED\\\\n\";exit;\\'.pm';"},
         {folder + "/" + odd, true, "require 'x\\';print \"INJECTED\\\\n\";exit;\\'.pm';"},
         {folder + "/Beside.pm", true, "require 'Beside.pm';"},
@@ -286,9 +362,13 @@ TEST_F(CodeGeneratorsTest, WithoutAWindowEachCommandShowsItsCode) {
 
 TEST_F(CodeGeneratorsTest, DialogStatesFollowTheInput) {
     TMF_print p(MF_Start);
-    struct Row { int style; bool multiEnabled, scalarEnabled, arrayTicked, labelEnabled, ok; } rows[] = {
-        {0, true, false, false, false, true}, {1, false, true, true, false, true},
-        {2, false, true, true, true, false}, {3, false, false, false, true, false}};
+    struct Row {
+        int style;
+        bool multiEnabled, scalarEnabled, arrayTicked, labelEnabled, ok;
+    } rows[] = {{0, true, false, false, false, true},
+                {1, false, true, true, false, true},
+                {2, false, true, true, true, false},
+                {3, false, false, false, true, false}};
     for (const auto& r : rows) {
         p.ComboBox1->Choose(r.style);
         EXPECT_TRUE(p.CheckBox4->Checked()) << r.style;
@@ -382,4 +462,4 @@ TEST_F(CodeGeneratorsTest, EnterConfirmsRequireModuleAndNewProcedure) {
     EXPECT_EQ(Lines(w)[1], "my($a, $b) = @_;");
 }
 
-}  // namespace
+}   // namespace

@@ -75,7 +75,8 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
     MF_Start->StartMySQLServer1->Click();
     // A first start sets up the data folder: slow on a busy machine.
     ASSERT_TRUE(vt::WaitUntil([&] { return FileExists(folder + "/mysqld.pid"); }, 4 * vt::kHangLimitMs))
-        << ErrorCodes().size() << " error boxes; server log:\n" << vt::ReadFile(folder + "/mysqld.err");
+        << ErrorCodes().size() << " error boxes; server log:\n"
+        << vt::ReadFile(folder + "/mysqld.err");
     MF_Start->MySQLScript1->Click();
     const int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot);
@@ -88,7 +89,8 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
         vt::ShootWhen("vostrane-mysql-sample", [&](const QImage& s) { return ShowsText(s, editor); });
     EXPECT_TRUE(ShowsText(sampleShot, editor)) << "the sample is not drawn in its window, in front";
     MF_Start->ToolButton17->Click();
-    ASSERT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+    ASSERT_TRUE(
+        vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
     EXPECT_TRUE(vt::WaitUntil([&] { return w->SynEdit4->Text().find("Line Number 10") != std::string::npos; }))
         << w->SynEdit4->Text();
     vt::Shoot("vostrane-mysql-output");
@@ -125,4 +127,4 @@ TEST_F(CodeToolsScreenshot, DialogsHoldTheirButtonsInsideTheirClientAreas) {
     check(odbc, "vostrane-dialog-odbc");
 }
 
-}  // namespace
+}   // namespace

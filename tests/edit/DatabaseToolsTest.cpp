@@ -50,7 +50,9 @@ protected:
     std::string Folder() const { return Root() + "/.local/share/vostrane/mysql"; }
     int ServerPid() const { return std::atoi(vt::ReadFile(Folder() + "/mysqld.pid").c_str()); }
     // (A process that has ended but was not yet collected has no arguments.)
-    static bool Alive(int pid) { return pid > 0 && !Platform::ProcessArguments(static_cast<unsigned long>(pid)).empty(); }
+    static bool Alive(int pid) {
+        return pid > 0 && !Platform::ProcessArguments(static_cast<unsigned long>(pid)).empty();
+    }
     // Safety limits only, never a measure.
     template <class Pred>
     bool WaitFor(Pred pred, std::chrono::seconds limit = 60s) {
@@ -123,7 +125,8 @@ TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExi
     // Its temporary tables stay in a folder of its own.
     ASSERT_EQ(stat((Folder() + "/tmp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.pid"); })) << vt::ReadFile(Folder() + "/mysqld.err");
+    ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.pid"); }))
+        << vt::ReadFile(Folder() + "/mysqld.err");
     const int pid = ServerPid();
     ASSERT_TRUE(Alive(pid));
 
@@ -170,8 +173,7 @@ TEST_F(DatabaseToolsTest, ExitWhileTheServerStartsLeavesNoServerBehind) {
         MF_Start->StartMySQLServer1->Click();
         // Without letting events run: the set-up's end cannot be taken in meanwhile.
         const auto end = std::chrono::steady_clock::now() + 30s;
-        while (ProcessesOfFolder().empty() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(20ms);
+        while (ProcessesOfFolder().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
         ASSERT_FALSE(ProcessesOfFolder().empty());
         if (c.waitForLaunch) {
             ASSERT_TRUE(WaitFor([] { return MF_Start->MySqlStarted; }, 180s));
@@ -265,8 +267,11 @@ TEST_F(DatabaseToolsTest, CommandsThatCannotRunShowTheirCodes) {
 }
 
 TEST_F(DatabaseToolsTest, PropertiesDialogEnablesOkAndStoresTheCommandsAsTyped) {
-    struct Case { const char* start; const char* stop; bool ok; } cases[] = {
-        {"a", "b", true}, {"", "b", false}, {"a", "   ", false}, {" \t", "b", false}, {"  a  ", " b", true}};
+    struct Case {
+        const char* start;
+        const char* stop;
+        bool ok;
+    } cases[] = {{"a", "b", true}, {"", "b", false}, {"a", "   ", false}, {" \t", "b", false}, {"  a  ", " b", true}};
     for (const auto& c : cases) {
         bool enabled = false;
         QueueAnswer([&](const Platform::ModalRequest& r) {
@@ -348,4 +353,4 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     EXPECT_EQ(w2->MemoSource1->Lines(10), "$DBase = '';");
 }
 
-}  // namespace
+}   // namespace

@@ -45,54 +45,141 @@ struct RewriteCase {
     Handler command;
     std::string text;
     Sel sel;
-    std::string want;       // the engine's text afterwards
+    std::string want;   // the engine's text afterwards
     int caretLine, caretCol;
-    std::string selText;    // what stays selected ("" for nothing)
+    std::string selText;   // what stays selected ("" for nothing)
 };
 
 TEST_F(EditCommandsTest, EachCommandRewritesTheSelectionAndUndoesInOneStep) {
     const RewriteCase cases[] = {
         // Toggle Comment: each line on its own.
-        {"comment three lines", &TMF_Start::ToolButton14Click, "my $a;\n#print $a;\n\nx", {0, 0, 2, 0},
-         "#my $a;\nprint $a;\n#\nx", 2, 1, "#my $a;\nprint $a;\n#"},
-        {"comment double hash and indented hash", &TMF_Start::ToolButton14Click, "##x\n  # x", {0, 0, 1, 5},
-         "#x\n#  # x", 1, 6, "#x\n#  # x"},
-        {"comment ending at a line start marks that line", &TMF_Start::ToolButton14Click, "a\nb\nc", {0, 0, 2, 0},
-         "#a\n#b\n#c", 2, 1, "#a\n#b\n#"},
-        {"comment inside one line", &TMF_Start::ToolButton14Click, "foo bar", {0, 4, 0, 7}, "foo #bar", 0, 8,
-         "#bar"},
-        {"comment multi-byte and tab", &TMF_Start::ToolButton14Click, "\xc3\xa9t\xc3\xa9\n\tprint;", {0, 0, 1, 7},
-         "#\xc3\xa9t\xc3\xa9\n#\tprint;", 1, 8, "#\xc3\xa9t\xc3\xa9\n#\tprint;"},
-        {"comment a column block row by row", &TMF_Start::ToolButton14Click, "ab cd\nab #d\nab cd",
-         {0, 3, 2, 5, true}, "ab #cd\nab d\nab #cd", 2, 6, "#cd\nd\n#cd"},
+        {"comment three lines",
+         &TMF_Start::ToolButton14Click,
+         "my $a;\n#print $a;\n\nx",
+         {0, 0, 2, 0},
+         "#my $a;\nprint $a;\n#\nx",
+         2,
+         1,
+         "#my $a;\nprint $a;\n#"},
+        {"comment double hash and indented hash",
+         &TMF_Start::ToolButton14Click,
+         "##x\n  # x",
+         {0, 0, 1, 5},
+         "#x\n#  # x",
+         1,
+         6,
+         "#x\n#  # x"},
+        {"comment ending at a line start marks that line",
+         &TMF_Start::ToolButton14Click,
+         "a\nb\nc",
+         {0, 0, 2, 0},
+         "#a\n#b\n#c",
+         2,
+         1,
+         "#a\n#b\n#"},
+        {"comment inside one line", &TMF_Start::ToolButton14Click, "foo bar", {0, 4, 0, 7}, "foo #bar", 0, 8, "#bar"},
+        {"comment multi-byte and tab",
+         &TMF_Start::ToolButton14Click,
+         "\xc3\xa9t\xc3\xa9\n\tprint;",
+         {0, 0, 1, 7},
+         "#\xc3\xa9t\xc3\xa9\n#\tprint;",
+         1,
+         8,
+         "#\xc3\xa9t\xc3\xa9\n#\tprint;"},
+        {"comment a column block row by row",
+         &TMF_Start::ToolButton14Click,
+         "ab cd\nab #d\nab cd",
+         {0, 3, 2, 5, true},
+         "ab #cd\nab d\nab #cd",
+         2,
+         6,
+         "#cd\nd\n#cd"},
         // URL Encode and Decode through the main bar's URL component.
         {"encode", &TMF_Start::Encode1Click, "x = a b&c;", {0, 4, 0, 9}, "x = a+b%26c;", 0, 11, "a+b%26c"},
-        {"encode two lines into one", &TMF_Start::Encode1Click, "x\ny", {0, 0, 1, 1}, "x%0D%0Ay", 0, 8,
-         "x%0D%0Ay"},
-        {"encode the UTF-8 bytes", &TMF_Start::Encode1Click, "caf\xc3\xa9!", {0, 0, 0, 5}, "caf%C3%A9%21", 0, 12,
+        {"encode two lines into one", &TMF_Start::Encode1Click, "x\ny", {0, 0, 1, 1}, "x%0D%0Ay", 0, 8, "x%0D%0Ay"},
+        {"encode the UTF-8 bytes",
+         &TMF_Start::Encode1Click,
+         "caf\xc3\xa9!",
+         {0, 0, 0, 5},
+         "caf%C3%A9%21",
+         0,
+         12,
          "caf%C3%A9%21"},
         {"decode", &TMF_Start::Decode1Click, "a+b%26c", {0, 0, 0, 7}, "a b&c", 0, 5, "a b&c"},
         {"decode a line break", &TMF_Start::Decode1Click, "x%0D%0Ay", {0, 0, 0, 8}, "x\ny", 1, 1, "x\ny"},
         {"decode a broken text leaves it", &TMF_Start::Decode1Click, "100%", {0, 0, 0, 4}, "100%", 0, 4, "100%"},
         // Block indent by the editor's width (3 here); blank lines stay blank.
-        {"indent", &TMF_Start::ToolButton13Click, "a\n\n\xc3\xa9" "b\nc", {0, 0, 2, 1}, "   a\n\n   \xc3\xa9" "b\nc", 2,
-         4, "   a\n\n   \xc3\xa9"},
-        {"indent leaves a last line selected at its start", &TMF_Start::ToolButton13Click, "a\nb", {0, 0, 1, 0},
-         "   a\nb", 1, 0, "   a\n"},
+        {"indent",
+         &TMF_Start::ToolButton13Click,
+         "a\n\n\xc3\xa9"
+         "b\nc",
+         {0, 0, 2, 1},
+         "   a\n\n   \xc3\xa9"
+         "b\nc",
+         2,
+         4,
+         "   a\n\n   \xc3\xa9"},
+        {"indent leaves a last line selected at its start",
+         &TMF_Start::ToolButton13Click,
+         "a\nb",
+         {0, 0, 1, 0},
+         "   a\nb",
+         1,
+         0,
+         "   a\n"},
         // Blanks in front of a tab would vanish in it: they go after the leading tabs and blanks.
-        {"indent tab-indented lines visibly", &TMF_Start::ToolButton13Click, "\tx\n  \ty\n    z", {0, 0, 2, 5},
-         "\t   x\n  \t   y\n       z", 2, 8, "\t   x\n  \t   y\n       z"},
-        {"outdent blanks and tabs", &TMF_Start::ToolButton12Click, "     x\n\ty\n z\nw", {0, 0, 3, 1},
-         "  x\n     y\nz\nw", 3, 1, "  x\n     y\nz\nw"},
+        {"indent tab-indented lines visibly",
+         &TMF_Start::ToolButton13Click,
+         "\tx\n  \ty\n    z",
+         {0, 0, 2, 5},
+         "\t   x\n  \t   y\n       z",
+         2,
+         8,
+         "\t   x\n  \t   y\n       z"},
+        {"outdent blanks and tabs",
+         &TMF_Start::ToolButton12Click,
+         "     x\n\ty\n z\nw",
+         {0, 0, 3, 1},
+         "  x\n     y\nz\nw",
+         3,
+         1,
+         "  x\n     y\nz\nw"},
         // Case changes keep the selection; one character stays one character.
-        {"upper case", &TMF_Start::UpperCase1Click, "stra\xc3\x9f" "e \xc3\xa4rger", {0, 0, 0, 12},
-         "STRA\xc3\x9f" "E \xc3\x84RGER", 0, 12, "STRA\xc3\x9f" "E \xc3\x84RGER"},
-        {"lower case", &TMF_Start::LowerCase1Click, "\xc3\x89T\xc3\x89 Ok", {0, 1, 0, 6},
-         "\xc3\x89t\xc3\xa9 ok", 0, 6, "t\xc3\xa9 ok"},
-        {"invert case", &TMF_Start::InvertCase1Click, "aBc \xc3\x89\xff", {0, 0, 0, 6}, "AbC \xc3\xa9\xff", 0, 6,
+        {"upper case",
+         &TMF_Start::UpperCase1Click,
+         "stra\xc3\x9f"
+         "e \xc3\xa4rger",
+         {0, 0, 0, 12},
+         "STRA\xc3\x9f"
+         "E \xc3\x84RGER",
+         0,
+         12,
+         "STRA\xc3\x9f"
+         "E \xc3\x84RGER"},
+        {"lower case",
+         &TMF_Start::LowerCase1Click,
+         "\xc3\x89T\xc3\x89 Ok",
+         {0, 1, 0, 6},
+         "\xc3\x89t\xc3\xa9 ok",
+         0,
+         6,
+         "t\xc3\xa9 ok"},
+        {"invert case",
+         &TMF_Start::InvertCase1Click,
+         "aBc \xc3\x89\xff",
+         {0, 0, 0, 6},
+         "AbC \xc3\xa9\xff",
+         0,
+         6,
          "AbC \xc3\xa9\xff"},
-        {"upper case of a column block", &TMF_Start::UpperCase1Click, "abcd\nefgh", {0, 1, 1, 3, true},
-         "aBCd\neFGh", 1, 3, "BC\nFG"},
+        {"upper case of a column block",
+         &TMF_Start::UpperCase1Click,
+         "abcd\nefgh",
+         {0, 1, 1, 3, true},
+         "aBCd\neFGh",
+         1,
+         3,
+         "BC\nFG"},
     };
     StartApp();
     TMF_CodSlot* w = NewWindow();
@@ -156,11 +243,11 @@ TEST_F(EditCommandsTest, WithoutASelectionTheRewritingCommandsChangeNothing) {
     StartApp();
     TMF_CodSlot* w = NewWindow();
     ASSERT_TRUE(w);
-    const Handler commands[] = {&TMF_Start::ToolButton14Click, &TMF_Start::Encode1Click, &TMF_Start::Decode1Click,
-                                &TMF_Start::ToolButton12Click, &TMF_Start::ToolButton13Click,
-                                &TMF_Start::UpperCase1Click,   &TMF_Start::LowerCase1Click,
-                                &TMF_Start::InvertCase1Click,  &TMF_Start::ColumnSelect1Click,
-                                &TMF_Start::ToolButton8Click,  &TMF_Start::ToolButton9Click};
+    const Handler commands[] = {
+        &TMF_Start::ToolButton14Click, &TMF_Start::Encode1Click,      &TMF_Start::Decode1Click,
+        &TMF_Start::ToolButton12Click, &TMF_Start::ToolButton13Click, &TMF_Start::UpperCase1Click,
+        &TMF_Start::LowerCase1Click,   &TMF_Start::InvertCase1Click,  &TMF_Start::ColumnSelect1Click,
+        &TMF_Start::ToolButton8Click,  &TMF_Start::ToolButton9Click};
     w->MemoSource1->SetText("  a b\n");
     w->DCMemo1->SetCaret(0, 3);
     Clipboard()->SetAsText("kept");
@@ -174,24 +261,38 @@ TEST_F(EditCommandsTest, WithoutASelectionTheRewritingCommandsChangeNothing) {
 TEST_F(EditCommandsTest, WithoutAWindowEachCommandShowsItsOwnCode) {
     StartApp();
     const std::pair<Handler, int> table[] = {
-        {&TMF_Start::ToolButton6Click, 1123},   {&TMF_Start::ToolButton4Click, 1124},
-        {&TMF_Start::ToolButton8Click, 1152},   {&TMF_Start::ToolButton9Click, 1153},
-        {&TMF_Start::ToolButton10Click, 1154},  {&TMF_Start::All1Click, 1049},
-        {&TMF_Start::ColumnSelect1Click, 1050}, {&TMF_Start::ToolButton12Click, 1155},
-        {&TMF_Start::ToolButton13Click, 1156},  {&TMF_Start::UpperCase1Click, 1051},
-        {&TMF_Start::LowerCase1Click, 1052},    {&TMF_Start::InvertCase1Click, 1053},
-        {&TMF_Start::ToolButton14Click, 1157},  {&TMF_Start::Encode1Click, 1054},
-        {&TMF_Start::Decode1Click, 1055},       {&TMF_Start::NextBracket1Click, 1310},
-        {&TMF_Start::PreviousBracket1Click, 1311}, {&TMF_Start::ClearAllBookmark1Click, 1176},
-        {&TMF_Start::Exec1Click, 1184},         {&TMF_Start::Cmd1Click, 1185},
-        {&TMF_Start::Datelocal1Click, 1186},    {&TMF_Start::Dategmt1Click, 1187},
-        {&TMF_Start::LastModified1Click, 1188}, {&TMF_Start::FileSize1Click, 1189},
+        {&TMF_Start::ToolButton6Click, 1123},
+        {&TMF_Start::ToolButton4Click, 1124},
+        {&TMF_Start::ToolButton8Click, 1152},
+        {&TMF_Start::ToolButton9Click, 1153},
+        {&TMF_Start::ToolButton10Click, 1154},
+        {&TMF_Start::All1Click, 1049},
+        {&TMF_Start::ColumnSelect1Click, 1050},
+        {&TMF_Start::ToolButton12Click, 1155},
+        {&TMF_Start::ToolButton13Click, 1156},
+        {&TMF_Start::UpperCase1Click, 1051},
+        {&TMF_Start::LowerCase1Click, 1052},
+        {&TMF_Start::InvertCase1Click, 1053},
+        {&TMF_Start::ToolButton14Click, 1157},
+        {&TMF_Start::Encode1Click, 1054},
+        {&TMF_Start::Decode1Click, 1055},
+        {&TMF_Start::NextBracket1Click, 1310},
+        {&TMF_Start::PreviousBracket1Click, 1311},
+        {&TMF_Start::ClearAllBookmark1Click, 1176},
+        {&TMF_Start::Exec1Click, 1184},
+        {&TMF_Start::Cmd1Click, 1185},
+        {&TMF_Start::Datelocal1Click, 1186},
+        {&TMF_Start::Dategmt1Click, 1187},
+        {&TMF_Start::LastModified1Click, 1188},
+        {&TMF_Start::FileSize1Click, 1189},
         {&TMF_Start::IncludeFile1Click, 1190},
     };
     // The bookmark items' operations: toggle bookmark 1 and 9, go to bookmark 1 and 9.
     const std::tuple<void (*)(int), int, int> bookmarks[] = {
-        {&ToggleBookmark, 1, 1158}, {&ToggleBookmark, 9, 1166},
-        {&GotoBookmark, 1, 1167},   {&GotoBookmark, 9, 1175},
+        {&ToggleBookmark, 1, 1158},
+        {&ToggleBookmark, 9, 1166},
+        {&GotoBookmark, 1, 1167},
+        {&GotoBookmark, 9, 1175},
     };
     std::vector<int> want;
     for (const auto& [h, code] : table) {
@@ -252,15 +353,23 @@ TEST_F(EditCommandsTest, SelectAllAndColumnSelect) {
     StartApp();
     TMF_CodSlot* w = NewWindow();
     ASSERT_TRUE(w);
-    w->MemoSource1->SetText("a\xc3\xa9" "cd\nefgh\nijkl");
+    w->MemoSource1->SetText(
+        "a\xc3\xa9"
+        "cd\nefgh\nijkl");
     MF_Start->All1Click(nullptr);
-    EXPECT_EQ(w->DCMemo1->SelText(), "a\xc3\xa9" "cd\nefgh\nijkl");
+    EXPECT_EQ(w->DCMemo1->SelText(),
+              "a\xc3\xa9"
+              "cd\nefgh\nijkl");
     w->DCMemo1->SetSelection(0, 1, 2, 3);
     MF_Start->ColumnSelect1Click(nullptr);
     EXPECT_EQ(w->DCMemo1->SelectionType(), stColumn);
-    EXPECT_EQ(w->DCMemo1->SelText(), "\xc3\xa9" "c\nfg\njk");   // columns are characters
-    MF_Start->ColumnSelect1Click(nullptr);                        // a column block stays as it is
-    EXPECT_EQ(w->DCMemo1->SelText(), "\xc3\xa9" "c\nfg\njk");
+    EXPECT_EQ(w->DCMemo1->SelText(),
+              "\xc3\xa9"
+              "c\nfg\njk");   // columns are characters
+    MF_Start->ColumnSelect1Click(nullptr);   // a column block stays as it is
+    EXPECT_EQ(w->DCMemo1->SelText(),
+              "\xc3\xa9"
+              "c\nfg\njk");
 }
 
 // ---- the window a command acts on ----
@@ -403,21 +512,22 @@ struct BracketCase {
     const char* name;
     bool forward;
     std::string text;
-    int line, col;          // the caret before
-    int wantLine, wantCol;  // the caret after
-    int highlighted;        // the highlighted line, -1 for none
-    std::string message;    // the box shown, "" for none
+    int line, col;   // the caret before
+    int wantLine, wantCol;   // the caret after
+    int highlighted;   // the highlighted line, -1 for none
+    std::string message;   // the box shown, "" for none
 };
 
 TEST_F(EditCommandsTest, BracketMatchingMovesHighlightsOrExplains) {
-    const std::string longClosed = "Cannot find the closed brace '}' the current position\r\n"
-                                   "of the cursor must be set before the opening brace '{'.";
-    const std::string longOpening = "Cannot find the opening brace '{' the current position\r\n"
-                                    "of the cursor must be set before the closed brace '}'.";
+    const std::string longClosed =
+        "Cannot find the closed brace '}' the current position\r\n"
+        "of the cursor must be set before the opening brace '{'.";
+    const std::string longOpening =
+        "Cannot find the opening brace '{' the current position\r\n"
+        "of the cursor must be set before the closed brace '}'.";
     const BracketCase cases[] = {
         {"curly brace forward", true, "sub f { return 1; }", 0, 6, 0, 18, 0, ""},
-        {"curly brace over lines, multi-byte text", true, "if (1) {\n  print '\xc3\xa9';\n}\n", 0, 7, 2, 0, 2,
-         ""},
+        {"curly brace over lines, multi-byte text", true, "if (1) {\n  print '\xc3\xa9';\n}\n", 0, 7, 2, 0, 2, ""},
         {"never closed", true, "sub f {\n return;\n", 0, 6, 0, 6, -1, "Cannot find the closed brace '}'."},
         {"on a letter", true, "sub f { }", 0, 1, 0, 1, -1, longClosed},
         {"at the end of a line", true, "sub f { }", 0, 9, 0, 9, -1, longClosed},
@@ -450,7 +560,9 @@ TEST_F(EditCommandsTest, BracketMatchingMovesHighlightsOrExplains) {
         EXPECT_EQ(w->DCMemo1->CaretLine(), c.wantLine);
         EXPECT_EQ(w->DCMemo1->CaretColumn(), c.wantCol);
         EXPECT_EQ(w->DCMemo1->HighlightedLine(), c.highlighted);
-        if (c.highlighted >= 0) { EXPECT_EQ(w->DCMemo1->HighlightedStyle(), 15); }
+        if (c.highlighted >= 0) {
+            EXPECT_EQ(w->DCMemo1->HighlightedStyle(), 15);
+        }
         const std::vector<std::string> texts = BoxTexts();
         EXPECT_EQ(texts.empty() ? "" : texts.front(), c.message);
         if (!boxes.empty()) {
@@ -576,4 +688,4 @@ TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) 
     EXPECT_EQ(TextOf(w), "#a\n#xb\nsub f { 1 }\n");
 }
 
-}  // namespace
+}   // namespace

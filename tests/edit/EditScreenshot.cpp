@@ -23,16 +23,16 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     ASSERT_TRUE(NewScriptWindow("session.pl",
-                                          "#!/usr/bin/perl\n"
-                                          "use strict;\n"
-                                          "my $name = 'caf\xc3\xa9';\n"
-                                          "my $count = 3;\n"
-                                          "print \"$name\\n\";\n"
-                                          "sub greet {\n"
-                                          "my ($who) = @_;\n"
-                                          "return \"Hello, $who\";\n"
-                                          "}\n"
-                                          "print greet($name), \"\\n\";\n"));
+                                "#!/usr/bin/perl\n"
+                                "use strict;\n"
+                                "my $name = 'caf\xc3\xa9';\n"
+                                "my $count = 3;\n"
+                                "print \"$name\\n\";\n"
+                                "sub greet {\n"
+                                "my ($who) = @_;\n"
+                                "return \"Hello, $who\";\n"
+                                "}\n"
+                                "print greet($name), \"\\n\";\n"));
     TMF_CodSlot* W = ScriptWindow(CurrentSlot());
     QWidget* editor = W->DCMemo1->Handle();
     W->Show();
@@ -85,4 +85,4 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
     shoot("vostrane-edit-6-brace");
 }
 
-}  // namespace
+}   // namespace

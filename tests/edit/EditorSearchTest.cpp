@@ -75,25 +75,186 @@ struct FindCase {
 TEST_F(EditorSearchTest, FindFirstFollowsEveryOptionCombination) {
     //                 0         1
     //                 0123456789012345
-    const char* doc = "alpha Beta beta\n"
-                      "betamax beta.\n";
+    const char* doc =
+        "alpha Beta beta\n"
+        "betamax beta.\n";
     const FindCase cases[] = {
-        {"case-insensitive by default", "beta", false, false, false, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {0, 10}},
-        {"case-sensitive skips Beta", "beta", true, false, false, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {0, 15}},
-        {"whole words skip betamax", "beta", true, true, false, sdForward, ssGlobal, soFromCursor, {0, 15}, {-1, -1}, {1, 12}},
-        {"without whole words betamax is hit", "beta", true, false, false, sdForward, ssGlobal, soFromCursor, {0, 15}, {-1, -1}, {1, 4}},
-        {"backward from the cursor puts the caret before the hit", "beta", true, false, false, sdBackward, ssGlobal, soFromCursor, {1, 13}, {-1, -1}, {1, 8}},
-        {"backward over the entire scope starts at the end", "alpha", false, false, false, sdBackward, ssGlobal, soEntireScope, {0, 0}, {-1, -1}, {0, 0}},
-        {"forward over the entire scope ignores the caret", "Beta", true, false, false, sdForward, ssGlobal, soEntireScope, {1, 13}, {-1, -1}, {0, 10}},
-        {"from the cursor, nothing after it", "alpha", false, false, false, sdForward, ssGlobal, soFromCursor, {0, 3}, {-1, -1}, {-1, -1}},
-        {"a regular expression", "b.ta\\b", true, false, true, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {0, 15}},
-        {"the same signs without regular expressions are text", "b.ta", false, false, false, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {-1, -1}},
-        {"whole words hold for regular expressions too", "bet[a-z]", true, true, true, sdForward, ssGlobal, soFromCursor, {0, 15}, {-1, -1}, {1, 12}},
-        {"a regular expression stays within a line", "beta\\nbeta", false, false, true, sdForward, ssGlobal, soFromCursor, {0, 0}, {-1, -1}, {-1, -1}},
-        {"backward regular expression takes the last match", "b\\w+", true, false, true, sdBackward, ssGlobal, soEntireScope, {0, 0}, {-1, -1}, {1, 8}},
-        {"selected text: only inside the selection", "beta", true, false, false, sdForward, ssSelectedText, soFromCursor, {1, 0}, {1, 7}, {1, 4}},
-        {"selected text: a hit outside it does not count", "beta.", true, false, false, sdForward, ssSelectedText, soEntireScope, {1, 0}, {1, 7}, {-1, -1}},
-        {"selected text backward", "beta", false, false, false, sdBackward, ssSelectedText, soEntireScope, {0, 0}, {0, 15}, {0, 11}},
+        {"case-insensitive by default",
+         "beta",
+         false,
+         false,
+         false,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 0},
+         {-1, -1},
+         {0, 10}},
+        {"case-sensitive skips Beta",
+         "beta",
+         true,
+         false,
+         false,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 0},
+         {-1, -1},
+         {0, 15}},
+        {"whole words skip betamax",
+         "beta",
+         true,
+         true,
+         false,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 15},
+         {-1, -1},
+         {1, 12}},
+        {"without whole words betamax is hit",
+         "beta",
+         true,
+         false,
+         false,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 15},
+         {-1, -1},
+         {1, 4}},
+        {"backward from the cursor puts the caret before the hit",
+         "beta",
+         true,
+         false,
+         false,
+         sdBackward,
+         ssGlobal,
+         soFromCursor,
+         {1, 13},
+         {-1, -1},
+         {1, 8}},
+        {"backward over the entire scope starts at the end",
+         "alpha",
+         false,
+         false,
+         false,
+         sdBackward,
+         ssGlobal,
+         soEntireScope,
+         {0, 0},
+         {-1, -1},
+         {0, 0}},
+        {"forward over the entire scope ignores the caret",
+         "Beta",
+         true,
+         false,
+         false,
+         sdForward,
+         ssGlobal,
+         soEntireScope,
+         {1, 13},
+         {-1, -1},
+         {0, 10}},
+        {"from the cursor, nothing after it",
+         "alpha",
+         false,
+         false,
+         false,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 3},
+         {-1, -1},
+         {-1, -1}},
+        {"a regular expression",
+         "b.ta\\b",
+         true,
+         false,
+         true,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 0},
+         {-1, -1},
+         {0, 15}},
+        {"the same signs without regular expressions are text",
+         "b.ta",
+         false,
+         false,
+         false,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 0},
+         {-1, -1},
+         {-1, -1}},
+        {"whole words hold for regular expressions too",
+         "bet[a-z]",
+         true,
+         true,
+         true,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 15},
+         {-1, -1},
+         {1, 12}},
+        {"a regular expression stays within a line",
+         "beta\\nbeta",
+         false,
+         false,
+         true,
+         sdForward,
+         ssGlobal,
+         soFromCursor,
+         {0, 0},
+         {-1, -1},
+         {-1, -1}},
+        {"backward regular expression takes the last match",
+         "b\\w+",
+         true,
+         false,
+         true,
+         sdBackward,
+         ssGlobal,
+         soEntireScope,
+         {0, 0},
+         {-1, -1},
+         {1, 8}},
+        {"selected text: only inside the selection",
+         "beta",
+         true,
+         false,
+         false,
+         sdForward,
+         ssSelectedText,
+         soFromCursor,
+         {1, 0},
+         {1, 7},
+         {1, 4}},
+        {"selected text: a hit outside it does not count",
+         "beta.",
+         true,
+         false,
+         false,
+         sdForward,
+         ssSelectedText,
+         soEntireScope,
+         {1, 0},
+         {1, 7},
+         {-1, -1}},
+        {"selected text backward",
+         "beta",
+         false,
+         false,
+         false,
+         sdBackward,
+         ssSelectedText,
+         soEntireScope,
+         {0, 0},
+         {0, 15},
+         {0, 11}},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,21 +308,22 @@ TEST_F(EditorSearchTest, FindNextStepsOnFromTheCaretAndKeepsASelectedScope) {
 TEST_F(EditorSearchTest, SearchTextsAreDataNeverFormatsOrPatterns) {
     // Printf signs, backslashes, regular-expression signs and multi-byte
     // characters are found as they stand and shown as they stand.
-    const std::string doc = "printf(\"%s\\n\", $x); # 100% [a+b]*\n"
-                            "C:\\perl\\bin été ÜBER 日本語\n";
-    struct Case { std::string text; bool re, cs; Pos expect; };
+    const std::string doc =
+        "printf(\"%s\\n\", $x); # 100% [a+b]*\n"
+        "C:\\perl\\bin été ÜBER 日本語\n";
+    struct Case {
+        std::string text;
+        bool re, cs;
+        Pos expect;
+    };
     const Case cases[] = {
-        {"%s", false, false, {0, 10}},
-        {"\\n", false, false, {0, 12}},
-        {"\\", false, false, {0, 11}},
-        {"$x);", false, false, {0, 19}},
-        {"[a+b]*", false, false, {0, 33}},
-        {"C:\\perl\\bin", false, false, {1, 11}},
-        {"été", false, false, {1, 15}},          // columns are characters: "é" is one
-        {"über", false, true, {-1, -1}},         // letters beyond ASCII compare exactly
-        {"日.語", true, true, {1, 24}},          // "." is one character, not one byte
-        {"\\$x\\)", true, true, {0, 18}},
-        {"%s%s%n%x", false, false, {-1, -1}},
+        {"%s", false, false, {0, 10}},           {"\\n", false, false, {0, 12}},
+        {"\\", false, false, {0, 11}},           {"$x);", false, false, {0, 19}},
+        {"[a+b]*", false, false, {0, 33}},       {"C:\\perl\\bin", false, false, {1, 11}},
+        {"été", false, false, {1, 15}},   // columns are characters: "é" is one
+        {"über", false, true, {-1, -1}},   // letters beyond ASCII compare exactly
+        {"日.語", true, true, {1, 24}},   // "." is one character, not one byte
+        {"\\$x\\)", true, true, {0, 18}},        {"%s%s%n%x", false, false, {-1, -1}},
         {"ÜBER 日本語 ", false, true, {-1, -1}},
     };
     for (const Case& c : cases) {
@@ -191,7 +353,13 @@ TEST_F(EditorSearchTest, AnInvalidRegularExpressionIsReportedAndChangesNothing) 
 
 // Replace All without a prompt: plain and regular-expression replacements.
 TEST_F(EditorSearchTest, ReplaceAllExpandsGroupsOnlyForRegularExpressions) {
-    struct Case { const char* find; const char* with; bool re; const char* before; const char* after; };
+    struct Case {
+        const char* find;
+        const char* with;
+        bool re;
+        const char* before;
+        const char* after;
+    };
     const Case cases[] = {
         {"(\\w+)=(\\d+)", "\\2=$1", true, "a=1 b=22\n", "1=a 22=b\r\n"},
         {"(\\w+)", "<\\0>", true, "ab cd\n", "<ab> <cd>\r\n"},
@@ -308,15 +476,16 @@ TEST_F(EditorSearchTest, ReplaceHonoursDirectionScopeAndReadOnly) {
 TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
     const std::string dir = Root() + "/perl-compare";
     ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
-    const std::string script = "#!/usr/bin/perl\n"
-                               "use strict;   \n"
-                               "my $name = 'World';  my %h = (a=1, bb=22);\n"
-                               "\n"
-                               "print \"Hello, $name!\\n\";\t\n"
-                               "# print $name x 3;\n"
-                               "my @aab = qw(aab ab b);\n"
-                               "sub  Exporter { return $_[0] =~ /(\\d+)-(\\d+)/ ? \"$2-$1\" : undef }\n"
-                               "\n";
+    const std::string script =
+        "#!/usr/bin/perl\n"
+        "use strict;   \n"
+        "my $name = 'World';  my %h = (a=1, bb=22);\n"
+        "\n"
+        "print \"Hello, $name!\\n\";\t\n"
+        "# print $name x 3;\n"
+        "my @aab = qw(aab ab b);\n"
+        "sub  Exporter { return $_[0] =~ /(\\d+)-(\\d+)/ ? \"$2-$1\" : undef }\n"
+        "\n";
     struct Case {
         const char* name;
         const char* find;
@@ -379,7 +548,10 @@ TEST_F(EditorSearchTest, LongLinesAndRunawayPatternsNeverEndTheProgram) {
         {"a 16,000-character string literal", "\"[^\"]*\"", true, true, {1, 16013}},
         {"backtracking into a long run", "(b|bb)+$", true, true, {1, 100000}},
         {"a search text of 40,000 characters", needle, false, true, {2, 100001}},
-        {"the same folded for case", "X" + needle.substr(1, 30000) + "X" + needle.substr(30001), false, false,
+        {"the same folded for case",
+         "X" + needle.substr(1, 30000) + "X" + needle.substr(30001),
+         false,
+         false,
          {2, 100001}},
     };
     for (const Case& c : cases) {
@@ -488,7 +660,8 @@ TEST_F(EditorSearchTest, ThePromptBoxKeepsItsButtonOrderAndEscapeCancels) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || answered) return;
         std::vector<std::pair<int, std::string>> buttons;
-        for (QAbstractButton* b : box->buttons()) buttons.emplace_back(b->mapTo(box, QPoint(0, 0)).x(), b->text().toStdString());
+        for (QAbstractButton* b : box->buttons())
+            buttons.emplace_back(b->mapTo(box, QPoint(0, 0)).x(), b->text().toStdString());
         std::sort(buttons.begin(), buttons.end());
         for (auto& [x, t] : buttons) order.push_back(t);
         answered = true;
@@ -502,4 +675,4 @@ TEST_F(EditorSearchTest, ThePromptBoxKeepsItsButtonOrderAndEscapeCancels) {
     EXPECT_EQ(source->Text(), "a a\r\n");
 }
 
-}  // namespace
+}   // namespace

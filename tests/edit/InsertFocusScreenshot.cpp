@@ -139,13 +139,12 @@ TEST_F(InsertFocusScreenshot, CharacterTableButtonAndDoubleClickLeaveTheKeyboard
         std::string expected;
     };
     const Case cases[] = {
-        {"Paste at cursor", '!' - 32,
-         [](QPoint) { Press(MF_Sub->ToolButton34->Handle()); },
-         "a!Zb"},
+        {"Paste at cursor", '!' - 32, [](QPoint) { Press(MF_Sub->ToolButton34->Handle()); }, "a!Zb"},
         {"double click on the row", '#' - 32,
          [table](QPoint at) {
              const QPoint g = table->viewport()->mapToGlobal(at);
-             vt::Xdo("mousemove " + std::to_string(g.x()) + " " + std::to_string(g.y()) + " click --repeat 2 --delay 80 1");
+             vt::Xdo("mousemove " + std::to_string(g.x()) + " " + std::to_string(g.y()) +
+                     " click --repeat 2 --delay 80 1");
          },
          "a!Z#Zb"},
     };
@@ -165,4 +164,4 @@ TEST_F(InsertFocusScreenshot, CharacterTableButtonAndDoubleClickLeaveTheKeyboard
     w->ScriptModified = false;
 }
 
-}  // namespace
+}   // namespace

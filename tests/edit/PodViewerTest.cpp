@@ -18,9 +18,7 @@ namespace {
 
 class PodViewerTest : public vt::PerlAppTest {
 protected:
-    void Open(const std::string& caption, const std::string& text) {
-        ASSERT_TRUE(NewScriptWindow(caption, text));
-    }
+    void Open(const std::string& caption, const std::string& text) { ASSERT_TRUE(NewScriptWindow(caption, text)); }
     void View() {
         MF_Start->PodViewer1->SetEnabled(true);
         MF_Start->PodViewer1->Click();
@@ -45,7 +43,8 @@ protected:
 
 TEST_F(PodViewerTest, ShowsTheScriptsPodAndReloadsOnTheNextUse) {
     Open("Greeting.pm",
-         "package Greeting;\n\n=head1 NAME\n\nGreeting - says hello\n\n=head1 SYNOPSIS\n\n  use Greeting;\n\n=cut\n\n1;\n");
+         "package Greeting;\n\n=head1 NAME\n\nGreeting - says hello\n\n=head1 SYNOPSIS\n\n  use "
+         "Greeting;\n\n=cut\n\n1;\n");
     View();
     // The command returns at once; the window waits for the converter.
     EXPECT_TRUE(MF_POD->Visible());
@@ -146,4 +145,4 @@ TEST(PodScript, PathsAreSafeLiteralsAndTheDocRootIsUsedWhenPresent) {
     vt::Run(std::string("rm -rf '") + dir + "'");
 }
 
-}  // namespace
+}   // namespace

@@ -86,12 +86,14 @@ protected:
     // The Replace dialog confirmed with button 1 or 2; then the prompts get these answers.
     void Replace(const std::string& find, const std::string& with, int button, bool allOpen, bool prompt,
                  const std::vector<int>& answers = {}) {
-        DriveReplace([=](TMF_Replace* d) {
-            d->ComboBox1->SetText(find);
-            d->ComboBox2->SetText(with);
-            if (allOpen) Tick(d->CheckBox5);
-            if (d->CheckBox4->Checked() != prompt) Tick(d->CheckBox4);
-        }, button);
+        DriveReplace(
+            [=](TMF_Replace* d) {
+                d->ComboBox1->SetText(find);
+                d->ComboBox2->SetText(with);
+                if (allOpen) Tick(d->CheckBox5);
+                if (d->CheckBox4->Checked() != prompt) Tick(d->CheckBox4);
+            },
+            button);
         for (int a : answers) QueueAnswer(a);
         MF_Start->Replace2Click(nullptr);
     }
@@ -132,15 +134,17 @@ TEST_F(SearchCommandsTest, TheFindDialogOpensFromTheSelectionAndTheLastOptions) 
     // A selection within one line gives the text and Scope "Global"; with one
     // window "All open scripts" is unticked and disabled.
     W(0)->DCMemo1->SetSelection(0, 6, 0, 10);
-    DriveFind([](TMF_Search* d) {
-        EXPECT_EQ(d->Caption(), "Find Text");
-        EXPECT_EQ(d->ComboBox1->Text(), "beta");
-        EXPECT_TRUE(d->RadioButton7->Checked());
-        EXPECT_FALSE(d->CheckBox4->Enabled());
-        EXPECT_FALSE(d->CheckBox4->Checked());
-        Tick(d->CheckBox1);
-        d->RadioButton2->SetChecked(true);
-    }, false);
+    DriveFind(
+        [](TMF_Search* d) {
+            EXPECT_EQ(d->Caption(), "Find Text");
+            EXPECT_EQ(d->ComboBox1->Text(), "beta");
+            EXPECT_TRUE(d->RadioButton7->Checked());
+            EXPECT_FALSE(d->CheckBox4->Enabled());
+            EXPECT_FALSE(d->CheckBox4->Checked());
+            Tick(d->CheckBox1);
+            d->RadioButton2->SetChecked(true);
+        },
+        false);
     MF_Start->Find2Click(nullptr);
     // Cancel keeps the options; the text from the selection stays for the next opening.
     EXPECT_FALSE(MF_Search->CaseSensitive);
@@ -179,15 +183,17 @@ TEST_F(SearchCommandsTest, TheFindDialogOpensFromTheSelectionAndTheLastOptions) 
 
     // The Replace dialog shows the Find's text and options, and Find the Replace's.
     W(0)->DCMemo1->SetCaret(0, 0);
-    DriveReplace([](TMF_Replace* d) {
-        EXPECT_EQ(d->ComboBox1->Text(), "gamma");
-        EXPECT_TRUE(d->CheckBox1->Checked());
-        EXPECT_TRUE(d->RadioButton6->Checked());
-        EXPECT_TRUE(d->CheckBox4->Checked());
-        d->ComboBox1->SetText("alpha");
-        Tick(d->CheckBox2);
-        Tick(d->CheckBox5);
-    }, 3);
+    DriveReplace(
+        [](TMF_Replace* d) {
+            EXPECT_EQ(d->ComboBox1->Text(), "gamma");
+            EXPECT_TRUE(d->CheckBox1->Checked());
+            EXPECT_TRUE(d->RadioButton6->Checked());
+            EXPECT_TRUE(d->CheckBox4->Checked());
+            d->ComboBox1->SetText("alpha");
+            Tick(d->CheckBox2);
+            Tick(d->CheckBox5);
+        },
+        3);
     MF_Start->Replace2Click(nullptr);
     EXPECT_TRUE(MF_Start->FindNext1->Enabled());   // Cancel leaves the sequence open
     EXPECT_EQ(MF_Search->LastFindText, "gamma");
@@ -199,20 +205,22 @@ struct SequenceCase {
     const char* name;
     std::map<int, int> hits;   // every open slot and its number of hits
     int current;
-    std::vector<int> searchSlots;    // SearchSlot after Find and after each F3; 10 ends
+    std::vector<int> searchSlots;   // SearchSlot after Find and after each F3; 10 ends
     std::vector<bool> wrapped;
-    int notFound;              // not-found messages on the way
+    int notFound;   // not-found messages on the way
 };
 
 TEST_F(SearchCommandsTest, FindNextGoesThroughTheOpenWindowsInSlotOrder) {
     const SequenceCase cases[] = {
-        {"later windows, then the ones before the start", {{0, 1}, {1, 0}, {2, 1}, {3, 1}}, 2,
-         {2, 3, 0, 10}, {false, false, true, false}, 4},
+        {"later windows, then the ones before the start",
+         {{0, 1}, {1, 0}, {2, 1}, {3, 1}},
+         2,
+         {2, 3, 0, 10},
+         {false, false, true, false},
+         4},
         {"from slot 9 on to slot 0", {{0, 1}, {4, 1}, {9, 1}}, 9, {9, 0, 4, 10}, {false, true, true, false}, 3},
-        {"a miss in the current window goes on at once", {{1, 1}, {3, 0}, {5, 0}}, 3, {1, 10},
-         {true, false}, 3},
-        {"two hits in one window before the next", {{0, 1}, {1, 2}}, 1, {1, 1, 0, 10},
-         {false, false, true, false}, 2},
+        {"a miss in the current window goes on at once", {{1, 1}, {3, 0}, {5, 0}}, 3, {1, 10}, {true, false}, 3},
+        {"two hits in one window before the next", {{0, 1}, {1, 2}}, 1, {1, 1, 0, 10}, {false, false, true, false}, 2},
         {"nothing anywhere", {{0, 0}, {1, 0}}, 0, {10}, {true}, 2},
     };
     for (const SequenceCase& c : cases) {
@@ -311,8 +319,9 @@ TEST_F(SearchCommandsTest, ReplaceAllAcrossScriptsWithThePromptIsOneUndoPerScrip
     std::vector<std::string> order;
     for (const auto& b : boxes)
         if (b.kind == "MessageDlg") order.push_back(b.text);
-    EXPECT_EQ(order, (std::vector<std::string>{"Replace this occurence of 'foo'?", "Search string 'foo' not found",
-                                               "Replace this occurence of 'foo'?", "Replace this occurence of 'foo'?"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Replace this occurence of 'foo'?", "Search string 'foo' not found",
+                                        "Replace this occurence of 'foo'?", "Replace this occurence of 'foo'?"}));
     EXPECT_FALSE(MF_Start->FindNext1->Enabled());
     for (int k : {0, 2, 7}) {
         W(k)->MemoSource1->Undo();
@@ -413,7 +422,9 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
                               "Line number must be between 1 and 121.", "Line number must be between 1 and 121.",
                               "Line number must be between 1 and 121.", "\"12a\" is not a valid integer value."}));
     for (const auto& b : boxes)
-        if (b.kind == "MessageDlg") { EXPECT_EQ(b.buttons, TMsgDlgButtons{mbYes}); }
+        if (b.kind == "MessageDlg") {
+            EXPECT_EQ(b.buttons, TMsgDlgButtons{mbYes});
+        }
     EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 119);
     EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 0);
     EXPECT_EQ(Stored("G1"), "120");
@@ -556,9 +567,10 @@ TEST_F(SearchCommandsTest, ATooLongSearchTextIsRefusedNotCut) {
     EXPECT_EQ(held[0].size(), 70000u);
     EXPECT_EQ(held[1], data);
     EXPECT_EQ(open, std::vector<bool>{true});
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The text to find is longer than 65535 characters (70000); shorten it."});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"The text to find is longer than 65535 characters (70000); shorten it."});
     EXPECT_EQ(MF_Search->FindText, data);
     EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 11 + 40000);
 }
 
-}  // namespace
+}   // namespace

@@ -27,8 +27,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
         "#!/usr/bin/perl\nmy $total = 0;\n$total += $_ for 1 .. 10;\nprint \"total: $total\\n\";\n",
         "#!/usr/bin/perl\nuse strict;\nsub add { my ($total, $n) = @_; return $total + $n }\n",
         "#!/usr/bin/perl\n# the running total of a shop\nprint \"Grand total\\n\";\n"};
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(NewScriptWindow("total" + std::to_string(i + 1) + ".pl", scripts[i]));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(NewScriptWindow("total" + std::to_string(i + 1) + ".pl", scripts[i]));
     std::string longText = "#!/usr/bin/perl\n";
     for (int i = 2; i <= 200; ++i) longText += "print \"line " + std::to_string(i) + "\\n\";\n";
     ASSERT_TRUE(NewScriptWindow("long.pl", longText));
@@ -90,8 +89,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
         });
     MF_Start->Replace2Click(nullptr);
     Grab("6-replaced");
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(ScriptWindow(k)->MemoSource1->Text().find("total"), std::string::npos) << k;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(ScriptWindow(k)->MemoSource1->Text().find("total"), std::string::npos) << k;
 
     // Go to line 120 of the long file.
     FocusScriptAtPosition(ScriptSlots[3].WindowListPosition);
@@ -110,4 +108,4 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     Grab("8-at-line-120");
 }
 
-}  // namespace
+}   // namespace

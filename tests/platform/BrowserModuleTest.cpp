@@ -22,7 +22,8 @@ protected:
         vt::AppTest::SetUp();
         // ctest runs every test in a process of its own; a whole run of this
         // program may have loaded the engine in an earlier test.
-        if (Platform::BrowserEngineLoaded()) GTEST_SKIP() << "an earlier test of this process loaded the browser engine";
+        if (Platform::BrowserEngineLoaded())
+            GTEST_SKIP() << "an earlier test of this process loaded the browser engine";
         StartApp();
         boxes.clear();
     }
@@ -38,7 +39,11 @@ TEST_F(BrowserModuleTest, AMissingOrBrokenModuleIsReportedOnceAndThePaneStaysEmp
     vt::WriteFile(page, "<html><body>a page</body></html>");
     const std::string garbage = Root() + "/libvostrane_browser.so";
     vt::WriteFile(garbage, std::string(4096, 'x'));
-    struct Case { const char* what; std::string path; const char* reason; };
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason;
+    };
     const Case cases[] = {
         {"missing", Root() + "/nowhere/libvostrane_browser.so", "/nowhere/libvostrane_browser.so is missing."},
         {"not a library", garbage, "libvostrane_browser.so"},
@@ -63,7 +68,8 @@ TEST_F(BrowserModuleTest, AMissingOrBrokenModuleIsReportedOnceAndThePaneStaysEmp
         Pump(50);
         ASSERT_EQ(boxes.size(), 1u) << "one message for the whole process";
         EXPECT_EQ(boxes[0].type, mtError);
-        EXPECT_EQ(boxes[0].text.rfind("The web browser could not be started: pages cannot be shown.", 0), 0u) << boxes[0].text;
+        EXPECT_EQ(boxes[0].text.rfind("The web browser could not be started: pages cannot be shown.", 0), 0u)
+            << boxes[0].text;
         EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
         for (TCppWebBrowser* b : {first, second}) {
             EXPECT_FALSE(b->EngineCreated());
@@ -132,4 +138,4 @@ TEST_F(BrowserModuleTest, ThePageAskedForLastWhileTheEngineStartsIsShownAndACont
     EXPECT_TRUE(boxes.empty());
 }
 
-}  // namespace
+}   // namespace

@@ -70,8 +70,7 @@ bool ProcessGone(long pid) {
     std::getline(in, line);
     // "pid (comm) S ...": the state follows the last parenthesis.
     size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' ||
-           line[close + 2] == 'X';
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
 }
 
-}  // namespace vt
+}   // namespace vt

@@ -45,4 +45,4 @@ protected:
 // True when the process is gone or only a zombie that no longer runs.
 bool ProcessGone(long pid);
 
-}  // namespace vt
+}   // namespace vt

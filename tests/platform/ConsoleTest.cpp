@@ -14,8 +14,8 @@ protected:
         ASSERT_TRUE(AllocConsole());
         consoleAllocated = true;
         for (int k = 0; k < 10; ++k) {
-            buffers[k] = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                   CONSOLE_TEXTMODE_BUFFER, nullptr);
+            buffers[k] =
+                CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
             ASSERT_NE(buffers[k], INVALID_HANDLE_VALUE);
             handles.push_back(buffers[k]);
         }
@@ -220,4 +220,4 @@ TEST_F(ConsoleTest, BufferServesTheNextDebuggerAfterTermination) {
     EXPECT_EQ(WaitExit(second), 0u);
 }
 
-}  // namespace
+}   // namespace

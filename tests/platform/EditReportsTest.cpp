@@ -25,8 +25,7 @@ using Sci = QsciScintillaBase;
 
 class EditReportsTest : public vt::AppTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         vt::AppTest::SetUp();
         memo = new TDCMemo(nullptr);
         source = memo->MemoSource();
@@ -38,28 +37,21 @@ protected:
         // handed to the accessibility support, which counts characters for it.
         QObject::connect(memo->View(), &QsciScintillaBase::SCN_MODIFIED,
                          [this](int, int type, const char*, int, int, int, int, int, int, int) {
-                             if (type & Sci::SC_MOD_INSERTTEXT)
-                                 reports.push_back('+');
-                             if (type & Sci::SC_MOD_DELETETEXT)
-                                 reports.push_back('-');
+                             if (type & Sci::SC_MOD_INSERTTEXT) reports.push_back('+');
+                             if (type & Sci::SC_MOD_DELETETEXT) reports.push_back('-');
                          });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QAccessible::setActive(false);
         delete memo;
         vt::AppTest::TearDown();
     }
-    void Key(Qt::Key key, char ch = 0)
-    {
-        if (ch)
-            QTest::keyClick(memo->View(), ch);
-        else
-            QTest::keyClick(memo->View(), key);
+    void Key(Qt::Key key, char ch = 0) {
+        if (ch) QTest::keyClick(memo->View(), ch);
+        else QTest::keyClick(memo->View(), key);
     }
     // The text with LF line ends.
-    std::string Text() const
-    {
+    std::string Text() const {
         std::string t = source->Text();
         std::erase(t, '\r');
         return t;
@@ -71,8 +63,7 @@ protected:
     std::string reports;
 };
 
-TEST_F(EditReportsTest, EachChangeIsReportedOnceBeforeTheCallReturns)
-{
+TEST_F(EditReportsTest, EachChangeIsReportedOnceBeforeTheCallReturns) {
     source->SetText("ab\ncd\n");
     EXPECT_EQ(changes, 0);   // putting a text in is no edit
     lineChanges = 0;
@@ -120,61 +111,54 @@ struct Told {
 };
 std::vector<Told>* g_told = nullptr;
 int g_caretTold = -1;   // the caret as last told
-void Record(QAccessibleEvent* e)
-{
-    if (!g_told)
-        return;
+void Record(QAccessibleEvent* e) {
+    if (!g_told) return;
     switch (e->type()) {
-    case QAccessible::TextInserted: {
-        auto* t = static_cast<QAccessibleTextInsertEvent*>(e);
-        g_told->push_back({e->type(), t->changePosition(), t->textInserted()});
-        break;
-    }
-    case QAccessible::TextRemoved: {
-        auto* t = static_cast<QAccessibleTextRemoveEvent*>(e);
-        g_told->push_back({e->type(), t->changePosition(), t->textRemoved()});
-        break;
-    }
-    case QAccessible::TextCaretMoved:
-        g_caretTold = static_cast<QAccessibleTextCursorEvent*>(e)->cursorPosition();
-        g_told->push_back({e->type(), g_caretTold, QString()});
-        break;
-    default:
-        break;
+        case QAccessible::TextInserted: {
+            auto* t = static_cast<QAccessibleTextInsertEvent*>(e);
+            g_told->push_back({e->type(), t->changePosition(), t->textInserted()});
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            auto* t = static_cast<QAccessibleTextRemoveEvent*>(e);
+            g_told->push_back({e->type(), t->changePosition(), t->textRemoved()});
+            break;
+        }
+        case QAccessible::TextCaretMoved:
+            g_caretTold = static_cast<QAccessibleTextCursorEvent*>(e)->cursorPosition();
+            g_told->push_back({e->type(), g_caretTold, QString()});
+            break;
+        default:
+            break;
     }
 }
 
 class ClientTest : public EditReportsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EditReportsTest::SetUp();
         g_told = &told;
         // The headless platform has no desktop bridge: this one records.
         EditorAccess::SetBridge(Record);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EditorAccess::SetBridge(nullptr);
         g_told = nullptr;
         EditReportsTest::TearDown();
     }
-    QAccessibleTextInterface* Client()
-    {
+    QAccessibleTextInterface* Client() {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(memo->View());
         return iface ? iface->textInterface() : nullptr;
     }
     // The character offset of a byte position, counted in the toolkit's own text.
-    int OffsetOfByte(long pos) const
-    {
+    int OffsetOfByte(long pos) const {
         const QByteArray bytes = memo->View()->text().toUtf8();
         return static_cast<int>(QString::fromUtf8(bytes.constData(), static_cast<qsizetype>(pos)).size());
     }
     std::vector<Told> told;
 };
 
-TEST_F(ClientTest, ChangesReachTheClientInCharactersAndNeverAsTheEnginesReports)
-{
+TEST_F(ClientTest, ChangesReachTheClientInCharactersAndNeverAsTheEnginesReports) {
     // Two-byte, three-byte and four-byte characters (the last one is two
     // characters of the toolkit's text) on lines before the edits.
     const std::string text = "caf\xc3\xa9 \xe2\x82\xac 1\n\xf0\x9f\x98\x80 smile\nplain line\n";
@@ -213,8 +197,7 @@ TEST_F(ClientTest, ChangesReachTheClientInCharactersAndNeverAsTheEnginesReports)
         c.Do();
         std::vector<Told> edits;
         for (const Told& t : told)
-            if (t.Type != QAccessible::TextCaretMoved)
-                edits.push_back(t);
+            if (t.Type != QAccessible::TextCaretMoved) edits.push_back(t);
         ASSERT_EQ(edits.size(), 1u) << c.Name;
         EXPECT_EQ(edits[0].Type, c.Type) << c.Name;
         EXPECT_EQ(edits[0].Offset, expectedOffset) << c.Name;
@@ -226,7 +209,7 @@ TEST_F(ClientTest, ChangesReachTheClientInCharactersAndNeverAsTheEnginesReports)
         EXPECT_EQ(g_caretTold, OffsetOfByte(caret)) << c.Name;
     }
     EXPECT_EQ(reports, "");   // the engine never counted from the top
-    EXPECT_EQ(changes, 7);    // OnChange still once per change
+    EXPECT_EQ(changes, 7);   // OnChange still once per change
 
     // What the client asks: the length, a range, the line at an offset, a
     // caret put by the client, all in characters.
@@ -257,4 +240,4 @@ TEST_F(ClientTest, ChangesReachTheClientInCharactersAndNeverAsTheEnginesReports)
     EXPECT_EQ(reports, "");
 }
 
-} // namespace
+}   // namespace

@@ -45,9 +45,9 @@ std::string AllBytes() {
 
 struct RoundTrip {
     const char* name;
-    std::string file;        // the bytes on disk before loading
+    std::string file;   // the bytes on disk before loading
     TOutFormatType format;
-    std::string saved;       // what saving writes
+    std::string saved;   // what saving writes
     int lines;
 };
 
@@ -154,7 +154,7 @@ TEST_F(EditorTest, APreparedTextReplacesTheTextAsSetTextDoes) {
     memo->OnChange = [&](TObject*) { ++changes; };
     ASSERT_TRUE(source->TakePreparedText(*prepared));
     EXPECT_FALSE(source->TakePreparedText(*prepared));   // taken once
-    EXPECT_EQ(changes, 0);                                // putting a text in is no edit
+    EXPECT_EQ(changes, 0);   // putting a text in is no edit
     EXPECT_EQ(source->LineCount(), 4);
     EXPECT_EQ(source->Lines(1), "caf\xc3\xa9");
     EXPECT_EQ(source->RawText(), "# top\n" + file);
@@ -228,13 +228,13 @@ TEST_F(EditorTest, WordWrapStopsAtAMegabyteOfText) {
     memo->SetWordWrap(true);
     source->SetText("short\n");
     EXPECT_TRUE(wrapped());
-    source->SetText(big);                  // put in
+    source->SetText(big);   // put in
     EXPECT_FALSE(wrapped());
-    EXPECT_TRUE(memo->WordWrap());         // the setting stays
+    EXPECT_TRUE(memo->WordWrap());   // the setting stays
     source->SetText("short\n");
     EXPECT_TRUE(wrapped());
     memo->SetCaret(0, 0);
-    memo->InsertText(big);                 // typed or pasted
+    memo->InsertText(big);   // typed or pasted
     EXPECT_FALSE(wrapped());
     source->Undo();
     EXPECT_TRUE(wrapped());
@@ -418,4 +418,4 @@ TEST_F(EditorTest, FontDialogKeepsTheStyleWhenOnlyTheSizeChanges) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -105,4 +105,4 @@ TEST_F(ListViewTest, KeysTypedLettersAndRename) {
     EXPECT_FALSE(list->IsEditing());
 }
 
-}  // namespace
+}   // namespace

@@ -6,7 +6,9 @@
 
 namespace {
 
-struct Case { std::string text, encoded; };
+struct Case {
+    std::string text, encoded;
+};
 
 TEST(NMURL, EncodesAsTheQueryEditorSendsAndDecodesBack) {
     const Case cases[] = {
@@ -33,8 +35,7 @@ TEST(NMURL, EncodesAsTheQueryEditorSendsAndDecodesBack) {
 TEST(NMURL, DecodingAcceptsLowerCaseHexAndReturnsMalformedTextUnchanged) {
     EXPECT_EQ(TNMURL::UrlDecode("%c3%a9"), "\xC3\xA9");
     EXPECT_EQ(TNMURL::UrlDecode("file:///home/a%20b+c"), "file:///home/a b c");
-    for (const std::string bad : {"%", "%4", "a%zz", "50%+", "x%G1"})
-        EXPECT_EQ(TNMURL::UrlDecode(bad), bad);
+    for (const std::string bad : {"%", "%4", "a%zz", "50%+", "x%G1"}) EXPECT_EQ(TNMURL::UrlDecode(bad), bad);
 }
 
-}  // namespace
+}   // namespace

@@ -82,9 +82,21 @@ TEST_F(OutputPaneTest, EveryChangeIsAnnouncedBeforeTheCallReturns) {
         {"SetText", [&] { pane->SetText("abc\ndef\n"); }},
         {"AppendText", [&] { pane->AppendText("ghi\n"); }},
         {"ReplaceHead", [&] { pane->ReplaceHead(2, "[note]\n"); }},
-        {"ClearSelection", [&] { pane->SelectAll(); pane->ClearSelection(); }},
-        {"PasteFromClipboard", [&] { Clipboard()->SetAsText("pasted"); pane->PasteFromClipboard(); }},
-        {"CutToClipboard", [&] { pane->SelectAll(); pane->CutToClipboard(); }},
+        {"ClearSelection",
+         [&] {
+             pane->SelectAll();
+             pane->ClearSelection();
+         }},
+        {"PasteFromClipboard",
+         [&] {
+             Clipboard()->SetAsText("pasted");
+             pane->PasteFromClipboard();
+         }},
+        {"CutToClipboard",
+         [&] {
+             pane->SelectAll();
+             pane->CutToClipboard();
+         }},
         {"Undo", [&] { pane->Undo(); }},
     };
     for (const auto& [name, step] : steps) {
@@ -95,4 +107,4 @@ TEST_F(OutputPaneTest, EveryChangeIsAnnouncedBeforeTheCallReturns) {
     EXPECT_EQ(pane->Text(), "pasted");
 }
 
-}  // namespace
+}   // namespace

@@ -26,7 +26,8 @@ TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
     const SplitCase cases[] = {
         // The system's own lines: they begin with a blank, so the program is empty.
         {" -w /tmp/x/temp1.cgi", {"", "-w", "/tmp/x/temp1.cgi"}},
-        {" -d /s/temp10.cgi \"/in put/a.txt\" \"/in/b c.txt\"", {"", "-d", "/s/temp10.cgi", "/in put/a.txt", "/in/b c.txt"}},
+        {" -d /s/temp10.cgi \"/in put/a.txt\" \"/in/b c.txt\"",
+         {"", "-d", "/s/temp10.cgi", "/in put/a.txt", "/in/b c.txt"}},
         {"", {}},
         {"   ", {""}},
         // The program: up to the first blank, or quoted up to the next mark, backslashes as they are.
@@ -42,16 +43,17 @@ TEST(SplitCommandLine, FollowsTheWindowsQuotingRules) {
         {"p \"unterminated arg", {"p", "unterminated arg"}},
         // Backslashes: literal unless they come before a mark.
         {"p a\\\\b \\\\server\\share", {"p", "a\\\\b", "\\\\server\\share"}},
-        {"p a\\\"b", {"p", "a\"b"}},             // 1 backslash + mark: a literal mark
-        {"p a\\\\\"b c\"", {"p", "a\\b c"}},     // 2 + mark: one backslash, the mark quotes
-        {"p a\\\\\\\"b", {"p", "a\\\"b"}},       // 3 + mark: one backslash and a literal mark
+        {"p a\\\"b", {"p", "a\"b"}},   // 1 backslash + mark: a literal mark
+        {"p a\\\\\"b c\"", {"p", "a\\b c"}},   // 2 + mark: one backslash, the mark quotes
+        {"p a\\\\\\\"b", {"p", "a\\\"b"}},   // 3 + mark: one backslash and a literal mark
         {"p \"dir\\\\\" next", {"p", "dir\\", "next"}},
         // Two marks inside a quoted part: a literal mark, and the part ends.
         {"p \"a\"\"b\"", {"p", "a\"b"}},
         {"p \"a\"\"b c\"", {"p", "a\"b", "c"}},
         {"p \"\"\"\"", {"p", "\""}},
         // A path with blanks and marks, quoted as a caller must.
-        {" -w \"/home/u/My Files/say \\\"hi\\\".cgi\" 'x y'", {"", "-w", "/home/u/My Files/say \"hi\".cgi", "'x", "y'"}},
+        {" -w \"/home/u/My Files/say \\\"hi\\\".cgi\" 'x y'",
+         {"", "-w", "/home/u/My Files/say \"hi\".cgi", "'x", "y'"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Platform::SplitCommandLine(c.line), c.args) << "line: [" << c.line << "]";
 }
@@ -75,8 +77,11 @@ TEST_F(ChildTest, ArgumentsAndEnvironmentReachPerlWithoutAShell) {
 
 TEST_F(ChildTest, ExitCodesAfterTheEnd) {
     const std::pair<const char*, DWORD> cases[] = {
-        {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255},
-        {"kill 'KILL', $$", 128 + 9}, {"kill 'TERM', $$; sleep 5", 128 + 15},
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"exit 255", 255},
+        {"kill 'KILL', $$", 128 + 9},
+        {"kill 'TERM', $$; sleep 5", 128 + 15},
     };
     for (const auto& [code, expected] : cases) {
         PROCESS_INFORMATION pi = StartPerl(" -e \"" + std::string(code) + "\"");
@@ -119,13 +124,14 @@ TEST_F(ChildTest, LargeBodyGoesInWhileTheEventLoopRuns) {
     // writing it blocked nothing.
     std::string body(1 << 20, '\0');
     for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7 + i / 4096) & 0xff);
-    std::string script = Script("post.pl",
-                                "binmode STDIN; sleep 1 until -e 'go.txt';\n"
-                                "my ($buf, $n) = ('', 0);\n"
-                                "while ($n < $ENV{CONTENT_LENGTH}) {\n"
-                                "  my $r = read(STDIN, $buf, $ENV{CONTENT_LENGTH} - $n, $n); last unless $r; $n += $r;\n"
-                                "}\n"
-                                "open my $f, '>', 'body.bin'; binmode $f; print $f $buf; close $f;\n");
+    std::string script =
+        Script("post.pl",
+               "binmode STDIN; sleep 1 until -e 'go.txt';\n"
+               "my ($buf, $n) = ('', 0);\n"
+               "while ($n < $ENV{CONTENT_LENGTH}) {\n"
+               "  my $r = read(STDIN, $buf, $ENV{CONTENT_LENGTH} - $n, $n); last unless $r; $n += $r;\n"
+               "}\n"
+               "open my $f, '>', 'body.bin'; binmode $f; print $f $buf; close $f;\n");
     ASSERT_TRUE(SetEnvironmentVariableA("CONTENT_LENGTH", std::to_string(body.size())));
     HANDLE rd = nullptr, wr = nullptr;
     ASSERT_TRUE(CreatePipe(&rd, &wr, nullptr, 0));
@@ -266,13 +272,14 @@ TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {
     // A start in a new hidden console: its own session, no terminal, the
     // three standard handles on /dev/null, in the working folder given.
     mkdir((Root() + "/work").c_str(), 0700);
-    std::string script = Script("where.pl",
-                                "use Cwd ();\n"
-                                "open my $s, '<', '/proc/self/stat' or die; my $stat = <$s>;\n"
-                                "my $session = (split ' ', $stat =~ s/.*\\) //r)[3];\n"
-                                "open my $f, '>', 'report.txt' or die;\n"
-                                "print $f join(',', Cwd::getcwd(), map({ readlink(\"/proc/self/fd/$_\") } 0 .. 2),\n"
-                                "  $session == $$ ? 'leader' : 'member', open(my $t, '<', '/dev/tty') ? 'tty' : 'notty');\n");
+    std::string script =
+        Script("where.pl",
+               "use Cwd ();\n"
+               "open my $s, '<', '/proc/self/stat' or die; my $stat = <$s>;\n"
+               "my $session = (split ' ', $stat =~ s/.*\\) //r)[3];\n"
+               "open my $f, '>', 'report.txt' or die;\n"
+               "print $f join(',', Cwd::getcwd(), map({ readlink(\"/proc/self/fd/$_\") } 0 .. 2),\n"
+               "  $session == $$ ? 'leader' : 'member', open(my $t, '<', '/dev/tty') ? 'tty' : 'notty');\n");
     STARTUPINFOA si{};
     si.cb = 68;
     si.dwFlags = STARTF_USESHOWWINDOW;
@@ -284,8 +291,7 @@ TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {
                                folder.c_str(), &si, &pi));
     processes.push_back(pi);
     EXPECT_EQ(WaitExit(pi), 0u);
-    EXPECT_EQ(vt::ReadFile(folder + "/report.txt"),
-              folder + ",/dev/null,/dev/null,/dev/null,leader,notty");
+    EXPECT_EQ(vt::ReadFile(folder + "/report.txt"), folder + ",/dev/null,/dev/null,/dev/null,leader,notty");
 }
 
 // The watch of a process's end: one call, from the event loop (never inside
@@ -307,7 +313,7 @@ TEST_F(ChildTest, WatchedEndIsToldOnceFromTheEventLoop) {
     Platform::WatchProcessEnd(running.hProcess, [&calls] { ++calls; });
     Pump(50);
     EXPECT_EQ(calls, 0);   // it still runs
-    CloseHandle(input);    // the script sees the end of its input and ends
+    CloseHandle(input);   // the script sees the end of its input and ends
     ASSERT_TRUE(WaitFor([&] { return calls > 0; }));
     Pump(50);
     EXPECT_EQ(calls, 1);
@@ -333,4 +339,4 @@ TEST_F(ChildTest, WatchedEndIsToldOnceFromTheEventLoop) {
     EXPECT_EQ(dropped, 0);
 }
 
-}  // namespace
+}   // namespace

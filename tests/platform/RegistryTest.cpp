@@ -34,8 +34,15 @@ TEST_F(RegistryTest, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling) {
 TEST_F(RegistryTest, EveryByteRoundTrips) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-    const std::vector<std::string> values = {"", " ", "a b", "line\r\nnext\r\n", "100% \"quoted\" \\path\\", all,
-                                             "\xE9t\xE9 \xFF", ":leading colon", "%41 not an escape"};
+    const std::vector<std::string> values = {"",
+                                             " ",
+                                             "a b",
+                                             "line\r\nnext\r\n",
+                                             "100% \"quoted\" \\path\\",
+                                             all,
+                                             "\xE9t\xE9 \xFF",
+                                             ":leading colon",
+                                             "%41 not an escape"};
     TRegistry r;
     ASSERT_TRUE(r.OpenKey("\\K", true));
     for (size_t i = 0; i < values.size(); ++i) r.WriteString("v" + std::to_string(i), values[i]);
@@ -345,4 +352,4 @@ TEST_F(RegistryTest, KeyNamesAreDataNeverPaths) {
     EXPECT_EQ(vt::Run("test \"$(ls -A '" + ExtractFileDir(UserFile()) + "')\" = HKEY_CURRENT_USER"), 0);
 }
 
-}  // namespace
+}   // namespace

@@ -29,9 +29,7 @@ std::string Read(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Names in a folder other than the given ones (left-over temporary files).
 std::vector<std::string> Others(const std::string& dir, const std::vector<std::string>& known) {
@@ -190,9 +188,8 @@ TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSav
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-", 0), 0u) << left[0];
     EXPECT_EQ(fs::file_size(dir_ + "/" + left[0]), 1u << 20);   // the bytes written before the kill
-    const std::vector<std::string> kept = {
-        "big.pl", ".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef", ".x.vostrane-save-" + std::to_string(pid) + "-dir",
-        "other.pl"};
+    const std::vector<std::string> kept = {"big.pl", ".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef",
+                                           ".x.vostrane-save-" + std::to_string(pid) + "-dir", "other.pl"};
     Write(dir_ + "/.big.pl.abc123", "another program's");
     Write(dir_ + "/.big.pl.vostrane-save-1-abcdef", "a copy still running");
     fs::create_directory(dir_ + "/" + kept[3]);
@@ -211,8 +208,8 @@ TEST_F(SafeFileTest, OnlyRegularFilesOfASensibleSizeAreRead) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {fifo, "not a regular file"},            // would block until a writer came
-        {"/dev/zero", "not a regular file"},     // would never end
+        {fifo, "not a regular file"},   // would block until a writer came
+        {"/dev/zero", "not a regular file"},   // would never end
         {dir_, "not a regular file"},
         {big, "larger than 256 MB"},
         {dir_ + "/missing.pl", "No such file or directory"},
@@ -284,10 +281,10 @@ TEST_F(SafeFileTest, TheLongestLineIsCountedAsTheEditorCountsLines) {
         {"\n\n", 0, 0},
         {"abc", 1, 3},
         {"a\nbbb\ncc\n", 2, 3},
-        {"a\r\nbbbb\r\ncc", 2, 4},         // CR LF ends one line
-        {"aa\rbbb\rc", 2, 3},                // so does a lone CR
-        {"a\r\r\nbb\n\rccc", 5, 3},        // empty lines between count
-        {"xx\nyy\nz", 1, 2},                 // the first of equal length
+        {"a\r\nbbbb\r\ncc", 2, 4},   // CR LF ends one line
+        {"aa\rbbb\rc", 2, 3},   // so does a lone CR
+        {"a\r\r\nbb\n\rccc", 5, 3},   // empty lines between count
+        {"xx\nyy\nz", 1, 2},   // the first of equal length
         {std::string(5, '\0') + "\nab", 1, 5},
         {"a\n" + std::string(300000, 'q'), 2, 300000},
     };
@@ -299,4 +296,4 @@ TEST_F(SafeFileTest, TheLongestLineIsCountedAsTheEditorCountsLines) {
     }
 }
 
-}  // namespace
+}   // namespace

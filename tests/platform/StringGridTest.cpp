@@ -89,7 +89,10 @@ TEST_F(StringGridTest, FixedCellsTakeTheButtonColourAndRowsMoveWithTheirCells) {
     EXPECT_FALSE(model()->index(2, 0).data(Qt::BackgroundRole).isValid());
 
     int from = -1, to = -1;
-    grid->OnRowMoved = [&](TObject*, int f, int t) { from = f; to = t; };
+    grid->OnRowMoved = [&](TObject*, int f, int t) {
+        from = f;
+        to = t;
+    };
     grid->MoveRow(3, 1);
     EXPECT_EQ(from, 3);
     EXPECT_EQ(to, 1);
@@ -158,4 +161,4 @@ TEST_F(StringGridTest, TextTypedInPlaceReachesTheCellsButFixedCellsTakeNone) {
     EXPECT_EQ(grid->Cells(1, 0), "");
 }
 
-}  // namespace
+}   // namespace

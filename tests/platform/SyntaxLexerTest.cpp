@@ -26,8 +26,7 @@ using Sci = QsciScintillaBase;
 
 // The built-in Perl scheme with a multi-line comment from "=pod" to "=cut",
 // as a scheme file could add for POD.
-void AddPod(TSyntaxParser& p)
-{
+void AddPod(TSyntaxParser& p) {
     TSyntaxScheme s;
     BuildPerlScheme(s);
     TSyntaxBlock& b = s.SyntaxBlocks[0];
@@ -41,8 +40,7 @@ void AddPod(TSyntaxParser& p)
 
 class SyntaxLexerTest : public vt::AppTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         vt::AppTest::SetUp();
         memo = new TDCMemo(nullptr);
         source = memo->MemoSource();
@@ -51,48 +49,40 @@ protected:
         lexer = memo->SyntaxLexer();
         ASSERT_NE(lexer, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete memo;
         vt::AppTest::TearDown();
     }
     QsciScintilla* View() const { return memo->View(); }
     long Send(unsigned msg, unsigned long w = 0, long l = 0) const { return View()->SendScintilla(msg, w, l); }
     // Colours whatever is not coloured yet, as painting would; returns the lines parsed for it.
-    long long Colour()
-    {
+    long long Colour() {
         const long long before = lexer->LinesParsed();
         Send(Sci::SCI_COLOURISE, static_cast<unsigned long>(Send(Sci::SCI_GETENDSTYLED)), -1);
         return lexer->LinesParsed() - before;
     }
-    int StyleAt(int line, int column) const
-    {
+    int StyleAt(int line, int column) const {
         return static_cast<int>(
             Send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(Send(Sci::SCI_POSITIONFROMLINE, line) + column)));
     }
     // The FontID each character of a line is drawn with, as far as the styles tell them apart.
-    std::vector<int> Styles(int line) const
-    {
+    std::vector<int> Styles(int line) const {
         std::vector<int> out;
         const int n = static_cast<int>(source->Lines(line).size());
-        for (int c = 0; c < n; ++c)
-            out.push_back(StyleAt(line, c));
+        for (int c = 0; c < n; ++c) out.push_back(StyleAt(line, c));
         return out;
     }
-    std::vector<int> Expected(std::initializer_list<std::pair<int, int>> runs) const
-    {
+    std::vector<int> Expected(std::initializer_list<std::pair<int, int>> runs) const {
         std::vector<int> out;
         for (auto [count, fontID] : runs)
             out.insert(out.end(), static_cast<std::size_t>(count), lexer->EngineStyleOf(fontID));
         return out;
     }
-    void Insert(int line, int column, const std::string& text)
-    {
+    void Insert(int line, int column, const std::string& text) {
         const long pos = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
         View()->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), text.c_str());
     }
-    void Delete(int line, int column, int length)
-    {
+    void Delete(int line, int column, int length) {
         const long pos = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
         Send(Sci::SCI_DELETERANGE, static_cast<unsigned long>(pos), length);
     }
@@ -102,8 +92,7 @@ protected:
     TSyntaxLexer* lexer = nullptr;
 };
 
-TEST_F(SyntaxLexerTest, FontIDsAreDrawnWithTheirOwnEngineStyles)
-{
+TEST_F(SyntaxLexerTest, FontIDsAreDrawnWithTheirOwnEngineStyles) {
     source->SetText("my $x = \"a\\\"b\"; # c\nprint 'it''s';\n");
     Colour();
     EXPECT_EQ(Styles(0), Expected({{2, 8}, {6, 0}, {6, 5}, {2, 0}, {3, 4}}));
@@ -132,11 +121,9 @@ TEST_F(SyntaxLexerTest, FontIDsAreDrawnWithTheirOwnEngineStyles)
     EXPECT_EQ(Send(Sci::SCI_STYLEGETFORE, comment) & 0xFFFFFF, clGreen);
 }
 
-TEST_F(SyntaxLexerTest, EditReColoursOnlyUntilTheStatesSettle)
-{
+TEST_F(SyntaxLexerTest, EditReColoursOnlyUntilTheStatesSettle) {
     std::string text;
-    for (int i = 0; i < 3000; ++i)
-        text += "print \"line\", $i;\n";
+    for (int i = 0; i < 3000; ++i) text += "print \"line\", $i;\n";
     source->SetText(text);
     EXPECT_EQ(Colour(), 3000);
     EXPECT_EQ(Colour(), 0);   // nothing changed, nothing parsed
@@ -168,12 +155,10 @@ TEST_F(SyntaxLexerTest, EditReColoursOnlyUntilTheStatesSettle)
     EXPECT_EQ(StyleAt(2000, 0), lexer->EngineStyleOf(0));
 }
 
-TEST_F(SyntaxLexerTest, PodOpenedAndClosedByAnEditAboveIt)
-{
+TEST_F(SyntaxLexerTest, PodOpenedAndClosedByAnEditAboveIt) {
     AddPod(parser);
     std::string text = "use strict;\n";
-    for (int i = 0; i < 2000; ++i)
-        text += "print $x; # " + std::to_string(i) + "\n";
+    for (int i = 0; i < 2000; ++i) text += "print $x; # " + std::to_string(i) + "\n";
     text += "=cut\nmy $y = 1;\n";
     source->SetText(text);
     Colour();
@@ -196,8 +181,7 @@ TEST_F(SyntaxLexerTest, PodOpenedAndClosedByAnEditAboveIt)
 
 // Edits of many lines at once, several before one colouring, undone in one
 // step: every line ends up coloured as a fresh colouring of the same text.
-TEST_F(SyntaxLexerTest, ManyLineEditsColourAsAFreshColouring)
-{
+TEST_F(SyntaxLexerTest, ManyLineEditsColourAsAFreshColouring) {
     AddPod(parser);
     std::string text;
     for (int i = 0; i < 300; ++i)
@@ -230,8 +214,9 @@ TEST_F(SyntaxLexerTest, ManyLineEditsColourAsAFreshColouring)
         Colour();
         c.Edit();
         Colour();
-        const std::string edited(reinterpret_cast<const char*>(View()->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER)),
-                                 static_cast<std::size_t>(Send(Sci::SCI_GETLENGTH)));
+        const std::string edited(
+            reinterpret_cast<const char*>(View()->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER)),
+            static_cast<std::size_t>(Send(Sci::SCI_GETLENGTH)));
 
         TDCMemo fresh(nullptr);
         fresh.SetSyntaxParser(&parser);
@@ -249,16 +234,14 @@ TEST_F(SyntaxLexerTest, ManyLineEditsColourAsAFreshColouring)
     }
 }
 
-TEST_F(SyntaxLexerTest, UrlsAndSchemeReload)
-{
+TEST_F(SyntaxLexerTest, UrlsAndSchemeReload) {
     source->SetText("# see http://example.com/a.pl?x=1. and www.perl.org\nprint 1;\n");
     Colour();
     const std::string line = source->Lines(0);
     const int url = static_cast<int>(line.find("http"));
     const int end = static_cast<int>(line.find(". and"));
     EXPECT_EQ(StyleAt(0, url - 1), lexer->EngineStyleOf(4));
-    for (int c = url; c < end; ++c)
-        ASSERT_EQ(StyleAt(0, c), lexer->EngineStyleOf(12)) << c;
+    for (int c = url; c < end; ++c) ASSERT_EQ(StyleAt(0, c), lexer->EngineStyleOf(12)) << c;
     EXPECT_EQ(StyleAt(0, end), lexer->EngineStyleOf(4));   // the full stop ends the sentence
     EXPECT_EQ(StyleAt(0, static_cast<int>(line.find("www"))), lexer->EngineStyleOf(12));
     EXPECT_EQ(Send(Sci::SCI_STYLEGETUNDERLINE, static_cast<unsigned long>(lexer->EngineStyleOf(12))), 1);
@@ -281,8 +264,7 @@ TEST_F(SyntaxLexerTest, UrlsAndSchemeReload)
     EXPECT_EQ(StyleAt(0, 0), StyleAt(1, 0));
 }
 
-TEST_F(SyntaxLexerTest, ParserGoingAwayLeavesThePlainText)
-{
+TEST_F(SyntaxLexerTest, ParserGoingAwayLeavesThePlainText) {
     auto other = std::make_unique<TSyntaxParser>();
     LoadBuiltInPerlScheme(*other);
     memo->SetSyntaxParser(other.get());
@@ -297,28 +279,53 @@ TEST_F(SyntaxLexerTest, ParserGoingAwayLeavesThePlainText)
 
 // Text with every kind of line end, characters 0, URLs and what looks like
 // them, and lines that end inside strings (states other than 0).
-std::string GeneratedText(unsigned seed, int lines)
-{
-    static const char* const pieces[] = {
-        "my $x = ", "print", " ", "\t", "\"open", "'str'", "# c ", "http://a.b/c?d=1", "(http://x.y).", "www.x.org",
-        "Www.y", "wWw.z", "WWW.Q.R", "mailto:x@y", "news:a.b", "ftp://f", "file:///p", "HTTPS://X", "Foo::Bar",
-        "to:", "ws:", "e://", "a.b", "::", "$h{'k'}", "0x1F", "-7", "@ARGV", "\\", "=pod", "sub f {", "}", ";"};
+std::string GeneratedText(unsigned seed, int lines) {
+    static const char* const pieces[] = {"my $x = ",
+                                         "print",
+                                         " ",
+                                         "\t",
+                                         "\"open",
+                                         "'str'",
+                                         "# c ",
+                                         "http://a.b/c?d=1",
+                                         "(http://x.y).",
+                                         "www.x.org",
+                                         "Www.y",
+                                         "wWw.z",
+                                         "WWW.Q.R",
+                                         "mailto:x@y",
+                                         "news:a.b",
+                                         "ftp://f",
+                                         "file:///p",
+                                         "HTTPS://X",
+                                         "Foo::Bar",
+                                         "to:",
+                                         "ws:",
+                                         "e://",
+                                         "a.b",
+                                         "::",
+                                         "$h{'k'}",
+                                         "0x1F",
+                                         "-7",
+                                         "@ARGV",
+                                         "\\",
+                                         "=pod",
+                                         "sub f {",
+                                         "}",
+                                         ";"};
     static const char* const ends[] = {"\n", "\n", "\n", "\n", "\r\n", "\r"};
     std::mt19937 rng(seed);
     std::string text;
     for (int l = 0; l < lines; ++l) {
         const int n = static_cast<int>(rng() % 9);
-        for (int k = 0; k < n; ++k)
-            text += pieces[rng() % std::size(pieces)];
-        if (rng() % 61 == 0)
-            text += std::string(1, '\0') + "after a zero http://z.z";
+        for (int k = 0; k < n; ++k) text += pieces[rng() % std::size(pieces)];
+        if (rng() % 61 == 0) text += std::string(1, '\0') + "after a zero http://z.z";
         text += ends[rng() % std::size(ends)];
     }
     return text;
 }
 
-TEST_F(SyntaxLexerTest, ColoursMatchAPlainReadingOfEachLine)
-{
+TEST_F(SyntaxLexerTest, ColoursMatchAPlainReadingOfEachLine) {
     TSyntaxParser plain;
     LoadBuiltInPerlScheme(plain);
     plain.QuickScan = false;
@@ -332,8 +339,7 @@ TEST_F(SyntaxLexerTest, ColoursMatchAPlainReadingOfEachLine)
         std::size_t p = 0;
         for (long line = 0; p <= text.size(); ++line) {
             std::size_t q = text.find_first_of("\r\n", p);
-            if (q == std::string::npos)
-                q = text.size();
+            if (q == std::string::npos) q = text.size();
             const std::size_t eol = q == text.size() ? 0 : text.compare(q, 2, "\r\n") == 0 ? 2 : 1;
             const std::string_view bytes(text.data() + p, q - p);
             std::vector<std::uint8_t> attrs;
@@ -341,13 +347,13 @@ TEST_F(SyntaxLexerTest, ColoursMatchAPlainReadingOfEachLine)
             state = plain.ParseLine(bytes, state, attrs);
             MarkUrls(bytes, attrs.data(), 12);
             for (std::size_t k = 0; k < bytes.size(); ++k)
-                ASSERT_EQ(Send(Sci::SCI_GETSTYLEAT, p + k), lexer->EngineStyleOf(attrs[k])) << "line " << line << " column " << k;
+                ASSERT_EQ(Send(Sci::SCI_GETSTYLEAT, p + k), lexer->EngineStyleOf(attrs[k]))
+                    << "line " << line << " column " << k;
             for (std::size_t k = 0; k < eol; ++k)
-                ASSERT_EQ(Send(Sci::SCI_GETSTYLEAT, q + k), TSyntaxLexer::FirstEngineStyle) << "line end of line " << line;
-            ASSERT_EQ(lexer->LineState(static_cast<int>(line)), state)
-                << "line " << line;
-            if (eol == 0)
-                break;
+                ASSERT_EQ(Send(Sci::SCI_GETSTYLEAT, q + k), TSyntaxLexer::FirstEngineStyle)
+                    << "line end of line " << line;
+            ASSERT_EQ(lexer->LineState(static_cast<int>(line)), state) << "line " << line;
+            if (eol == 0) break;
             p = q + eol;
         }
     };
@@ -393,4 +399,4 @@ TEST_F(SyntaxLexerTest, ColoursMatchAPlainReadingOfEachLine)
     expectPlainReading(second);
 }
 
-} // namespace
+}   // namespace

@@ -42,7 +42,10 @@ TEST_F(SyscallFaultsTest, PathPatternCallsToLetThroughAndTimes) {
         {"every call", {.error = EACCES}, {"a", "b", "c", "d", "e"}, "xxxxx"},
         // The subjects hold a '_', which the folder's path never does.
         {"only matching paths", {.error = EROFS, .subject = "_keep"}, {"a", "_keep1", "b", "_keep2", "c"}, "+x+x+"},
-        {"after two matching calls", {.error = ENOSPC, .subject = "_k", .after = 2}, {"_k1", "a", "_k2", "_k3", "_k4"}, "+++xx"},
+        {"after two matching calls",
+         {.error = ENOSPC, .subject = "_k", .after = 2},
+         {"_k1", "a", "_k2", "_k3", "_k4"},
+         "+++xx"},
         {"once", {.error = EMFILE, .times = 1}, {"a", "b", "c", "d", "e"}, "x++++"},
         {"twice after one", {.error = EIO, .after = 1, .times = 2}, {"a", "b", "c", "d", "e"}, "+xx++"},
     };
@@ -89,4 +92,4 @@ TEST_F(SyscallFaultsTest, ADescriptorIsMatchedByItsFileAndOtherEntriesStayReal) 
     for (int fd : {file, pipe[0], pipe[1]}) Sys::close(fd);
 }
 
-}  // namespace
+}   // namespace

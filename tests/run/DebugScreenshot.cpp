@@ -24,17 +24,17 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
     ASSERT_TRUE(NewScriptWindow("debugme.pl",
-                                          "#!/usr/bin/perl\n"
-                                          "sub square {\n"
-                                          "  my $n = shift;\n"
-                                          "  my $r = $n * $n;\n"
-                                          "  return $r;\n"
-                                          "}\n"
-                                          "my $a = 3;\n"
-                                          "my $b = square($a);\n"
-                                          "my $c = $a + $b;\n"
-                                          "print \"c=$c\\n\";\n"
-                                          "print \"done\\n\";\n"));
+                                "#!/usr/bin/perl\n"
+                                "sub square {\n"
+                                "  my $n = shift;\n"
+                                "  my $r = $n * $n;\n"
+                                "  return $r;\n"
+                                "}\n"
+                                "my $a = 3;\n"
+                                "my $b = square($a);\n"
+                                "my $c = $a + $b;\n"
+                                "print \"c=$c\\n\";\n"
+                                "print \"done\\n\";\n"));
     const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     int prompt = 1;
@@ -62,7 +62,7 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     MF_Start->ToolButton19Click(nullptr);   // into square: line 3
     waitAnswer();
     grab("3-step-into");
-    for (int i = 0; i < 3; ++i) {           // lines 4, 5, then out to line 9
+    for (int i = 0; i < 3; ++i) {   // lines 4, 5, then out to line 9
         MF_Start->ToolButton20Click(nullptr);
         waitAnswer();
     }
@@ -82,4 +82,4 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
 }
 
-}  // namespace
+}   // namespace

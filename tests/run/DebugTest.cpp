@@ -30,12 +30,15 @@ TEST(DebugPagerRules, AnswerOfTheLastCommand) {
     };
     const Case cases[] = {
         {"reset file only", " \r\n", " \r\n"},
-        {"first answer", " \r\nmain::(/s/temp1.cgi:7):\t$x = 1;\n  DB<2> ", "main::(/s/temp1.cgi:7):\t$x = 1;\n  DB<2> "},
-        {"third answer", " \r\nmain::(/s/temp1.cgi:7):\ta\n  DB<2> main::(/s/temp1.cgi:8):\tb\n  DB<3> X(/s/temp1.cgi:9):\tc\n  DB<4> ",
+        {"first answer", " \r\nmain::(/s/temp1.cgi:7):\t$x = 1;\n  DB<2> ",
+         "main::(/s/temp1.cgi:7):\t$x = 1;\n  DB<2> "},
+        {"third answer",
+         " \r\nmain::(/s/temp1.cgi:7):\ta\n  DB<2> main::(/s/temp1.cgi:8):\tb\n  DB<3> X(/s/temp1.cgi:9):\tc\n  DB<4> ",
          "X(/s/temp1.cgi:9):\tc\n  DB<4> "},
         {"still running", " \r\nmain::(/s/temp1.cgi:7):\ta\n  DB<2> partial out", "partial out"},
         {"empty answer", " \r\nm(/s/temp1.cgi:7):\ta\n  DB<2>   DB<3> ", "  DB<3> "},
-        {"nested prompt", " \r\nm(/s/temp1.cgi:7):\ta\n  DB<<2>> m(/s/temp1.cgi:8):\tb\n  DB<<3>> ", "m(/s/temp1.cgi:8):\tb\n  DB<<3>> "},
+        {"nested prompt", " \r\nm(/s/temp1.cgi:7):\ta\n  DB<<2>> m(/s/temp1.cgi:8):\tb\n  DB<<3>> ",
+         "m(/s/temp1.cgi:8):\tb\n  DB<<3>> "},
     };
     for (const Case& c : cases) EXPECT_EQ(PagerAnswer(c.file), c.answer) << c.name;
 }
@@ -272,20 +275,20 @@ TEST_F(DebugTest, StepsIntoASubInASecondFileAndOverOthersAsPerlReportsThem) {
                   "  return 2 * $v;\n"
                   "}\n"
                   "1;\n");
-    const int k = Open("steps.pl",
-                       "require '" + module + "';\n"
-                       "sub local_add {\n"
-                       "  my ($p, $q) = @_;\n"
-                       "  my $s = $p + $q;\n"
-                       "  return $s;\n"
-                       "}\n"
-                       "my $x = local_add(1, 2);\n"
-                       "my $y = Mod::twice($x);\n"
-                       "my $e = eval \"my \\$t = 5;\\n\\$t * 2\";\n"
-                       "my @o = sort { $b <=> $a } (3, 1, 2);\n"
-                       "my $z = local_add($y, $x);\n"
-                       "print \"$z $e @o\\n\";\n"
-                       "$x++;\n");
+    const int k = Open("steps.pl", "require '" + module +
+                                       "';\n"
+                                       "sub local_add {\n"
+                                       "  my ($p, $q) = @_;\n"
+                                       "  my $s = $p + $q;\n"
+                                       "  return $s;\n"
+                                       "}\n"
+                                       "my $x = local_add(1, 2);\n"
+                                       "my $y = Mod::twice($x);\n"
+                                       "my $e = eval \"my \\$t = 5;\\n\\$t * 2\";\n"
+                                       "my @o = sort { $b <=> $a } (3, 1, 2);\n"
+                                       "my $z = local_add($y, $x);\n"
+                                       "print \"$z $e @o\\n\";\n"
+                                       "$x++;\n");
     ASSERT_EQ(k, 0);
     // Into the require, over a local sub, into the module's sub and out, into
     // the string eval, through the sort comparator, over the rest.
@@ -424,7 +427,7 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     EXPECT_FALSE(ScriptSlots[b].ConsoleOwner);
     EXPECT_EQ(vt::ReadFile(ScratchFolder + "dbvostrane.dat"), "1011111111");
     ASSERT_TRUE(WaitForAnswer(a, 3)) << Pager(a);   // the wait loop counted as a's second command
-    EXPECT_FALSE(HoldsFile(a, gate));                 // it left the loop and closed the file
+    EXPECT_FALSE(HoldsFile(a, gate));   // it left the loop and closed the file
     EXPECT_TRUE(WaitUntil([&] { return HoldsFile(b, gate); })) << Pager(b);
     EXPECT_EQ(PanePositions(Window(a)->SynEdit1->Text()).at(0).line, 4);
     EXPECT_EQ(ScriptSlots[a].DebugLine, 4);
@@ -504,11 +507,36 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
     };
     const Case cases[] = {
         {"Debug: no pipe", false, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton18Click, 1111},
-        {"Step Into: no pipe", false, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton19Click, 1119},
-        {"Step Over: no pipe", false, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton20Click, 1132},
-        {"Debug: the run cannot be ended", true, Sys::Call::kill, {.error = EPERM}, &TMF_Start::ToolButton18Click, 1108},
-        {"Step Into: the run cannot be ended", true, Sys::Call::kill, {.error = EPERM}, &TMF_Start::ToolButton19Click, 1115},
-        {"Step Over: the run cannot be ended", true, Sys::Call::kill, {.error = EPERM}, &TMF_Start::ToolButton20Click, 1128},
+        {"Step Into: no pipe",
+         false,
+         Sys::Call::pipe2,
+         {.error = EMFILE, .times = 1},
+         &TMF_Start::ToolButton19Click,
+         1119},
+        {"Step Over: no pipe",
+         false,
+         Sys::Call::pipe2,
+         {.error = EMFILE, .times = 1},
+         &TMF_Start::ToolButton20Click,
+         1132},
+        {"Debug: the run cannot be ended",
+         true,
+         Sys::Call::kill,
+         {.error = EPERM},
+         &TMF_Start::ToolButton18Click,
+         1108},
+        {"Step Into: the run cannot be ended",
+         true,
+         Sys::Call::kill,
+         {.error = EPERM},
+         &TMF_Start::ToolButton19Click,
+         1115},
+        {"Step Over: the run cannot be ended",
+         true,
+         Sys::Call::kill,
+         {.error = EPERM},
+         &TMF_Start::ToolButton20Click,
+         1128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -649,4 +677,4 @@ TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {
     EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
 }
 
-}  // namespace
+}   // namespace

@@ -110,4 +110,4 @@ TEST_F(LeftOverProcessTest, StopRunAgainCloseAndExitEndEveryProcessLeftBehind) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -145,7 +145,7 @@ TEST_F(ReadBackTest, OutputPaneShowsTheWholeFileAndTheCaretFollowsTheEnd) {
     Append(file, "4\n5\n");
     LoadOutputPane(pane, f, file);
     EXPECT_EQ(pane->CaretLine(), 4);   // it stood on the last line: it follows
-    pane->SetCaretLine(1);             // the reader moves up
+    pane->SetCaretLine(1);   // the reader moves up
     Append(file, "6\n");
     LoadOutputPane(pane, f, file);
     EXPECT_EQ(pane->CaretLine(), 1);
@@ -334,7 +334,8 @@ TEST_F(ReadBackTest, OutputPageLosesAHeaderBlockOrElseTheFirstContentTypeLineAmo
         // Otherwise only the first Content-type line among the first six.
         {{"<p>", "Content-type: text/html", "", "y"}, {"<p>", "", "y"}},
         {{"Content-type: text/html", "no empty line"}, {"no empty line"}},
-        {{"1", "2", "3", "4", "5", "6", "Content-type: text/html"}, {"1", "2", "3", "4", "5", "6", "Content-type: text/html"}},
+        {{"1", "2", "3", "4", "5", "6", "Content-type: text/html"},
+         {"1", "2", "3", "4", "5", "6", "Content-type: text/html"}},
         {{" Content-type: text/html"}, {" Content-type: text/html"}},
     };
     const std::string path = Root() + "/page.htm";
@@ -502,4 +503,4 @@ TEST_F(ReadBackTest, ErrorGridColumnFollowsThePagesWidth) {
     EXPECT_EQ(W->StringGrid1->DefaultColWidth(), width - 28);
 }
 
-}  // namespace
+}   // namespace

@@ -74,7 +74,8 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
               "BEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" + Scratch() +
                   "Out10.txt'); select(STDOUT); $| = 1; } "
                   "END { my $e = ''; for (*STDOUT, *STDERR) { $e ||= \"$!\" if defined fileno($_) && !close($_); } "
-                  "if ($e ne '' && open(my $f, '>', '" + Scratch() + "Fail10.txt')) { print $f $e; close $f; } } ");
+                  "if ($e ne '' && open(my $f, '>', '" +
+                  Scratch() + "Fail10.txt')) { print $f $e; close $f; } } ");
     EXPECT_NE(copy.find("\nprint \"one\\n\";\nprint STDERR"), std::string::npos);
     EXPECT_EQ(copy.find("#!/usr/bin/perl"), std::string::npos);
 
@@ -130,7 +131,8 @@ TEST_F(RunEngineTest, OutputThatCouldNotBeWrittenIsSaidInTheWindow) {
 
 TEST_F(RunEngineTest, DataLinesCarryNoCarriageReturn) {
     // The window holds CR LF lines, as a file saved on Windows does.
-    const int k = Open("data.pl", "print map { length($_) . (/\\r/ ? 'cr' : '') . ' ' } <DATA>;\r\n__DATA__\r\nab\r\nc\r\n");
+    const int k =
+        Open("data.pl", "print map { length($_) . (/\\r/ ? 'cr' : '') . ' ' } <DATA>;\r\n__DATA__\r\nab\r\nc\r\n");
     MF_Start->ToolButton17Click(nullptr);
     Finish(k);
     EXPECT_EQ(Output(k), "3 2 ");
@@ -292,12 +294,12 @@ TEST_F(RunEngineTest, ErrorLineJumpFindsTheNumberOnlyWhereItIsComplete) {
     const Case cases[] = {
         {"x at jump.pl line 4, near \"y\"", 3},
         {"x at jump.pl line 4.", 3},
-        {"x at jump.pl line 4", -1},          // nothing after the digits
+        {"x at jump.pl line 4", -1},   // nothing after the digits
         {"x at jump.pl line 0.", -1},
         {"x at jump.pl line 99999999999.", -1},   // does not convert
         {"x at jump.pl line a4.", -1},
         {"x at /other/temp1.cgi line 2, at jump.pl line 4.", 1},   // the copy's marker first
-        {"jump.pl line 3. and jump.pl line 4.", 2},                 // the first mention decides
+        {"jump.pl line 3. and jump.pl line 4.", 2},   // the first mention decides
         {"no marker here", -1},
     };
     const int k = Open("jump.pl", "1;\n2;\n3;\n4;\n5;\n");
@@ -348,13 +350,15 @@ TEST_F(RunEngineTest, TenWindowsRunAtOnce) {
 // limit the pane is plain text; the next run, with a short output, colours
 // the same pane again.
 TEST_F(RunEngineTest, LargeOutputArrivesWholeAndTheEndIsReadAtOnce) {
-    const int k = Open("big.pl",
-                       "for my $i (0 .. 99999) {\n"
-                       "  print \"line $i caf\\xc3\\xa9 \\xe2\\x82\\xac \\xf0\\x9f\\x98\\x80\", $i % 3 ? \"\\n\" : \"\\r\\n\";\n"
-                       "}\n");
+    const int k =
+        Open("big.pl",
+             "for my $i (0 .. 99999) {\n"
+             "  print \"line $i caf\\xc3\\xa9 \\xe2\\x82\\xac \\xf0\\x9f\\x98\\x80\", $i % 3 ? \"\\n\" : \"\\r\\n\";\n"
+             "}\n");
     std::string expected;
     for (int i = 0; i < 100000; ++i)
-        expected += "line " + std::to_string(i) + " caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80" + (i % 3 ? "\n" : "\r\n");
+        expected +=
+            "line " + std::to_string(i) + " caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80" + (i % 3 ? "\n" : "\r\n");
     ASSERT_GT(expected.size(), 2 * kOutputSlice);
     ASSERT_LT(static_cast<long>(expected.size()), kOutputPaneTail);
 
@@ -429,9 +433,10 @@ TEST_F(RunEngineTest, TheOutputPageLeavesOutAWellFormedHeaderBlockAsABrowserDoes
     struct Case {
         const char* what;
         const char* output;   // as the script prints it
-        const char* page;     // the page made of it
+        const char* page;   // the page made of it
     } cases[] = {
-        {"every header line", "Status: 302 Found\r\nSet-Cookie: a=b; path=/\r\nDate: today\r\nContent-Type: text/html\r\n\r\n<p>x</p>\n",
+        {"every header line",
+         "Status: 302 Found\r\nSet-Cookie: a=b; path=/\r\nDate: today\r\nContent-Type: text/html\r\n\r\n<p>x</p>\n",
          "<p>x</p>\r\n"},
         {"lower-case name, LF only", "content-type: text/html\n\n<p>y</p>\n", "<p>y</p>\r\n"},
         // Not a header block: only a Content-type line among the first six goes.
@@ -461,8 +466,7 @@ TEST_F(RunEngineTest, TheOutputPageLeavesOutAWellFormedHeaderBlockAsABrowserDoes
 }
 
 TEST_F(RunEngineTest, MultipleStepsShowsTheOutputPageWithoutItsHeader) {
-    const int k = Open("page.pl",
-                       "print \"Content-Type: text/html\\n\\n<html><body><p>Hi</p></body></html>\\n\";\n");
+    const int k = Open("page.pl", "print \"Content-Type: text/html\\n\\n<html><body><p>Hi</p></body></html>\\n\";\n");
     TMF_CodSlot* W = Window(k);
     W->ToolButton1->SetDown(true);
     W->ToolButton18->SetDown(true);
@@ -510,7 +514,7 @@ TEST_F(RunEngineTest, SystemFailuresShowTheirCodesAndTheWindowRunsAgain) {
     enum Before { Idle, Holding, Ended };
     struct Case {
         const char* name;
-        Before before;             // idle, a script held running, or a run that has ended
+        Before before;   // idle, a script held running, or a run that has ended
         Sys::Call call;
         Sys::Fault fault;
         std::function<void(int)> step;
@@ -527,8 +531,18 @@ TEST_F(RunEngineTest, SystemFailuresShowTheirCodesAndTheWindowRunsAgain) {
         {"Syntax Check: no pipe", Idle, Sys::Call::pipe2, {.error = ENFILE, .times = 1}, check, {1305}},
         {"Run again: the running script cannot be ended", Holding, Sys::Call::kill, {.error = EPERM}, run, {1092}},
         {"Syntax Check: the running script cannot be ended", Holding, Sys::Call::kill, {.error = EPERM}, check, {1301}},
-        {"Stop: the script cannot be ended", Holding, Sys::Call::kill, {.error = EPERM}, [](int) { MF_Start->ToolButton21Click(nullptr); }, {1126}},
-        {"Save output: the disk is full", Ended, Sys::Call::write, {.error = ENOSPC, .subject = "saved.txt"}, saveOutput, {1223}},
+        {"Stop: the script cannot be ended",
+         Holding,
+         Sys::Call::kill,
+         {.error = EPERM},
+         [](int) { MF_Start->ToolButton21Click(nullptr); },
+         {1126}},
+        {"Save output: the disk is full",
+         Ended,
+         Sys::Call::write,
+         {.error = ENOSPC, .subject = "saved.txt"},
+         saveOutput,
+         {1223}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,7 +592,7 @@ TEST_F(RunEngineTest, AScriptThatCannotBeEndedIsReportedAtCloseAndAtExit) {
     ::kill(-pid, SIGKILL);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -607,4 +621,4 @@ TEST_F(RunWithoutScratchFolderTest, CommandsReportAndNothingBreaks) {
     StopApp();
 }
 
-}  // namespace
+}   // namespace

@@ -19,14 +19,13 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     MF_Start->PerlExe = "/usr/bin/perl";
-    ASSERT_TRUE(NewScriptWindow(
-        "hello.cgi",
-        "#!/usr/bin/perl\n"
-        "print \"Content-type: text/html\\n\\n\";\n"
-        "print \"<html><body style='font-family:sans-serif'><h1>Hello from Perl</h1>\\n\";\n"
-        "print \"<p>Method: $ENV{REQUEST_METHOD}</p><ul>\\n\";\n"
-        "print \"<li>item $_</li>\\n\" for 1..3;\n"
-        "print \"</ul></body></html>\\n\";\n"));
+    ASSERT_TRUE(NewScriptWindow("hello.cgi",
+                                "#!/usr/bin/perl\n"
+                                "print \"Content-type: text/html\\n\\n\";\n"
+                                "print \"<html><body style='font-family:sans-serif'><h1>Hello from Perl</h1>\\n\";\n"
+                                "print \"<p>Method: $ENV{REQUEST_METHOD}</p><ul>\\n\";\n"
+                                "print \"<li>item $_</li>\\n\" for 1..3;\n"
+                                "print \"</ul></body></html>\\n\";\n"));
     const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     // Painted, for the eye: nothing is checked in the pictures.
@@ -34,13 +33,14 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     // The run ends and the window shows its result.
     auto runToEnd = [&](const std::function<bool()>& shown) {
         MF_Start->ToolButton17->Click();   // as the user presses Run/Continue
-        ASSERT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+        ASSERT_TRUE(
+            vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
         EXPECT_TRUE(vt::WaitUntil(shown));
     };
     runToEnd([&] { return W->SynEdit4->Text().find("Hello from Perl") != std::string::npos; });
     shoot("vostrane-run-output");
 
-    W->ToolButton1->SetDown(true);    // "Query from browser"
+    W->ToolButton1->SetDown(true);   // "Query from browser"
     W->PageControl2->SetActivePage(W->TabSheet4);
     W->ToolButton18->SetDown(true);   // "Multiple Steps"
     runToEnd([&] { return W->PageControl1->ActivePageIndex() == 0; });
@@ -48,4 +48,4 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     shoot("vostrane-run-page");
 }
 
-}  // namespace
+}   // namespace

@@ -40,4 +40,4 @@ TEST_F(ColouringTest, AnOpenedScriptIsColouredByThePerlScheme) {
     EXPECT_EQ(styleAt("note"), comment);
 }
 
-}  // namespace
+}   // namespace

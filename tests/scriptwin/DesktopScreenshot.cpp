@@ -77,8 +77,7 @@ protected:
         // read is the window's own rectangle.)
         vt::WaitUntil([] {
             const QRect f = vt::FrameOf(MF_Start->Handle());
-            return vt::Settled(MF_Start->Handle()) && f.topLeft() == QPoint(4, 4) &&
-                   f.height() == MF_Start->BarHeight;
+            return vt::Settled(MF_Start->Handle()) && f.topLeft() == QPoint(4, 4) && f.height() == MF_Start->BarHeight;
         });
         const QRect bar = vt::FrameOf(MF_Start->Handle());
         EXPECT_EQ(bar.height(), MF_Start->BarHeight);
@@ -127,8 +126,12 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
     };
     const int k = CurrentSlot();
     const Case cases[] = {
-        {"F6 toggles the breakpoint from the editor", [&] { w->DCMemo1->SetCaret(2, 0); return Editor(w); }, "F6",
-         [&] { return w->MemoSource1->LineFlags(2) & 1u; }},
+        {"F6 toggles the breakpoint from the editor",
+         [&] {
+             w->DCMemo1->SetCaret(2, 0);
+             return Editor(w);
+         },
+         "F6", [&] { return w->MemoSource1->LineFlags(2) & 1u; }},
         {"F9 runs from the output pane (to the breakpoint)",
          [&] {
              w->PageControl1->SetActivePageIndex(2);
@@ -156,8 +159,8 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
         QWidget* pane = c.pane();
         w->BringToFront();
         pane->setFocus();
-        ASSERT_TRUE(vt::WaitUntil([&] { return QApplication::focusWidget() == pane ||
-                                               pane->isAncestorOf(QApplication::focusWidget()); }));
+        ASSERT_TRUE(vt::WaitUntil(
+            [&] { return QApplication::focusWidget() == pane || pane->isAncestorOf(QApplication::focusWidget()); }));
         boxes.clear();
         vt::Keys(c.keys);
         EXPECT_TRUE(vt::WaitUntil(c.acted));
@@ -216,13 +219,15 @@ TEST_F(DesktopScreenshot, MarkedLinesShowTheirStylesColours) {
         // The line is the style's background with its text in the style's
         // foreground: no pixel far from both (as a syntax colour would be).
         auto marked = [&](const QImage& shot) {
-            return vt::CountColour(shot, r, back) > r.width() * r.height() / 2 && vt::CountColour(shot, r, fore, 40) > 20;
+            return vt::CountColour(shot, r, back) > r.width() * r.height() / 2 &&
+                   vt::CountColour(shot, r, fore, 40) > 20;
         };
         const QImage shot = vt::ShootWhen(std::string("desktop-marked-") + std::to_string(c.style), marked);
         EXPECT_GT(vt::CountColour(shot, r, back), r.width() * r.height() / 2);
         EXPECT_GT(vt::CountColour(shot, r, fore, 40), 20);
         int foreign = 0;
-        const float f[3] = {fore.redF(), fore.greenF(), fore.blueF()}, b[3] = {back.redF(), back.greenF(), back.blueF()};
+        const float f[3] = {fore.redF(), fore.greenF(), fore.blueF()},
+                    b[3] = {back.redF(), back.greenF(), back.blueF()};
         int ch = 0;   // the channel in which fore and back differ most
         for (int i = 1; i < 3; ++i)
             if (std::abs(f[i] - b[i]) > std::abs(f[ch] - b[ch])) ch = i;
@@ -307,8 +312,9 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
         // The window's inside holds its buttons whole, whatever frame the window manager puts around it.
         EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(tips->Handle()->window()); }));
         for (TControl* c : std::initializer_list<TControl*>{tips->Button1, tips->Button2, tips->CheckBox1})
-            EXPECT_TRUE(tips->Handle()->rect().contains(c->Handle()->geometry().translated(
-                c->Handle()->parentWidget()->mapTo(tips->Handle(), QPoint(0, 0))))) << c->Name();
+            EXPECT_TRUE(tips->Handle()->rect().contains(
+                c->Handle()->geometry().translated(c->Handle()->parentWidget()->mapTo(tips->Handle(), QPoint(0, 0)))))
+                << c->Name();
         const QRect bar = vt::FrameOf(MF_Start->Handle()), tipFrame = vt::FrameOf(tips->Handle());
         for (QWidget* win : {MF_Start->Handle(), tips->Handle()}) {
             vt::Xdo("windowminimize --sync " + WinId(win));
@@ -338,8 +344,11 @@ TEST_F(DesktopScreenshot, AdditionalWindowItemsShowTheSideWindowAgain) {
         TMenuItem* item;
         int page;   // -1: a page this side window does not hold
     };
-    const Case cases[] = {{MF_Start->Project1, 1}, {MF_Start->DirectoryWindow1, 0}, {MF_Start->CodeLibrary2, -1},
-                          {MF_Start->Help2, -1},   {MF_Start->N18, -1}};
+    const Case cases[] = {{MF_Start->Project1, 1},
+                          {MF_Start->DirectoryWindow1, 0},
+                          {MF_Start->CodeLibrary2, -1},
+                          {MF_Start->Help2, -1},
+                          {MF_Start->N18, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->Caption());
         MF_Sub->Close();
@@ -369,7 +378,9 @@ TEST_F(DesktopScreenshot, ToolButtonsShowPictures) {
     EXPECT_GE(buttons, 16);
     // The request method's picture is its state: GET up, POST down.
     auto* method = static_cast<QToolButton*>(w->ToolButton14->Handle());
-    auto picture = [&] { return method->icon().pixmap(16, QIcon::Normal, method->isChecked() ? QIcon::On : QIcon::Off).toImage(); };
+    auto picture = [&] {
+        return method->icon().pixmap(16, QIcon::Normal, method->isChecked() ? QIcon::On : QIcon::Off).toImage();
+    };
     const QImage up = picture();
     w->ToolButton14->Click();
     ASSERT_TRUE(w->ToolButton14->Down());
@@ -419,8 +430,9 @@ TEST_F(DesktopScreenshot, TheFirstPageKeepsTheWindowsNativeWindowAndShowsOnTheSc
     if (Platform::BrowserEngineLoaded()) GTEST_SKIP() << "an earlier test of this process loaded the browser engine";
     Start();
     TMF_CodSlot* w = NewWindow("#!/usr/bin/perl\n");
-    w->SynEdit4->SetText("Content-type: text/html\n\n"
-                         "<html><body style='margin:0;background:#00c000'><h1>page</h1></body></html>\n");
+    w->SynEdit4->SetText(
+        "Content-type: text/html\n\n"
+        "<html><body style='margin:0;background:#00c000'><h1>page</h1></body></html>\n");
     QWidget* window = w->Handle();
     const WId id = window->winId();
     const QWindow* handle = window->windowHandle();
@@ -450,4 +462,4 @@ TEST_F(DesktopScreenshot, TheFirstPageKeepsTheWindowsNativeWindowAndShowsOnTheSc
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-}  // namespace
+}   // namespace

@@ -323,4 +323,4 @@ TEST_F(RobustFilesTest, ALargeScriptOpenedInTheCurrentWindowNeverTakesTheTextTyp
     }
 }
 
-}  // namespace
+}   // namespace

@@ -322,7 +322,7 @@ TEST_F(ScriptWindowTest, SaveAsNeverReplacesAFileUnasked) {
     struct Case {
         std::string chosen;
         int filter;
-        int answer;              // the answer to the replace question; mrNone: no question but a refusal
+        int answer;   // the answer to the replace question; mrNone: no question but a refusal
         std::string writtenTo;   // empty: nothing written, the window keeps its name
     } cases[] = {
         // The extension rule turns the chosen name into an existing file.
@@ -441,8 +441,8 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     boxes.clear();
     const std::string other = Script("other.pl");
     MF_Start->RunListItems[0]->SetCaption("renamed elsewhere");
-    QueueAnswer(mrNo);           // the save question
-    QueueAnswer(mrOk, other);    // the open dialog
+    QueueAnswer(mrNo);   // the save question
+    QueueAnswer(mrOk, other);   // the open dialog
     w->Open1Click(nullptr);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1192});
     EXPECT_EQ(w->Caption(), "other.pl");
@@ -502,9 +502,9 @@ TEST_F(ScriptWindowTest, ExitAsksEveryModifiedWindowInSlotOrder) {
     MF_Start->New1Click(nullptr);
     for (int k = 0; k < 3; ++k) Type(k, "typed ");
     boxes.clear();
-    QueueAnswer(mrYes);      // slot 0: saved to its file, closes
+    QueueAnswer(mrYes);   // slot 0: saved to its file, closes
     QueueAnswer(mrCancel);   // slot 1: stays
-    QueueAnswer(mrNo);       // slot 2: closes unsaved
+    QueueAnswer(mrNo);   // slot 2: closes unsaved
     MF_Start->Exit1Click(nullptr);
     Pump();
     EXPECT_FALSE(Application->Terminated());
@@ -626,4 +626,4 @@ TEST_F(ScriptWindowTest, HandOverOpensScriptsAndNeverJoinsPaths) {
     EXPECT_TRUE(HandOverBuffer.empty());
 }
 
-}  // namespace
+}   // namespace

@@ -82,4 +82,4 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
     Shot("5-reopened");
 }
 
-}  // namespace
+}   // namespace

@@ -43,18 +43,14 @@ TEST_F(CommandStateEventsTest, TypingEnablesUndoAndSaveAndSavingTurnsThemOff) {
     EXPECT_TRUE(b->ScriptModified);
 
     // Saving one of two modified scripts: Save off, Save All stays on.
-    QueueAnswer([&](const Platform::ModalRequest&) {
-        return Platform::ModalAnswer{mrOk, Root() + "/b.pl", {}};
-    });
+    QueueAnswer([&](const Platform::ModalRequest&) { return Platform::ModalAnswer{mrOk, Root() + "/b.pl", {}}; });
     MF_Start->Save1Click(nullptr);
     EXPECT_FALSE(b->ScriptModified);
     EXPECT_FALSE(MF_Start->Save1->Enabled());
     EXPECT_TRUE(MF_Start->SaveAll1->Enabled());
     // Saving the other turns Save All off.
     Focus(a);
-    QueueAnswer([&](const Platform::ModalRequest&) {
-        return Platform::ModalAnswer{mrOk, Root() + "/a.pl", {}};
-    });
+    QueueAnswer([&](const Platform::ModalRequest&) { return Platform::ModalAnswer{mrOk, Root() + "/a.pl", {}}; });
     MF_Start->Save1Click(nullptr);
     EXPECT_FALSE(a->ScriptModified);
     EXPECT_FALSE(MF_Start->SaveAll1->Enabled());
@@ -170,13 +166,12 @@ TEST_F(CommandStateEventsTest, ClosingTheLastWindowTurnsTheScriptCommandsOff) {
     EXPECT_TRUE(MF_Start->Cascade1->Enabled());
     w->Close();
     Pump();
-    for (TMenuItem* m : {MF_Start->SaveAs1, MF_Start->Save1, MF_Start->SaveAll1, MF_Start->CloseAll1,
-                         MF_Start->Print1, MF_Start->RunContinue1, MF_Start->Cascade1, MF_Start->Find2,
-                         MF_Start->Undo1, MF_Start->Cut1})
+    for (TMenuItem* m : {MF_Start->SaveAs1, MF_Start->Save1, MF_Start->SaveAll1, MF_Start->CloseAll1, MF_Start->Print1,
+                         MF_Start->RunContinue1, MF_Start->Cascade1, MF_Start->Find2, MF_Start->Undo1, MF_Start->Cut1})
         EXPECT_FALSE(m->Enabled()) << m->Name();
     EXPECT_FALSE(MF_Sub->ToolButton17->Enabled());
     EXPECT_FALSE(MF_Sub->ToolButton34->Enabled());
     for (TMenuItem* m : {MF_Start->New1, MF_Start->Open1, MF_Start->Exit1}) EXPECT_TRUE(m->Enabled()) << m->Name();
 }
 
-}  // namespace
+}   // namespace

@@ -80,7 +80,8 @@ double IdleCpuMs(int ms) {
     QObject guard;
     bool due = false;
     QTimer::singleShot(ms, &guard, [&] { due = true; });
-    while (!due) QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (!due)
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
 }
 
@@ -95,8 +96,7 @@ constexpr double kIdleLimit = kWait / 10.0;
 // a second as quiet as the limit asks, or 15 seconds at most.
 double SettledIdleCpuMs() {
     constexpr int kQuiet = 500;
-    for (int waited = 0; waited < 15000 && IdleCpuMs(kQuiet) >= kQuiet / 10.0; waited += kQuiet) {
-    }
+    for (int waited = 0; waited < 15000 && IdleCpuMs(kQuiet) >= kQuiet / 10.0; waited += kQuiet) {}
     return IdleCpuMs(kWait);
 }
 
@@ -124,13 +124,13 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
         form->Show();
         QWidget* window = form->Handle()->window();
         const vt::ClientAreaReport report = vt::CheckClientArea(form);
-        ASSERT_TRUE(report.settled)
-            << "the window was never framed: Qt " << window->mapToGlobal(QPoint(0, 0)).x() << ","
-            << window->mapToGlobal(QPoint(0, 0)).y() << " " << window->width() << "x" << window->height() << ", X "
-            << vt::XWindowGeometry(window).x() << "," << vt::XWindowGeometry(window).y() << " "
-            << vt::XWindowGeometry(window).width() << "x" << vt::XWindowGeometry(window).height() << ", frame "
-            << vt::FrameOf(window).x() << "," << vt::FrameOf(window).y() << " " << vt::FrameOf(window).width() << "x"
-            << vt::FrameOf(window).height();
+        ASSERT_TRUE(report.settled) << "the window was never framed: Qt " << window->mapToGlobal(QPoint(0, 0)).x()
+                                    << "," << window->mapToGlobal(QPoint(0, 0)).y() << " " << window->width() << "x"
+                                    << window->height() << ", X " << vt::XWindowGeometry(window).x() << ","
+                                    << vt::XWindowGeometry(window).y() << " " << vt::XWindowGeometry(window).width()
+                                    << "x" << vt::XWindowGeometry(window).height() << ", frame "
+                                    << vt::FrameOf(window).x() << "," << vt::FrameOf(window).y() << " "
+                                    << vt::FrameOf(window).width() << "x" << vt::FrameOf(window).height();
 
         EXPECT_EQ(report.outside, std::vector<std::string>{});
         EXPECT_GT(report.checked, 0);
@@ -151,14 +151,13 @@ TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
     ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
     auto settleThenMeasure = [&](const std::string& what) {
         const double used = SettledIdleCpuMs();
-        EXPECT_LT(used, kIdleLimit) << what << ": " << used << " ms of processor time in " << kWait
-                                    << " ms of waiting";
+        EXPECT_LT(used, kIdleLimit) << what << ": " << used << " ms of processor time in " << kWait << " ms of waiting";
     };
 
     // The side window with each of its pages in front, chosen by a click on
     // its page button.
-    for (TToolButton* page : {MF_Sub->ToolButton1, MF_Sub->ToolButton3, MF_Sub->ToolButton2, MF_Sub->ToolButton5,
-                              MF_Sub->ToolButton6}) {
+    for (TToolButton* page :
+         {MF_Sub->ToolButton1, MF_Sub->ToolButton3, MF_Sub->ToolButton2, MF_Sub->ToolButton5, MF_Sub->ToolButton6}) {
         vt::ClickAt(page->Handle(), page->Handle()->rect().center());
         ASSERT_TRUE(vt::WaitUntil([&] { return page->Down(); }, 5000)) << page->Hint();
         settleThenMeasure("side window page " + MF_Sub->Caption());
@@ -203,7 +202,7 @@ TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -269,4 +268,4 @@ TEST_F(DialogsScreenshot, EditCodeLibraryShowingASnippetIsIdle) {
     EXPECT_TRUE(vt::WaitUntil([&] { return shown == 1; }, 60000));
 }
 
-}  // namespace
+}   // namespace

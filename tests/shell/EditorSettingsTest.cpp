@@ -100,7 +100,13 @@ TEST_F(EditorSettingsTest, MetricsAndOptionsTakeEffectInTheEditor) {
     MF_Start->GutterWidth = 50;
     MF_Start->MarginPosition = 100;
     MF_Start->LeftIndent = 6;
-    op[3] = true;  op[5] = true;  op[7] = true;  op[17] = true;  op[18] = true;  op[10] = false;  op[4] = true;
+    op[3] = true;
+    op[5] = true;
+    op[7] = true;
+    op[17] = true;
+    op[18] = true;
+    op[10] = false;
+    op[4] = true;
     MF_Start->ApplyEditorMetrics(k);
     MF_Start->ApplyEditorOptions(k);
     EXPECT_EQ(Sci(k, Sci::SCI_GETINDENT), 3);
@@ -117,7 +123,12 @@ TEST_F(EditorSettingsTest, MetricsAndOptionsTakeEffectInTheEditor) {
     EXPECT_TRUE(Sci(k, Sci::SCI_GETVIRTUALSPACEOPTIONS) & Sci::SCVS_USERACCESSIBLE);   // "Cursor beyond EOL"
 
     // Clearing flags takes their options away again: the reset comes first.
-    op[3] = false;  op[5] = false;  op[7] = false;  op[17] = false;  op[18] = false;  op[10] = true;
+    op[3] = false;
+    op[5] = false;
+    op[7] = false;
+    op[17] = false;
+    op[18] = false;
+    op[10] = true;
     MF_Start->ApplyEditorOptions(k);
     EXPECT_EQ(Sci(k, Sci::SCI_GETUSETABS), 0);
     EXPECT_EQ(Sci(k, Sci::SCI_GETMARGINWIDTHN, 0), 0);
@@ -136,7 +147,10 @@ TEST_F(EditorSettingsTest, MetricsAndOptionsTakeEffectInTheEditor) {
 
 TEST_F(EditorSettingsTest, FontSizeFallsBackToTen) {
     const int k = OpenWindow();
-    struct Case { std::string size; int expected; };
+    struct Case {
+        std::string size;
+        int expected;
+    };
     for (const Case& c : {Case{"14", 14}, Case{"abc", 10}, Case{"", 10}}) {
         MF_Start->EditorFontSize = c.size;
         MF_Start->ApplyEditorFont(k);
@@ -150,10 +164,10 @@ TEST_F(EditorSettingsTest, FontSizeFallsBackToTen) {
 TEST_F(EditorSettingsTest, StyleFileGivesTheWindowItsStylesAndColours) {
     TTextStyles styles;
     MakeDefaultTextStyles(styles);
-    styles[13].Color = clBlue;               // "BreakPoint"
-    styles[16].Color = clYellow;             // "Search Match", mcSearchMatch
+    styles[13].Color = clBlue;   // "BreakPoint"
+    styles[16].Color = clYellow;   // "Search Match", mcSearchMatch
     styles[16].Font.Color = clPurple;
-    styles[2].Font.Name = "Another";         // every style takes the editor's font anyway
+    styles[2].Font.Name = "Another";   // every style takes the editor's font anyway
     SaveTextStylesToFile(syntax_ + "perl.rgb", styles);
     const int k = OpenWindow();
     TMF_CodSlot* w = ScriptWindow(k);
@@ -173,10 +187,16 @@ TEST_F(EditorSettingsTest, BrokenSyntaxFilesAreReportedAndChangeNothing) {
     const std::string sch = vt::ReadFile(syntax_ + "perl.sch");
     ASSERT_FALSE(rgb.empty());
     ASSERT_FALSE(sch.empty());
-    struct Case { std::string file, bytes; int code; };
+    struct Case {
+        std::string file, bytes;
+        int code;
+    };
     const Case cases[] = {
-        {"perl.rgb", rgb.substr(0, rgb.size() / 2), 1027},          // truncated in the middle of a style
-        {"perl.rgb", "TPF0" + std::string(1, '\x0b') + "TPersHolder" + std::string(1, '\0') + "\x01P\x0e\x01\x04Name\x0c\xff\xff\xff\x7f", 1027},
+        {"perl.rgb", rgb.substr(0, rgb.size() / 2), 1027},   // truncated in the middle of a style
+        {"perl.rgb",
+         "TPF0" + std::string(1, '\x0b') + "TPersHolder" + std::string(1, '\0') +
+             "\x01P\x0e\x01\x04Name\x0c\xff\xff\xff\x7f",
+         1027},
         {"perl.rgb", "", 1027},
         {"perl.rgb", "-", 1027},
         {"perl.ctm", ctm.substr(0, ctm.size() - 2), 1037},
@@ -236,7 +256,8 @@ TEST_F(EditorSettingsTest, ViewToggleReachesEveryOpenWindowAndLaterOnes) {
     const int d = OpenWindow();
     EXPECT_EQ(Sci(d, Sci::SCI_GETMARGINWIDTHN, 0) > 0, !before);
     MF_Start->Wordwrap1->Click();
-    for (int k : {a, b, c, d}) EXPECT_EQ(Sci(k, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE, MF_Start->EditorOptions[17]);
+    for (int k : {a, b, c, d})
+        EXPECT_EQ(Sci(k, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE, MF_Start->EditorOptions[17]);
     // The toggles write nothing to the store.
     EXPECT_EQ(Stored("\\View\\Editor", "Op5"), before ? "t" : "f");
 }
@@ -245,9 +266,9 @@ TEST_F(EditorSettingsTest, OkStoresAndReachesEveryOpenWindow) {
     const int a = OpenWindow(), b = OpenWindow();
     DriveOptions([&](TMF_Options* d) {
         EXPECT_EQ(d->Caption(), "Properties");
-        d->Edit2->SetText(" 4 ");                         // Tab stop, blanks around
-        Tick(d->CheckBox6);                               // "Show line numbers"
-        d->ListBox1->Choose(12);                          // "BreakPoint"
+        d->Edit2->SetText(" 4 ");   // Tab stop, blanks around
+        Tick(d->CheckBox6);   // "Show line numbers"
+        d->ListBox1->Choose(12);   // "BreakPoint"
         EXPECT_TRUE(d->DCColorEdit2->Enabled());
         d->DCColorEdit2->SetSelectedColor(clBlue);
         DriveTemplate([](TMF_AddEditCT* t) {
@@ -305,16 +326,18 @@ TEST_F(EditorSettingsTest, CancelChangesNothing) {
     const std::string ed2 = Stored("\\View\\Editor", "Ed2"), exe = Stored("\\View\\Perl", "Exe");
     const int tab = MF_Start->TabStop;
     const std::string perlExe = MF_Start->PerlExe;
-    DriveOptions([&](TMF_Options* d) {
-        d->Edit2->SetText("3");
-        d->DCFileNameEdit1->SetText("/elsewhere/perl");
-        Tick(d->CheckBox12);
-        d->ListBox1->Choose(0);
-        d->DCColorEdit1->SetSelectedColor(clRed);
-        Tick(d->CheckBox17);
-        Tick(d->CheckBox1);   // "Default"
-        d->Button5->Click();  // delete a template
-    }, false);
+    DriveOptions(
+        [&](TMF_Options* d) {
+            d->Edit2->SetText("3");
+            d->DCFileNameEdit1->SetText("/elsewhere/perl");
+            Tick(d->CheckBox12);
+            d->ListBox1->Choose(0);
+            d->DCColorEdit1->SetSelectedColor(clRed);
+            Tick(d->CheckBox17);
+            Tick(d->CheckBox1);   // "Default"
+            d->Button5->Click();   // delete a template
+        },
+        false);
     MF_Start->Options1->Click();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(vt::ReadFile(syntax_ + files[i]), before[i]) << files[i];
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(FileExists(user_ + files[i])) << files[i];
@@ -328,16 +351,21 @@ TEST_F(EditorSettingsTest, CancelChangesNothing) {
     // With "Smart tab" set, opening the dialog clears "Use tab character" in the working copy, even on Cancel.
     MF_Start->EditorOptions[2] = true;
     MF_Start->EditorOptions[3] = true;
-    DriveOptions([](TMF_Options* d) {
-        EXPECT_TRUE(d->CheckBox3->Checked());
-        EXPECT_FALSE(d->CheckBox4->Enabled());
-    }, false);
+    DriveOptions(
+        [](TMF_Options* d) {
+            EXPECT_TRUE(d->CheckBox3->Checked());
+            EXPECT_FALSE(d->CheckBox4->Enabled());
+        },
+        false);
     MF_Start->Options1->Click();
     EXPECT_FALSE(MF_Start->EditorOptions[3]);
 }
 
 TEST_F(EditorSettingsTest, OkChecksTheNumbers) {
-    struct Case { std::vector<std::pair<int, std::string>> texts; std::string message; };
+    struct Case {
+        std::vector<std::pair<int, std::string>> texts;
+        std::string message;
+    };
     // Field positions: 0 Block indent, 1 Tab stop, 2 Gutter width, 3 Margin position, 4 Left indent.
     const Case cases[] = {
         {{{0, "0"}}, "Block indent must be between 1 and 16."},
@@ -358,14 +386,16 @@ TEST_F(EditorSettingsTest, OkChecksTheNumbers) {
         boxes.clear();
         bool accepted = false;
         std::vector<std::string> texts;
-        DriveOptions([&](TMF_Options* d) {
-            TEdit* edits[] = {d->Edit1, d->Edit2, d->Edit3, d->Edit4, d->Edit6};
-            for (const auto& [i, t] : c.texts) edits[i]->SetText(t);
-            d->Button1->Click();
-            accepted = d->Accepted;
-            texts = BoxTexts();
-            if (!accepted) d->Button2->Click();   // the dialog stayed open
-        }, false);
+        DriveOptions(
+            [&](TMF_Options* d) {
+                TEdit* edits[] = {d->Edit1, d->Edit2, d->Edit3, d->Edit4, d->Edit6};
+                for (const auto& [i, t] : c.texts) edits[i]->SetText(t);
+                d->Button1->Click();
+                accepted = d->Accepted;
+                texts = BoxTexts();
+                if (!accepted) d->Button2->Click();   // the dialog stayed open
+            },
+            false);
         MF_Start->Options1->Click();
         if (c.message.empty()) {
             EXPECT_TRUE(accepted) << c.texts[0].second;
@@ -434,20 +464,23 @@ TEST_F(EditorSettingsTest, DefaultWithAFactoryFileMissingStillWritesTheTemplates
 
 TEST_F(EditorSettingsTest, DownloadLinkOpensItsPageWhenClicked) {
     std::vector<std::string> opened;
-    Platform::SetShellOpenHook([&](const std::string& op, const std::string& file) { opened.push_back(op + " " + file); });
-    DriveOptions([&](TMF_Options* d) {
-        QWidget* label = d->Label6->Handle();
-        // Pressed and released elsewhere: no click.
-        QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-        EXPECT_EQ(d->Label6->FontColor(), clRed);
-        QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(-5, 3));
-        EXPECT_TRUE(opened.empty());
-        // A left click on the label: the page opens once.
-        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-        EXPECT_EQ(d->Label6->FontColor(), clBlue);
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].rfind("open http", 0), 0u) << opened[0];
-    }, false);
+    Platform::SetShellOpenHook(
+        [&](const std::string& op, const std::string& file) { opened.push_back(op + " " + file); });
+    DriveOptions(
+        [&](TMF_Options* d) {
+            QWidget* label = d->Label6->Handle();
+            // Pressed and released elsewhere: no click.
+            QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+            EXPECT_EQ(d->Label6->FontColor(), clRed);
+            QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(-5, 3));
+            EXPECT_TRUE(opened.empty());
+            // A left click on the label: the page opens once.
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+            EXPECT_EQ(d->Label6->FontColor(), clBlue);
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].rfind("open http", 0), 0u) << opened[0];
+        },
+        false);
     MF_Start->Options1->Click();
     Platform::SetShellOpenHook(nullptr);
 }
@@ -455,12 +488,14 @@ TEST_F(EditorSettingsTest, DownloadLinkOpensItsPageWhenClicked) {
 TEST_F(EditorSettingsTest, HelpShowsThePageTopic) {
     std::vector<std::string> topics;
     Application->OnHelp = [&](const std::string& context) { topics.push_back(context); };
-    DriveOptions([&](TMF_Options* d) {
-        for (int p = 0; p < 5; ++p) {
-            d->PageControl1->SetActivePageIndex(p);
-            d->Button3->Click();
-        }
-    }, false);
+    DriveOptions(
+        [&](TMF_Options* d) {
+            for (int p = 0; p < 5; ++p) {
+                d->PageControl1->SetActivePageIndex(p);
+                d->Button3->Click();
+            }
+        },
+        false);
     MF_Start->Options1->Click();
     EXPECT_EQ(topics, (std::vector<std::string>{"411", "412", "413", "414", "415"}));
 }
@@ -507,7 +542,8 @@ TEST_F(EditorSettingsTest, DebuggerChoiceEffects) {
         d->DCFileNameEdit1->SetText(Root() + "/missing/perl");
         QueueAnswer(mrNo);
         d->ComboBox3->Choose(1);
-        EXPECT_EQ(BoxTexts().back(), "The file 'PerlDB.exe' is not found.\r\nIs ActiveState`s Perl Debugger installed?");
+        EXPECT_EQ(BoxTexts().back(),
+                  "The file 'PerlDB.exe' is not found.\r\nIs ActiveState`s Perl Debugger installed?");
         EXPECT_EQ(d->ComboBox3->ItemIndex(), 0);
         EXPECT_TRUE(d->ComboBox2->Enabled());
         // Yes keeps it and disables the interval.
@@ -530,7 +566,7 @@ TEST_F(EditorSettingsTest, DebuggerChoiceEffects) {
     EXPECT_TRUE(MF_Start->ToolButton19->Enabled());
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -538,7 +574,10 @@ namespace {
 // font name of any length reach the editor bounded.
 TEST_F(EditorSettingsTest, StoredValuesBeyondTheDialogsRangesAreBounded) {
     const int k = OpenWindow();
-    struct Case { int value; long indent, tab, gutter, margin, left; };
+    struct Case {
+        int value;
+        long indent, tab, gutter, margin, left;
+    };
     for (const Case& c : {Case{2147483647, 16, 32, 100, 320, 32}, Case{-2147483647, 0, 8, 100, 0, 0}}) {
         MF_Start->BlockIndent = c.value;
         MF_Start->TabStop = c.value;
@@ -564,4 +603,4 @@ TEST_F(EditorSettingsTest, StoredValuesBeyondTheDialogsRangesAreBounded) {
     EXPECT_EQ(ScriptWindow(k)->MemoSource1->Lines(0), "print 1;");
 }
 
-}  // namespace
+}   // namespace

@@ -276,11 +276,11 @@ TEST_F(RuntimeFolderTest, OnlyTheUsersOwnPrivateFolderIsUsed) {
     const std::string f = "'" + folder_ + "'";
     const std::vector<Case> cases = {
         {"open to others", "rm -rf " + f + " && mkdir -m 0755 " + f, "Others can enter", false},
-        {"a link to a private folder",
-         "rm -rf " + f + " && mkdir -m 0700 " + f + ".real && ln -s " + f + ".real " + f, "is not a folder", false},
+        {"a link to a private folder", "rm -rf " + f + " && mkdir -m 0700 " + f + ".real && ln -s " + f + ".real " + f,
+         "is not a folder", false},
         {"a file", "rm -rf " + f + " && touch " + f, "is not a folder", false},
-        {"another user's", "rm -rf " + f + " && mkdir -m 0700 " + f + " && chown 65534 " + f,
-         "belongs to another user", true},
+        {"another user's", "rm -rf " + f + " && mkdir -m 0700 " + f + " && chown 65534 " + f, "belongs to another user",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,4 +296,4 @@ TEST_F(RuntimeFolderTest, OnlyTheUsersOwnPrivateFolderIsUsed) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -25,9 +25,8 @@ class HelpTipsTest : public vt::AppTest {
 protected:
     void SetUp() override {
         vt::AppTest::SetUp();
-        Platform::SetShellOpenHook([this](const std::string& op, const std::string& file) {
-            opened.push_back(op + " " + file);
-        });
+        Platform::SetShellOpenHook(
+            [this](const std::string& op, const std::string& file) { opened.push_back(op + " " + file); });
     }
     void TearDown() override {
         Platform::SetShellOpenHook(nullptr);
@@ -74,19 +73,14 @@ protected:
 
 TEST_F(HelpTipsTest, TipCycleFromTheStoredIndex) {
     struct Case {
-        const char* stored;                // "CTip" before opening
-        std::vector<int> shown;            // tips shown: at opening, then after each "Next Tip >"
-        const char* storedAfter;           // "CTip" after closing
+        const char* stored;   // "CTip" before opening
+        std::vector<int> shown;   // tips shown: at opening, then after each "Next Tip >"
+        const char* storedAfter;   // "CTip" after closing
     };
     // Tip 10 stands for "the last tip", shown for every index outside 0 to 9.
     const Case cases[] = {
-        {"9", {9, 10, 0}, "1"},
-        {"-3", {10, 0}, "1"},
-        {"57", {10, 0}, "1"},
-        {"10", {10}, "0"},
-        {"x", {0}, "1"},
-        {"$5", {0}, "1"},
-        {"", {0, 1, 2}, "3"},
+        {"9", {9, 10, 0}, "1"}, {"-3", {10, 0}, "1"}, {"57", {10, 0}, "1"}, {"10", {10}, "0"},
+        {"x", {0}, "1"},        {"$5", {0}, "1"},     {"", {0, 1, 2}, "3"},
     };
     StartApp();
     for (const Case& c : cases) {
@@ -194,7 +188,7 @@ TEST_F(HelpTipsTest, EscapeClosesTheTipWindowAsCloseDoes) {
     StartApp();
     struct Case {
         const char* focused;   // the control that has the keyboard when Escape is pressed
-        bool tick;             // "Show tips at startup" ticked first
+        bool tick;   // "Show tips at startup" ticked first
         const char* storedShown;
     } cases[] = {{"Button2", false, "t"}, {"CheckBox1", true, "f"}, {"Button1", false, "t"}};
     for (const Case& c : cases) {
@@ -290,8 +284,8 @@ TEST_F(HelpTipsTest, LocalPerlDocumentationIsOpenedOnlyAsADocument) {
         bool opened;
     };
     const Case cases[] = {
-        {dir + "perl.html", true},       {dir + "perltoc", false},   {dir + "perl.sh", false},
-        {dir + "perl.desktop", false},   {dir + "linked.html", false}, {"sh", false},
+        {dir + "perl.html", true},     {dir + "perltoc", false},     {dir + "perl.sh", false},
+        {dir + "perl.desktop", false}, {dir + "linked.html", false}, {"sh", false},
         {dir + "missing.html", true},
     };
     for (const Case& c : cases) {
@@ -306,8 +300,9 @@ TEST_F(HelpTipsTest, LocalPerlDocumentationIsOpenedOnlyAsADocument) {
         } else {
             EXPECT_TRUE(opened.empty());
             ASSERT_EQ(BoxTexts().size(), 1u);
-            EXPECT_EQ(BoxTexts()[0], "\"" + c.path + "\" is a program, not a document.\r\n"
-                                     "Perl Documentation (Local) opens documents only.");
+            EXPECT_EQ(BoxTexts()[0], "\"" + c.path +
+                                         "\" is a program, not a document.\r\n"
+                                         "Perl Documentation (Local) opens documents only.");
         }
     }
 }
@@ -326,8 +321,7 @@ TEST_F(HelpTipsTest, AboutBoxAndItsLink) {
         EXPECT_EQ(about->Label2->FontColor(), clBlue);
 
         auto move = [](TControl* c) {
-            QMouseEvent ev(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton,
-                           Qt::NoModifier);
+            QMouseEvent ev(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(c->Handle(), &ev);
         };
         move(about->Label2);
@@ -355,4 +349,4 @@ TEST_F(HelpTipsTest, AboutBoxAndItsLink) {
     Pump();   // the box frees itself once the command has returned
 }
 
-}  // namespace
+}   // namespace

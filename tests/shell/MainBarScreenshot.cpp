@@ -46,4 +46,4 @@ TEST_F(MainBarScreenshot, EachMenuOpenOnce) {
     }
 }
 
-}  // namespace
+}   // namespace

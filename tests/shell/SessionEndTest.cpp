@@ -112,7 +112,8 @@ protected:
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_TRUE(WaitFor([this] { return X("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0; }, 180s))
+        ASSERT_TRUE(WaitFor(
+            [this] { return X("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0; }, 180s))
             << "the window manager did not start";
     }
 
@@ -130,7 +131,8 @@ protected:
         unsetenv("VOSTRANE_MODAL_LOG");
         unsetenv("DISPLAY");
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-        ASSERT_TRUE(WaitFor([this] { return X("xdotool search --onlyvisible --name '^Vostrane$' >/dev/null") == 0; }, 180s))
+        ASSERT_TRUE(
+            WaitFor([this] { return X("xdotool search --onlyvisible --name '^Vostrane$' >/dev/null") == 0; }, 180s))
             << "the main bar did not show";
     }
     std::string Boxes() const { return Root() + "/boxes.txt"; }
@@ -178,9 +180,13 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
                       "#!/usr/bin/perl\n"
                       "my $child = fork();\n"
                       "if ($child == 0) { sleep 600; exit 0; }\n"
-                      "open(my $f, '>', '" + pids + ".new') or die; print $f \"$$ $child\\n\"; close $f;\n"
-                      "rename('" + pids + ".new', '" + pids + "');\n"
-                      "sleep 600;\n");
+                      "open(my $f, '>', '" +
+                          pids +
+                          ".new') or die; print $f \"$$ $child\\n\"; close $f;\n"
+                          "rename('" +
+                          pids + ".new', '" + pids +
+                          "');\n"
+                          "sleep 600;\n");
         vt::Run("rm -f '" + Boxes() + "'");
         StartProgram(script);
         if (HasFatalFailure()) return;
@@ -214,4 +220,4 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
     }
 }
 
-}  // namespace
+}   // namespace

@@ -64,7 +64,8 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
     // Each store's file is written once, with every default in it: each
     // write waits for the disk.
     int files = 0;
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) files += FileExists(Platform::RegistryFilePath(root)) ? 1 : 0;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT})
+        files += FileExists(Platform::RegistryFilePath(root)) ? 1 : 0;
     EXPECT_GE(files, 1);
     EXPECT_EQ(Platform::RegistryWriteCount() - writes, static_cast<unsigned long>(files));
     EXPECT_EQ(Stored("\\File\\ReOpen", "File15"), "-");
@@ -77,22 +78,40 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
         {"\\View\\Perl", "Debugger", "0"},
         {"\\View\\Perl", "OS", "0"},
         {"\\View\\Perl", "DInt", "8"},
-        {"\\View\\Editor", "Ed1", "2"}, {"\\View\\Editor", "Ed2", "8"}, {"\\View\\Editor", "Ed3", "32"},
-        {"\\View\\Editor", "Ed4", "80"}, {"\\View\\Editor", "Ed5", "4"},
-        {"\\View\\Editor", "Op1", "t"}, {"\\View\\Editor", "Op2", "f"}, {"\\View\\Editor", "Op3", "t"},
-        {"\\View\\Editor", "Op4", "t"}, {"\\View\\Editor", "Op5", "t"}, {"\\View\\Editor", "Op6", "t"},
-        {"\\View\\Editor", "Op7", "t"}, {"\\View\\Editor", "Op8", "f"}, {"\\View\\Editor", "Op9", "t"},
-        {"\\View\\Editor", "Op10", "f"}, {"\\View\\Editor", "Op11", "f"}, {"\\View\\Editor", "Op12", "f"},
-        {"\\View\\Editor", "Op13", "f"}, {"\\View\\Editor", "Op14", "t"}, {"\\View\\Editor", "Op15", "t"},
-        {"\\View\\Editor", "Op16", "f"}, {"\\View\\Editor", "Op17", "f"}, {"\\View\\Editor", "Op18", "f"},
+        {"\\View\\Editor", "Ed1", "2"},
+        {"\\View\\Editor", "Ed2", "8"},
+        {"\\View\\Editor", "Ed3", "32"},
+        {"\\View\\Editor", "Ed4", "80"},
+        {"\\View\\Editor", "Ed5", "4"},
+        {"\\View\\Editor", "Op1", "t"},
+        {"\\View\\Editor", "Op2", "f"},
+        {"\\View\\Editor", "Op3", "t"},
+        {"\\View\\Editor", "Op4", "t"},
+        {"\\View\\Editor", "Op5", "t"},
+        {"\\View\\Editor", "Op6", "t"},
+        {"\\View\\Editor", "Op7", "t"},
+        {"\\View\\Editor", "Op8", "f"},
+        {"\\View\\Editor", "Op9", "t"},
+        {"\\View\\Editor", "Op10", "f"},
+        {"\\View\\Editor", "Op11", "f"},
+        {"\\View\\Editor", "Op12", "f"},
+        {"\\View\\Editor", "Op13", "f"},
+        {"\\View\\Editor", "Op14", "t"},
+        {"\\View\\Editor", "Op15", "t"},
+        {"\\View\\Editor", "Op16", "f"},
+        {"\\View\\Editor", "Op17", "f"},
+        {"\\View\\Editor", "Op18", "f"},
         {"\\View\\Font", "Font", "Courier New"},
         {"\\View\\Font", "Size", "10"},
         {"\\View\\Dir", "Set", "-"},
         {"\\Run", "Warn", "t"},
         {"\\Tips", "DTip", "f"},
-        {"\\Perl\\EnvVar", "Opt1K", "REMOTE_ADDR"}, {"\\Perl\\EnvVar", "Opt1V", "127.0.0.1"},
-        {"\\Perl\\EnvVar", "Opt3K", "HTTP_COOKIE"}, {"\\Perl\\EnvVar", "Opt3V", "-"},
-        {"\\Perl\\EnvVar", "Opt6V", "Mozilla/4.0"}, {"\\Perl\\EnvVar", "Opt9K", "SERVER_PORT"},
+        {"\\Perl\\EnvVar", "Opt1K", "REMOTE_ADDR"},
+        {"\\Perl\\EnvVar", "Opt1V", "127.0.0.1"},
+        {"\\Perl\\EnvVar", "Opt3K", "HTTP_COOKIE"},
+        {"\\Perl\\EnvVar", "Opt3V", "-"},
+        {"\\Perl\\EnvVar", "Opt6V", "Mozilla/4.0"},
+        {"\\Perl\\EnvVar", "Opt9K", "SERVER_PORT"},
         {"\\Perl\\EnvVar", "Opt9V", "80"},
         {"\\Start", "Path", ""},   // compared below
     };
@@ -105,8 +124,8 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
     const std::string server = Root() + "/.local/share/vostrane/mysql";
     EXPECT_EQ(Stored("\\Database", "Start"),
               "/usr/sbin/mariadbd --no-defaults --datadir=" + server + "/data --socket=" + server +
-                  "/mysqld.sock --tmpdir=" + server + "/tmp --skip-networking --pid-file=" + server + "/mysqld.pid --log-error=" + server +
-                  "/mysqld.err" + (getuid() == 0 ? " --user=root" : ""));
+                  "/mysqld.sock --tmpdir=" + server + "/tmp --skip-networking --pid-file=" + server +
+                  "/mysqld.pid --log-error=" + server + "/mysqld.err" + (getuid() == 0 ? " --user=root" : ""));
     // The account is named by the user database, whatever $USER holds.
     EXPECT_EQ(Stored("\\Database", "Stop"), "/usr/bin/mariadb-admin --no-defaults --socket=" + server +
                                                 "/mysqld.sock --user=" + getpwuid(geteuid())->pw_name + " shutdown");
@@ -189,12 +208,12 @@ TEST_F(StartupTest, AReadOnlyProgramFolderStartsWithoutABox) {
 
 // Stored texts and what the working copy makes of them.
 TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
-    Store("\\View\\Editor", "Ed3", "abc");       // not a number: all six integers fall back
-    Store("\\View\\Editor", "Op5", "T");         // only "t" is true
-    Store("\\View\\Perl", "Debugger", "7");      // unknown choice: "0" for the run
-    Store("\\File\\Format", "Out", "X");         // unknown format ticks Windows
+    Store("\\View\\Editor", "Ed3", "abc");   // not a number: all six integers fall back
+    Store("\\View\\Editor", "Op5", "T");   // only "t" is true
+    Store("\\View\\Perl", "Debugger", "7");   // unknown choice: "0" for the run
+    Store("\\File\\Format", "Out", "X");   // unknown format ticks Windows
     Store("\\View\\Dir", "Set", "-");
-    Store("\\Perl\\EnvVar", "Opt2V", " - ");     // trimmed "-" is not set
+    Store("\\Perl\\EnvVar", "Opt2V", " - ");   // trimmed "-" is not set
     Store("\\Perl\\EnvVar", "Opt4K", "MY VAR");
     Store("\\Perl\\EnvVar", "Opt4V", " spaced ");
     unsetenv("REMOTE_HOST");
@@ -221,9 +240,9 @@ TEST_F(StartupTest, StoredNumbersAreHeldToTheRangesOfTheProperties) {
         const char* repaired;
     };
     const Case cases[] = {
-        {"\\View\\Editor", "Ed1", "99", "16"},   {"\\View\\Editor", "Ed2", "0", "1"},
-        {"\\View\\Editor", "Ed3", "5", "32"},    {"\\View\\Editor", "Ed4", "100000", "320"},
-        {"\\View\\Editor", "Ed5", "-3", "0"},    {"\\View\\Perl", "DInt", "40", "15"},
+        {"\\View\\Editor", "Ed1", "99", "16"}, {"\\View\\Editor", "Ed2", "0", "1"},
+        {"\\View\\Editor", "Ed3", "5", "32"},  {"\\View\\Editor", "Ed4", "100000", "320"},
+        {"\\View\\Editor", "Ed5", "-3", "0"},  {"\\View\\Perl", "DInt", "40", "15"},
         {"\\View\\Font", "Size", "500", "24"},
     };
     Store("\\View\\Perl", "OS", "0");   // this system as last time: "DInt" is kept as stored
@@ -276,7 +295,8 @@ TEST_F(StartupTest, SettingsThatCannotBeSavedAreSaidOnceAndTheProgramWorks) {
         boxes.clear();
         StartApp();
         ASSERT_EQ(BoxTexts().size(), 1u);
-        EXPECT_EQ(BoxTexts()[0].rfind("The settings cannot be saved: " + folder + " " + c.reason, 0), 0u) << BoxTexts()[0];
+        EXPECT_EQ(BoxTexts()[0].rfind("The settings cannot be saved: " + folder + " " + c.reason, 0), 0u)
+            << BoxTexts()[0];
         EXPECT_NE(BoxTexts()[0].find("changes to them are lost when it ends."), std::string::npos);
         // The defaults are in use, and script windows open without a word.
         EXPECT_EQ(MF_Start->PerlExe, "/usr/bin/perl");
@@ -301,9 +321,9 @@ TEST_F(StartupTest, DebuggerIntervalFollowsTheSystem) {
     };
     const Case cases[] = {
         {VER_PLATFORM_WIN32_WINDOWS, 4, 10, nullptr, nullptr, "6", "1"},   // first start on 98
-        {VER_PLATFORM_WIN32_NT, 5, 1, "6", "1", "4", "8"},                  // moved from 98 to XP
-        {VER_PLATFORM_WIN32_NT, 5, 1, "4", "12", "4", "12"},                // XP again: the user's choice stays
-        {0, 0, 0, "4", "12", "0", "8"},                                     // this system after XP
+        {VER_PLATFORM_WIN32_NT, 5, 1, "6", "1", "4", "8"},   // moved from 98 to XP
+        {VER_PLATFORM_WIN32_NT, 5, 1, "4", "12", "4", "12"},   // XP again: the user's choice stays
+        {0, 0, 0, "4", "12", "0", "8"},   // this system after XP
     };
     for (const auto& c : cases) {
         Platform::ResetRegistryCache();
@@ -531,9 +551,9 @@ TEST_F(StartupTest, ProjectOnTheCommandLine) {
         bool removeEnabled;
     };
     const Case cases[] = {
-        {std::string(1024, 'x'), 2, false},                                   // no whole record
-        {Project({"/s/a.pl", "/s/t/b.cgi"}), 3, true},                        // two rows
-        {Project({"/s/a.pl"}, 1000), 2, true},                                // a remainder is ignored
+        {std::string(1024, 'x'), 2, false},   // no whole record
+        {Project({"/s/a.pl", "/s/t/b.cgi"}), 3, true},   // two rows
+        {Project({"/s/a.pl"}, 1000), 2, true},   // a remainder is ignored
     };
     for (const auto& c : cases) {
         const std::string path = Root() + "/my.proj.ppr";
@@ -591,8 +611,7 @@ TEST_F(HandOverTest, APathWithBytesAbove127ArrivesByteForByte) {
 TEST_F(HandOverTest, OtherSecondStartsOnlySayOneCopy) {
     ASSERT_TRUE(CreateSingleInstanceMutex("MOneOnly"));
     StartApp();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"/a/b.Pl"}, {"/a/b.txt"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/a/b.Pl"}, {"/a/b.txt"}}) {
         vt::Run("rm -f '" + Root() + "/second-start-boxes.txt'");
         EXPECT_EQ(SecondStart(args), 1);
         EXPECT_EQ(SecondStartBoxes(), "MessageDlg\tYou can work only with\r\none copy of the program.\n");
@@ -619,10 +638,10 @@ TEST_F(HandOverTest, ReceiverRules) {
         }
         Pump();
     };
-    send(Root() + "/p.ppr");          // missing project
+    send(Root() + "/p.ppr");   // missing project
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1273});
     EXPECT_EQ(HandOverBuffer, "");
-    send(Root() + "/x.txt", 2);       // any lParam but 1 ends the path
+    send(Root() + "/x.txt", 2);   // any lParam but 1 ends the path
     EXPECT_EQ(HandOverBuffer, "");
     EXPECT_EQ(ErrorCodes().size(), 1u);
 
@@ -639,4 +658,4 @@ TEST_F(HandOverTest, ReceiverRules) {
     EXPECT_EQ(HandOverBuffer, "");
 }
 
-}  // namespace
+}   // namespace

@@ -12,8 +12,7 @@
 namespace {
 
 std::string Sh(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
-std::string B(std::initializer_list<int> bytes)
-{
+std::string B(std::initializer_list<int> bytes) {
     std::string r;
     for (int b : bytes) r += static_cast<char>(b);
     return r;
@@ -21,16 +20,14 @@ std::string B(std::initializer_list<int> bytes)
 const std::string Head = "TPF0" + Sh("TPersHolder") + Sh("") + Sh("P") + B({0x0E});
 const std::string Tail = B({0, 0, 0});
 
-std::string ReadAll(const std::string& path)
-{
+std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-TEST(StyleFileFormat, StylesAreWrittenExactlyAsTheLayoutSays)
-{
+TEST(StyleFileFormat, StylesAreWrittenExactlyAsTheLayoutSays) {
     TTextStyles styles;
     TTextStyleItem& a = styles.Add();
     a.Name = "A";
@@ -38,25 +35,23 @@ TEST(StyleFileFormat, StylesAreWrittenExactlyAsTheLayoutSays)
     a.Color = clRed;
     a.UseMemoFont = false;
     a.Font.Charset = DEFAULT_CHARSET;
-    a.Font.Color = 0x123456;          // no name: a 4-byte integer
+    a.Font.Color = 0x123456;   // no name: a 4-byte integer
     a.Font.Height = -13;
     a.Font.Name = "Courier New";
     a.Font.Style = {fsBold, fsUnderline};
     a.UpdateMemoColors = mcSelection;
     a.UpperCase = true;
     TTextStyleItem& b = styles.Add();   // editor colour and font: only the flags
-    b.Name = std::string(300, 'x');     // longer than a short string
-    b.Color = 200;                      // not written: UseMemoColor is true
+    b.Name = std::string(300, 'x');   // longer than a short string
+    b.Color = 200;   // not written: UseMemoColor is true
 
     const std::string expected =
-        Head +
-        B({0x01}) + Sh("Name") + B({0x06}) + Sh("A") + Sh("Color") + B({0x07}) + Sh("clRed") +
+        Head + B({0x01}) + Sh("Name") + B({0x06}) + Sh("A") + Sh("Color") + B({0x07}) + Sh("clRed") +
         Sh("Font.Charset") + B({0x07}) + Sh("DEFAULT_CHARSET") + Sh("Font.Color") + B({0x04, 0x56, 0x34, 0x12, 0x00}) +
-        Sh("Font.Height") + B({0x02, 0xF3}) + Sh("Font.Name") + B({0x06}) + Sh("Courier New") +
-        Sh("Font.Style") + B({0x0B}) + Sh("fsBold") + Sh("fsUnderline") + B({0x00}) +
-        Sh("UpdateMemoColors") + B({0x07}) + Sh("mcSelection") + Sh("UseMemoColor") + B({0x08}) +
-        Sh("UseMemoFont") + B({0x08}) + Sh("UpperCase") + B({0x09}) + B({0x00}) +
-        B({0x01}) + Sh("Name") + B({0x0C, 0x2C, 0x01, 0x00, 0x00}) + std::string(300, 'x') +
+        Sh("Font.Height") + B({0x02, 0xF3}) + Sh("Font.Name") + B({0x06}) + Sh("Courier New") + Sh("Font.Style") +
+        B({0x0B}) + Sh("fsBold") + Sh("fsUnderline") + B({0x00}) + Sh("UpdateMemoColors") + B({0x07}) +
+        Sh("mcSelection") + Sh("UseMemoColor") + B({0x08}) + Sh("UseMemoFont") + B({0x08}) + Sh("UpperCase") +
+        B({0x09}) + B({0x00}) + B({0x01}) + Sh("Name") + B({0x0C, 0x2C, 0x01, 0x00, 0x00}) + std::string(300, 'x') +
         Sh("UpdateMemoColors") + B({0x07}) + Sh("mcNone") + Sh("UseMemoColor") + B({0x09}) + Sh("UseMemoFont") +
         B({0x09}) + B({0x00}) + Tail;
     EXPECT_EQ(WriteTextStylesStream(styles), expected);
@@ -70,12 +65,16 @@ TEST(StyleFileFormat, StylesAreWrittenExactlyAsTheLayoutSays)
     EXPECT_TRUE(back[1].UseMemoFont);
 }
 
-TEST(StyleFileFormat, IntegersTakeTheShortestForm)
-{
-    struct Case { std::int32_t height; std::string bytes; };
+TEST(StyleFileFormat, IntegersTakeTheShortestForm) {
+    struct Case {
+        std::int32_t height;
+        std::string bytes;
+    };
     const Case cases[] = {
-        {-128, B({0x02, 0x80})},           {127, B({0x02, 0x7F})},
-        {-129, B({0x03, 0x7F, 0xFF})},     {32767, B({0x03, 0xFF, 0x7F})},
+        {-128, B({0x02, 0x80})},
+        {127, B({0x02, 0x7F})},
+        {-129, B({0x03, 0x7F, 0xFF})},
+        {32767, B({0x03, 0xFF, 0x7F})},
         {32768, B({0x04, 0x00, 0x80, 0x00, 0x00})},
     };
     for (const Case& c : cases) {
@@ -92,8 +91,7 @@ TEST(StyleFileFormat, IntegersTakeTheShortestForm)
     }
 }
 
-TEST(StyleFileFormat, TemplatesAreWrittenExactlyAsTheLayoutSays)
-{
+TEST(StyleFileFormat, TemplatesAreWrittenExactlyAsTheLayoutSays) {
     TMemoCodeTemplates templates;
     TMemoCodeTemplate& t = templates.Add();
     t.Name = "if";
@@ -102,11 +100,11 @@ TEST(StyleFileFormat, TemplatesAreWrittenExactlyAsTheLayoutSays)
     TMemoCodeTemplate& empty = templates.Add();   // no code: no "Code.Strings"
     empty.Name = " x ";
 
-    const std::string expected =
-        Head + B({0x01}) + Sh("Name") + B({0x06}) + Sh("if") + Sh("Description") + B({0x06}) + Sh("if statement") +
-        Sh("Code.Strings") + B({0x01, 0x06}) + Sh("if (|) {") + B({0x06}) + Sh("") + B({0x06}) + Sh("}") + B({0x00}) +
-        B({0x00}) + B({0x01}) + Sh("Name") + B({0x06}) + Sh(" x ") + Sh("Description") + B({0x06}) + Sh("") +
-        B({0x00}) + Tail;
+    const std::string expected = Head + B({0x01}) + Sh("Name") + B({0x06}) + Sh("if") + Sh("Description") + B({0x06}) +
+                                 Sh("if statement") + Sh("Code.Strings") + B({0x01, 0x06}) + Sh("if (|) {") +
+                                 B({0x06}) + Sh("") + B({0x06}) + Sh("}") + B({0x00}) + B({0x00}) + B({0x01}) +
+                                 Sh("Name") + B({0x06}) + Sh(" x ") + Sh("Description") + B({0x06}) + Sh("") +
+                                 B({0x00}) + Tail;
     EXPECT_EQ(WriteCodeTemplatesStream(templates), expected);
 
     TMemoCodeTemplates back;
@@ -114,8 +112,7 @@ TEST(StyleFileFormat, TemplatesAreWrittenExactlyAsTheLayoutSays)
     EXPECT_TRUE(back.SameAs(templates));
 }
 
-TEST(StyleFileFormat, BuiltInSetsRoundTripAndMatchTheShippedFiles)
-{
+TEST(StyleFileFormat, BuiltInSetsRoundTripAndMatchTheShippedFiles) {
     TTextStyles styles;
     MakeDefaultTextStyles(styles);
     ASSERT_EQ(styles.Count(), DefaultTextStyleCount);
@@ -146,8 +143,7 @@ TEST(StyleFileFormat, BuiltInSetsRoundTripAndMatchTheShippedFiles)
 }
 
 // Every broken stream throws and leaves the target exactly as it was.
-TEST(StyleFileFormat, BrokenStylesChangeNothing)
-{
+TEST(StyleFileFormat, BrokenStylesChangeNothing) {
     TTextStyles defaults;
     MakeDefaultTextStyles(defaults);
     const std::string good = WriteTextStylesStream(defaults);
@@ -180,8 +176,7 @@ TEST(StyleFileFormat, BrokenStylesChangeNothing)
     }
 }
 
-TEST(StyleFileFormat, BrokenTemplatesChangeNothing)
-{
+TEST(StyleFileFormat, BrokenTemplatesChangeNothing) {
     TMemoCodeTemplates defaults;
     MakeDefaultCodeTemplates(defaults);
     const std::string good = WriteCodeTemplatesStream(defaults);
@@ -199,8 +194,7 @@ TEST(StyleFileFormat, BrokenTemplatesChangeNothing)
     }
 }
 
-TEST(StyleFileFormat, ReaderAcceptsWhatTheLibraryMayWrite)
-{
+TEST(StyleFileFormat, ReaderAcceptsWhatTheLibraryMayWrite) {
     // An integer before an item, names in another letter case, a colour as an
     // integer, a charset as an integer: all read; an empty collection keeps the list.
     const std::string bytes = Head + B({0x02, 0x07, 0x01}) + Sh("name") + B({0x06}) + Sh("S") + Sh("COLOR") +
@@ -220,8 +214,7 @@ TEST(StyleFileFormat, ReaderAcceptsWhatTheLibraryMayWrite)
     EXPECT_EQ(kept.Count(), DefaultTextStyleCount);
 }
 
-TEST(StyleFileFormat, FilesSaveAndLoad)
-{
+TEST(StyleFileFormat, FilesSaveAndLoad) {
     const std::string dir = testing::TempDir();
     TMemoCodeTemplates templates;
     MakeDefaultCodeTemplates(templates);
@@ -235,4 +228,4 @@ TEST(StyleFileFormat, FilesSaveAndLoad)
     EXPECT_THROW(SaveTextStylesToFile(dir + "/no/such/folder/x.rgb", styles), EObjectStreamFileError);
 }
 
-}  // namespace
+}   // namespace

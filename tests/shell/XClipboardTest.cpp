@@ -38,8 +38,8 @@ public:
         EXPECT_FALSE(xcb_connection_has_error(c_));
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
         clipboard_ = Atom("CLIPBOARD");
         targets_ = Atom("TARGETS");
         utf8_ = Atom("UTF8_STRING");
@@ -200,4 +200,4 @@ TEST_F(XClipboardTest, PasteFollowsOwnersAndCaretMovesNeverAskThem) {
     EXPECT_TRUE(vt::WaitUntil(PasteOff));
 }
 
-}  // namespace
+}   // namespace

@@ -81,24 +81,41 @@ TEST_F(CodeLibraryTest, TheUsersLibraryStartsAsACopyOfTheShippedOne) {
 }
 
 TEST_F(CodeLibraryTest, WalkListsPlainFoldersAndTxtFilesOnly) {
-    Library({{"Perl/", ""}, {"Perl/loop.each.txt", "x"}, {".hidden/", ""}, {".hidden/h.txt", "h"},
-             {"A.TXT", "a"}, {"b.Txt", "b"}, {"c.txt.bak", "c"}, {"notes.md", "n"}});
+    Library({{"Perl/", ""},
+             {"Perl/loop.each.txt", "x"},
+             {".hidden/", ""},
+             {".hidden/h.txt", "h"},
+             {"A.TXT", "a"},
+             {"b.Txt", "b"},
+             {"c.txt.bak", "c"},
+             {"notes.md", "n"}});
     // A link to a folder (here back to the library itself) is not walked.
     ASSERT_EQ(symlink(lib_.c_str(), (lib_ + "/loop").c_str()), 0);
     MF_Sub->RefreshCodeLibrary();
     std::string tree = Tree(MF_Sub->TreeView1);
     for (const char* line : {"Perl\n", "  loop\n", "A\n", "b\n"}) EXPECT_NE(tree.find(line), std::string::npos) << tree;
-    for (const char* name : {"hidden", "h\n", "c.txt", "notes", "loop\n  "}) EXPECT_EQ(tree.find(name), std::string::npos) << tree;
+    for (const char* name : {"hidden", "h\n", "c.txt", "notes", "loop\n  "})
+        EXPECT_EQ(tree.find(name), std::string::npos) << tree;
     EXPECT_EQ(MF_Sub->TreeView1->Count(), 4);
     EXPECT_EQ(MF_Sub->LibraryPaths.size(), 4u);
     EXPECT_EQ(GetCurrentDir(), Root());   // the walk never changes the current folder
 }
 
 TEST_F(CodeLibraryTest, NameRuleAndHint) {
-    struct Name { const char* text; bool valid; const char* name; };
-    const Name names[] = {{"my loop", true, "my loop"}, {"  a-b_9 \t", true, "a-b_9"}, {"", false, ""},
-                          {"   ", false, ""}, {"a.b", false, ""}, {"a/b", false, ""}, {"x!", false, ""},
-                          {"..", false, ""}, {"caf\xC3\xA9", false, ""}};
+    struct Name {
+        const char* text;
+        bool valid;
+        const char* name;
+    };
+    const Name names[] = {{"my loop", true, "my loop"},
+                          {"  a-b_9 \t", true, "a-b_9"},
+                          {"", false, ""},
+                          {"   ", false, ""},
+                          {"a.b", false, ""},
+                          {"a/b", false, ""},
+                          {"x!", false, ""},
+                          {"..", false, ""},
+                          {"caf\xC3\xA9", false, ""}};
     for (const Name& n : names) {
         std::string t;
         EXPECT_EQ(LibraryName(n.text, t), n.valid) << n.text;
@@ -158,14 +175,14 @@ TEST_F(CodeLibraryTest, AddDialogWritesNewSnippetsAndNeverReplacesOne) {
     ScriptWindow(k)->DCMemo1->SetSelection(0, 5, 1, 4);
     Drive<TMF_AddCodeLibrary>([&](TMF_AddCodeLibrary* d) {
         EXPECT_EQ(d->TextToAdd, "one\nline\n");
-        d->Edit1->SetText(" Loop ");          // exists at the root
+        d->Edit1->SetText(" Loop ");   // exists at the root
         d->Button1->Click();
         d->TreeView1->Select(Node(d->TreeView1, "Perl"));
-        d->Edit1->SetText("loop");            // exists in the folder
+        d->Edit1->SetText("loop");   // exists in the folder
         d->Button1->Click();
         d->Edit1->SetText("new one");
         d->Button1->Click();
-        EXPECT_EQ(d->SelectedNode, -1);       // the tree was rebuilt
+        EXPECT_EQ(d->SelectedNode, -1);   // the tree was rebuilt
         EXPECT_FALSE(d->Button1->Enabled());
     });
     MF_Start->CodeLibrary1->Click();
@@ -211,7 +228,7 @@ TEST_F(CodeLibraryTest, EditDialogFoldersRenameDeleteAndSave) {
         d->DCMemo1->SetCaret(0, 3);
         d->DCMemo1->InsertText("!");
         EXPECT_TRUE(d->SpeedButton1->Enabled());
-        QueueAnswer(mrYes);                   // "Save changes to baz.txt?"
+        QueueAnswer(mrYes);   // "Save changes to baz.txt?"
         t->Select(Node(t, "bar"));
         EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/baz.txt"), "foo!\n");
 
@@ -242,7 +259,7 @@ TEST_F(CodeLibraryTest, EditDialogFoldersRenameDeleteAndSave) {
 TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing) {
     struct Case {
         const char* name;
-        const char* node;           // the selected node ("" for none)
+        const char* node;   // the selected node ("" for none)
         Sys::Call call;
         Sys::Fault fault;
         std::function<void(TMF_EditCodeLibrary*)> command;
@@ -256,21 +273,40 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
     };
     const Case cases[] = {
         {"new folder at the root", "", Sys::Call::mkdir, {.error = EACCES, .subject = "New"}, newFolder("New"), 1244},
-        {"new folder beside a snippet", "foo", Sys::Call::mkdir, {.error = ENOSPC, .subject = "New"}, newFolder("New"), 1241},
-        {"new folder in a folder", "Perl", Sys::Call::mkdir, {.error = EROFS, .subject = "New"}, newFolder("New"), 1242},
-        {"rename a folder", "Perl", Sys::Call::renameat2, {.error = EACCES, .subject = "Other"},
+        {"new folder beside a snippet",
+         "foo",
+         Sys::Call::mkdir,
+         {.error = ENOSPC, .subject = "New"},
+         newFolder("New"),
+         1241},
+        {"new folder in a folder",
+         "Perl",
+         Sys::Call::mkdir,
+         {.error = EROFS, .subject = "New"},
+         newFolder("New"),
+         1242},
+        {"rename a folder",
+         "Perl",
+         Sys::Call::renameat2,
+         {.error = EACCES, .subject = "Other"},
          [](TMF_EditCodeLibrary* d) {
              d->Edit2->SetText("Other");
              d->Button2->Click();
          },
          1237},
-        {"delete a snippet", "foo", Sys::Call::unlink, {.error = EROFS, .subject = "foo.txt"},
+        {"delete a snippet",
+         "foo",
+         Sys::Call::unlink,
+         {.error = EROFS, .subject = "foo.txt"},
          [this](TMF_EditCodeLibrary* d) {
              QueueAnswer(mrYes);   // "Delete "foo"?"
              d->Button3->Click();
          },
          1245},
-        {"save a snippet", "foo", Sys::Call::write, {.error = ENOSPC, .subject = "foo.txt"},
+        {"save a snippet",
+         "foo",
+         Sys::Call::write,
+         {.error = ENOSPC, .subject = "foo.txt"},
          [](TMF_EditCodeLibrary* d) {
              d->DCMemo1->SetCaret(0, 3);
              d->DCMemo1->InsertText("!");
@@ -316,4 +352,4 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
     EXPECT_EQ(ListDirectory(lib_ + "/Perl").size(), 1u);
 }
 
-}  // namespace
+}   // namespace

@@ -142,10 +142,13 @@ TEST_F(DirectoryWindowTest, OrderAndColours) {
                                                  "file10.pl", "pipe", "ro.pl"}));
     EXPECT_EQ(MF_Sub->lstvwVirtualList->Selected(), 0);
     EXPECT_EQ(MF_Sub->StatusBar1->SimpleText(), dir_);
-    struct Case { const char* name; TColor color; };
+    struct Case {
+        const char* name;
+        TColor color;
+    };
     const Case cases[] = {
-        {"a", clWindowText}, {".cfg", clGrayText}, {".hidden", clGrayText}, {"pipe", clNavy}, {".fifo", clNavy},
-        {"file9.pl", clWindowText}, {"ro.pl", clGreen},
+        {"a", clWindowText}, {".cfg", clGrayText},       {".hidden", clGrayText}, {"pipe", clNavy},
+        {".fifo", clNavy},   {"file9.pl", clWindowText}, {"ro.pl", clGreen},
     };
     for (const Case& c : cases) EXPECT_EQ(ColorOf(c.name), c.color) << c.name;
     // Details are filled once, for the range the view announces.
@@ -280,7 +283,11 @@ TEST_F(DirectoryWindowTest, RenameNeverReplaces) {
     vt::WriteFile(dir_ + "/b.pl", "B");
     vt::Run("mkdir '" + dir_ + "/d' '" + dir_ + "/e'");
     MF_Sub->BrowseToPath(dir_);
-    struct Case { const char* item; std::string typed; std::string message; };
+    struct Case {
+        const char* item;
+        std::string typed;
+        std::string message;
+    };
     const Case cases[] = {
         // A refused rename says why.
         {"a.pl", "b.pl", "Cannot rename file\r\n" + dir_ + "/a.pl.\r\nA file or folder of that name exists."},
@@ -446,10 +453,15 @@ TEST_F(DirectoryWindowTest, DeleteAsksAndMovesToTheTrash) {
 TEST_F(DirectoryWindowTest, TypeAhead) {
     for (const char* f : {"alpha.pl", "Beta.pl", "bravo.pl", "charlie.pl"}) vt::WriteFile(dir_ + "/" + f, "");
     MF_Sub->BrowseToPath(dir_);
-    struct Case { const char* find; int start; bool wrap; int expected; };
+    struct Case {
+        const char* find;
+        int start;
+        bool wrap;
+        int expected;
+    };
     const Case cases[] = {
-        {"b", 0, false, 1}, {"B", 2, false, 2}, {"BR", 0, false, 2}, {"charlie", 3, false, 3},
-        {"a", 1, false, -1}, {"a", 1, true, 0}, {"z", 0, true, -1}, {"b", 3, true, 1},
+        {"b", 0, false, 1},  {"B", 2, false, 2}, {"BR", 0, false, 2}, {"charlie", 3, false, 3},
+        {"a", 1, false, -1}, {"a", 1, true, 0},  {"z", 0, true, -1},  {"b", 3, true, 1},
     };
     for (const Case& c : cases) {
         int index = -1;
@@ -512,4 +524,4 @@ TEST_F(DirectoryWindowTest, FolderHistoryPushDropAndChoose) {
     EXPECT_EQ(Stored(14), "-");
 }
 
-}  // namespace
+}   // namespace

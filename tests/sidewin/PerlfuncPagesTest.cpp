@@ -32,8 +32,10 @@ std::string PageText(std::string html) {
     bool inTag = false;
     for (char c : html) {
         if (c == '<') inTag = true;
-        else if (c == '>') { inTag = false; out += ' '; }
-        else if (!inTag) out += c;
+        else if (c == '>') {
+            inTag = false;
+            out += ' ';
+        } else if (!inTag) out += c;
     }
     for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
              {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&#39;", "'"}, {"&amp;", "&"}}) {
@@ -66,7 +68,8 @@ TEST_F(PerlfuncPagesTest, EveryPageHoldsTheDescriptionPerldocShows) {
     std::string list;
     for (const std::string& n : PerlfuncNames()) list += n + "\n";
     vt::WriteFile(dir + "/names", list);
-    ASSERT_EQ(vt::Run("cd '" + dir + "' && cat -n names | xargs -P4 -L1 sh -c "
+    ASSERT_EQ(vt::Run("cd '" + dir +
+                      "' && cat -n names | xargs -P4 -L1 sh -c "
                       "'{ printf \"=pod\\n\\n\"; perldoc -u -f \"$1\" 2>/dev/null | grep -v \"^=item\\|^X<\\|^=for\"; }"
                       " | pod2text > \"$0.txt\"'"),
               0);
@@ -95,4 +98,4 @@ TEST_F(PerlfuncPagesTest, EveryPageHoldsTheDescriptionPerldocShows) {
     EXPECT_EQ(compared, static_cast<int>(PerlfuncNames().size()) - 9);
 }
 
-}  // namespace
+}   // namespace

@@ -239,7 +239,11 @@ TEST_F(ProjectsTest, RemovingWhenTheSystemFailsKeepsTheFile) {
     const Case cases[] = {
         {"read fails, several entries", 2, Sys::Call::read, {.error = EIO, .subject = ".ppr"}, 1251},
         {"read fails, one entry", 1, Sys::Call::read, {.error = EIO, .subject = ".ppr"}, 1250},
-        {"the new file cannot take the old one's place, one entry", 1, Sys::Call::rename, {.error = EIO, .subject = ".ppr"}, 1249},
+        {"the new file cannot take the old one's place, one entry",
+         1,
+         Sys::Call::rename,
+         {.error = EIO, .subject = ".ppr"},
+         1249},
     };
     const std::string a = Script("a.pl"), b = Script("b.pl");
     for (const Case& c : cases) {
@@ -308,7 +312,7 @@ TEST_F(ProjectsTest, EveryOperationKeepsWhatAnotherCopyWroteMeanwhile) {
     const std::string prj = dir_ + "shared.ppr";
     struct Case {
         const char* what;
-        std::vector<std::string> shown;    // what the grid was filled from
+        std::vector<std::string> shown;   // what the grid was filled from
         std::vector<std::string> onDisk;   // what another copy of the program wrote since
         std::function<void()> act;
         std::vector<std::string> expected;   // the file and the grid afterwards
@@ -316,14 +320,30 @@ TEST_F(ProjectsTest, EveryOperationKeepsWhatAnotherCopyWroteMeanwhile) {
     };
     TStringGrid* g = MF_Sub->StringGrid1;
     const Case cases[] = {
-        {"remove the only entry shown, another copy added one", {a}, {a, b},
-         [&] { MF_Sub->RemoveProjectEntry(1); }, {b}, {}},
-        {"remove the only entry shown, another copy removed it already", {a}, {b},
-         [&] { MF_Sub->RemoveProjectEntry(1); }, {b}, {}},
-        {"remove the first of two, another copy added one", {a, b}, {a, b, c},
-         [&] { MF_Sub->RemoveProjectEntry(1); }, {b, c}, {}},
-        {"remove the second of two, another copy removed the first", {a, b}, {b, c},
-         [&] { MF_Sub->RemoveProjectEntry(2); }, {c}, {}},
+        {"remove the only entry shown, another copy added one",
+         {a},
+         {a, b},
+         [&] { MF_Sub->RemoveProjectEntry(1); },
+         {b},
+         {}},
+        {"remove the only entry shown, another copy removed it already",
+         {a},
+         {b},
+         [&] { MF_Sub->RemoveProjectEntry(1); },
+         {b},
+         {}},
+        {"remove the first of two, another copy added one",
+         {a, b},
+         {a, b, c},
+         [&] { MF_Sub->RemoveProjectEntry(1); },
+         {b, c},
+         {}},
+        {"remove the second of two, another copy removed the first",
+         {a, b},
+         {b, c},
+         [&] { MF_Sub->RemoveProjectEntry(2); },
+         {c},
+         {}},
         {"add, another copy added one", {a}, {a, b}, [&] { Add(c); }, {a, b, c}, {}},
         {"drag, another copy added one", {a, b}, {a, b, c}, [&] { g->MoveRow(2, 1); }, {a, b, c}, {1259}},
         {"drag down, another copy reordered", {a, b, c}, {c, a, b}, [&] { g->MoveRow(1, 3); }, {c, a, b}, {1261}},
@@ -349,7 +369,11 @@ TEST_F(ProjectsTest, AFileTooLargeForAProjectIsRefusedUnread) {
     MF_Sub->LoadProject(dir_ + "ok.ppr");
     // 100,000 entries are the most a project holds; one byte more than the
     // last whole record of that is refused (a sparse file: nothing to read).
-    struct Case { const char* what; long long size; bool loads; };
+    struct Case {
+        const char* what;
+        long long size;
+        bool loads;
+    };
     const Case cases[] = {
         {"100,000 entries and a tail", 100000LL * 1025 + 1024, true},
         {"one byte more", 100000LL * 1025 + 1025, false},
@@ -368,8 +392,8 @@ TEST_F(ProjectsTest, AFileTooLargeForAProjectIsRefusedUnread) {
         }
         EXPECT_EQ(MF_Sub->ProjectFile, "") << c.what;
         ASSERT_EQ(BoxTexts().size(), 1u) << c.what;
-        EXPECT_EQ(BoxTexts()[0], "Cannot open project\r\n" + big +
-                                     "\r\nIt is larger than a project can be (at most 100000 files).")
+        EXPECT_EQ(BoxTexts()[0],
+                  "Cannot open project\r\n" + big + "\r\nIt is larger than a project can be (at most 100000 files).")
             << c.what;
         EXPECT_TRUE(ErrorCodes().empty()) << c.what;
     }
@@ -377,7 +401,8 @@ TEST_F(ProjectsTest, AFileTooLargeForAProjectIsRefusedUnread) {
 
 TEST_F(ProjectsTest, RowNumbersShowWholeAndThePathColumnFillsTheGrid) {
     std::vector<std::string> paths;
-    for (int i = 1; i <= 120; ++i) paths.push_back(dir_ + "very/long/folder/name/for/the/tooltip/s" + std::to_string(i) + ".pl");
+    for (int i = 1; i <= 120; ++i)
+        paths.push_back(dir_ + "very/long/folder/name/for/the/tooltip/s" + std::to_string(i) + ".pl");
     vt::WriteFile(dir_ + "many.ppr", Records(paths));
     MF_Start->Project1->Click();
     MF_Sub->LoadProject(dir_ + "many.ppr");
@@ -428,4 +453,4 @@ TEST_F(ProjectsTest, LastProjectReopensAfterARestart) {
     StartApp();
 }
 
-}  // namespace
+}   // namespace

@@ -81,7 +81,9 @@ TEST_F(SideWindowFilesTest, FormPagesAndQueryFiles) {
     // A new window each time; none when all ten are in use.
     OpenSideWindowFile(omFormPageNew, dir_ + "form.html");
     EXPECT_NE(Current(), w);
-    while (std::count_if(ScriptSlots.begin(), ScriptSlots.end(), [](const TScriptSlot& s) { return s.InUse; }) < kSlotCount) MF_Start->New1Click(nullptr);
+    while (std::count_if(ScriptSlots.begin(), ScriptSlots.end(), [](const TScriptSlot& s) { return s.InUse; }) <
+           kSlotCount)
+        MF_Start->New1Click(nullptr);
     boxes.clear();
     TMF_CodSlot* last = Current();
     OpenSideWindowFile(omFormPageNew, dir_ + "form.html");
@@ -95,4 +97,4 @@ TEST_F(SideWindowFilesTest, FormPagesAndQueryFiles) {
     EXPECT_EQ(last->QueryFile, "");
 }
 
-}  // namespace
+}   // namespace

@@ -77,8 +77,8 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
             d->Button1->Click();
         }
         Platform::ModalAnswer a;
-            a.result = mrCancel;
-            return a;
+        a.result = mrCancel;
+        return a;
     });
     MF_Start->CodeLibrary1->Click();
     bool added = false;
@@ -211,8 +211,10 @@ TEST_F(SideWindowScreenshot, PageBarsShowEveryButtonWhole) {
     const struct {
         TToolButton* page;
         TToolBar* bar;
-    } pages[] = {{MF_Sub->ToolButton1, MF_Sub->ToolBar6}, {MF_Sub->ToolButton3, MF_Sub->ToolBar3},
-                 {MF_Sub->ToolButton2, MF_Sub->ToolBar2}, {MF_Sub->ToolButton5, MF_Sub->ToolBar4},
+    } pages[] = {{MF_Sub->ToolButton1, MF_Sub->ToolBar6},
+                 {MF_Sub->ToolButton3, MF_Sub->ToolBar3},
+                 {MF_Sub->ToolButton2, MF_Sub->ToolBar2},
+                 {MF_Sub->ToolButton5, MF_Sub->ToolBar4},
                  {MF_Sub->ToolButton6, MF_Sub->ToolBar5}};
     for (const auto& p : pages) {
         SCOPED_TRACE(p.page->Hint());
@@ -286,12 +288,12 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
     const int before = g->ColWidth(2);
     vt::Xdo("windowsize --sync " + std::to_string(side->winId()) + " 520 " + std::to_string(side->height()));
     ASSERT_TRUE(vt::WaitUntil([&] { return g->Width() > 400; }, 5000));
-    EXPECT_TRUE(vt::WaitUntil(
-        [&] { return g->ColWidth(0) + g->ColWidth(1) + g->ColWidth(2) == g->Width() - 12; }, 5000))
+    EXPECT_TRUE(
+        vt::WaitUntil([&] { return g->ColWidth(0) + g->ColWidth(1) + g->ColWidth(2) == g->Width() - 12; }, 5000))
         << g->ColWidth(0) << " + " << g->ColWidth(1) << " + " << g->ColWidth(2) << " in " << g->Width();
     EXPECT_GT(g->ColWidth(2), before);
     EXPECT_EQ(tipOver(1, 1), "Project: Site tools");
     vt::Shoot("projects-4-wider");
 }
 
-}  // namespace
+}   // namespace

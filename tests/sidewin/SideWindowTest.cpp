@@ -38,7 +38,12 @@ TEST_F(SideWindowTest, PageButtonsAndViewItemsSelectTheirPages) {
     // After start-up the Directory Window is in front, whatever the form said.
     EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 0);
     EXPECT_EQ(MF_Sub->Caption(), "Directory Window");
-    struct Case { TMenuItem* item; TToolButton* button; int page; const char* caption; };
+    struct Case {
+        TMenuItem* item;
+        TToolButton* button;
+        int page;
+        const char* caption;
+    };
     const Case cases[] = {
         {MF_Start->CodeLibrary2, MF_Sub->ToolButton3, 2, "Code Library"},
         {MF_Start->Project1, MF_Sub->ToolButton2, 1, "Projects"},
@@ -50,8 +55,8 @@ TEST_F(SideWindowTest, PageButtonsAndViewItemsSelectTheirPages) {
         c.item->Click();
         EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), c.page) << c.caption;
         EXPECT_EQ(MF_Sub->Caption(), c.caption);
-        for (TToolButton* b : {MF_Sub->ToolButton1, MF_Sub->ToolButton2, MF_Sub->ToolButton3, MF_Sub->ToolButton5,
-                               MF_Sub->ToolButton6})
+        for (TToolButton* b :
+             {MF_Sub->ToolButton1, MF_Sub->ToolButton2, MF_Sub->ToolButton3, MF_Sub->ToolButton5, MF_Sub->ToolButton6})
             EXPECT_EQ(b->Down(), b == c.button) << c.caption << " " << b->Name();
     }
     // A closed side window comes back with the page asked for.
@@ -80,9 +85,15 @@ TEST_F(SideWindowTest, StatusTextFollowsTheMouse) {
 }
 
 TEST_F(SideWindowTest, PerlfuncAliasesAndListSearch) {
-    const std::pair<const char*, const char*> aliases[] = {
-        {"-X", "X"}, {"m//", "m"}, {"tr///", "tr"}, {"getgrnam", "getpwnam"}, {"endservent", "getpwnam"},
-        {"getpwnam", "getpwnam"}, {"shmread", "shmwrite"}, {"shmwrite", "shmwrite"}, {"sprintf", "sprintf"}};
+    const std::pair<const char*, const char*> aliases[] = {{"-X", "X"},
+                                                           {"m//", "m"},
+                                                           {"tr///", "tr"},
+                                                           {"getgrnam", "getpwnam"},
+                                                           {"endservent", "getpwnam"},
+                                                           {"getpwnam", "getpwnam"},
+                                                           {"shmread", "shmwrite"},
+                                                           {"shmwrite", "shmwrite"},
+                                                           {"sprintf", "sprintf"}};
     for (const auto& a : aliases) EXPECT_EQ(PerlfuncPageName(a.first), a.second) << a.first;
     ASSERT_EQ(PerlfuncNames().size(), 215u);
 
@@ -90,9 +101,13 @@ TEST_F(SideWindowTest, PerlfuncAliasesAndListSearch) {
         const auto& v = PerlfuncNames();
         return static_cast<int>(std::find(v.begin(), v.end(), n) - v.begin());
     };
-    struct Typed { const char* text; const char* top; TColor colour; };
+    struct Typed {
+        const char* text;
+        const char* top;
+        TColor colour;
+    };
     const Typed typed[] = {{"g", "getc", clPurple}, {"get", "getc", clPurple}, {"getpw", "getpwent", clPurple},
-                           {"zz", "-X", clPurple}, {"abs", "abs", clNavy}, {"ab", "abs", clPurple},
+                           {"zz", "-X", clPurple},  {"abs", "abs", clNavy},    {"ab", "abs", clPurple},
                            {"ABS", "-X", clPurple}};
     MF_Start->Help2->Click();
     for (const Typed& t : typed) {
@@ -124,9 +139,7 @@ TEST_F(SideWindowTest, CharacterLabelsShowWhole) {
 }
 
 // Whether the browser engine's library is mapped into this process.
-bool BrowserEngineMapped() {
-    return vt::ReadFile("/proc/self/maps").find("libQt6WebEngineCore") != std::string::npos;
-}
+bool BrowserEngineMapped() { return vt::ReadFile("/proc/self/maps").find("libQt6WebEngineCore") != std::string::npos; }
 
 TEST_F(SideWindowTest, TheBrowserEngineIsLoadedOnlyWhenAPageIsShown) {
     // ctest runs every test in a process of its own; a whole run of this
@@ -185,7 +198,7 @@ TEST_F(SideWindowTest, CharacterTableRowsAndEscapes) {
     EXPECT_EQ(g->Cells(1, 0), " ");
     EXPECT_EQ(g->Cells(0, 95), "127 (7F)");
     EXPECT_EQ(g->Cells(0, 223), "255 (FF)");
-    EXPECT_EQ(g->Cells(1, 223), "\xC3\xBF");        // y with diaeresis, as UTF-8
+    EXPECT_EQ(g->Cells(1, 223), "\xC3\xBF");   // y with diaeresis, as UTF-8
     EXPECT_EQ(g->Cells(1, 128 - 32), "\xE2\x82\xAC");   // the euro sign of the ANSI code page
 
     MF_Sub->ComboBox2->Choose(1);
@@ -223,4 +236,4 @@ TEST_F(SideWindowTest, CharacterTableInsertsAtTheCaretOfTheScriptPage) {
     EXPECT_EQ(Clipboard()->AsText(), "\\n");
 }
 
-}  // namespace
+}   // namespace

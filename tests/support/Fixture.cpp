@@ -217,4 +217,4 @@ bool WaitUntil(const std::function<bool()>& condition, int ms) {
     return true;
 }
 
-}  // namespace vt
+}   // namespace vt

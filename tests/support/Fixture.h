@@ -93,4 +93,4 @@ std::string BinDir();
 // bytes, in `folder` when given; returns its process id.
 int StartProgram(const std::vector<std::string>& args, const std::string& folder = "");
 
-}  // namespace vt
+}   // namespace vt

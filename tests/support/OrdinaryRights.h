@@ -23,8 +23,7 @@ public:
         header_.pid = 0;   // the calling thread
         if (syscall(SYS_capget, &header_, saved_) != 0) return;
         __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) lowered[cap / 32].effective &= ~(1u << (cap % 32));
         set_ = syscall(SYS_capset, &header_, lowered) == 0;
     }
     ~OrdinaryRights() {
@@ -39,4 +38,4 @@ private:
     bool set_ = false;
 };
 
-}  // namespace vt
+}   // namespace vt

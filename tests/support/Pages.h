@@ -50,4 +50,4 @@ inline bool WaitForPage(QWebEngineView* view, const std::string& part) {
     return false;
 }
 
-}  // namespace vt
+}   // namespace vt

@@ -33,8 +33,8 @@ QImage GrabScreen(const QRect& area) {
         ADD_FAILURE() << "no screen to take a picture of";
         return {};
     }
-    const QPixmap p = area.isEmpty() ? screen->grabWindow(0)
-                                     : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap p =
+        area.isEmpty() ? screen->grabWindow(0) : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     return p.toImage();
 }
 
@@ -43,7 +43,7 @@ void Save(const QImage& image, const std::string& name) {
     const std::string file = ShotDir() + "/" + name + ".png";
     if (!image.save(QString::fromStdString(file))) ADD_FAILURE() << "the picture " << file << " was not saved";
 }
-}  // namespace
+}   // namespace
 
 std::string ShotDir() {
     const char* d = std::getenv("VOSTRANE_SCREENSHOT_DIR");
@@ -135,7 +135,7 @@ std::string Where(const QRect& r) {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
            std::to_string(r.height());
 }
-}  // namespace
+}   // namespace
 
 ClientAreaReport CheckClientArea(TForm* form) {
     ClientAreaReport report;
@@ -172,4 +172,4 @@ int CountColour(const QImage& image, const QRect& area, QColor colour, int toler
     return n;
 }
 
-}  // namespace vt
+}   // namespace vt

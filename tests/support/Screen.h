@@ -62,4 +62,4 @@ ClientAreaReport CheckClientArea(TForm* form);
 // How many pixels of the image inside the rectangle have about this colour.
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 24);
 
-}  // namespace vt
+}   // namespace vt

@@ -21,4 +21,4 @@ inline void FocusEditor(TMF_CodSlot* w) {
     w->DCMemo1Enter(w->DCMemo1);
 }
 
-}  // namespace vt
+}   // namespace vt

@@ -22,7 +22,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& ctx, const QString&
     fprintf(stderr, "%s\n", qPrintable(msg));
     (void)ctx;
 }
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -24,25 +24,48 @@ struct WorkedLine {
 };
 
 // Each line with every token and its FontID; blanks are plain text (0).
-const std::vector<WorkedLine>& WorkedLines()
-{
+const std::vector<WorkedLine>& WorkedLines() {
     static const std::vector<WorkedLine> lines = {
         {"EscapedQuoteAndComment",
          {{"my", 8}, {" ", 0}, {"$x", 0}, {" = ", 0}, {"\"a\\\"b\"", 5}, {";", 0}, {" ", 0}, {"# c", 4}}},
         {"BuiltInsHandlesAndArrow",
-         {{"print", 10}, {" ", 0}, {"STDERR", 14}, {" ", 0}, {"$_", 14}, {" ", 0}, {"unless", 8}, {" ", 0},
-          {"$x", 0}, {"-", 9}, {">", 0}, {"{y", 0}, {"}", 0}, {";", 0}}},
+         {{"print", 10},
+          {" ", 0},
+          {"STDERR", 14},
+          {" ", 0},
+          {"$_", 14},
+          {" ", 0},
+          {"unless", 8},
+          {" ", 0},
+          {"$x", 0},
+          {"-", 9},
+          {">", 0},
+          {"{y", 0},
+          {"}", 0},
+          {";", 0}}},
         {"NumbersAndFreeSymbols",
-         {{"if", 8}, {" ", 0}, {"(", 9}, {"$a", 0}, {" ", 0}, {"=", 0}, {"=", 0}, {" ", 0}, {"0x1F", 3},
-          {")", 0}, {" ", 0}, {"{", 0}, {" ", 0}, {"@list", 0}, {" ", 0}, {"=", 0}, {" ", 0}, {"(", 9},
-          {"1", 1}, {",", 0}, {" ", 0}, {"2.5e3", 2}, {",", 0}, {" ", 0}, {"-7", 3}, {")", 0}, {";", 0},
-          {" ", 0}, {"}", 0}}},
+         {{"if", 8},   {" ", 0}, {"(", 9}, {"$a", 0}, {" ", 0}, {"=", 0},     {"=", 0}, {" ", 0},
+          {"0x1F", 3}, {")", 0}, {" ", 0}, {"{", 0},  {" ", 0}, {"@list", 0}, {" ", 0}, {"=", 0},
+          {" ", 0},    {"(", 9}, {"1", 1}, {",", 0},  {" ", 0}, {"2.5e3", 2}, {",", 0}, {" ", 0},
+          {"-7", 3},   {")", 0}, {";", 0}, {" ", 0},  {"}", 0}}},
         {"HashKeyAndCommandString",
          {{"$h", 0}, {"{", 0}, {"'k'", 6}, {"}", 0}, {" ", 0}, {"=", 0}, {" ", 0}, {"`ls`", 7}, {";", 0}}},
         {"DollarBeforeHashIsASymbol", {{"$", 9}, {"#arr s/a/b/g", 4}}},
         {"NumberForms",
-         {{"$x", 0}, {" = ", 0}, {"0b101", 3}, {" + ", 0}, {"1.5", 2}, {" + ", 0}, {"12.", 2}, {" + ", 0},
-          {"1e5", 2}, {" ", 0}, {"-", 9}, {" ", 0}, {"$y", 0}, {";", 0}}},
+         {{"$x", 0},
+          {" = ", 0},
+          {"0b101", 3},
+          {" + ", 0},
+          {"1.5", 2},
+          {" + ", 0},
+          {"12.", 2},
+          {" + ", 0},
+          {"1e5", 2},
+          {" ", 0},
+          {"-", 9},
+          {" ", 0},
+          {"$y", 0},
+          {";", 0}}},
         {"TwoStringsWithoutAGap", {{"print", 10}, {" ", 0}, {"'it'", 6}, {"'s'", 6}, {";", 0}}},
         {"KeywordsAreCaseSensitive", {{"Print", 0}, {" ", 0}, {"PRINT", 0}, {" ", 0}, {"print", 10}}},
     };
@@ -51,8 +74,7 @@ const std::vector<WorkedLine>& WorkedLines()
 
 class PerlWorkedLine : public PerlParser, public ::testing::WithParamInterface<WorkedLine> {};
 
-TEST_P(PerlWorkedLine, IsColouredTokenByToken)
-{
+TEST_P(PerlWorkedLine, IsColouredTokenByToken) {
     const WorkedLine& w = GetParam();
     const std::string line = Line(w.Segments);
     const TParsed r = Parse(Parser, line);
@@ -63,8 +85,7 @@ TEST_P(PerlWorkedLine, IsColouredTokenByToken)
 INSTANTIATE_TEST_SUITE_P(PerlScheme, PerlWorkedLine, ::testing::ValuesIn(WorkedLines()),
                          [](const ::testing::TestParamInfo<WorkedLine>& info) { return std::string(info.param.Name); });
 
-TEST_F(PerlParser, BackslashAtTheEndContinuesAStringOnTheNextLine)
-{
+TEST_F(PerlParser, BackslashAtTheEndContinuesAStringOnTheNextLine) {
     const std::string first = "print \"abc\\";
     const TParsed a = Parse(Parser, first);
     EXPECT_EQ(Runs(first, a.Attrs), "[print]10[ ]0[\"abc\\]5");
@@ -81,8 +102,7 @@ TEST_F(PerlParser, BackslashAtTheEndContinuesAStringOnTheNextLine)
     EXPECT_EQ(ModeOf(c.State), pmNormal);
 }
 
-TEST_F(PerlParser, SchemeFactsFollowFromItsData)
-{
+TEST_F(PerlParser, SchemeFactsFollowFromItsData) {
     const TSyntaxScheme& s = Parser.SyntaxScheme();
     EXPECT_EQ(s.Name, "Perl");
     EXPECT_EQ(s.SyntaxVersion, 3);
@@ -115,8 +135,7 @@ TEST_F(PerlParser, SchemeFactsFollowFromItsData)
     EXPECT_TRUE(Parser.GetFont(-1).Style.Empty());
 }
 
-TEST_F(PerlParser, WordListsHaveTheirFullLength)
-{
+TEST_F(PerlParser, WordListsHaveTheirFullLength) {
     const TSyntaxBlock& b = Parser.SyntaxScheme().SyntaxBlocks[0];
     ASSERT_EQ(b.KeywordSets.Count(), 4);
     const std::vector<std::size_t> counts = {30, 192, 9, 130};
@@ -131,8 +150,7 @@ TEST_F(PerlParser, WordListsHaveTheirFullLength)
 // The shipped files
 
 #ifdef VOSTRANE_DATA_DIR
-TEST(PerlSchemeFiles, ShippedFilesAreWhatTheBuiltInSchemeWrites)
-{
+TEST(PerlSchemeFiles, ShippedFilesAreWhatTheBuiltInSchemeWrites) {
     TSyntaxScheme perl;
     BuildShippedPerlScheme(perl);
     const std::string written = WriteSchemeText(perl);
@@ -147,8 +165,7 @@ TEST(PerlSchemeFiles, ShippedFilesAreWhatTheBuiltInSchemeWrites)
 
 // The shipped scheme: POD and the data after "__END__"/"__DATA__" are
 // comment, line after line; code around them keeps the built-in colours.
-TEST(ShippedPerlScheme, ColoursPodAndDataSectionsAsComment)
-{
+TEST(ShippedPerlScheme, ColoursPodAndDataSectionsAsComment) {
     TSyntaxParser parser;
     LoadBuiltInPerlScheme(parser);
     TSyntaxScheme shipped;
@@ -169,7 +186,7 @@ TEST(ShippedPerlScheme, ColoursPodAndDataSectionsAsComment)
         {"=item B<foo>", "[=item B<foo>]4"},
         {"=cut", "[=cut]4"},
         {"$y = \"=pod\";", "[$y = ]0[\"=pod\"]5[;]0"},   // inside a string: no POD
-        {"$z =itemx;", "[$z =itemx;]0"},            // not a whole command word
+        {"$z =itemx;", "[$z =itemx;]0"},   // not a whole command word
         {"__END__", "[__END__]4"},
         {"print 'data';", "[print 'data';]4"},
         {"=cut", "[=cut]4"},   // "=cut" does not end the data section
@@ -193,8 +210,7 @@ TEST(ShippedPerlScheme, ColoursPodAndDataSectionsAsComment)
 
 class PerlSchemeFile : public schemetest::SchemeFileTest {};
 
-TEST_F(PerlSchemeFile, ReadsBackIntoAParserThatColoursTheSame)
-{
+TEST_F(PerlSchemeFile, ReadsBackIntoAParserThatColoursTheSame) {
     TSyntaxScheme perl;
     BuildPerlScheme(perl);
     perl.SaveToFile(Path("perl.sch"));
@@ -212,4 +228,4 @@ TEST_F(PerlSchemeFile, ReadsBackIntoAParserThatColoursTheSame)
     EXPECT_TRUE(Messages.empty());
 }
 
-} // namespace
+}   // namespace

@@ -6,8 +6,7 @@ using namespace schemetest;
 
 namespace {
 
-TEST(SchemeUpgrade, Version1GetsIDsParentsAndFontOwners)
-{
+TEST(SchemeUpgrade, Version1GetsIDsParentsAndFontOwners) {
     TSyntaxScheme s;
     s.SyntaxBlocks[0].ID = -1;
     s.SyntaxBlocks.Add();
@@ -36,8 +35,7 @@ TEST(SchemeUpgrade, Version1GetsIDsParentsAndFontOwners)
     EXPECT_EQ(s.FontTable[3].BlockID, 9);
 }
 
-TEST(SchemeUpgrade, NewerVersionBecomes3WithoutOtherChange)
-{
+TEST(SchemeUpgrade, NewerVersionBecomes3WithoutOtherChange) {
     TSyntaxScheme s;
     s.SyntaxVersion = 5;
     s.SyntaxBlocks.Add().ParentID = 7;
@@ -47,8 +45,7 @@ TEST(SchemeUpgrade, NewerVersionBecomes3WithoutOtherChange)
     EXPECT_EQ(s.SyntaxBlocks[1].ParentID, 7);
 }
 
-TEST(SchemeUpgrade, NoBlockAtVersion1FailsWithTheIndexError)
-{
+TEST(SchemeUpgrade, NoBlockAtVersion1FailsWithTheIndexError) {
     TSyntaxScheme s;
     s.Clear();
     EXPECT_THROW(s.Compile(), ESchemeIndexError);
@@ -56,8 +53,7 @@ TEST(SchemeUpgrade, NoBlockAtVersion1FailsWithTheIndexError)
     EXPECT_NO_THROW(s.Compile());
 }
 
-TEST(SchemeCompile, KeywordTablesHaveOneBucketPerFirstByte)
-{
+TEST(SchemeCompile, KeywordTablesHaveOneBucketPerFirstByte) {
     TSyntaxScheme s;
     TSyntaxBlock& b = s.SyntaxBlocks[0];
     b.KeywordSets.Add().Keywords = "if,else, for";
@@ -66,8 +62,7 @@ TEST(SchemeCompile, KeywordTablesHaveOneBucketPerFirstByte)
     ASSERT_EQ(b.KeywordTables.size(), 2u);
     const TKeywordTable& t0 = b.KeywordTables[0];
     int filled = 0;
-    for (const std::string& bucket : t0)
-        filled += !bucket.empty();
+    for (const std::string& bucket : t0) filled += !bucket.empty();
     EXPECT_EQ(filled, 3);
     EXPECT_EQ(t0['i'], ",if,");
     EXPECT_EQ(t0['e'], ",else,");
@@ -85,12 +80,10 @@ TEST(SchemeCompile, KeywordTablesHaveOneBucketPerFirstByte)
     EXPECT_EQ(b.KeywordTables[1]['I'], ",IF,");
 }
 
-TEST(SchemeCompile, DisabledItemsAreLeftOutAndIndexesStayTrue)
-{
+TEST(SchemeCompile, DisabledItemsAreLeftOutAndIndexesStayTrue) {
     TSyntaxScheme s;
     TSyntaxBlock& b = s.SyntaxBlocks[0];
-    for (const char* opener : {"#", "//", ";"})
-        b.SingleLineCommentDelimiters.Add().LeftDelimiter = opener;
+    for (const char* opener : {"#", "//", ";"}) b.SingleLineCommentDelimiters.Add().LeftDelimiter = opener;
     b.SingleLineCommentDelimiters[1].UseToken = false;
     b.KeywordSets.Add().UseToken = false;
     b.KeywordSets.Add().Keywords = "x";
@@ -104,8 +97,7 @@ TEST(SchemeCompile, DisabledItemsAreLeftOutAndIndexesStayTrue)
     EXPECT_EQ(b.NumPrefixTexts, (std::vector<std::string>{"0x"}));
 }
 
-TEST(SchemeCompile, ChildOpenersCarryBlockAndPairIndexes)
-{
+TEST(SchemeCompile, ChildOpenersCarryBlockAndPairIndexes) {
     TSyntaxScheme s;
     TSyntaxBlock& inner = s.SyntaxBlocks.Add();
     inner.ID = 4;
@@ -139,18 +131,17 @@ TEST(SchemeCompile, ChildOpenersCarryBlockAndPairIndexes)
     EXPECT_TRUE(inner.InnerOpeners.empty());
 }
 
-TEST(SchemeCompile, FreeSymbolCharsLeaveOutEveryUsedCharacter)
-{
+TEST(SchemeCompile, FreeSymbolCharsLeaveOutEveryUsedCharacter) {
     TSyntaxScheme s;
     TSyntaxBlock& b = s.SyntaxBlocks[0];
     b.UseComments = b.UseSingleLineComments = true;
     b.SingleLineCommentDelimiters.Add().LeftDelimiter = "#";
     b.SingleLineCommentDelimiters.Add().LeftDelimiter = ";";
-    b.SingleLineCommentDelimiters[1].UseToken = false;     // disabled: ";" stays free
-    b.MultiLineCommentDelimiters.Add().LeftDelimiter = "/*"; // UseMultiLineComments off: "/" stays free
+    b.SingleLineCommentDelimiters[1].UseToken = false;   // disabled: ";" stays free
+    b.MultiLineCommentDelimiters.Add().LeftDelimiter = "/*";   // UseMultiLineComments off: "/" stays free
     b.UseMetaSymbol = true;
     b.MetaSymbol = '\\';
-    b.UsePrefixedIdentifiers = true;                          // counts without UseIdentifiers
+    b.UsePrefixedIdentifiers = true;   // counts without UseIdentifiers
     b.IdentPrefixes.Add().LeftDelimiter = "$";
     s.SyntaxBlocks.Add().BlockDelimiters.Add().RightDelimiter = "]";
     s.Compile();
@@ -167,21 +158,18 @@ public:
     TSyntaxScheme* Scheme = nullptr;
     TDefAttrItem Def{this};
     int Resets = 0, FontChanges = 0;
-    void Reset() override
-    {
+    void Reset() override {
         ++Resets;
         Scheme->Compile();
     }
-    void FontsChanged() override
-    {
+    void FontsChanged() override {
         ++FontChanges;
         Scheme->BuildFonts();
     }
     const TAttrItem& DefaultAttr() const override { return Def; }
 };
 
-TEST(SchemeCompile, MatchRuleAndFontsFollowTheParser)
-{
+TEST(SchemeCompile, MatchRuleAndFontsFollowTheParser) {
     TSyntaxScheme s;
     s.SyntaxBlocks.Add().CaseSensitive = true;
     s.Compile();
@@ -202,7 +190,7 @@ TEST(SchemeCompile, MatchRuleAndFontsFollowTheParser)
     EXPECT_TRUE(exact("=begin", "=begin"));
     EXPECT_FALSE(exact("=beg", "=begin"));
     EXPECT_FALSE(exact("abc", ""));
-    EXPECT_FALSE(ignoreCase("[", "{"));  // only letters fold
+    EXPECT_FALSE(ignoreCase("[", "{"));   // only letters fold
 
     // Changing the default attribute resolves the fonts again.
     parser.Def.SetBackColor(clWindow);
@@ -212,12 +200,10 @@ TEST(SchemeCompile, MatchRuleAndFontsFollowTheParser)
     EXPECT_EQ(s.WhitespaceAttr.UsedBack, clYellow);
 }
 
-TEST(SchemeCompile, BeyondTheLimitsFailsAndChangesNothing)
-{
+TEST(SchemeCompile, BeyondTheLimitsFailsAndChangesNothing) {
     TSyntaxScheme s;
     s.SyntaxBlocks[0].ID = -1;
-    for (int i = 0; i < 65; ++i)
-        s.SyntaxBlocks[0].BlockDelimiters.Add();
+    for (int i = 0; i < 65; ++i) s.SyntaxBlocks[0].BlockDelimiters.Add();
     EXPECT_THROW(s.Compile(), ESchemeLimitError);
     EXPECT_EQ(s.SyntaxVersion, 1);
     EXPECT_EQ(s.SyntaxBlocks[0].ID, -1);
@@ -236,17 +222,13 @@ protected:
     void TearDown() override { SetGlobalTextStyles({}); }
 };
 
-TEST_F(SchemeFonts, EmptyTableGivesWhitespaceAndUrlOnly)
-{
+TEST_F(SchemeFonts, EmptyTableGivesWhitespaceAndUrlOnly) {
     TSyntaxScheme s;
     s.BuildFonts();
     for (int id = 0; id < 256; ++id) {
-        if (id == 0)
-            EXPECT_EQ(s.FontsByID[0], &s.WhitespaceAttr);
-        else if (id == 12)
-            EXPECT_EQ(s.FontsByID[12], &s.UrlAttr);
-        else
-            EXPECT_EQ(s.FontsByID[static_cast<std::size_t>(id)], nullptr) << id;
+        if (id == 0) EXPECT_EQ(s.FontsByID[0], &s.WhitespaceAttr);
+        else if (id == 12) EXPECT_EQ(s.FontsByID[12], &s.UrlAttr);
+        else EXPECT_EQ(s.FontsByID[static_cast<std::size_t>(id)], nullptr) << id;
     }
     EXPECT_TRUE(s.UrlAttr.UsedFont.Style == TFontStyles{fsUnderline});
     EXPECT_TRUE(s.WhitespaceAttr.UsedFont.Style.Empty());
@@ -256,8 +238,7 @@ TEST_F(SchemeFonts, EmptyTableGivesWhitespaceAndUrlOnly)
     EXPECT_EQ(s.WhitespaceAttr.UsedBack, clWindow);
 }
 
-TEST_F(SchemeFonts, EntriesInheritFromTheNearestBlockThatDoesNotInherit)
-{
+TEST_F(SchemeFonts, EntriesInheritFromTheNearestBlockThatDoesNotInherit) {
     TSyntaxScheme s;
     s.SyntaxBlocks[0].FIText = 0;
     TSyntaxBlock& child = s.SyntaxBlocks.Add();
@@ -271,7 +252,7 @@ TEST_F(SchemeFonts, EntriesInheritFromTheNearestBlockThatDoesNotInherit)
     base.Font.Height = -20;
     base.UseDefBack = false;
     base.BackColor = clYellow;
-    TAttrItem& text = s.FontTable.Add();  // the child's own text entry inherits too
+    TAttrItem& text = s.FontTable.Add();   // the child's own text entry inherits too
     text.FontID = 6;
     text.BlockID = 5;
     text.Font.Name = "Ignored";
@@ -295,12 +276,10 @@ TEST_F(SchemeFonts, EntriesInheritFromTheNearestBlockThatDoesNotInherit)
     EXPECT_EQ(orphan.UsedBack, clWindow);
     EXPECT_EQ(s.FontsByID[6], &text);
     EXPECT_EQ(s.FontsByID[12], &url);   // a table entry with FontID 12 replaces UrlAttr
-    for (TAttrItem* e : s.FontsByID)
-        EXPECT_NE(e, &outside);
+    for (TAttrItem* e : s.FontsByID) EXPECT_NE(e, &outside);
 }
 
-TEST_F(SchemeFonts, LoopInTheParentsEndsTheSearch)
-{
+TEST_F(SchemeFonts, LoopInTheParentsEndsTheSearch) {
     TSyntaxScheme s;
     TSyntaxBlock& a = s.SyntaxBlocks.Add();
     a.ID = 1;
@@ -322,8 +301,7 @@ TEST_F(SchemeFonts, LoopInTheParentsEndsTheSearch)
     EXPECT_EQ(s.FontTable[1].UsedBack, clWindow);
 }
 
-TEST_F(SchemeFonts, GlobalStylesColourEntriesOnlyWithGlobalOptions)
-{
+TEST_F(SchemeFonts, GlobalStylesColourEntriesOnlyWithGlobalOptions) {
     SetGlobalTextStyles({{"URL", clRed, {}, clWhite}, {"string", clGreen, {fsItalic}, clAqua}});
     TSyntaxScheme s;
     TAttrItem& e = s.FontTable.Add();
@@ -339,7 +317,7 @@ TEST_F(SchemeFonts, GlobalStylesColourEntriesOnlyWithGlobalOptions)
     EXPECT_EQ(e.UsedFont.Color, clGreen);
     EXPECT_TRUE(e.UsedFont.Style == TFontStyles{fsItalic});
     EXPECT_EQ(e.UsedBack, clAqua);
-    EXPECT_EQ(s.WhitespaceAttr.UsedFont.Color, clWindowText);  // no "Whitespace" style: defaults stay
+    EXPECT_EQ(s.WhitespaceAttr.UsedFont.Color, clWindowText);   // no "Whitespace" style: defaults stay
 }
 
 // Character-set notation.
@@ -354,35 +332,31 @@ void PrintTo(const CharSetCase& c, std::ostream* os) { *os << c.What; }
 
 class CharSetNotation : public ::testing::TestWithParam<CharSetCase> {};
 
-TEST_P(CharSetNotation, Parses)
-{
+TEST_P(CharSetNotation, Parses) {
     TCharSet expected;
     expected.IncludeText(GetParam().Members);
     EXPECT_TRUE(ParseCharSet(GetParam().Text) == expected) << FormatCharSet(ParseCharSet(GetParam().Text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CharSetNotation,
-    ::testing::Values(CharSetCase{"range", "a-e", "abcde"},
-                      CharSetCase{"escaped dash", "\\-", "-"},
-                      CharSetCase{"escaped backslash", "\\\\", "\\"},
-                      CharSetCase{"bound below the last single", "m-a", "m"},
-                      CharSetCase{"second dash starts from the range start", "m-p-n", "mnop"},
-                      CharSetCase{"second dash below the start adds nothing", "m-p-a", "mnop"},
-                      CharSetCase{"leading dash starts from character 0", "-\x03", "\x01\x02\x03"},
-                      CharSetCase{"trailing dash adds nothing", "a-", "a"},
-                      CharSetCase{"trailing backslash adds nothing", "a\\", "a"},
-                      CharSetCase{"high bytes", "\x80-\x82\xff", "\x80\x81\x82\xff"}),
-    [](const ::testing::TestParamInfo<CharSetCase>& info) {
-        std::string n = info.param.What;
-        for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, CharSetNotation,
+                         ::testing::Values(CharSetCase{"range", "a-e", "abcde"},
+                                           CharSetCase{"escaped dash", "\\-", "-"},
+                                           CharSetCase{"escaped backslash", "\\\\", "\\"},
+                                           CharSetCase{"bound below the last single", "m-a", "m"},
+                                           CharSetCase{"second dash starts from the range start", "m-p-n", "mnop"},
+                                           CharSetCase{"second dash below the start adds nothing", "m-p-a", "mnop"},
+                                           CharSetCase{"leading dash starts from character 0", "-\x03", "\x01\x02\x03"},
+                                           CharSetCase{"trailing dash adds nothing", "a-", "a"},
+                                           CharSetCase{"trailing backslash adds nothing", "a\\", "a"},
+                                           CharSetCase{"high bytes", "\x80-\x82\xff", "\x80\x81\x82\xff"}),
+                         [](const ::testing::TestParamInfo<CharSetCase>& info) {
+                             std::string n = info.param.What;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
 
-TEST(CharSetNotation, FormatReadsBackToTheSameSet)
-{
+TEST(CharSetNotation, FormatReadsBackToTheSameSet) {
     EXPECT_EQ(FormatCharSet(DefaultOtherIdentChars()), "0-9A-Z_a-z");
     EXPECT_EQ(FormatCharSet(ParseCharSet("ab\\-\\\\")), "\\-\\\\a-b");
     for (const std::string& text : {std::string("!$-&)-;=-_a-~"), std::string("\\-\\\\,-/"), std::string("\x01-\xff"),
@@ -392,4 +366,4 @@ TEST(CharSetNotation, FormatReadsBackToTheSameSet)
     }
 }
 
-} // namespace
+}   // namespace

@@ -5,8 +5,7 @@ using namespace schemetest;
 
 namespace {
 
-TEST(SchemeModel, NewSchemeHasOneDefaultBlock)
-{
+TEST(SchemeModel, NewSchemeHasOneDefaultBlock) {
     TSyntaxScheme s;
     ASSERT_EQ(s.SyntaxBlocks.Count(), 1);
     const TSyntaxBlock& b = s.SyntaxBlocks[0];
@@ -26,18 +25,15 @@ TEST(SchemeModel, NewSchemeHasOneDefaultBlock)
     EXPECT_EQ(s.SyntaxVersion, 3);
 }
 
-TEST(SchemeModel, FirstFreeFontIDSkips12)
-{
+TEST(SchemeModel, FirstFreeFontIDSkips12) {
     TFontList table;
     EXPECT_EQ(table.FirstFreeFontID(), 0);
-    EXPECT_EQ(table.Add().FontID, 1);  // joins with 0 first, so never gets 0
+    EXPECT_EQ(table.Add().FontID, 1);   // joins with 0 first, so never gets 0
     EXPECT_EQ(table.Add().FontID, 2);
     table.Clear();
-    for (int id = 0; id < 12; ++id)
-        table.Add().FontID = id;
+    for (int id = 0; id < 12; ++id) table.Add().FontID = id;
     EXPECT_EQ(table.FirstFreeFontID(), 13);
-    for (int id = 13; id < 256; ++id)
-        table.Add().FontID = id;
+    for (int id = 13; id < 256; ++id) table.Add().FontID = id;
     EXPECT_EQ(table.FirstFreeFontID(), -1);
     EXPECT_EQ(table.FindByFontID(200), &table[199]);
     EXPECT_EQ(table.FindByFontID(12), nullptr);
@@ -45,21 +41,18 @@ TEST(SchemeModel, FirstFreeFontIDSkips12)
     EXPECT_EQ(outside.FontID, -1);
 }
 
-TEST(SchemeModel, FirstFreeBlockIDNeverHandsOutAnIDInUse)
-{
+TEST(SchemeModel, FirstFreeBlockIDNeverHandsOutAnIDInUse) {
     TSyntaxScheme s;
-    s.SyntaxBlocks[0].ID = 300;  // outside 0 to 255: takes nothing
+    s.SyntaxBlocks[0].ID = 300;   // outside 0 to 255: takes nothing
     EXPECT_EQ(s.FirstFreeBlockID(), 0);
     s.SyntaxBlocks.Clear();
-    for (int id = 0; id < 255; ++id)
-        s.SyntaxBlocks.Add().ID = id;
+    for (int id = 0; id < 255; ++id) s.SyntaxBlocks.Add().ID = id;
     EXPECT_EQ(s.FirstFreeBlockID(), 255);
     s.SyntaxBlocks.Add().ID = 255;
     EXPECT_EQ(s.FirstFreeBlockID(), -1);
 }
 
-TEST(SchemeModel, AssignCopiesDeeplyAndForgetsResolvedFonts)
-{
+TEST(SchemeModel, AssignCopiesDeeplyAndForgetsResolvedFonts) {
     TSyntaxScheme source;
     FillRichScheme(source);
     TSyntaxScheme copy;
@@ -69,12 +62,11 @@ TEST(SchemeModel, AssignCopiesDeeplyAndForgetsResolvedFonts)
 
     copy.Assign(source);
     EXPECT_EQ(WriteSchemeText(copy), [&] {
-        source.Compile();  // the copy was compiled (version 3) by Assign's Rebuild
+        source.Compile();   // the copy was compiled (version 3) by Assign's Rebuild
         return WriteSchemeText(source);
     }());
     // The old entry is gone; nothing may still point at it.
-    for (TAttrItem* e : copy.FontsByID)
-        EXPECT_EQ(e, nullptr);
+    for (TAttrItem* e : copy.FontsByID) EXPECT_EQ(e, nullptr);
     // The copy owns its items.
     source.SyntaxBlocks[0].KeywordSets[0].Keywords = "changed";
     source.FontTable[1].Font.Name = "changed";
@@ -84,8 +76,7 @@ TEST(SchemeModel, AssignCopiesDeeplyAndForgetsResolvedFonts)
     EXPECT_EQ(copy.FontTable[1].Index(), 1);
 }
 
-TEST(SchemeModel, BlockTokenFromLineTokenKeepsItsRightDelimiter)
-{
+TEST(SchemeModel, BlockTokenFromLineTokenKeepsItsRightDelimiter) {
     TLineToken line;
     line.LeftDelimiter = "#";
     line.FontID = 4;
@@ -99,8 +90,7 @@ TEST(SchemeModel, BlockTokenFromLineTokenKeepsItsRightDelimiter)
     EXPECT_EQ(block.RightDelimiter, "*/");
 }
 
-TEST(SchemeModel, ClearLeavesAnEmptyScheme)
-{
+TEST(SchemeModel, ClearLeavesAnEmptyScheme) {
     TSyntaxScheme s;
     FillRichScheme(s);
     s.SyntaxVersion = 3;
@@ -110,12 +100,10 @@ TEST(SchemeModel, ClearLeavesAnEmptyScheme)
     EXPECT_EQ(s.FontTable.Count(), 0);
     EXPECT_EQ(s.SyntaxVersion, 1);
     EXPECT_TRUE(s.Name.empty());
-    for (TAttrItem* e : s.FontsByID)
-        EXPECT_EQ(e, nullptr);
+    for (TAttrItem* e : s.FontsByID) EXPECT_EQ(e, nullptr);
 }
 
-TEST(SchemeModel, PositionOutsideACollectionIsAnIndexError)
-{
+TEST(SchemeModel, PositionOutsideACollectionIsAnIndexError) {
     TSyntaxScheme s;
     s.FontTable.Add();
     EXPECT_EQ(&s.FontTable.GetItem(0), &s.FontTable[0]);
@@ -139,16 +127,13 @@ class KeywordSplitting : public ::testing::TestWithParam<KeywordCase> {};
 
 TEST_P(KeywordSplitting, Splits) { EXPECT_EQ(SplitKeywords(GetParam().Text), GetParam().Words); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KeywordSplitting,
-    ::testing::Values(KeywordCase{"if,else, for", {"if", "else", "for"}},
-                      KeywordCase{"  a ,\tb ,", {"a", "b"}},
-                      KeywordCase{",,a,,", {"a"}},
-                      KeywordCase{"a b", {"a", "b"}},
-                      KeywordCase{"\"x,y\",z", {"x,y", "z"}},
-                      KeywordCase{"\"say \"\"hi\"\"\",q", {"say \"hi\"", "q"}},
-                      KeywordCase{"\"open", {"open"}},
-                      KeywordCase{std::string("a,b\0c,d", 7), {"a", "b"}},
-                      KeywordCase{"$',$\\,${^W}", {"$'", "$\\", "${^W}"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, KeywordSplitting,
+                         ::testing::Values(KeywordCase{"if,else, for", {"if", "else", "for"}},
+                                           KeywordCase{"  a ,\tb ,", {"a", "b"}}, KeywordCase{",,a,,", {"a"}},
+                                           KeywordCase{"a b", {"a", "b"}}, KeywordCase{"\"x,y\",z", {"x,y", "z"}},
+                                           KeywordCase{"\"say \"\"hi\"\"\",q", {"say \"hi\"", "q"}},
+                                           KeywordCase{"\"open", {"open"}},
+                                           KeywordCase{std::string("a,b\0c,d", 7), {"a", "b"}},
+                                           KeywordCase{"$',$\\,${^W}", {"$'", "$\\", "${^W}"}}));
 
-} // namespace
+}   // namespace

@@ -9,8 +9,7 @@ namespace {
 // A scheme file with one block whose item carries `blockExtra` and one
 // font-table item carrying `fontExtra`; `rootExtra` goes after P.Name.
 std::string SchemeFile(const std::string& blockExtra, const std::string& fontExtra = "",
-                       const std::string& rootExtra = "")
-{
+                       const std::string& rootExtra = "") {
     return "object TPersHolder\r\n"
            "  P.Name = 'Loaded'\r\n" +
            rootExtra +
@@ -35,16 +34,14 @@ protected:
     TSyntaxScheme Target;
     std::string Before;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         SchemeFileTest::SetUp();
         FillRichScheme(Target);
         Target.Compile();
         Before = WriteSchemeText(Target);
     }
 
-    std::string Load(const std::string& text)
-    {
+    std::string Load(const std::string& text) {
         WriteFile(Dir / "in.sch", text);
         Target.LoadFromFile(Path("in.sch"));
         return WriteSchemeText(Target);
@@ -52,8 +49,7 @@ protected:
 
     // Expects the load to fail with `error`, the message box to name the file
     // and the scheme to be unchanged.
-    void ExpectLoadFails(const std::string& text, const std::string& error)
-    {
+    void ExpectLoadFails(const std::string& text, const std::string& error) {
         WriteFile(Dir / "in.sch", text);
         try {
             Target.LoadFromFile(Path("in.sch"));
@@ -81,8 +77,7 @@ void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.What; }
 
 class SchemeReaderSkips : public SchemeReaderTest, public ::testing::WithParamInterface<SkipCase> {};
 
-TEST_P(SchemeReaderSkips, LoadsAndKeepsTheDefault)
-{
+TEST_P(SchemeReaderSkips, LoadsAndKeepsTheDefault) {
     Load(SchemeFile(GetParam().Block, GetParam().Font, GetParam().Root));
     EXPECT_TRUE(Messages.empty());
     EXPECT_EQ(Target.Name, "Loaded");
@@ -104,45 +99,44 @@ TEST_P(SchemeReaderSkips, LoadsAndKeepsTheDefault)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SchemeReaderSkips,
-    ::testing::Values(
-        SkipCase{"unknown block property", "      Bogus = 5\r\n", "", ""},
-        SkipCase{"unknown dotted path", "      Foo.Bar = 'x'\r\n", "", ""},
-        SkipCase{"path through a text", "      Name.Length = 3\r\n", "", ""},
-        SkipCase{"path through a collection", "      BlockDelimiters.Count = 3\r\n", "", ""},
-        SkipCase{"number for a text", "      Name = 5\r\n", "", ""},
-        SkipCase{"text for a number", "      ParentID = '3'\r\n", "", ""},
-        SkipCase{"number beyond 32 bits", "      ParentID = 4294967296\r\n", "", ""},
-        SkipCase{"floating-point number", "      ParentID = 1.5e3\r\n", "", ""},
-        SkipCase{"number for a Boolean", "      CaseSensitive = 1\r\n", "", ""},
-        SkipCase{"unknown Boolean name", "      CaseSensitive = Yes\r\n", "", ""},
-        SkipCase{"MetaSymbol of two characters", "      MetaSymbol = '\\\\'\r\n", "", ""},
-        SkipCase{"empty MetaSymbol", "      MetaSymbol = ''\r\n", "", ""},
-        SkipCase{"text for a collection", "      BlockDelimiters = 'x'\r\n", "", ""},
-        SkipCase{"list value", "      Name = ('a' 'b' (1 2))\r\n", "", ""},
-        SkipCase{"binary value", "      Name = {0A 1b2C}\r\n", "", ""},
-        SkipCase{"set for a text", "      Name = [a, 1]\r\n", "", ""},
-        SkipCase{"SyntaxVersion is no block property", "      SyntaxVersion = 'x'\r\n", "", ""},
-        SkipCase{"unknown item property inside a collection",
-                 "      SingleLineCommentDelimiters = <\r\n        item\r\n          FirstIdentChars = 5\r\n"
-                 "        end>\r\n      BlockDelimiters = 7\r\n",
-                 "", ""},
-        SkipCase{"colour name not in the table", "", "      Font.Color = clTransparent\r\n", ""},
-        SkipCase{"colour as text", "", "      BackColor = 'clRed'\r\n", ""},
-        SkipCase{"unknown style name", "", "      Font.Style = [fsBold, fsWavy]\r\n", ""},
-        SkipCase{"style as number", "", "      Font.Style = [1]\r\n", ""},
-        SkipCase{"charset beyond a byte", "", "      Font.Charset = 300\r\n", ""},
-        SkipCase{"unknown pitch", "", "      Font.Pitch = fpWide\r\n", ""},
-        SkipCase{"font property too deep", "", "      Font.Name.Size = 3\r\n", ""},
-        SkipCase{"object value for a font", "", "      Font = 'Arial'\r\n", ""},
-        SkipCase{"unknown scheme property", "", "", "  P.Bogus = 1\r\n"},
-        SkipCase{"scheme publishes no char sets", "", "", "  P.FirstIdentChars = 5\r\n"},
-        SkipCase{"scheme publishes no UseGlobalOptions", "", "", "  P.UseGlobalOptions = True\r\n"},
-        SkipCase{"holder property", "", "", "  Tag = 3\r\n  P = 'x'\r\n"}),
+    ::testing::Values(SkipCase{"unknown block property", "      Bogus = 5\r\n", "", ""},
+                      SkipCase{"unknown dotted path", "      Foo.Bar = 'x'\r\n", "", ""},
+                      SkipCase{"path through a text", "      Name.Length = 3\r\n", "", ""},
+                      SkipCase{"path through a collection", "      BlockDelimiters.Count = 3\r\n", "", ""},
+                      SkipCase{"number for a text", "      Name = 5\r\n", "", ""},
+                      SkipCase{"text for a number", "      ParentID = '3'\r\n", "", ""},
+                      SkipCase{"number beyond 32 bits", "      ParentID = 4294967296\r\n", "", ""},
+                      SkipCase{"floating-point number", "      ParentID = 1.5e3\r\n", "", ""},
+                      SkipCase{"number for a Boolean", "      CaseSensitive = 1\r\n", "", ""},
+                      SkipCase{"unknown Boolean name", "      CaseSensitive = Yes\r\n", "", ""},
+                      SkipCase{"MetaSymbol of two characters", "      MetaSymbol = '\\\\'\r\n", "", ""},
+                      SkipCase{"empty MetaSymbol", "      MetaSymbol = ''\r\n", "", ""},
+                      SkipCase{"text for a collection", "      BlockDelimiters = 'x'\r\n", "", ""},
+                      SkipCase{"list value", "      Name = ('a' 'b' (1 2))\r\n", "", ""},
+                      SkipCase{"binary value", "      Name = {0A 1b2C}\r\n", "", ""},
+                      SkipCase{"set for a text", "      Name = [a, 1]\r\n", "", ""},
+                      SkipCase{"SyntaxVersion is no block property", "      SyntaxVersion = 'x'\r\n", "", ""},
+                      SkipCase{
+                          "unknown item property inside a collection",
+                          "      SingleLineCommentDelimiters = <\r\n        item\r\n          FirstIdentChars = 5\r\n"
+                          "        end>\r\n      BlockDelimiters = 7\r\n",
+                          "", ""},
+                      SkipCase{"colour name not in the table", "", "      Font.Color = clTransparent\r\n", ""},
+                      SkipCase{"colour as text", "", "      BackColor = 'clRed'\r\n", ""},
+                      SkipCase{"unknown style name", "", "      Font.Style = [fsBold, fsWavy]\r\n", ""},
+                      SkipCase{"style as number", "", "      Font.Style = [1]\r\n", ""},
+                      SkipCase{"charset beyond a byte", "", "      Font.Charset = 300\r\n", ""},
+                      SkipCase{"unknown pitch", "", "      Font.Pitch = fpWide\r\n", ""},
+                      SkipCase{"font property too deep", "", "      Font.Name.Size = 3\r\n", ""},
+                      SkipCase{"object value for a font", "", "      Font = 'Arial'\r\n", ""},
+                      SkipCase{"unknown scheme property", "", "", "  P.Bogus = 1\r\n"},
+                      SkipCase{"scheme publishes no char sets", "", "", "  P.FirstIdentChars = 5\r\n"},
+                      SkipCase{"scheme publishes no UseGlobalOptions", "", "", "  P.UseGlobalOptions = True\r\n"},
+                      SkipCase{"holder property", "", "", "  Tag = 3\r\n  P = 'x'\r\n"}),
     [](const ::testing::TestParamInfo<SkipCase>& info) {
         std::string n = info.param.What;
         for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
 
@@ -174,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"empty file", "", "object expected on line 1"},
         FatalCase{"no object keyword", "\r\n\nthing TPersHolder\r\nend\r\n", "object expected on line 3"},
         FatalCase{"unterminated string", SchemeFile("      Name = 'abc\r\n"), "Invalid string constant on line 7"},
-        FatalCase{"string code beyond a byte", SchemeFile("      Name = #256\r\n"), "Invalid string constant on line 7"},
+        FatalCase{"string code beyond a byte", SchemeFile("      Name = #256\r\n"),
+                  "Invalid string constant on line 7"},
         FatalCase{"# without digits", SchemeFile("      Name = 'a'#\r\n"), "Invalid string constant on line 7"},
         FatalCase{"missing =", SchemeFile("      Name 'x'\r\n"), "= expected on line 7"},
         FatalCase{"no value", SchemeFile("      Name = ;\r\n"), "Invalid property value on line 7"},
@@ -191,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"decimal beyond 64 bits", SchemeFile("      ID = 99999999999999999999\r\n"),
                   "Number expected on line 7"},
         FatalCase{"missing end", "object TPersHolder\r\n  P.Name = 'x'\r\n", "Identifier expected on line 3"},
-        FatalCase{"nesting too deep", SchemeFile("      Name = " + std::string(40, '(') + std::string(40, ')') + "\r\n"),
+        FatalCase{"nesting too deep",
+                  SchemeFile("      Name = " + std::string(40, '(') + std::string(40, ')') + "\r\n"),
                   "Nesting too deep on line 7"},
         FatalCase{"character 0 inside a string", SchemeFile(std::string("      Name = 'a\0b'\r\n", 20)),
                   "Invalid string constant on line 7"},
@@ -204,24 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"more than 256 blocks",
                   [] {
                       std::string items;
-                      for (int i = 0; i < 257; ++i)
-                          items += "item end ";
+                      for (int i = 0; i < 257; ++i) items += "item end ";
                       return "object TPersHolder P.SyntaxBlocks = < " + items + "> end";
                   }(),
                   "The syntax scheme has 257 blocks; at most 256 are allowed."},
         FatalCase{"more than 64 delimiter pairs",
                   [] {
                       std::string items;
-                      for (int i = 0; i < 65; ++i)
-                          items += "item LeftDelimiter = '(' end ";
+                      for (int i = 0; i < 65; ++i) items += "item LeftDelimiter = '(' end ";
                       return SchemeFile("      BlockDelimiters = < " + items + ">\r\n");
                   }(),
                   "Block \"Main\" has 65 delimiter pairs; at most 64 are allowed."},
-        FatalCase{"delimiter longer than 255",
-                  SchemeFile("      UseComments = True\r\n      SingleLineCommentDelimiters = < item LeftDelimiter = '" +
-                             std::string(200, '#') + "' + '" + std::string(56, '#') + "' end >\r\n"),
-                  "Block \"Main\": a text of SingleLineCommentDelimiters is 256 characters long; at most 255 are "
-                  "allowed."},
+        FatalCase{
+            "delimiter longer than 255",
+            SchemeFile("      UseComments = True\r\n      SingleLineCommentDelimiters = < item LeftDelimiter = '" +
+                       std::string(200, '#') + "' + '" + std::string(56, '#') + "' end >\r\n"),
+            "Block \"Main\": a text of SingleLineCommentDelimiters is 256 characters long; at most 255 are "
+            "allowed."},
         FatalCase{"keyword longer than 255",
                   SchemeFile("      KeywordSets = < item Keywords = 'if,' + '" + std::string(200, 'w') + "' + '" +
                              std::string(56, 'w') + "' end >\r\n"),
@@ -229,13 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FatalCase>& info) {
         std::string n = info.param.What;
         for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
 
-TEST_F(SchemeReaderTest, ALineFillsTheWholeReadBufferWithItsLineBreak)
-{
+TEST_F(SchemeReaderTest, ALineFillsTheWholeReadBufferWithItsLineBreak) {
     // Line 2 begins a fresh buffer: with its LF it may take all 4096 bytes.
     const auto file = [](std::size_t lineBytes) {
         const std::string head = "  P.Name = '";
@@ -245,15 +238,14 @@ TEST_F(SchemeReaderTest, ALineFillsTheWholeReadBufferWithItsLineBreak)
     EXPECT_EQ(Target.Name, std::string(SchemeReadBufferSize - 14, 'n'));
 }
 
-TEST_F(SchemeReaderTest, TextErrorWinsOverALaterPropertyError)
-{
+TEST_F(SchemeReaderTest, TextErrorWinsOverALaterPropertyError) {
     // The whole text is checked before any property is read, so the broken
     // string on line 8 is reported, not the FirstIdentChars on line 7.
-    ExpectLoadFails(SchemeFile("      FirstIdentChars = 5\r\n      Name = 'x\r\n"), "Invalid string constant on line 8");
+    ExpectLoadFails(SchemeFile("      FirstIdentChars = 5\r\n      Name = 'x\r\n"),
+                    "Invalid string constant on line 8");
 }
 
-TEST_F(SchemeReaderTest, MissingFileFailsWithTheOpenErrorOnly)
-{
+TEST_F(SchemeReaderTest, MissingFileFailsWithTheOpenErrorOnly) {
     try {
         Target.LoadFromFile(Path("absent.sch"));
         FAIL() << "loading a missing file must fail";
@@ -265,16 +257,16 @@ TEST_F(SchemeReaderTest, MissingFileFailsWithTheOpenErrorOnly)
     EXPECT_THROW(Target.LoadFromFile(Dir.string()), ESchemeFileError);
 }
 
-TEST_F(SchemeReaderTest, FileWithoutSyntaxVersionIsUpgradedAndSavedAsVersion3)
-{
-    const std::string text = "object TPersHolder\r\n"
-                             "  P.SyntaxBlocks = <\r\n"
-                             "    item\r\n      Name = 'Root'\r\n      FIText = 1\r\n    end\r\n"
-                             "    item\r\n      Name = 'Inner'\r\n      FIText = 2\r\n    end>\r\n"
-                             "  P.FontTable = <\r\n"
-                             "    item\r\n      FontID = 1\r\n    end\r\n"
-                             "    item\r\n      FontID = 2\r\n    end>\r\n"
-                             "end\r\n";
+TEST_F(SchemeReaderTest, FileWithoutSyntaxVersionIsUpgradedAndSavedAsVersion3) {
+    const std::string text =
+        "object TPersHolder\r\n"
+        "  P.SyntaxBlocks = <\r\n"
+        "    item\r\n      Name = 'Root'\r\n      FIText = 1\r\n    end\r\n"
+        "    item\r\n      Name = 'Inner'\r\n      FIText = 2\r\n    end>\r\n"
+        "  P.FontTable = <\r\n"
+        "    item\r\n      FontID = 1\r\n    end\r\n"
+        "    item\r\n      FontID = 2\r\n    end>\r\n"
+        "end\r\n";
     TSyntaxScheme raw;
     ReadSchemeText(text, raw);
     EXPECT_EQ(raw.SyntaxVersion, 1);
@@ -289,28 +281,27 @@ TEST_F(SchemeReaderTest, FileWithoutSyntaxVersionIsUpgradedAndSavedAsVersion3)
     EXPECT_NE(ReadFile(Dir / "out.sch").find("\r\n  P.SyntaxVersion = 3\r\nend\r\n"), std::string::npos);
 }
 
-TEST_F(SchemeReaderTest, NestedObjectsAreNeverBuilt)
-{
+TEST_F(SchemeReaderTest, NestedObjectsAreNeverBuilt) {
     // Neither the root's class name nor a nested object's decides what is
     // created: the root is always the scheme's holder, nested objects are
     // passed over whole.
-    Load("inherited Anything: TSyntaxParser [2]\r\n"
-         "  P.Name = 'Outer'\r\n"
-         "  object Evil: TSyntaxScheme\r\n"
-         "    P.Name = 'Inner'\r\n"
-         "    P.SyntaxBlocks = < item Name = 'Injected' end >\r\n"
-         "    inline Deeper: TPersHolder\r\n"
-         "    end\r\n"
-         "  end\r\n"
-         "end\r\n");
+    Load(
+        "inherited Anything: TSyntaxParser [2]\r\n"
+        "  P.Name = 'Outer'\r\n"
+        "  object Evil: TSyntaxScheme\r\n"
+        "    P.Name = 'Inner'\r\n"
+        "    P.SyntaxBlocks = < item Name = 'Injected' end >\r\n"
+        "    inline Deeper: TPersHolder\r\n"
+        "    end\r\n"
+        "  end\r\n"
+        "end\r\n");
     EXPECT_EQ(Target.Name, "Outer");
     ASSERT_EQ(Target.SyntaxBlocks.Count(), 1);
     EXPECT_EQ(Target.SyntaxBlocks[0].Name, "Default");
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(SchemeReaderTest, EmptyCollectionKeepsTheDefaultBlock)
-{
+TEST_F(SchemeReaderTest, EmptyCollectionKeepsTheDefaultBlock) {
     Load("object TPersHolder\r\n  P.SyntaxBlocks = <>\r\n  P.FontTable = <>\r\nend\r\n");
     ASSERT_EQ(Target.SyntaxBlocks.Count(), 1);
     EXPECT_EQ(Target.SyntaxBlocks[0].Name, "Default");
@@ -318,24 +309,24 @@ TEST_F(SchemeReaderTest, EmptyCollectionKeepsTheDefaultBlock)
     EXPECT_EQ(Target.FontTable.Count(), 0);
 }
 
-TEST_F(SchemeReaderTest, FontEntryWithoutFontIDTakesTheFirstFreeOne)
-{
-    Load("object TPersHolder P.FontTable = <\r\n"
-         "  item FontID = 1 end\r\n"
-         "  item GlobalAttrID = 'NoID' end\r\n"
-         "  item FontID = 0 end\r\n"
-         "  item [9] end > end\r\n");
+TEST_F(SchemeReaderTest, FontEntryWithoutFontIDTakesTheFirstFreeOne) {
+    Load(
+        "object TPersHolder P.FontTable = <\r\n"
+        "  item FontID = 1 end\r\n"
+        "  item GlobalAttrID = 'NoID' end\r\n"
+        "  item FontID = 0 end\r\n"
+        "  item [9] end > end\r\n");
     ASSERT_EQ(Target.FontTable.Count(), 4);
     EXPECT_EQ(Target.FontTable[1].FontID, 2);
     EXPECT_EQ(Target.FontTable[3].FontID, 3);
 }
 
-TEST_F(SchemeReaderTest, KeywordsAndNamesIgnoreCaseAndLayout)
-{
-    Load("OBJECT x: TPersHolder p.NAME='A'+'b'#39 p.syntaxblocks=<ITEM name='K' metasymbol='\\' "
-         "usemetasymbol=TRUE casesensitive=true END>\n"
-         "P.FontTable=<item font.color=CLRED font.style=[FSBOLD,fsitalic] font.charset=oem_charset "
-         "Font.Color=$FF00 Font.Size=12 END> End");
+TEST_F(SchemeReaderTest, KeywordsAndNamesIgnoreCaseAndLayout) {
+    Load(
+        "OBJECT x: TPersHolder p.NAME='A'+'b'#39 p.syntaxblocks=<ITEM name='K' metasymbol='\\' "
+        "usemetasymbol=TRUE casesensitive=true END>\n"
+        "P.FontTable=<item font.color=CLRED font.style=[FSBOLD,fsitalic] font.charset=oem_charset "
+        "Font.Color=$FF00 Font.Size=12 END> End");
     EXPECT_EQ(Target.Name, "Ab'");
     const TSyntaxBlock& b = Target.SyntaxBlocks[0];
     EXPECT_EQ(b.Name, "K");
@@ -349,26 +340,22 @@ TEST_F(SchemeReaderTest, KeywordsAndNamesIgnoreCaseAndLayout)
     EXPECT_EQ(e.Font.Height, -16);
 }
 
-TEST_F(SchemeReaderTest, LongLinesWithinTheBufferLoad)
-{
+TEST_F(SchemeReaderTest, LongLinesWithinTheBufferLoad) {
     // A 4000-character line in a small file, and a long text cut with " +"
     // into lines that each fit the buffer, both load.
     Load("object TPersHolder\r\n  P.Name = '" + std::string(4000, 'a') + "'\r\nend\r\n");
     EXPECT_EQ(Target.Name.size(), 4000u);
 
     std::string text = "object TPersHolder\r\n  P.Name = \r\n";
-    for (int i = 0; i < 100; ++i)
-        text += "    '" + std::string(64, static_cast<char>('a' + i % 26)) + "' +\r\n";
+    for (int i = 0; i < 100; ++i) text += "    '" + std::string(64, static_cast<char>('a' + i % 26)) + "' +\r\n";
     text += "    'end'\r\nend\r\n";
     Load(text);
     EXPECT_EQ(Target.Name.size(), 6403u);
 }
 
-TEST_F(SchemeReaderTest, EveryByteOfATextSurvives)
-{
+TEST_F(SchemeReaderTest, EveryByteOfATextSurvives) {
     std::string all;
-    for (int c = 0; c < 256; ++c)
-        all += static_cast<char>(c);
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     Target.Name = all;
     Target.SyntaxBlocks[0].KeywordSets[0].Keywords = all + all;
     Target.SaveToFile(Path("bytes.sch"));
@@ -385,19 +372,16 @@ public:
     bool Fail = false;
     int Resets = 0;
     TDefAttrItem Def;
-    void Reset() override
-    {
+    void Reset() override {
         ++Resets;
-        if (Fail && Scheme->Name == "Loaded")
-            throw ESchemeError("reset failed");
+        if (Fail && Scheme->Name == "Loaded") throw ESchemeError("reset failed");
         Scheme->Compile();
     }
     void FontsChanged() override { Scheme->BuildFonts(); }
     const TAttrItem& DefaultAttr() const override { return Def; }
 };
 
-TEST_F(SchemeReaderTest, LoadKeepsParserAndGlobalOptionsAndResetsThroughTheParser)
-{
+TEST_F(SchemeReaderTest, LoadKeepsParserAndGlobalOptionsAndResetsThroughTheParser) {
     FailingParser parser;
     parser.Scheme = &Target;
     Target.Parser = &parser;
@@ -409,8 +393,7 @@ TEST_F(SchemeReaderTest, LoadKeepsParserAndGlobalOptionsAndResetsThroughTheParse
     EXPECT_EQ(Target.FontsByID[4], &Target.FontTable[0]);
 }
 
-TEST_F(SchemeReaderTest, FailureWhileApplyingRestoresThePreviousScheme)
-{
+TEST_F(SchemeReaderTest, FailureWhileApplyingRestoresThePreviousScheme) {
     FailingParser parser;
     parser.Scheme = &Target;
     parser.Fail = true;
@@ -420,4 +403,4 @@ TEST_F(SchemeReaderTest, FailureWhileApplyingRestoresThePreviousScheme)
     EXPECT_EQ(Target.FontsByID[3], &Target.FontTable[1]);
 }
 
-} // namespace
+}   // namespace

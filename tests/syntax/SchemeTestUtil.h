@@ -17,14 +17,12 @@
 
 namespace schemetest {
 
-inline std::string ReadFile(const std::filesystem::path& path)
-{
+inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
@@ -35,20 +33,17 @@ protected:
     std::filesystem::path Dir;
     std::vector<std::string> Messages;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "vostrane-syntax-" + std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
-                c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
         Dir = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
         SetSchemeMessageHook([this](const std::string& m) { Messages.push_back(m); });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetSchemeMessageHook(nullptr);
         std::filesystem::remove_all(Dir);
     }
@@ -57,8 +52,7 @@ protected:
 
 // A scheme with two blocks and two font entries that between them use every
 // kind of property value the file knows.
-inline void FillRichScheme(TSyntaxScheme& s)
-{
+inline void FillRichScheme(TSyntaxScheme& s) {
     s.Name = "Rich";
     TSyntaxBlock& root = s.SyntaxBlocks[0];
     root.CaseSensitive = true;
@@ -89,8 +83,9 @@ inline void FillRichScheme(TSyntaxScheme& s)
     TKeywordSet& k = root.KeywordSets.Add();
     k.Name = "reserved";
     k.FontID = 8;
-    k.Keywords = "and,cmp,continue,do,else,elsif,eq,for,foreach,ge,goto,gt,if,last,le,lt,my,ne,next,not,or,"
-                 "package,return,sub,switch,unless,until,use,while,xor";
+    k.Keywords =
+        "and,cmp,continue,do,else,elsif,eq,for,foreach,ge,goto,gt,if,last,le,lt,my,ne,next,not,or,"
+        "package,return,sub,switch,unless,until,use,while,xor";
 
     TSyntaxBlock& pod = s.SyntaxBlocks.Add();
     pod.Name = "Pod\ttext";
@@ -125,4 +120,4 @@ inline void FillRichScheme(TSyntaxScheme& s)
     e1.UseDefBack = false;
 }
 
-} // namespace schemetest
+}   // namespace schemetest

@@ -8,8 +8,7 @@ using namespace schemetest;
 
 namespace {
 
-std::string Golden()
-{
+std::string Golden() {
     return "object TPersHolder\r\n"
            "  P.Name = 'Perl'\r\n"
            "  P.SyntaxBlocks = <\r\n"
@@ -62,8 +61,7 @@ std::string Golden()
            "end\r\n";
 }
 
-void FillGoldenScheme(TSyntaxScheme& s)
-{
+void FillGoldenScheme(TSyntaxScheme& s) {
     s.Name = "Perl";
     s.SyntaxVersion = 3;
     TSyntaxBlock& b = s.SyntaxBlocks[0];
@@ -90,26 +88,25 @@ void FillGoldenScheme(TSyntaxScheme& s)
     e.Font.Style = TFontStyles{fsItalic};
 }
 
-TEST(SchemeWriter, WritesTheExactLayout)
-{
+TEST(SchemeWriter, WritesTheExactLayout) {
     TSyntaxScheme s;
     FillGoldenScheme(s);
     EXPECT_EQ(WriteSchemeText(s), Golden());
 }
 
-TEST(SchemeWriter, NewSchemeHasOneDefaultBlockAndEmptyFontTable)
-{
+TEST(SchemeWriter, NewSchemeHasOneDefaultBlockAndEmptyFontTable) {
     TSyntaxScheme s;
-    EXPECT_EQ(WriteSchemeText(s), "object TPersHolder\r\n"
-                                  "  P.SyntaxBlocks = <\r\n"
-                                  "    item\r\n"
-                                  "      Name = 'Default'\r\n"
-                                  "      ID = 0\r\n"
-                                  "      BlockDelimiters = <>\r\n"
-                                  "    end>\r\n"
-                                  "  P.FontTable = <>\r\n"
-                                  "  P.SyntaxVersion = 1\r\n"
-                                  "end\r\n");
+    EXPECT_EQ(WriteSchemeText(s),
+              "object TPersHolder\r\n"
+              "  P.SyntaxBlocks = <\r\n"
+              "    item\r\n"
+              "      Name = 'Default'\r\n"
+              "      ID = 0\r\n"
+              "      BlockDelimiters = <>\r\n"
+              "    end>\r\n"
+              "  P.FontTable = <>\r\n"
+              "  P.SyntaxVersion = 1\r\n"
+              "end\r\n");
 }
 
 // How a text is written, seen through a block's Name (a property at level 3,
@@ -124,8 +121,7 @@ void PrintTo(const StringCase& c, std::ostream* os) { *os << c.What; }
 
 class SchemeWriterStrings : public ::testing::TestWithParam<StringCase> {};
 
-TEST_P(SchemeWriterStrings, WritesTextForm)
-{
+TEST_P(SchemeWriterStrings, WritesTextForm) {
     TSyntaxScheme s;
     s.SyntaxBlocks[0].Name = GetParam().Text;
     std::string out = WriteSchemeText(s);
@@ -140,38 +136,37 @@ TEST_P(SchemeWriterStrings, WritesTextForm)
 
 const std::string Cont = " +\r\n        ";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SchemeWriterStrings,
-    ::testing::Values(
-        StringCase{"plain", "abc", "'abc'"},
-        StringCase{"apostrophe alone", "'", "#39"},
-        StringCase{"apostrophe inside", "it's", "'it'#39's'"},
-        StringCase{"tab and CR LF", "a\tb\r\n", "'a'#9'b'#13#10"},
-        StringCase{"character 0", std::string("a\0b", 3), "'a'#0'b'"},
-        StringCase{"backslash", "\\", "'\\'"},
-        StringCase{"bytes 128 to 255 stay quoted", "\xc3\xa9\xff", "'\xc3\xa9\xff'"},
-        StringCase{"64 characters stay on the line", std::string(64, 'a'), "'" + std::string(64, 'a') + "'"},
-        StringCase{"65 characters wrap after the 64th", std::string(65, 'a'),
-                   "\r\n        '" + std::string(64, 'a') + "'" + Cont + "'a'"},
-        StringCase{"130 characters make three lines", std::string(130, 'k'),
-                   "\r\n        '" + std::string(64, 'k') + "'" + Cont + "'" + std::string(64, 'k') + "'" + Cont +
-                       "'kk'"},
-        StringCase{"a # code counts as one character", std::string(63, 'a') + "\tb",
-                   "\r\n        '" + std::string(63, 'a') + "'#9" + Cont + "'b'"},
-        StringCase{"wrap inside a run of codes", std::string(64, '\'') + "x",
-                   "\r\n        " + [] {
-                       std::string s;
-                       for (int i = 0; i < 64; ++i)
-                           s += "#39";
-                       return s;
-                   }() + Cont + "'x'"}),
-    [](const ::testing::TestParamInfo<StringCase>& info) {
-        std::string n = info.param.What;
-        for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, SchemeWriterStrings,
+                         ::testing::Values(StringCase{"plain", "abc", "'abc'"},
+                                           StringCase{"apostrophe alone", "'", "#39"},
+                                           StringCase{"apostrophe inside", "it's", "'it'#39's'"},
+                                           StringCase{"tab and CR LF", "a\tb\r\n", "'a'#9'b'#13#10"},
+                                           StringCase{"character 0", std::string("a\0b", 3), "'a'#0'b'"},
+                                           StringCase{"backslash", "\\", "'\\'"},
+                                           StringCase{"bytes 128 to 255 stay quoted", "\xc3\xa9\xff", "'\xc3\xa9\xff'"},
+                                           StringCase{"64 characters stay on the line", std::string(64, 'a'),
+                                                      "'" + std::string(64, 'a') + "'"},
+                                           StringCase{"65 characters wrap after the 64th", std::string(65, 'a'),
+                                                      "\r\n        '" + std::string(64, 'a') + "'" + Cont + "'a'"},
+                                           StringCase{"130 characters make three lines", std::string(130, 'k'),
+                                                      "\r\n        '" + std::string(64, 'k') + "'" + Cont + "'" +
+                                                          std::string(64, 'k') + "'" + Cont + "'kk'"},
+                                           StringCase{"a # code counts as one character", std::string(63, 'a') + "\tb",
+                                                      "\r\n        '" + std::string(63, 'a') + "'#9" + Cont + "'b'"},
+                                           StringCase{"wrap inside a run of codes", std::string(64, '\'') + "x",
+                                                      "\r\n        " +
+                                                          [] {
+                                                              std::string s;
+                                                              for (int i = 0; i < 64; ++i) s += "#39";
+                                                              return s;
+                                                          }() +
+                                                          Cont + "'x'"}),
+                         [](const ::testing::TestParamInfo<StringCase>& info) {
+                             std::string n = info.param.What;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
 
 // Value forms and omission rules of a font-table entry.
 struct AttrCase {
@@ -185,8 +180,7 @@ void PrintTo(const AttrCase& c, std::ostream* os) { *os << c.What; }
 
 class SchemeWriterAttr : public ::testing::TestWithParam<AttrCase> {};
 
-TEST_P(SchemeWriterAttr, WritesEntryProperty)
-{
+TEST_P(SchemeWriterAttr, WritesEntryProperty) {
     TSyntaxScheme s;
     TAttrItem& e = s.FontTable.Add();
     GetParam().Change(e);
@@ -204,40 +198,44 @@ INSTANTIATE_TEST_SUITE_P(
         AttrCase{"negative BlockID", [](TAttrItem& e) { e.BlockID = -2; }, "BlockID = -2", true},
         AttrCase{"charset name", [](TAttrItem& e) { e.Font.Charset = 204; }, "Font.Charset = RUSSIAN_CHARSET", true},
         AttrCase{"charset without name", [](TAttrItem& e) { e.Font.Charset = 3; }, "Font.Charset = 3", true},
-        AttrCase{"system colour name", [](TAttrItem& e) { e.Font.Color = clWindowText; }, "Font.Color = clWindowText", true},
+        AttrCase{"system colour name", [](TAttrItem& e) { e.Font.Color = clWindowText; }, "Font.Color = clWindowText",
+                 true},
         AttrCase{"colour without name", [](TAttrItem& e) { e.Font.Color = 0x123456; }, "Font.Color = 1193046", true},
         AttrCase{"system colour without name", [](TAttrItem& e) { e.Font.Color = SystemColor(30); },
                  "Font.Color = -2147483618", true},
         AttrCase{"clNone", [](TAttrItem& e) { e.Font.Color = clNone; }, "Font.Color = clNone", true},
         AttrCase{"empty style", [](TAttrItem& e) { e.Font.Style = {}; }, "Font.Style = []", true},
-        AttrCase{"every style", [](TAttrItem& e) { e.Font.Style = {fsStrikeOut, fsUnderline, fsItalic, fsBold}; },
+        AttrCase{"every style",
+                 [](TAttrItem& e) {
+                     e.Font.Style = {fsStrikeOut, fsUnderline, fsItalic, fsBold};
+                 },
                  "Font.Style = [fsBold, fsItalic, fsUnderline, fsStrikeOut]", true},
         AttrCase{"height always", [](TAttrItem& e) { e.Font.Height = 0; }, "Font.Height = 0", true},
         AttrCase{"empty face is left out", [](TAttrItem& e) { e.Font.Name.clear(); }, "Font.Name = ''", false},
-        AttrCase{"default pitch is left out", [](TAttrItem& e) { e.Font.Pitch = fpDefault; }, "Font.Pitch = fpDefault", false},
+        AttrCase{"default pitch is left out", [](TAttrItem& e) { e.Font.Pitch = fpDefault; }, "Font.Pitch = fpDefault",
+                 false},
         AttrCase{"pitch", [](TAttrItem& e) { e.Font.Pitch = fpVariable; }, "Font.Pitch = fpVariable", true},
-        AttrCase{"clWindow background is left out", [](TAttrItem& e) { e.BackColor = clWindow; }, "BackColor = clWindow", false},
+        AttrCase{"clWindow background is left out", [](TAttrItem& e) { e.BackColor = clWindow; },
+                 "BackColor = clWindow", false},
         AttrCase{"background", [](TAttrItem& e) { e.BackColor = clYellow; }, "BackColor = clYellow", true},
         AttrCase{"UseDefFont false", [](TAttrItem& e) { e.UseDefFont = false; }, "UseDefFont = False", true},
         AttrCase{"UseDefBack true is left out", [](TAttrItem& e) { e.UseDefBack = true; }, "UseDefBack = True", false}),
     [](const ::testing::TestParamInfo<AttrCase>& info) {
         std::string n = info.param.What;
         for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
 
-TEST(SchemeWriter, TokenCollectionsFollowTheirFlags)
-{
+TEST(SchemeWriter, TokenCollectionsFollowTheirFlags) {
     TSyntaxScheme s;
     TSyntaxBlock& b = s.SyntaxBlocks[0];
     b.KeywordSets.Add().Name = "hidden";   // UseKeywords is false: not written
     b.UseLineDirectives = false;
-    b.LineDirectivePrefix = "#";           // not written without UseLineDirectives
-    b.UseMultiLineStrings = true;           // written, also when empty
-    b.UsePrefixedSuffixedNumbers = true;    // brings UsePSNumComposition and the pairs
-    b.UseMetaToWrapLines = false;           // not written without UseMetaSymbol
+    b.LineDirectivePrefix = "#";   // not written without UseLineDirectives
+    b.UseMultiLineStrings = true;   // written, also when empty
+    b.UsePrefixedSuffixedNumbers = true;   // brings UsePSNumComposition and the pairs
+    b.UseMetaToWrapLines = false;   // not written without UseMetaSymbol
     b.BlockDelimiters.Add().UseToken = false;
     std::string out = WriteSchemeText(s);
     EXPECT_EQ(out.find("KeywordSets"), std::string::npos);
@@ -253,8 +251,7 @@ TEST(SchemeWriter, TokenCollectionsFollowTheirFlags)
 
 class SchemeRoundTrip : public SchemeFileTest {};
 
-TEST_F(SchemeRoundTrip, WriteReadWriteGivesTheSameBytes)
-{
+TEST_F(SchemeRoundTrip, WriteReadWriteGivesTheSameBytes) {
     TSyntaxScheme original;
     FillRichScheme(original);
     std::string first = WriteSchemeText(original);
@@ -275,8 +272,7 @@ TEST_F(SchemeRoundTrip, WriteReadWriteGivesTheSameBytes)
     EXPECT_EQ(copy.FontTable[1].BackColor, clNone);
 }
 
-TEST_F(SchemeRoundTrip, SaveAndLoadThroughAFile)
-{
+TEST_F(SchemeRoundTrip, SaveAndLoadThroughAFile) {
     TSyntaxScheme original;
     FillGoldenScheme(original);
     original.SaveToFile(Path("perl.sch"));
@@ -289,8 +285,7 @@ TEST_F(SchemeRoundTrip, SaveAndLoadThroughAFile)
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(SchemeRoundTrip, SaveReplacesAnExistingFileAndReportsAFolder)
-{
+TEST_F(SchemeRoundTrip, SaveReplacesAnExistingFileAndReportsAFolder) {
     WriteFile(Dir / "perl.sch", std::string(10000, 'x'));
     TSyntaxScheme s;
     s.SaveToFile(Path("perl.sch"));
@@ -305,4 +300,4 @@ TEST_F(SchemeRoundTrip, SaveReplacesAnExistingFileAndReportsAFolder)
     EXPECT_TRUE(Messages.empty());
 }
 
-} // namespace
+}   // namespace

@@ -13,8 +13,7 @@ namespace {
 
 // A root block with plain-text FontID 0, symbols 9, identifiers 11, and a
 // font entry for each FontID the tests use.
-void BasicRoot(TSyntaxScheme& s)
-{
+void BasicRoot(TSyntaxScheme& s) {
     TSyntaxBlock& b = s.SyntaxBlocks[0];
     b.FIText = 0;
     b.FIIntNum = 1;
@@ -24,12 +23,10 @@ void BasicRoot(TSyntaxScheme& s)
     b.FIIdentifier = 11;
     b.UseSymbols = true;
     b.UseIdentifiers = true;
-    for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 20, 21, 30})
-        s.FontTable.Add().FontID = id;
+    for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 20, 21, 30}) s.FontTable.Add().FontID = id;
 }
 
-TBlockToken& AddPair(TBlockTokenList& list, const char* left, const char* right, int fontID)
-{
+TBlockToken& AddPair(TBlockTokenList& list, const char* left, const char* right, int fontID) {
     TBlockToken& t = list.Add();
     t.LeftDelimiter = left;
     t.RightDelimiter = right;
@@ -37,8 +34,7 @@ TBlockToken& AddPair(TBlockTokenList& list, const char* left, const char* right,
     return t;
 }
 
-TLineToken& AddOne(TLineTokenList& list, const char* left, int fontID)
-{
+TLineToken& AddOne(TLineTokenList& list, const char* left, int fontID) {
     TLineToken& t = list.Add();
     t.LeftDelimiter = left;
     t.FontID = fontID;
@@ -48,18 +44,15 @@ TLineToken& AddOne(TLineTokenList& list, const char* left, int fontID)
 // ---------------------------------------------------------------------------
 // Line state
 
-TEST(LineParser, EmptyLinePassesEveryStateOn)
-{
+TEST(LineParser, EmptyLinePassesEveryStateOn) {
     TSyntaxParser p;
     LoadBuiltInPerlScheme(p);
-    for (TLineParseState s : {0u, 0x00000200u, 0x12345678u})
-        EXPECT_EQ(Parse(p, "", s).State, s);
+    for (TLineParseState s : {0u, 0x00000200u, 0x12345678u}) EXPECT_EQ(Parse(p, "", s).State, s);
     // A line that ends at a character 0 in its first place is empty too.
     EXPECT_EQ(Parse(p, std::string_view("\0x", 2), 0x200).State, 0x200u);
 }
 
-TEST(LineParser, PlainTextWithoutRulesEndsInStateZero)
-{
+TEST(LineParser, PlainTextWithoutRulesEndsInStateZero) {
     TSyntaxParser p;
     TSyntaxScheme s;
     s.SyntaxBlocks[0].ID = 0;
@@ -76,8 +69,7 @@ TEST(LineParser, PlainTextWithoutRulesEndsInStateZero)
 // "<%" enters B as well.
 struct NestedScheme {
     TSyntaxParser Parser;
-    explicit NestedScheme(bool partOfBlock)
-    {
+    explicit NestedScheme(bool partOfBlock) {
         TSyntaxScheme s;
         s.SyntaxVersion = 3;   // a block tree of its own: no upgrade of the ParentIDs
         BasicRoot(s);
@@ -113,8 +105,7 @@ struct NestedScheme {
     }
 };
 
-TEST(LineParser, ChildBlockWithDelimitersInsideTheBlock)
-{
+TEST(LineParser, ChildBlockWithDelimitersInsideTheBlock) {
     NestedScheme n(true);
     const std::string line = "a<%b%>c";
     EXPECT_EQ(Runs(line, Parse(n.Parser, line).Attrs), "[a]11[<%b%>]20[c]11");
@@ -130,8 +121,7 @@ TEST(LineParser, ChildBlockWithDelimitersInsideTheBlock)
     EXPECT_EQ(StackOf(Parse(n.Parser, "a<%b%>").State), 0);
 }
 
-TEST(LineParser, ChildBlockWithDelimitersOutsideTheBlock)
-{
+TEST(LineParser, ChildBlockWithDelimitersOutsideTheBlock) {
     NestedScheme n(false);
     const std::string line = "a<%b%>c";
     EXPECT_EQ(Runs(line, Parse(n.Parser, line).Attrs), "[a]11[<%]9[b]20[%>]9[c]11");
@@ -140,14 +130,13 @@ TEST(LineParser, ChildBlockWithDelimitersOutsideTheBlock)
     EXPECT_EQ(Runs("b", Parse(n.Parser, "b", open.State).Attrs), "[b]20");
 }
 
-TEST(LineParser, EachDistinctStackIsInternedOnce)
-{
+TEST(LineParser, EachDistinctStackIsInternedOnce) {
     NestedScheme n(true);
     const TParsed first = Parse(n.Parser, "x <%a");
     const TParsed again = Parse(n.Parser, "y y y <%b");
     EXPECT_EQ(StackOf(first.State), StackOf(again.State));   // same child, same parent
     const TParsed inC = Parse(n.Parser, "[[ <%c");
-    EXPECT_NE(StackOf(inC.State), StackOf(first.State));     // same opener, another parent
+    EXPECT_NE(StackOf(inC.State), StackOf(first.State));   // same opener, another parent
     EXPECT_EQ(Runs("[[ <%c", Parse(n.Parser, "[[ <%c").Attrs), "[[[ ]21[<%c]20");
     EXPECT_EQ(n.Parser.SyntaxScheme().BlockStacks.size(), 4u);   // root, B, C, B in C
 
@@ -159,8 +148,7 @@ TEST(LineParser, EachDistinctStackIsInternedOnce)
 // The fault mended: a state that does not fit the current scheme (a stack,
 // delimiter or item that the scheme no longer has) starts the line fresh
 // instead of reading past the parser's lists.
-TEST(LineParser, StateFromAnotherSchemeStartsTheLineFresh)
-{
+TEST(LineParser, StateFromAnotherSchemeStartsTheLineFresh) {
     // Scheme 1: three multi-line comments; a line ends inside the third.
     TSyntaxParser p;
     {
@@ -201,8 +189,7 @@ TEST(LineParser, StateFromAnotherSchemeStartsTheLineFresh)
     EXPECT_EQ(Runs("a */ b", Parse(p, "a */ b", open).Attrs), "[a */]4[ ]0[b]11");
 }
 
-TEST(LineParser, ParserResetAfterRecompileForgetsOldStacks)
-{
+TEST(LineParser, ParserResetAfterRecompileForgetsOldStacks) {
     NestedScheme n(true);
     const TLineParseState inside = Parse(n.Parser, "[[ <%c").State;
     n.Parser.Reset();
@@ -225,13 +212,12 @@ struct TokenCase {
 class Tokenizer : public ::testing::TestWithParam<TokenCase> {
 protected:
     TSyntaxParser Parser;
-    void SetUp() override
-    {
+    void SetUp() override {
         TSyntaxScheme s;
         BasicRoot(s);
         TSyntaxBlock& b = s.SyntaxBlocks[0];
         b.UseComments = b.UseSingleLineComments = b.UseMultiLineComments = b.UseFullLineComments = true;
-        AddOne(b.SingleLineCommentDelimiters, "/", 4);        // before the longer "//": always wins
+        AddOne(b.SingleLineCommentDelimiters, "/", 4);   // before the longer "//": always wins
         AddOne(b.SingleLineCommentDelimiters, "//", 5);
         AddPair(b.MultiLineCommentDelimiters, "rem", "mer", 6);
         AddOne(b.FullLineCommentDelimiters, ";", 7);
@@ -259,8 +245,7 @@ protected:
     }
 };
 
-TEST_P(Tokenizer, CutsTheLineAsExpected)
-{
+TEST_P(Tokenizer, CutsTheLineAsExpected) {
     const TokenCase& c = GetParam();
     EXPECT_EQ(Runs(c.Line, Parse(Parser, c.Line).Attrs), c.Runs) << c.Line;
 }
@@ -283,8 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"DirectiveEndsAtACommentButGoesOnAfterIt", "#a rem b mer c", "[#a ]30[rem b mer]6[ c]30"}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.Name); });
 
-TEST_F(Tokenizer, LineEndsInsideMultiLineTokens)
-{
+TEST_F(Tokenizer, LineEndsInsideMultiLineTokens) {
     // A multi-line string goes on whatever the line's end; a single-line string
     // ends with its line, since this scheme does not wrap through the escape character.
     EXPECT_EQ(ModeOf(Parse(Parser, "x << open").State), pmMultiLineString);
@@ -295,8 +279,7 @@ TEST_F(Tokenizer, LineEndsInsideMultiLineTokens)
     EXPECT_EQ(ModeOf(s), pmNormal);
 }
 
-TEST(LineParser, DigitsWithoutNumberRulesArePlainText)
-{
+TEST(LineParser, DigitsWithoutNumberRulesArePlainText) {
     TSyntaxParser p;
     TSyntaxScheme s;
     BasicRoot(s);
@@ -304,8 +287,7 @@ TEST(LineParser, DigitsWithoutNumberRulesArePlainText)
     EXPECT_EQ(Runs("a 12", Parse(p, "a 12").Attrs), "[a]11[ 12]0");
 }
 
-TEST(LineParser, KeywordsOfABlockThatIgnoresCase)
-{
+TEST(LineParser, KeywordsOfABlockThatIgnoresCase) {
     TSyntaxParser p;
     TSyntaxScheme s;
     BasicRoot(s);
@@ -318,8 +300,7 @@ TEST(LineParser, KeywordsOfABlockThatIgnoresCase)
     EXPECT_EQ(Runs("BEGIN End begin", Parse(p, "BEGIN End begin").Attrs), "[BEGIN]21[ ]0[End]21[ ]0[begin]21");
 }
 
-TEST(LineParser, TokensAreReportedWithTheirText)
-{
+TEST(LineParser, TokensAreReportedWithTheirText) {
     TSyntaxParser p;
     LoadBuiltInPerlScheme(p);
     std::vector<std::pair<std::int32_t, std::string>> tokens;
@@ -328,29 +309,32 @@ TEST(LineParser, TokensAreReportedWithTheirText)
         tokens.emplace_back(id, text);
     };
     Parse(p, "my $s = \"a\\\"b\";");
-    const std::vector<std::pair<std::int32_t, std::string>> expected = {
-        {stKeyword, "my"}, {stText, " "}, {stIdentifier, "$s"}, {stText, " "}, {stIdentifier, "="},
-        {stText, " "}, {stSingleLineString, "\"a\\\"b\""}, {stIdentifier, ";"}};
+    const std::vector<std::pair<std::int32_t, std::string>> expected = {{stKeyword, "my"},
+                                                                        {stText, " "},
+                                                                        {stIdentifier, "$s"},
+                                                                        {stText, " "},
+                                                                        {stIdentifier, "="},
+                                                                        {stText, " "},
+                                                                        {stSingleLineString, "\"a\\\"b\""},
+                                                                        {stIdentifier, ";"}};
     EXPECT_EQ(tokens, expected);
 }
 
 // ---------------------------------------------------------------------------
 // Long lines and 8-bit text
 
-TEST(LineParser, LineOfAHundredThousandCharacters)
-{
+TEST(LineParser, LineOfAHundredThousandCharacters) {
     TSyntaxParser p;
     LoadBuiltInPerlScheme(p);
 
     // Many tokens: "print $x; " again and again.
     std::string many;
-    while (many.size() < 100000)
-        many += "print $x; ";
+    while (many.size() < 100000) many += "print $x; ";
     many.resize(100000);
     const TParsed a = Parse(p, many);
     for (std::size_t i = 0; i + 10 <= many.size(); i += 10) {
-        ASSERT_EQ(a.Attrs[i], 10) << i;        // print
-        ASSERT_EQ(a.Attrs[i + 6], 0) << i;     // $x
+        ASSERT_EQ(a.Attrs[i], 10) << i;   // print
+        ASSERT_EQ(a.Attrs[i + 6], 0) << i;   // $x
     }
 
     // One token: a single identifier, a string that does not close, a comment.
@@ -362,15 +346,13 @@ TEST(LineParser, LineOfAHundredThousandCharacters)
     }
 }
 
-TEST(LineParser, BytesAbove127)
-{
+TEST(LineParser, BytesAbove127) {
     TSyntaxParser p;
     LoadBuiltInPerlScheme(p);
     // UTF-8 and Latin-1 bytes are no identifier characters in Perl's scheme:
     // each is a plain-text character of its own; inside strings and comments they stay there.
     const std::string line = "my $caf\xC3\xA9 = '\xE9t\xE9'; # gr\xFC\xDF";
-    EXPECT_EQ(Runs(line, Parse(p, line).Attrs),
-              "[my]8[ $caf\xC3\xA9 = ]0['\xE9t\xE9']6[; ]0[# gr\xFC\xDF]4");
+    EXPECT_EQ(Runs(line, Parse(p, line).Attrs), "[my]8[ $caf\xC3\xA9 = ]0['\xE9t\xE9']6[; ]0[# gr\xFC\xDF]4");
 
     // In a scheme whose identifiers take 128 to 255, keywords are looked up by byte.
     TSyntaxParser q;
@@ -389,8 +371,7 @@ TEST(LineParser, BytesAbove127)
     EXPECT_EQ(Runs(words, Parse(q, words).Attrs), "[\xC3\xA9t\xC3\xA9]21[ ]0[\xC3\xA9t\xC3\xA9s]11[ ]0[\xFF]21");
 }
 
-TEST(LineParser, CharacterZeroEndsTheLine)
-{
+TEST(LineParser, CharacterZeroEndsTheLine) {
     TSyntaxParser p;
     LoadBuiltInPerlScheme(p);
     const std::string line("print \"a\0\"b", 11);
@@ -399,8 +380,7 @@ TEST(LineParser, CharacterZeroEndsTheLine)
     EXPECT_EQ(ModeOf(r.State), pmNormal);
 }
 
-TEST(LineParser, FontChangesReachTheAttachedBuffers)
-{
+TEST(LineParser, FontChangesReachTheAttachedBuffers) {
     struct Buffer : ISyntaxBuffer {
         int Changes = 0, Gone = 0;
         void ParserFontsChanged(TSimpleParser&) override { ++Changes; }
@@ -428,4 +408,4 @@ TEST(LineParser, FontChangesReachTheAttachedBuffers)
     EXPECT_EQ(buffer.Gone, 1);
 }
 
-} // namespace
+}   // namespace

@@ -91,7 +91,7 @@ Platform::MakeBrowserView Load() {
     return make;
 }
 
-}  // namespace
+}   // namespace
 
 namespace Platform {
 
@@ -104,7 +104,7 @@ bool engineStarted = false;
 // window system's events (keys, paints, the window manager's pings) waiting
 // meanwhile are handled before it.
 void Next(std::function<void()> step) { QTimer::singleShot(1, qApp, std::move(step)); }
-}  // namespace
+}   // namespace
 
 void SetBrowserModulePath(const QString& path) {
     ModulePath() = path;
@@ -151,4 +151,4 @@ MakeBrowserView BrowserEngine() {
     return make;
 }
 
-}  // namespace Platform
+}   // namespace Platform

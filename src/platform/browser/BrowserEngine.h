@@ -24,11 +24,11 @@ namespace Platform {
 struct BrowserRequest {
     QUrl url;
     bool formSubmission = false;   // a form of the page was submitted
-    bool linkClick = false;        // a link of the page was followed
+    bool linkClick = false;   // a link of the page was followed
     bool hasPostData = false;
-    QByteArray postData;           // the body the form posts, every byte of it
-    QByteArray contentType;        // its type as the form sends it
-    bool userAction = false;       // the submission followed a click or key of the user
+    QByteArray postData;   // the body the form posts, every byte of it
+    QByteArray contentType;   // its type as the form sends it
+    bool userAction = false;   // the submission followed a click or key of the user
 };
 
 // What a view reports to its control.
@@ -61,8 +61,8 @@ public:
 // The module's entry points (C names).
 inline constexpr int kBrowserInterfaceRevision = 3;
 inline constexpr char kBrowserRevisionSymbol[] = "vostrane_browser_revision";   // int (*)()
-inline constexpr char kBrowserStartSymbol[] = "vostrane_browser_start";         // void (*)()
-inline constexpr char kBrowserMakeViewSymbol[] = "vostrane_browser_make_view";  // MakeBrowserView
+inline constexpr char kBrowserStartSymbol[] = "vostrane_browser_start";   // void (*)()
+inline constexpr char kBrowserMakeViewSymbol[] = "vostrane_browser_make_view";   // MakeBrowserView
 using BrowserRevisionFn = int (*)();
 using BrowserStartFn = void (*)();
 // Makes a view; starts the engine first when it has not started yet.
@@ -85,4 +85,4 @@ void StartBrowserEngine(std::function<void()> ready);
 // BrowserEngine() call tries again from there.
 void SetBrowserModulePath(const QString& path);
 
-}  // namespace Platform
+}   // namespace Platform

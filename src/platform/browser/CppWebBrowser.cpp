@@ -19,10 +19,11 @@ public:
         if (e->type() == QEvent::Show && !browser_->EngineCreated()) browser_->MakeViewSoon();
         return false;
     }
+
 private:
     TCppWebBrowser* browser_;
 };
-}  // namespace
+}   // namespace
 
 TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWidget) {
     // The engine's view is made when the control first shows or loads a
@@ -138,8 +139,12 @@ void TCppWebBrowser::LoadPending() {
 
 bool TCppWebBrowser::EngineCreated() const { return engine_ != nullptr; }
 
-void TCppWebBrowser::GoBack() { if (engine_) engine_->Back(); }
-void TCppWebBrowser::GoForward() { if (engine_) engine_->Forward(); }
+void TCppWebBrowser::GoBack() {
+    if (engine_) engine_->Back();
+}
+void TCppWebBrowser::GoForward() {
+    if (engine_) engine_->Forward();
+}
 
 void TCppWebBrowser::Navigate(const std::string& target) {
     if (engine_) {
@@ -161,4 +166,6 @@ std::string TCppWebBrowser::LocationURL() const {
     return engine_ ? Platform::FromQ(engine_->Url().toString(QUrl::FullyEncoded)) : std::string();
 }
 
-void TCppWebBrowser::Refresh() { if (engine_) engine_->Reload(); }
+void TCppWebBrowser::Refresh() {
+    if (engine_) engine_->Reload();
+}

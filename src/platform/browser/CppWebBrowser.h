@@ -9,18 +9,20 @@
 
 class QWidget;
 
-namespace Platform { class BrowserView; }
+namespace Platform {
+class BrowserView;
+}
 
 // One navigation of the control's main frame, as the control reports it
 // before it starts: the address, and for a submitted form the body it posts.
 struct TBrowserNavigation {
-    std::string URL;               // the full address, percent-encoded as sent
+    std::string URL;   // the full address, percent-encoded as sent
     bool FormSubmission = false;   // a form of the page was submitted (not a link, reload or redirect)
-    bool LinkClick = false;        // a link of the page was followed
-    bool HasPostData = false;      // the form posts a body
-    std::string PostData;          // that body, every byte of it
-    std::string ContentType;       // the body's type as the form sends it (multipart with its boundary)
-    bool UserAction = false;       // the submission followed a click or key of the user
+    bool LinkClick = false;   // a link of the page was followed
+    bool HasPostData = false;   // the form posts a body
+    std::string PostData;   // that body, every byte of it
+    std::string ContentType;   // the body's type as the form sends it (multipart with its boundary)
+    bool UserAction = false;   // the submission followed a click or key of the user
 };
 
 class TCppWebBrowser : public TWinControl {

@@ -176,8 +176,7 @@ bool SameTarget(const QUrl& a, const QUrl& b) {
     return a.adjusted(strip) == b.adjusted(strip);
 }
 
-}  // namespace
-
+}   // namespace
 
 // ---- what a local page may load from the disk ------------------------------------------------
 //
@@ -205,22 +204,22 @@ public:
         bool allowed = false;
         if (page.isLocalFile() && Inside(url.toLocalFile(), QFileInfo(page.toLocalFile()).absolutePath())) {
             switch (type) {
-            case R::ResourceTypeImage:
-            case R::ResourceTypeStylesheet:
-            case R::ResourceTypeScript:
-            case R::ResourceTypeFontResource:
-            case R::ResourceTypeMedia:
-            case R::ResourceTypeFavicon:
-                allowed = true;
-                break;
-            case R::ResourceTypeSubFrame:
-            case R::ResourceTypeNavigationPreloadSubFrame: {
-                const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
-                allowed = suffix == "htm" || suffix == "html" || suffix == "shtml" || suffix == "xhtml";
-                break;
-            }
-            default:
-                break;
+                case R::ResourceTypeImage:
+                case R::ResourceTypeStylesheet:
+                case R::ResourceTypeScript:
+                case R::ResourceTypeFontResource:
+                case R::ResourceTypeMedia:
+                case R::ResourceTypeFavicon:
+                    allowed = true;
+                    break;
+                case R::ResourceTypeSubFrame:
+                case R::ResourceTypeNavigationPreloadSubFrame: {
+                    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+                    allowed = suffix == "htm" || suffix == "html" || suffix == "shtml" || suffix == "xhtml";
+                    break;
+                }
+                default:
+                    break;
             }
         }
         if (!allowed) info.block(true);
@@ -236,7 +235,7 @@ private:
     }
 };
 
-}  // namespace
+}   // namespace
 
 // ---- pairing submissions and reports ---------------------------------------------------------
 
@@ -378,7 +377,7 @@ private:
     QWebEngineView* view_;
 };
 
-}  // namespace
+}   // namespace
 
 extern "C" Q_DECL_EXPORT int vostrane_browser_revision() { return Platform::kBrowserInterfaceRevision; }
 
@@ -421,13 +420,14 @@ public:
     }
     EngineStartVariable(const EngineStartVariable&) = delete;
     EngineStartVariable& operator=(const EngineStartVariable&) = delete;
+
 private:
     const char* name_;
     bool had_;
     QByteArray old_;
 };
 
-}  // namespace
+}   // namespace
 
 extern "C" Q_DECL_EXPORT void vostrane_browser_start() {
     static const bool started = [] {
@@ -446,7 +446,8 @@ extern "C" Q_DECL_EXPORT void vostrane_browser_start() {
         // answer). A choice of the user's own stays as it is.
         std::optional<EngineStartVariable> noGl;
         if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) noGl.emplace("QT_XCB_GL_INTEGRATION", "none");
-        const EngineStartVariable flags("QTWEBENGINE_CHROMIUM_FLAGS", EngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+        const EngineStartVariable flags("QTWEBENGINE_CHROMIUM_FLAGS",
+                                        EngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
         QWebEngineProfile::defaultProfile();
         return true;
     }();

@@ -51,4 +51,4 @@ ChannelDecoder::Event ChannelDecoder::Next(ChannelFrame& frame, std::string& tit
     return Event::Broken;
 }
 
-}  // namespace Platform
+}   // namespace Platform

@@ -36,7 +36,10 @@ bool Unescape(const std::string& field, std::string& out) {
     out.clear();
     for (size_t i = 1; i < field.size(); ++i) {
         char c = field[i];
-        if (c != '%') { out += c; continue; }
+        if (c != '%') {
+            out += c;
+            continue;
+        }
         if (i + 2 >= field.size()) return false;
         int a = HexValue(field[i + 1]), b = HexValue(field[i + 2]);
         if (a < 0 || b < 0) return false;
@@ -50,14 +53,16 @@ std::vector<std::string> SplitBlanks(const std::string& line) {
     std::vector<std::string> r;
     std::string cur;
     for (char c : line) {
-        if (c == ' ') { r.push_back(cur); cur.clear(); }
-        else cur += c;
+        if (c == ' ') {
+            r.push_back(cur);
+            cur.clear();
+        } else cur += c;
     }
     r.push_back(cur);
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 std::string RegistryFold(const std::string& name) {
     std::string r = name;
@@ -102,7 +107,10 @@ bool ReadRegistryText(const std::string& text, RegistryKeys& keys, std::string& 
             if (line != kHeader) return fail("unknown header");
             continue;
         }
-        if (line == kEnd) { ended = true; continue; }
+        if (line == kEnd) {
+            ended = true;
+            continue;
+        }
         if (line.empty()) continue;
         auto f = SplitBlanks(line);
         std::string a, b;
@@ -123,4 +131,4 @@ bool ReadRegistryText(const std::string& text, RegistryKeys& keys, std::string& 
     return true;
 }
 
-}  // namespace Platform
+}   // namespace Platform

@@ -18,8 +18,8 @@ struct RegistryValue {
 };
 
 struct RegistryKey {
-    std::string path;                            // as first created, "" for the root
-    std::map<std::string, RegistryValue> values; // by folded name
+    std::string path;   // as first created, "" for the root
+    std::map<std::string, RegistryValue> values;   // by folded name
 };
 
 // Keys by folded path; names compare without regard to ASCII case.
@@ -31,4 +31,4 @@ std::string WriteRegistryText(const RegistryKeys& keys);
 // `keys` is then left empty.
 bool ReadRegistryText(const std::string& text, RegistryKeys& keys, std::string& error);
 
-}  // namespace Platform
+}   // namespace Platform

@@ -30,7 +30,8 @@ Subject Fd(int fd) {
     char name[32] = "/proc/self/fd/";
     char digits[12];
     int n = 0;
-    for (unsigned v = fd < 0 ? 0u : static_cast<unsigned>(fd); n == 0 || v != 0; v /= 10) digits[n++] = char('0' + v % 10);
+    for (unsigned v = fd < 0 ? 0u : static_cast<unsigned>(fd); n == 0 || v != 0; v /= 10)
+        digits[n++] = char('0' + v % 10);
     std::size_t at = std::strlen(name);
     while (n > 0) name[at++] = digits[--n];
     name[at] = '\0';
@@ -88,18 +89,18 @@ R FailValue() {
     else return static_cast<R>(-1);
 }
 
-#define VOSTRANE_SYSCALL_FAULTY(name, result, params, args, subject)                \
-    result Faulty_##name params {                                                    \
-        if (Hit(Call::name, subject)) {                                              \
-            errno = g_states[static_cast<int>(Call::name)].error.load();             \
-            return FailValue<result>();                                              \
-        }                                                                            \
-        return real.name args;                                                       \
+#define VOSTRANE_SYSCALL_FAULTY(name, result, params, args, subject)     \
+    result Faulty_##name params {                                        \
+        if (Hit(Call::name, subject)) {                                  \
+            errno = g_states[static_cast<int>(Call::name)].error.load(); \
+            return FailValue<result>();                                  \
+        }                                                                \
+        return real.name args;                                           \
     }
 VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_FAULTY)
 #undef VOSTRANE_SYSCALL_FAULTY
 
-}  // namespace
+}   // namespace
 
 void Fail(Call call, const Fault& fault) {
     State& s = g_states[static_cast<int>(call)];
@@ -110,10 +111,13 @@ void Fail(Call call, const Fault& fault) {
     s.failures = 0;
     switch (call) {
 #define VOSTRANE_SYSCALL_ARM(name, result, params, args, subject) \
-    case Call::name: table.name = &Faulty_##name; break;
+    case Call::name:                                              \
+        table.name = &Faulty_##name;                              \
+        break;
         VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_ARM)
 #undef VOSTRANE_SYSCALL_ARM
-    case Call::Count: break;
+        case Call::Count:
+            break;
     }
 }
 
@@ -127,4 +131,4 @@ void ResetFaults() {
     }
 }
 
-}  // namespace Sys
+}   // namespace Sys

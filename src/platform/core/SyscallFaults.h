@@ -11,10 +11,10 @@
 namespace Sys {
 
 struct Fault {
-    int error = 0;             // the errno the failing call leaves
-    std::string subject;       // fail only calls whose subject contains this ("" = every call)
-    int after = 0;             // let this many matching calls succeed first
-    int times = -1;            // fail this many matching calls, then succeed again (-1 = every one)
+    int error = 0;   // the errno the failing call leaves
+    std::string subject;   // fail only calls whose subject contains this ("" = every call)
+    int after = 0;   // let this many matching calls succeed first
+    int times = -1;   // fail this many matching calls, then succeed again (-1 = every one)
 };
 
 // Makes the entry fail as the fault says, from now on.
@@ -24,4 +24,4 @@ int Failures(Call call);
 // Puts every entry back to the real call.
 void ResetFaults();
 
-}  // namespace Sys
+}   // namespace Sys

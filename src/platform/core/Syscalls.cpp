@@ -16,7 +16,7 @@ namespace {
 VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_REAL)
 #undef VOSTRANE_SYSCALL_REAL
 
-}  // namespace
+}   // namespace
 
 // Both tables are filled at compile time: a call made while other files'
 // statics are set up already finds the real calls.
@@ -25,4 +25,4 @@ constinit const Table real = {VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_ENTRY)};
 constinit Table table = {VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_ENTRY)};
 #undef VOSTRANE_SYSCALL_ENTRY
 
-}  // namespace Sys
+}   // namespace Sys

@@ -23,43 +23,43 @@ namespace Sys {
 // X(name, result, parameters, arguments, subject): the subject is what a
 // test's pattern is matched against when the call is made to fail: a path, a
 // descriptor (matched by the path /proc/self/fd shows for it), or nothing.
-#define VOSTRANE_SYSCALLS(X)                                                                               \
-    X(open, int, (const char* path, int flags, mode_t mode), (path, flags, mode), Path(path))               \
-    X(read, ssize_t, (int fd, void* buf, size_t n), (fd, buf, n), Fd(fd))                                   \
-    X(write, ssize_t, (int fd, const void* buf, size_t n), (fd, buf, n), Fd(fd))                            \
-    X(close, int, (int fd), (fd), Fd(fd))                                                                    \
-    X(fsync, int, (int fd), (fd), Fd(fd))                                                                    \
-    X(fstat, int, (int fd, struct stat* st), (fd, st), Fd(fd))                                               \
-    X(fchmod, int, (int fd, mode_t mode), (fd, mode), Fd(fd))                                                \
-    X(flock, int, (int fd, int op), (fd, op), Fd(fd))                                                        \
-    X(stat, int, (const char* path, struct stat* st), (path, st), Path(path))                                \
-    X(lstat, int, (const char* path, struct stat* st), (path, st), Path(path))                               \
-    X(access, int, (const char* path, int mode), (path, mode), Path(path))                                   \
-    X(mkdir, int, (const char* path, mode_t mode), (path, mode), Path(path))                                 \
-    X(rmdir, int, (const char* path), (path), Path(path))                                                    \
-    X(unlink, int, (const char* path), (path), Path(path))                                                   \
-    X(chmod, int, (const char* path, mode_t mode), (path, mode), Path(path))                                 \
-    X(rename, int, (const char* from, const char* to), (from, to), Path(to))                                 \
-    X(renameat2, int, (int fromDir, const char* from, int toDir, const char* to, unsigned flags),            \
-      (fromDir, from, toDir, to, flags), Path(to))                                                           \
-    X(mkostemp, int, (char* pattern, int flags), (pattern, flags), Path(pattern))                            \
-    X(opendir, DIR*, (const char* path), (path), Path(path))                                                 \
-    X(chdir, int, (const char* path), (path), Path(path))                                                    \
-    X(pipe2, int, (int fds[2], int flags), (fds, flags), Nothing())                                          \
-    X(dup2, int, (int from, int to), (from, to), Nothing())                                                  \
-    X(fork, pid_t, (), (), Nothing())                                                                        \
-    X(execve, int, (const char* path, char* const argv[], char* const envp[]), (path, argv, envp), Path(path)) \
-    X(kill, int, (pid_t pid, int sig), (pid, sig), Nothing())                                                \
-    X(waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options), Nothing())              \
-    X(waitid, int, (idtype_t type, id_t id, siginfo_t* info, int options), (type, id, info, options), Nothing()) \
-    X(socket, int, (int domain, int type, int protocol), (domain, type, protocol), Nothing())                \
-    X(connect, int, (int fd, const struct sockaddr* addr, socklen_t len), (fd, addr, len), Nothing())       \
-    X(send, ssize_t, (int fd, const void* buf, size_t n, int flags), (fd, buf, n, flags), Nothing())        \
-    X(recv, ssize_t, (int fd, void* buf, size_t n, int flags), (fd, buf, n, flags), Nothing())              \
-    X(posix_openpt, int, (int flags), (flags), Nothing())                                                    \
-    X(grantpt, int, (int fd), (fd), Nothing())                                                               \
-    X(unlockpt, int, (int fd), (fd), Nothing())                                                              \
-    X(setenv, int, (const char* name, const char* value, int overwrite), (name, value, overwrite), Path(name)) \
+#define VOSTRANE_SYSCALLS(X)                                                                                      \
+    X(open, int, (const char* path, int flags, mode_t mode), (path, flags, mode), Path(path))                     \
+    X(read, ssize_t, (int fd, void* buf, size_t n), (fd, buf, n), Fd(fd))                                         \
+    X(write, ssize_t, (int fd, const void* buf, size_t n), (fd, buf, n), Fd(fd))                                  \
+    X(close, int, (int fd), (fd), Fd(fd))                                                                         \
+    X(fsync, int, (int fd), (fd), Fd(fd))                                                                         \
+    X(fstat, int, (int fd, struct stat* st), (fd, st), Fd(fd))                                                    \
+    X(fchmod, int, (int fd, mode_t mode), (fd, mode), Fd(fd))                                                     \
+    X(flock, int, (int fd, int op), (fd, op), Fd(fd))                                                             \
+    X(stat, int, (const char* path, struct stat* st), (path, st), Path(path))                                     \
+    X(lstat, int, (const char* path, struct stat* st), (path, st), Path(path))                                    \
+    X(access, int, (const char* path, int mode), (path, mode), Path(path))                                        \
+    X(mkdir, int, (const char* path, mode_t mode), (path, mode), Path(path))                                      \
+    X(rmdir, int, (const char* path), (path), Path(path))                                                         \
+    X(unlink, int, (const char* path), (path), Path(path))                                                        \
+    X(chmod, int, (const char* path, mode_t mode), (path, mode), Path(path))                                      \
+    X(rename, int, (const char* from, const char* to), (from, to), Path(to))                                      \
+    X(renameat2, int, (int fromDir, const char* from, int toDir, const char* to, unsigned flags),                 \
+      (fromDir, from, toDir, to, flags), Path(to))                                                                \
+    X(mkostemp, int, (char* pattern, int flags), (pattern, flags), Path(pattern))                                 \
+    X(opendir, DIR*, (const char* path), (path), Path(path))                                                      \
+    X(chdir, int, (const char* path), (path), Path(path))                                                         \
+    X(pipe2, int, (int fds[2], int flags), (fds, flags), Nothing())                                               \
+    X(dup2, int, (int from, int to), (from, to), Nothing())                                                       \
+    X(fork, pid_t, (), (), Nothing())                                                                             \
+    X(execve, int, (const char* path, char* const argv[], char* const envp[]), (path, argv, envp), Path(path))    \
+    X(kill, int, (pid_t pid, int sig), (pid, sig), Nothing())                                                     \
+    X(waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options), Nothing())                   \
+    X(waitid, int, (idtype_t type, id_t id, siginfo_t * info, int options), (type, id, info, options), Nothing()) \
+    X(socket, int, (int domain, int type, int protocol), (domain, type, protocol), Nothing())                     \
+    X(connect, int, (int fd, const struct sockaddr* addr, socklen_t len), (fd, addr, len), Nothing())             \
+    X(send, ssize_t, (int fd, const void* buf, size_t n, int flags), (fd, buf, n, flags), Nothing())              \
+    X(recv, ssize_t, (int fd, void* buf, size_t n, int flags), (fd, buf, n, flags), Nothing())                    \
+    X(posix_openpt, int, (int flags), (flags), Nothing())                                                         \
+    X(grantpt, int, (int fd), (fd), Nothing())                                                                    \
+    X(unlockpt, int, (int fd), (fd), Nothing())                                                                   \
+    X(setenv, int, (const char* name, const char* value, int overwrite), (name, value, overwrite), Path(name))    \
     X(unsetenv, int, (const char* name), (name), Path(name))
 
 // One entry per call, named as the call.
@@ -67,7 +67,7 @@ enum class Call {
 #define VOSTRANE_SYSCALL_ENUM(name, result, params, args, subject) name,
     VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_ENUM)
 #undef VOSTRANE_SYSCALL_ENUM
-    Count
+        Count
 };
 
 struct Table {
@@ -89,4 +89,4 @@ VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_FORWARD)
 // open without O_CREAT takes no mode.
 inline int open(const char* path, int flags) { return table.open(path, flags, 0); }
 
-}  // namespace Sys
+}   // namespace Sys

@@ -138,7 +138,7 @@ void ClearIndicator(QsciScintilla* e, int indicator) {
     S(e, Sci::SCI_INDICATORCLEARRANGE, 0UL, S(e, Sci::SCI_GETLENGTH));
 }
 
-}  // namespace
+}   // namespace
 
 // ---- TMemoSource ---------------------------------------------------------------------
 
@@ -209,8 +209,8 @@ void TMemoSource::InsertLine(int line, const std::string& text) {
     }
     // After the last line: the text ends with a line end unless it is empty.
     std::string s;
-    if (len > 0 && S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(
-                                  S(engine_, Sci::SCI_GETLINECOUNT) - 1)) != len)
+    if (len > 0 &&
+        S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(S(engine_, Sci::SCI_GETLINECOUNT) - 1)) != len)
         s = "\n";
     s += text + "\n";
     SP(engine_, Sci::SCI_APPENDTEXT, s.size(), s.data());
@@ -257,13 +257,13 @@ namespace {
 // settings that a document taken in later must have again.
 struct DocumentSettings {
     static constexpr unsigned kNumbers[] = {
-        Sci::SCI_GETCODEPAGE,     Sci::SCI_GETEOLMODE,           Sci::SCI_GETTABWIDTH,
-        Sci::SCI_GETINDENT,       Sci::SCI_GETUSETABS,           Sci::SCI_GETTABINDENTS,
-        Sci::SCI_GETBACKSPACEUNINDENTS, Sci::SCI_GETLINEENDTYPESALLOWED, Sci::SCI_GETREADONLY};
+        Sci::SCI_GETCODEPAGE, Sci::SCI_GETEOLMODE,    Sci::SCI_GETTABWIDTH,           Sci::SCI_GETINDENT,
+        Sci::SCI_GETUSETABS,  Sci::SCI_GETTABINDENTS, Sci::SCI_GETBACKSPACEUNINDENTS, Sci::SCI_GETLINEENDTYPESALLOWED,
+        Sci::SCI_GETREADONLY};
     static constexpr unsigned kSetNumbers[] = {
-        Sci::SCI_SETCODEPAGE,     Sci::SCI_SETEOLMODE,           Sci::SCI_SETTABWIDTH,
-        Sci::SCI_SETINDENT,       Sci::SCI_SETUSETABS,           Sci::SCI_SETTABINDENTS,
-        Sci::SCI_SETBACKSPACEUNINDENTS, Sci::SCI_SETLINEENDTYPESALLOWED, Sci::SCI_SETREADONLY};
+        Sci::SCI_SETCODEPAGE, Sci::SCI_SETEOLMODE,    Sci::SCI_SETTABWIDTH,           Sci::SCI_SETINDENT,
+        Sci::SCI_SETUSETABS,  Sci::SCI_SETTABINDENTS, Sci::SCI_SETBACKSPACEUNINDENTS, Sci::SCI_SETLINEENDTYPESALLOWED,
+        Sci::SCI_SETREADONLY};
     static constexpr unsigned kCharSets[] = {Sci::SCI_GETWORDCHARS, Sci::SCI_GETWHITESPACECHARS,
                                              Sci::SCI_GETPUNCTUATIONCHARS};
     static constexpr unsigned kSetCharSets[] = {Sci::SCI_SETWORDCHARS, Sci::SCI_SETWHITESPACECHARS,
@@ -286,7 +286,7 @@ struct DocumentSettings {
         for (size_t i = 0; i < std::size(kCharSets); ++i) e->SendScintilla(kSetCharSets[i], 0UL, chars[i].c_str());
     }
 };
-}  // namespace
+}   // namespace
 
 bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     void* doc = prepared.TakeDocument();
@@ -357,11 +357,20 @@ void TMemoSource::ExportToHtml(const std::string& path, const std::string& title
         std::string r;
         for (char c : s) {
             switch (c) {
-            case '&': r += "&amp;"; break;
-            case '<': r += "&lt;"; break;
-            case '>': r += "&gt;"; break;
-            case '"': r += "&quot;"; break;
-            default: r += c;
+                case '&':
+                    r += "&amp;";
+                    break;
+                case '<':
+                    r += "&lt;";
+                    break;
+                case '>':
+                    r += "&gt;";
+                    break;
+                case '"':
+                    r += "&quot;";
+                    break;
+                default:
+                    r += c;
             }
         }
         return r;
@@ -448,7 +457,8 @@ void TMemoSource::SetLineFlags(int line, unsigned flags) {
     const unsigned add = flags & ~old & kImageMask, remove = old & ~flags & kImageMask;
     for (int i = 0; i < kImageCount; ++i) {
         if (add & (1u << i)) S(engine_, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), static_cast<long>(i));
-        if (remove & (1u << i)) S(engine_, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line), static_cast<long>(i));
+        if (remove & (1u << i))
+            S(engine_, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line), static_cast<long>(i));
     }
 }
 
@@ -510,7 +520,9 @@ void TMemoSource::RefreshLineFore() {
     for (long line = S(engine_, Sci::SCI_MARKERNEXT, 0UL, kStyleMarkerMask); line >= 0;
          line = S(engine_, Sci::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), kStyleMarkerMask)) {
         const int st = LineStyle(static_cast<int>(line));
-        if (st > 0) FillLineFore(engine_, kStyleForeIndicator, static_cast<int>(line), styles_[static_cast<size_t>(st)].Foreground);
+        if (st > 0)
+            FillLineFore(engine_, kStyleForeIndicator, static_cast<int>(line),
+                         styles_[static_cast<size_t>(st)].Foreground);
     }
 }
 
@@ -619,7 +631,8 @@ TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new TEditorView) {
 
     QObject::connect(v, &QsciScintilla::textChanged, impl_, [this] {
         if (highlightLine_ >= 0) HighlightLine(-1, 0);
-        if (source_ && S(source_->Engine(), Sci::SCI_MARKERNEXT, 0UL, kStyleMarkerMask) >= 0) source_->RefreshLineFore();
+        if (source_ && S(source_->Engine(), Sci::SCI_MARKERNEXT, 0UL, kStyleMarkerMask) >= 0)
+            source_->RefreshLineFore();
         if (g_quiet) return;
         if (OnChange) Platform::Guard([&] { OnChange(this); });
         if (OnStateChange) Platform::Guard([&] { OnStateChange(this, msText | msModified); });
@@ -742,8 +755,8 @@ std::string TDCMemo::SelText() const {
         const long a = S(v, Sci::SCI_GETSELECTIONNSTART, static_cast<unsigned long>(i));
         const long b = S(v, Sci::SCI_GETSELECTIONNEND, static_cast<unsigned long>(i));
         if (i > 0) out += '\n';
-        const char* p = reinterpret_cast<const char*>(
-            S(v, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
+        const char* p =
+            reinterpret_cast<const char*>(S(v, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
         if (p && b > a) out.append(p, static_cast<size_t>(b - a));
     }
     return out;
@@ -768,9 +781,7 @@ void TDCMemo::ClearSelection() {
     S(View(), Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
 }
 
-void TDCMemo::InsertText(const std::string& text) {
-    SP(View(), Sci::SCI_REPLACESEL, 0, text.c_str());
-}
+void TDCMemo::InsertText(const std::string& text) { SP(View(), Sci::SCI_REPLACESEL, 0, text.c_str()); }
 
 void TDCMemo::SetFont(const std::string& name, int size) {
     fontName_ = name;
@@ -786,7 +797,9 @@ void TDCMemo::SetFont(const std::string& name, int size) {
     ApplySyntaxStyles();   // the highlighter's styles were cleared with the rest
 }
 
-void TDCMemo::SetGutterWidth(int pixels) { S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::clamp(pixels, 0, kMaxGutterWidth)); }
+void TDCMemo::SetGutterWidth(int pixels) {
+    S(View(), Sci::SCI_SETMARGINWIDTHN, 1, std::clamp(pixels, 0, kMaxGutterWidth));
+}
 
 void TDCMemo::SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }   // read when the menu opens
 
@@ -820,7 +833,8 @@ void TDCMemo::HighlightLine(int line, int styleIndex) {
         // The text of the line takes the style's colour too (white on navy for "Marked Block").
         v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kHighlightIndicator),
                          static_cast<long>(Sci::INDIC_TEXTFORE));
-        v->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kHighlightIndicator), Platform::ToQColor(fore));
+        v->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kHighlightIndicator),
+                         Platform::ToQColor(fore));
         const long a = source_->LineStart(line), b = source_->LineEnd(line);
         if (b > a) S(v, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
     }
@@ -828,7 +842,6 @@ void TDCMemo::HighlightLine(int line, int styleIndex) {
     highlightStyle_ = styleIndex;
     impl_->TakeSelection();
 }
-
 
 void TDCMemo::ScrollToCaret() { S(View(), Sci::SCI_SCROLLCARET); }
 
@@ -853,7 +866,7 @@ void RegisterPrintDialog() {
         return a;
     });
 }
-}  // namespace
+}   // namespace
 
 void TDCMemo::Print(const std::string& title) {
     RegisterPrintDialog();
@@ -876,10 +889,10 @@ void TDCMemo::Print(const std::string& title) {
     printer->setMagnification(0);
     int from = -1, to = -1;
     if (a.selectionOnly && req.selectionAvailable) {
-        from = static_cast<int>(S(View(), Sci::SCI_LINEFROMPOSITION,
-                                  static_cast<unsigned long>(S(View(), Sci::SCI_GETSELECTIONSTART))));
-        to = static_cast<int>(S(View(), Sci::SCI_LINEFROMPOSITION,
-                                static_cast<unsigned long>(S(View(), Sci::SCI_GETSELECTIONEND))));
+        from = static_cast<int>(
+            S(View(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(S(View(), Sci::SCI_GETSELECTIONSTART))));
+        to = static_cast<int>(
+            S(View(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(S(View(), Sci::SCI_GETSELECTIONEND))));
     }
     printer->printRange(View(), from, to);
 }
@@ -911,9 +924,7 @@ void ShowHit(QsciScintilla* e, TColor back, long a, long b, bool forward) {
     S(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
 }
 
-long Before(const QsciScintilla* e, long pos) {
-    return S(e, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(pos));
-}
+long Before(const QsciScintilla* e, long pos) { return S(e, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(pos)); }
 
 void NotFound(const std::string& text) {
     MessageDlg("Search string '" + text + "' not found", mtInformation, TMsgDlgButtons() << mbOK, 0);
@@ -936,7 +947,7 @@ void ReplaceBytes(QsciScintilla* e, long a, long b, const std::string& with) {
     e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(with.size()), with.data());
 }
 
-}  // namespace
+}   // namespace
 
 TSearchOptions& SearchOptions() {
     static TSearchOptions options;
@@ -973,7 +984,8 @@ bool TMemoSource::Search(bool first, bool replacing) {
                            " bytes; " + error + ").",
                        mtError, TMsgDlgButtons() << mbOK, 0);
         else
-            MessageDlg("'" + o.TextToFind + "' is not a valid regular expression.", mtError, TMsgDlgButtons() << mbOK, 0);
+            MessageDlg("'" + o.TextToFind + "' is not a valid regular expression.", mtError, TMsgDlgButtons() << mbOK,
+                       0);
         return false;
     }
     const bool forward = o.Direction == sdForward;
@@ -1084,7 +1096,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
 
     int found = 0;
     bool answer = false, all = false, began = false, complex = false;
-    long delta = 0;          // how far the engine's text has moved past the copy's, forward
+    long delta = 0;   // how far the engine's text has moved past the copy's, forward
     long caretAt = -1;
     auto apply = [&](const Hit& h) {
         if (!began) {

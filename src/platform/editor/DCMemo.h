@@ -39,13 +39,15 @@ enum TSelectionType { stNone, stNormal, stColumn };
 
 // The largest editor metrics the engine is given (the Properties dialog's
 // ranges; stored settings beyond them are held at these).
-constexpr int kMaxBlockIndent = 16, kMaxTabStop = 32, kMaxGutterWidth = 100, kMaxMarginPos = 320,
-              kMaxLeftIndent = 32, kMaxFontSize = 400;
+constexpr int kMaxBlockIndent = 16, kMaxTabStop = 32, kMaxGutterWidth = 100, kMaxMarginPos = 320, kMaxLeftIndent = 32,
+              kMaxFontSize = 400;
 
 class TDCMemo;
 class TPreparedText;
 class QsciScintilla;
-namespace TextSearch { class Searcher; }
+namespace TextSearch {
+class Searcher;
+}
 
 // ---- find and replace: the one search-options object of the process ----
 enum TSearchDirection { sdForward = 0, sdBackward = 1 };
@@ -345,7 +347,9 @@ public:
     TColor SearchMatchBack() const;
     // Code templates: name and text ("|" marks where the caret goes).
     // Ctrl+J inserts the template named by the word left of the caret.
-    struct CodeTemplate { std::string Name, Description, Code; };
+    struct CodeTemplate {
+        std::string Name, Description, Code;
+    };
     const std::vector<CodeTemplate>& CodeTemplates() const;
     void SetCodeTemplates(const std::vector<CodeTemplate>& templates);
     // Inserts the template named by the word left of the caret; false when none has that name.

@@ -31,8 +31,7 @@ struct UndoStep {
 
 std::string Range(const QsciScintilla* v, long a, long b) {
     if (b <= a) return {};
-    const char* p = reinterpret_cast<const char*>(
-        S(v, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
+    const char* p = reinterpret_cast<const char*>(S(v, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
     return p ? std::string(p, static_cast<size_t>(b - a)) : std::string();
 }
 
@@ -80,11 +79,20 @@ enum class CaseChange { Upper, Lower, Invert };
 int DecodeUtf8(const unsigned char* p, size_t n, char32_t& cp) {
     const unsigned char c = p[0];
     int len = 0;
-    if (c < 0x80) { cp = c; return 1; }
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else return 0;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else return 0;
     if (n < static_cast<size_t>(len)) return 0;
     for (int i = 1; i < len; ++i) {
         if ((p[i] & 0xC0) != 0x80) return 0;
@@ -135,7 +143,7 @@ std::string ChangeCase(const std::string& text, CaseChange how) {
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 int TDCMemo::CharacterCount(const std::string& bytes) {
     int n = 0;
@@ -159,10 +167,19 @@ std::string TDCMemo::CharAtCaret() const {
 // ---- clipboard ----
 
 bool TDCMemo::CanPaste() const { return Clipboard()->HasFormat(CF_TEXT); }
-void TDCMemo::CutToClipboard() { S(View(), Sci::SCI_CUT); NoteCaret(); }
+void TDCMemo::CutToClipboard() {
+    S(View(), Sci::SCI_CUT);
+    NoteCaret();
+}
 void TDCMemo::CopyToClipboard() { S(View(), Sci::SCI_COPY); }
-void TDCMemo::PasteFromClipboard() { S(View(), Sci::SCI_PASTE); NoteCaret(); }
-void TDCMemo::DeleteSelection() { S(View(), Sci::SCI_CLEAR); NoteCaret(); }
+void TDCMemo::PasteFromClipboard() {
+    S(View(), Sci::SCI_PASTE);
+    NoteCaret();
+}
+void TDCMemo::DeleteSelection() {
+    S(View(), Sci::SCI_CLEAR);
+    NoteCaret();
+}
 
 // ---- the selection as lines ----
 
@@ -221,8 +238,8 @@ void TDCMemo::ReplaceSelection(const std::string& text) {
 void TDCMemo::InsertAtCaret(const std::string& text) {
     QsciScintilla* v = View();
     const long pos = S(v, Sci::SCI_GETCURRENTPOS);
-    const long virt = S(v, Sci::SCI_GETSELECTIONNCARETVIRTUALSPACE, static_cast<unsigned long>(
-                                                                         S(v, Sci::SCI_GETMAINSELECTION)));
+    const long virt =
+        S(v, Sci::SCI_GETSELECTIONNCARETVIRTUALSPACE, static_cast<unsigned long>(S(v, Sci::SCI_GETMAINSELECTION)));
     std::string out(static_cast<size_t>(std::max(0L, virt)), ' ');
     const std::vector<std::string> lines = SplitLines(text);
     for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
@@ -255,7 +272,7 @@ std::pair<int, int> BlockLines(const QsciScintilla* v) {
     if (last > first && S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last)) == b) --last;
     return {first, last};
 }
-}  // namespace
+}   // namespace
 
 void TDCMemo::IndentBlock() {
     QsciScintilla* v = View();
@@ -271,7 +288,10 @@ void TDCMemo::IndentBlock() {
         // The blanks go after the line's leading blanks and tabs: put before a
         // tab they would vanish in it (the tab still ends at its tab stop).
         long p = a;
-        for (char c; p < e && ((c = static_cast<char>(S(v, Sci::SCI_GETCHARAT, static_cast<unsigned long>(p)))) == ' ' || c == '\t');) ++p;
+        for (char c;
+             p < e &&
+             ((c = static_cast<char>(S(v, Sci::SCI_GETCHARAT, static_cast<unsigned long>(p)))) == ' ' || c == '\t');)
+            ++p;
         ReplaceRange(v, p, p, blanks);   // keeps the selection, as SCI_INSERTTEXT would not
     }
     NoteCaret();
@@ -343,7 +363,7 @@ void ChangeSelectionCase(TDCMemo* memo, CaseChange how) {
     }
     memo->NoteCaret();
 }
-}  // namespace
+}   // namespace
 
 void TDCMemo::UpperCaseSelection() { ChangeSelectionCase(this, CaseChange::Upper); }
 void TDCMemo::LowerCaseSelection() { ChangeSelectionCase(this, CaseChange::Lower); }
@@ -413,7 +433,7 @@ bool MatchBracket(TDCMemo* memo, const char* from) {
     memo->NoteCaret();
     return true;
 }
-}  // namespace
+}   // namespace
 
 bool TDCMemo::MatchBracketForward() { return MatchBracket(this, "([{"); }
 bool TDCMemo::MatchBracketBackward() { return MatchBracket(this, ")]}"); }

@@ -30,21 +30,20 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-
 // The number of pixels the line numbers of a text with `lines` lines need.
-int LineNumberWidth(QsciScintilla* v, int lines)
-{
+int LineNumberWidth(QsciScintilla* v, int lines) {
     const std::string digits(std::to_string(std::max(lines, 1)).size() + 1, '9');
     return static_cast<int>(v->SendScintilla(Sci::SCI_TEXTWIDTH, static_cast<unsigned long>(Sci::STYLE_LINENUMBER),
-                                             digits.c_str())) + 4;
+                                             digits.c_str())) +
+           4;
 }
 
-}  // namespace
+}   // namespace
 
 struct TDCMemoSettings : QObject {
     TDCMemo* memo = nullptr;
-    TMemoOptions options{moDrawGutter, moThumbTracking, moOverwriteCaret, moLeftIndent, moLineNumbersOnGutter,
-                         moLimitLineNumbers, moColorSyntax};
+    TMemoOptions options{moDrawGutter,          moThumbTracking,    moOverwriteCaret, moLeftIndent,
+                         moLineNumbersOnGutter, moLimitLineNumbers, moColorSyntax};
     TStringsOptions strings{soForceCutCopy, soFindTextAtCursor, soOverwriteBlocks};
     TLineSeparatorOptions separator;
     bool wordWrap = false;
@@ -60,8 +59,7 @@ struct TDCMemoSettings : QObject {
     std::vector<TDCMemo::CodeTemplate> templates;
     QPointer<QsciLexer> savedLexer;   // the highlighter while syntax colouring is off
 
-    bool eventFilter(QObject*, QEvent* ev) override
-    {
+    bool eventFilter(QObject*, QEvent* ev) override {
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
             if (k->key() == Qt::Key_J && k->modifiers() == Qt::ControlModifier) {
@@ -69,8 +67,7 @@ struct TDCMemoSettings : QObject {
                 Platform::Guard([&] { done = memo->ExpandCodeTemplate(); });
                 return done;
             }
-            if (k->key() == Qt::Key_Insert)
-                QTimer::singleShot(0, this, [this] { UpdateCaret(); });
+            if (k->key() == Qt::Key_Insert) QTimer::singleShot(0, this, [this] { UpdateCaret(); });
         } else if (ev->type() == QEvent::FocusIn) {
             UpdateCaret();
         }
@@ -81,27 +78,23 @@ struct TDCMemoSettings : QObject {
     // of them at Ctrl+End, 36 s for 50 MB of short lines): a text longer
     // than kMostWrappedBytes is shown unwrapped while it is that long.
     static constexpr long kMostWrappedBytes = 1024 * 1024;
-    void ApplyWrap()
-    {
+    void ApplyWrap() {
         QsciScintilla* v = memo->View();
         const bool wrap = wordWrap && v->SendScintilla(Sci::SCI_GETLENGTH) <= kMostWrappedBytes;
         const auto mode = wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone;
-        if (v->wrapMode() != mode)
-            v->setWrapMode(mode);
+        if (v->wrapMode() != mode) v->setWrapMode(mode);
     }
 
     // With moOverwriteCaret the caret is a block while the editors overwrite.
-    void UpdateCaret()
-    {
+    void UpdateCaret() {
         QsciScintilla* v = memo->View();
         const bool block = options.Contains(moOverwriteCaret) && TDCMemo::OverwriteMode();
-        v->SendScintilla(Sci::SCI_SETCARETSTYLE, static_cast<unsigned long>(block ? Sci::CARETSTYLE_BLOCK
-                                                                                  : Sci::CARETSTYLE_LINE));
+        v->SendScintilla(Sci::SCI_SETCARETSTYLE,
+                         static_cast<unsigned long>(block ? Sci::CARETSTYLE_BLOCK : Sci::CARETSTYLE_LINE));
     }
 };
 
-TDCMemoSettings& TDCMemo::Settings() const
-{
+TDCMemoSettings& TDCMemo::Settings() const {
     if (!settings_) {
         auto s = std::make_shared<TDCMemoSettings>();
         s->memo = const_cast<TDCMemo*>(this);
@@ -129,28 +122,48 @@ TDCMemoSettings& TDCMemo::Settings() const
 }
 
 TMemoOptions TDCMemo::Options() const { return Settings().options; }
-void TDCMemo::SetOptions(const TMemoOptions& options) { Settings().options = options; Repaint(); }
-TStringsOptions TDCMemo::StringsOptions() const { return Settings().strings; }
-void TDCMemo::SetStringsOptions(const TStringsOptions& options) { Settings().strings = options; Repaint(); }
-TLineSeparatorOptions TDCMemo::LineSeparatorOptions() const { return Settings().separator; }
-void TDCMemo::SetLineSeparatorOptions(const TLineSeparatorOptions& o) { Settings().separator = o; Repaint(); }
-bool TDCMemo::WordWrap() const { return Settings().wordWrap; }
-void TDCMemo::SetWordWrap(bool v) { Settings().wordWrap = v; Repaint(); }
-int TDCMemo::BlockIndent() const { return Settings().blockIndent; }
-void TDCMemo::SetBlockIndent(int columns) { Settings().blockIndent = columns; Repaint(); }
-std::string TDCMemo::TabStops() const { return Settings().tabStops; }
-void TDCMemo::SetTabStops(const std::string& stops) { Settings().tabStops = stops; Repaint(); }
-int TDCMemo::GutterWidth() const
-{
-    return static_cast<int>(View()->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 1UL));
+void TDCMemo::SetOptions(const TMemoOptions& options) {
+    Settings().options = options;
+    Repaint();
 }
+TStringsOptions TDCMemo::StringsOptions() const { return Settings().strings; }
+void TDCMemo::SetStringsOptions(const TStringsOptions& options) {
+    Settings().strings = options;
+    Repaint();
+}
+TLineSeparatorOptions TDCMemo::LineSeparatorOptions() const { return Settings().separator; }
+void TDCMemo::SetLineSeparatorOptions(const TLineSeparatorOptions& o) {
+    Settings().separator = o;
+    Repaint();
+}
+bool TDCMemo::WordWrap() const { return Settings().wordWrap; }
+void TDCMemo::SetWordWrap(bool v) {
+    Settings().wordWrap = v;
+    Repaint();
+}
+int TDCMemo::BlockIndent() const { return Settings().blockIndent; }
+void TDCMemo::SetBlockIndent(int columns) {
+    Settings().blockIndent = columns;
+    Repaint();
+}
+std::string TDCMemo::TabStops() const { return Settings().tabStops; }
+void TDCMemo::SetTabStops(const std::string& stops) {
+    Settings().tabStops = stops;
+    Repaint();
+}
+int TDCMemo::GutterWidth() const { return static_cast<int>(View()->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 1UL)); }
 int TDCMemo::MarginPos() const { return Settings().marginPos; }
-void TDCMemo::SetMarginPos(int column) { Settings().marginPos = column; Repaint(); }
+void TDCMemo::SetMarginPos(int column) {
+    Settings().marginPos = column;
+    Repaint();
+}
 int TDCMemo::LeftIndent() const { return Settings().leftIndent; }
-void TDCMemo::SetLeftIndent(int pixels) { Settings().leftIndent = pixels; Repaint(); }
+void TDCMemo::SetLeftIndent(int pixels) {
+    Settings().leftIndent = pixels;
+    Repaint();
+}
 
-void TDCMemo::SetTextColors(TColor fore, TColor back)
-{
+void TDCMemo::SetTextColors(TColor fore, TColor back) {
     auto& s = Settings();
     s.textFore = fore;
     s.textBack = back;
@@ -158,8 +171,7 @@ void TDCMemo::SetTextColors(TColor fore, TColor back)
     Repaint();
 }
 
-void TDCMemo::SetSelectionColors(TColor fore, TColor back)
-{
+void TDCMemo::SetSelectionColors(TColor fore, TColor back) {
     auto& s = Settings();
     s.selFore = fore;
     s.selBack = back;
@@ -167,8 +179,7 @@ void TDCMemo::SetSelectionColors(TColor fore, TColor back)
     Repaint();
 }
 
-void TDCMemo::SetSearchMatchColors(TColor fore, TColor back)
-{
+void TDCMemo::SetSearchMatchColors(TColor fore, TColor back) {
     Settings().matchFore = fore;
     Settings().matchBack = back;
 }
@@ -180,8 +191,7 @@ TColor TDCMemo::SearchMatchBack() const { return Settings().matchBack; }
 const std::vector<TDCMemo::CodeTemplate>& TDCMemo::CodeTemplates() const { return Settings().templates; }
 void TDCMemo::SetCodeTemplates(const std::vector<CodeTemplate>& templates) { Settings().templates = templates; }
 
-bool TDCMemo::ExpandCodeTemplate()
-{
+bool TDCMemo::ExpandCodeTemplate() {
     QsciScintilla* v = View();
     const long pos = v->SendScintilla(Sci::SCI_GETCURRENTPOS);
     const long line = v->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
@@ -195,8 +205,8 @@ bool TDCMemo::ExpandCodeTemplate()
     size_t start = before.size();
     while (start > 0 && !std::isspace(static_cast<unsigned char>(before[start - 1]))) --start;
     const std::string word = before.substr(start);
-    const std::string indent = before.substr(0, before.find_first_not_of(" \t") == std::string::npos
-                                                    ? before.size() : before.find_first_not_of(" \t"));
+    const std::string indent = before.substr(
+        0, before.find_first_not_of(" \t") == std::string::npos ? before.size() : before.find_first_not_of(" \t"));
     for (const CodeTemplate& t : Settings().templates) {
         if (word.empty() || t.Name != word) continue;
         // The code's later lines take the indentation of the line; "|" marks the caret.
@@ -220,8 +230,7 @@ bool TDCMemo::ExpandCodeTemplate()
     return false;
 }
 
-void TDCMemo::Repaint()
-{
+void TDCMemo::Repaint() {
     TDCMemoSettings& s = Settings();
     QsciScintilla* v = View();
     const TMemoOptions& o = s.options;
@@ -246,8 +255,7 @@ void TDCMemo::Repaint()
     if (gutterNow > 0) s.gutterWidth = gutterNow;
     SetGutterWidth(o.Contains(moDrawGutter) ? s.gutterWidth : 0);
     v->SendScintilla(Sci::SCI_SETMARGINTYPEN, 0UL, static_cast<long>(Sci::SC_MARGIN_NUMBER));
-    v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL,
-                     o.Contains(moLineNumbers) ? LineNumberWidth(v, v->lines()) : 0L);
+    v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, o.Contains(moLineNumbers) ? LineNumberWidth(v, v->lines()) : 0L);
 
     // The right margin line.
     v->SendScintilla(Sci::SCI_SETEDGECOLUMN, static_cast<unsigned long>(std::clamp(s.marginPos, 0, kMaxMarginPos)));
@@ -289,8 +297,10 @@ void TDCMemo::Repaint()
 
     // The editor's own colours.
     if (s.textColorsSet) {
-        v->SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(Sci::STYLE_DEFAULT), Platform::ToQColor(s.textFore));
-        v->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(Sci::STYLE_DEFAULT), Platform::ToQColor(s.textBack));
+        v->SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(Sci::STYLE_DEFAULT),
+                         Platform::ToQColor(s.textFore));
+        v->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(Sci::STYLE_DEFAULT),
+                         Platform::ToQColor(s.textBack));
         v->SendScintilla(Sci::SCI_STYLESETBACK, 0UL, Platform::ToQColor(s.textBack));
     }
     if (s.selectionColorsSet) {

@@ -44,8 +44,7 @@ struct Watched {
     int Caret = -1, SelectionStart = -1, SelectionEnd = -1;   // as last told
 };
 
-std::vector<Watched>& Views()
-{
+std::vector<Watched>& Views() {
     static std::vector<Watched> v;
     return v;
 }
@@ -53,8 +52,7 @@ std::vector<Watched>& Views()
 // Whether an accessibility client is active, as the toolkit last told.
 bool g_clientActive = false;
 
-std::vector<Watched>::iterator Find(const TEditorView* view)
-{
+std::vector<Watched>::iterator Find(const TEditorView* view) {
     return std::find_if(Views().begin(), Views().end(), [view](const Watched& w) { return w.View == view; });
 }
 
@@ -63,8 +61,7 @@ std::vector<Watched>::iterator Find(const TEditorView* view)
 // the text; the views are made with interfaces and reports of the layer's own
 // (EditorAccessible.h) instead. The factory, installed after the editor's,
 // is asked first.
-QAccessibleInterface* LayerInterface(const QString&, QObject* object)
-{
+QAccessibleInterface* LayerInterface(const QString&, QObject* object) {
     // Compared by address: the toolkit also asks about objects being built or torn down.
     const auto it = std::find_if(Views().begin(), Views().end(),
                                  [object](const Watched& w) { return static_cast<QObject*>(w.View) == object; });
@@ -74,22 +71,19 @@ QAccessibleInterface* LayerInterface(const QString&, QObject* object)
 // When a client comes or goes: what is due is told first; without a client
 // the engine need not keep its index of line starts in characters.
 struct Observer : QAccessible::ActivationObserver {
-    void accessibilityActiveChanged(bool active) override
-    {
+    void accessibilityActiveChanged(bool active) override {
         Flush();
         g_clientActive = active;
         for (Watched& w : Views()) {
             w.Reports.clear();
             w.Caret = w.SelectionStart = w.SelectionEnd = -1;
-            if (!active)
-                EditorAccess::ReleaseCharacterIndex(w.View);
+            if (!active) EditorAccess::ReleaseCharacterIndex(w.View);
         }
     }
 };
 
 // The insertion reported last has been made by the time anything else happens.
-void CloseInsert(Watched& w)
-{
+void CloseInsert(Watched& w) {
     if (!w.Reports.empty() && w.Reports.back().Open) {
         TextReport& r = w.Reports.back();
         r.Text = EditorAccess::TextOf(w.View, r.Position, r.Position + r.Length);
@@ -97,11 +91,9 @@ void CloseInsert(Watched& w)
     }
 }
 
-void BeforeChange(TEditorView* view, int type, long position, long length)
-{
+void BeforeChange(TEditorView* view, int type, long position, long length) {
     auto it = Find(view);
-    if (it == Views().end())
-        return;
+    if (it == Views().end()) return;
     if (g_clientActive) {
         // The offset of the change's place is the same before and after it.
         CloseInsert(*it);
@@ -111,12 +103,10 @@ void BeforeChange(TEditorView* view, int type, long position, long length)
         r.Offset = EditorAccess::OffsetOf(view, position);
         r.Position = position;
         r.Length = length;
-        if (!r.Insert)
-            r.Text = EditorAccess::TextOf(view, position, position + length);
+        if (!r.Insert) r.Text = EditorAccess::TextOf(view, position, position + length);
         it->Reports.push_back(std::move(r));
     }
-    if (it->Pending)
-        return;
+    if (it->Pending) return;
     it->Pending = true;
     it->LinesBefore = view->SendScintilla(Sci::SCI_GETLINECOUNT);
     if (!g_pending) {
@@ -129,11 +119,9 @@ void BeforeChange(TEditorView* view, int type, long position, long length)
 
 // The caret and the selection as the client is told of them, after a repaint
 // that may have moved them.
-void CaretMoved(TEditorView* view)
-{
+void CaretMoved(TEditorView* view) {
     auto it = Find(view);
-    if (!g_clientActive || it == Views().end())
-        return;
+    if (!g_clientActive || it == Views().end()) return;
     const int caret = EditorAccess::OffsetOf(view, view->SendScintilla(Sci::SCI_GETCURRENTPOS));
     const long a = view->SendScintilla(Sci::SCI_GETSELECTIONSTART), b = view->SendScintilla(Sci::SCI_GETSELECTIONEND);
     const int start = a == b ? -1 : EditorAccess::OffsetOf(view, a);
@@ -155,11 +143,9 @@ void CaretMoved(TEditorView* view)
 }
 
 // What the client is told of the changes of a view, in the order they were made.
-void TellClient(TEditorView* view, std::vector<TextReport> reports)
-{
+void TellClient(TEditorView* view, std::vector<TextReport> reports) {
     for (const TextReport& r : reports) {
-        if (Find(view) == Views().end())
-            return;   // the view went while the client was told
+        if (Find(view) == Views().end()) return;   // the view went while the client was told
         if (r.Insert) {
             QAccessibleTextInsertEvent ev(view, r.Offset, r.Text);
             EditorAccess::Tell(&ev);
@@ -170,10 +156,9 @@ void TellClient(TEditorView* view, std::vector<TextReport> reports)
     }
 }
 
-} // namespace
+}   // namespace
 
-void Flush()
-{
+void Flush() {
     while (g_pending) {
         g_pending = false;
         // Handlers may change text again (and so set g_pending) or destroy views.
@@ -187,28 +172,26 @@ void Flush()
             }
         for (TEditorView* view : due) {
             auto it = Find(view);
-            if (it == Views().end())
-                continue;
+            if (it == Views().end()) continue;
             const bool linesMoved = it->LinesBefore != 0;
             if (!it->Reports.empty()) {
                 CloseInsert(*it);
                 std::vector<TextReport> reports;
                 reports.swap(it->Reports);
                 TellClient(view, std::move(reports));
-                if (Find(view) == Views().end())
-                    continue;
+                if (Find(view) == Views().end()) continue;
             }
             emit view->textChanged();
-            if (linesMoved && std::any_of(Views().begin(), Views().end(), [view](const Watched& w) { return w.View == view; }))
+            if (linesMoved &&
+                std::any_of(Views().begin(), Views().end(), [view](const Watched& w) { return w.View == view; }))
                 emit view->linesChanged();
         }
     }
 }
 
-} // namespace EditReports
+}   // namespace EditReports
 
-TEditorView::TEditorView(QWidget* parent) : QsciScintilla(parent)
-{
+TEditorView::TEditorView(QWidget* parent) : QsciScintilla(parent) {
     using namespace EditReports;
     static Observer* observer = [] {
         g_clientActive = QAccessible::isActive();
@@ -237,41 +220,36 @@ TEditorView::TEditorView(QWidget* parent) : QsciScintilla(parent)
     connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { StylePlain(position); });
 }
 
-void TEditorView::StylePlain(int position)
-{
+void TEditorView::StylePlain(int position) {
     // Without a highlighter the engine still asks the view to colour the text
     // and, while the text stays uncoloured, asks again each time it waits for
     // input (idle styling): a view that never answers keeps the program busy.
     // A document that no view colours is marked as coloured in the plain style.
-    if (lexer())
-        return;
+    if (lexer()) return;
     const long doc = SendScintilla(SCI_GETDOCPOINTER);
     for (const EditReports::Watched& w : EditReports::Views())
         if (w.View != this && w.View->lexer() && w.View->SendScintilla(SCI_GETDOCPOINTER) == doc)
             return;   // that view's highlighter colours the shared text
     const long from = SendScintilla(SCI_GETENDSTYLED);
     const long to = std::min<long>(position, SendScintilla(SCI_GETLENGTH));
-    if (to <= from)
-        return;
+    if (to <= from) return;
     SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(from));
     SendScintilla(SCI_SETSTYLING, static_cast<unsigned long>(to - from), 0L);
 }
 
-TEditorView::~TEditorView()
-{
+TEditorView::~TEditorView() {
     auto& v = EditReports::Views();
-    v.erase(std::remove_if(v.begin(), v.end(), [this](const EditReports::Watched& w) { return w.View == this; }), v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [this](const EditReports::Watched& w) { return w.View == this; }),
+            v.end());
 }
 
-bool TEditorView::event(QEvent* e)
-{
+bool TEditorView::event(QEvent* e) {
     const bool r = QsciScintilla::event(e);
     EditReports::FlushPending();
     return r;
 }
 
-bool TEditorView::viewportEvent(QEvent* e)
-{
+bool TEditorView::viewportEvent(QEvent* e) {
     const bool r = QsciScintilla::viewportEvent(e);
     EditReports::FlushPending();
     return r;

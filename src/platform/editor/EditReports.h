@@ -39,9 +39,7 @@ namespace EditReports {
 extern bool g_pending;
 // Announces the changes of every view that has some.
 void Flush();
-inline void FlushPending()
-{
-    if (g_pending)
-        Flush();
+inline void FlushPending() {
+    if (g_pending) Flush();
 }
-} // namespace EditReports
+}   // namespace EditReports

@@ -21,7 +21,9 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-long S(const QsciScintillaBase* v, unsigned msg, unsigned long w = 0, long l = 0) { return v->SendScintilla(msg, w, l); }
+long S(const QsciScintillaBase* v, unsigned msg, unsigned long w = 0, long l = 0) {
+    return v->SendScintilla(msg, w, l);
+}
 
 bool Utf8(const QsciScintillaBase* v) { return S(v, Sci::SCI_GETCODEPAGE) == Sci::SC_CP_UTF8; }
 
@@ -51,7 +53,7 @@ QString Range(QsciScintillaBase* v, long a, long b) {
     return AsText(v, bytes.constData(), b - a);
 }
 
-}  // namespace
+}   // namespace
 
 // ---- Offsets and positions ----
 
@@ -62,9 +64,9 @@ int OffsetOf(QsciScintillaBase* v, long position) {
     const long start = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long within = S(v, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), position);
     EnsureIndexed(v);
-    return static_cast<int>(S(v, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                              Sci::SC_LINECHARACTERINDEX_UTF16) +
-                            within);
+    return static_cast<int>(
+        S(v, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), Sci::SC_LINECHARACTERINDEX_UTF16) +
+        within);
 }
 
 long PositionOf(QsciScintillaBase* v, int offset) {
@@ -125,7 +127,10 @@ public:
     int selectionCount() const override { return Selected() ? 1 : 0; }
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
     void removeSelection(int index) override {
-        if (index == 0) Change([&] { S(View(), Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(S(View(), Sci::SCI_GETCURRENTPOS))); });
+        if (index == 0)
+            Change([&] {
+                S(View(), Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(S(View(), Sci::SCI_GETCURRENTPOS)));
+            });
     }
     void setSelection(int index, int startOffset, int endOffset) override {
         if (index != 0) return;
@@ -215,8 +220,7 @@ private:
 
     // The piece of text of the boundary type at (where 0), before (-1) or
     // after (1) the offset; -1 as offset is the end of the text.
-    QString Around(int offset, QAccessible::TextBoundaryType type, int where, int* startOffset,
-                   int* endOffset) const {
+    QString Around(int offset, QAccessible::TextBoundaryType type, int where, int* startOffset, int* endOffset) const {
         QsciScintillaBase* v = View();
         *startOffset = *endOffset = -1;
         const long length = S(v, Sci::SCI_GETLENGTH);
@@ -239,38 +243,38 @@ private:
         QsciScintillaBase* v = View();
         const auto at = static_cast<unsigned long>(p);
         switch (type) {
-        case QAccessible::CharBoundary:
-            *a = p;
-            *b = S(v, Sci::SCI_POSITIONAFTER, at);
-            return *b > *a;
-        case QAccessible::WordBoundary:
-            *a = S(v, Sci::SCI_WORDSTARTPOSITION, at, 1);
-            *b = S(v, Sci::SCI_WORDENDPOSITION, at, 1);
-            if (*a == *b) {
-                // Between words: the word before.
-                *b = S(v, Sci::SCI_WORDSTARTPOSITION, at, 0);
-                if (*b == 0) return false;
-                *a = S(v, Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*b), 1);
+            case QAccessible::CharBoundary:
+                *a = p;
+                *b = S(v, Sci::SCI_POSITIONAFTER, at);
+                return *b > *a;
+            case QAccessible::WordBoundary:
+                *a = S(v, Sci::SCI_WORDSTARTPOSITION, at, 1);
+                *b = S(v, Sci::SCI_WORDENDPOSITION, at, 1);
+                if (*a == *b) {
+                    // Between words: the word before.
+                    *b = S(v, Sci::SCI_WORDSTARTPOSITION, at, 0);
+                    if (*b == 0) return false;
+                    *a = S(v, Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(*b), 1);
+                }
+                return true;
+            case QAccessible::LineBoundary: {
+                const long line = S(v, Sci::SCI_LINEFROMPOSITION, at);
+                *a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+                *b = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+                if (*b < 0) *b = S(v, Sci::SCI_GETLENGTH);
+                return *a != *b;
             }
-            return true;
-        case QAccessible::LineBoundary: {
-            const long line = S(v, Sci::SCI_LINEFROMPOSITION, at);
-            *a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-            *b = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
-            if (*b < 0) *b = S(v, Sci::SCI_GETLENGTH);
-            return *a != *b;
-        }
-        case QAccessible::NoBoundary:
-            *a = 0;
-            *b = S(v, Sci::SCI_GETLENGTH);
-            return true;
-        default:
-            return false;   // sentences and paragraphs mean nothing in a script
+            case QAccessible::NoBoundary:
+                *a = 0;
+                *b = S(v, Sci::SCI_GETLENGTH);
+                return true;
+            default:
+                return false;   // sentences and paragraphs mean nothing in a script
         }
     }
 };
 
-}  // namespace
+}   // namespace
 
 QAccessibleInterface* NewInterface(QsciScintillaBase* view) { return new EditorInterface(view); }
 
@@ -285,4 +289,4 @@ void Tell(QAccessibleEvent* event) {
 
 void SetBridge(void (*bridge)(QAccessibleEvent*)) { g_bridge = bridge; }
 
-}  // namespace EditorAccess
+}   // namespace EditorAccess

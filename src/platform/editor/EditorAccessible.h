@@ -37,4 +37,4 @@ QAccessibleInterface* NewInterface(QsciScintillaBase* view);
 void Tell(QAccessibleEvent* event);
 void SetBridge(void (*bridge)(QAccessibleEvent*));
 
-}  // namespace EditorAccess
+}   // namespace EditorAccess

@@ -22,4 +22,4 @@ inline long SP(const QsciScintilla* e, unsigned msg, unsigned long w, const char
     EditReports::FlushPending();
     return r;
 }
-}  // namespace EngineCalls
+}   // namespace EngineCalls

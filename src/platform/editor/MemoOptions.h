@@ -7,13 +7,34 @@
 #include <initializer_list>
 
 enum TMemoOption {
-    moDrawGutter, moThumbTracking, moOverwriteCaret, moLeftIndent, moLineNumbersOnGutter, moLimitLineNumbers,
-    moLineNumbers, moTripleClick, moDrawMargin, moSelectOnlyText, moDblClickLine, moColorSyntax, moDisableDrag,
+    moDrawGutter,
+    moThumbTracking,
+    moOverwriteCaret,
+    moLeftIndent,
+    moLineNumbersOnGutter,
+    moLimitLineNumbers,
+    moLineNumbers,
+    moTripleClick,
+    moDrawMargin,
+    moSelectOnlyText,
+    moDblClickLine,
+    moColorSyntax,
+    moDisableDrag,
     moDrawSpecialSymbols
 };
 enum TStringsOption {
-    soForceCutCopy, soFindTextAtCursor, soOverwriteBlocks, soAutoIndent, soSmartTab, soUseTabCharacter,
-    soBackUnindents, soGroupUndo, soLimitEOL, soPersistentBlocks, soCursorOnTabs, soCreateBackups
+    soForceCutCopy,
+    soFindTextAtCursor,
+    soOverwriteBlocks,
+    soAutoIndent,
+    soSmartTab,
+    soUseTabCharacter,
+    soBackUnindents,
+    soGroupUndo,
+    soLimitEOL,
+    soPersistentBlocks,
+    soCursorOnTabs,
+    soCreateBackups
 };
 enum TLineSeparatorOption { moDrawLineSeparator };
 
@@ -21,11 +42,14 @@ template <class E>
 class TOptionSet {
 public:
     TOptionSet() = default;
-    TOptionSet(std::initializer_list<E> items) { for (E e : items) Include(e); }
+    TOptionSet(std::initializer_list<E> items) {
+        for (E e : items) Include(e);
+    }
     bool Contains(E e) const { return (bits_ >> static_cast<int>(e)) & 1u; }
     void Include(E e) { bits_ |= 1u << static_cast<int>(e); }
     void Exclude(E e) { bits_ &= ~(1u << static_cast<int>(e)); }
     bool operator==(const TOptionSet& o) const { return bits_ == o.bits_; }
+
 private:
     std::uint32_t bits_ = 0;
 };

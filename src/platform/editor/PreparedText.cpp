@@ -31,12 +31,12 @@ public:
 protected:
     ~ILoader() = default;
 };
-}  // namespace Scintilla
+}   // namespace Scintilla
 
 namespace {
 using Sci = QsciScintillaBase;
 using EngineLoader = Scintilla::ILoader;
-}  // namespace
+}   // namespace
 
 // What the worker thread and the interface's thread share. The worker writes
 // the result before it posts the call back; the interface's thread reads it
@@ -49,8 +49,8 @@ struct TPreparedText::TJob {
     std::atomic<bool> finished{false};   // error and loader are final
     std::string error;
     std::weak_ptr<TPreparedText> owner;
-    std::mutex mutex;             // guards receiver
-    QObject* receiver = nullptr;  // the call back's target; nullptr once given up
+    std::mutex mutex;   // guards receiver
+    QObject* receiver = nullptr;   // the call back's target; nullptr once given up
 
     ~TJob() {
         if (loader) loader->Release();
@@ -128,9 +128,7 @@ std::shared_ptr<TPreparedText> TPreparedText::Start(const std::string& path, TSh
     return self;
 }
 
-TPreparedText::~TPreparedText() {
-    Cancel();
-}
+TPreparedText::~TPreparedText() { Cancel(); }
 
 void TPreparedText::Cancel() {
     if (!job_) return;

@@ -28,7 +28,7 @@ QFont PaneFont(const std::string& name, int size) {
     f.setPointSize(size > 0 ? size : 10);
     return f;
 }
-}  // namespace
+}   // namespace
 
 struct TSynEdit::Impl {
     QsciLexerHTML* lexer = nullptr;
@@ -116,7 +116,7 @@ void TSynEdit::SetFont(const std::string& name, int size) {
 
 namespace {
 QsciScintilla* View(const TSynEdit* e) { return static_cast<QsciScintilla*>(e->Handle()); }
-}
+}   // namespace
 
 int TSynEdit::LineCount() const {
     QsciScintilla* v = View(this);
@@ -170,7 +170,8 @@ void TSynEdit::ReplaceHead(long bytes, const std::string& note) {
     const long line = v->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytes));
     long end = v->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
     if (end < 0 || end < bytes) end = len;
-    if (bytes > 0 && v->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == bytes) end = bytes;
+    if (bytes > 0 && v->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == bytes)
+        end = bytes;
     v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
     v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
     const long mask = v->SendScintilla(Sci::SCI_GETMODEVENTMASK);
@@ -217,7 +218,6 @@ void TSynEdit::ClearSelection() {
 }
 void TSynEdit::SelectAll() { View(this)->selectAll(true); }
 
-
 void TSynEdit::SetPopupMenu(TPopupMenu* menu) {
     popupMenu_ = menu;
     Platform::BindContextMenu(View(this), &popupMenu_);
@@ -235,7 +235,7 @@ TMemoEx::TMemoEx(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
 
 namespace {
 QPlainTextEdit* Pane(const TMemoEx* m) { return static_cast<QPlainTextEdit*>(m->Handle()); }
-}
+}   // namespace
 
 std::string TMemoEx::Text() const { return Platform::FromQ(Pane(this)->toPlainText()); }
 void TMemoEx::SetText(const std::string& text) { Pane(this)->setPlainText(Platform::ToQ(text)); }
@@ -312,16 +312,25 @@ QTableView* GridView(const TMLStringGrid* g) { return static_cast<QTableView*>(g
 
 unsigned short KeyCode(int qtKey) {
     switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Right: return 39;
-    default: return static_cast<unsigned short>(qtKey & 0xFFFF);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Tab:
+            return 9;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Delete:
+            return 46;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Down:
+            return 40;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Right:
+            return 39;
+        default:
+            return static_cast<unsigned short>(qtKey & 0xFFFF);
     }
 }
 
@@ -397,36 +406,37 @@ public:
     bool eventFilter(QObject* o, QEvent* ev) override {
         QTableView* t = GridView(grid_);
         switch (ev->type()) {
-        case QEvent::KeyPress:
-            if (o == t && grid_->OnKeyDown) {
-                auto* k = static_cast<QKeyEvent*>(ev);
-                unsigned short key = KeyCode(k->key());
-                Platform::Guard([&] { grid_->OnKeyDown(grid_, key, Platform::ShiftState(k->modifiers())); });
-                if (key == 0) return true;
+            case QEvent::KeyPress:
+                if (o == t && grid_->OnKeyDown) {
+                    auto* k = static_cast<QKeyEvent*>(ev);
+                    unsigned short key = KeyCode(k->key());
+                    Platform::Guard([&] { grid_->OnKeyDown(grid_, key, Platform::ShiftState(k->modifiers())); });
+                    if (key == 0) return true;
+                }
+                break;
+            case QEvent::MouseButtonPress: {
+                auto* m = static_cast<QMouseEvent*>(ev);
+                const QPoint at = m->position().toPoint();
+                const int row = t->rowAt(at.y()), col = t->columnAt(at.x());
+                dragFrom_ = (grid_->RowMoving() && m->button() == Qt::LeftButton && col >= 0 &&
+                             col < grid_->FixedCols() && row >= grid_->FixedRows())
+                                ? row
+                                : -1;
+                break;
             }
-            break;
-        case QEvent::MouseButtonPress: {
-            auto* m = static_cast<QMouseEvent*>(ev);
-            const QPoint at = m->position().toPoint();
-            const int row = t->rowAt(at.y()), col = t->columnAt(at.x());
-            dragFrom_ = (grid_->RowMoving() && m->button() == Qt::LeftButton && col >= 0 &&
-                         col < grid_->FixedCols() && row >= grid_->FixedRows())
-                            ? row
-                            : -1;
-            break;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* m = static_cast<QMouseEvent*>(ev);
-            const int row = t->rowAt(m->position().toPoint().y());
-            const int from = dragFrom_;
-            dragFrom_ = -1;
-            if (from >= 0 && row >= grid_->FixedRows() && row != from && grid_->RowMoving()) {
-                grid_->MoveRow(from, row);
-                return true;
+            case QEvent::MouseButtonRelease: {
+                auto* m = static_cast<QMouseEvent*>(ev);
+                const int row = t->rowAt(m->position().toPoint().y());
+                const int from = dragFrom_;
+                dragFrom_ = -1;
+                if (from >= 0 && row >= grid_->FixedRows() && row != from && grid_->RowMoving()) {
+                    grid_->MoveRow(from, row);
+                    return true;
+                }
+                break;
             }
-            break;
-        }
-        default: break;
+            default:
+                break;
         }
         return QObject::eventFilter(o, ev);
     }
@@ -436,7 +446,7 @@ private:
     int dragFrom_ = -1;
 };
 
-}  // namespace
+}   // namespace
 
 struct TMLStringGrid::Impl {
     QPersistentModelIndex open;   // the cell whose editor is shown
@@ -464,9 +474,10 @@ TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new 
         }
     });
     // The editor is always shown on the current cell (a refused cell is not current).
-    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged, [this](const QModelIndex& at, const QModelIndex&) {
-        if (at.row() == Row() && at.column() == Col()) ShowCellEditor();
-    });
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged,
+                     [this](const QModelIndex& at, const QModelIndex&) {
+                         if (at.row() == Row() && at.column() == Col()) ShowCellEditor();
+                     });
     SetDefaultRowHeight(defaultRowHeight_);
 }
 

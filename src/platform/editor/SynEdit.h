@@ -19,6 +19,7 @@ public:
     explicit TSynHTMLSyn(TComponent* owner) : TComponent(owner) {}
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool v) { enabled_ = v; }
+
 private:
     bool enabled_ = true;
 };
@@ -79,6 +80,7 @@ public:
     // The context menu: opening it runs the menu's OnPopup first.
     void SetPopupMenu(TPopupMenu* menu);
     TPopupMenu* PopupMenu() const { return popupMenu_; }
+
 private:
     TPopupMenu* popupMenu_ = nullptr;
     int updateDepth_ = 0;
@@ -124,6 +126,7 @@ public:
     void SetPopupMenu(TPopupMenu* menu);
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     TNotifyEvent OnChange;
+
 private:
     TPopupMenu* popupMenu_ = nullptr;
     bool readOnly_ = false;
@@ -170,6 +173,7 @@ public:
 
     // Layer-internal.
     struct Impl;
+
 protected:
     void CellShown(int col, int row) override;
 

@@ -94,7 +94,7 @@ private:
         QColor Fore, Back;
     };
     std::vector<Look> looks_;   // index: engine style - FirstEngineStyle
-    Look default_;              // the editor's default style when the lexer was attached
+    Look default_;   // the editor's default style when the lexer was attached
 
     std::vector<char> styles_;
 };

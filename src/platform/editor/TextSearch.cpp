@@ -31,7 +31,7 @@ std::size_t AfterLineEnd(const char* doc, std::size_t len, std::size_t le) {
     return le + (doc[le] == '\r' && le + 1 < len && doc[le + 1] == '\n' ? 2 : 1);
 }
 
-}  // namespace
+}   // namespace
 
 // A plain text folded for case is matched in pieces of at most this many
 // bytes: the matcher compiles a pattern of at most 64 K code units.
@@ -350,7 +350,8 @@ std::string Searcher::Expand(const std::string& with, const char* doc, const Mat
         } else if (c == '$' && n == '{') {
             // ${n}: a group of any number
             std::size_t j = i + 2, num = 0;
-            while (j < with.size() && with[j] >= '0' && with[j] <= '9' && num < 100000) num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
+            while (j < with.size() && with[j] >= '0' && with[j] <= '9' && num < 100000)
+                num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
             if (j > i + 2 && j < with.size() && with[j] == '}') {
                 out += group(num);
                 i = j;
@@ -375,4 +376,4 @@ bool ValidRegularExpression(const std::string& pattern) {
     return s.Prepare(pattern, o, error);
 }
 
-}  // namespace TextSearch
+}   // namespace TextSearch

@@ -74,4 +74,4 @@ private:
 // Whether the text is a valid regular expression of the search's flavour.
 bool ValidRegularExpression(const std::string& pattern);
 
-}  // namespace TextSearch
+}   // namespace TextSearch

@@ -23,7 +23,10 @@ int TStringList::IndexOf(const std::string& s) const {
 
 std::string TStringList::Text() const {
     std::string r;
-    for (const auto& s : items_) { r += s; r += lineBreak_; }
+    for (const auto& s : items_) {
+        r += s;
+        r += lineBreak_;
+    }
     return r;
 }
 

@@ -67,8 +67,7 @@ private:
     enum class Outcome { Answered, Overtaken, Stopped, ConnectionLost };
 
     struct Atoms {
-        xcb_atom_t clipboard = XCB_ATOM_NONE, targets = XCB_ATOM_NONE, property = XCB_ATOM_NONE,
-                   incr = XCB_ATOM_NONE;
+        xcb_atom_t clipboard = XCB_ATOM_NONE, targets = XCB_ATOM_NONE, property = XCB_ATOM_NONE, incr = XCB_ATOM_NONE;
         xcb_atom_t text[5] = {XCB_ATOM_STRING, XCB_ATOM_NONE, XCB_ATOM_NONE, XCB_ATOM_NONE, XCB_ATOM_NONE};
     };
 
@@ -114,8 +113,8 @@ private:
             return nullptr;
         }
         root_ = it.data->root;
-        const char* names[] = {"CLIPBOARD", "TARGETS", "VOSTRANE_CLIPBOARD_FORMATS", "INCR",
-                               "UTF8_STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"};
+        const char* names[] = {"CLIPBOARD", "TARGETS",    "VOSTRANE_CLIPBOARD_FORMATS", "INCR", "UTF8_STRING",
+                               "TEXT",      "text/plain", "text/plain;charset=utf-8"};
         xcb_atom_t* found[] = {&atoms_.clipboard, &atoms_.targets, &atoms_.property, &atoms_.incr,
                                &atoms_.text[1],   &atoms_.text[2], &atoms_.text[3],  &atoms_.text[4]};
         xcb_intern_atom_cookie_t cookies[8];
@@ -162,8 +161,9 @@ private:
             if (answered) break;
             if (xcb_connection_has_error(c)) return Outcome::ConnectionLost;
             if (!Current(question, &outcome)) break;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0) break;   // no answer: no text to be had from this owner
             pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
             // Short steps, so that a newer question or the end is seen soon.
@@ -215,8 +215,8 @@ public:
         });
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             probe_ = std::make_unique<XFormatProbe>([this](std::uint64_t question, bool text) {
-                QMetaObject::invokeMethod(this, [this, question, text] { Answered(question, text); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, question, text] { Answered(question, text); }, Qt::QueuedConnection);
             });
         }
         Changed(false);
@@ -266,9 +266,11 @@ ClipboardWatch* Watch() {
     return watch;
 }
 
-QClipboard* Board() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
+QClipboard* Board() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
 
-}  // namespace
+}   // namespace
 
 // ---- The class library's clipboard ----
 

@@ -25,7 +25,7 @@ QHBoxLayout* RowLayout(QWidget* w) {
     }
     return l;
 }
-}  // namespace
+}   // namespace
 
 TToolBar::TToolBar(TComponent* owner) : TWinControl(owner, nullptr) {
     RowLayout(Handle());
@@ -83,7 +83,7 @@ void ShowNamedPicture(QToolButton* b, const std::string& names, const std::strin
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (b->toolTip().isEmpty()) b->setToolTip(Platform::ToQ(caption));
 }
-}  // namespace
+}   // namespace
 
 TToolButton::TToolButton(TComponent* owner) : TControl(owner, new QToolButton) {
     auto* b = static_cast<QToolButton*>(Handle());
@@ -303,12 +303,18 @@ TStatusBar::TStatusBar(TComponent* owner) : TControl(owner, new QLabel) {
     SetAlign(alBottom);
 }
 
-void TStatusBar::SetPanelCount(int n) { panels_.resize(static_cast<size_t>(n)); Sync(); }
+void TStatusBar::SetPanelCount(int n) {
+    panels_.resize(static_cast<size_t>(n));
+    Sync();
+}
 void TStatusBar::SetPanelText(int i, const std::string& text) {
     if (i >= 0 && i < PanelCount()) panels_[static_cast<size_t>(i)] = text;
     Sync();
 }
-void TStatusBar::SetSimpleText(const std::string& t) { simpleText_ = t; Sync(); }
+void TStatusBar::SetSimpleText(const std::string& t) {
+    simpleText_ = t;
+    Sync();
+}
 
 void TStatusBar::Sync() {
     std::string t;

@@ -20,6 +20,7 @@ public:
     // The pictures its buttons show by their image indexes.
     TImageList* Images() const { return images_; }
     void SetImages(TImageList* images);
+
 private:
     TImageList* images_ = nullptr;
 };
@@ -56,6 +57,7 @@ public:
     void Click() override;
     // Layer-internal: shows the tool bar's picture at the image index, else the named one.
     void ShowPicture();
+
 private:
     TToolButtonStyle style_ = tbsButton;
     bool grouped_ = false, allowAllUp_ = false, down_ = false;
@@ -83,6 +85,7 @@ public:
     void AddPage(TTabSheet* page);
     void RemovePage(TTabSheet* page);
     void UpdatePage(TTabSheet* page);
+
 private:
     std::vector<TTabSheet*> pages_;
     bool settingPage_ = false;
@@ -97,6 +100,7 @@ public:
     void SetCaption(const std::string& caption) override;
     bool TabVisible() const { return tabVisible_; }
     void SetTabVisible(bool v);
+
 private:
     TPageControl* pageControl_ = nullptr;
     bool tabVisible_ = true;
@@ -111,6 +115,7 @@ public:
     void SetPanelText(int i, const std::string& text);
     std::string SimpleText() const { return simpleText_; }
     void SetSimpleText(const std::string& t);
+
 private:
     void Sync();
     std::vector<std::string> panels_;

@@ -1,6 +1,5 @@
 #include "platform/vcl/Controls.h"
 
-
 #include <algorithm>
 
 #include <QAbstractScrollArea>
@@ -55,50 +54,51 @@ public:
     bool eventFilter(QObject* obj, QEvent* ev) override {
         auto* wc = dynamic_cast<TWinControl*>(control_);
         switch (ev->type()) {
-        case QEvent::Resize:
-            if (wc && obj == wc->ClientHandle()) {
-                wc->Realign();
-                if (wc->OnResize) Platform::Guard([&] { wc->OnResize(wc); });
+            case QEvent::Resize:
+                if (wc && obj == wc->ClientHandle()) {
+                    wc->Realign();
+                    if (wc->OnResize) Platform::Guard([&] { wc->OnResize(wc); });
+                }
+                break;
+            case QEvent::FocusIn:
+                if (wc && wc->OnEnter) Platform::Guard([&] { wc->OnEnter(wc); });
+                break;
+            case QEvent::FocusOut: {
+                // Exit means the focus went to another control of the form: another
+                // window becoming active, or a pop-up menu opening, is no exit.
+                const Qt::FocusReason why = static_cast<QFocusEvent*>(ev)->reason();
+                if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) break;
+                if (wc && wc->OnExit) Platform::Guard([&] { wc->OnExit(wc); });
+                break;
             }
-            break;
-        case QEvent::FocusIn:
-            if (wc && wc->OnEnter) Platform::Guard([&] { wc->OnEnter(wc); });
-            break;
-        case QEvent::FocusOut: {
-            // Exit means the focus went to another control of the form: another
-            // window becoming active, or a pop-up menu opening, is no exit.
-            const Qt::FocusReason why = static_cast<QFocusEvent*>(ev)->reason();
-            if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) break;
-            if (wc && wc->OnExit) Platform::Guard([&] { wc->OnExit(wc); });
-            break;
-        }
-        case QEvent::MouseMove:
-            if (control_->OnMouseMove) {
-                const QPoint p = static_cast<QMouseEvent*>(ev)->position().toPoint();
-                Platform::Guard([&] { control_->OnMouseMove(control_, p.x(), p.y()); });
-                return true;   // handled here: the parent does not see it
+            case QEvent::MouseMove:
+                if (control_->OnMouseMove) {
+                    const QPoint p = static_cast<QMouseEvent*>(ev)->position().toPoint();
+                    Platform::Guard([&] { control_->OnMouseMove(control_, p.x(), p.y()); });
+                    return true;   // handled here: the parent does not see it
+                }
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease: {
+                auto* me = static_cast<QMouseEvent*>(ev);
+                const TMouseEvent& handler =
+                    ev->type() == QEvent::MouseButtonPress ? control_->OnMouseDown : control_->OnMouseUp;
+                if (handler) {
+                    const TMouseButton b = me->button() == Qt::RightButton    ? mbRight
+                                           : me->button() == Qt::MiddleButton ? mbMiddle
+                                                                              : mbLeft;
+                    const QPoint p = me->position().toPoint();
+                    Platform::Guard([&] { handler(control_, b, p.x(), p.y()); });
+                    return true;
+                }
+                break;
             }
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease: {
-            auto* me = static_cast<QMouseEvent*>(ev);
-            const TMouseEvent& handler =
-                ev->type() == QEvent::MouseButtonPress ? control_->OnMouseDown : control_->OnMouseUp;
-            if (handler) {
-                const TMouseButton b = me->button() == Qt::RightButton    ? mbRight
-                                       : me->button() == Qt::MiddleButton ? mbMiddle
-                                                                          : mbLeft;
-                const QPoint p = me->position().toPoint();
-                Platform::Guard([&] { handler(control_, b, p.x(), p.y()); });
-                return true;
-            }
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
         return false;
     }
+
 private:
     TControl* control_;
 };
@@ -116,11 +116,12 @@ public:
         }
         return false;
     }
+
 private:
     TControl* control_;
     QAbstractScrollArea* area_;
 };
-}  // namespace
+}   // namespace
 
 struct TControl::Impl {
     QPointer<QWidget> widget;
@@ -128,9 +129,7 @@ struct TControl::Impl {
     ViewportMoves* viewportMoves = nullptr;
 };
 
-TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), impl_(new Impl) {
-    SetHandle(widget);
-}
+TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), impl_(new Impl) { SetHandle(widget); }
 
 TControl::~TControl() {
     // The owned components go while this control's widget still stands.
@@ -168,10 +167,14 @@ QWidget* TControl::Handle() const { return impl_->widget.data(); }
 
 Qt::CursorShape Platform::CursorShape(TCursor c) {
     switch (c) {
-    case crHandPoint: return Qt::PointingHandCursor;
-    case crHourGlass: return Qt::WaitCursor;
-    case crAppStart: return Qt::BusyCursor;
-    default: return Qt::ArrowCursor;
+        case crHandPoint:
+            return Qt::PointingHandCursor;
+        case crHourGlass:
+            return Qt::WaitCursor;
+        case crAppStart:
+            return Qt::BusyCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 
@@ -213,7 +216,7 @@ QSize OuterSize(const QWidget* w) {
     if (!w->isWindow()) return w->size();
     return w->size() + w->property("frameExtra").toSize();
 }
-}  // namespace
+}   // namespace
 
 int TControl::Width() const { return Handle() ? OuterSize(Handle()).width() : 0; }
 int TControl::Height() const { return Handle() ? OuterSize(Handle()).height() : 0; }
@@ -238,7 +241,9 @@ void TControl::SetVisible(bool v) {
 
 // The control's own flag, whatever its parent's state.
 bool TControl::Enabled() const { return Handle() ? !Handle()->testAttribute(Qt::WA_ForceDisabled) : true; }
-void TControl::SetEnabled(bool v) { if (QWidget* w = Handle()) w->setEnabled(v); }
+void TControl::SetEnabled(bool v) {
+    if (QWidget* w = Handle()) w->setEnabled(v);
+}
 
 void TControl::SetHint(const std::string& hint) {
     hint_ = hint;
@@ -291,12 +296,27 @@ void TWinControl::Realign() {
         for (TControl* c : controls_) {
             if (c->Align() != pass || !c->Visible()) continue;
             switch (pass) {
-            case alTop: place(c, left, top, right - left, c->Height()); top += c->Height(); break;
-            case alBottom: place(c, left, bottom - c->Height(), right - left, c->Height()); bottom -= c->Height(); break;
-            case alLeft: place(c, left, top, c->Width(), bottom - top); left += c->Width(); break;
-            case alRight: place(c, right - c->Width(), top, c->Width(), bottom - top); right -= c->Width(); break;
-            case alClient: place(c, left, top, right - left, bottom - top); break;
-            default: break;
+                case alTop:
+                    place(c, left, top, right - left, c->Height());
+                    top += c->Height();
+                    break;
+                case alBottom:
+                    place(c, left, bottom - c->Height(), right - left, c->Height());
+                    bottom -= c->Height();
+                    break;
+                case alLeft:
+                    place(c, left, top, c->Width(), bottom - top);
+                    left += c->Width();
+                    break;
+                case alRight:
+                    place(c, right - c->Width(), top, c->Width(), bottom - top);
+                    right -= c->Width();
+                    break;
+                case alClient:
+                    place(c, left, top, right - left, bottom - top);
+                    break;
+                default:
+                    break;
             }
         }
     }

@@ -32,12 +32,12 @@ TColor FromQColor(const QColor& q) { return q.red() | (q.green() << 8) | (q.blue
 // it; the style is chosen by its weight and slant, since the dialog would
 // otherwise take the family's first style (often an oblique one), so that a
 // user who changes only the size would get italic.
-QFont FontDialogStart(const QString& name, int size, bool bold, bool italic)
-{
+QFont FontDialogStart(const QString& name, int size, bool bold, bool italic) {
     QFont probe(name);
     probe.setPointSize(size);
     QString family = QFontDatabase::families().contains(name) ? name : QFontInfo(probe).family();
-    if (!QFontDatabase::isFixedPitch(family)) family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    if (!QFontDatabase::isFixedPitch(family))
+        family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
     QFont start(family);
     start.setPointSize(size);
     start.setBold(bold);
@@ -52,8 +52,7 @@ QFont FontDialogStart(const QString& name, int size, bool bold, bool italic)
     return start;
 }
 
-void RegisterDialogs()
-{
+void RegisterDialogs() {
     static bool done = false;
     if (done) return;
     done = true;
@@ -73,8 +72,8 @@ void RegisterDialogs()
         const QString name = Platform::ToQ(req.text.substr(0, bar));
         const int size = bar == std::string::npos ? 10 : std::max(1, std::atoi(req.text.c_str() + bar + 1));
         const std::string style = bar2 == std::string::npos ? "" : req.text.substr(bar2 + 1);
-        const QFont start = FontDialogStart(name, size, style.find('B') != std::string::npos,
-                                            style.find('I') != std::string::npos);
+        const QFont start =
+            FontDialogStart(name, size, style.find('B') != std::string::npos, style.find('I') != std::string::npos);
         bool ok = false;
         // Fixed-pitch, scalable fonts only.
         const QFont f = QFontDialog::getFont(&ok, start, nullptr, Platform::ToQ(req.caption),
@@ -83,28 +82,41 @@ void RegisterDialogs()
         if (ok) {
             // The stand-in kept: the font keeps the name it was asked by.
             const QString family = f.family() == start.family() ? name : f.family();
-            a.text = Platform::FromQ(family) + "|" + std::to_string(f.pointSize()) + "|" +
-                     (f.bold() ? "B" : "") + (f.italic() ? "I" : "");
+            a.text = Platform::FromQ(family) + "|" + std::to_string(f.pointSize()) + "|" + (f.bold() ? "B" : "") +
+                     (f.italic() ? "I" : "");
         }
         return a;
     });
 }
 
-}  // namespace
+}   // namespace
 
-TColor ResolveColor(TColor c)
-{
+TColor ResolveColor(TColor c) {
     if ((static_cast<std::uint32_t>(c) & 0xFF000000u) != 0x80000000u) return c & 0x00FFFFFF;
     const QPalette pal = QApplication::palette();
     QColor q;
     switch (c & 0xFF) {
-    case 5: q = pal.color(QPalette::Base); break;              // clWindow
-    case 8: q = pal.color(QPalette::Text); break;              // clWindowText
-    case 13: q = pal.color(QPalette::Highlight); break;        // clHighlight
-    case 14: q = pal.color(QPalette::HighlightedText); break;  // clHighlightText
-    case 15: q = pal.color(QPalette::Button); break;           // clBtnFace
-    case 18: q = pal.color(QPalette::ButtonText); break;       // clBtnText
-    default: q = pal.color(QPalette::Window); break;
+        case 5:
+            q = pal.color(QPalette::Base);
+            break;   // clWindow
+        case 8:
+            q = pal.color(QPalette::Text);
+            break;   // clWindowText
+        case 13:
+            q = pal.color(QPalette::Highlight);
+            break;   // clHighlight
+        case 14:
+            q = pal.color(QPalette::HighlightedText);
+            break;   // clHighlightText
+        case 15:
+            q = pal.color(QPalette::Button);
+            break;   // clBtnFace
+        case 18:
+            q = pal.color(QPalette::ButtonText);
+            break;   // clBtnText
+        default:
+            q = pal.color(QPalette::Window);
+            break;
     }
     return FromQColor(q);
 }
@@ -113,8 +125,7 @@ TColor ResolveColor(TColor c)
 
 std::string TLabel::FontName() const { return Platform::FromQ(Handle()->font().family()); }
 
-void TLabel::SetFontName(const std::string& name)
-{
+void TLabel::SetFontName(const std::string& name) {
     QFont f = Handle()->font();
     f.setFamily(Platform::ToQ(name));
     Handle()->setFont(f);
@@ -123,8 +134,7 @@ void TLabel::SetFontName(const std::string& name)
 bool TLabel::FontBold() const { return Handle()->font().bold(); }
 bool TLabel::FontItalic() const { return Handle()->font().italic(); }
 
-void TLabel::SetFontStyle(bool bold, bool italic, bool underline)
-{
+void TLabel::SetFontStyle(bool bold, bool italic, bool underline) {
     QFont f = Handle()->font();
     f.setBold(bold);
     f.setItalic(italic);
@@ -134,8 +144,7 @@ void TLabel::SetFontStyle(bool bold, bool italic, bool underline)
 
 // ---- TComboBox: drop-down lists ----
 
-void TComboBox::SetDropDownList(bool v)
-{
+void TComboBox::SetDropDownList(bool v) {
     auto* c = static_cast<QComboBox*>(Handle());
     c->setEditable(!v);
     if (v) {
@@ -147,21 +156,18 @@ void TComboBox::SetDropDownList(bool v)
 
 int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Handle())->currentIndex(); }
 
-void TComboBox::SetItemIndex(int i)
-{
+void TComboBox::SetItemIndex(int i) {
     auto* c = static_cast<QComboBox*>(Handle());
     c->setCurrentIndex(i >= 0 && i < c->count() ? i : -1);
 }
 
-void TComboBox::SetItem(int i, const std::string& text)
-{
+void TComboBox::SetItem(int i, const std::string& text) {
     static_cast<QComboBox*>(Handle())->setItemText(i, Platform::ToQ(text));
 }
 
 void TComboBox::DeleteItem(int i) { static_cast<QComboBox*>(Handle())->removeItem(i); }
 
-void TComboBox::Choose(int i)
-{
+void TComboBox::Choose(int i) {
     SetItemIndex(i);
     if (OnChange) Platform::Guard([&] { OnChange(this); });
 }
@@ -170,16 +176,14 @@ void TComboBox::Choose(int i)
 
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new QGroupBox) { Handle()->setMouseTracking(true); }
 
-void TGroupBox::SetCaption(const std::string& caption)
-{
+void TGroupBox::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);
     static_cast<QGroupBox*>(Handle())->setTitle(Platform::ToQ(caption));
 }
 
 // ---- TListBox ----
 
-TListBox::TListBox(TComponent* owner) : TWinControl(owner, new QListWidget)
-{
+TListBox::TListBox(TComponent* owner) : TWinControl(owner, new QListWidget) {
     auto* l = static_cast<QListWidget*>(Handle());
     QObject::connect(l, &QListWidget::itemClicked, l, [this] { TControl::Click(); });
     QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this] {
@@ -202,8 +206,7 @@ void TListBox::SetTopIndex(int i) {
 
 int TListBox::ItemCount() const { return static_cast<QListWidget*>(Handle())->count(); }
 
-std::string TListBox::Items(int i) const
-{
+std::string TListBox::Items(int i) const {
     QListWidgetItem* it = static_cast<QListWidget*>(Handle())->item(i);
     return it ? Platform::FromQ(it->text()) : std::string();
 }
@@ -212,29 +215,25 @@ void TListBox::AddItem(const std::string& text) { static_cast<QListWidget*>(Hand
 void TListBox::ClearItems() { static_cast<QListWidget*>(Handle())->clear(); }
 int TListBox::ItemIndex() const { return static_cast<QListWidget*>(Handle())->currentRow(); }
 
-void TListBox::SetItemIndex(int i)
-{
+void TListBox::SetItemIndex(int i) {
     auto* l = static_cast<QListWidget*>(Handle());
     l->setCurrentRow(i >= 0 && i < l->count() ? i : -1);
 }
 
-void TListBox::Choose(int i)
-{
+void TListBox::Choose(int i) {
     SetItemIndex(i);
     Click();
 }
 
 // ---- TDCFileNameEdit ----
 
-TDCFileNameEdit::TDCFileNameEdit(TComponent* owner) : TEdit(owner)
-{
+TDCFileNameEdit::TDCFileNameEdit(TComponent* owner) : TEdit(owner) {
     auto* e = static_cast<QLineEdit*>(Handle());
     QAction* browse = e->addAction(e->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     QObject::connect(browse, &QAction::triggered, e, [this] { Platform::Guard([&] { Execute(); }); });
 }
 
-bool TDCFileNameEdit::Execute()
-{
+bool TDCFileNameEdit::Execute() {
     TOpenDialog dialog(nullptr);
     dialog.SetFilter(filter_);
     dialog.SetFileName(Text());
@@ -245,23 +244,20 @@ bool TDCFileNameEdit::Execute()
 
 // ---- TDCColorEdit ----
 
-TDCColorEdit::TDCColorEdit(TComponent* owner) : TWinControl(owner, new QPushButton)
-{
+TDCColorEdit::TDCColorEdit(TComponent* owner) : TWinControl(owner, new QPushButton) {
     auto* b = static_cast<QPushButton*>(Handle());
     QObject::connect(b, &QPushButton::clicked, b, [this] { Platform::Guard([&] { Execute(); }); });
     Paint();
 }
 
-void TDCColorEdit::SetSelectedColor(TColor c)
-{
+void TDCColorEdit::SetSelectedColor(TColor c) {
     if (c == color_) return;
     color_ = c;
     Paint();
     if (OnChange) Platform::Guard([&] { OnChange(this); });
 }
 
-bool TDCColorEdit::Execute()
-{
+bool TDCColorEdit::Execute() {
     RegisterDialogs();
     Platform::ModalRequest req;
     req.kind = "ColorDialog";
@@ -277,8 +273,7 @@ bool TDCColorEdit::Execute()
     return true;
 }
 
-void TDCColorEdit::Paint()
-{
+void TDCColorEdit::Paint() {
     auto* b = static_cast<QPushButton*>(Handle());
     const QColor q = ToQColor(color_);
     b->setStyleSheet(QString("background-color: %1;").arg(q.name()));
@@ -286,8 +281,7 @@ void TDCColorEdit::Paint()
 
 // ---- TFontDialog ----
 
-bool TFontDialog::Execute()
-{
+bool TFontDialog::Execute() {
     RegisterDialogs();
     Platform::ModalRequest req;
     req.kind = "FontDialog";
@@ -299,7 +293,8 @@ bool TFontDialog::Execute()
     name_ = a.text.substr(0, p1);
     if (p1 != std::string::npos) {
         const size_t p2 = a.text.find('|', p1 + 1);
-        const int size = std::atoi(a.text.substr(p1 + 1, p2 == std::string::npos ? std::string::npos : p2 - p1 - 1).c_str());
+        const int size =
+            std::atoi(a.text.substr(p1 + 1, p2 == std::string::npos ? std::string::npos : p2 - p1 - 1).c_str());
         size_ = std::clamp(size > 0 ? size : size_, minSize_, maxSize_);
         const std::string style = p2 == std::string::npos ? "" : a.text.substr(p2 + 1);
         bold_ = style.find('B') != std::string::npos;

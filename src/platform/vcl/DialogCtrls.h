@@ -35,6 +35,7 @@ public:
     void SetTopIndex(int i);
     // A double click on an item (after the click it makes).
     TNotifyEvent OnDblClick;
+
 private:
     int topIndex_ = 0;
 };
@@ -48,6 +49,7 @@ public:
     void SetFilter(const std::string& f) { filter_ = f; }
     // Runs the open dialog; a confirmed choice becomes the text.
     bool Execute();
+
 private:
     std::string filter_;
 };
@@ -63,6 +65,7 @@ public:
     // colour as a decimal number, 0x00BBGGRR); true when a colour was chosen.
     bool Execute();
     TNotifyEvent OnChange;
+
 private:
     void Paint();
     TColor color_ = 0;
@@ -79,12 +82,19 @@ public:
     void SetFontSize(int s) { size_ = s; }
     bool FontBold() const { return bold_; }
     bool FontItalic() const { return italic_; }
-    void SetFontStyle(bool bold, bool italic) { bold_ = bold; italic_ = italic; }
+    void SetFontStyle(bool bold, bool italic) {
+        bold_ = bold;
+        italic_ = italic;
+    }
     // Sizes offered (the chosen size is kept within them).
     int MinFontSize() const { return minSize_; }
     int MaxFontSize() const { return maxSize_; }
-    void SetSizeRange(int lo, int hi) { minSize_ = lo; maxSize_ = hi; }
+    void SetSizeRange(int lo, int hi) {
+        minSize_ = lo;
+        maxSize_ = hi;
+    }
     bool Execute();
+
 private:
     std::string name_ = "Courier New";
     int size_ = 10, minSize_ = 8, maxSize_ = 24;

@@ -26,36 +26,52 @@ Platform::ModalResponder& Responder() {
 
 const char* CaptionOf(TMsgDlgType t) {
     switch (t) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
-    default: return "Vostrane";
+        case mtWarning:
+            return "Warning";
+        case mtError:
+            return "Error";
+        case mtInformation:
+            return "Information";
+        case mtConfirmation:
+            return "Confirm";
+        default:
+            return "Vostrane";
     }
 }
 
 int ResultOf(TMsgDlgBtn b) {
     switch (b) {
-    case mbYes: return mrYes;
-    case mbNo: return mrNo;
-    case mbOK: return mrOk;
-    case mbCancel: return mrCancel;
-    case mbAbort: return mrAbort;
-    case mbRetry: return mrRetry;
-    case mbIgnore: return mrIgnore;
-    case mbAll: return mrAll;
-    case mbNoToAll: return mrNoToAll;
-    case mbYesToAll: return mrYesToAll;
-    default: return mrNone;
+        case mbYes:
+            return mrYes;
+        case mbNo:
+            return mrNo;
+        case mbOK:
+            return mrOk;
+        case mbCancel:
+            return mrCancel;
+        case mbAbort:
+            return mrAbort;
+        case mbRetry:
+            return mrRetry;
+        case mbIgnore:
+            return mrIgnore;
+        case mbAll:
+            return mrAll;
+        case mbNoToAll:
+            return mrNoToAll;
+        case mbYesToAll:
+            return mrYesToAll;
+        default:
+            return mrNone;
     }
 }
 
 QString ButtonText(TMsgDlgBtn b) {
-    static const char* names[] = {"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore",
-                                  "&All", "N&o to All", "Yes to &All", "&Help"};
+    static const char* names[] = {"&Yes",    "&No",  "OK",         "Cancel",      "&Abort", "&Retry",
+                                  "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help"};
     return QString::fromLatin1(names[b]);
 }
-}  // namespace
+}   // namespace
 
 std::vector<TMsgDlgBtn> TMsgDlgButtons::List() const {
     std::vector<TMsgDlgBtn> r;
@@ -74,7 +90,6 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
     req.helpCtx = helpCtx;
     return Platform::RunModal(req).result;
 }
-
 
 bool SelectDirectory(const std::string& caption, std::string& folder) {
     Platform::ModalRequest req;
@@ -104,7 +119,7 @@ std::map<std::string, Platform::ModalResponder>& KindDialogs() {
     static std::map<std::string, Platform::ModalResponder> m;
     return m;
 }
-}  // namespace
+}   // namespace
 
 void Platform::RegisterModalKind(const std::string& kind, ModalResponder dialog) {
     KindDialogs()[kind] = std::move(dialog);
@@ -133,7 +148,7 @@ bool LoggedAnswer(const Platform::ModalRequest& request, Platform::ModalAnswer& 
 }
 
 std::atomic<bool> g_sessionEnding{false};
-}  // namespace
+}   // namespace
 
 void Platform::SetSessionEnding() { g_sessionEnding = true; }
 bool Platform::SessionEnding() { return g_sessionEnding; }
@@ -173,21 +188,31 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
         if (ok) answer.text = FromQ(text);
         return answer;
     }
-    if (auto it = KindDialogs().find(request.kind); it != KindDialogs().end() && it->second)
-        return it->second(request);
+    if (auto it = KindDialogs().find(request.kind); it != KindDialogs().end() && it->second) return it->second(request);
     if (request.kind != "MessageDlg") return answer;
 
     QMessageBox box;
     switch (request.type) {
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+        case mtWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case mtError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case mtInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case mtConfirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
     }
     box.setWindowTitle(ToQ(request.caption));
     std::string text;
-    for (char c : request.text) if (c != '\r') text += c;   // CR LF shows as one line break
+    for (char c : request.text)
+        if (c != '\r') text += c;   // CR LF shows as one line break
     box.setText(ToQ(text));
     // The buttons stand in the order of their kinds (Yes, No, OK, Cancel, ...
     // All), whatever the desktop's habit for accepting and rejecting buttons:

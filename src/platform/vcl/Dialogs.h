@@ -13,17 +13,34 @@ enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom }
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
 
 // Modal results, as the class library numbers them.
-enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
-             mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
+enum : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10
+};
 
 class TMsgDlgButtons {
 public:
     TMsgDlgButtons() = default;
-    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> b) { for (auto x : b) *this << x; }
-    TMsgDlgButtons& operator<<(TMsgDlgBtn b) { bits_ |= 1u << b; return *this; }
+    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> b) {
+        for (auto x : b) *this << x;
+    }
+    TMsgDlgButtons& operator<<(TMsgDlgBtn b) {
+        bits_ |= 1u << b;
+        return *this;
+    }
     bool Contains(TMsgDlgBtn b) const { return bits_ & (1u << b); }
     std::vector<TMsgDlgBtn> List() const;
     bool operator==(const TMsgDlgButtons& o) const { return bits_ == o.bits_; }
+
 private:
     unsigned bits_ = 0;
 };
@@ -56,6 +73,7 @@ public:
     // done of total units are finished; false once the user has cancelled.
     bool Step(long long done, long long total);
     bool Shown() const;
+
 private:
     struct Impl;
     Impl* impl_;
@@ -65,21 +83,21 @@ void SetProgressDelay(int milliseconds);
 
 // One modal request: a message box, a file or folder dialog, or a modal form.
 struct ModalRequest {
-    std::string kind;                 // "MessageDlg", "OpenDialog", "SaveDialog", "FontDialog",
-                                      // "SelectDirectory", "InputBox", "Form"
-    TMsgDlgType type = mtCustom;      // MessageDlg
-    std::string caption;              // box caption or dialog title
-    std::string text;                 // message text, or the dialog's proposed file name / input
-    TMsgDlgButtons buttons;           // MessageDlg
+    std::string kind;   // "MessageDlg", "OpenDialog", "SaveDialog", "FontDialog",
+        // "SelectDirectory", "InputBox", "Form"
+    TMsgDlgType type = mtCustom;   // MessageDlg
+    std::string caption;   // box caption or dialog title
+    std::string text;   // message text, or the dialog's proposed file name / input
+    TMsgDlgButtons buttons;   // MessageDlg
     int helpCtx = 0;
-    TForm* form = nullptr;            // Form: the form being shown modally
+    TForm* form = nullptr;   // Form: the form being shown modally
     // File dialogs: the filter ("Text|*.A;*.B|All|*.*"), its 1-based selected
     // entry and the start folder. Print dialog: whether a block is selected.
     std::string filter;
     int filterIndex = 1;
     std::string initialDir;
     bool selectionAvailable = false;
-    std::string prompt;               // InputBox: the label above the field
+    std::string prompt;   // InputBox: the label above the field
 };
 
 // The answer of a modal request: the modal result, and for file, folder,
@@ -88,8 +106,8 @@ struct ModalAnswer {
     int result = mrNone;
     std::string text;
     std::vector<std::string> files;   // several files chosen in an open dialog
-    int filterIndex = 0;              // file dialogs: the filter entry chosen (0: unchanged)
-    bool selectionOnly = false;       // print dialog: print only the selected block
+    int filterIndex = 0;   // file dialogs: the filter entry chosen (0: unchanged)
+    bool selectionOnly = false;   // print dialog: print only the selected block
 };
 
 using ModalResponder = std::function<ModalAnswer(const ModalRequest&)>;
@@ -108,4 +126,4 @@ bool SessionEnding();
 // browser (used when no responder is installed).
 void RegisterModalKind(const std::string& kind, ModalResponder dialog);
 
-}  // namespace Platform
+}   // namespace Platform

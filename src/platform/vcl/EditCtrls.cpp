@@ -37,7 +37,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
     return lines;
 }
-}  // namespace
+}   // namespace
 
 int TMemo::LineCount() const {
     const std::string t = Platform::FromQ(static_cast<QPlainTextEdit*>(Handle())->toPlainText());
@@ -64,7 +64,7 @@ public:
         if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
     }
 };
-}  // namespace
+}   // namespace
 
 void TStringGrid::SetEditing(bool v) {
     editing_ = v;

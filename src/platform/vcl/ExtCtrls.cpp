@@ -25,8 +25,14 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(new QTimer) {
 
 TTimer::~TTimer() { delete timer_; }
 
-void TTimer::SetEnabled(bool v) { enabled_ = v; Apply(); }
-void TTimer::SetInterval(int ms) { interval_ = ms; Apply(); }
+void TTimer::SetEnabled(bool v) {
+    enabled_ = v;
+    Apply();
+}
+void TTimer::SetInterval(int ms) {
+    interval_ = ms;
+    Apply();
+}
 
 void TTimer::Apply() {
     timer_->stop();
@@ -46,7 +52,7 @@ void FitToText(QLabel* l) {
     if (h.width() > l->width() || h.height() > l->height())
         l->resize(std::max(l->width(), h.width()), std::max(l->height(), h.height()));
 }
-}  // namespace
+}   // namespace
 
 void TLabel::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);
@@ -54,8 +60,14 @@ void TLabel::SetCaption(const std::string& caption) {
     FitToText(static_cast<QLabel*>(Handle()));
 }
 
-void TLabel::SetFontColor(TColor c) { fontColor_ = c; ApplyFont(); }
-void TLabel::SetFontUnderline(bool u) { underline_ = u; ApplyFont(); }
+void TLabel::SetFontColor(TColor c) {
+    fontColor_ = c;
+    ApplyFont();
+}
+void TLabel::SetFontUnderline(bool u) {
+    underline_ = u;
+    ApplyFont();
+}
 
 void TLabel::SetFontSize(int points, bool bold) {
     QFont f = Handle()->font();
@@ -127,7 +139,10 @@ void TButton::Click() {
     // A button with a modal result closes its modal form with that result.
     if (modalResult_ != 0) {
         for (TComponent* o = Owner(); o; o = o->Owner())
-            if (auto* f = dynamic_cast<TForm*>(o)) { f->SetModalResult(modalResult_); break; }
+            if (auto* f = dynamic_cast<TForm*>(o)) {
+                f->SetModalResult(modalResult_);
+                break;
+            }
     }
     TControl::Click();
 }

@@ -16,6 +16,7 @@ public:
     int Interval() const { return interval_; }
     void SetInterval(int ms);
     TNotifyEvent OnTimer;
+
 private:
     void Apply();
     QTimer* timer_;
@@ -45,6 +46,7 @@ public:
     bool FontBold() const;
     bool FontItalic() const;
     void SetFontStyle(bool bold, bool italic, bool underline);
+
 private:
     void ApplyFont();
     TColor fontColor_ = clWindowText;
@@ -86,6 +88,7 @@ public:
     bool Default() const { return default_; }
     void SetDefault(bool v);
     void Click() override;
+
 private:
     int modalResult_ = 0;
     bool cancel_ = false;
@@ -113,6 +116,7 @@ public:
     // ---- background colour (EditCtrls.cpp) ----
     TColor Color() const { return color_; }
     void SetColor(TColor c);
+
 private:
     TColor fontColor_ = clWindowText;
     TColor color_ = clWindow;

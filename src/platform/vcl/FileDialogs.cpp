@@ -83,7 +83,7 @@ void RegisterFileDialogs() {
     Platform::RegisterModalKind("SaveDialog", RealFileDialog);
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<std::string> Platform::FileDialogNameFilters(const std::string& filter) {
     std::vector<std::string> out;

@@ -47,4 +47,4 @@ namespace Platform {
 // pair, each pattern matching names in any letter case ("*.CGI" finds
 // "x.cgi" and "x.CGI").
 std::vector<std::string> FileDialogNameFilters(const std::string& filter);
-}
+}   // namespace Platform

@@ -221,8 +221,12 @@ protected:
     }
     // Only showing and hiding by the program count: the window system's own
     // (restoring or minimizing the window) leaves the form visible, as it is.
-    void showEvent(QShowEvent* ev) override { if (form_ && !ev->spontaneous()) form_->HandleShowEvent(); }
-    void hideEvent(QHideEvent* ev) override { if (form_ && !ev->spontaneous()) form_->HandleHideEvent(); }
+    void showEvent(QShowEvent* ev) override {
+        if (form_ && !ev->spontaneous()) form_->HandleShowEvent();
+    }
+    void hideEvent(QHideEvent* ev) override {
+        if (form_ && !ev->spontaneous()) form_->HandleHideEvent();
+    }
     void changeEvent(QEvent* ev) override {
         if (ev->type() == QEvent::ActivationChange && form_) form_->HandleActivation(isActiveWindow());
         QWidget::changeEvent(ev);
@@ -360,34 +364,34 @@ private:
             if (sender_ && sender_ != id && NextIsSend(c.decoder)) return changed;
             changed = true;
             switch (c.decoder.Next(f, title)) {
-            case Platform::ChannelDecoder::Event::Find: {
-                char answer = (form_ && form_->Caption() == title) ? 1 : 0;
-                Answer(id, &answer, 1);
-                break;
-            }
-            case Platform::ChannelDecoder::Event::Send: {
-                sender_ = id;
-                TMessage m;
-                m.Msg = f.message;
-                m.WParam = static_cast<WPARAM>(f.wParam);
-                m.LParam = static_cast<LPARAM>(f.lParam);
-                if (form_) Platform::Guard([&] { form_->Dispatch(m); });
-                std::int64_t result = m.Result;
-                Answer(id, reinterpret_cast<const char*>(&result), sizeof result);
-                break;
-            }
-            case Platform::ChannelDecoder::Event::Broken:
-            case Platform::ChannelDecoder::Event::NeedMore:
-                // Not a frame: the connection is dropped, and nothing it sent
-                // stays.
-                if (QLocalSocket* s = c.socket) {
-                    QObject::disconnect(s, nullptr, this, nullptr);
-                    s->abort();
-                    s->deleteLater();
+                case Platform::ChannelDecoder::Event::Find: {
+                    char answer = (form_ && form_->Caption() == title) ? 1 : 0;
+                    Answer(id, &answer, 1);
+                    break;
                 }
-                c.socket = nullptr;
-                c.closed = true;
-                break;
+                case Platform::ChannelDecoder::Event::Send: {
+                    sender_ = id;
+                    TMessage m;
+                    m.Msg = f.message;
+                    m.WParam = static_cast<WPARAM>(f.wParam);
+                    m.LParam = static_cast<LPARAM>(f.lParam);
+                    if (form_) Platform::Guard([&] { form_->Dispatch(m); });
+                    std::int64_t result = m.Result;
+                    Answer(id, reinterpret_cast<const char*>(&result), sizeof result);
+                    break;
+                }
+                case Platform::ChannelDecoder::Event::Broken:
+                case Platform::ChannelDecoder::Event::NeedMore:
+                    // Not a frame: the connection is dropped, and nothing it sent
+                    // stays.
+                    if (QLocalSocket* s = c.socket) {
+                        QObject::disconnect(s, nullptr, this, nullptr);
+                        s->abort();
+                        s->deleteLater();
+                    }
+                    c.socket = nullptr;
+                    c.closed = true;
+                    break;
             }
         }
     }
@@ -423,7 +427,7 @@ private:
     bool busy_ = false, deferred_ = false;
 };
 
-}  // namespace
+}   // namespace
 
 struct TForm::Impl {
     FormWindow* window = nullptr;
@@ -472,8 +476,8 @@ void TForm::SetVisible(bool v) {
     if (v) {
         if (position_ == poScreenCenter && !impl_->window->isVisible()) {
             // Centred on the desktop each time the form opens.
-            const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                 : QRect();
+            const QRect screen =
+                QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
             // The frame is centred, as the window manager shows it.
             if (screen.isValid())
                 SetBounds(screen.center().x() - Width() / 2, screen.center().y() - Height() / 2, Width(), Height());
@@ -507,8 +511,9 @@ void TForm::SetClientHeight(int h) {
     // show the layout has not run, so the bar's own height is taken, not the
     // difference of the two widgets' heights. The frame stands outside too.
     QWidget* bar = impl_->window->layout() ? impl_->window->layout()->menuBar() : nullptr;
-    int extra = !bar ? 0 : impl_->window->isVisible() ? impl_->window->height() - impl_->window->Client()->height()
-                                                      : bar->sizeHint().height();
+    int extra = !bar                         ? 0
+                : impl_->window->isVisible() ? impl_->window->height() - impl_->window->Client()->height()
+                                             : bar->sizeHint().height();
     SetBounds(Left(), Top(), Width(), h + std::max(0, extra) + impl_->window->FrameExtra().height());
     impl_->window->WantInner(0, h + std::max(0, extra));
 }
@@ -750,7 +755,7 @@ QIcon ProgramIcon() {
     }
     return icon;
 }
-}  // namespace
+}   // namespace
 
 TApplication::TApplication() : TComponent(nullptr) {
     if (!qApp) return;
@@ -797,10 +802,9 @@ void TApplication::Terminate() {
     QTimer::singleShot(0, [] { QApplication::exit(0); });
 }
 
-
 namespace {
 constexpr int kIdleCallLimitMs = 200;
-}  // namespace
+}   // namespace
 
 void TApplication::QueueCall(std::function<void()> call) {
     QTimer::singleShot(0, qApp, [call = std::move(call)] { Platform::Guard(call); });

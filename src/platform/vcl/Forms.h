@@ -191,6 +191,7 @@ public:
     // above them until it is set back.
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
+
 private:
     TCursor cursor_ = crDefault;
     bool overriding_ = false;

@@ -25,11 +25,14 @@ public:
         const int r = index.row(), c = index.column();
         if (!index.isValid() || r >= grid_->rows_ || c >= grid_->cols_) return QVariant();
         switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole: return Text(c, r);
-        // Fixed cells take the colour of buttons; the others the view's own.
-        case Qt::BackgroundRole: return Fixed(c, r) ? QVariant(view_->palette().button()) : QVariant();
-        default: return QVariant();
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return Text(c, r);
+            // Fixed cells take the colour of buttons; the others the view's own.
+            case Qt::BackgroundRole:
+                return Fixed(c, r) ? QVariant(view_->palette().button()) : QVariant();
+            default:
+                return QVariant();
         }
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -64,7 +67,8 @@ public:
         emit dataChanged(at, at);
         if (row == 0 && grid_->titleHeader_) emit headerDataChanged(Qt::Horizontal, col, col);
     }
-    template <class F> void ChangeRows(int oldCount, int newCount, F resize) {
+    template <class F>
+    void ChangeRows(int oldCount, int newCount, F resize) {
         if (newCount > oldCount) {
             beginInsertRows(QModelIndex(), oldCount, newCount - 1);
             resize();
@@ -77,7 +81,8 @@ public:
             resize();
         }
     }
-    template <class F> void ChangeColumns(int oldCount, int newCount, F resize) {
+    template <class F>
+    void ChangeColumns(int oldCount, int newCount, F resize) {
         if (newCount > oldCount) {
             beginInsertColumns(QModelIndex(), oldCount, newCount - 1);
             resize();
@@ -110,7 +115,8 @@ QTableView* Table(const TStringGrid* g) { return static_cast<QTableView*>(g->Han
 
 // The room a cell's text takes: the text and the view's margins around it.
 int TextRoom(const QTableView* t, const QString& text) {
-    return t->fontMetrics().horizontalAdvance(text) + 2 * t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 6;
+    return t->fontMetrics().horizontalAdvance(text) +
+           2 * t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 6;
 }
 
 // Shows the whole text of a cell that its column cuts off as the tooltip
@@ -127,10 +133,11 @@ public:
         QToolTip::showText(he->globalPos(), text, t_->viewport(), t_->visualRect(at));
         return true;
     }
+
 private:
     QTableView* t_;
 };
-}
+}   // namespace
 
 // Drags a row by its fixed cell: pressed on the fixed column of a movable
 // row, released over another row.
@@ -143,8 +150,8 @@ public:
         if (ev->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(ev);
             const int r = t->rowAt(me->position().toPoint().y()), c = t->columnAt(me->position().toPoint().x());
-            grid_->dragFrom_ = (me->button() == Qt::LeftButton && c >= 0 && c < grid_->fixedCols_ &&
-                                r >= grid_->fixedRows_) ? r : -1;
+            grid_->dragFrom_ =
+                (me->button() == Qt::LeftButton && c >= 0 && c < grid_->fixedCols_ && r >= grid_->fixedRows_) ? r : -1;
             if (grid_->dragFrom_ >= 0) {
                 t->viewport()->setCursor(Qt::SizeVerCursor);
                 return true;
@@ -162,6 +169,7 @@ public:
         }
         return false;
     }
+
 private:
     TStringGrid* grid_;
 };
@@ -177,17 +185,21 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableView)
     t->setModel(model_);
     QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged,
                      [this, t](const QModelIndex& current, const QModelIndex&) {
-        const int r = current.row(), c = current.column();
-        if (syncing_ || r < 0 || c < 0) return;
-        bool can = true;
-        if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, c, r, can); });
-        if (can) { row_ = r; col_ = c; return; }
-        // Refused: no cell is current, so nothing can be typed into it.
-        syncing_ = true;
-        t->setCurrentIndex(QModelIndex());
-        t->clearSelection();
-        syncing_ = false;
-    });
+                         const int r = current.row(), c = current.column();
+                         if (syncing_ || r < 0 || c < 0) return;
+                         bool can = true;
+                         if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, c, r, can); });
+                         if (can) {
+                             row_ = r;
+                             col_ = c;
+                             return;
+                         }
+                         // Refused: no cell is current, so nothing can be typed into it.
+                         syncing_ = true;
+                         t->setCurrentIndex(QModelIndex());
+                         t->clearSelection();
+                         syncing_ = false;
+                     });
     QObject::connect(t, &QAbstractItemView::doubleClicked, [this](const QModelIndex&) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });

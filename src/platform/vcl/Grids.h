@@ -21,8 +21,14 @@ public:
     void SetRowCount(int n);
     int FixedRows() const { return fixedRows_; }
     int FixedCols() const { return fixedCols_; }
-    void SetFixedRows(int n) { fixedRows_ = n; Sync(); }
-    void SetFixedCols(int n) { fixedCols_ = n; Sync(); }
+    void SetFixedRows(int n) {
+        fixedRows_ = n;
+        Sync();
+    }
+    void SetFixedCols(int n) {
+        fixedCols_ = n;
+        Sync();
+    }
     std::string Cells(int col, int row) const;
     void SetCells(int col, int row, const std::string& text);
     void SetCells(int col, int row, std::string&& text);

@@ -31,54 +31,54 @@ void DrawControl(QPainter& g, TControlPicture kind) {
     QPen pen(frame, 1.0);
     g.setPen(pen);
     switch (kind) {
-    case cpOneLineTextBox:
-        // A one-line field with a text caret.
-        g.setBrush(field);
-        g.drawRect(QRectF(0.5, 4.5, 15, 7));
-        g.setPen(QPen(ink, 1.2));
-        g.drawLine(QPointF(3, 6), QPointF(3, 10));
-        g.drawLine(QPointF(5, 9.5), QPointF(11, 9.5));
-        break;
-    case cpScrollingTextBox:
-        // A tall field with lines of text and a scroll bar.
-        g.setBrush(field);
-        g.drawRect(QRectF(0.5, 0.5, 15, 15));
-        g.setBrush(face);
-        g.drawRect(QRectF(11.5, 0.5, 4, 15));
-        g.setPen(QPen(ink, 1.0));
-        for (double y : {4.0, 7.0, 10.0, 13.0}) g.drawLine(QPointF(2.5, y), QPointF(9.5, y));
-        g.setPen(Qt::NoPen);
-        g.setBrush(frame);
-        g.drawRect(QRectF(12.5, 3, 2, 5));
-        break;
-    case cpCheckBox:
-        // A ticked box.
-        g.setBrush(field);
-        g.drawRect(QRectF(1.5, 1.5, 13, 13));
-        g.setPen(QPen(ink, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        g.setBrush(Qt::NoBrush);
-        g.drawPolyline(QPolygonF({QPointF(4, 8), QPointF(7, 11), QPointF(12, 4.5)}));
-        break;
-    case cpRadioButton:
-        // A chosen round button.
-        g.setBrush(field);
-        g.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        g.setPen(Qt::NoPen);
-        g.setBrush(ink);
-        g.drawEllipse(QRectF(5, 5, 6, 6));
-        break;
-    case cpDropDownMenu:
-        // A field with its arrow button.
-        g.setBrush(field);
-        g.drawRect(QRectF(0.5, 3.5, 15, 9));
-        g.setBrush(face);
-        g.drawRect(QRectF(9.5, 3.5, 6, 9));
-        g.setPen(Qt::NoPen);
-        g.setBrush(frame);
-        g.drawPolygon(QPolygonF({QPointF(10.5, 6.5), QPointF(14.5, 6.5), QPointF(12.5, 9.5)}));
-        g.setPen(QPen(ink, 1.0));
-        g.drawLine(QPointF(2.5, 8), QPointF(7, 8));
-        break;
+        case cpOneLineTextBox:
+            // A one-line field with a text caret.
+            g.setBrush(field);
+            g.drawRect(QRectF(0.5, 4.5, 15, 7));
+            g.setPen(QPen(ink, 1.2));
+            g.drawLine(QPointF(3, 6), QPointF(3, 10));
+            g.drawLine(QPointF(5, 9.5), QPointF(11, 9.5));
+            break;
+        case cpScrollingTextBox:
+            // A tall field with lines of text and a scroll bar.
+            g.setBrush(field);
+            g.drawRect(QRectF(0.5, 0.5, 15, 15));
+            g.setBrush(face);
+            g.drawRect(QRectF(11.5, 0.5, 4, 15));
+            g.setPen(QPen(ink, 1.0));
+            for (double y : {4.0, 7.0, 10.0, 13.0}) g.drawLine(QPointF(2.5, y), QPointF(9.5, y));
+            g.setPen(Qt::NoPen);
+            g.setBrush(frame);
+            g.drawRect(QRectF(12.5, 3, 2, 5));
+            break;
+        case cpCheckBox:
+            // A ticked box.
+            g.setBrush(field);
+            g.drawRect(QRectF(1.5, 1.5, 13, 13));
+            g.setPen(QPen(ink, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            g.setBrush(Qt::NoBrush);
+            g.drawPolyline(QPolygonF({QPointF(4, 8), QPointF(7, 11), QPointF(12, 4.5)}));
+            break;
+        case cpRadioButton:
+            // A chosen round button.
+            g.setBrush(field);
+            g.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+            g.setPen(Qt::NoPen);
+            g.setBrush(ink);
+            g.drawEllipse(QRectF(5, 5, 6, 6));
+            break;
+        case cpDropDownMenu:
+            // A field with its arrow button.
+            g.setBrush(field);
+            g.drawRect(QRectF(0.5, 3.5, 15, 9));
+            g.setBrush(face);
+            g.drawRect(QRectF(9.5, 3.5, 6, 9));
+            g.setPen(Qt::NoPen);
+            g.setBrush(frame);
+            g.drawPolygon(QPolygonF({QPointF(10.5, 6.5), QPointF(14.5, 6.5), QPointF(12.5, 9.5)}));
+            g.setPen(QPen(ink, 1.0));
+            g.drawLine(QPointF(2.5, 8), QPointF(7, 8));
+            break;
     }
 }
 
@@ -89,7 +89,7 @@ QFont PlateFont() {
     return f;
 }
 
-}  // namespace
+}   // namespace
 
 TImageList::TImageList(TComponent* owner) : TComponent(owner) {}
 

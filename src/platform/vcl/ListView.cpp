@@ -103,11 +103,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (renameScheduled_) renameCalledOff_ = true;
         if (state() != EditingState && owner_->OnKeyDown) {
-            unsigned short key = e->key() == Qt::Key_Delete ? VK_DELETE
-                               : e->key() == Qt::Key_F2     ? VK_F2
-                               : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ? VK_RETURN
-                               : e->key() == Qt::Key_Backspace ? VK_BACK
-                               : (e->key() >= 0x20 && e->key() < 0x7F) ? static_cast<unsigned short>(e->key())
+            unsigned short key = e->key() == Qt::Key_Delete                                ? VK_DELETE
+                                 : e->key() == Qt::Key_F2                                  ? VK_F2
+                                 : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ? VK_RETURN
+                                 : e->key() == Qt::Key_Backspace                           ? VK_BACK
+                                 : (e->key() >= 0x20 && e->key() < 0x7F) ? static_cast<unsigned short>(e->key())
                                                                          : 0xFFFF;
             const TShiftState shift = Platform::ShiftState(e->modifiers());
             if (key != 0xFFFF) {
@@ -238,11 +238,11 @@ void TListView::EditSelected() {
     if (i >= 0) v->edit(model_->index(i, 0));
 }
 
-bool TListView::IsEditing() const {
-    return static_cast<View*>(Handle())->Editing();
-}
+bool TListView::IsEditing() const { return static_cast<View*>(Handle())->Editing(); }
 
-void TListView::TypeAhead(const std::string& text) { static_cast<View*>(Handle())->keyboardSearch(Platform::ToQ(text)); }
+void TListView::TypeAhead(const std::string& text) {
+    static_cast<View*>(Handle())->keyboardSearch(Platform::ToQ(text));
+}
 
 void TListView::KeyDown(unsigned short key, TShiftState shift) {
     unsigned short k = key;

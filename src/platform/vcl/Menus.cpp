@@ -22,7 +22,7 @@ std::set<TMenuItem*>& ApplicationWideItems() {
     static std::set<TMenuItem*> items;
     return items;
 }
-}  // namespace
+}   // namespace
 
 bool Platform::IsApplicationShortcut(int keyWithModifiers) {
     for (TMenuItem* m : ApplicationWideItems()) {
@@ -55,7 +55,10 @@ void TMenuItem::Sync() {
     std::string text = caption_;
     if (!autoHotkeys_) {
         std::string esc;
-        for (char c : text) { if (c == '&') esc += "&&"; else esc += c; }
+        for (char c : text) {
+            if (c == '&') esc += "&&";
+            else esc += c;
+        }
         text = esc;
     }
     action_->setSeparator(caption_ == "-");
@@ -67,8 +70,14 @@ void TMenuItem::Sync() {
     action_->setVisible(visible_);
 }
 
-void TMenuItem::SetCaption(const std::string& caption) { caption_ = caption; Sync(); }
-void TMenuItem::SetAutoHotkeys(bool v) { autoHotkeys_ = v; Sync(); }
+void TMenuItem::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    Sync();
+}
+void TMenuItem::SetAutoHotkeys(bool v) {
+    autoHotkeys_ = v;
+    Sync();
+}
 
 void TMenuItem::SetShortCut(const std::string& keys) {
     shortCut_ = keys;
@@ -80,14 +89,26 @@ void TMenuItem::SetChecked(bool v) {
     // A ticked radio item clears the tick of the others of its group.
     if (v && radio_ && parent_) {
         for (TMenuItem* o : parent_->items_)
-            if (o != this && o->radio_ && o->group_ == group_ && o->checked_) { o->checked_ = false; o->Sync(); }
+            if (o != this && o->radio_ && o->group_ == group_ && o->checked_) {
+                o->checked_ = false;
+                o->Sync();
+            }
     }
     Sync();
 }
 
-void TMenuItem::SetRadioItem(bool v) { radio_ = v; Sync(); }
-void TMenuItem::SetEnabled(bool v) { enabled_ = v; Sync(); }
-void TMenuItem::SetVisible(bool v) { visible_ = v; Sync(); }
+void TMenuItem::SetRadioItem(bool v) {
+    radio_ = v;
+    Sync();
+}
+void TMenuItem::SetEnabled(bool v) {
+    enabled_ = v;
+    Sync();
+}
+void TMenuItem::SetVisible(bool v) {
+    visible_ = v;
+    Sync();
+}
 
 QMenu* TMenuItem::SubMenu() {
     if (!menu_) {

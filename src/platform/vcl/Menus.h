@@ -78,8 +78,10 @@ public:
     // The pictures its items show by their image indexes.
     TImageList* Images() const { return images_; }
     void SetImages(TImageList* images);
+
 protected:
     TMenuItem* items_;
+
 private:
     TImageList* images_ = nullptr;
 };
@@ -91,6 +93,7 @@ public:
     QMenuBar* MenuBar() const;
     // Adds a top-level menu.
     void Add(TMenuItem* item);
+
 private:
     struct Bar;
     Bar* bar_;
@@ -112,6 +115,7 @@ public:
     void DoPopup();
     TNotifyEvent OnPopup;
     QMenu* Menu() { return items_->SubMenu(); }
+
 private:
     bool autoHotkeys_ = true;
 };
@@ -120,4 +124,4 @@ namespace Platform {
 // Layer-internal: the widget's context menu is *menu (read when it opens);
 // the menu's OnPopup runs, then it opens where the user clicked.
 void BindContextMenu(QWidget* widget, TPopupMenu* const* menu);
-}
+}   // namespace Platform

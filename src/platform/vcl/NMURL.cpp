@@ -1,9 +1,7 @@
 #include "platform/vcl/NMURL.h"
 
 namespace {
-bool IsKept(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsKept(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -11,7 +9,7 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-}  // namespace
+}   // namespace
 
 std::string TNMURL::UrlEncode(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";

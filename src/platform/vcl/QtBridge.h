@@ -13,7 +13,10 @@
 namespace Platform {
 // Bytes shown as UTF-8; invalid sequences display as replacement characters.
 inline QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string FromQ(const QString& s) { QByteArray b = s.toUtf8(); return std::string(b.constData(), static_cast<size_t>(b.size())); }
+inline std::string FromQ(const QString& s) {
+    QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
 // A colour of the class library (0x00BBGGRR) as Qt's; a system colour is not
 // resolved here.
 inline QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -27,4 +30,4 @@ bool IsApplicationShortcut(int keyWithModifiers);
 Qt::CursorShape CursorShape(TCursor c);
 // The keyboard modifiers as the class library's shift state (ssShift, ssAlt, ssCtrl).
 unsigned ShiftState(Qt::KeyboardModifiers m);
-}
+}   // namespace Platform

@@ -184,7 +184,6 @@ public:
     }
 
 private:
-
     bool Refuse(const std::string& why) {
         lastError_ = why;
         return false;
@@ -255,10 +254,11 @@ private:
             std::string kept = file_ + ".broken-" + stamp;
             bool moved = Sys::rename(file_.c_str(), kept.c_str()) == 0;
             if (!moved) readOnly_ = true;
-            MessageDlg("The settings file \"" + file_ + "\" is damaged (" + error + ").\r\n" +
-                           (moved ? "It was kept as \"" + kept + "\"; Vostrane starts with its default settings."
-                                  : std::string("Vostrane runs with its default settings and leaves the file unchanged.")),
-                       mtWarning, TMsgDlgButtons() << mbOK, 0);
+            MessageDlg(
+                "The settings file \"" + file_ + "\" is damaged (" + error + ").\r\n" +
+                    (moved ? "It was kept as \"" + kept + "\"; Vostrane starts with its default settings."
+                           : std::string("Vostrane runs with its default settings and leaves the file unchanged.")),
+                mtWarning, TMsgDlgButtons() << mbOK, 0);
         }
     }
 
@@ -309,7 +309,10 @@ private:
         size_t done = 0;
         while (done < out.size()) {
             ssize_t w = Sys::write(fd, out.data() + done, out.size() - done);
-            if (w < 0) { if (errno == EINTR) continue; return fail(fd); }
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return fail(fd);
+            }
             done += static_cast<size_t>(w);
         }
         if (Sys::fsync(fd) != 0) return fail(fd);
@@ -326,7 +329,6 @@ public:
     }
 
 private:
-
     HKEY root_;
     std::string file_;
     Platform::RegistryKeys keys_;   // by folded path; "" is the root
@@ -359,7 +361,7 @@ std::string Normalize(const std::string& path) {
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 std::string Platform::RegistryFilePath(HKEY root) {
     std::string base = GetEnvironmentVariableA("XDG_CONFIG_HOME");
@@ -500,7 +502,8 @@ std::string TRegistry::LastError() const { return StoreFor(root_).LastError(); }
 std::vector<std::string> TRegistry::GetValueNames() const {
     std::vector<std::string> r;
     Key* k = open_ ? StoreFor(root_).Find(current_) : nullptr;
-    if (k) for (auto& [f, v] : k->values) r.push_back(v.name);
+    if (k)
+        for (auto& [f, v] : k->values) r.push_back(v.name);
     return r;
 }
 

@@ -12,7 +12,9 @@
 
 enum HKEY { HKEY_CLASSES_ROOT = 0, HKEY_CURRENT_USER = 1 };
 
-class ERegistryException : public Exception { using Exception::Exception; };
+class ERegistryException : public Exception {
+    using Exception::Exception;
+};
 
 class TRegistry : public TObject {
 public:
@@ -97,4 +99,4 @@ public:
     RegistryBurst(const RegistryBurst&) = delete;
     RegistryBurst& operator=(const RegistryBurst&) = delete;
 };
-}
+}   // namespace Platform

@@ -57,7 +57,7 @@ void EndSessionAtExit() {
     // has no application left by now.
     if (Application) EndSession();
 }
-}  // namespace
+}   // namespace
 
 void Platform::WatchSessionEnd(std::function<void()> onEnd) {
     g_onSessionEnd = std::move(onEnd);
@@ -93,9 +93,7 @@ void Platform::WatchSessionEnd(std::function<void()> onEnd) {
     std::atexit(EndSessionAtExit);
 }
 
-void Platform::SetCommandLine(int argc, char** argv) {
-    Args().assign(argv, argv + argc);
-}
+void Platform::SetCommandLine(int argc, char** argv) { Args().assign(argv, argv + argc); }
 
 void Platform::StartToolkit(int& argc, char** argv) {
     SetCommandLine(argc, argv);

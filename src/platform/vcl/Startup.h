@@ -20,7 +20,7 @@ void SetCommandLine(int argc, char** argv);
 // toolkit ends the process, and `onEnd` runs on its way out. Nothing runs
 // once the application has been terminated by its own exit.
 void WatchSessionEnd(std::function<void()> onEnd);
-}
+}   // namespace Platform
 
 int ParamCount();
 std::string ParamStr(int index);   // 0 = the program

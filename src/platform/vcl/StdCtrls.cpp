@@ -30,9 +30,8 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox) {
     });
     // Enter in the edit field reaches OnKeyDown; the field keeps the key.
     if (QLineEdit* e = c->lineEdit()) {
-        QObject::connect(e, &QLineEdit::returnPressed, [this] {
-            KeyDown(13, Platform::ShiftState(QApplication::keyboardModifiers()));
-        });
+        QObject::connect(e, &QLineEdit::returnPressed,
+                         [this] { KeyDown(13, Platform::ShiftState(QApplication::keyboardModifiers())); });
     }
 }
 
@@ -41,7 +40,9 @@ void TComboBox::KeyDown(unsigned short key, TShiftState shift) {
 }
 
 std::string TComboBox::Text() const { return Platform::FromQ(static_cast<QComboBox*>(Handle())->currentText()); }
-void TComboBox::SetText(const std::string& text) { static_cast<QComboBox*>(Handle())->setEditText(Platform::ToQ(text)); }
+void TComboBox::SetText(const std::string& text) {
+    static_cast<QComboBox*>(Handle())->setEditText(Platform::ToQ(text));
+}
 
 void TComboBox::SelectAll() {
     if (QLineEdit* e = static_cast<QComboBox*>(Handle())->lineEdit()) e->selectAll();

@@ -41,6 +41,7 @@ public:
     std::function<void(TObject* Sender, unsigned short& Key, TShiftState Shift)> OnKeyDown;
     // Presses a key in the field as a user does (runs OnKeyDown).
     void KeyDown(unsigned short key, TShiftState shift = TShiftState());
+
 private:
     int maxLength_ = 0;
 };
@@ -57,6 +58,7 @@ public:
     explicit TSplitter(TComponent* owner);
     int MinSize() const { return minSize_; }
     void SetMinSize(int n) { minSize_ = n; }
+
 private:
     int minSize_ = 30;
 };

@@ -25,9 +25,15 @@ bool ParseInt(const std::string& text, int& value, bool hex) {
     if (t.empty()) return false;
     size_t i = 0;
     bool neg = false;
-    if (t[i] == '+' || t[i] == '-') { neg = t[i] == '-'; ++i; }
+    if (t[i] == '+' || t[i] == '-') {
+        neg = t[i] == '-';
+        ++i;
+    }
     int base = 10;
-    if (hex && i < t.size() && t[i] == '$') { base = 16; ++i; }
+    if (hex && i < t.size() && t[i] == '$') {
+        base = 16;
+        ++i;
+    }
     if (i >= t.size()) return false;
     long long v = 0;
     for (; i < t.size(); ++i) {
@@ -46,7 +52,7 @@ bool ParseInt(const std::string& text, int& value, bool hex) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 // As the class library reads an integer.
 bool TryStrToInt(const std::string& text, int& value) { return ParseInt(text, value, true); }
@@ -101,13 +107,15 @@ bool IsUtf8(const std::string& bytes) {
 
 std::string UpperCase(const std::string& text) {
     std::string r = text;
-    for (char& c : r) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return r;
 }
 
 std::string LowerCase(const std::string& text) {
     std::string r = text;
-    for (char& c : r) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return r;
 }
 
@@ -279,7 +287,6 @@ std::string ExpandFileName(const std::string& path) {
     return r.empty() ? "/" : r;
 }
 
-
 bool IsRegularFile(const std::string& path) {
     struct stat st;
     return !path.empty() && Sys::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -358,7 +365,7 @@ private:
     TLineMeasure measure_;
 };
 
-}  // namespace
+}   // namespace
 
 TLineMeasure MeasureLines(std::string_view text, std::size_t window) {
     TLineMeasurer measurer(window);
@@ -395,9 +402,9 @@ bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasur
 namespace {
 
 EFileTooLarge TooLargeToRead(const std::string& path, unsigned long long maxBytes) {
-    return EFileTooLarge("Cannot open file \"" + path + "\". It is larger than " +
-                         (maxBytes % (1ull << 20) ? std::to_string(maxBytes) + " bytes."
-                                                  : std::to_string(maxBytes >> 20) + " MB."));
+    return EFileTooLarge(
+        "Cannot open file \"" + path + "\". It is larger than " +
+        (maxBytes % (1ull << 20) ? std::to_string(maxBytes) + " bytes." : std::to_string(maxBytes >> 20) + " MB."));
 }
 
 // A regular file of at most maxBytes opened for reading, with its size.
@@ -437,7 +444,7 @@ struct ReadableFile {
     }
 };
 
-}  // namespace
+}   // namespace
 
 std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes) {
     maxBytes = std::min(maxBytes, kMaxLoadFileSize);
@@ -507,7 +514,7 @@ mode_t CurrentUmask() {
     return m;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 constexpr char kSaveMark[] = ".vostrane-save-";
@@ -515,7 +522,8 @@ constexpr char kSaveMark[] = ".vostrane-save-";
 
 std::string Platform::SaveTempPath(const std::string& target) {
     const std::string dir = ExtractFileDir(target);
-    return (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + kSaveMark + std::to_string(getpid());
+    return (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + kSaveMark +
+           std::to_string(getpid());
 }
 
 void Platform::RemoveStaleSaveFiles(const std::string& folder) {
@@ -608,9 +616,8 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, bool dura
     }
 }
 
-}  // namespace
+}   // namespace
 
 void SaveFileBytes(const std::string& path, const std::string& bytes) { WriteWholeFile(path, bytes, true); }
 
 void SaveScratchFileBytes(const std::string& path, const std::string& bytes) { WriteWholeFile(path, bytes, false); }
-

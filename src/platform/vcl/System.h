@@ -24,18 +24,32 @@ public:
     std::string Message() const { return what(); }
 };
 
-class EConvertError : public Exception { using Exception::Exception; };
-class EFOpenError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+class EFOpenError : public Exception {
+    using Exception::Exception;
+};
 // A file refused by a reader's size limit before any of it is read.
-class EFileTooLarge : public EFOpenError { using EFOpenError::EFOpenError; };
-class EFCreateError : public Exception { using Exception::Exception; };
-class EReadError : public Exception { using Exception::Exception; };
-class EWriteError : public Exception { using Exception::Exception; };
-class EListError : public Exception { using Exception::Exception; };
+class EFileTooLarge : public EFOpenError {
+    using EFOpenError::EFOpenError;
+};
+class EFCreateError : public Exception {
+    using Exception::Exception;
+};
+class EReadError : public Exception {
+    using Exception::Exception;
+};
+class EWriteError : public Exception {
+    using Exception::Exception;
+};
+class EListError : public Exception {
+    using Exception::Exception;
+};
 
 // Integers and text.
 std::string IntToStr(long long value);
-int StrToInt(const std::string& text);            // throws EConvertError
+int StrToInt(const std::string& text);   // throws EConvertError
 int StrToIntDef(const std::string& text, int def);
 bool TryStrToInt(const std::string& text, int& value);
 // A decimal integer only (blanks around and a sign allowed, no "$" hexadecimal).
@@ -45,7 +59,7 @@ std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
 std::string UpperCase(const std::string& text);   // ASCII only, like the class library
 std::string LowerCase(const std::string& text);
-bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
+bool SameText(const std::string& a, const std::string& b);   // ASCII case-insensitive
 // Whether the bytes are well-formed UTF-8 (no overlong form, no surrogate, at most U+10FFFF).
 bool IsUtf8(const std::string& bytes);
 
@@ -53,18 +67,18 @@ bool IsUtf8(const std::string& bytes);
 constexpr char PathDelim = '/';
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFilePath(const std::string& path);   // with the final "/"
-std::string ExtractFileDir(const std::string& path);    // without the final "/"
-std::string ExtractFileExt(const std::string& path);    // from the last "." of the name, "" when none
+std::string ExtractFileDir(const std::string& path);   // without the final "/"
+std::string ExtractFileExt(const std::string& path);   // from the last "." of the name, "" when none
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 
 // Files and folders.
-bool FileExists(const std::string& path);        // a file that is not a folder
+bool FileExists(const std::string& path);   // a file that is not a folder
 bool DirectoryExists(const std::string& path);
-bool CreateDir(const std::string& path);         // one level
+bool CreateDir(const std::string& path);   // one level
 bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
-bool RemoveDir(const std::string& path);         // an empty folder only
+bool RemoveDir(const std::string& path);   // an empty folder only
 bool RenameFile(const std::string& from, const std::string& to);
 // The system's reason for the last failed RenameFile ("File exists" ...).
 std::string RenameFileError();
@@ -81,7 +95,7 @@ bool EffectiveAccess(const std::string& path, int mode);
 namespace Platform {
 // Tests: the next TryReplaceFileBytes fails as a full disk would.
 void FailNextFileReplace();
-}
+}   // namespace Platform
 std::string GetCurrentDir();
 // The path made absolute against the current folder, "." and ".." resolved
 // by name (links are not followed).
@@ -96,7 +110,7 @@ struct TDirEntry {
 // The entries of a folder in the file system's own order, without "." and
 // "..": nothing is sorted. An unreadable folder gives an empty list.
 std::vector<TDirEntry> ListDirectory(const std::string& path);
-bool IsRegularFile(const std::string& path);     // not a folder, FIFO, device or socket
+bool IsRegularFile(const std::string& path);   // not a folder, FIFO, device or socket
 long long FileSizeOf(const std::string& path);   // in bytes; -1 when there is no such file
 // Reads or writes a whole file as bytes; throw EFOpenError / EReadError /
 // EFCreateError / EWriteError with the system's reason. Only regular files up
@@ -136,4 +150,4 @@ std::string SaveTempPath(const std::string& target);
 // them, owned by this user, whose process has ended. Every save does it for
 // its folder.
 void RemoveStaleSaveFiles(const std::string& folder);
-}
+}   // namespace Platform

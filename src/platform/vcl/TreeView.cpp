@@ -18,7 +18,7 @@ QIcon ThemeIcon(const std::string& name, QWidget* w) {
     return w->style()->standardIcon(folder ? (name == "folder-open" ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon)
                                            : QStyle::SP_FileIcon);
 }
-}  // namespace
+}   // namespace
 
 TTreeView::TTreeView(TComponent* owner) : TWinControl(owner, new QTreeWidget) {
     QTreeWidget* t = Tree(this);
@@ -73,18 +73,25 @@ int TTreeView::AddChild(int parent, const std::string& text) {
     return index;
 }
 
-int TTreeView::Parent(int node) const { return node >= 0 && node < Count() ? nodes_[static_cast<size_t>(node)].parent : -1; }
+int TTreeView::Parent(int node) const {
+    return node >= 0 && node < Count() ? nodes_[static_cast<size_t>(node)].parent : -1;
+}
 
 std::string TTreeView::Text(int node) const {
-    return node >= 0 && node < Count() ? Platform::FromQ(nodes_[static_cast<size_t>(node)].item->text(0)) : std::string();
+    return node >= 0 && node < Count() ? Platform::FromQ(nodes_[static_cast<size_t>(node)].item->text(0))
+                                       : std::string();
 }
 
 void TTreeView::SetText(int node, const std::string& text) {
     if (node >= 0 && node < Count()) nodes_[static_cast<size_t>(node)].item->setText(0, Platform::ToQ(text));
 }
 
-int TTreeView::ImageIndex(int node) const { return node >= 0 && node < Count() ? nodes_[static_cast<size_t>(node)].image : -1; }
-int TTreeView::SelectedIndex(int node) const { return node >= 0 && node < Count() ? nodes_[static_cast<size_t>(node)].selected : -1; }
+int TTreeView::ImageIndex(int node) const {
+    return node >= 0 && node < Count() ? nodes_[static_cast<size_t>(node)].image : -1;
+}
+int TTreeView::SelectedIndex(int node) const {
+    return node >= 0 && node < Count() ? nodes_[static_cast<size_t>(node)].selected : -1;
+}
 
 void TTreeView::SetImages(int node, int image, int selected) {
     if (node < 0 || node >= Count()) return;
@@ -100,7 +107,9 @@ void TTreeView::UpdateIcon(int node) {
         n.item->setIcon(0, ThemeIcon(imageNames_[static_cast<size_t>(i)], Handle()));
 }
 
-bool TTreeView::Expanded(int node) const { return node >= 0 && node < Count() && nodes_[static_cast<size_t>(node)].item->isExpanded(); }
+bool TTreeView::Expanded(int node) const {
+    return node >= 0 && node < Count() && nodes_[static_cast<size_t>(node)].item->isExpanded();
+}
 
 void TTreeView::SetExpanded(int node, bool expanded) {
     if (node >= 0 && node < Count()) nodes_[static_cast<size_t>(node)].item->setExpanded(expanded);

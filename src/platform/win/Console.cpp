@@ -132,7 +132,7 @@ private:
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EAGAIN) break;   // the terminal is full: go on when it takes more
-            pending_.clear();                       // the terminal is gone
+            pending_.clear();   // the terminal is gone
         }
         if (writer_) writer_->setEnabled(!pending_.empty());
     }
@@ -165,7 +165,7 @@ ConsoleState& Console() {
     return state;
 }
 
-}  // namespace
+}   // namespace
 
 int Platform::detail::ClaimConsoleTerminal() {
     ConsoleState& c = Console();

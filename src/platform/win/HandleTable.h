@@ -48,4 +48,4 @@ HANDLE ConsoleInputHandle();
 // watch of process ends (ProcessWatch.cpp) on the user-interface thread.
 void WakeProcessWatch();
 
-}  // namespace Platform::detail
+}   // namespace Platform::detail

@@ -11,4 +11,4 @@ namespace Platform {
 // "" when there is no private runtime folder (no hand-over then).
 std::string MessageChannelPath(const std::string& className);
 
-}  // namespace Platform
+}   // namespace Platform

@@ -34,7 +34,7 @@ std::map<std::uintptr_t, std::shared_ptr<HandleObject>> g_table;
 std::uintptr_t g_nextHandle = 0x1000;
 thread_local DWORD t_lastError = 0;
 
-}  // namespace
+}   // namespace
 
 HANDLE AddHandle(std::shared_ptr<HandleObject> object) {
     std::lock_guard<std::mutex> lock(g_tableMutex);
@@ -54,19 +54,29 @@ void SetLastError(DWORD code) { t_lastError = code; }
 
 DWORD ErrorFromErrno(int error) {
     switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case ENOEXEC: return ERROR_BAD_FORMAT;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case EPIPE: return ERROR_BROKEN_PIPE;
-    default: return ERROR_GEN_FAILURE;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+            return ERROR_ACCESS_DENIED;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case ENOEXEC:
+            return ERROR_BAD_FORMAT;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        case EPIPE:
+            return ERROR_BROKEN_PIPE;
+        default:
+            return ERROR_GEN_FAILURE;
     }
 }
 
-}  // namespace Platform::detail
+}   // namespace Platform::detail
 
 using namespace Platform::detail;
 
@@ -79,6 +89,7 @@ public:
     explicit StdHandle(int fd) : fd_(fd) {}
     bool Permanent() const override { return true; }
     int ChildDescriptor() const override { return fd_; }
+
 private:
     int fd_;
 };
@@ -100,6 +111,7 @@ public:
         fd_ = -1;
     }
     int ChildDescriptor() const override { return fd_; }
+
 private:
     int fd_;
 };
@@ -194,6 +206,7 @@ public:
         }
         return true;
     }
+
 private:
     std::shared_ptr<PipeWriterState> state_;
 };
@@ -203,10 +216,10 @@ private:
 struct ProcessState {
     std::mutex mutex;
     pid_t pid = -1;
-    bool ended = false;    // exitCode holds the final code
+    bool ended = false;   // exitCode holds the final code
     bool reaped = false;   // the pid has been released (its group may not be signalled any more)
     DWORD exitCode = STILL_ACTIVE;
-    std::string mark;      // "NAME=VALUE" in the environment of the child and its descendants
+    std::string mark;   // "NAME=VALUE" in the environment of the child and its descendants
     // An ended child that left processes in its group is released only when
     // nothing can ask for it any more: until then its pid, and so the id of
     // the group it led, cannot be given to another process, and the
@@ -474,7 +487,7 @@ int AboveStandard(int fd) {
     return moved;
 }
 
-}  // namespace
+}   // namespace
 
 DWORD GetLastError() { return t_lastError; }
 
@@ -497,15 +510,17 @@ bool CloseHandle(HANDLE handle) {
 
 HANDLE GetStdHandle(DWORD which) {
     switch (which) {
-    case STD_INPUT_HANDLE: {
-        HANDLE console = ConsoleInputHandle();
-        return console ? console : StandardHandle(0);
-    }
-    case STD_OUTPUT_HANDLE: return StandardHandle(1);
-    case STD_ERROR_HANDLE: return StandardHandle(2);
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
+        case STD_INPUT_HANDLE: {
+            HANDLE console = ConsoleInputHandle();
+            return console ? console : StandardHandle(0);
+        }
+        case STD_OUTPUT_HANDLE:
+            return StandardHandle(1);
+        case STD_ERROR_HANDLE:
+            return StandardHandle(2);
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
     }
 }
 
@@ -542,8 +557,7 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, voi
 
 bool CreateProcessA(const char* applicationName, const std::string& commandLine, const SECURITY_ATTRIBUTES*,
                     const SECURITY_ATTRIBUTES*, bool, DWORD creationFlags, const void* environment,
-                    const char* currentDirectory, STARTUPINFOA* startupInfo,
-                    PROCESS_INFORMATION* processInformation) {
+                    const char* currentDirectory, STARTUPINFOA* startupInfo, PROCESS_INFORMATION* processInformation) {
     if (!startupInfo || !processInformation) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -790,7 +804,10 @@ std::vector<std::string> Platform::SplitCommandLine(const std::string& line) {
             if ((c == ' ' || c == '\t') && !quoted) break;
             if (c == '\\') {
                 size_t slashes = 0;
-                while (i < n && line[i] == '\\') { ++slashes; ++i; }
+                while (i < n && line[i] == '\\') {
+                    ++slashes;
+                    ++i;
+                }
                 if (i < n && line[i] == '"') {
                     arg.append(slashes / 2, '\\');
                     if (slashes % 2 == 1) {

@@ -119,9 +119,8 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, voi
 // cannot be run or the folder cannot be entered.
 bool CreateProcessA(const char* applicationName, const std::string& commandLine,
                     const SECURITY_ATTRIBUTES* processAttributes, const SECURITY_ATTRIBUTES* threadAttributes,
-                    bool inheritHandles, DWORD creationFlags, const void* environment,
-                    const char* currentDirectory, STARTUPINFOA* startupInfo,
-                    PROCESS_INFORMATION* processInformation);
+                    bool inheritHandles, DWORD creationFlags, const void* environment, const char* currentDirectory,
+                    STARTUPINFOA* startupInfo, PROCESS_INFORMATION* processInformation);
 
 // STILL_ACTIVE (259) while the process runs; then its exit code (a child that
 // died of a signal reads 128 + the signal's number).
@@ -178,4 +177,4 @@ std::vector<std::string> ProcessArguments(unsigned long processId);
 // the first blank, or when it begins with a mark at the next mark, and is
 // empty when the line begins with a blank.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
-}
+}   // namespace Platform

@@ -66,7 +66,7 @@ bool StartNotifier() {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 void Platform::detail::WakeProcessWatch() {
     const int fd = g_wakeWrite.load();

@@ -29,7 +29,7 @@ QPointer<QTextBrowser>& HelpBrowser() {
     return browser;
 }
 
-}  // namespace
+}   // namespace
 
 bool ShellExecuteA(const std::string& operation, const std::string& file) {
     if (Hook()) {
@@ -53,11 +53,11 @@ bool Platform::IsProgramFile(const std::string& path) {
     if (info.isExecutable()) return true;
     if (info.suffix().compare("desktop", Qt::CaseInsensitive) == 0) return true;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    for (const char* kind : {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
-                             "application/x-desktop", "application/x-shellscript", "application/x-perl",
-                             "text/x-python", "text/x-python3", "application/x-ms-dos-executable",
-                             "application/vnd.microsoft.portable-executable", "application/x-msdownload",
-                             "application/x-java-archive", "application/x-executable-script"})
+    for (const char* kind :
+         {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
+          "application/x-desktop", "application/x-shellscript", "application/x-perl", "text/x-python", "text/x-python3",
+          "application/x-ms-dos-executable", "application/vnd.microsoft.portable-executable",
+          "application/x-msdownload", "application/x-java-archive", "application/x-executable-script"})
         if (type.inherits(QString::fromLatin1(kind))) return true;
     return false;
 }

@@ -29,4 +29,4 @@ void CloseHelpWindow();
 // The page the help window shows; empty while it is closed.
 std::string HelpWindowPage();
 
-}  // namespace Platform
+}   // namespace Platform

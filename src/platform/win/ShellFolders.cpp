@@ -60,7 +60,8 @@ int NaturalCompare(const std::string& a, const std::string& b) {
             j = je;
             continue;
         }
-        const int ca = std::tolower(static_cast<unsigned char>(a[i])), cb = std::tolower(static_cast<unsigned char>(b[j]));
+        const int ca = std::tolower(static_cast<unsigned char>(a[i])),
+                  cb = std::tolower(static_cast<unsigned char>(b[j]));
         if (ca != cb) return ca < cb ? -1 : 1;
         ++i;
         ++j;
@@ -75,8 +76,7 @@ std::vector<TShellEntry> Volumes() {
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
         if (!v.isValid() || !v.isReady()) continue;
         const std::string root = FromQ(v.rootPath());
-        if (root.rfind("/media/", 0) != 0 && root.rfind("/mnt/", 0) != 0 && root.rfind("/run/media/", 0) != 0)
-            continue;
+        if (root.rfind("/media/", 0) != 0 && root.rfind("/mnt/", 0) != 0 && root.rfind("/run/media/", 0) != 0) continue;
         std::string name = FromQ(v.displayName());
         if (name.empty() || name == root) name = ExtractFileName(root);
         out.push_back({name, root, true});
@@ -116,14 +116,14 @@ QIcon ThemeIcon(const QString& name, const QString& generic, QAbstractFileIconPr
     return icon;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 std::function<void(const std::string&)>& EnumHook() {
     static std::function<void(const std::string&)> hook;
     return hook;
 }
-}  // namespace
+}   // namespace
 
 void SetShellEnumHook(std::function<void(const std::string& folder)> hook) { EnumHook() = std::move(hook); }
 
@@ -205,4 +205,4 @@ QIcon SystemImage(int index) {
 
 bool MoveToTrash(const std::string& path) { return QFile::moveToTrash(ToQ(path)); }
 
-}  // namespace Platform
+}   // namespace Platform

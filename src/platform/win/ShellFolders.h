@@ -54,4 +54,4 @@ QIcon SystemImage(int index);
 // for it or the move fails.
 bool MoveToTrash(const std::string& path);
 
-}  // namespace Platform
+}   // namespace Platform

@@ -58,8 +58,12 @@ bool WriteAll(int fd, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t w = Sys::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0) { if (errno == EINTR) continue; return false; }
-        p += w; n -= static_cast<size_t>(w);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
     }
     return true;
 }
@@ -68,13 +72,17 @@ bool ReadAll(int fd, void* data, size_t n) {
     char* p = static_cast<char*>(data);
     while (n > 0) {
         ssize_t r = Sys::recv(fd, p, n, 0);
-        if (r < 0) { if (errno == EINTR) continue; return false; }
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
         if (r == 0) return false;
-        p += r; n -= static_cast<size_t>(r);
+        p += r;
+        n -= static_cast<size_t>(r);
     }
     return true;
 }
-}  // namespace
+}   // namespace
 
 bool SetEnvironmentVariableA(const std::string& name, const char* value) {
     if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos) return false;
@@ -101,19 +109,23 @@ int GetSystemMetrics(int index) {
     }
     QScreen* screen = QGuiApplication::primaryScreen();
     switch (index) {
-    case SM_CXSCREEN: return screen ? screen->geometry().width() : 1024;
-    case SM_CYSCREEN: return screen ? screen->geometry().height() : 768;
-    // The window manager's title bar and frame are not known before a window
-    // is shown; report none, so that the callers' own fallbacks apply.
-    case SM_CYMIN: return 0;
-    case SM_CYMENU: {
-        // The height of a one-line menu bar in the desktop's style.
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
-        QMenuBar bar;
-        bar.addAction(QStringLiteral("File"));
-        return bar.sizeHint().height();
-    }
-    default: return 0;
+        case SM_CXSCREEN:
+            return screen ? screen->geometry().width() : 1024;
+        case SM_CYSCREEN:
+            return screen ? screen->geometry().height() : 768;
+        // The window manager's title bar and frame are not known before a window
+        // is shown; report none, so that the callers' own fallbacks apply.
+        case SM_CYMIN:
+            return 0;
+        case SM_CYMENU: {
+            // The height of a one-line menu bar in the desktop's style.
+            if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+            QMenuBar bar;
+            bar.addAction(QStringLiteral("File"));
+            return bar.sizeHint().height();
+        }
+        default:
+            return 0;
     }
 }
 
@@ -174,8 +186,7 @@ std::string g_runtimeRefusal;
 std::string RuntimeDirectory() {
     std::string dir = GetEnvironmentVariableA("XDG_RUNTIME_DIR");
     struct stat st;
-    if (!dir.empty() && Sys::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
-        return dir;
+    if (!dir.empty() && Sys::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) return dir;
     // No usable runtime folder: a private one of this user's in the temporary
     // folder. It is used only when it is this user's own real folder that no
     // one else can enter; otherwise there is none.
@@ -209,7 +220,6 @@ std::string Platform::RuntimeDirectoryRefusal() {
 }
 
 void Platform::RestrictToOwner(const std::string& path) { Sys::chmod(path.c_str(), 0600); }
-
 
 bool RunningAsSuperUser() { return geteuid() == 0; }
 
@@ -250,7 +260,9 @@ std::string Platform::MessageChannelPath(const std::string& className) {
     return dir.empty() ? std::string() : dir + "/vostrane-" + className + ".sock";
 }
 
-HWND::~HWND() { if (fd_ >= 0) Sys::close(fd_); }
+HWND::~HWND() {
+    if (fd_ >= 0) Sys::close(fd_);
+}
 HWND::HWND(HWND&& other) noexcept : fd_(other.fd_), hung_(other.hung_) {
     other.fd_ = -1;
     other.hung_ = false;
@@ -281,7 +293,7 @@ void SetSocketDeadline(int fd, unsigned ms) {
 }
 
 bool TimedOut() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS; }
-}  // namespace
+}   // namespace
 
 HWND FindWindowA(const std::string& className, const std::string& title) {
     HWND h;

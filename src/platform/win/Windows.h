@@ -69,7 +69,7 @@ std::string RuntimeDirectoryRefusal();
 void RestrictToOwner(const std::string& path);
 // The longest path a hand-over carries.
 constexpr std::size_t kMaxPathLength = 4096;
-}
+}   // namespace Platform
 // Whether the program runs as the superuser (a server refuses to run as root
 // unless it is told to).
 bool RunningAsSuperUser();
@@ -95,6 +95,7 @@ public:
     HWND(const HWND&) = delete;
     HWND& operator=(const HWND&) = delete;
     explicit operator bool() const { return fd_ >= 0 || hung_; }
+
 private:
     friend HWND FindWindowA(const std::string&, const std::string&);
     friend LRESULT SendMessageTimeoutA(HWND&, unsigned, WPARAM, LPARAM, unsigned, unsigned, LRESULT*);
@@ -129,4 +130,4 @@ void SetSystemMetricOverride(int index, int value);
 void SetVersionOverride(DWORD platform, DWORD major, DWORD minor);
 // Replaces the executable's path (empty removes the replacement).
 void SetModuleFileNameOverride(const std::string& path);
-}
+}   // namespace Platform
