@@ -62,6 +62,8 @@ bool NewScriptWindow(const std::string& caption, const std::string& text);
 bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill);
 void SetCurrentWindow(int slot);
 void FocusScriptAtPosition(int position);
+// The window of the script at `path`, when one is open, comes forward (true).
+bool FocusScriptIfOpen(const std::string& path);
 void RestoreScriptWindow(int slot);
 // After a command or a side-window button has put text into the script of
 // slot k: its window comes to the front showing its "Script" page, with

@@ -306,13 +306,7 @@ void TMF_Cod::Open1Click(TObject*) {
 }
 
 void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int runListCode) {
-    for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = MainBar->RunListItems[p - 1];
-        if (item->Visible() && item->Caption() == path) {
-            FocusScriptAtPosition(p);
-            return;
-        }
-    }
+    if (FocusScriptIfOpen(path)) return;
     if (LoadsAside(path)) {
         if (RefuseLongLines(path)) return;
         // Read and taken in by the editor engine on a thread of its own. The

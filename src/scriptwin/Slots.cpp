@@ -244,13 +244,7 @@ void OpenScriptFile(int origin, const std::string& path) {
         MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
-    for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = MainBar->RunListItems[p - 1];
-        if (item->Visible() && item->Caption() == path) {
-            FocusScriptAtPosition(p);
-            return;
-        }
-    }
+    if (FocusScriptIfOpen(path)) return;
     if (LoadsAside(path)) {
         // Measured from the disk a piece at a time, then read and taken in by
         // the editor engine on a thread of its own; the window opens once the
@@ -282,13 +276,7 @@ void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMe
     MainBar->Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
     // Opened meanwhile in another way: its window comes forward.
-    for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = MainBar->RunListItems[p - 1];
-        if (item->Visible() && item->Caption() == path) {
-            FocusScriptAtPosition(p);
-            return;
-        }
-    }
+    if (FocusScriptIfOpen(path)) return;
     const std::string caption = FileNameOfPath(path);
     MainBar->EnableFileCommands("Open");
     const int k = LowestFreeSlot();
@@ -354,6 +342,17 @@ void RestoreScriptWindow(int slot) {
     if (slot < 0 || slot >= kSlotCount || !ScriptSlots[slot].InUse) return;
     TMF_CodSlot* w = ScriptWindow(slot);
     if (w && w->WindowState() == wsMinimized) w->SetWindowState(wsNormal);
+}
+
+bool FocusScriptIfOpen(const std::string& path) {
+    for (int p = 1; p <= kSlotCount; ++p) {
+        TMenuItem* item = MainBar->RunListItems[p - 1];
+        if (item->Visible() && item->Caption() == path) {
+            FocusScriptAtPosition(p);
+            return true;
+        }
+    }
+    return false;
 }
 
 void FocusScriptAtPosition(int position) {
