@@ -286,7 +286,9 @@ void TMF_Sub::FormShow(TObject*) {
 
     // 4. The file named on the command line (the first argument only).
     if (ParamCount() >= 1) {
-        const std::string arg = ParamStr(1);
+        // By its whole path: the recent files and the last project are
+        // found again from any folder.
+        const std::string arg = ExpandFileName(ParamStr(1));
         const std::string ext = ExtractFileExt(arg);
         if (ext == ".cgi" || ext == ".CGI" || ext == ".pl" || ext == ".PL" || ext == ".pm" || ext == ".PM") {
             if (MainBar) OpenScriptFile(2, arg);

@@ -578,6 +578,24 @@ TEST_F(StartupTest, ProjectOnTheCommandLine) {
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1271});
 }
 
+// A file named on the command line relative to the folder the program starts
+// in is kept by its whole path: a later start from another folder still finds
+// the last project and the recent script.
+TEST_F(StartupTest, FilesOnTheCommandLineAreKeptByTheirWholePath) {
+    vt::WriteFile(Root() + "/rel.ppr", "");
+    vt::WriteFile(Root() + "/rel.pl", "print 1;\n");
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(Root().c_str()), 0);
+    StartApp({"rel.ppr"});
+    EXPECT_EQ(MF_Sub->ProjectFile, Root() + "/rel.ppr");
+    StopApp();
+    StartApp({"rel.pl"});
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(Stored("\\Additional\\Project", "LastVostranePRJ"), Root() + "/rel.ppr");
+    EXPECT_EQ(Stored("\\File\\ReOpen", "File1"), Root() + "/rel.pl");
+}
+
 // ---- single instance and hand-over -------------------------------------------------
 
 class HandOverTest : public StartupTest {
