@@ -101,7 +101,7 @@ TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
         (*values[r])->SetMaxLength(kNoLimit);
         NameEdits[static_cast<size_t>(r)] = *names[r];
         ValueEdits[static_cast<size_t>(r)] = *values[r];
-        (*names[r])->OnChange = [this, r](TObject*) { NameChange(r); };
+        (*names[r])->OnChange = [this, r](TObject*) { CheckNamesFromRow(r); };
     }
     // Why "OK" is disabled, in words.
     Label3 = CreateControl<TLabel>(this, GroupBox1, "Label3", 14, 280, 364, 18);
@@ -127,7 +127,7 @@ void TMF_EnvVar::SetValueLocked(int r, bool locked) {
     e->SetColor(locked ? clBtnFace : clWindow);
 }
 
-void TMF_EnvVar::NameChange(int r) {
+void TMF_EnvVar::CheckNamesFromRow(int r) {
     std::array<std::string, 9> n;
     for (int k = 0; k < 9; ++k) n[static_cast<size_t>(k)] = Trim(NameEdits[static_cast<size_t>(k)]->Text());
     const std::string& own = n[static_cast<size_t>(r)];
@@ -167,7 +167,7 @@ bool TMF_EnvVar::HasDuplicateNames() const {
 }
 
 void TMF_EnvVar::FormShow(TObject*) {
-    for (int r = 0; r < 9; ++r) NameChange(r);
+    for (int r = 0; r < 9; ++r) CheckNamesFromRow(r);
 }
 
 void TMF_EnvVar::CheckBox1Click(TObject*) {

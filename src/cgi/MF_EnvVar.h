@@ -32,7 +32,7 @@ public:
 
     // The check of the whole dialog from the point of view of row r (0 to 8);
     // a change of the name field Edit1 to Edit9 runs it for its row.
-    void NameChange(int r);
+    void CheckNamesFromRow(int r);
     void FormShow(TObject* Sender);
     void CheckBox1Click(TObject* Sender);
     void Button1Click(TObject* Sender);

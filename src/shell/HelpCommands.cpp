@@ -15,7 +15,7 @@ void TMF_Start::InstallHelpViewer() {
         if (folder.empty()) return;
         for (char c : context)
             if (c < '0' || c > '9') return;   // context strings are numbers
-        Platform::ShowHelpPage(folder + (context.empty() ? "index" : context) + ".html");
+        Platform::ShowHelpPage(folder + (context.empty() ? "index" : context) + ".html", "Vostrane Help");
     };
     Application->OnHelpQuit = [] { Platform::CloseHelpWindow(); };
 }

@@ -250,6 +250,10 @@ TEST_F(HelpTipsTest, HelpPagesForEveryContextString) {
     }
     MF_Start->HelpTopics1->Click();
     EXPECT_EQ(Platform::HelpWindowPage(), help + "index.html");
+    int helpWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Vostrane Help") ++helpWindows;
+    EXPECT_EQ(helpWindows, 1);
     MF_Start->KeyboardMap1->Click();
     EXPECT_EQ(Platform::HelpWindowPage(), help + "7004.html");
     EXPECT_NE(vt::ReadFile(help + "7004.html").find("Ctrl+Shift+1"), std::string::npos);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace {
@@ -35,7 +36,7 @@ const char* CaptionOf(TMsgDlgType t) {
         case mtConfirmation:
             return "Confirm";
         default:
-            return "Vostrane";
+            return nullptr;   // the application's title
     }
 }
 
@@ -84,7 +85,9 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
     Platform::ModalRequest req;
     req.kind = "MessageDlg";
     req.type = type;
-    req.caption = CaptionOf(type);
+    // A box of no kind of its own carries the application's title.
+    const char* caption = CaptionOf(type);
+    req.caption = caption ? std::string(caption) : (Application ? Application->Title() : std::string());
     req.text = msg;
     req.buttons = buttons;
     req.helpCtx = helpCtx;

@@ -12,10 +12,15 @@
 
 #include "platform/core/RegistryText.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win/Windows.h"
 #include "platform/core/Syscalls.h"
 
 namespace {
+// The program as the settings messages name it: the application's title.
+std::string ProgramName() {
+    return Application && !Application->Title().empty() ? Application->Title() : std::string("The program");
+}
 
 using ValueKind = Platform::RegistryValueKind;
 using Value = Platform::RegistryValue;
@@ -240,7 +245,7 @@ private:
             readOnly_ = true;
             MessageDlg("The settings file \"" + file_ + "\" cannot be read" +
                            (S_ISDIR(st.st_mode) ? std::string(" (it is a folder)") : ": " + std::string(e.what())) +
-                           ".\r\nVostrane runs with its default settings and leaves the file unchanged.",
+                           ".\r\n" + ProgramName() + " runs with its default settings and leaves the file unchanged.",
                        mtWarning, TMsgDlgButtons() << mbOK, 0);
             return;
         }
@@ -256,8 +261,8 @@ private:
             if (!moved) readOnly_ = true;
             MessageDlg(
                 "The settings file \"" + file_ + "\" is damaged (" + error + ").\r\n" +
-                    (moved ? "It was kept as \"" + kept + "\"; Vostrane starts with its default settings."
-                           : std::string("Vostrane runs with its default settings and leaves the file unchanged.")),
+                    (moved ? "It was kept as \"" + kept + "\"; " + ProgramName() + " starts with its default settings."
+                           : ProgramName() + " runs with its default settings and leaves the file unchanged."),
                 mtWarning, TMsgDlgButtons() << mbOK, 0);
         }
     }

@@ -62,12 +62,11 @@ bool Platform::IsProgramFile(const std::string& path) {
     return false;
 }
 
-void Platform::ShowHelpPage(const std::string& file) {
+void Platform::ShowHelpPage(const std::string& file, const std::string& caption) {
     QPointer<QTextBrowser>& b = HelpBrowser();
     if (!b) {
         b = new QTextBrowser;
         b->setAttribute(Qt::WA_DeleteOnClose, true);
-        b->setWindowTitle(QStringLiteral("Vostrane Help"));
         b->setOpenExternalLinks(true);
         b->resize(560, 460);
     }
@@ -78,6 +77,7 @@ void Platform::ShowHelpPage(const std::string& file) {
     } else {
         b->setPlainText(QStringLiteral("The help page %1 is missing.").arg(ToQ(file)));
     }
+    b->setWindowTitle(ToQ(caption));
     b->setProperty("vostranePage", ToQ(file));
     b->show();
     b->raise();

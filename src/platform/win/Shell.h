@@ -23,8 +23,8 @@ using ShellOpenHook = std::function<void(const std::string& operation, const std
 void SetShellOpenHook(ShellOpenHook hook);
 
 // The help window: shows one HTML page (links between pages stay in the
-// window, web links go to the opener), and closes.
-void ShowHelpPage(const std::string& file);
+// window, web links go to the opener) under the caption, and closes.
+void ShowHelpPage(const std::string& file, const std::string& caption);
 void CloseHelpWindow();
 // The page the help window shows; empty while it is closed.
 std::string HelpWindowPage();
