@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 
 #include "platform/vcl/Classes.h"
@@ -18,25 +16,16 @@ constexpr std::uint64_t kSample = 256;
 // touched only as far as reads fill them).
 constexpr std::uint64_t kKeptStorage = 1 << 20;
 
-// Reads up to `count` bytes at `at` into `out`; the count read.
-std::uint64_t ReadInto(std::ifstream& in, std::uint64_t at, std::uint64_t count, char* out) {
-    if (count == 0) return 0;
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(at));
-    in.read(out, static_cast<std::streamsize>(count));
-    return static_cast<std::uint64_t>(in.gcount());
-}
-
 // Whether the file holds `expected` at `at` (a sample, at most kSample bytes).
-bool Holds(std::ifstream& in, std::uint64_t at, const std::string& expected) {
+bool Holds(const TFileReader& in, std::uint64_t at, const std::string& expected) {
     char buf[kSample];
-    return ReadInto(in, at, expected.size(), buf) == expected.size() &&
+    return in.ReadAt(at, expected.size(), buf) == expected.size() &&
            std::memcmp(buf, expected.data(), expected.size()) == 0;
 }
 
-std::string Sample(std::ifstream& in, std::uint64_t at, std::uint64_t count) {
+std::string Sample(const TFileReader& in, std::uint64_t at, std::uint64_t count) {
     char buf[kSample];
-    return std::string(buf, static_cast<size_t>(ReadInto(in, at, std::min(count, kSample), buf)));
+    return std::string(buf, static_cast<size_t>(in.ReadAt(at, std::min(count, kSample), buf)));
 }
 
 // Where a chunk cut short by the slice limit ends: after its last line end;
@@ -75,19 +64,15 @@ char* TFileFollower::Storage(std::uint64_t bytes) {
 }
 
 std::uint64_t TFileFollower::Waiting(const std::string& path) const {
-    std::error_code ec;
-    const std::uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec) return 0;
+    const long long bytes = FileSizeOf(path);
+    if (bytes < 0) return 0;
+    const std::uint64_t size = static_cast<std::uint64_t>(bytes);
     return fresh_ || size < offset_ ? size : size - offset_;
 }
 
 TFileFollower::Chunk TFileFollower::Read(const std::string& path, std::uint64_t maxBytes, std::uint64_t sliceBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFOpenError("Cannot open file \"" + path + "\"");
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    if (end < 0) throw EReadError("Cannot read file \"" + path + "\"");
-    const std::uint64_t size = static_cast<std::uint64_t>(end);
+    const TFileReader in(path);
+    const std::uint64_t size = in.Size();
 
     bool whole = fresh_ || size < offset_;
     if (!whole) whole = !Holds(in, 0, head_) || !Holds(in, offset_ - tail_.size(), tail_);
@@ -102,9 +87,8 @@ TFileFollower::Chunk TFileFollower::Read(const std::string& path, std::uint64_t 
     chunk.Replace = whole;
     const std::uint64_t count = std::min(size - from, sliceBytes);
     char* buf = Storage(count);
-    std::uint64_t got = ReadInto(in, from, count, buf);
     // A file that shrank while it was read gives what was there.
-    if (got < count && in.bad()) throw EReadError("Cannot read file \"" + path + "\"");
+    std::uint64_t got = in.ReadAt(from, count, buf);
     if (got == count && count < size - from) {
         // A slice too small for one character is taken as it is.
         const std::uint64_t cut = CutPoint(std::string_view(buf, static_cast<size_t>(got)));

@@ -5,7 +5,6 @@
 #include "run/DebugConsole.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/System.h"
@@ -17,10 +16,9 @@ TDebugConsole DebugConsole;
 std::string GateFilePath(const std::string& folder) { return folder + "/dbvostrane.dat"; }
 
 bool ResetGateFile(const std::string& folder) {
-    std::ofstream gate(GateFilePath(folder), std::ios::out | std::ios::trunc | std::ios::binary);
-    gate << std::string(kSlotCount, '1');
-    gate.close();
-    return static_cast<bool>(gate);
+    // In place: a debugger left parked by an earlier session that ended
+    // without stopping it reads its byte from this very file, and is let go.
+    return RewriteFileInPlace(GateFilePath(folder), std::string(kSlotCount, '1'));
 }
 
 std::string PerlStringLiteral(const std::string& bytes) {
@@ -71,18 +69,8 @@ namespace {
 // Writes one character into byte `slot` of the gate file, which must exist
 // already; false when it cannot be opened or written.
 bool WriteGateByte(const std::string& gateFolder, int slot, char value) {
-    try {
-        std::fstream gate(GateFilePath(gateFolder), std::ios::in | std::ios::out | std::ios::binary);
-        if (!gate) return false;
-        gate.seekp(slot);
-        gate.put(value);
-        gate.flush();
-        const bool ok = static_cast<bool>(gate);
-        gate.close();
-        return ok;
-    } catch (const std::exception&) {
-        return false;
-    }
+    // In place: the parked debuggers hold the file open and read their bytes.
+    return WriteFileBytesAt(GateFilePath(gateFolder), static_cast<std::uint64_t>(slot), std::string_view(&value, 1));
 }
 
 }   // namespace

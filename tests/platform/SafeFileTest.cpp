@@ -3,6 +3,7 @@
 // and only regular files of a sensible size are read, without ever blocking.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -223,9 +224,49 @@ TEST_F(SafeFileTest, OnlyRegularFilesOfASensibleSizeAreRead) {
         } catch (const Exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
+        // A file followed while another process writes it: the same refusals, of any size.
+        if (c.path == big) continue;
+        try {
+            TFileReader reader(c.path);
+            ADD_FAILURE() << "opened to follow";
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
     }
     Write(dir_ + "/ok.pl", std::string("a\0b\r\n", 5));
     EXPECT_EQ(LoadFileBytes(dir_ + "/ok.pl"), std::string("a\0b\r\n", 5));
+}
+
+// A small file that other processes keep open and read (the debuggers' gate)
+// is written in place: a reader that opened it before sees the new bytes,
+// what else it holds stays, a write at an offset makes no missing file, and
+// a FIFO is refused at once instead of waiting for a reader.
+TEST_F(SafeFileTest, InPlaceWritesReachReadersThatHoldTheFileAndRefuseFifos) {
+    const std::string gate = dir_ + "/gate", fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Write(gate, "old and longer");
+    const int reader = ::open(gate.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto held = [&] {
+        char buf[64];
+        const ssize_t n = ::pread(reader, buf, sizeof buf, 0);
+        return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    ASSERT_TRUE(RewriteFileInPlace(gate, "1111"));
+    EXPECT_EQ(held(), "1111");
+    ASSERT_TRUE(WriteFileBytesAt(gate, 2, "0"));
+    EXPECT_EQ(held(), "1101");
+    ASSERT_TRUE(WriteFileBytesAt(gate, 0, "0"));
+    EXPECT_EQ(held(), "0101");
+    EXPECT_EQ(Read(gate), "0101");
+    ::close(reader);
+
+    ASSERT_TRUE(RewriteFileInPlace(dir_ + "/made", "11"));
+    EXPECT_EQ(Read(dir_ + "/made"), "11");
+    EXPECT_FALSE(WriteFileBytesAt(dir_ + "/missing", 0, "1"));
+    EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+    EXPECT_FALSE(WriteFileBytesAt(fifo, 0, "1"));
+    EXPECT_FALSE(RewriteFileInPlace(fifo, "1"));
 }
 
 // How long a file's lines are, as the script windows judge whether the editor

@@ -504,6 +504,7 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
         Sys::Fault fault;
         void (TMF_Start::*command)(TObject*);
         int code;
+        bool breakpoint = false;   // the window has one: Run/Continue starts the debugger
     };
     const Case cases[] = {
         {"Debug: no pipe", false, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton18Click, 1111},
@@ -537,6 +538,20 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
          {.error = EPERM},
          &TMF_Start::ToolButton20Click,
          1128},
+        {"Run/Continue at breakpoints: no pipe",
+         false,
+         Sys::Call::pipe2,
+         {.error = EMFILE, .times = 1},
+         &TMF_Start::ToolButton17Click,
+         1098,
+         true},
+        {"Run/Continue at breakpoints: no process",
+         false,
+         Sys::Call::fork,
+         {.error = EAGAIN, .times = 1},
+         &TMF_Start::ToolButton17Click,
+         1099,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,6 +559,7 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
         if (!c.holding) std::remove(hold.c_str());
         const int k = Open("fail.pl", "sleep 60 if -e '" + hold + "';\nmy $a = 1;\n");
         if (c.holding) MF_Start->ToolButton17Click(nullptr);
+        if (c.breakpoint) ToggleAt(k, 3);
         boxes.clear();
         Sys::Fail(c.call, c.fault);
         (MF_Start->*c.command)(nullptr);
@@ -563,6 +579,195 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
         ASSERT_TRUE(WaitForEnd(k));
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
     }
+}
+
+// The gate file cannot be written when a parked debugger is to be given the
+// console (the write of its byte fails in the system, after the console's
+// owner was parked): the command shows 1012 and its own code, both debuggers
+// stay alive and parked, and the same command then gives the console back.
+TEST_F(DebugTest, AGateFileThatCannotBeWrittenShowsEachCommandsCodeAndTheNextTryWorks) {
+    const std::string body = "my $a = 1;\nmy $b = 2;\nmy $c = 3;\nmy $d = 4;\nmy $e = 5;\nmy $f = 6;\n";
+    const int a = Open("a.pl", body);
+    MF_Start->ToolButton20Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(a, 1)) << Pager(a);
+    const int b = Open("b.pl", body);
+    ASSERT_EQ(b, 1);
+    ASSERT_EQ(a, 0);
+    const std::string gate = ScratchFolder + "dbvostrane.dat";
+    // The last prompt number in a slot's pager file.
+    auto lastPrompt = [&](int k) {
+        static const std::regex prompt(R"(DB<(\d+)> )");
+        const std::string text = Pager(k);
+        int n = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), prompt), end; it != end; ++it)
+            n = std::max(n, std::stoi((*it)[1]));
+        return n;
+    };
+    // A parked debugger given the console answers twice: its wait loop ends
+    // with a prompt, and so does the command typed after it.
+    auto takeBack = [&](int k, const std::function<void()>& command) {
+        const int before = lastPrompt(k);
+        command();
+        return WaitForAnswer(k, before + 1);
+    };
+    ASSERT_TRUE(takeBack(b, [] { MF_Start->ToolButton20Click(nullptr); }));   // b starts, a is parked
+    struct Case {
+        const char* name;
+        Sys::Call call;
+        Sys::Fault fault;   // its subject is the gate file; the parking write before it succeeds
+        std::function<void()> command;   // on window a
+        int code;
+    };
+    const Case cases[] = {
+        {"Step Into",
+         Sys::Call::pwrite,
+         {.error = EIO, .after = 1},
+         [] { MF_Start->ToolButton19Click(nullptr); },
+         1116},
+        {"Step Over",
+         Sys::Call::open,
+         {.error = EACCES, .after = 1},
+         [] { MF_Start->ToolButton20Click(nullptr); },
+         1129},
+        {"a debugger command from the input line",
+         Sys::Call::pwrite,
+         {.error = ENOSPC, .after = 1},
+         [&] { Enter(a, "p 7*6"); },
+         1010},
+        // Last: it lets a's script run to its end.
+        {"Run/Continue",
+         Sys::Call::open,
+         {.error = EMFILE, .after = 1},
+         [] { MF_Start->ToolButton17Click(nullptr); },
+         1093},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ScriptSlots[b].ConsoleOwner);
+        SetCurrentWindow(a);
+        ASSERT_EQ(CurrentSlot(), a);
+        ASSERT_EQ(Window(a)->CheckBox1->Caption(), "  Debugger: |");
+        boxes.clear();
+        Sys::Fault fault = c.fault;
+        fault.subject = "dbvostrane.dat";
+        Sys::Fail(c.call, fault);
+        c.command();
+        EXPECT_EQ(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), (std::vector<int>{1012, c.code}));
+        // Nobody holds the console; both debuggers wait in their loops.
+        EXPECT_FALSE(ScriptSlots[a].ConsoleOwner);
+        EXPECT_FALSE(ScriptSlots[b].ConsoleOwner);
+        EXPECT_EQ(vt::ReadFile(gate), "0011111111");
+        EXPECT_EQ(ScriptSlots[a].RunState, rsDebugging);
+        EXPECT_EQ(ScriptSlots[b].RunState, rsDebugging);
+        EXPECT_EQ(ProcessExitCode(a), STILL_ACTIVE);
+        EXPECT_EQ(ProcessExitCode(b), STILL_ACTIVE);
+
+        // The same again: a has the console and answers.
+        EXPECT_TRUE(takeBack(a, c.command)) << Pager(a);
+        EXPECT_TRUE(ScriptSlots[a].ConsoleOwner);
+        EXPECT_EQ(vt::ReadFile(gate), "1011111111");
+        EXPECT_EQ(ErrorCodes(), (std::vector<int>{1012, c.code}));
+        // And b takes it back for the next case.
+        SetCurrentWindow(b);
+        ASSERT_TRUE(takeBack(b, [] { MF_Start->ToolButton20Click(nullptr); })) << Pager(b);
+    }
+    EXPECT_NE(Pager(a).find("42"), std::string::npos) << "the command from the input line was answered";
+    EXPECT_NE(Pager(a).find("Debugged program terminated"), std::string::npos) << Pager(a);
+}
+
+// The debugger's pager file cannot be read while it runs or when it has
+// ended: the window shows the code of that place, the pager file keeps the
+// session, the slot is left as the poll leaves it after that failure, and
+// the window's debugger then starts and answers as before.
+TEST_F(DebugTest, APagerFileThatCannotBeReadIsReportedAndTheNextDebugWorks) {
+    struct Case {
+        const char* name;
+        Sys::Call call;
+        Sys::Fault fault;   // its subject is the slot's pager file
+        bool quit;   // the user ends the debugger, else a tick while it runs
+        int code;
+    };
+    const Case cases[] = {
+        {"a tick while the debugger waits", Sys::Call::pread, {.error = EIO}, false, 1102},
+        {"the debugger quits", Sys::Call::open, {.error = EMFILE}, true, 1105},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int k = Open("pager.pl", "my $a = 1;\nmy $b = 2;\n");
+        MF_Start->ToolButton20Click(nullptr);
+        ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
+        const std::string session = Pager(k);
+        MF_Start->Timer2->SetEnabled(false);   // passes run only where the case says
+        boxes.clear();
+        Sys::Fault fault = c.fault;
+        fault.subject = ExtractFileName(PagerFilePath(k));
+        Sys::Fail(c.call, fault);
+        if (c.quit) {
+            Enter(k, "q");
+            ASSERT_TRUE(WaitForScriptEnd(k));   // the end's own poll makes the closing pass
+        } else {
+            MF_Start->Timer2Timer(nullptr);
+        }
+        EXPECT_TRUE(vt::WaitUntil([&] { return !ErrorCodes().empty(); }));
+        EXPECT_GE(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(Pager(k).rfind(session, 0), 0u) << "the session stays in its file";
+        EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
+        if (c.quit) {
+            EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+            EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
+        } else {
+            // The slot is no longer polled; the debugger still waits, and Stop ends it.
+            EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
+            EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE);
+            MF_Start->ToolButton21Click(nullptr);
+            ASSERT_TRUE(WaitForEnd(k));
+        }
+        MF_Start->ToolButton20Click(nullptr);
+        EXPECT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
+        EXPECT_EQ(PanePositions(Window(k)->SynEdit1->Text()).at(0).line, 3);
+        MF_Start->ToolButton21Click(nullptr);
+        ASSERT_TRUE(WaitForEnd(k));
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+    }
+}
+
+// With the debugger that needs every other run ended ("ActiveState PD"),
+// Debug cannot end another window's script (the system refuses the kill):
+// 1293 says so, that script goes on running, and Stop ends it later.
+TEST_F(DebugTest, AnotherWindowsScriptThatCannotBeEndedForTheDebuggerIsReported) {
+    const std::string hold = Root() + "/hold";
+    vt::WriteFile(hold, "");
+    const int j = Open("other.pl", "sleep 60 if -e '" + hold + "';\nprint \"ok\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_EQ(ProcessExitCode(j), STILL_ACTIVE);
+    const int k = Open("debugged.pl", "my $a = 1;\n");
+    MF_Start->DebuggerKind = "1";
+    boxes.clear();
+    // The two kills that end a script (its group, then itself) fail.
+    Sys::Fail(Sys::Call::kill, {.error = EPERM, .times = 2});
+    MF_Start->ToolButton18Click(nullptr);
+    EXPECT_EQ(Sys::Failures(Sys::Call::kill), 2);
+    Sys::ResetFaults();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1293});
+    EXPECT_EQ(ProcessExitCode(j), STILL_ACTIVE);
+    EXPECT_EQ(ScriptSlots[j].RunState, rsRunning);
+    MF_Start->DebuggerKind = "0";
+    if (ProcessExitCode(k) == STILL_ACTIVE) MF_Start->ToolButton21Click(nullptr);
+    ASSERT_TRUE(WaitForEnd(k));
+
+    SetCurrentWindow(j);
+    std::remove(hold.c_str());
+    MF_Start->ToolButton21Click(nullptr);
+    EXPECT_EQ(ScriptSlots[j].RunState, rsIdle);
+    ASSERT_TRUE(WaitForEnd(j));
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_TRUE(WaitForEnd(j));
+    EXPECT_EQ(Window(j)->SynEdit4->Text(), "ok\n");
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1293});
 }
 
 TEST_F(DebugTest, InputLineModesHistoryAndErrors) {

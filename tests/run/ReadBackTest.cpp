@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Clipbrd.h"
 #include "run/DebugConsole.h"
@@ -68,6 +70,62 @@ TEST_F(ReadBackTest, FollowerReadsOnlyWhatWasAppendedAndNoticesARewrite) {
     EXPECT_EQ(c.Text, "a");
     std::filesystem::remove(file);
     EXPECT_THROW(f.Read(file), EFOpenError);
+}
+
+// A read of the followed file that fails in the system (its open, its size,
+// the sample that notices a rewrite, the new bytes) throws, and the follower
+// is as it was: the next read gives what was appended since the last good
+// one, nothing twice and nothing lost. The pager's answer stays untouched.
+TEST_F(ReadBackTest, AFailedReadLeavesTheFollowersAsTheyWere) {
+    struct Case {
+        const char* name;
+        Sys::Call call;
+        Sys::Fault fault;
+        bool openError;   // EFOpenError, else EReadError
+    };
+    const Case cases[] = {
+        {"open", Sys::Call::open, {.error = EMFILE, .subject = "grow.txt"}, true},
+        {"its kind", Sys::Call::fstat, {.error = EIO, .subject = "grow.txt"}, true},
+        {"its size", Sys::Call::fstat, {.error = EIO, .subject = "grow.txt", .after = 1}, false},
+        {"the first bytes compared", Sys::Call::pread, {.error = EIO, .subject = "grow.txt"}, false},
+        {"the new bytes", Sys::Call::pread, {.error = EIO, .subject = "grow.txt", .after = 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(file, " \r\nmain::(a:1):\n  DB<1> ");
+        TFileFollower f;
+        TPagerFollower pager;
+        std::string answer;
+        ASSERT_EQ(f.Read(file).Text, " \r\nmain::(a:1):\n  DB<1> ");
+        ASSERT_TRUE(pager.Read(file, answer));
+        Append(file, "main::(a:2):\n  DB<2> ");
+
+        // Which error a read ended with.
+        auto thrown = [](const std::function<void()>& read) -> std::string {
+            try {
+                read();
+            } catch (const EFOpenError&) {
+                return "open";
+            } catch (const EReadError&) {
+                return "read";
+            }
+            return "none";
+        };
+        const std::string expected = c.openError ? "open" : "read";
+        Sys::Fail(c.call, c.fault);
+        EXPECT_EQ(thrown([&] { f.Read(file); }), expected);
+        Sys::Fail(c.call, c.fault);   // counted afresh for the pager
+        std::string untouched = "x";
+        EXPECT_EQ(thrown([&] { pager.Read(file, untouched); }), expected);
+        EXPECT_EQ(untouched, "x");
+        Sys::ResetFaults();
+
+        const TFileFollower::Chunk chunk = f.Read(file);
+        EXPECT_FALSE(chunk.Replace);
+        EXPECT_EQ(chunk.Text, "main::(a:2):\n  DB<2> ");
+        ASSERT_TRUE(pager.Read(file, answer));
+        EXPECT_EQ(answer, "main::(a:2):\n  DB<2> ");
+    }
 }
 
 TEST_F(ReadBackTest, PagerFollowerGivesTheLastAnswerAsTheWholeFileDoes) {

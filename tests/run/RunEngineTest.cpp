@@ -575,6 +575,64 @@ TEST_F(RunEngineTest, SystemFailuresShowTheirCodesAndTheWindowRunsAgain) {
     }
 }
 
+// A read of a run's files fails in the system, while the script runs or when
+// it has ended: the window shows the code of that place, the output stays in
+// its file, the slot is left as the poll leaves it after that failure, and
+// the window's next run reads back as before.
+TEST_F(RunEngineTest, ReadBackFailuresShowTheirCodesAndTheNextRunReadsBack) {
+    const std::string hold = Root() + "/hold";
+    struct Case {
+        const char* name;
+        bool atTheEnd;   // the closing pass, else a pass while the script runs
+        std::function<std::string(int)> file;   // the path of slot k's file whose read fails
+        Sys::Call call;
+        Sys::Fault fault;   // its subject is that file's name
+        int code;
+    };
+    const Case cases[] = {
+        {"the output, while it runs", false, OutputFilePath, Sys::Call::open, {.error = EACCES}, 1100},
+        {"the errors, while it runs", false, ErrorFilePath, Sys::Call::pread, {.error = EIO}, 1101},
+        {"the output, at its end", true, OutputFilePath, Sys::Call::pread, {.error = EIO}, 1103},
+        {"the errors, at its end", true, ErrorFilePath, Sys::Call::open, {.error = EMFILE}, 1104},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(hold, "");
+        const int k = Open("readback.pl",
+                           "print \"ok\\n\";\nprint STDERR \"note\\n\";\nselect(undef, undef, undef, 0.05) while -e '" +
+                               hold + "';\n");
+        MF_Start->ToolButton17Click(nullptr);
+        MF_Start->Timer2->SetEnabled(false);   // passes run only where the case says
+        ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(ErrorFilePath(k)).find("note") != std::string::npos; }));
+        boxes.clear();
+        Sys::Fault fault = c.fault;
+        fault.subject = ExtractFileName(c.file(k));
+        Sys::Fail(c.call, fault);
+        if (c.atTheEnd) {
+            std::remove(hold.c_str());
+            ASSERT_TRUE(WaitForScriptEnd(k));   // the end's own poll makes the closing pass
+        } else {
+            MF_Start->Timer2Timer(nullptr);
+        }
+        EXPECT_TRUE(vt::WaitUntil([&] { return !ErrorCodes().empty(); }));
+        EXPECT_GE(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
+        EXPECT_EQ(ScriptSlots[k].RunState, c.atTheEnd ? rsIdle : rsRunning);
+        EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "ok\n");
+
+        std::remove(hold.c_str());
+        MF_Start->ToolButton21Click(nullptr);   // a run still going ends now
+        ASSERT_TRUE(WaitForScriptEnd(k));
+        MF_Start->ToolButton17Click(nullptr);
+        Finish(k);
+        EXPECT_EQ(Output(k), "ok\n");
+        EXPECT_EQ(ErrorRow(k, 0), "note");
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+    }
+}
+
 // A script that cannot be ended when its window closes or the program exits:
 // each place says so with its code, and the close and the exit still happen.
 TEST_F(RunEngineTest, AScriptThatCannotBeEndedIsReportedAtCloseAndAtExit) {

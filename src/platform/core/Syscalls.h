@@ -27,6 +27,8 @@ namespace Sys {
     X(open, int, (const char* path, int flags, mode_t mode), (path, flags, mode), Path(path))                     \
     X(read, ssize_t, (int fd, void* buf, size_t n), (fd, buf, n), Fd(fd))                                         \
     X(write, ssize_t, (int fd, const void* buf, size_t n), (fd, buf, n), Fd(fd))                                  \
+    X(pread, ssize_t, (int fd, void* buf, size_t n, off_t at), (fd, buf, n, at), Fd(fd))                          \
+    X(pwrite, ssize_t, (int fd, const void* buf, size_t n, off_t at), (fd, buf, n, at), Fd(fd))                   \
     X(close, int, (int fd), (fd), Fd(fd))                                                                         \
     X(fsync, int, (int fd), (fd), Fd(fd))                                                                         \
     X(fstat, int, (int fd, struct stat* st), (fd, st), Fd(fd))                                                    \

@@ -294,7 +294,7 @@ bool IsRegularFile(const std::string& path) {
 
 long long FileSizeOf(const std::string& path) {
     struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    return !path.empty() && Sys::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 namespace {
@@ -490,6 +490,80 @@ void ReadFilePieces(const std::string& path, unsigned long long maxBytes, std::s
             filled = 0;
         }
     }
+}
+
+TFileReader::TFileReader(const std::string& path) : path_(path) {
+    // Opened without blocking: a FIFO would wait for a writer that may never come.
+    fd_ = Sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    struct stat st;
+    if (Sys::fstat(fd_, &st) != 0) {
+        const int e = errno;
+        Sys::close(fd_);
+        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Sys::close(fd_);
+        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
+    }
+}
+
+TFileReader::~TFileReader() { Sys::close(fd_); }
+
+std::uint64_t TFileReader::Size() const {
+    struct stat st;
+    if (Sys::fstat(fd_, &st) != 0) {
+        const int e = errno;
+        throw EReadError("Read error on \"" + path_ + "\". " + std::strerror(e));
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t TFileReader::ReadAt(std::uint64_t offset, std::uint64_t count, char* out) const {
+    std::uint64_t got = 0;
+    while (got < count) {
+        const ssize_t n =
+            Sys::pread(fd_, out + got, static_cast<std::size_t>(count - got), static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            throw EReadError("Read error on \"" + path_ + "\". " + std::strerror(e));
+        }
+        if (n == 0) break;   // the end of the file
+        got += static_cast<std::uint64_t>(n);
+    }
+    return got;
+}
+
+namespace {
+
+// Writes the bytes at `offset` of an open file and closes it; whether all of
+// them were written.
+bool WriteAtAndClose(int fd, std::uint64_t offset, std::string_view bytes) {
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = Sys::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    // A failing close may mean the bytes never reached the file.
+    if (Sys::close(fd) != 0) ok = false;
+    return ok;
+}
+
+}   // namespace
+
+bool WriteFileBytesAt(const std::string& path, std::uint64_t offset, std::string_view bytes) {
+    // Never made here, and opened without blocking: a FIFO without a reader
+    // is refused rather than waited on.
+    const int fd = Sys::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return fd >= 0 && WriteAtAndClose(fd, offset, bytes);
+}
+
+bool RewriteFileInPlace(const std::string& path, std::string_view bytes) {
+    const int fd = Sys::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    return fd >= 0 && WriteAtAndClose(fd, 0, bytes);
 }
 
 namespace {

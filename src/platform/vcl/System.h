@@ -136,6 +136,36 @@ std::string LoadFileBytes(const std::string& path, unsigned long long maxBytes =
 // instead of keeping it whole.
 void ReadFilePieces(const std::string& path, unsigned long long maxBytes, std::size_t piece,
                     const std::function<void(const char*, std::size_t)>& take);
+// A file that another process keeps writing, opened for reading at any place
+// and closed when the reader goes. Only a regular file is opened: a FIFO or
+// a device is refused at once rather than waited on.
+class TFileReader {
+public:
+    // Throws EFOpenError with the system's reason.
+    explicit TFileReader(const std::string& path);
+    ~TFileReader();
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+    // The size the file has now; throws EReadError.
+    std::uint64_t Size() const;
+    // Reads up to `count` bytes at `offset` into `out`, fewer only at the end
+    // of the file; the count read. Throws EReadError with the system's reason.
+    std::uint64_t ReadAt(std::uint64_t offset, std::uint64_t count, char* out) const;
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+// Writes the bytes into an existing file at `offset`, in place: the file is
+// neither made nor cut, and what else it holds stays. For a small file that
+// other processes keep open and read (one byte that a waiting process looks
+// at); false when the file cannot be opened or written.
+bool WriteFileBytesAt(const std::string& path, std::uint64_t offset, std::string_view bytes);
+// Makes the file hold exactly the bytes, in place: made when missing, else
+// cut and written again, so that processes holding it open read the new
+// bytes (a replacement by rename would leave them the old file). Not safe
+// against a crash half-way: for scratch files only. False on any failure.
+bool RewriteFileInPlace(const std::string& path, std::string_view bytes);
 void SaveFileBytes(const std::string& path, const std::string& bytes);
 // The same for a scratch file, which the next run makes again: replaced whole
 // in the same way, but not waited for until it is on the disk.
