@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "cgi/QueryFile.h"
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -635,6 +636,56 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         EXPECT_EQ(W->QueryFile, "") << f.code;
     }
     EXPECT_FALSE(fs::exists(dir + "/none"));
+
+    // The same writes refused by the system (a call of the platform layer
+    // fails through its table of calls): a new file that cannot be made shows
+    // the create code, a file there that cannot be replaced the open code;
+    // the file there keeps its bytes and no new one is left.
+    const std::string fresh = dir + "/fresh", there = dir + "/there";
+    vt::WriteFile(there + ".mrb", "old");
+    const Sys::Fault cannotMake = {.error = EDQUOT, .subject = "fresh.mrb"};
+    const Sys::Fault cannotReplace = {.error = EIO, .subject = "there.mrb"};
+    struct Refused {
+        int code;
+        Sys::Call call;
+        Sys::Fault fault;
+        std::vector<std::pair<int, std::string>> answers;
+        std::function<void()> act;
+    };
+    const Refused refused[] = {
+        {1196, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { W->ToolButton26->Click(); }},
+        {1197, Sys::Call::rename, cannotReplace, {{mrOk, there}, {mrYes, ""}}, [&] { W->ToolButton26->Click(); }},
+        {1198, Sys::Call::mkostemp, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { W->ToolButton7->Click(); }},
+        {1199,
+         Sys::Call::rename,
+         cannotReplace,
+         {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
+         [&] { W->ToolButton7->Click(); }},
+        {1200, Sys::Call::mkostemp, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { W->ToolButton8->Click(); }},
+        {1201,
+         Sys::Call::rename,
+         cannotReplace,
+         {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
+         [&] { W->ToolButton8->Click(); }},
+        {1204, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { W->ToolButton9->Click(); }},
+        {1205, Sys::Call::rename, cannotReplace, {{mrOk, there}, {mrYes, ""}}, [&] { W->ToolButton9->Click(); }},
+        {1289, Sys::Call::mkostemp, cannotMake, {}, [&] { SaveQueryFile(k, fresh); }},
+        {1290, Sys::Call::rename, cannotReplace, {}, [&] { SaveQueryFile(k, there); }},
+    };
+    for (const Refused& f : refused) {
+        boxes.clear();
+        for (const auto& a : f.answers) QueueAnswer(a.first, a.second);
+        Sys::Fail(f.call, f.fault);
+        f.act();
+        EXPECT_EQ(Sys::Failures(f.call), 1) << f.code;
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
+        EXPECT_EQ(Cell(2, 1), "a") << f.code;
+        EXPECT_TRUE(W->QueryModified) << f.code;
+        EXPECT_EQ(W->QueryFile, "") << f.code;
+        EXPECT_EQ(vt::ReadFile(there + ".mrb"), "old") << f.code;
+        EXPECT_FALSE(fs::exists(fresh + ".mrb")) << f.code;
+    }
 
     // Open of unmodified rows.
     W->QueryModified = false;
