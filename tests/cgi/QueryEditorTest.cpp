@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include <QAction>
@@ -302,6 +303,37 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
         EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
         EXPECT_NE(boxes.back().text.find("No such file or directory"), std::string::npos) << f.code;
         EXPECT_EQ(W->QueryTextFile, kept) << f.code;
+    }
+
+    // The same commands when the system fails a read or a write (a call of the
+    // platform layer fails through its table of calls): the code with the
+    // system's reason, the pane and the file as they were, no new file.
+    const std::string query = dir + "/query.txt", other = dir + "/other.txt";
+    struct {
+        int code;
+        std::string file, chosen;
+        TToolButton* button;
+        Sys::Call call;
+        Sys::Fault fault;
+    } refused[] = {
+        {1218, query, query, W->ToolButton20, Sys::Call::read, {.error = EIO, .subject = "query.txt"}},
+        {1221, query, other, W->ToolButton22, Sys::Call::write, {.error = ENOSPC, .subject = "other.txt"}},
+        {1220, query, "", W->ToolButton21, Sys::Call::rename, {.error = EIO, .subject = "query.txt"}},
+        {1219, "", other, W->ToolButton21, Sys::Call::mkostemp, {.error = EDQUOT, .subject = "other.txt"}},
+    };
+    for (const auto& f : refused) {
+        boxes.clear();
+        W->QueryTextFile = f.file;
+        if (!f.chosen.empty()) QueueAnswer(mrOk, f.chosen);
+        Sys::Fail(f.call, f.fault);
+        f.button->Click();
+        EXPECT_EQ(Sys::Failures(f.call), 1) << f.code;
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
+        EXPECT_NE(boxes.back().text.find(std::strerror(f.fault.error)), std::string::npos) << f.code;
+        EXPECT_EQ(W->QueryTextFile, f.file) << f.code;
+        EXPECT_EQ(vt::ReadFile(query), "c=3\r\n") << f.code;
+        EXPECT_FALSE(fs::exists(other)) << f.code;
     }
     EXPECT_EQ(Pane(), "c=3");
 }
