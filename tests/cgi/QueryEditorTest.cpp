@@ -677,6 +677,9 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     vt::WriteFile(there + ".mrb", "old");
     const Sys::Fault cannotMake = {.error = EDQUOT, .subject = "fresh.mrb"};
     const Sys::Fault cannotReplace = {.error = EIO, .subject = "there.mrb"};
+    const std::string unreadable = dir + "/good";   // a whole query file that cannot be read
+    ASSERT_TRUE(SaveQueryFile(k, unreadable));
+    const Sys::Fault cannotRead = {.error = EIO, .subject = "good.mrb"};
     struct Refused {
         int code;
         Sys::Call call;
@@ -703,6 +706,8 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         {1205, Sys::Call::rename, cannotReplace, {{mrOk, there}, {mrYes, ""}}, [&] { W->ToolButton9->Click(); }},
         {1289, Sys::Call::mkostemp, cannotMake, {}, [&] { SaveQueryFile(k, fresh); }},
         {1290, Sys::Call::rename, cannotReplace, {}, [&] { SaveQueryFile(k, there); }},
+        {1202, Sys::Call::read, cannotRead, {{mrNo, ""}, {mrOk, unreadable}}, [&] { W->ToolButton8->Click(); }},
+        {1291, Sys::Call::read, cannotRead, {}, [&] { LoadQueryFile(k, unreadable + ".mrb"); }},
     };
     for (const Refused& f : refused) {
         boxes.clear();
@@ -726,6 +731,15 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     W->ToolButton8->Click();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1203});
     EXPECT_NE(boxes.back().text.find("No such file or directory"), std::string::npos);
+    boxes.clear();
+    QueueAnswer(mrOk, unreadable);
+    Sys::Fail(Sys::Call::read, cannotRead);
+    W->ToolButton8->Click();
+    EXPECT_EQ(Sys::Failures(Sys::Call::read), 1);
+    Sys::ResetFaults();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1203});
+    EXPECT_NE(boxes.back().text.find("Input/output error"), std::string::npos);
+    EXPECT_EQ(W->QueryFile, "");
 
     // Save to a file that went away, and a write that falls short.
     Type(3, 1, "2");
