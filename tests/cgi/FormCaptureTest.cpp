@@ -442,6 +442,21 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
     EXPECT_FALSE(W->Timer1->Enabled());
     fs::remove(Scratch() + "run10.htm");
+
+    // The same when the system fails the write (a call of the platform layer
+    // fails through its table of calls): 1283, and no page is left.
+    boxes.clear();
+    OpenPage("r.htm", "<html><body><form action='x.cgi'><input name='h' value='3'></form></body></html>");
+    Js("document.forms[0].submit();");
+    ASSERT_TRUE(WaitForCapture());
+    Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "run10.htm"});
+    W->Timer1Timer(W->Timer1);
+    Pump();   // the capture is shown after the tick
+    EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
+    Sys::ResetFaults();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
+    EXPECT_FALSE(W->Timer1->Enabled());
+    EXPECT_FALSE(fs::exists(Scratch() + "run10.htm"));
 }
 
 TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {

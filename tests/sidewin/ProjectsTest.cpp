@@ -222,6 +222,11 @@ TEST_F(ProjectsTest, FailedReorderAndRemoveKeepTheFile) {
     Sys::Fail(Sys::Call::rename, replaceFails);
     MF_Sub->RemoveProjectEntry(2);
     EXPECT_EQ(Sys::Failures(Sys::Call::rename), 1);
+    EXPECT_EQ(vt::ReadFile(prj), before);
+    EXPECT_EQ(GridPaths(), (std::vector<std::string>{a, b, c}));
+    Sys::Fail(Sys::Call::rename, replaceFails);
+    MF_Sub->StringGrid1->MoveRow(1, 3);   // down
+    EXPECT_EQ(Sys::Failures(Sys::Call::rename), 1);
     Sys::ResetFaults();
     EXPECT_EQ(vt::ReadFile(prj), before);
     EXPECT_EQ(GridPaths(), (std::vector<std::string>{a, b, c}));
@@ -231,7 +236,7 @@ TEST_F(ProjectsTest, FailedReorderAndRemoveKeepTheFile) {
     MF_Sub->RemoveProjectEntry(1);
     EXPECT_FALSE(MF_Sub->ToolButton15->Enabled());
     EXPECT_EQ(MF_Sub->ProjectFile, prj);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1259, 1252, 1254, 1262, 1255}));
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1259, 1252, 1261, 1254, 1262, 1255}));
 }
 
 // The project file cannot be read or replaced when an entry is removed (a
