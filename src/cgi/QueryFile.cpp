@@ -125,19 +125,18 @@ QueryFileStatus ReadQueryFile(const std::string& path, TQueryRows& rows, std::st
         reason = fs::exists(fs::path(path), ec) ? "Not a regular file" : std::strerror(ENOENT);
         return QueryFileStatus::OpenFailed;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno);
+    // Read through the platform layer's calls: a failed open or read says the
+    // system's reason, and a file larger than a query file is refused unread.
+    std::string bytes;
+    try {
+        bytes = LoadFileBytes(path, QueryFileSize);
+    } catch (const EFileTooLarge&) {
+        return QueryFileStatus::WrongSize;
+    } catch (const Exception& e) {
+        reason = e.Message();
         return QueryFileStatus::OpenFailed;
     }
-    const auto size = fs::file_size(fs::path(path), ec);
-    if (ec || (size != QueryFileSize && size != OldQueryFileSize)) return QueryFileStatus::WrongSize;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-        reason = "Read error";
-        return QueryFileStatus::OpenFailed;
-    }
+    if (bytes.size() != QueryFileSize && bytes.size() != OldQueryFileSize) return QueryFileStatus::WrongSize;
     if (!DecodeQueryFile(bytes, rows)) return QueryFileStatus::WrongSize;
     return QueryFileStatus::Ok;
 }

@@ -9,7 +9,6 @@
 // written: another copy of the program may have changed the file since the
 // grid was filled, and its records must survive.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -314,8 +313,7 @@ void TMF_Sub::ToolButton10Click(TObject*) {
         return;
     }
     // Created only when nothing stands at the name, so no file is ever replaced.
-    std::FILE* f = std::fopen(name.c_str(), "wbx");
-    if (!f || std::fclose(f) != 0) {
+    if (!CreateEmptyFile(name)) {
         ShowErrorBox(1265);
         return;
     }

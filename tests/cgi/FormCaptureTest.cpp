@@ -26,6 +26,7 @@
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "cgi/CgiEcho.h"
+#include "platform/core/SyscallFaults.h"
 #include "support/Fixture.h"
 #include "support/OrdinaryRights.h"
 #include "support/Pages.h"
@@ -441,6 +442,21 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
     EXPECT_FALSE(W->Timer1->Enabled());
     fs::remove(Scratch() + "run10.htm");
+
+    // The same when the system fails the write (a call of the platform layer
+    // fails through its table of calls): 1283, and no page is left.
+    boxes.clear();
+    OpenPage("r.htm", "<html><body><form action='x.cgi'><input name='h' value='3'></form></body></html>");
+    Js("document.forms[0].submit();");
+    ASSERT_TRUE(WaitForCapture());
+    Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "run10.htm"});
+    W->Timer1Timer(W->Timer1);
+    Pump();   // the capture is shown after the tick
+    EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
+    Sys::ResetFaults();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
+    EXPECT_FALSE(W->Timer1->Enabled());
+    EXPECT_FALSE(fs::exists(Scratch() + "run10.htm"));
 }
 
 TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
@@ -592,6 +608,69 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
     EXPECT_EQ(vt::ReadFile(dir + "/saved.htm"), "<html><body>new</body></html>\r\n");
     EXPECT_FALSE(fs::exists(dir + "/other.htm"));
+}
+
+// "Save" and "Save As" of a form page's source when a system call of the
+// platform layer fails (through its table of calls): each shows its code, the
+// edited source stays unsaved in the window, and no file is changed or made.
+TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
+    struct Case {
+        const char* name;
+        bool pageGone;   // the page's file was removed meanwhile: Save asks for a name
+        TToolButton* TMF_Cod::*button;
+        bool asksName;
+        Sys::Call call;
+        Sys::Fault fault;
+        int code;
+    };
+    const Case cases[] = {
+        {"Save", false, &TMF_Cod::ToolButton38, false, Sys::Call::write, {.error = ENOSPC, .subject = "form0"}, 1278},
+        {"Save of a page whose file is gone",
+         true,
+         &TMF_Cod::ToolButton38,
+         true,
+         Sys::Call::mkostemp,
+         {.error = EACCES, .subject = "other.htm"},
+         1279},
+        {"Save As",
+         false,
+         &TMF_Cod::ToolButton39,
+         true,
+         Sys::Call::rename,
+         {.error = EIO, .subject = "other.htm"},
+         1277},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "form" + std::to_string(&c - cases) + ".htm";
+        const std::string path = dir + "/" + name, old = "<html><body>old</body></html>";
+        OpenPage(name, old);
+        W->ToolButton46->SetDown(true);
+        W->ToolButton46Click(W->ToolButton46);
+        ASSERT_EQ(W->PageControl2->ActivePageIndex(), 4);
+        W->SynEdit3->SetText("<html><body>new</body></html>");
+        W->SynEdit3->OnChange(W->SynEdit3);
+        if (c.pageGone) fs::remove(path);
+        boxes.clear();
+        if (c.asksName) QueueAnswer(mrOk, dir + "/other.htm");
+        Sys::Fail(c.call, c.fault);
+        (W->*c.button)->Click();
+        EXPECT_EQ(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(W->SynEdit3->Text(), "<html><body>new</body></html>");
+        EXPECT_TRUE(W->ToolButton38->Enabled());
+        EXPECT_EQ(fs::exists(path), !c.pageGone);
+        if (!c.pageGone) {
+            EXPECT_EQ(vt::ReadFile(path), old);
+        }
+        EXPECT_FALSE(fs::exists(dir + "/other.htm"));
+        // Back to the page without saving.
+        QueueAnswer(mrNo);
+        W->ToolButton46->SetDown(false);
+        W->ToolButton46Click(W->ToolButton46);
+        EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
+    }
 }
 
 }   // namespace

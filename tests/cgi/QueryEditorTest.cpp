@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 
 #include "cgi/QueryFile.h"
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -301,6 +303,37 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
         EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
         EXPECT_NE(boxes.back().text.find("No such file or directory"), std::string::npos) << f.code;
         EXPECT_EQ(W->QueryTextFile, kept) << f.code;
+    }
+
+    // The same commands when the system fails a read or a write (a call of the
+    // platform layer fails through its table of calls): the code with the
+    // system's reason, the pane and the file as they were, no new file.
+    const std::string query = dir + "/query.txt", other = dir + "/other.txt";
+    struct {
+        int code;
+        std::string file, chosen;
+        TToolButton* button;
+        Sys::Call call;
+        Sys::Fault fault;
+    } refused[] = {
+        {1218, query, query, W->ToolButton20, Sys::Call::read, {.error = EIO, .subject = "query.txt"}},
+        {1221, query, other, W->ToolButton22, Sys::Call::write, {.error = ENOSPC, .subject = "other.txt"}},
+        {1220, query, "", W->ToolButton21, Sys::Call::rename, {.error = EIO, .subject = "query.txt"}},
+        {1219, "", other, W->ToolButton21, Sys::Call::mkostemp, {.error = EDQUOT, .subject = "other.txt"}},
+    };
+    for (const auto& f : refused) {
+        boxes.clear();
+        W->QueryTextFile = f.file;
+        if (!f.chosen.empty()) QueueAnswer(mrOk, f.chosen);
+        Sys::Fail(f.call, f.fault);
+        f.button->Click();
+        EXPECT_EQ(Sys::Failures(f.call), 1) << f.code;
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
+        EXPECT_NE(boxes.back().text.find(std::strerror(f.fault.error)), std::string::npos) << f.code;
+        EXPECT_EQ(W->QueryTextFile, f.file) << f.code;
+        EXPECT_EQ(vt::ReadFile(query), "c=3\r\n") << f.code;
+        EXPECT_FALSE(fs::exists(other)) << f.code;
     }
     EXPECT_EQ(Pane(), "c=3");
 }
@@ -636,6 +669,61 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     }
     EXPECT_FALSE(fs::exists(dir + "/none"));
 
+    // The same writes refused by the system (a call of the platform layer
+    // fails through its table of calls): a new file that cannot be made shows
+    // the create code, a file there that cannot be replaced the open code;
+    // the file there keeps its bytes and no new one is left.
+    const std::string fresh = dir + "/fresh", there = dir + "/there";
+    vt::WriteFile(there + ".mrb", "old");
+    const Sys::Fault cannotMake = {.error = EDQUOT, .subject = "fresh.mrb"};
+    const Sys::Fault cannotReplace = {.error = EIO, .subject = "there.mrb"};
+    const std::string unreadable = dir + "/good";   // a whole query file that cannot be read
+    ASSERT_TRUE(SaveQueryFile(k, unreadable));
+    const Sys::Fault cannotRead = {.error = EIO, .subject = "good.mrb"};
+    struct Refused {
+        int code;
+        Sys::Call call;
+        Sys::Fault fault;
+        std::vector<std::pair<int, std::string>> answers;
+        std::function<void()> act;
+    };
+    const Refused refused[] = {
+        {1196, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { W->ToolButton26->Click(); }},
+        {1197, Sys::Call::rename, cannotReplace, {{mrOk, there}, {mrYes, ""}}, [&] { W->ToolButton26->Click(); }},
+        {1198, Sys::Call::mkostemp, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { W->ToolButton7->Click(); }},
+        {1199,
+         Sys::Call::rename,
+         cannotReplace,
+         {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
+         [&] { W->ToolButton7->Click(); }},
+        {1200, Sys::Call::mkostemp, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { W->ToolButton8->Click(); }},
+        {1201,
+         Sys::Call::rename,
+         cannotReplace,
+         {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
+         [&] { W->ToolButton8->Click(); }},
+        {1204, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { W->ToolButton9->Click(); }},
+        {1205, Sys::Call::rename, cannotReplace, {{mrOk, there}, {mrYes, ""}}, [&] { W->ToolButton9->Click(); }},
+        {1289, Sys::Call::mkostemp, cannotMake, {}, [&] { SaveQueryFile(k, fresh); }},
+        {1290, Sys::Call::rename, cannotReplace, {}, [&] { SaveQueryFile(k, there); }},
+        {1202, Sys::Call::read, cannotRead, {{mrNo, ""}, {mrOk, unreadable}}, [&] { W->ToolButton8->Click(); }},
+        {1291, Sys::Call::read, cannotRead, {}, [&] { LoadQueryFile(k, unreadable + ".mrb"); }},
+    };
+    for (const Refused& f : refused) {
+        boxes.clear();
+        for (const auto& a : f.answers) QueueAnswer(a.first, a.second);
+        Sys::Fail(f.call, f.fault);
+        f.act();
+        EXPECT_EQ(Sys::Failures(f.call), 1) << f.code;
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
+        EXPECT_EQ(Cell(2, 1), "a") << f.code;
+        EXPECT_TRUE(W->QueryModified) << f.code;
+        EXPECT_EQ(W->QueryFile, "") << f.code;
+        EXPECT_EQ(vt::ReadFile(there + ".mrb"), "old") << f.code;
+        EXPECT_FALSE(fs::exists(fresh + ".mrb")) << f.code;
+    }
+
     // Open of unmodified rows.
     W->QueryModified = false;
     boxes.clear();
@@ -643,6 +731,15 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     W->ToolButton8->Click();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1203});
     EXPECT_NE(boxes.back().text.find("No such file or directory"), std::string::npos);
+    boxes.clear();
+    QueueAnswer(mrOk, unreadable);
+    Sys::Fail(Sys::Call::read, cannotRead);
+    W->ToolButton8->Click();
+    EXPECT_EQ(Sys::Failures(Sys::Call::read), 1);
+    Sys::ResetFaults();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1203});
+    EXPECT_NE(boxes.back().text.find("Input/output error"), std::string::npos);
+    EXPECT_EQ(W->QueryFile, "");
 
     // Save to a file that went away, and a write that falls short.
     Type(3, 1, "2");

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "edit/DatabaseTools.h"
+#include "platform/core/SyscallFaults.h"
 #include "platform/win/Process.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
@@ -264,6 +265,51 @@ TEST_F(DatabaseToolsTest, CommandsThatCannotRunShowTheirCodes) {
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1298, 1299}));
     EXPECT_FALSE(MF_Start->MySqlStarted);
     EXPECT_FALSE(MF_Start->MySqlStopLaunched);
+}
+
+// Start and Stop when a system call of the platform layer fails (through its
+// table of calls): no process can be made, or the private folder cannot be
+// made. Each shows its code, nothing counts as started, and the command works
+// once the system allows it again.
+TEST_F(DatabaseToolsTest, SystemFailuresShowTheirCodesAndStartNothing) {
+    struct Case {
+        const char* name;
+        std::string start, stop;
+        Sys::Call call;
+        Sys::Fault fault;
+        TMenuItem* command;
+        int code;
+    };
+    const Case cases[] = {
+        {"Start: no process", "/bin/true", "", Sys::Call::fork, {.error = EAGAIN}, MF_Start->StartMySQLServer1, 1298},
+        {"Start: the private folder cannot be made",
+         DefaultMySqlStartCommand(),
+         "",
+         Sys::Call::mkdir,
+         {.error = EACCES, .subject = "/mysql"},
+         MF_Start->StartMySQLServer1,
+         1298},
+        {"Stop: no process", "", "/bin/true", Sys::Call::fork, {.error = EAGAIN}, MF_Start->StopMySQLServer1, 1299},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MF_Start->MySqlStartCommand = c.start;
+        MF_Start->MySqlStopCommand = c.stop;
+        boxes.clear();
+        Sys::Fail(c.call, c.fault);
+        c.command->Click();
+        EXPECT_EQ(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_FALSE(MF_Start->MySqlStarted);
+        EXPECT_FALSE(MF_Start->MySqlStopLaunched);
+        EXPECT_FALSE(std::filesystem::exists(Folder()));
+    }
+    MF_Start->MySqlStopCommand = "/bin/true";
+    boxes.clear();
+    MF_Start->StopMySQLServer1->Click();
+    EXPECT_TRUE(MF_Start->MySqlStopLaunched);
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 TEST_F(DatabaseToolsTest, PropertiesDialogEnablesOkAndStoresTheCommandsAsTyped) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "edit/PodViewer.h"
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Classes.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
@@ -94,10 +95,25 @@ TEST_F(PodViewerTest, FailuresShowTheirCodes) {
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1306});
     Open("a.pl", "=head1 A\n\n=cut\n");
 
+    const std::string perl = MF_Start->PerlExe;
     MF_Start->PerlExe = "/no/such/perl";
     View();
     EXPECT_EQ(ErrorCodes().back(), 1307);
     EXPECT_FALSE(MF_POD->Visible());
+
+    // The system can make no process for the converter (through the layer's
+    // table of calls): the same code, and the script stays as it was.
+    MF_Start->PerlExe = perl;
+    const std::string text = ScriptWindow(0)->MemoSource1->RawText();
+    boxes.clear();
+    Sys::Fail(Sys::Call::fork, {.error = EAGAIN});
+    View();
+    EXPECT_EQ(Sys::Failures(Sys::Call::fork), 1);
+    Sys::ResetFaults();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1307});
+    EXPECT_FALSE(MF_POD->Visible());
+    EXPECT_FALSE(MF_Start->PodViewerLaunched);
+    EXPECT_EQ(ScriptWindow(0)->MemoSource1->RawText(), text);
 
     // A converter that ends without writing the page.
     MF_Start->PerlExe = FakePerl("exit 0");

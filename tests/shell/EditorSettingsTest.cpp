@@ -16,6 +16,8 @@
 #include "shell/MF_Options.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SettingsStore.h"
+#include "platform/core/SyscallFaults.h"
+#include "platform/vcl/Registry.h"
 #include "syntax/StyleFiles.h"
 
 namespace {
@@ -314,6 +316,98 @@ TEST_F(EditorSettingsTest, OkStoresAndReachesEveryOpenWindow) {
         EXPECT_EQ(ScriptWindow(k)->MemoSource1->TextStyles()[13].Background, clBlue) << k;
         EXPECT_EQ(ScriptWindow(k)->DCMemo1->CodeTemplates().size(), 11u) << k;
     }
+}
+
+// OK in the Properties dialog when a system call of the platform layer fails
+// (through its table of calls) while a "/Syntax" file or the store is written:
+// the code of that step shows, the file it wrote stays as it was, the steps
+// after it still run, and the working copy takes the dialog's values.
+TEST_F(EditorSettingsTest, FailedWritesOnOkShowTheirCodesAndKeepTheFiles) {
+    const std::string store = Platform::RegistryFilePath(HKEY_CURRENT_USER);
+    const std::string files[] = {"perl.sch", "perl.rgb", "perl.ctm"};
+    vt::Run("mkdir -p '" + user_ + "' && cp '" + syntax_ + "'perl.* '" + user_ + "'");
+    struct Case {
+        const char* name;
+        Sys::Call call;
+        Sys::Fault fault;
+        std::vector<int> codes;
+        std::string kept;   // the file that stays as it was
+    };
+    const Case cases[] = {
+        {"the scheme cannot be written",
+         Sys::Call::write,
+         {.error = ENOSPC, .subject = "perl.sch"},
+         {1081},
+         "perl.sch"},
+        {"the styles cannot take the old file's place",
+         Sys::Call::rename,
+         {.error = EIO, .subject = "perl.rgb"},
+         {1082},
+         "perl.rgb"},
+        {"no temporary file for the templates",
+         Sys::Call::mkostemp,
+         {.error = EDQUOT, .subject = "perl.ctm"},
+         {1083},
+         "perl.ctm"},
+        {"the store cannot be replaced",
+         Sys::Call::rename,
+         {.error = EIO, .subject = "HKEY_CURRENT_USER"},
+         {1084, 1085, 1086},
+         store},
+        // The five Perl values are written, then the disk is full.
+        {"the store's disk fills after the Perl values",
+         Sys::Call::write,
+         {.error = ENOSPC, .subject = "HKEY_CURRENT_USER", .after = 5},
+         {1085, 1086},
+         ""},
+    };
+    const TColor colours[] = {clBlue, clRed, clTeal, clGreen, clNavy};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t i = static_cast<size_t>(&c - cases);
+        const std::string keptPath = c.kept.empty() || c.kept[0] == '/' ? c.kept : user_ + c.kept;
+        const std::string before = keptPath.empty() ? "" : vt::ReadFile(keptPath);
+        const std::string perl = "/opt/perl" + std::to_string(i) + "/bin/perl";
+        const std::string size = std::to_string(11 + i);
+        // Every part of the dialog changed: scheme, styles, templates, font, Perl.
+        DriveOptions([&](TMF_Options* d) {
+            d->ListBox1->Choose(0);
+            Tick(d->CheckBox17);
+            d->ListBox1->Choose(12);
+            d->DCColorEdit2->SetSelectedColor(colours[i]);
+            DriveTemplate([&](TMF_AddEditCT* t) {
+                t->Edit1->SetText("t" + std::to_string(i));
+                t->Edit2->SetText("a template");
+                t->Memo1->SetText("x");
+                t->Button1->Click();
+            });
+            d->Button4->Click();
+            QueueAnswer(mrOk, "DejaVu Sans Mono|" + size + "|");
+            d->Button6->Click();
+            d->DCFileNameEdit1->SetText(perl);
+            EXPECT_TRUE(d->SchemeModified && d->StylesModified && d->TemplatesModified && d->FontModified);
+        });
+        boxes.clear();
+        Sys::Fail(c.call, c.fault);
+        MF_Start->Options1->Click();
+        EXPECT_GE(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), c.codes);
+        if (!keptPath.empty()) {
+            EXPECT_EQ(vt::ReadFile(keptPath), before);
+        }
+        EXPECT_EQ(MF_Start->PerlExe, perl);
+        EXPECT_EQ(MF_Start->EditorFontSize, size);
+    }
+    // Once the system writes again, OK stores what the dialog holds.
+    DriveOptions([](TMF_Options* d) { d->DCFileNameEdit1->SetText("/usr/bin/perl"); });
+    boxes.clear();
+    MF_Start->Options1->Click();
+    EXPECT_TRUE(ErrorCodes().empty());
+    EXPECT_EQ(Stored("\\View\\Perl", "Exe"), "/usr/bin/perl");
+    // The font size of the last OK whose store write went through (cases 3
+    // and 4 failed there): a failed write leaves the stored value as it was.
+    EXPECT_EQ(Stored("\\View\\Font", "Size"), "13");
 }
 
 TEST_F(EditorSettingsTest, CancelChangesNothing) {

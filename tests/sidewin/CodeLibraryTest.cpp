@@ -271,7 +271,17 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
             d->Button1->Click();
         };
     };
+    auto rename = [](TMF_EditCodeLibrary* d) {
+        d->Edit2->SetText("Other");
+        d->Button2->Click();
+    };
     const Case cases[] = {
+        {"open a snippet",
+         "",
+         Sys::Call::read,
+         {.error = EIO, .subject = "foo.txt"},
+         [this](TMF_EditCodeLibrary* d) { d->TreeView1->Select(Node(d->TreeView1, "foo")); },
+         1234},
         {"new folder at the root", "", Sys::Call::mkdir, {.error = EACCES, .subject = "New"}, newFolder("New"), 1244},
         {"new folder beside a snippet",
          "foo",
@@ -285,15 +295,8 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
          {.error = EROFS, .subject = "New"},
          newFolder("New"),
          1242},
-        {"rename a folder",
-         "Perl",
-         Sys::Call::renameat2,
-         {.error = EACCES, .subject = "Other"},
-         [](TMF_EditCodeLibrary* d) {
-             d->Edit2->SetText("Other");
-             d->Button2->Click();
-         },
-         1237},
+        {"rename a snippet", "foo", Sys::Call::renameat2, {.error = EROFS, .subject = "Other.txt"}, rename, 1236},
+        {"rename a folder", "Perl", Sys::Call::renameat2, {.error = EACCES, .subject = "Other"}, rename, 1237},
         {"delete a snippet",
          "foo",
          Sys::Call::unlink,
@@ -331,6 +334,7 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
         EXPECT_FALSE(PathEntryExists(lib_ + "/New"));
         EXPECT_FALSE(PathEntryExists(lib_ + "/Perl/New"));
         EXPECT_FALSE(PathEntryExists(lib_ + "/Other"));
+        EXPECT_FALSE(PathEntryExists(lib_ + "/Perl/Other.txt"));
     }
 
     // A new snippet that cannot be written is not left behind in part.
@@ -350,6 +354,21 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
     MF_Start->CodeLibrary1->Click();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1230});
     EXPECT_EQ(ListDirectory(lib_ + "/Perl").size(), 1u);
+
+    // The page's preview of a snippet that cannot be read: 1258, no text of
+    // it to paste, and the snippet shows once the system reads it again.
+    boxes.clear();
+    TTreeView* t = MF_Sub->TreeView1;
+    Sys::Fail(Sys::Call::read, {.error = EIO, .subject = "foo.txt"});
+    t->Select(Node(t, "foo"));
+    EXPECT_GE(Sys::Failures(Sys::Call::read), 1);
+    Sys::ResetFaults();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1258});
+    EXPECT_EQ(MF_Sub->MemoSource1->RawText(), "");
+    t->Select(Node(t, "Perl"));
+    t->Select(Node(t, "foo"));
+    EXPECT_EQ(MF_Sub->MemoSource1->RawText(), "foo");
+    EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/foo.txt"), "foo");
 }
 
 }   // namespace

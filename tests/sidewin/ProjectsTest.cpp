@@ -12,6 +12,7 @@
 #include "../support/Fixture.h"
 #include "../support/Screen.h"
 #include "platform/core/SyscallFaults.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -182,9 +183,12 @@ TEST_F(ProjectsTest, AddQuestionsLimitsAndFailures) {
     EXPECT_EQ(bytes.substr(2050, 1024), at1024);
     EXPECT_EQ(bytes[3074], '\0');
 
-    // A failed write leaves file and grid as they were.
-    Platform::FailNextFileReplace();
+    // A failed write (the new file cannot take the old one's place) leaves
+    // file and grid as they were.
+    Sys::Fail(Sys::Call::rename, {.error = ENOSPC, .subject = ExtractFileName(MF_Sub->ProjectFile), .times = 1});
     Add(a);
+    EXPECT_EQ(Sys::Failures(Sys::Call::rename), 1);
+    Sys::ResetFaults();
     EXPECT_EQ(vt::ReadFile(MF_Sub->ProjectFile), bytes);
     EXPECT_EQ(GridPaths().size(), 3u);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1266});
@@ -208,12 +212,22 @@ TEST_F(ProjectsTest, FailedReorderAndRemoveKeepTheFile) {
     NewProject(dir_ + "p");
     for (const auto& s : {a, b, c}) Add(s);
     const std::string prj = MF_Sub->ProjectFile, before = vt::ReadFile(prj);
-    Platform::FailNextFileReplace();
+    // The changed file cannot take the old one's place.
+    const Sys::Fault replaceFails = {.error = EIO, .subject = ".ppr", .times = 1};
+    Sys::Fail(Sys::Call::rename, replaceFails);
     MF_Sub->StringGrid1->MoveRow(3, 1);
+    EXPECT_EQ(Sys::Failures(Sys::Call::rename), 1);
     EXPECT_EQ(vt::ReadFile(prj), before);
     EXPECT_EQ(GridPaths(), (std::vector<std::string>{a, b, c}));   // the grid shows the file again
-    Platform::FailNextFileReplace();
+    Sys::Fail(Sys::Call::rename, replaceFails);
     MF_Sub->RemoveProjectEntry(2);
+    EXPECT_EQ(Sys::Failures(Sys::Call::rename), 1);
+    EXPECT_EQ(vt::ReadFile(prj), before);
+    EXPECT_EQ(GridPaths(), (std::vector<std::string>{a, b, c}));
+    Sys::Fail(Sys::Call::rename, replaceFails);
+    MF_Sub->StringGrid1->MoveRow(1, 3);   // down
+    EXPECT_EQ(Sys::Failures(Sys::Call::rename), 1);
+    Sys::ResetFaults();
     EXPECT_EQ(vt::ReadFile(prj), before);
     EXPECT_EQ(GridPaths(), (std::vector<std::string>{a, b, c}));
     MF_Sub->RemoveProjectEntry(0);
@@ -222,7 +236,7 @@ TEST_F(ProjectsTest, FailedReorderAndRemoveKeepTheFile) {
     MF_Sub->RemoveProjectEntry(1);
     EXPECT_FALSE(MF_Sub->ToolButton15->Enabled());
     EXPECT_EQ(MF_Sub->ProjectFile, prj);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1259, 1252, 1254, 1262, 1255}));
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1259, 1252, 1261, 1254, 1262, 1255}));
 }
 
 // The project file cannot be read or replaced when an entry is removed (a
@@ -262,6 +276,82 @@ TEST_F(ProjectsTest, RemovingWhenTheSystemFailsKeepsTheFile) {
         EXPECT_EQ(vt::ReadFile(prj), before);
         EXPECT_EQ(GridPaths(), shown);
     }
+}
+
+// A project file that cannot be read (a system call of the platform layer
+// fails through its table) by each way a project is opened: each shows its own
+// code, no project stays open, the file is as it was and opens once the
+// system reads it again.
+TEST_F(ProjectsTest, AProjectThatCannotBeReadShowsTheCodeOfHowItWasOpened) {
+    // A second start hands the path over one character a message.
+    const auto handOver = [this](const std::string& path) {
+        for (size_t i = 0; i < path.size(); ++i) {
+            TMessage m;
+            m.Msg = WM_USER;
+            m.WParam = static_cast<signed char>(path[i]);
+            m.LParam = i + 1 < path.size() ? 1 : 0;
+            MF_Start->Dispatch(m);
+        }
+        Pump();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> open;
+        int code;
+    };
+    const Case cases[] = {
+        {"Open project",
+         [this](const std::string& path) {
+             QueueAnswer(mrOk, path);
+             MF_Sub->ToolButton11Click(nullptr);
+         },
+         1256},
+        {"handed over by a second start", handOver, 1272},
+        {"named on the command line",
+         [this](const std::string& path) {
+             StopApp();
+             StartApp({path});
+         },
+         1270},
+    };
+    const std::string a = Script("a.pl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string prj = dir_ + "read" + std::to_string(&c - cases) + ".ppr";
+        vt::WriteFile(prj, Record(a));
+        boxes.clear();
+        Sys::Fail(Sys::Call::read, {.error = EIO, .subject = ExtractFileName(prj)});
+        c.open(prj);
+        EXPECT_GE(Sys::Failures(Sys::Call::read), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(MF_Sub->ProjectFile, "");
+        EXPECT_EQ(vt::ReadFile(prj), Record(a));
+        MF_Sub->LoadProject(prj);
+        EXPECT_EQ(GridPaths(), std::vector<std::string>{a});
+    }
+}
+
+// "New project" where the system refuses to make the file: 1265, the open
+// project stays open and nothing is left at the name.
+TEST_F(ProjectsTest, ANewProjectThatCannotBeMadeKeepsTheOpenOne) {
+    const std::string a = Script("a.pl");
+    NewProject(dir_ + "open");
+    Add(a);
+    boxes.clear();
+    Sys::Fail(Sys::Call::open, {.error = EDQUOT, .subject = "fresh.ppr"});
+    NewProject(dir_ + "fresh");
+    EXPECT_EQ(Sys::Failures(Sys::Call::open), 1);
+    Sys::ResetFaults();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1265});
+    EXPECT_FALSE(PathEntryExists(dir_ + "fresh.ppr"));
+    EXPECT_EQ(MF_Sub->ProjectFile, dir_ + "open.ppr");
+    EXPECT_EQ(GridPaths(), std::vector<std::string>{a});
+    EXPECT_EQ(vt::ReadFile(dir_ + "open.ppr"), Record(a));
+    // The same name is made once the system allows it.
+    NewProject(dir_ + "fresh");
+    EXPECT_EQ(MF_Sub->ProjectFile, dir_ + "fresh.ppr");
+    EXPECT_EQ(vt::ReadFile(dir_ + "fresh.ppr"), "");
 }
 
 TEST_F(ProjectsTest, OpeningEntriesByKind) {

@@ -207,23 +207,19 @@ bool PathEntryExists(const std::string& path) {
     return !path.empty() && Sys::lstat(path.c_str(), &st) == 0;
 }
 
-namespace {
-bool failNextReplace = false;
-}
-
-void Platform::FailNextFileReplace() { failNextReplace = true; }
-
 bool TryReplaceFileBytes(const std::string& path, const std::string& bytes) {
-    if (failNextReplace) {
-        failNextReplace = false;
-        return false;
-    }
     try {
         SaveFileBytes(path, bytes);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool CreateEmptyFile(const std::string& path) {
+    // O_EXCL: the kernel refuses in the same step a name that appeared meanwhile.
+    const int fd = Sys::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    return fd >= 0 && Sys::close(fd) == 0;
 }
 
 bool EffectiveAccess(const std::string& path, int mode) {

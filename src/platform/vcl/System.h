@@ -87,15 +87,14 @@ bool PathEntryExists(const std::string& path);
 // SaveFileBytes that answers false instead of throwing (the old file then
 // stays as it was).
 bool TryReplaceFileBytes(const std::string& path, const std::string& bytes);
+// Makes a new empty file, only when nothing stands at the path (a file that
+// exists is never replaced); false when it cannot be made.
+bool CreateEmptyFile(const std::string& path);
 // True when the file can be opened for writing by this user.
 bool FileIsWritable(const std::string& path);
 // Whether the path may be used so (R_OK, W_OK, X_OK) with the rights the
 // program's opens are made with.
 bool EffectiveAccess(const std::string& path, int mode);
-namespace Platform {
-// Tests: the next TryReplaceFileBytes fails as a full disk would.
-void FailNextFileReplace();
-}   // namespace Platform
 std::string GetCurrentDir();
 // The path made absolute against the current folder, "." and ".." resolved
 // by name (links are not followed).
