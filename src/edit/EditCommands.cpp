@@ -111,8 +111,8 @@ std::string ToggleCommentLines(const TStringList& lines) {
 std::string ConvertUrlLines(bool encode, const TStringList& lines) {
     std::string joined;
     for (int i = 0; i < lines.Count(); ++i) joined += (i ? "\r\n" : "") + lines.Strings(i);
-    MainBar->NMURL1->SetInputString(joined);
-    return encode ? MainBar->NMURL1->Encode() : MainBar->NMURL1->Decode();
+    ToolState.NMURL1->SetInputString(joined);
+    return encode ? ToolState.NMURL1->Encode() : ToolState.NMURL1->Decode();
 }
 
 namespace {

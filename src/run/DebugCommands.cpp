@@ -60,7 +60,7 @@ int StartDebugProcess(int k) {
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, true), copy);
     const TCgiRequest request = W->GetCgiRequest();
-    MainBar->RequestPlaced = false;
+    RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
 
     // 5. Empty panes; both output files hold one blank line.
