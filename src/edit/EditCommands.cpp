@@ -176,10 +176,7 @@ void ClearAllBookmarks() {
     if (!m) return;
     for (int k = 1; k <= 9; ++k) m->MemoSource()->ClearBookmark(k);
     MainBar->ClearAllBookmark1->SetEnabled(false);
-    for (int j = 0; j < 9; ++j) {
-        MainBar->ToggleBookmarkItems[j]->SetChecked(false);
-        MainBar->GotoBookmarkItems[j]->SetEnabled(false);
-    }
+    for (int j = 0; j < 9; ++j) MainBar->UpdateBookmarkItem(j, s);
 }
 
 // ---- bracket matching ----

@@ -265,7 +265,7 @@ void ClearBreakpointsOfCurrentScript() {
     }
     RestoreScriptWindow(k);
     ClearBreakpointMarks(ScriptWindow(k));
-    MainBar->ClearallBreakpoint1->SetEnabled(false);
+    MainBar->UpdateBreakpointCommands(k);
 }
 
 // G.2 Every open window, slot 0 first; no menu item changes.
