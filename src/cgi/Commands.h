@@ -9,6 +9,7 @@
 
 #include "mainbar/MainBar.h"
 #include "cgi/QueryRows.h"
+#include "cgi/RequestState.h"
 #include "scriptwin/MF_Cod.h"
 #include "scriptwin/Commands.h"
 
@@ -26,6 +27,9 @@ void EditEnvironmentVariables();   // cgi/MF_EnvVar.cpp
 // window (cgi/SideWindowFiles.cpp).
 void OpenSideWindowFile(TOpenMode mode, const std::string& path);
 // ---- services of the CGI request emulation (cgi/) ----
+// The standing variables of the emulated server, with the document root, set
+// in the program's own environment at start-up; false when one cannot be set.
+bool SetStandingVariables(const std::string& documentRoot);
 bool SetRequestEnvironment(bool get, const std::string& query, const std::string& scriptName, int length,
                            const std::string& bodyType = "");
 // Query files of a slot's window (cgi/QueryFiles.cpp): writing keeps the

@@ -9,6 +9,7 @@
 
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "edit/ToolState.h"
 
 struct TCgiRequest;
 class TMF_Cod;
@@ -80,7 +81,7 @@ void InsertSsiFileSize();
 void InsertSsiIncludeFile();
 // Each line with a leading "#" taken away, or "#" put in front; joined by CR LF.
 std::string ToggleCommentLines(const TStringList& lines);
-// The lines joined by CR LF, URL-encoded or decoded by NMURL1.
+// The lines joined by CR LF, URL-encoded or decoded by the session's NMURL1 (edit/ToolState.h).
 std::string ConvertUrlLines(bool encode, const TStringList& lines);
 // Inserts the text at the caret of slot's editor, then moves the caret
 // back by `back` characters on its line.

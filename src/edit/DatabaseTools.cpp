@@ -82,7 +82,7 @@ bool IsPrivateServer(unsigned long pid) {
     return false;
 }
 
-bool OwnServerRuns(const TMainBar* bar) { return bar->MySqlStarted && ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }
+bool OwnServerRuns() { return ToolLaunches.MySqlStarted && ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }
 
 bool AdoptedServerRuns() {
     if (g_adoptedServer && !IsPrivateServer(g_adoptedServer)) g_adoptedServer = 0;
@@ -91,11 +91,11 @@ bool AdoptedServerRuns() {
 
 // A server of the private data folder that runs outside this session: its
 // pid file names a live process started with that folder. 0 when none.
-unsigned long LeftOverServer(const TMainBar* bar) {
+unsigned long LeftOverServer() {
     std::ifstream in(PrivateMySqlPidFile());
     unsigned long pid = 0;
     if (!(in >> pid) || pid == 0) return 0;
-    if (OwnServerRuns(bar) && ChildProcessInfo(psMySqlStart).dwProcessId == pid) return 0;
+    if (OwnServerRuns() && ChildProcessInfo(psMySqlStart).dwProcessId == pid) return 0;
     return IsPrivateServer(pid) ? pid : 0;
 }
 
@@ -161,7 +161,7 @@ bool LaunchServer(TMainBar* bar) {
     const std::uintmax_t size = std::filesystem::file_size(PrivateMySqlErrorLog(), none);
     g_logStart = none ? 0 : size;
     if (!StartHiddenProcess(psMySqlStart, nullptr, bar->MySqlStartCommand, nullptr)) return false;
-    bar->MySqlStarted = true;
+    ToolLaunches.MySqlStarted = true;
     // Scripts run from here reach the private server through its socket
     // (the client library's default when a script names "localhost").
     if (bar->MySqlStartCommand.find(SocketArgument()) != std::string::npos)
@@ -250,7 +250,7 @@ void MakeServerEnd(Running running, unsigned long pid, HANDLE process) {
 
 void StartMySqlServer() {
     const bool privateServer = IsPrivateStart(MainBar->MySqlStartCommand);
-    if ((MainBar->MySqlStarted || g_settingUp) && ProcessExitCode(psMySqlStart) == STILL_ACTIVE) {
+    if ((ToolLaunches.MySqlStarted || g_settingUp) && ProcessExitCode(psMySqlStart) == STILL_ACTIVE) {
         MessageDlg("Process is active.", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
@@ -261,7 +261,7 @@ void StartMySqlServer() {
         }
         // A server an earlier session left running serves this one, and is
         // stopped by Stop and at exit as a server started here is.
-        if (const unsigned long pid = LeftOverServer(MainBar)) {
+        if (const unsigned long pid = LeftOverServer()) {
             g_adoptedServer = pid;
             SetEnvironmentVariableA("MYSQL_UNIX_PORT", PrivateMySqlSocket());
             MessageDlg("A MySQL server left running by an earlier session was found (process " + IntToStr(pid) +
@@ -288,7 +288,7 @@ void StopMySqlServer() {
             CancelSetUp();
             return;
         }
-        if (!OwnServerRuns(MainBar) && !AdoptedServerRuns() && !LeftOverServer(MainBar)) {
+        if (!OwnServerRuns() && !AdoptedServerRuns() && !LeftOverServer()) {
             MessageDlg("No MySQL server is running.", mtInformation, TMsgDlgButtons() << mbYes, 0);
             return;
         }
@@ -297,7 +297,7 @@ void StopMySqlServer() {
         MainBar->ShowErrorBox(1299);
         return;
     }
-    MainBar->MySqlStopLaunched = true;
+    ToolLaunches.MySqlStopLaunched = true;
 }
 
 void EndMySqlServerAtExit() {
@@ -305,7 +305,7 @@ void EndMySqlServerAtExit() {
         CancelSetUp();
         return;
     }
-    if (OwnServerRuns(MainBar)) {
+    if (OwnServerRuns()) {
         if (MainBar->StopMySQLServer1->Enabled()) StopMySqlServer();
         Sleep(2000);
         const PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
@@ -340,8 +340,8 @@ void EditMySqlProperties() {
 }
 
 void NewMySqlScript() {
-    ++MainBar->MySqlScriptCounter;
-    NewScriptWindow("MySQL Script" + IntToStr(MainBar->MySqlScriptCounter), MySqlSampleText());
+    ++ToolState.MySqlScriptCounter;
+    NewScriptWindow("MySQL Script" + IntToStr(ToolState.MySqlScriptCounter), MySqlSampleText());
 }
 
 void NewMsAccessScript() {
@@ -356,8 +356,8 @@ void NewMsAccessScript() {
     } else {
         MessageDlg("Cannot open file\r\n" + file, mtError, TMsgDlgButtons() << mbYes, 0);
     }
-    ++MainBar->MsAccessScriptCounter;
-    if (!NewScriptWindow("MS Access Script" + IntToStr(MainBar->MsAccessScriptCounter),
+    ++ToolState.MsAccessScriptCounter;
+    if (!NewScriptWindow("MS Access Script" + IntToStr(ToolState.MsAccessScriptCounter),
                          MsAccessSampleText(folder, base)))
         return;
     // The sample's runs find the password in their environment; it is never

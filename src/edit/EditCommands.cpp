@@ -111,8 +111,8 @@ std::string ToggleCommentLines(const TStringList& lines) {
 std::string ConvertUrlLines(bool encode, const TStringList& lines) {
     std::string joined;
     for (int i = 0; i < lines.Count(); ++i) joined += (i ? "\r\n" : "") + lines.Strings(i);
-    MainBar->NMURL1->SetInputString(joined);
-    return encode ? MainBar->NMURL1->Encode() : MainBar->NMURL1->Decode();
+    ToolState.NMURL1->SetInputString(joined);
+    return encode ? ToolState.NMURL1->Encode() : ToolState.NMURL1->Decode();
 }
 
 namespace {
@@ -176,10 +176,7 @@ void ClearAllBookmarks() {
     if (!m) return;
     for (int k = 1; k <= 9; ++k) m->MemoSource()->ClearBookmark(k);
     MainBar->ClearAllBookmark1->SetEnabled(false);
-    for (int j = 0; j < 9; ++j) {
-        MainBar->ToggleBookmarkItems[j]->SetChecked(false);
-        MainBar->GotoBookmarkItems[j]->SetEnabled(false);
-    }
+    for (int j = 0; j < 9; ++j) MainBar->UpdateBookmarkItem(j, s);
 }
 
 // ---- bracket matching ----

@@ -122,7 +122,7 @@ void OpenPodViewer() {
         MainBar->ShowErrorBox(1307);
         return;
     }
-    MainBar->PodViewerLaunched = true;
+    ToolLaunches.PodViewerLaunched = true;
 
     if (MF_POD->Visible()) {
         if (MF_POD->WindowState() == wsMinimized) MF_POD->SetWindowState(wsNormal);

@@ -1,24 +1,28 @@
 // The main bar as the subsystems see it: its controls, the working copy of the
-// settings and the few services of the shell they call. The shell's main bar
-// (TMF_Start) implements it and hands itself over at start-up (SetMainBar);
-// no subsystem includes the shell.
+// settings the subsystems read, the few services of the shell they call and
+// the operations of one subsystem that a lower one asks for. The shell's main
+// bar (TMF_Start) implements it and hands itself over at start-up
+// (SetMainBar); no subsystem includes the shell.
+//
+// What only one subsystem keeps for a session of the bar is that subsystem's
+// own, and the shell starts it afresh when it creates its bar: the request
+// and the user's variables (cgi/RequestState.h), the "Untitled" counter,
+// "Close All" and the bar's file dialogs (scriptwin/ScriptSession.h), the
+// tools' process entries used (run/ProcessTable.h), the new-script counters
+// and the URL encoder (edit/ToolState.h). What the shell alone uses is in
+// TMF_Start (shell/MF_Start.h).
 #pragma once
 
 #include <array>
-#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "mainbar/SettingsStore.h"
 #include "mainbar/SlotState.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
-#include "platform/vcl/NMURL.h"
 
 // How a file chosen in the side window is opened in a script window.
 enum TOpenMode {
@@ -74,65 +78,28 @@ public:
     TMenuItem *C11, *C21, *C31, *N42, *N43, *N44, *N45, *N46, *N47, *N48;
     std::array<TMenuItem*, 10> RunListItems{};   // C11, C21, C31, N42 .. N48 in order
     TTimer *Timer1, *Timer2, *Timer3;
-    // ---- working copy of the settings ----
+    // ---- working copy of the settings the subsystems read (the shell keeps the rest) ----
     std::string ProgramFolder;
     std::string PerlExe;
     std::string PerlDocFile;
     std::string NewFileTemplate;
     std::string DebuggerKind;
-    std::string StoredWindowsVersion;
-    std::string DebuggerIntervalText;
     int DebuggerInterval = 0;
-    int BlockIndent = 0, TabStop = 0, GutterWidth = 0, MarginPosition = 0, LeftIndent = 0;
-    std::array<bool, 19> EditorOptions{};   // 1 to 18; element 0 unused
     std::string EditorFontName;
     std::string EditorFontSize;
     std::string ExecutionFolder;
     bool WarningsOn = false;
     std::string MySqlStartCommand;
     std::string MySqlStopCommand;
-    bool HideTipsAtStartup = false;
     std::array<std::string, 9> EnvVarNames;
     std::array<std::string, 9> EnvVarValues;
-    int TipIndex = 0;
-    bool TipsHideAtStartup = false;
     // ---- other state of the main bar ----
     int WindowsVersion = wvUnknown;
-    std::string ServerSoftware;
-    std::string GatewayInterface;
-    std::string DocumentRoot;
-    int MinFrameHeight = 0, MenuBarHeight = 0, BarHeight = 0;
+    // How much lower than their usual place the script windows stand: the
+    // part of the bar's height above the usual (set when the bar is shown).
     int TopOffset = 0;
-    bool MySqlStarted = false, MySqlStopLaunched = false, PodViewerLaunched = false;
-    // Set when the scratch folder could not be made: the rest of start-up was skipped.
-    bool StartupIncomplete = false;
-    // The request variables of the run being started (set by
-    // SetRequestEnvironment, cleared before each start). They reach that run's
-    // child alone: the program's own environment never holds a request.
-    std::string RequestMethod, ContentLength, QueryString, ScriptName, ContentType;
-    bool RequestPlaced = false;
-    // The user's variables set so far in this session, at start and by each
-    // OK of "Environment Variables...", in the order first set; a variable
-    // renamed in the dialog keeps its last value. Every script run gets them.
-    // The slot "Paste" was last set for, or kNoSlot once the text commands
-    // were turned off.
-    int PasteSlot = 10;
-    // The last answer of UpdateBookmarkItem.
-    bool BookmarkState = false;
-    // The script windows' counters and "Close All" (scriptwin/Slots.cpp).
-    int UntitledCounter = 0;
-    bool CloseAllAllowed = true;
-    // The file dialogs of the bar (scriptwin/FileCommands.cpp).
-    TOpenDialog* OpenDialog1 = nullptr;
-    TSaveDialog *SaveDialog1 = nullptr, *SaveDialog2 = nullptr, *SaveDialog3 = nullptr;
-    // The numbers of the next new MySQL and MS Access scripts (edit/DatabaseTools.cpp).
-    int MySqlScriptCounter = 0;
-    int MsAccessScriptCounter = 0;
-    // The URL encoder of Edit > URL.
-    std::unique_ptr<TNMURL> NMURL1 = std::make_unique<TNMURL>();
 
     // ---- services of the shell ----
-    std::vector<std::pair<std::string, std::string>> UserEnvironment;
     virtual void ShowErrorBox(int code) = 0;
     // The error box of the code, shown once the events that wait now have
     // been handled. Timers, process ends and other callbacks report through

@@ -60,7 +60,7 @@ int StartDebugProcess(int k) {
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, true), copy);
     const TCgiRequest request = W->GetCgiRequest();
-    MainBar->RequestPlaced = false;
+    RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
 
     // 5. Empty panes; both output files hold one blank line.
@@ -265,7 +265,7 @@ void ClearBreakpointsOfCurrentScript() {
     }
     RestoreScriptWindow(k);
     ClearBreakpointMarks(ScriptWindow(k));
-    MainBar->ClearallBreakpoint1->SetEnabled(false);
+    MainBar->UpdateBreakpointCommands(k);
 }
 
 // G.2 Every open window, slot 0 first; no menu item changes.

@@ -8,6 +8,9 @@
 
 std::array<TToolProcess, kProcessSlotCount - kSlotCount> ToolProcesses{};
 SECURITY_ATTRIBUTES PipeSecurity{12, nullptr, true};
+TToolLaunches ToolLaunches;
+
+void ResetToolLaunches() { ToolLaunches = TToolLaunches{}; }
 
 STARTUPINFOA& ChildStartupInfo(int entry) {
     if (entry < kSlotCount) return ScriptSlots[entry].StartupInfo;

@@ -22,6 +22,16 @@ struct TToolProcess {
     PROCESS_INFORMATION ProcessInfo{};
 };
 extern std::array<TToolProcess, kProcessSlotCount - kSlotCount> ToolProcesses;
+// Which tools' entries this session of the main bar has used (the database
+// tools and the Pod Viewer set them, edit/): at exit only those are closed.
+// The shell starts them afresh when it creates its bar (ResetToolLaunches).
+struct TToolLaunches {
+    bool MySqlStarted = false;   // the server started or taken over by this session
+    bool MySqlStopLaunched = false;
+    bool PodViewerLaunched = false;
+};
+extern TToolLaunches ToolLaunches;
+void ResetToolLaunches();
 // The process table: entries 0 to 9 are the slots' processes, psMySqlStart to
 // psPodViewer (10 to 12) the tools'.
 STARTUPINFOA& ChildStartupInfo(int entry);

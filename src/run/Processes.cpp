@@ -83,7 +83,7 @@ void StopChildProcesses() {
         info = PROCESS_INFORMATION{};
     };
     MainBar->EndMySqlServerAtExit();
-    if (MainBar->MySqlStarted) {
+    if (ToolLaunches.MySqlStarted) {
         closeEntry(psMySqlStart);
         Sleep(100);
     }
@@ -100,11 +100,11 @@ void StopChildProcesses() {
             ScriptSlots[k].ProcessHandlesOpen = false;
         }
     }
-    if (MainBar->MySqlStopLaunched) {
+    if (ToolLaunches.MySqlStopLaunched) {
         closeEntry(psMySqlStop);
         Sleep(50);
     }
-    if (MainBar->PodViewerLaunched) {
+    if (ToolLaunches.PodViewerLaunched) {
         closeEntry(psPodViewer);
         Sleep(50);
     }

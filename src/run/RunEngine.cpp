@@ -143,7 +143,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, false), copy);
     const TCgiRequest request = W->GetCgiRequest();
-    MainBar->RequestPlaced = false;
+    RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return;
 
     // 5, 6. Empty panes; both output files hold one blank line.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mainbar/MainBar.h"
+#include "scriptwin/ScriptSession.h"
 
 struct TCgiRequest;
 class TMF_Cod;

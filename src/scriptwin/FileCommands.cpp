@@ -154,7 +154,7 @@ void SaveScriptToFile(int slot, const std::string& path) {
 }
 
 void OpenScriptsByDialog() {
-    if (ShowFromExecutionFolder(MainBar->OpenDialog1)) OpenScriptFile(2, MainBar->OpenDialog1->FileName());
+    if (ShowFromExecutionFolder(ScriptSession.OpenDialog1)) OpenScriptFile(2, ScriptSession.OpenDialog1->FileName());
 }
 
 void SaveCurrentScript() {
@@ -174,9 +174,9 @@ void SaveCurrentScript() {
         return;
     }
     // A window without a file is saved only when it was changed.
-    if (!w->ScriptModified || !ShowFromExecutionFolder(MainBar->SaveDialog1)) return;
+    if (!w->ScriptModified || !ShowFromExecutionFolder(ScriptSession.SaveDialog1)) return;
     std::string target;
-    if (!ApplyExtensionRule(MainBar->SaveDialog1->FileName(), MainBar->SaveDialog1->FilterIndex(), target)) {
+    if (!ApplyExtensionRule(ScriptSession.SaveDialog1->FileName(), ScriptSession.SaveDialog1->FilterIndex(), target)) {
         MainBar->ShowErrorBox(1139);
         return;
     }
@@ -193,9 +193,9 @@ void SaveCurrentScriptAs() {
         return;
     }
     RestoreScriptWindow(k);
-    if (!ShowFromExecutionFolder(MainBar->SaveDialog1)) return;
+    if (!ShowFromExecutionFolder(ScriptSession.SaveDialog1)) return;
     std::string target;
-    if (!ApplyExtensionRule(MainBar->SaveDialog1->FileName(), MainBar->SaveDialog1->FilterIndex(), target)) {
+    if (!ApplyExtensionRule(ScriptSession.SaveDialog1->FileName(), ScriptSession.SaveDialog1->FilterIndex(), target)) {
         MainBar->ShowErrorBox(1227);
         return;
     }
@@ -224,16 +224,17 @@ void SaveAllScripts() {
             MainBar->UpdateSaveCommands(false);
             continue;
         }
-        MainBar->SaveDialog1->SetTitle("Save: " + w->Caption());
-        const bool confirmed = ShowFromExecutionFolder(MainBar->SaveDialog1);
+        ScriptSession.SaveDialog1->SetTitle("Save: " + w->Caption());
+        const bool confirmed = ShowFromExecutionFolder(ScriptSession.SaveDialog1);
         if (confirmed) {
             std::string target;
-            if (!ApplyExtensionRule(MainBar->SaveDialog1->FileName(), MainBar->SaveDialog1->FilterIndex(), target)) {
-                MainBar->SaveDialog1->SetTitle("");
+            if (!ApplyExtensionRule(ScriptSession.SaveDialog1->FileName(), ScriptSession.SaveDialog1->FilterIndex(),
+                                    target)) {
+                ScriptSession.SaveDialog1->SetTitle("");
                 MainBar->ShowErrorBox(1150);
                 return;
             }
-            MainBar->SaveDialog1->SetTitle("");
+            ScriptSession.SaveDialog1->SetTitle("");
             // A refused or unanswered target skips this window, as a cancelled dialog does.
             if (MayWriteTo(MainBar, k, target)) {
                 SaveScriptToFile(k, target);
@@ -241,7 +242,7 @@ void SaveAllScripts() {
                 LoadRecentFiles();
             }
         }
-        MainBar->SaveDialog1->SetTitle("");
+        ScriptSession.SaveDialog1->SetTitle("");
     }
 }
 
@@ -253,7 +254,7 @@ void ExportCurrentScript(TExportFormat format) {
         return;
     }
     RestoreScriptWindow(k);
-    TSaveDialog* dialog = html ? MainBar->SaveDialog2 : MainBar->SaveDialog3;
+    TSaveDialog* dialog = html ? ScriptSession.SaveDialog2 : ScriptSession.SaveDialog3;
     if (!ShowFromExecutionFolder(dialog)) return;
     std::string path = dialog->FileName();
     // A name without an extension gets the format's.
@@ -277,7 +278,6 @@ void PrintCurrentScript() {
 
 // "Open in the current window..." of the script editor's pop-up menu.
 void TMF_Cod::Open1Click(TObject*) {
-    TMainBar* bar = MainBar;
     const int d = CurrentSlot();
     if (d == kNoSlot) {
         ShowErrorBox(1191);
@@ -296,8 +296,8 @@ void TMF_Cod::Open1Click(TObject*) {
             return;
         }
     }
-    if (!ShowFromExecutionFolder(bar->OpenDialog1, true)) return;
-    const std::string path = bar->OpenDialog1->FileName();
+    if (!ShowFromExecutionFolder(ScriptSession.OpenDialog1, true)) return;
+    const std::string path = ScriptSession.OpenDialog1->FileName();
     if (!IsRegularFile(path)) {
         MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
         return;

@@ -586,11 +586,11 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
         // the window stays open with its text, as after Cancel.
         if (ScriptModified) {
             CanClose = false;
-            MainBar->CloseAllAllowed = false;
+            ScriptSession.CloseAllAllowed = false;
         }
     } else if (answer != mrNo) {
         CanClose = false;
-        MainBar->CloseAllAllowed = false;
+        ScriptSession.CloseAllAllowed = false;
     }
 }
 

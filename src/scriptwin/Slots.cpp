@@ -81,8 +81,8 @@ bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoS
 }
 
 void NewScript() {
-    ++MainBar->UntitledCounter;   // raised also when the window is refused
-    NewScriptWindow("Untitled" + IntToStr(MainBar->UntitledCounter), MainBar->NewFileTemplate);
+    ++ScriptSession.UntitledCounter;   // raised also when the window is refused
+    NewScriptWindow("Untitled" + IntToStr(ScriptSession.UntitledCounter), MainBar->NewFileTemplate);
 }
 
 // ---- lines too long for the editor ----
@@ -196,8 +196,8 @@ void OpenCutCopy(TPreparedText& copy) {
     // Kept until the window has taken the text.
     const std::shared_ptr<TPreparedText> keep = TakePendingLoad(copy);
     if (!keep) return;
-    ++MainBar->UntitledCounter;
-    NewScriptWindow("Untitled" + IntToStr(MainBar->UntitledCounter),
+    ++ScriptSession.UntitledCounter;
+    NewScriptWindow("Untitled" + IntToStr(ScriptSession.UntitledCounter),
                     [&](TMemoSource* source) { source->TakePreparedText(copy); });
 }
 
@@ -489,10 +489,10 @@ void CloseAllScripts() {
 }
 
 bool CloseQueryOfScripts() {
-    MainBar->CloseAllAllowed = true;
+    ScriptSession.CloseAllAllowed = true;
     CloseAllScripts();
-    const bool closed = MainBar->CloseAllAllowed;
-    MainBar->CloseAllAllowed = true;
+    const bool closed = ScriptSession.CloseAllAllowed;
+    ScriptSession.CloseAllAllowed = true;
     return closed;
 }
 
@@ -537,8 +537,8 @@ void SetScriptDialogFolder(int slot, const std::string& folder) {
 
 void SetMainDialogFolder(const std::string& folder) {
     for (TOpenDialog* d :
-         {static_cast<TOpenDialog*>(MainBar->OpenDialog1), static_cast<TOpenDialog*>(MainBar->SaveDialog1),
-          static_cast<TOpenDialog*>(MainBar->SaveDialog2), static_cast<TOpenDialog*>(MainBar->SaveDialog3)})
+         {static_cast<TOpenDialog*>(ScriptSession.OpenDialog1), static_cast<TOpenDialog*>(ScriptSession.SaveDialog1),
+          static_cast<TOpenDialog*>(ScriptSession.SaveDialog2), static_cast<TOpenDialog*>(ScriptSession.SaveDialog3)})
         if (d) d->SetInitialDir(folder);
 }
 

@@ -3,6 +3,7 @@
 #include "cgi/MF_EnvVar.h"
 #include "edit/DatabaseTools.h"
 #include "run/DebugConsole.h"
+#include "run/ProcessTable.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/MF_Options.h"
@@ -74,6 +75,12 @@ TMF_Start::TMF_Start(TComponent* owner) : TMainBar(owner) {
 
     // A second start finds the running bar by this class name and its caption.
     SetWindowClassName("TMF_Start");
+    // The subsystems' state of this bar's session starts afresh; the script
+    // windows' file dialogs are made with the bar as their owner.
+    StartScriptSession(this);
+    ResetRequestState();
+    ResetToolLaunches();
+    ResetToolState();
     BindScriptWindowCommands();
     BindRunCommands();   // Run/Continue, Syntax Check, Stop, the Run list, -w, Timer1, Timer2 (run/RunEngine.cpp)
     BindDebuggerCommands();   // the debugger's buttons and items (run/DebugCommands.cpp)
@@ -140,13 +147,7 @@ void TMF_Start::FormCreate(TObject*) {
     for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines = std::make_unique<TStringList>();
 
     // 8. The standing CGI variables.
-    ServerSoftware = "Vostrane/1.6";
-    GatewayInterface = "CGI/Emulation";
-    DocumentRoot = ScratchFolder;
-    if (!SetEnvironmentVariableA("SERVER_SOFTWARE", ServerSoftware) ||
-        !SetEnvironmentVariableA("GATEWAY_INTERFACE", GatewayInterface) ||
-        !SetEnvironmentVariableA("DOCUMENT_ROOT", DocumentRoot))
-        ShowErrorBox(1002);
+    if (!SetStandingVariables(ScratchFolder)) ShowErrorBox(1002);
 
     // Settings that cannot be saved are said once, here; the run goes on
     // with them in memory instead of failing at each value.

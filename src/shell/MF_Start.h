@@ -27,6 +27,24 @@ public:
     explicit TMF_Start(TComponent* owner);
     ~TMF_Start() override;
 
+    // ---- settings only the bar itself reads (the rest are TMainBar's) ----
+    std::string StoredWindowsVersion;
+    std::string DebuggerIntervalText;
+    int BlockIndent = 0, TabStop = 0, GutterWidth = 0, MarginPosition = 0, LeftIndent = 0;
+    std::array<bool, 19> EditorOptions{};   // 1 to 18; element 0 unused
+    bool HideTipsAtStartup = false;
+    int TipIndex = 0;
+    bool TipsHideAtStartup = false;
+    // ---- the bar's own state ----
+    int MinFrameHeight = 0, MenuBarHeight = 0, BarHeight = 0;
+    // Set when the scratch folder could not be made: the rest of start-up was skipped.
+    bool StartupIncomplete = false;
+    // The slot "Paste" was last set for, or kNoSlot once the text commands
+    // were turned off.
+    int PasteSlot = kNoSlot;
+    // The last answer of UpdateBookmarkItem.
+    bool BookmarkState = false;
+
     // ---- operations of a subsystem that a lower one asks for ----
     void RunCurrentScript() override { ::RunCurrentScript(); }
     bool StopIfRunning(int slot) override { return ::StopIfRunning(slot); }

@@ -24,22 +24,6 @@ void TMF_Start::BindScriptWindowCommands() {
         h.DefaultAttr = &p->DefaultAttrItem();
         return h;
     });
-    OpenDialog1 = new TOpenDialog(this);
-    OpenDialog1->SetName("OpenDialog1");
-    OpenDialog1->SetFilter(
-        "Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|All files "
-        "(*.*)|*.*");
-    SaveDialog1 = new TSaveDialog(this);
-    SaveDialog1->SetName("SaveDialog1");
-    SaveDialog1->SetFilter(
-        "CGI (*.cgi)|*.CGI|PL (*.pl)|*.PL|PM (*.pm)|*.PM|Perl files (*.cgi;*.pl;*.pm)|*.CGI;*.PL;*.PM|All files "
-        "(*.*)|*.*");
-    SaveDialog2 = new TSaveDialog(this);
-    SaveDialog2->SetName("SaveDialog2");
-    SaveDialog2->SetFilter("HTML files (*.html;*.htm)|*.HTML;*.HTM");
-    SaveDialog3 = new TSaveDialog(this);
-    SaveDialog3->SetName("SaveDialog3");
-    SaveDialog3->SetFilter("Rich Text Format (*.rtf)|*.RTF");
 
     New1->OnClick = [this](TObject* s) { New1Click(s); };
     ToolButton1->OnClick = [this](TObject* s) { New1Click(s); };

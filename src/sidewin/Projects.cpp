@@ -328,7 +328,7 @@ void TMF_Sub::ToolButton10Click(TObject*) {
 }
 
 void TMF_Sub::ToolButton15Click(TObject*) {
-    TOpenDialog* dialog = MainBar->OpenDialog1;
+    TOpenDialog* dialog = ScriptSession.OpenDialog1;
     const std::string folder = StoredExecutionFolder();
     if (!folder.empty() && folder != "-") dialog->SetInitialDir(folder);
     dialog->SetFileName("");

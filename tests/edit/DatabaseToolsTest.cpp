@@ -109,10 +109,10 @@ TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExi
     // The first start sets up the data folder while the program goes on; a
     // second click meanwhile starts nothing.
     MF_Start->StartMySQLServer1->Click();
-    EXPECT_FALSE(MF_Start->MySqlStarted);
+    EXPECT_FALSE(ToolLaunches.MySqlStarted);
     MF_Start->StartMySQLServer1->Click();
     EXPECT_EQ(BoxTexts().back(), "Process is active.");
-    ASSERT_TRUE(WaitFor([] { return MF_Start->MySqlStarted; }, 180s)) << ErrorCodes().size() << " error boxes";
+    ASSERT_TRUE(WaitFor([] { return ToolLaunches.MySqlStarted; }, 180s)) << ErrorCodes().size() << " error boxes";
     ASSERT_TRUE(ErrorCodes().empty());
     // Initialised on this first start, in a folder of the user's own; the
     // old data folder is set aside whole, the half-made one is gone.
@@ -151,7 +151,7 @@ TEST_F(DatabaseToolsTest, PrivateServerStartsRunsTheSampleStopsAndIsStoppedAtExi
 
     // Stop from the menu; the server's end is seen through its entry; Start launches it again.
     MF_Start->StopMySQLServer1->Click();
-    EXPECT_TRUE(MF_Start->MySqlStopLaunched);
+    EXPECT_TRUE(ToolLaunches.MySqlStopLaunched);
     ASSERT_TRUE(WaitFor([&] { return !Alive(pid) && ProcessExitCode(psMySqlStart) != STILL_ACTIVE; }));
     MF_Start->StartMySQLServer1->Click();
     ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.pid"); }));
@@ -177,7 +177,7 @@ TEST_F(DatabaseToolsTest, ExitWhileTheServerStartsLeavesNoServerBehind) {
         while (ProcessesOfFolder().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
         ASSERT_FALSE(ProcessesOfFolder().empty());
         if (c.waitForLaunch) {
-            ASSERT_TRUE(WaitFor([] { return MF_Start->MySqlStarted; }, 180s));
+            ASSERT_TRUE(WaitFor([] { return ToolLaunches.MySqlStarted; }, 180s));
         }
         StopApp();
         // Exit cancelled the start or stopped the server: nothing of it is left,
@@ -222,7 +222,7 @@ TEST_F(DatabaseToolsTest, AServerLeftByAnEarlierSessionIsTakenOverAndStopSaysWhe
     // Nothing runs: Stop says so and launches nothing.
     MF_Start->StopMySQLServer1->Click();
     EXPECT_EQ(BoxTexts().back(), "No MySQL server is running.");
-    EXPECT_FALSE(MF_Start->MySqlStopLaunched);
+    EXPECT_FALSE(ToolLaunches.MySqlStopLaunched);
 
     // The data folder is set up by a first start.
     MF_Start->StartMySQLServer1->Click();
@@ -249,7 +249,7 @@ TEST_F(DatabaseToolsTest, AServerLeftByAnEarlierSessionIsTakenOverAndStopSaysWhe
     const int again = ServerPid();
     StartApp();
     MF_Start->StopMySQLServer1->Click();
-    EXPECT_TRUE(MF_Start->MySqlStopLaunched);
+    EXPECT_TRUE(ToolLaunches.MySqlStopLaunched);
     EXPECT_TRUE(WaitFor([&] { return !Alive(again); }));
     boxes.clear();
     MF_Start->StopMySQLServer1->Click();
@@ -263,8 +263,8 @@ TEST_F(DatabaseToolsTest, CommandsThatCannotRunShowTheirCodes) {
     MF_Start->StartMySQLServer1->Click();
     MF_Start->StopMySQLServer1->Click();
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1298, 1299}));
-    EXPECT_FALSE(MF_Start->MySqlStarted);
-    EXPECT_FALSE(MF_Start->MySqlStopLaunched);
+    EXPECT_FALSE(ToolLaunches.MySqlStarted);
+    EXPECT_FALSE(ToolLaunches.MySqlStopLaunched);
 }
 
 // Start and Stop when a system call of the platform layer fails (through its

@@ -52,7 +52,7 @@ TEST_F(PodViewerTest, ShowsTheScriptsPodAndReloadsOnTheNextUse) {
     EXPECT_EQ(MF_POD->Caption(), "Pod Viewer - Greeting.pm");
     EXPECT_EQ(MF_POD->Width(), 630);
     EXPECT_EQ(MF_POD->Height(), 420);
-    EXPECT_TRUE(MF_Start->PodViewerLaunched);
+    EXPECT_TRUE(ToolLaunches.PodViewerLaunched);
     WaitForConverter();
     EXPECT_TRUE(ErrorCodes().empty());
 

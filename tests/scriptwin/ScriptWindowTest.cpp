@@ -298,7 +298,7 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "Save: Untitled2");
     EXPECT_EQ(boxes[1].caption, "Save: Untitled1");
-    EXPECT_EQ(MF_Start->SaveDialog1->Title(), "");
+    EXPECT_EQ(ScriptSession.SaveDialog1->Title(), "");
     EXPECT_TRUE(FileExists(Path("Untitled1.pl")) || FileExists(Path("second.pl")));
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "#!/usr/bin/perl\nprint 2;\n\n");
 

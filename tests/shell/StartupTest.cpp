@@ -13,6 +13,7 @@
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
+#include "run/ProcessTable.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
@@ -22,7 +23,7 @@ namespace {
 
 // The value scripts get for one of the user's variables ("<unset>" when none).
 std::string UserVariable(const std::string& name) {
-    for (const auto& [n, v] : MF_Start->UserEnvironment)
+    for (const auto& [n, v] : RequestState.UserEnvironment)
         if (n == name) return v;
     return "<unset>";
 }
@@ -159,6 +160,41 @@ TEST_F(StartupTest, FirstStartWritesEveryDefault) {
     for (const char* d : {"/Scripts", "/Projects", "/Input"}) {
         EXPECT_TRUE(DirectoryExists(Root() + "/.local/share/vostrane" + d)) << d;
         EXPECT_FALSE(DirectoryExists(ProgramDir() + d)) << d;
+    }
+}
+
+// Each bar starts its own session: what the script windows, the request
+// emulation and the tools kept for the bar before it is gone, and the bar's
+// file dialogs are its own. Two bars, one after the other, in one process.
+TEST_F(StartupTest, EachBarStartsItsSessionAfresh) {
+    for (int bar = 1; bar <= 2; ++bar) {
+        SCOPED_TRACE("bar " + std::to_string(bar));
+        StartApp();
+        EXPECT_FALSE(RequestState.RequestPlaced);
+        EXPECT_EQ(UserVariable("LEFT_OVER"), "<unset>");
+        EXPECT_EQ(UserVariable("REMOTE_ADDR"), "127.0.0.1");
+        EXPECT_FALSE(ToolLaunches.MySqlStarted || ToolLaunches.MySqlStopLaunched || ToolLaunches.PodViewerLaunched);
+        for (TOpenDialog* d : {static_cast<TOpenDialog*>(ScriptSession.SaveDialog1),
+                               static_cast<TOpenDialog*>(ScriptSession.SaveDialog2),
+                               static_cast<TOpenDialog*>(ScriptSession.SaveDialog3), ScriptSession.OpenDialog1}) {
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->Owner(), MF_Start) << d->Name();
+        }
+        // The numbering of new windows starts again with each bar.
+        MF_Start->New1Click(nullptr);
+        MF_Start->New1Click(nullptr);
+        ASSERT_NE(CurrentSlot(), kNoSlot);
+        EXPECT_EQ(ScriptWindow(CurrentSlot())->Caption(), "Untitled2");
+        MF_Start->MySQLScript1Click(nullptr);
+        ASSERT_NE(CurrentSlot(), kNoSlot);
+        EXPECT_EQ(ScriptWindow(CurrentSlot())->Caption(), "MySQL Script1");
+
+        // What this bar leaves behind: a placed request, a variable of the
+        // user's, the tools' entries marked as used.
+        ASSERT_TRUE(SetRequestEnvironment(true, "a=1", "Out10.txt", 0));
+        ASSERT_TRUE(SetUserVariable("LEFT_OVER", "1"));
+        ToolLaunches = {true, true, true};
+        StopApp();
     }
 }
 

@@ -1,0 +1,5 @@
+#include "edit/ToolState.h"
+
+TToolState ToolState;
+
+void ResetToolState() { ToolState = TToolState{}; }
