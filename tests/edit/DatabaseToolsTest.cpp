@@ -301,14 +301,14 @@ TEST_F(DatabaseToolsTest, SystemFailuresShowTheirCodesAndStartNothing) {
         EXPECT_EQ(Sys::Failures(c.call), 1);
         Sys::ResetFaults();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
-        EXPECT_FALSE(MF_Start->MySqlStarted);
-        EXPECT_FALSE(MF_Start->MySqlStopLaunched);
+        EXPECT_FALSE(ToolLaunches.MySqlStarted);
+        EXPECT_FALSE(ToolLaunches.MySqlStopLaunched);
         EXPECT_FALSE(std::filesystem::exists(Folder()));
     }
     MF_Start->MySqlStopCommand = "/bin/true";
     boxes.clear();
     MF_Start->StopMySQLServer1->Click();
-    EXPECT_TRUE(MF_Start->MySqlStopLaunched);
+    EXPECT_TRUE(ToolLaunches.MySqlStopLaunched);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

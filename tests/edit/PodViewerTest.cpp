@@ -112,7 +112,7 @@ TEST_F(PodViewerTest, FailuresShowTheirCodes) {
     Sys::ResetFaults();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1307});
     EXPECT_FALSE(MF_POD->Visible());
-    EXPECT_FALSE(MF_Start->PodViewerLaunched);
+    EXPECT_FALSE(ToolLaunches.PodViewerLaunched);
     EXPECT_EQ(ScriptWindow(0)->MemoSource1->RawText(), text);
 
     // A converter that ends without writing the page.
