@@ -429,6 +429,7 @@ TScriptWindowPart CgiWindowPart() {
         w->CreateQueryEditor();
         w->CreateFormCapture();
         w->CreateInputFiles();
+        return std::unique_ptr<TScriptWindowPartState>();
     };
     return part;
 }

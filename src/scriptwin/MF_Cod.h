@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,21 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/NMURL.h"
 #include "platform/vcl/StdCtrls.h"
+
+class TMF_Cod;
+
+// What a part keeps in one window (its components, fields and handlers) is
+// its state: the part's Create makes it, the window owns it and lets it go
+// with itself. The owning subsystem reaches it through its own typed accessor
+// (TScriptWindowPartState::Of), this file never knows its type.
+class TScriptWindowPartState {
+public:
+    virtual ~TScriptWindowPartState() = default;
+
+    // The state of type T that window w holds (nullptr when it holds none).
+    template <class T>
+    static T* Of(const TMF_Cod* w);
+};
 
 class TMF_Cod : public TForm {
     static inline unsigned long serials_ = 0;
@@ -55,14 +71,10 @@ public:
     TPageControl* PageControl3;
     TTabSheet *TabSheet7, *TabSheet8;
     TCppWebBrowser* CppWebBrowser1;
-    TToolBar* ToolBar3;
-    // "As text", "In browser", "Save", "Save As", "Syntax highlight disable", "View in external browser"
-    TToolButton *ToolButton28, *ToolButton29, *ToolButton31, *ToolButton32, *ToolButton40, *ToolButton36;
+    TToolBar* ToolBar3;   // its buttons: the output pane part (run/)
     TSynEdit* SynEdit4;
     TSynHTMLSyn* SynHTMLSyn2;
-    TPopupMenu *PopupMenu2, *PopupMenu4;
-    TMenuItem *Undo2, *Cut2, *Copy3, *Paste2, *Delete2, *SelectAll3;   // PopupMenu4, of SynEdit4
-    TMenuItem *Copy2, *SelectAll2, *Clear1;   // PopupMenu2, of SynEdit1
+    TPopupMenu *PopupMenu2, *PopupMenu4;   // of SynEdit1 and SynEdit4; their items: the output pane part (run/)
     TPanel* Panel1;
     TCheckBox* CheckBox1;
     TComboBox* ComboBox1;
@@ -115,7 +127,6 @@ public:
     // ---- fields ----
     std::string QueryFile;
     std::string QueryTextFile;
-    std::string OutputFile;
     std::string FormPageFile;
     bool QueryModified = false;
     bool SubmissionCaptured = false;
@@ -259,51 +270,8 @@ public:
     // Adds a chosen file to the list (the steps after the open dialog).
     void AddInputFile(const std::string& path);
 
-    // ---- the output pane commands (run/OutputPane.cpp) ----
-    // Creates the "Std. Output" page's tool bar buttons and the two pop-up
-    // menus' items and binds them; called once by the constructor.
-    void CreateOutputPaneCommands();
-    void ToolButton28Click(TObject* Sender);   // "As text"
-    // The output's text view (what "As text" shows; a run start shows it too).
-    void ShowOutputAsText();
-    void ToolButton36Click(TObject* Sender);   // "View in external browser"
-    void ToolButton40Click(TObject* Sender);   // "Syntax highlight disable"
-    void ToolButton32Click(TObject* Sender);   // "Save As"
-    void ToolButton31Click(TObject* Sender);   // "Save"
-    void SynEdit4Change(TObject* Sender);
-    void PopupMenu4Popup(TObject* Sender);
-    void PopupMenu2Popup(TObject* Sender);
-    void Undo2Click(TObject* Sender);
-    void Cut2Click(TObject* Sender);
-    void Copy3Click(TObject* Sender);
-    void Paste2Click(TObject* Sender);
-    void Delete2Click(TObject* Sender);
-    void SelectAll3Click(TObject* Sender);
-    void Copy2Click(TObject* Sender);
-    void SelectAll2Click(TObject* Sender);
-    void Clear1Click(TObject* Sender);
-    void PageControl4Resize(TObject* Sender);
-    // Save As of the output text, reporting a failed write with the code.
-    void SaveOutputAs(int errorCode);
-
-    // ---- the editor's context menu (edit/ScriptEditCommands.cpp) ----
-    // Binds PopupMenu3's items and its OnPopup; called once by the constructor.
-    void BindEditorMenu();
-    // Copies the main bar's states for the current window into the menu.
-    void PopupMenu3Popup(TObject* Sender);
-    void Cut3Click(TObject* Sender);
-    void Copy4Click(TObject* Sender);
-    void Paste3Click(TObject* Sender);
-    void Delete3Click(TObject* Sender);
-    void ColumnSelect1Click(TObject* Sender);
-    void SelectAll4Click(TObject* Sender);
-    void ToggleComment1Click(TObject* Sender);
-    void NextBracket1Click(TObject* Sender);
-    void PreviousBracket1Click(TObject* Sender);
-    // Bookmark k (1 to 9) of the menu's Bookmark11 .. Bookmark91 and Bookmark12 ..
-    // Bookmark92: the main bar's bookmark k, while its item there is enabled.
-    void ToggleBookmark(int k);
-    void GotoBookmark(int k);
+    // The states of the subsystems' parts of this window, in the parts' order.
+    std::vector<std::unique_ptr<TScriptWindowPartState>> PartStates;
 
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}
@@ -328,25 +296,6 @@ public:
     void DCMemo1Exit(TObject* Sender);
     void DCMemo1Change(TObject* Sender);
     void DCMemo1SelectionChange(TObject* Sender);
-    // ---- the output pane commands that carry the slot (run/OutputPane.cpp) ----
-    void ToolButton29Click(TObject* Sender);   // "In browser"
-    void StringGrid1DblClick(TObject* Sender);   // the jump from a Std. Error line
-
-    // ---- the input line and the breakpoint gutter (run/InputLine.cpp, run/DebugCommands.cpp) ----
-    void BitBtn1Click(TObject* Sender);
-    void CheckBox1Click(TObject* Sender);
-    // "Enter": the input line's text goes to the script or its debugger.
-    void EnterInputLine();
-    // The input line follows its check box: the mode shown in its caption
-    // and whether "Enter" can send (a tick, an untick, or a new input mode).
-    void ApplyInputLineMode();
-    void ComboBox1Change(TObject* Sender);
-    void ComboBox1KeyDown(TObject* Sender, unsigned short& Key, unsigned Shift);
-    void DCMemo1ClickGutter(TObject* Sender, int line);
-    // Fills the input line's drop-down list from the history in the settings.
-    void LoadInputHistory();
-    // Binds the handlers above to the window's controls.
-    void BindInputLine();
 };
 
 template <int K>
@@ -365,6 +314,14 @@ using TMF_Cod_16 = TMF_Cod_Slot<6>;
 using TMF_Cod_17 = TMF_Cod_Slot<7>;
 using TMF_Cod_18 = TMF_Cod_Slot<8>;
 using TMF_Cod_19 = TMF_Cod_Slot<9>;
+
+template <class T>
+T* TScriptWindowPartState::Of(const TMF_Cod* w) {
+    if (!w) return nullptr;
+    for (const std::unique_ptr<TScriptWindowPartState>& s : w->PartStates)
+        if (auto* p = dynamic_cast<T*>(s.get())) return p;
+    return nullptr;
+}
 
 extern TMF_Cod* MF_Cod;   // never assigned
 extern TMF_Cod_10* MF_Cod_10;
@@ -390,8 +347,9 @@ std::string StoredExecutionFolder();
 // the components of this file only.
 struct TScriptWindowPart {
     // Builds the part's components and binds its commands on a new window
-    // (at the end of the window's constructor, parts in their order).
-    std::function<void(TMF_Cod*)> Create;
+    // (at the end of the window's constructor, parts in their order); returns
+    // the part's state for that window, or nothing.
+    std::function<std::unique_ptr<TScriptWindowPartState>(TMF_Cod*)> Create;
     // Binds what works on the window's own slot (the slot class's constructor).
     std::function<void(TMF_CodSlot*)> BindSlot;
     // Each time the window is shown, once it is placed.

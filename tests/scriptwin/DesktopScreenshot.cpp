@@ -27,6 +27,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
+#include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "shell/Tips.h"
 #include "sidewin/MF_Sub.h"
@@ -443,8 +444,8 @@ TEST_F(DesktopScreenshot, TheFirstPageKeepsTheWindowsNativeWindowAndShowsOnTheSc
         if (pages->tabText(i) == "Std. Output") output = i;
     ASSERT_GE(output, 0);
     vt::ClickAt(pages->tabBar(), pages->tabBar()->tabRect(output).center());
-    ASSERT_TRUE(vt::WaitUntil([&] { return w->ToolButton29->Handle()->isVisible(); }));
-    QWidget* button = w->ToolButton29->Handle();
+    ASSERT_TRUE(vt::WaitUntil([&] { return OutputPanePart(w)->ToolButton29->Handle()->isVisible(); }));
+    QWidget* button = OutputPanePart(w)->ToolButton29->Handle();
     vt::ClickAt(button, button->rect().center());
     ASSERT_TRUE(vt::WaitUntil([&] { return w->CppWebBrowser1->EngineCreated(); }, 30000));
     // The page's green fills the pane on the screen.
