@@ -9,6 +9,7 @@
 #include "run/OutputPane.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "cgi/CgiWindowPart.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ int StartDebugProcess(int k) {
     // 3, 4. The copy with the debugger's redirect line, and the request.
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, true), copy);
-    const TCgiRequest request = W->GetCgiRequest();
+    const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     MainBar->RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
 

@@ -8,6 +8,7 @@
 #include "run/OutputPane.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "cgi/CgiWindowPart.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     // 3, 4. The copy's lines and the request.
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, false), copy);
-    const TCgiRequest request = W->GetCgiRequest();
+    const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     MainBar->RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return;
 

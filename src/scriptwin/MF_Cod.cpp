@@ -432,7 +432,6 @@ TMF_Cod::~TMF_Cod() {
     DCMemo1->SetSyntaxParser(nullptr);
     delete SyntaxParser1;
     SyntaxParser1 = nullptr;
-    delete NMURL1;
 }
 
 void TMF_Cod::FormCreate(TObject*) {

@@ -15,6 +15,7 @@
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "run/InputLine.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SettingsStore.h"
@@ -378,7 +379,7 @@ TEST_F(DebugTest, PostBodyComesFromThePipeWhileCommandsComeFromTheTerminal) {
                        "my $len = $ENV{CONTENT_LENGTH};\n"
                        "read(STDIN, my $body, $len);\n"
                        "print \"method=$ENV{REQUEST_METHOD} body=$body\\n\";\n");
-    Window(k)->ToolButton14->SetDown(true);
+    CgiPart(Window(k))->ToolButton14->SetDown(true);
     Window(k)->MemoEx1->SetText("name=Ann&city=Oslo");
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);

@@ -20,6 +20,7 @@
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -182,7 +183,7 @@ TEST_F(RunEngineTest, ScriptReceivesTheRequestAsAWebServerPassesIt) {
                        "print(($body eq ('x' x length($body))) ? \"same\\n\" : \"differs\\n\");\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Window(k)->ToolButton14->SetDown(c.post);
+        CgiPart(Window(k))->ToolButton14->SetDown(c.post);
         Window(k)->MemoEx1->SetText(c.query);
         MF_Start->ToolButton17Click(nullptr);
         Finish(k);
