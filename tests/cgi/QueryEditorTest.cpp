@@ -20,6 +20,9 @@
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "cgi/CgiWindowPart.h"
+#include "edit/EditorMenuPart.h"
+#include "run/InputLine.h"
+#include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "support/Fixture.h"
@@ -97,6 +100,46 @@ TEST_F(QueryEditorTest, NewWindowStartsWithNumberedEmptyRowsInQueryEditorMode) {
     EXPECT_EQ(W->PageControl2->ActivePageIndex(), 0);
     EXPECT_TRUE(W->ToolBar4->Visible());
     EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Each window holds its own parts, bound to itself: a command of one window's
+// query editor leaves another's rows alone, and a window opened later in a
+// freed slot starts with empty rows and no query file of its own.
+TEST_F(QueryEditorTest, EachWindowHoldsItsOwnPartsAndALaterWindowInTheSlotStartsFresh) {
+    TCgiWindowPart* mine = CgiPart(W);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->W, W);
+    ASSERT_TRUE(NewScriptWindow("r.cgi", "print 1;\n"));
+    const int other = CurrentSlot();
+    ASSERT_NE(other, k);
+    TMF_CodSlot* V = ScriptWindow(other);
+    for (TMF_CodSlot* w : {W, V}) {
+        EXPECT_EQ(OutputPanePart(w)->W, w);
+        EXPECT_EQ(InputLinePart(w)->W, w);
+        EXPECT_EQ(EditorMenuPart(w)->W, w);
+    }
+    EXPECT_NE(CgiPart(V), mine);
+
+    Type(2, 1, "name");
+    CgiPart(W)->QueryFile = dir + "/kept.qry";
+    V->MLStringGrid1->EditCell(2, 1, "other");
+    CgiPart(V)->QueryModified = false;   // "New" then asks nothing
+    CgiPart(V)->ToolButton7->Click();   // "New" of the other window
+    EXPECT_EQ(V->MLStringGrid1->Cells(2, 1), "");
+    EXPECT_EQ(Cell(2, 1), "name");
+    EXPECT_EQ(CgiPart(W)->QueryFile, dir + "/kept.qry");
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
+
+    W->Close();
+    ASSERT_TRUE(vt::WaitUntil([&] { return !ScriptSlots[k].InUse; }));
+    ASSERT_TRUE(NewScriptWindow("s.cgi", "print 2;\n"));
+    ASSERT_EQ(CurrentSlot(), k);
+    TMF_CodSlot* later = ScriptWindow(k);
+    ASSERT_NE(CgiPart(later), nullptr);
+    EXPECT_EQ(CgiPart(later)->W, later);
+    EXPECT_EQ(later->MLStringGrid1->Cells(2, 1), "");
+    EXPECT_EQ(CgiPart(later)->QueryFile, "");
+    EXPECT_FALSE(CgiPart(later)->QueryModified);
 }
 
 TEST_F(QueryEditorTest, TypingRowsRebuildsTheStringAtEveryKeystroke) {
