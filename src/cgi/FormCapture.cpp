@@ -5,7 +5,7 @@
 #include "cgi/PaneMenu.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
-#include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "mainbar/MainBar.h"
 #include "cgi/Commands.h"
 #include "mainbar/SlotState.h"
@@ -75,66 +75,66 @@ bool LocalPathOfAddress(const std::string& address, std::string& path) {
 
 }   // namespace
 
-void TMF_Cod::CreateFormCapture() {
-    ToolButton46->SetEnabled(false);
-    ToolButton46->SetImageIndex(kEditPicture);
-    ToolButton56->SetEnabled(false);
-    ToolButton57->SetEnabled(false);
-    ToolButton50 = StdInputToolButton(this, ToolBar6, "ToolButton50", "Request method", tbsDropDown);
-    ToolButton50->SetDropdownMenu(PopupMenu5);
+void TCgiWindowPart::CreateFormCapture() {
+    W->ToolButton46->SetEnabled(false);
+    W->ToolButton46->SetImageIndex(kEditPicture);
+    W->ToolButton56->SetEnabled(false);
+    W->ToolButton57->SetEnabled(false);
+    ToolButton50 = StdInputToolButton(W, W->ToolBar6, "ToolButton50", "Request method", tbsDropDown);
+    ToolButton50->SetDropdownMenu(W->PopupMenu5);
     ToolButton50->SetImageIndex(kDefaultPicture);
-    Default1 = StdInputMenuItem(this, PopupMenu5, "Default1", "Default");
-    GET1 = StdInputMenuItem(this, PopupMenu5, "GET1", "GET");
-    POST1 = StdInputMenuItem(this, PopupMenu5, "POST1", "POST");
+    Default1 = StdInputMenuItem(W, W->PopupMenu5, "Default1", "Default");
+    GET1 = StdInputMenuItem(W, W->PopupMenu5, "GET1", "GET");
+    POST1 = StdInputMenuItem(W, W->PopupMenu5, "POST1", "POST");
     Default1->SetChecked(true);
-    ToolButton38 = StdInputToolButton(this, ToolBar9, "ToolButton38", "Save");
-    ToolButton39 = StdInputToolButton(this, ToolBar9, "ToolButton39", "Save As");
-    ToolButton44 = StdInputToolButton(this, ToolBar9, "ToolButton44", "Syntax highlight disable", tbsCheck);
+    ToolButton38 = StdInputToolButton(W, W->ToolBar9, "ToolButton38", "Save");
+    ToolButton39 = StdInputToolButton(W, W->ToolBar9, "ToolButton39", "Save As");
+    ToolButton44 = StdInputToolButton(W, W->ToolBar9, "ToolButton44", "Syntax highlight disable", tbsCheck);
     ToolButton38->SetPicture("document-save");
     ToolButton39->SetPicture("document-save-as");
     ToolButton44->SetPicture("format-text-bold");
     ToolButton38->SetEnabled(false);
 
-    const auto items = BindTextPaneMenu(this, SynEdit3, PopupMenu6,
+    const auto items = BindTextPaneMenu(W, W->SynEdit3, W->PopupMenu6,
                                         {"Undo3", "N14", "Cut4", "Copy5", "Paste4", "Delete4", "N15", "SelectAll5"});
     Undo3 = items[0], Cut4 = items[1], Copy5 = items[2], Paste4 = items[3], Delete4 = items[4], SelectAll5 = items[5];
 
-    OpenDialog3->SetFilter(kFormFilter);
-    SaveDialog4->SetFilter(kSourceFilter);
+    W->OpenDialog3->SetFilter(kFormFilter);
+    W->SaveDialog4->SetFilter(kSourceFilter);
 
-    ToolButton1->OnClick = [this](TObject* s) { ToolButton1Click(s); };
-    CppWebBrowser2->OnBeforeNavigate2 = [this](TObject* s, const TBrowserNavigation& n, bool& c) {
+    W->ToolButton1->OnClick = [this](TObject* s) { ToolButton1Click(s); };
+    W->CppWebBrowser2->OnBeforeNavigate2 = [this](TObject* s, const TBrowserNavigation& n, bool& c) {
         CppWebBrowser2BeforeNavigate2(s, n, c);
     };
-    CppWebBrowser2->OnCommandStateChange = [this](TObject* s, int c, bool e) {
+    W->CppWebBrowser2->OnCommandStateChange = [this](TObject* s, int c, bool e) {
         CppWebBrowser2CommandStateChange(s, c, e);
     };
-    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    W->Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     Default1->OnClick = [this](TObject*) { SetMethodChoice(mcDefault); };
     GET1->OnClick = [this](TObject*) { SetMethodChoice(mcGet); };
     POST1->OnClick = [this](TObject*) { SetMethodChoice(mcPost); };
-    ToolButton37->OnClick = [this](TObject* s) { ToolButton37Click(s); };
-    ToolButton46->OnClick = [this](TObject* s) { ToolButton46Click(s); };
-    SynEdit3->OnChange = [this](TObject*) { ToolButton38->SetEnabled(true); };
+    W->ToolButton37->OnClick = [this](TObject* s) { ToolButton37Click(s); };
+    W->ToolButton46->OnClick = [this](TObject* s) { ToolButton46Click(s); };
+    W->SynEdit3->OnChange = [this](TObject*) { ToolButton38->SetEnabled(true); };
     ToolButton38->OnClick = [this](TObject* s) { ToolButton38Click(s); };
     ToolButton39->OnClick = [this](TObject* s) { ToolButton39Click(s); };
     ToolButton44->OnClick = [this](TObject* s) { ToolButton44Click(s); };
-    ToolButton56->OnClick = [this](TObject*) { CppWebBrowser2->GoBack(); };
-    ToolButton57->OnClick = [this](TObject*) { CppWebBrowser2->GoForward(); };
+    W->ToolButton56->OnClick = [this](TObject*) { W->CppWebBrowser2->GoBack(); };
+    W->ToolButton57->OnClick = [this](TObject*) { W->CppWebBrowser2->GoForward(); };
 }
 
 // ---- the pane and its capture ------------------------------------------------------------------
 
-void TMF_Cod::ToolButton1Click(TObject*) {
-    PageControl2->SetActivePageIndex(2);
-    ToolButton46->SetDown(false);
-    for (TToolBar* b : {ToolBar9, ToolBar7, ToolBar4}) b->SetVisible(false);
-    ToolBar8->SetVisible(true);
-    ToolBar6->SetVisible(true);
-    ToolButton46->SetImageIndex(kEditPicture);
-    if (BrowserPageFresh) {
-        CppWebBrowser2->Navigate("about:blank");
-        BrowserPageFresh = false;
+void TCgiWindowPart::ToolButton1Click(TObject*) {
+    W->PageControl2->SetActivePageIndex(2);
+    W->ToolButton46->SetDown(false);
+    for (TToolBar* b : {W->ToolBar9, W->ToolBar7, W->ToolBar4}) b->SetVisible(false);
+    W->ToolBar8->SetVisible(true);
+    W->ToolBar6->SetVisible(true);
+    W->ToolButton46->SetImageIndex(kEditPicture);
+    if (W->BrowserPageFresh) {
+        W->CppWebBrowser2->Navigate("about:blank");
+        W->BrowserPageFresh = false;
     }
 }
 
@@ -151,7 +151,7 @@ std::string QueryOfAddress(const std::string& url) {
 
 }   // namespace
 
-void TMF_Cod::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavigation& Navigation, bool& Cancel) {
+void TCgiWindowPart::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavigation& Navigation, bool& Cancel) {
     // A form submitted in the page, or a link of the page whose address holds
     // a query, is a request; other links, reloads, redirects and the pages
     // the system shows itself go ahead.
@@ -177,72 +177,72 @@ void TMF_Cod::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavigation& 
         else RepeatedSubmissions = 0;
         LastSubmission = key;
         Cancel = true;
-        Timer1->SetEnabled(true);
+        W->Timer1->SetEnabled(true);
     }
     CaptureArmed = true;
 }
 
-void TMF_Cod::CppWebBrowser2CommandStateChange(TObject*, int Command, bool Enable) {
-    if (Command == TCppWebBrowser::CSC_NAVIGATEFORWARD) ToolButton57->SetEnabled(Enable);
-    else if (Command == TCppWebBrowser::CSC_NAVIGATEBACK) ToolButton56->SetEnabled(Enable);
+void TCgiWindowPart::CppWebBrowser2CommandStateChange(TObject*, int Command, bool Enable) {
+    if (Command == TCppWebBrowser::CSC_NAVIGATEFORWARD) W->ToolButton57->SetEnabled(Enable);
+    else if (Command == TCppWebBrowser::CSC_NAVIGATEBACK) W->ToolButton56->SetEnabled(Enable);
 }
 
 // The capture is shown after the tick: it can show a box and start a run,
 // which do not belong inside the timer's call. The timer stops at once, so
 // one capture is shown once.
-void TMF_Cod::Timer1Timer(TObject*) {
-    Timer1->SetEnabled(false);
-    Application->QueueCall([k = Slot, serial = Serial] {
+void TCgiWindowPart::Timer1Timer(TObject*) {
+    W->Timer1->SetEnabled(false);
+    Application->QueueCall([k = W->Slot, serial = W->Serial] {
         if (!ScriptSlots[k].InUse) return;
         TMF_CodSlot* w = ScriptWindow(k);
-        if (w && w->Serial == serial) w->ShowCapturedRequest();
+        if (w && w->Serial == serial) CgiPart(w)->ShowCapturedRequest();
     });
 }
 
-std::string TMF_Cod::InputDataPagePath() const { return ScratchFolder + "run1" + IntToStr(Slot) + ".htm"; }
+std::string TCgiWindowPart::InputDataPagePath() const { return ScratchFolder + "run1" + IntToStr(W->Slot) + ".htm"; }
 
-void TMF_Cod::ShowCapturedRequest() {
-    const int k = Slot;
-    const bool autorun = ToolButton19->Down();
-    if (ToolButton18->Down() && autorun) {
-        Timer1->SetEnabled(false);
+void TCgiWindowPart::ShowCapturedRequest() {
+    const int k = W->Slot;
+    const bool autorun = W->ToolButton19->Down();
+    if (W->ToolButton18->Down() && autorun) {
+        W->Timer1->SetEnabled(false);
     } else {
         const std::string page = InputDataPagePath();
-        InputPageLines->Clear();
-        InputPageLines->Add(
+        W->InputPageLines->Clear();
+        W->InputPageLines->Add(
             "<html>\r\n<head>\r\n<title>Input data</title>\r\n</head>\r\n\r\n<body bgcolor=\"#FFFFFF\">\r\n");
         if (!autorun)
-            InputPageLines->Add(
+            W->InputPageLines->Add(
                 "<p><font face=\"Verdana\" size=\"3\" color=\"#000000\"><strong>Now you can run "
                 "script...</strong></font></p>\r\n");
-        InputPageLines->Add(
+        W->InputPageLines->Add(
             "<p><strong><font face=\"Verdana\" size=\"3\" "
             "color=\"#000000\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; </font><font");
-        InputPageLines->Add("face=\"Verdana\" size=\"3\" color=\"#008000\">Input data</font></strong></p>\r\n");
-        InputPageLines->Add(
+        W->InputPageLines->Add("face=\"Verdana\" size=\"3\" color=\"#008000\">Input data</font></strong></p>\r\n");
+        W->InputPageLines->Add(
             "<p><font face=\"Verdana\" size=\"2\"><strong><font color=\"#000000\">Request method: "
             "</font><font\r\ncolor=\"#000080\">");
-        InputPageLines->Add(CapturedPost ? "POST" : "GET");
-        InputPageLines->Add("</font><font color=\"#000000\"><br>");
+        W->InputPageLines->Add(CapturedPost ? "POST" : "GET");
+        W->InputPageLines->Add("</font><font color=\"#000000\"><br>");
         if (CapturedPost)
-            InputPageLines->Add("Content length: </font><font color=\"#000080\">" +
-                                IntToStr(static_cast<int>(CapturedQuery.size())) +
-                                "</font><font color=\"#000000\"><br>STDIN: </font><font color=\"#000080\">");
-        else InputPageLines->Add("Query string: </font><font color=\"#000080\">");
-        InputPageLines->Add(HtmlEscaped(CapturedQuery));
-        InputPageLines->Add("</font></strong></font></p>\r\n</body>\r\n</html>\r\n");
+            W->InputPageLines->Add("Content length: </font><font color=\"#000080\">" +
+                                   IntToStr(static_cast<int>(CapturedQuery.size())) +
+                                   "</font><font color=\"#000000\"><br>STDIN: </font><font color=\"#000080\">");
+        else W->InputPageLines->Add("Query string: </font><font color=\"#000080\">");
+        W->InputPageLines->Add(HtmlEscaped(CapturedQuery));
+        W->InputPageLines->Add("</font></strong></font></p>\r\n</body>\r\n</html>\r\n");
         bool written = true;
         try {
-            SaveFileBytes(page, InputPageLines->Text());
+            SaveFileBytes(page, W->InputPageLines->Text());
         } catch (const std::exception&) {
             written = false;
         }
         // Stopped before anything can fail again: one attempt per capture.
-        Timer1->SetEnabled(false);
+        W->Timer1->SetEnabled(false);
         Sleep(200);
         if (written && FileExists(page)) {
             CaptureArmed = false;
-            CppWebBrowser2->Navigate(page);
+            W->CppWebBrowser2->Navigate(page);
         } else {
             ShowErrorBox(1283);
         }
@@ -250,7 +250,7 @@ void TMF_Cod::ShowCapturedRequest() {
     if (!autorun) return;
     if (RepeatedSubmissions >= kRepeatLimit) {
         // A page that submits itself would otherwise run the script forever.
-        ToolButton19->SetDown(false);
+        W->ToolButton19->SetDown(false);
         RepeatedSubmissions = 0;
         MessageDlg("Autorun stopped: the page sent the same data again\r\nwithout a click or key of yours.",
                    mtInformation, TMsgDlgButtons() << mbOK, 0);
@@ -271,7 +271,7 @@ void RunWindowScript(int slot) {
 
 // ---- the request method ----------------------------------------------------------------------
 
-void TMF_Cod::SetMethodChoice(TMethodChoice choice) {
+void TCgiWindowPart::SetMethodChoice(TMethodChoice choice) {
     MethodChoice = choice;
     Default1->SetChecked(choice == mcDefault);
     GET1->SetChecked(choice == mcGet);
@@ -281,12 +281,12 @@ void TMF_Cod::SetMethodChoice(TMethodChoice choice) {
 
 // ---- the form page and its source --------------------------------------------------------------
 
-void TMF_Cod::ToolButton37Click(TObject*) {
-    OpenDialog3->SetFileName("");
-    if (!OpenDialog3->Execute()) return;
-    const std::string path = OpenDialog3->FileName();
+void TCgiWindowPart::ToolButton37Click(TObject*) {
+    W->OpenDialog3->SetFileName("");
+    if (!W->OpenDialog3->Execute()) return;
+    const std::string path = W->OpenDialog3->FileName();
     SetMethodChoice(mcDefault);
-    if (!ToolButton46->Down() && !FileExists(path)) return;
+    if (!W->ToolButton46->Down() && !FileExists(path)) return;
     std::string source;
     try {
         source = LoadFileBytes(path);
@@ -294,29 +294,29 @@ void TMF_Cod::ToolButton37Click(TObject*) {
         MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
-    if (!ToolButton46->Down()) {
+    if (!W->ToolButton46->Down()) {
         CaptureArmed = true;
-        CppWebBrowser2->Navigate(path);
+        W->CppWebBrowser2->Navigate(path);
     }
-    SynEdit3->SetText(source);
+    W->SynEdit3->SetText(source);
     FormPageFile = path;
     ToolButton38->SetEnabled(false);
-    ToolButton46->SetEnabled(true);
+    W->ToolButton46->SetEnabled(true);
 }
 
-void TMF_Cod::ToolButton46Click(TObject*) {
-    if (ToolButton46->Down()) {
-        const std::string address = CppWebBrowser2->LocationURL();
+void TCgiWindowPart::ToolButton46Click(TObject*) {
+    if (W->ToolButton46->Down()) {
+        const std::string address = W->CppWebBrowser2->LocationURL();
         std::string path;
         if (address.size() <= 8 || address == "about:blank") {
             MessageDlg("Cannot open file.", mtError, TMsgDlgButtons() << mbYes, 0);
-            ToolButton46->SetDown(false);
+            W->ToolButton46->SetDown(false);
             return;
         }
         if (!LocalPathOfAddress(address, path)) {
             // Not a local file: there is no source to edit.
             MessageDlg("Cannot open file\r\n" + address + ".", mtError, TMsgDlgButtons() << mbYes, 0);
-            ToolButton46->SetDown(false);
+            W->ToolButton46->SetDown(false);
             return;
         }
         std::string source;
@@ -330,16 +330,16 @@ void TMF_Cod::ToolButton46Click(TObject*) {
         }
         if (!loaded) {
             MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
-            ToolButton46->SetDown(false);
+            W->ToolButton46->SetDown(false);
             return;
         }
-        SynEdit3->SetText(source);
+        W->SynEdit3->SetText(source);
         FormPageFile = path;
         ToolButton38->SetEnabled(false);
-        PageControl2->SetActivePageIndex(4);
-        ToolBar9->SetVisible(true);
-        ToolBar6->SetVisible(false);
-        ToolButton46->SetImageIndex(kBackToPagePicture);
+        W->PageControl2->SetActivePageIndex(4);
+        W->ToolBar9->SetVisible(true);
+        W->ToolBar6->SetVisible(false);
+        W->ToolButton46->SetImageIndex(kBackToPagePicture);
         return;
     }
     if (!ToolButton38->Enabled()) {
@@ -352,33 +352,33 @@ void TMF_Cod::ToolButton46Click(TObject*) {
         SaveFormSourceFile();
         // A cancelled or failed save keeps the source, and the user with it.
         if (ToolButton38->Enabled()) {
-            ToolButton46->SetDown(true);
+            W->ToolButton46->SetDown(true);
             return;
         }
         ReturnToFormPage(1281);
     } else if (answer == mrNo) {
         ReturnToFormPage(1282);
     } else {
-        ToolButton46->SetDown(true);
+        W->ToolButton46->SetDown(true);
     }
 }
 
-void TMF_Cod::ReturnToFormPage(int code) {
-    PageControl2->SetActivePageIndex(2);
-    ToolBar9->SetVisible(false);
-    ToolBar6->SetVisible(true);
-    ToolButton46->SetImageIndex(kEditPicture);
+void TCgiWindowPart::ReturnToFormPage(int code) {
+    W->PageControl2->SetActivePageIndex(2);
+    W->ToolBar9->SetVisible(false);
+    W->ToolBar6->SetVisible(true);
+    W->ToolButton46->SetImageIndex(kEditPicture);
     if (FileExists(FormPageFile)) {
         CaptureArmed = true;
-        CppWebBrowser2->Navigate(FormPageFile);
+        W->CppWebBrowser2->Navigate(FormPageFile);
     } else {
         ShowErrorBox(code);
     }
 }
 
-bool TMF_Cod::SaveFormSource(const std::string& path) {
+bool TCgiWindowPart::SaveFormSource(const std::string& path) {
     TStringList lines;
-    lines.SetText(SynEdit3->Text());
+    lines.SetText(W->SynEdit3->Text());
     try {
         SaveFileBytes(path, lines.Text());
     } catch (const std::exception&) {
@@ -387,10 +387,10 @@ bool TMF_Cod::SaveFormSource(const std::string& path) {
     return true;
 }
 
-bool TMF_Cod::SaveFormSourceAs(int errorCode) {
-    SaveDialog4->SetFileName("");
-    if (!SaveDialog4->Execute()) return false;
-    std::string path = SaveDialog4->FileName();
+bool TCgiWindowPart::SaveFormSourceAs(int errorCode) {
+    W->SaveDialog4->SetFileName("");
+    if (!W->SaveDialog4->Execute()) return false;
+    std::string path = W->SaveDialog4->FileName();
     if (path.find('.') == std::string::npos) path += ".htm";
     if (!SaveFormSource(path)) {
         ShowErrorBox(errorCode);
@@ -401,9 +401,9 @@ bool TMF_Cod::SaveFormSourceAs(int errorCode) {
     return true;
 }
 
-void TMF_Cod::ToolButton38Click(TObject*) { SaveFormSourceFile(); }
+void TCgiWindowPart::ToolButton38Click(TObject*) { SaveFormSourceFile(); }
 
-void TMF_Cod::SaveFormSourceFile() {
+void TCgiWindowPart::SaveFormSourceFile() {
     if (!FormPageFile.empty() && FileExists(FormPageFile)) {
         if (!SaveFormSource(FormPageFile)) {
             ShowErrorBox(1278);
@@ -415,11 +415,11 @@ void TMF_Cod::SaveFormSourceFile() {
     SaveFormSourceAs(1279);
 }
 
-void TMF_Cod::ToolButton39Click(TObject*) { SaveFormSourceAs(1277); }
+void TCgiWindowPart::ToolButton39Click(TObject*) { SaveFormSourceAs(1277); }
 
-void TMF_Cod::ToolButton44Click(TObject*) {
-    SynHTMLSyn1->SetEnabled(!ToolButton44->Down());
-    SynEdit3->ApplyHighlighter();
+void TCgiWindowPart::ToolButton44Click(TObject*) {
+    W->SynHTMLSyn1->SetEnabled(!ToolButton44->Down());
+    W->SynEdit3->ApplyHighlighter();
 }
 
-void TMF_Cod::PopupMenu6Popup(TObject* Sender) { PopupMenu6->OnPopup(Sender); }
+void TCgiWindowPart::PopupMenu6Popup(TObject* Sender) { W->PopupMenu6->OnPopup(Sender); }

@@ -3,7 +3,7 @@
 // and a pane below the list where a listed file is viewed, edited and saved.
 #include "cgi/PaneMenu.h"
 #include "platform/vcl/Dialogs.h"
-#include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 
 namespace {
 
@@ -15,65 +15,67 @@ void CannotOpen(const std::string& path) {
 
 }   // namespace
 
-void TMF_Cod::CreateInputFiles() {
-    ToolButton34 = StdInputToolButton(this, ToolBar7, "ToolButton34", "Add input file");
-    ToolButton47 = StdInputToolButton(this, ToolBar7, "ToolButton47", "Remove input file");
+void TCgiWindowPart::CreateInputFiles() {
+    ToolButton34 = StdInputToolButton(W, W->ToolBar7, "ToolButton34", "Add input file");
+    ToolButton47 = StdInputToolButton(W, W->ToolBar7, "ToolButton47", "Remove input file");
     ToolButton34->SetPicture("list-add");
     ToolButton47->SetPicture("list-remove");
     ToolButton47->SetEnabled(false);
-    ToolBar5 = new TToolBar(this);
+    ToolBar5 = new TToolBar(W);
     ToolBar5->SetName("ToolBar5");
-    ToolBar5->SetParent(TabSheet11);
+    ToolBar5->SetParent(W->TabSheet11);
     ToolBar5->SetHeight(28);
     ToolBar5->SetAlign(alBottom);
-    ToolButton6 = StdInputToolButton(this, ToolBar5, "ToolButton6", "Edit input file");
-    ToolButton12 = StdInputToolButton(this, ToolBar5, "ToolButton12", "Save");
+    ToolButton6 = StdInputToolButton(W, ToolBar5, "ToolButton6", "Edit input file");
+    ToolButton12 = StdInputToolButton(W, ToolBar5, "ToolButton12", "Save");
     ToolButton6->SetPicture("accessories-text-editor");
     ToolButton12->SetPicture("document-save");
     ToolButton6->SetEnabled(false);
     ToolButton12->SetEnabled(false);
 
-    StringGrid3->SetFixedRows(1);
-    StringGrid3->SetFixedCols(1);
-    StringGrid3->SetColWidth(0, 30);
-    StringGrid3->SetColWidth(1, 124);
-    StringGrid3->SetColWidth(2, 278);
-    StringGrid3->SetDefaultRowHeight(15);
-    SynEdit2->SetReadOnly(true);
+    W->StringGrid3->SetFixedRows(1);
+    W->StringGrid3->SetFixedCols(1);
+    W->StringGrid3->SetColWidth(0, 30);
+    W->StringGrid3->SetColWidth(1, 124);
+    W->StringGrid3->SetColWidth(2, 278);
+    W->StringGrid3->SetDefaultRowHeight(15);
+    W->SynEdit2->SetReadOnly(true);
 
-    const auto items = BindTextPaneMenu(this, SynEdit2, PopupMenu7,
+    const auto items = BindTextPaneMenu(W, W->SynEdit2, W->PopupMenu7,
                                         {"Undo4", "N16", "Cut5", "Copy6", "Paste5", "Delete5", "N17", "SelectAll6"});
     Undo4 = items[0], Cut5 = items[1], Copy6 = items[2], Paste5 = items[3], Delete5 = items[4], SelectAll6 = items[5];
 
-    OpenDialog4->SetFilter("All files (*.*)|*.*");
-    ToolButton5->OnClick = [this](TObject* s) { ToolButton5Click(s); };
+    W->OpenDialog4->SetFilter("All files (*.*)|*.*");
+    W->ToolButton5->OnClick = [this](TObject* s) { ToolButton5Click(s); };
     ToolButton34->OnClick = [this](TObject* s) { ToolButton34Click(s); };
     ToolButton47->OnClick = [this](TObject* s) { ToolButton47Click(s); };
     ToolButton6->OnClick = [this](TObject* s) { ToolButton6Click(s); };
     ToolButton12->OnClick = [this](TObject* s) { ToolButton12Click(s); };
-    StringGrid3->OnDblClick = [this](TObject* s) { StringGrid3DblClick(s); };
-    SynEdit2->OnChange = [this](TObject*) { ToolButton12->SetEnabled(true); };
+    W->StringGrid3->OnDblClick = [this](TObject* s) { StringGrid3DblClick(s); };
+    W->SynEdit2->OnChange = [this](TObject*) { ToolButton12->SetEnabled(true); };
 }
 
-void TMF_Cod::NumberInputFiles() {
-    for (int r = 1; r < StringGrid3->RowCount(); ++r) StringGrid3->SetCells(0, r, " " + IntToStr(r));
+void TCgiWindowPart::NumberInputFiles() {
+    for (int r = 1; r < W->StringGrid3->RowCount(); ++r) W->StringGrid3->SetCells(0, r, " " + IntToStr(r));
 }
 
-bool TMF_Cod::InputFilesEmpty() const { return StringGrid3->RowCount() == 2 && StringGrid3->Cells(0, 1).empty(); }
-
-void TMF_Cod::ToolButton5Click(TObject*) {
-    PageControl2->SetActivePageIndex(3);
-    for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar4}) b->SetVisible(false);
-    ToolBar7->SetVisible(true);
+bool TCgiWindowPart::InputFilesEmpty() const {
+    return W->StringGrid3->RowCount() == 2 && W->StringGrid3->Cells(0, 1).empty();
 }
 
-void TMF_Cod::ToolButton34Click(TObject*) {
-    OpenDialog4->SetFileName("");
-    if (!OpenDialog4->Execute()) return;
-    AddInputFile(OpenDialog4->FileName());
+void TCgiWindowPart::ToolButton5Click(TObject*) {
+    W->PageControl2->SetActivePageIndex(3);
+    for (TToolBar* b : {W->ToolBar8, W->ToolBar9, W->ToolBar6, W->ToolBar4}) b->SetVisible(false);
+    W->ToolBar7->SetVisible(true);
 }
 
-void TMF_Cod::AddInputFile(const std::string& path) {
+void TCgiWindowPart::ToolButton34Click(TObject*) {
+    W->OpenDialog4->SetFileName("");
+    if (!W->OpenDialog4->Execute()) return;
+    AddInputFile(W->OpenDialog4->FileName());
+}
+
+void TCgiWindowPart::AddInputFile(const std::string& path) {
     if (path.size() > kLongestPath) {
         MessageDlg("Length should be no more than 1024 symbols.", mtError, TMsgDlgButtons() << mbYes, 0);
         return;
@@ -81,8 +83,8 @@ void TMF_Cod::AddInputFile(const std::string& path) {
     if (!FileExists(path)) return;
     const std::string file = ExtractFileName(path), folder = ExtractFilePath(path);
     if (!InputFilesEmpty()) {
-        for (int r = 1; r < StringGrid3->RowCount(); ++r) {
-            if (StringGrid3->Cells(1, r) != file || StringGrid3->Cells(2, r) != folder) continue;
+        for (int r = 1; r < W->StringGrid3->RowCount(); ++r) {
+            if (W->StringGrid3->Cells(1, r) != file || W->StringGrid3->Cells(2, r) != folder) continue;
             if (MessageDlg("The file is under No. " + IntToStr(r) + ". To add?", mtConfirmation,
                            TMsgDlgButtons() << mbYes << mbNo, 0) != mrYes)
                 return;
@@ -91,49 +93,49 @@ void TMF_Cod::AddInputFile(const std::string& path) {
     }
     int row = 1;
     if (!InputFilesEmpty()) {
-        row = StringGrid3->RowCount();
-        StringGrid3->SetRowCount(row + 1);
+        row = W->StringGrid3->RowCount();
+        W->StringGrid3->SetRowCount(row + 1);
     }
-    StringGrid3->SetCells(1, row, file);
-    StringGrid3->SetCells(2, row, folder);
+    W->StringGrid3->SetCells(1, row, file);
+    W->StringGrid3->SetCells(2, row, folder);
     NumberInputFiles();
     ToolButton47->SetEnabled(true);
     ToolButton6->SetEnabled(true);
 }
 
-void TMF_Cod::ToolButton47Click(TObject*) {
+void TCgiWindowPart::ToolButton47Click(TObject*) {
     if (InputFilesEmpty()) {
         ToolButton47->SetEnabled(false);
         ToolButton6->SetEnabled(false);
         ShowErrorBox(1284);
         return;
     }
-    if (StringGrid3->RowCount() == 2) {
-        for (int c = 0; c < 3; ++c) StringGrid3->SetCells(c, 1, "");
+    if (W->StringGrid3->RowCount() == 2) {
+        for (int c = 0; c < 3; ++c) W->StringGrid3->SetCells(c, 1, "");
         ToolButton47->SetEnabled(false);
         ToolButton6->SetEnabled(false);
         return;
     }
-    const int selected = StringGrid3->Row();
-    if (selected < 1 || selected >= StringGrid3->RowCount()) {
+    const int selected = W->StringGrid3->Row();
+    if (selected < 1 || selected >= W->StringGrid3->RowCount()) {
         ShowErrorBox(1285);
         return;
     }
-    const int last = StringGrid3->RowCount() - 1;
+    const int last = W->StringGrid3->RowCount() - 1;
     for (int r = selected; r < last; ++r) {
-        StringGrid3->SetCells(1, r, StringGrid3->Cells(1, r + 1));
-        StringGrid3->SetCells(2, r, StringGrid3->Cells(2, r + 1));
+        W->StringGrid3->SetCells(1, r, W->StringGrid3->Cells(1, r + 1));
+        W->StringGrid3->SetCells(2, r, W->StringGrid3->Cells(2, r + 1));
     }
-    StringGrid3->SetRowCount(last);
+    W->StringGrid3->SetRowCount(last);
     NumberInputFiles();
 }
 
-void TMF_Cod::ToolButton6Click(TObject*) { EditInputFile(); }
+void TCgiWindowPart::ToolButton6Click(TObject*) { EditInputFile(); }
 
-void TMF_Cod::EditInputFile() {
-    const int r = StringGrid3->Row();
-    if (InputFilesEmpty() || r < 1 || r >= StringGrid3->RowCount()) return;
-    const std::string path = StringGrid3->Cells(2, r) + StringGrid3->Cells(1, r);
+void TCgiWindowPart::EditInputFile() {
+    const int r = W->StringGrid3->Row();
+    if (InputFilesEmpty() || r < 1 || r >= W->StringGrid3->RowCount()) return;
+    const std::string path = W->StringGrid3->Cells(2, r) + W->StringGrid3->Cells(1, r);
     if (!FileExists(path)) {
         CannotOpen(path);
         return;
@@ -145,23 +147,23 @@ void TMF_Cod::EditInputFile() {
         CannotOpen(path);
         return;
     }
-    SynEdit2->SetReadOnly(false);
-    SynEdit2->SetText(text);
+    W->SynEdit2->SetReadOnly(false);
+    W->SynEdit2->SetText(text);
     InputFileName = path;
     ToolButton12->SetEnabled(false);
 }
 
-void TMF_Cod::StringGrid3DblClick(TObject*) {
+void TCgiWindowPart::StringGrid3DblClick(TObject*) {
     if (ToolButton6->Enabled()) EditInputFile();
 }
 
-void TMF_Cod::ToolButton12Click(TObject*) {
+void TCgiWindowPart::ToolButton12Click(TObject*) {
     if (InputFileName.empty() || !FileExists(InputFileName)) {
         MessageDlg("Cannot save file.", mtError, TMsgDlgButtons() << mbOK, 0);
         return;
     }
     TStringList lines;
-    lines.SetText(SynEdit2->Text());
+    lines.SetText(W->SynEdit2->Text());
     try {
         SaveFileBytes(InputFileName, lines.Text());
     } catch (const std::exception& e) {
@@ -172,4 +174,4 @@ void TMF_Cod::ToolButton12Click(TObject*) {
     ToolButton12->SetEnabled(false);
 }
 
-void TMF_Cod::PopupMenu7Popup(TObject* Sender) { PopupMenu7->OnPopup(Sender); }
+void TCgiWindowPart::PopupMenu7Popup(TObject* Sender) { W->PopupMenu7->OnPopup(Sender); }

@@ -8,7 +8,7 @@
 #include "cgi/QueryFile.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
-#include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "mainbar/MainBar.h"
 #include "cgi/Commands.h"
 
@@ -35,75 +35,85 @@ bool ConfirmReplaceFile(const std::string& path) {
                       TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
 }
 
-void TMF_Cod::CreateQueryEditor() {
+TCgiWindowPart::TCgiWindowPart(TMF_Cod* w) : W(w) {
+    CreateQueryEditor();
+    CreateFormCapture();
+    CreateInputFiles();
+}
+
+TCgiWindowPart::~TCgiWindowPart() { delete NMURL1; }
+
+void TCgiWindowPart::CreateQueryEditor() {
     NMURL1 = new TNMURL;
 
     // The grid: 5 columns, rows 1 to 100 below the title row, the row number fixed on the left.
-    MLStringGrid1->SetFixedCols(1);
-    MLStringGrid1->SetFixedRows(1);
+    W->MLStringGrid1->SetFixedCols(1);
+    W->MLStringGrid1->SetFixedRows(1);
     const int widths[5] = {30, 148, 127, 179, 155};
-    for (int c = 0; c < 5; ++c) MLStringGrid1->SetColWidth(c, widths[c]);
-    MLStringGrid1->SetDefaultRowHeight(15);
-    MLStringGrid1->SetEditing(true);
-    MLStringGrid1->SetRowMoving(true);
-    MLStringGrid1->SetWordWrap(false);
-    MLStringGrid1->SetRow(1);
-    MLStringGrid1->SetCol(2);
-    MLStringGrid1->OnSelectCell = [this](TObject* s, int c, int r, bool& can) {
+    for (int c = 0; c < 5; ++c) W->MLStringGrid1->SetColWidth(c, widths[c]);
+    W->MLStringGrid1->SetDefaultRowHeight(15);
+    W->MLStringGrid1->SetEditing(true);
+    W->MLStringGrid1->SetRowMoving(true);
+    W->MLStringGrid1->SetWordWrap(false);
+    W->MLStringGrid1->SetRow(1);
+    W->MLStringGrid1->SetCol(2);
+    W->MLStringGrid1->OnSelectCell = [this](TObject* s, int c, int r, bool& can) {
         MLStringGrid1SelectCell(s, c, r, can);
     };
-    MLStringGrid1->OnSetEditText = [this](TObject* s, int c, int r, const std::string& v) {
+    W->MLStringGrid1->OnSetEditText = [this](TObject* s, int c, int r, const std::string& v) {
         MLStringGrid1SetEditText(s, c, r, v);
     };
-    MLStringGrid1->OnKeyDown = [this](TObject* s, unsigned short& k, unsigned sh) { MLStringGrid1KeyDown(s, k, sh); };
+    W->MLStringGrid1->OnKeyDown = [this](TObject* s, unsigned short& k, unsigned sh) {
+        MLStringGrid1KeyDown(s, k, sh);
+    };
     // Only a scrolling text box's value holds several lines; in every other
     // row Enter ends the value's edit, as in the form control it stands for.
-    MLStringGrid1->CellTakesLineBreaks = [this](int c, int r) {
-        return c != 3 || MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox;
+    W->MLStringGrid1->CellTakesLineBreaks = [this](int c, int r) {
+        return c != 3 || W->MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox;
     };
-    MLStringGrid1->OnRowMoved = [this](TObject* s, int f, int t) { MLStringGrid1RowMoved(s, f, t); };
+    W->MLStringGrid1->OnRowMoved = [this](TObject* s, int f, int t) { MLStringGrid1RowMoved(s, f, t); };
 
     // The query-string pane: read-only and grey while the string is generated.
-    MemoEx1->SetReadOnly(true);
-    MemoEx1->SetColor(clBtnFace);
-    MemoEx1->SetPopupMenu(PopupMenu1);
-    Undo1 = StdInputMenuItem(this, PopupMenu1, "Undo1", "Undo");
-    StdInputMenuItem(this, PopupMenu1, "N7", "-");
-    Cut1 = StdInputMenuItem(this, PopupMenu1, "Cut1", "Cut");
-    Copy1 = StdInputMenuItem(this, PopupMenu1, "Copy1", "Copy");
-    Paste1 = StdInputMenuItem(this, PopupMenu1, "Paste1", "Paste");
-    Delete1 = StdInputMenuItem(this, PopupMenu1, "Delete1", "Delete");
-    StdInputMenuItem(this, PopupMenu1, "N8", "-");
-    SelectAll1 = StdInputMenuItem(this, PopupMenu1, "SelectAll1", "Select All");
-    PopupMenu1->OnPopup = [this](TObject* s) { PopupMenu1Popup(s); };
+    W->MemoEx1->SetReadOnly(true);
+    W->MemoEx1->SetColor(clBtnFace);
+    W->MemoEx1->SetPopupMenu(W->PopupMenu1);
+    Undo1 = StdInputMenuItem(W, W->PopupMenu1, "Undo1", "Undo");
+    StdInputMenuItem(W, W->PopupMenu1, "N7", "-");
+    Cut1 = StdInputMenuItem(W, W->PopupMenu1, "Cut1", "Cut");
+    Copy1 = StdInputMenuItem(W, W->PopupMenu1, "Copy1", "Copy");
+    Paste1 = StdInputMenuItem(W, W->PopupMenu1, "Paste1", "Paste");
+    Delete1 = StdInputMenuItem(W, W->PopupMenu1, "Delete1", "Delete");
+    StdInputMenuItem(W, W->PopupMenu1, "N8", "-");
+    SelectAll1 = StdInputMenuItem(W, W->PopupMenu1, "SelectAll1", "Select All");
+    W->PopupMenu1->OnPopup = [this](TObject* s) { PopupMenu1Popup(s); };
     Undo1->OnClick = [this](TObject*) {
         // Two undo steps per click: a typed change and its companion step.
-        MemoEx1->Undo();
-        if (MemoEx1->CanUndo()) MemoEx1->Undo();
+        W->MemoEx1->Undo();
+        if (W->MemoEx1->CanUndo()) W->MemoEx1->Undo();
     };
     Cut1->OnClick = [this](TObject*) {
-        if (MemoEx1->SelLength() > 0) MemoEx1->CutToClipboard();
+        if (W->MemoEx1->SelLength() > 0) W->MemoEx1->CutToClipboard();
     };
     Copy1->OnClick = [this](TObject*) {
-        if (MemoEx1->SelLength() > 0) MemoEx1->CopyToClipboard();
+        if (W->MemoEx1->SelLength() > 0) W->MemoEx1->CopyToClipboard();
     };
     Paste1->OnClick = [this](TObject*) {
-        if (MemoEx1->CanPaste()) MemoEx1->PasteFromClipboard();
+        if (W->MemoEx1->CanPaste()) W->MemoEx1->PasteFromClipboard();
     };
     Delete1->OnClick = [this](TObject*) {
-        if (MemoEx1->SelLength() > 0) MemoEx1->ClearSelection();
+        if (W->MemoEx1->SelLength() > 0) W->MemoEx1->ClearSelection();
     };
-    SelectAll1->OnClick = [this](TObject*) { MemoEx1->SelectAll(); };
+    SelectAll1->OnClick = [this](TObject*) { W->MemoEx1->SelectAll(); };
 
     // The query text's tool bar, between the grid and the pane.
-    ToolBar2 = new TToolBar(this);
+    ToolBar2 = new TToolBar(W);
     ToolBar2->SetName("ToolBar2");
-    ToolBar2->SetParent(TabSheet5);
+    ToolBar2->SetParent(W->TabSheet5);
     ToolBar2->SetHeight(28);
     ToolBar2->SetAlign(alBottom);
-    ToolButton20 = StdInputToolButton(this, ToolBar2, "ToolButton20", "Open Query String", "Open Query String");
-    ToolButton21 = StdInputToolButton(this, ToolBar2, "ToolButton21", "Save", "Save");
-    ToolButton22 = StdInputToolButton(this, ToolBar2, "ToolButton22", "Save As", "Save As");
+    ToolButton20 = StdInputToolButton(W, ToolBar2, "ToolButton20", "Open Query String", "Open Query String");
+    ToolButton21 = StdInputToolButton(W, ToolBar2, "ToolButton21", "Save", "Save");
+    ToolButton22 = StdInputToolButton(W, ToolBar2, "ToolButton22", "Save As", "Save As");
     ToolButton21->SetPicture("document-save");
     ToolButton22->SetPicture("document-save-as");
     ToolButton20->SetEnabled(false);
@@ -111,25 +121,25 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton21->OnClick = [this](TObject* s) { ToolButton21Click(s); };
     ToolButton22->OnClick = [this](TObject* s) { ToolButton22Click(s); };
     const std::string textFilter = "STDIN (*.txt)|*.TXT|All files (*.*)|*.*";
-    OpenDialog2->SetFilter(textFilter);
-    SaveDialog2->SetFilter(textFilter);
-    OpenDialog1->SetFilter("Input values (*.mrb)|*.MRB");
-    SaveDialog1->SetFilter("Input values (*.mrb)|*.MRB");
+    W->OpenDialog2->SetFilter(textFilter);
+    W->SaveDialog2->SetFilter(textFilter);
+    W->OpenDialog1->SetFilter("Input values (*.mrb)|*.MRB");
+    W->SaveDialog1->SetFilter("Input values (*.mrb)|*.MRB");
 
     // The query editor's commands.
-    ToolButton7 = StdInputToolButton(this, ToolBar4, "ToolButton7", "New", "New");
-    ToolButton8 = StdInputToolButton(this, ToolBar4, "ToolButton8", "Open", "Open");
-    ToolButton9 = StdInputToolButton(this, ToolBar4, "ToolButton9", "Save", "Save");
-    ToolButton26 = StdInputToolButton(this, ToolBar4, "ToolButton26", "Save As", "Save As");
-    ToolButton52 = StdInputToolButton(this, ToolBar4, "ToolButton52", "Component", "Component", tbsDropDown);
-    ToolButton45 = StdInputToolButton(this, ToolBar4, "ToolButton45", "Choices", "Edit Drop-Down Menu", tbsDropDown);
-    ToolButton13 = StdInputToolButton(this, ToolBar4, "ToolButton13", "Check", "Select/Deselect the Check Box");
-    ToolButton54 = StdInputToolButton(this, ToolBar4, "ToolButton54", "Radio", "Select the Radio Button");
-    ToolButton11 = StdInputToolButton(this, ToolBar4, "ToolButton11", "Delete", "Delete line");
-    ToolButton59 = StdInputToolButton(this, ToolBar4, "ToolButton59", "Wrap", "Word wrap", tbsCheck);
-    ToolButton27 = StdInputToolButton(this, ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
+    ToolButton7 = StdInputToolButton(W, W->ToolBar4, "ToolButton7", "New", "New");
+    ToolButton8 = StdInputToolButton(W, W->ToolBar4, "ToolButton8", "Open", "Open");
+    ToolButton9 = StdInputToolButton(W, W->ToolBar4, "ToolButton9", "Save", "Save");
+    ToolButton26 = StdInputToolButton(W, W->ToolBar4, "ToolButton26", "Save As", "Save As");
+    ToolButton52 = StdInputToolButton(W, W->ToolBar4, "ToolButton52", "Component", "Component", tbsDropDown);
+    ToolButton45 = StdInputToolButton(W, W->ToolBar4, "ToolButton45", "Choices", "Edit Drop-Down Menu", tbsDropDown);
+    ToolButton13 = StdInputToolButton(W, W->ToolBar4, "ToolButton13", "Check", "Select/Deselect the Check Box");
+    ToolButton54 = StdInputToolButton(W, W->ToolBar4, "ToolButton54", "Radio", "Select the Radio Button");
+    ToolButton11 = StdInputToolButton(W, W->ToolBar4, "ToolButton11", "Delete", "Delete line");
+    ToolButton59 = StdInputToolButton(W, W->ToolBar4, "ToolButton59", "Wrap", "Word wrap", tbsCheck);
+    ToolButton27 = StdInputToolButton(W, W->ToolBar4, "ToolButton27", "Edit", "Edit query string", tbsCheck);
     ToolButton14 =
-        StdInputToolButton(this, ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
+        StdInputToolButton(W, W->ToolBar4, "ToolButton14", "GET", "Toggle request method (GET/POST)", tbsCheck);
     // Named pictures; the component and request-method buttons take theirs from the image list.
     ToolButton7->SetPicture("document-new");
     ToolButton8->SetPicture("document-open");
@@ -138,9 +148,9 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton27->SetPicture("accessories-text-editor", "go-previous");
     ToolButton52->SetImageIndex(36);
     ToolButton14->SetImageIndex(29);
-    ToolButton52->SetDropdownMenu(PopupMenu9);
-    ToolButton52->SetPopupMenu(PopupMenu9);
-    ToolButton45->SetDropdownMenu(PopupMenu8);
+    ToolButton52->SetDropdownMenu(W->PopupMenu9);
+    ToolButton52->SetPopupMenu(W->PopupMenu9);
+    ToolButton45->SetDropdownMenu(W->PopupMenu8);
     ToolButton7->OnClick = [this](TObject* s) { ToolButton7Click(s); };
     ToolButton8->OnClick = [this](TObject* s) { ToolButton8Click(s); };
     ToolButton9->OnClick = [this](TObject* s) { ToolButton9Click(s); };
@@ -153,15 +163,15 @@ void TMF_Cod::CreateQueryEditor() {
     ToolButton59->OnClick = [this](TObject* s) { ToolButton59Click(s); };
     ToolButton27->OnClick = [this](TObject* s) { ToolButton27Click(s); };
     ToolButton14->OnClick = [this](TObject* s) { ToolButton14Click(s); };
-    ToolButton2->OnClick = [this](TObject* s) { ToolButton2Click(s); };
-    ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
+    W->ToolButton2->OnClick = [this](TObject* s) { ToolButton2Click(s); };
+    W->ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
 
     // "Component" and its menu (also the button's right-click menu).
-    OneLineTextBox1 = StdInputMenuItem(this, PopupMenu9, "OneLineTextBox1", QueryKind::OneLineTextBox);
-    ScrollingTextBox1 = StdInputMenuItem(this, PopupMenu9, "ScrollingTextBox1", QueryKind::ScrollingTextBox);
-    CheckBox2 = StdInputMenuItem(this, PopupMenu9, "CheckBox2", QueryKind::CheckBox);
-    RadioButton1 = StdInputMenuItem(this, PopupMenu9, "RadioButton1", QueryKind::RadioButton);
-    DropDownMenu1 = StdInputMenuItem(this, PopupMenu9, "DropDownMenu1", QueryKind::DropDownMenu);
+    OneLineTextBox1 = StdInputMenuItem(W, W->PopupMenu9, "OneLineTextBox1", QueryKind::OneLineTextBox);
+    ScrollingTextBox1 = StdInputMenuItem(W, W->PopupMenu9, "ScrollingTextBox1", QueryKind::ScrollingTextBox);
+    CheckBox2 = StdInputMenuItem(W, W->PopupMenu9, "CheckBox2", QueryKind::CheckBox);
+    RadioButton1 = StdInputMenuItem(W, W->PopupMenu9, "RadioButton1", QueryKind::RadioButton);
+    DropDownMenu1 = StdInputMenuItem(W, W->PopupMenu9, "DropDownMenu1", QueryKind::DropDownMenu);
     int image = 36;
     for (TMenuItem* m : {OneLineTextBox1, ScrollingTextBox1, CheckBox2, RadioButton1, DropDownMenu1}) {
         m->SetImageIndex(image++);
@@ -169,78 +179,78 @@ void TMF_Cod::CreateQueryEditor() {
     }
 
     // The hundred choices of the current drop-down menu, filled when the menu opens.
-    PopupMenu8->SetAutoHotkeys(false);
+    W->PopupMenu8->SetAutoHotkeys(false);
     for (int i = 0; i < 100; ++i) {
-        TMenuItem* m = StdInputMenuItem(this, PopupMenu8, "N" + IntToStr(1001 + i), "");
+        TMenuItem* m = StdInputMenuItem(W, W->PopupMenu8, "N" + IntToStr(1001 + i), "");
         m->SetAutoHotkeys(false);
         m->SetVisible(false);
         m->OnClick = [this, i](TObject*) { PickDropDownChoice(i); };
         ChoiceItems[static_cast<size_t>(i)] = m;
     }
-    PopupMenu8->OnPopup = [this](TObject* s) { PopupMenu8Popup(s); };
+    W->PopupMenu8->OnPopup = [this](TObject* s) { PopupMenu8Popup(s); };
 }
 
 // ---- rows and the query string ----------------------------------------------------
 
-TQueryRows TMF_Cod::QueryRows() const {
+TQueryRows TCgiWindowPart::QueryRows() const {
     TQueryRows rows(QueryRowCount);
     for (int r = 1; r <= QueryRowCount; ++r) {
         TQueryRow& row = rows[static_cast<size_t>(r - 1)];
-        row.Kind = MLStringGrid1->Cells(1, r);
-        row.Key = MLStringGrid1->Cells(2, r);
-        row.Value = MLStringGrid1->Cells(3, r);
-        row.Comment = MLStringGrid1->Cells(4, r);
+        row.Kind = W->MLStringGrid1->Cells(1, r);
+        row.Key = W->MLStringGrid1->Cells(2, r);
+        row.Value = W->MLStringGrid1->Cells(3, r);
+        row.Comment = W->MLStringGrid1->Cells(4, r);
     }
     return rows;
 }
 
-void TMF_Cod::SetQueryRows(const TQueryRows& rows) {
+void TCgiWindowPart::SetQueryRows(const TQueryRows& rows) {
     for (int r = 1; r <= QueryRowCount; ++r) {
         const TQueryRow empty;
         const TQueryRow& row = r - 1 < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(r - 1)] : empty;
-        MLStringGrid1->SetCells(1, r, row.Kind);
-        MLStringGrid1->SetCells(2, r, row.Key);
-        MLStringGrid1->SetCells(3, r, row.Value);
-        MLStringGrid1->SetCells(4, r, row.Comment);
+        W->MLStringGrid1->SetCells(1, r, row.Kind);
+        W->MLStringGrid1->SetCells(2, r, row.Key);
+        W->MLStringGrid1->SetCells(3, r, row.Value);
+        W->MLStringGrid1->SetCells(4, r, row.Comment);
     }
 }
 
-void TMF_Cod::BuildQueryString(bool markModified) {
+void TCgiWindowPart::BuildQueryString(bool markModified) {
     if (markModified) QueryModified = true;
     const std::string s = BuildQueryText(QueryRows());
     if (s.empty()) {
-        MemoEx1->SetText("");
+        W->MemoEx1->SetText("");
         return;
     }
     // The pane shows the end of the string: the caret goes to the start of its last line.
-    MemoEx1->BeginUpdate();
-    MemoEx1->SetText(s);
-    MemoEx1->CaretToLastLine();
-    MemoEx1->EndUpdate();
+    W->MemoEx1->BeginUpdate();
+    W->MemoEx1->SetText(s);
+    W->MemoEx1->CaretToLastLine();
+    W->MemoEx1->EndUpdate();
 }
 
-TCgiRequest TMF_Cod::GetCgiRequest() const {
+TCgiRequest TCgiWindowPart::GetCgiRequest() const {
     TCgiRequest r;
-    if (ToolButton1->Down()) {
+    if (W->ToolButton1->Down()) {
         r.Method = CapturedPost ? rmPost : rmGet;
         r.Data = CapturedQuery;
         r.ContentType = CapturedContentType;
         if (CapturedPost) r.Query = CapturedActionQuery;
     } else {
         r.Method = ToolButton14->Down() ? rmPost : rmGet;
-        r.Data = Trim(MemoEx1->Text());
+        r.Data = Trim(W->MemoEx1->Text());
     }
     return r;
 }
 
 // ---- mode buttons -------------------------------------------------------------------
 
-void TMF_Cod::ToolButton2Click(TObject*) { ShowQueryEditor(); }
+void TCgiWindowPart::ToolButton2Click(TObject*) { ShowQueryEditor(); }
 
-void TMF_Cod::ShowQueryEditor() {
-    PageControl2->SetActivePageIndex(0);
-    for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7}) b->SetVisible(false);
-    ToolBar4->SetVisible(true);
+void TCgiWindowPart::ShowQueryEditor() {
+    W->PageControl2->SetActivePageIndex(0);
+    for (TToolBar* b : {W->ToolBar8, W->ToolBar9, W->ToolBar6, W->ToolBar7}) b->SetVisible(false);
+    W->ToolBar4->SetVisible(true);
     const int k = MainBar ? CurrentSlot() : -1;
     if (k < 0 || k > 9 || !ScriptSlots[k].InUse || !ScriptWindow(k)) {
         if (MainBar) MainBar->ShowErrorBox(1195);
@@ -249,9 +259,9 @@ void TMF_Cod::ShowQueryEditor() {
     ScriptWindowInputModeChanged(ScriptWindow(k));
 }
 
-void TMF_Cod::ToolButton3Click(TObject*) {
-    PageControl2->SetActivePageIndex(1);
-    for (TToolBar* b : {ToolBar8, ToolBar9, ToolBar6, ToolBar7, ToolBar4}) b->SetVisible(false);
+void TCgiWindowPart::ToolButton3Click(TObject*) {
+    W->PageControl2->SetActivePageIndex(1);
+    for (TToolBar* b : {W->ToolBar8, W->ToolBar9, W->ToolBar6, W->ToolBar7, W->ToolBar4}) b->SetVisible(false);
     const int k = MainBar ? CurrentSlot() : -1;
     if (k < 0 || k > 9 || !ScriptSlots[k].InUse || !ScriptWindow(k)) {
         if (MainBar) MainBar->ShowErrorBox(1194);
@@ -262,32 +272,33 @@ void TMF_Cod::ToolButton3Click(TObject*) {
 
 // ---- the grid's editing rules -------------------------------------------------------
 
-void TMF_Cod::MLStringGrid1SelectCell(TObject*, int ACol, int, bool& CanSelect) {
+void TCgiWindowPart::MLStringGrid1SelectCell(TObject*, int ACol, int, bool& CanSelect) {
     // The kind of a row is set only by the Component commands.
     if (ACol == 1) CanSelect = false;
 }
 
-void TMF_Cod::MLStringGrid1SetEditText(TObject*, int, int ARow, const std::string&) {
-    if (ARow >= 1 && ARow <= QueryRowCount && !Trim(MLStringGrid1->Cells(2, ARow)).empty() &&
-        !Trim(MLStringGrid1->Cells(3, ARow)).empty() && MLStringGrid1->Cells(1, ARow).empty())
-        MLStringGrid1->SetCells(1, ARow, QueryKind::OneLineTextBox);
+void TCgiWindowPart::MLStringGrid1SetEditText(TObject*, int, int ARow, const std::string&) {
+    if (ARow >= 1 && ARow <= QueryRowCount && !Trim(W->MLStringGrid1->Cells(2, ARow)).empty() &&
+        !Trim(W->MLStringGrid1->Cells(3, ARow)).empty() && W->MLStringGrid1->Cells(1, ARow).empty())
+        W->MLStringGrid1->SetCells(1, ARow, QueryKind::OneLineTextBox);
     if (!HandEditing()) BuildQueryString(true);
 }
 
-void TMF_Cod::MLStringGrid1KeyDown(TObject*, unsigned short& Key, unsigned) {
-    const int r = MLStringGrid1->Row(), c = MLStringGrid1->Col();
+void TCgiWindowPart::MLStringGrid1KeyDown(TObject*, unsigned short& Key, unsigned) {
+    const int r = W->MLStringGrid1->Row(), c = W->MLStringGrid1->Col();
     if (Key != 13 || (c != 3 && c != 4) || r < 1 || r > QueryRowCount) return;
-    if (MLStringGrid1->RowHeights(r) < 60 && (MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox || c == 4))
-        MLStringGrid1->SetRowHeights(r, 60);
+    if (W->MLStringGrid1->RowHeights(r) < 60 &&
+        (W->MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox || c == 4))
+        W->MLStringGrid1->SetRowHeights(r, 60);
     if (!HandEditing()) BuildQueryString(true);
 }
 
-void TMF_Cod::MLStringGrid1RowMoved(TObject*, int, int) {
-    NumberQueryRows();
+void TCgiWindowPart::MLStringGrid1RowMoved(TObject*, int, int) {
+    W->NumberQueryRows();
     BuildQueryString(true);
 }
 
-void TMF_Cod::ToolButton11Click(TObject*) {
+void TCgiWindowPart::ToolButton11Click(TObject*) {
     if (HandEditing()) return;
     std::string text;
     if (!InputQuery("Delete line", "Number:", text)) return;
@@ -303,15 +314,15 @@ void TMF_Cod::ToolButton11Click(TObject*) {
     }
     // The rows below move up one place; their heights stay with the places.
     for (int r = n; r < QueryRowCount; ++r)
-        for (int c = 1; c <= 4; ++c) MLStringGrid1->SetCells(c, r, MLStringGrid1->Cells(c, r + 1));
-    for (int c = 1; c <= 4; ++c) MLStringGrid1->SetCells(c, QueryRowCount, "");
-    NumberQueryRows();
+        for (int c = 1; c <= 4; ++c) W->MLStringGrid1->SetCells(c, r, W->MLStringGrid1->Cells(c, r + 1));
+    for (int c = 1; c <= 4; ++c) W->MLStringGrid1->SetCells(c, QueryRowCount, "");
+    W->NumberQueryRows();
     BuildQueryString(true);
 }
 
-void TMF_Cod::ToolButton59Click(TObject*) { MLStringGrid1->SetWordWrap(ToolButton59->Down()); }
+void TCgiWindowPart::ToolButton59Click(TObject*) { W->MLStringGrid1->SetWordWrap(ToolButton59->Down()); }
 
-void TMF_Cod::ToolButton14Click(TObject*) {
+void TCgiWindowPart::ToolButton14Click(TObject*) {
     // The picture (and the caption, for screen readers) says the method: GET up, POST down.
     ToolButton14->SetCaption(ToolButton14->Down() ? "POST" : "GET");
     ToolButton14->SetImageIndex(ToolButton14->Down() ? 30 : 29);
@@ -319,18 +330,18 @@ void TMF_Cod::ToolButton14Click(TObject*) {
 
 // ---- hand-edit mode and the query text ----------------------------------------------
 
-void TMF_Cod::ToolButton27Click(TObject*) {
+void TCgiWindowPart::ToolButton27Click(TObject*) {
     const bool hand = ToolButton27->Down();
-    MLStringGrid1->SetEditing(!hand);
-    MLStringGrid1->SetRowMoving(!hand);
-    MemoEx1->SetReadOnly(!hand);
-    MemoEx1->SetColor(hand ? clWindow : clBtnFace);
+    W->MLStringGrid1->SetEditing(!hand);
+    W->MLStringGrid1->SetRowMoving(!hand);
+    W->MemoEx1->SetReadOnly(!hand);
+    W->MemoEx1->SetColor(hand ? clWindow : clBtnFace);
     ToolButton20->SetEnabled(hand);
     for (TToolButton* b :
          {ToolButton7, ToolButton8, ToolButton52, ToolButton45, ToolButton13, ToolButton54, ToolButton11, ToolButton59})
         b->SetEnabled(!hand);
     if (hand) {
-        MemoEx1->CaretToStart();
+        W->MemoEx1->CaretToStart();
     } else {
         BuildQueryString(false);
         QueryTextFile.clear();
@@ -354,17 +365,17 @@ bool WriteQueryText(const std::string& path, const std::string& paneText, std::s
 
 }   // namespace
 
-void TMF_Cod::ToolButton20Click(TObject*) {
+void TCgiWindowPart::ToolButton20Click(TObject*) {
     if (!HandEditing()) return;
-    OpenDialog2->SetFileName("");
-    if (!OpenDialog2->Execute()) return;
-    const std::string path = OpenDialog2->FileName();
+    W->OpenDialog2->SetFileName("");
+    if (!W->OpenDialog2->Execute()) return;
+    const std::string path = W->OpenDialog2->FileName();
     try {
         TStringList lines;
         lines.LoadFromFile(path);
         std::string text;
         for (int i = 0; i < lines.Count(); ++i) text += (i ? "\n" : "") + lines.Strings(i);
-        MemoEx1->SetText(text);
+        W->MemoEx1->SetText(text);
     } catch (const Exception& e) {
         ShowErrorBox(1218, e.Message());
         return;
@@ -381,43 +392,43 @@ static bool ChooseQueryTextFile(TSaveDialog* dialog, std::string& path) {
     return ConfirmReplaceFile(path);
 }
 
-void TMF_Cod::ToolButton21Click(TObject*) {
+void TCgiWindowPart::ToolButton21Click(TObject*) {
     std::string reason;
     if (QueryTextFile.empty()) {
         std::string path;
-        if (!ChooseQueryTextFile(SaveDialog2, path)) return;
-        if (!WriteQueryText(path, MemoEx1->Text(), reason)) {
+        if (!ChooseQueryTextFile(W->SaveDialog2, path)) return;
+        if (!WriteQueryText(path, W->MemoEx1->Text(), reason)) {
             ShowErrorBox(1219, reason);
             return;
         }
         QueryTextFile = path;
-    } else if (!WriteQueryText(QueryTextFile, MemoEx1->Text(), reason)) {
+    } else if (!WriteQueryText(QueryTextFile, W->MemoEx1->Text(), reason)) {
         ShowErrorBox(1220, reason);
     }
 }
 
-void TMF_Cod::ToolButton22Click(TObject*) {
+void TCgiWindowPart::ToolButton22Click(TObject*) {
     std::string path, reason;
-    if (!ChooseQueryTextFile(SaveDialog2, path)) return;
-    if (!WriteQueryText(path, MemoEx1->Text(), reason)) {
+    if (!ChooseQueryTextFile(W->SaveDialog2, path)) return;
+    if (!WriteQueryText(path, W->MemoEx1->Text(), reason)) {
         ShowErrorBox(1221, reason);
         return;
     }
     QueryTextFile = path;
 }
 
-void TMF_Cod::PopupMenu1Popup(TObject*) {
-    const bool ro = MemoEx1->ReadOnly();
-    const bool sel = MemoEx1->SelLength() > 0;
-    Undo1->SetEnabled(MemoEx1->CanUndo() && !ro);
+void TCgiWindowPart::PopupMenu1Popup(TObject*) {
+    const bool ro = W->MemoEx1->ReadOnly();
+    const bool sel = W->MemoEx1->SelLength() > 0;
+    Undo1->SetEnabled(W->MemoEx1->CanUndo() && !ro);
     Cut1->SetEnabled(sel && !ro);
     Copy1->SetEnabled(sel);
-    Paste1->SetEnabled(MemoEx1->CanPaste() && !ro);
+    Paste1->SetEnabled(W->MemoEx1->CanPaste() && !ro);
     Delete1->SetEnabled(sel && !ro);
-    SelectAll1->SetEnabled(!MemoEx1->Text().empty());
+    SelectAll1->SetEnabled(!W->MemoEx1->Text().empty());
 }
 
-void TMF_Cod::ShowErrorBox(int code, const std::string& reason) {
+void TCgiWindowPart::ShowErrorBox(int code, const std::string& reason) {
     MessageDlg("\r\n   Error: " + IntToStr(code) + "     \r\n\r\n   " + reason, mtError, TMsgDlgButtons() << mbYes, 0);
 }
 
@@ -425,10 +436,6 @@ void TMF_Cod::ShowErrorBox(int code, const std::string& reason) {
 
 TScriptWindowPart CgiWindowPart() {
     TScriptWindowPart part;
-    part.Create = [](TMF_Cod* w) {
-        w->CreateQueryEditor();
-        w->CreateFormCapture();
-        w->CreateInputFiles();
-    };
+    part.Create = [](TMF_Cod* w) { return std::make_unique<TCgiWindowPart>(w); };
     return part;
 }

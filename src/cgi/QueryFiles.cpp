@@ -5,7 +5,7 @@
 #include "cgi/QueryFile.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
-#include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "mainbar/MainBar.h"
 #include "cgi/Commands.h"
 #include "mainbar/SlotState.h"
@@ -18,14 +18,14 @@ namespace {
 // createCode or openCode with the system's reason when it fails.
 bool WriteRows(TMF_Cod* W, const std::string& path, int createCode, int openCode) {
     std::string reason;
-    switch (WriteQueryFile(path, W->QueryRows(), reason)) {
+    switch (WriteQueryFile(path, CgiPart(W)->QueryRows(), reason)) {
         case QueryFileStatus::Ok:
             return true;
         case QueryFileStatus::CreateFailed:
-            W->ShowErrorBox(createCode, reason);
+            CgiPart(W)->ShowErrorBox(createCode, reason);
             return false;
         default:
-            W->ShowErrorBox(openCode, reason);
+            CgiPart(W)->ShowErrorBox(openCode, reason);
             return false;
     }
 }
@@ -42,15 +42,15 @@ bool LoadRows(TMF_Cod* W, const std::string& path, int openCode) {
             MessageDlg("Cannot open query file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbOK, 0);
             return false;
         default:
-            W->ShowErrorBox(openCode, reason);
+            CgiPart(W)->ShowErrorBox(openCode, reason);
             return false;
     }
-    W->SetQueryRows(rows);
+    CgiPart(W)->SetQueryRows(rows);
     for (int r = 1; r <= QueryRowCount; ++r)
         W->MLStringGrid1->SetRowHeights(r, LoadedRowHeight(rows[static_cast<size_t>(r - 1)]));
-    W->QueryModified = false;
-    W->QueryFile = path;
-    W->BuildQueryString(false);
+    CgiPart(W)->QueryModified = false;
+    CgiPart(W)->QueryFile = path;
+    CgiPart(W)->BuildQueryString(false);
     return true;
 }
 
@@ -74,8 +74,8 @@ bool ChooseQueryFile(TMF_Cod* W, std::string& path) {
 // "Save changes?" before the rows are replaced: false ends the command. A Yes
 // whose save is cancelled or fails keeps the rows, as Cancel does.
 bool SaveChangesFirst(TMF_Cod* W, int createCode, int openCode, bool& asked) {
-    asked = W->QueryModified;
-    if (!W->QueryModified) return true;
+    asked = CgiPart(W)->QueryModified;
+    if (!CgiPart(W)->QueryModified) return true;
     const int answer = MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
     if (answer == mrNo) return true;
     if (answer != mrYes) return false;
@@ -96,20 +96,20 @@ void LoadQueryFile(int slot, const std::string& path) {
     LoadRows(ScriptWindow(slot), path, 1291);
 }
 
-void TMF_Cod::ToolButton26Click(TObject*) {
+void TCgiWindowPart::ToolButton26Click(TObject*) {
     std::string path;
-    if (!ChooseQueryFile(this, path)) return;
-    if (!WriteRows(this, path, 1196, 1197)) return;
+    if (!ChooseQueryFile(W, path)) return;
+    if (!WriteRows(W, path, 1196, 1197)) return;
     QueryModified = false;
     QueryFile = path;
 }
 
-void TMF_Cod::ToolButton9Click(TObject*) {
+void TCgiWindowPart::ToolButton9Click(TObject*) {
     if (!QueryModified) return;
     if (QueryFile.empty()) {
         std::string path;
-        if (!ChooseQueryFile(this, path)) return;
-        if (!WriteRows(this, path, 1204, 1205)) return;
+        if (!ChooseQueryFile(W, path)) return;
+        if (!WriteRows(W, path, 1204, 1205)) return;
         QueryFile = path;
         QueryModified = false;
         return;
@@ -118,26 +118,26 @@ void TMF_Cod::ToolButton9Click(TObject*) {
         ShowErrorBox(1206);
         return;
     }
-    if (!WriteRows(this, QueryFile, 1207, 1207)) return;
+    if (!WriteRows(W, QueryFile, 1207, 1207)) return;
     QueryModified = false;
 }
 
-void TMF_Cod::ToolButton7Click(TObject*) {
+void TCgiWindowPart::ToolButton7Click(TObject*) {
     if (HandEditing()) return;
     bool asked = false;
-    if (!SaveChangesFirst(this, 1198, 1199, asked)) return;
+    if (!SaveChangesFirst(W, 1198, 1199, asked)) return;
     SetQueryRows(TQueryRows());
-    for (int r = 1; r <= QueryRowCount; ++r) MLStringGrid1->SetRowHeights(r, 15);
+    for (int r = 1; r <= QueryRowCount; ++r) W->MLStringGrid1->SetRowHeights(r, 15);
     QueryModified = false;
     QueryFile.clear();
     BuildQueryString(false);
 }
 
-void TMF_Cod::ToolButton8Click(TObject*) {
+void TCgiWindowPart::ToolButton8Click(TObject*) {
     if (HandEditing()) return;
-    PrepareDialog(OpenDialog1);
+    PrepareDialog(W->OpenDialog1);
     bool asked = false;
-    if (!SaveChangesFirst(this, 1200, 1201, asked)) return;
-    if (!OpenDialog1->Execute()) return;
-    LoadRows(this, QueryFileName(OpenDialog1->FileName()), asked ? 1202 : 1203);
+    if (!SaveChangesFirst(W, 1200, 1201, asked)) return;
+    if (!W->OpenDialog1->Execute()) return;
+    LoadRows(W, QueryFileName(W->OpenDialog1->FileName()), asked ? 1202 : 1203);
 }

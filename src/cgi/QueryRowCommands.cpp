@@ -3,7 +3,7 @@
 // and radio-button toggles, and the choices of the current drop-down menu,
 // read from the stored lists when the button's menu opens.
 #include "cgi/MF_DropDownM.h"
-#include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "mainbar/SettingsStore.h"
 #include "mainbar/SlotState.h"
 
@@ -20,10 +20,10 @@ int ImageOfKind(const std::string& kind) {
 
 }   // namespace
 
-void TMF_Cod::SetRowComponent(const std::string& kind) {
-    const int r = MLStringGrid1->Row();
+void TCgiWindowPart::SetRowComponent(const std::string& kind) {
+    const int r = W->MLStringGrid1->Row();
     if (HandEditing() || r < 1 || r > QueryRowCount) return;
-    MLStringGrid1->SetCells(1, r, kind);
+    W->MLStringGrid1->SetCells(1, r, kind);
     TQueryRows rows = QueryRows();
     const int self = r - 1;
     if (Trim(rows[static_cast<size_t>(self)].Key).empty()) {
@@ -37,20 +37,21 @@ void TMF_Cod::SetRowComponent(const std::string& kind) {
                 key = above.Key;
         }
         if (key.empty()) key = AutomaticKey(rows, self, kind);
-        MLStringGrid1->SetCells(2, r, key);
+        W->MLStringGrid1->SetCells(2, r, key);
         rows[static_cast<size_t>(self)].Key = key;
     }
-    if (kind == QueryKind::ScrollingTextBox && MLStringGrid1->RowHeights(r) < 60) MLStringGrid1->SetRowHeights(r, 60);
-    if (kind == QueryKind::CheckBox) MLStringGrid1->SetCells(3, r, "ON");
+    if (kind == QueryKind::ScrollingTextBox && W->MLStringGrid1->RowHeights(r) < 60)
+        W->MLStringGrid1->SetRowHeights(r, 60);
+    if (kind == QueryKind::CheckBox) W->MLStringGrid1->SetCells(3, r, "ON");
     if (kind == QueryKind::RadioButton && Trim(rows[static_cast<size_t>(self)].Value).empty()) {
         const std::string value = AutomaticRadioValue(rows, self);
-        if (!value.empty()) MLStringGrid1->SetCells(3, r, value);
+        if (!value.empty()) W->MLStringGrid1->SetCells(3, r, value);
     }
     ToolButton52->SetImageIndex(ImageOfKind(kind));
     BuildQueryString(true);
 }
 
-void TMF_Cod::ToolButton52Click(TObject*) {
+void TCgiWindowPart::ToolButton52Click(TObject*) {
     switch (ToolButton52->ImageIndex()) {
         case 37:
             SetRowComponent(QueryKind::ScrollingTextBox);
@@ -70,43 +71,43 @@ void TMF_Cod::ToolButton52Click(TObject*) {
     }
 }
 
-void TMF_Cod::ToolButton13Click(TObject*) {
-    const int r = MLStringGrid1->Row();
+void TCgiWindowPart::ToolButton13Click(TObject*) {
+    const int r = W->MLStringGrid1->Row();
     if (HandEditing() || r < 1 || r > QueryRowCount) return;
-    const std::string kind = MLStringGrid1->Cells(1, r);
-    if (kind == QueryKind::CheckBox) MLStringGrid1->SetCells(1, r, QueryKind::CheckBoxChecked);
-    else if (kind == QueryKind::CheckBoxChecked) MLStringGrid1->SetCells(1, r, QueryKind::CheckBox);
+    const std::string kind = W->MLStringGrid1->Cells(1, r);
+    if (kind == QueryKind::CheckBox) W->MLStringGrid1->SetCells(1, r, QueryKind::CheckBoxChecked);
+    else if (kind == QueryKind::CheckBoxChecked) W->MLStringGrid1->SetCells(1, r, QueryKind::CheckBox);
     else return;
     BuildQueryString(true);
 }
 
-void TMF_Cod::ToolButton54Click(TObject*) {
-    const int r = MLStringGrid1->Row();
+void TCgiWindowPart::ToolButton54Click(TObject*) {
+    const int r = W->MLStringGrid1->Row();
     if (HandEditing() || r < 1 || r > QueryRowCount) return;
-    const std::string kind = MLStringGrid1->Cells(1, r);
+    const std::string kind = W->MLStringGrid1->Cells(1, r);
     if (kind == QueryKind::RadioButton) {
         // One selected button per group: the group is the rows of the same key.
-        const std::string key = MLStringGrid1->Cells(2, r);
-        MLStringGrid1->SetCells(1, r, QueryKind::RadioButtonChecked);
+        const std::string key = W->MLStringGrid1->Cells(2, r);
+        W->MLStringGrid1->SetCells(1, r, QueryKind::RadioButtonChecked);
         for (int o = 1; o <= QueryRowCount; ++o)
-            if (o != r && MLStringGrid1->Cells(2, o) == key &&
-                MLStringGrid1->Cells(1, o) == QueryKind::RadioButtonChecked)
-                MLStringGrid1->SetCells(1, o, QueryKind::RadioButton);
+            if (o != r && W->MLStringGrid1->Cells(2, o) == key &&
+                W->MLStringGrid1->Cells(1, o) == QueryKind::RadioButtonChecked)
+                W->MLStringGrid1->SetCells(1, o, QueryKind::RadioButton);
     } else if (kind == QueryKind::RadioButtonChecked) {
-        MLStringGrid1->SetCells(1, r, QueryKind::RadioButton);
+        W->MLStringGrid1->SetCells(1, r, QueryKind::RadioButton);
     } else {
         return;
     }
     BuildQueryString(true);
 }
 
-void TMF_Cod::ToolButton45Click(TObject*) {
+void TCgiWindowPart::ToolButton45Click(TObject*) {
     // The editor of the stored lists; its result is not needed: the choices
     // below are read from the store each time the menu opens.
     ShowDropDownMenuEditor();
 }
 
-void TMF_Cod::PopupMenu8Popup(TObject*) {
+void TCgiWindowPart::PopupMenu8Popup(TObject*) {
     for (TMenuItem* m : ChoiceItems) m->SetVisible(false);
     CurrentMenuValues.fill(std::string());
     MultiSelect = false;
@@ -133,11 +134,11 @@ void TMF_Cod::PopupMenu8Popup(TObject*) {
     } catch (const Exception&) {}
 }
 
-void TMF_Cod::PickDropDownChoice(int index) {
-    const int r = MLStringGrid1->Row();
+void TCgiWindowPart::PickDropDownChoice(int index) {
+    const int r = W->MLStringGrid1->Row();
     if (HandEditing() || index < 0 || index > 99 || r < 1 || r > QueryRowCount) return;
-    if (MLStringGrid1->Cells(1, r) != QueryKind::DropDownMenu) return;
+    if (W->MLStringGrid1->Cells(1, r) != QueryKind::DropDownMenu) return;
     const std::string& v = CurrentMenuValues[static_cast<size_t>(index)];
-    MLStringGrid1->SetCells(3, r, MultiSelect ? ToggleChoice(MLStringGrid1->Cells(3, r), v) : v);
+    W->MLStringGrid1->SetCells(3, r, MultiSelect ? ToggleChoice(W->MLStringGrid1->Cells(3, r), v) : v);
     BuildQueryString(true);
 }

@@ -4,7 +4,7 @@
 // query editor, of the current window or of a new one.
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
-#include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "mainbar/MainBar.h"
 #include "cgi/Commands.h"
 #include "mainbar/SlotState.h"
@@ -58,8 +58,8 @@ void ShowFormPage(TMF_CodSlot* w, const std::string& path) {
     w->ToolBar4->SetVisible(false);
     w->ToolBar8->SetVisible(true);
     w->BrowserPageFresh = false;
-    w->SetMethodChoice(TMF_Cod::mcDefault);
-    w->ToolButton50->SetImageIndex(kDefaultPicture);
+    CgiPart(w)->SetMethodChoice(TCgiWindowPart::mcDefault);
+    CgiPart(w)->ToolButton50->SetImageIndex(kDefaultPicture);
     if (w->ToolButton46->Down()) {
         // "Edit" down: the page's source is shown, the browser stays where it is.
         w->ToolBar6->SetVisible(false);
@@ -71,12 +71,12 @@ void ShowFormPage(TMF_CodSlot* w, const std::string& path) {
         w->ToolBar6->SetVisible(true);
         w->ToolButton46->SetImageIndex(kEditPicture);
         w->PageControl2->SetActivePageIndex(2);
-        w->CaptureArmed = true;
+        CgiPart(w)->CaptureArmed = true;
         w->CppWebBrowser2->Navigate(path);
     }
     w->SynEdit3->SetText(source);
-    w->FormPageFile = path;
-    w->ToolButton38->SetEnabled(false);
+    CgiPart(w)->FormPageFile = path;
+    CgiPart(w)->ToolButton38->SetEnabled(false);
     w->ToolButton46->SetEnabled(true);
 }
 
@@ -88,9 +88,9 @@ void ShowQueryFile(TMainBar* bar, int k, const std::string& path) {
     w->ToolButton2->SetDown(true);
     for (TToolButton* b : {w->ToolButton1, w->ToolButton3, w->ToolButton5}) b->SetDown(false);
     w->PageControl1->SetActivePageIndex(0);
-    w->ShowQueryEditor();
+    CgiPart(w)->ShowQueryEditor();
     w->PageControl2->SetActivePageIndex(0);
-    if (w->QueryModified) {
+    if (CgiPart(w)->QueryModified) {
         const int answer = MessageDlg("Save changes?", mtWarning, TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
         if (answer != mrYes && answer != mrNo) return;
         if (answer == mrYes) {

@@ -76,6 +76,8 @@ void StepIntoCurrentScript();   // "Step Into"
 void StepOverCurrentScript();   // "Step Over"
 void ToggleBreakpointAtCursor();   // "Toggle Breakpoint"
 void SendInputLine(bool ticked, int slot, const std::string& text);
-// The run engine's part of every script window: the output pane commands,
-// the jump from a Std. Error line, the input line and the breakpoint gutter.
+// The run engine's parts of every script window: the output pane commands
+// and the jump from a Std. Error line (run/OutputPane.h); the input line and
+// the breakpoint gutter (run/InputLine.h).
 TScriptWindowPart RunWindowPart();
+TScriptWindowPart InputLineWindowPart();

@@ -5,9 +5,11 @@
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
-#include "scriptwin/MF_Cod.h"
+#include "run/InputLine.h"
+#include "run/OutputPane.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "cgi/CgiWindowPart.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ int StartDebugProcess(int k) {
     // 3, 4. The copy with the debugger's redirect line, and the request.
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, true), copy);
-    const TCgiRequest request = W->GetCgiRequest();
+    const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
 
@@ -97,8 +99,8 @@ int StartDebugProcess(int k) {
     W->PageControl1->SetActivePageIndex(2);
     W->StatusBar1->SetPanelText(0, "");
     W->StatusBar1->SetPanelText(1, "");
-    W->ToolButton28->SetDown(true);
-    W->ShowOutputAsText();
+    OutputPanePart(W)->ToolButton28->SetDown(true);
+    OutputPanePart(W)->ShowOutputAsText();
     W->PageControl4->SetActivePageIndex(MainBar->DebuggerKind == "1" ? 0 : 1);
     W->BitBtn1->SetEnabled((W->ToolButton3->Down() && W->CheckBox1->Checked()) ||
                            (!W->CheckBox1->Checked() && MainBar->DebuggerKind != "1"));
@@ -251,9 +253,9 @@ void ToggleBreakpointAtCursor() {
 }
 
 // F.2 A click in the gutter toggles the caret line (not the clicked one).
-void TMF_CodSlot::DCMemo1ClickGutter(TObject*, int) {
-    if (DCMemo1->CaretLine() != 0 && MainBar && MainBar->DebuggerKind != "1") ToggleBreakpointMark(this);
-    if (MainBar) MainBar->UpdateBreakpointCommands(SlotNumber);
+void TInputLinePart::DCMemo1ClickGutter(TObject*, int) {
+    if (W->DCMemo1->CaretLine() != 0 && MainBar && MainBar->DebuggerKind != "1") ToggleBreakpointMark(W);
+    if (MainBar) MainBar->UpdateBreakpointCommands(W->SlotNumber);
 }
 
 // G.1 "Clear all Breakpoints".

@@ -3,13 +3,14 @@
 // script's standard input or types it as a debugger command, lines collected
 // into a multi-line debugger command, and the history of entered lines kept
 // in the settings under "\Output" ("O1" the newest to "O50").
+#include "run/InputLine.h"
+
 #include <vector>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/System.h"
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
-#include "scriptwin/MF_Cod.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
 #include "mainbar/SettingsStore.h"
@@ -93,57 +94,61 @@ bool CanSendInputLine(TMF_CodSlot* W, int k) {
 void UntickInputLine(TMF_CodSlot* W) {
     if (!W->CheckBox1->Checked()) return;
     W->CheckBox1->SetChecked(false);
-    W->ApplyInputLineMode();
+    InputLinePart(W)->ApplyInputLineMode();
 }
 
-void TMF_CodSlot::BindInputLine() {
-    CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
-    ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
-    ComboBox1->OnKeyDown = [this](TObject* s, unsigned short& key, unsigned shift) { ComboBox1KeyDown(s, key, shift); };
-    DCMemo1->OnClickGutter = [this](TObject* s, int line) { DCMemo1ClickGutter(s, line); };
+void TInputLinePart::Bind(TMF_CodSlot* w) {
+    W = w;
+    W->BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+    W->CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
+    W->ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
+    W->ComboBox1->OnKeyDown = [this](TObject* s, unsigned short& key, unsigned shift) {
+        ComboBox1KeyDown(s, key, shift);
+    };
+    W->DCMemo1->OnClickGutter = [this](TObject* s, int line) { DCMemo1ClickGutter(s, line); };
 }
 
-void TMF_CodSlot::LoadInputHistory() {
+void TInputLinePart::LoadInputHistory() {
     TSettingsStore store;
     std::vector<std::string> list;
     try {
         if (!store.OpenKey("\\Output")) return;
         ReadHistory(store, list);
-        ShowHistory(ComboBox1, list);
+        ShowHistory(W->ComboBox1, list);
     } catch (const std::exception&) {
-        ShowHistory(ComboBox1, list);   // what was read so far
+        ShowHistory(W->ComboBox1, list);   // what was read so far
     }
     store.CloseKey();
 }
 
-void TMF_CodSlot::CheckBox1Click(TObject*) { ApplyInputLineMode(); }
+void TInputLinePart::CheckBox1Click(TObject*) { ApplyInputLineMode(); }
 
-void TMF_CodSlot::ApplyInputLineMode() {
-    const int k = SlotNumber;
-    BitBtn1->SetEnabled(CanSendInputLine(this, k));
-    ComboBox1->SetText("");
-    CheckBox1->SetCaption(CheckBox1->Checked() ? kInteractive : kCommand);
-    if (CheckBox1->Checked() && ToolButton3->Down() && ScriptSlots[k].RunState != rsIdle && InputClosed(k))
+void TInputLinePart::ApplyInputLineMode() {
+    const int k = W->SlotNumber;
+    W->BitBtn1->SetEnabled(CanSendInputLine(W, k));
+    W->ComboBox1->SetText("");
+    W->CheckBox1->SetCaption(W->CheckBox1->Checked() ? kInteractive : kCommand);
+    if (W->CheckBox1->Checked() && W->ToolButton3->Down() && ScriptSlots[k].RunState != rsIdle && InputClosed(k))
         SayInputClosed();
 }
 
-void TMF_CodSlot::ComboBox1Change(TObject*) {
-    if (CheckBox1->Checked()) return;
-    const std::string text = ComboBox1->Text();
-    CheckBox1->SetCaption(!text.empty() && text.back() == '\\' ? kContinued : kCommand);
+void TInputLinePart::ComboBox1Change(TObject*) {
+    if (W->CheckBox1->Checked()) return;
+    const std::string text = W->ComboBox1->Text();
+    W->CheckBox1->SetCaption(!text.empty() && text.back() == '\\' ? kContinued : kCommand);
 }
 
-void TMF_CodSlot::ComboBox1KeyDown(TObject*, unsigned short& Key, unsigned) {
-    if (Key == 13 && BitBtn1->Enabled()) EnterInputLine();
+void TInputLinePart::ComboBox1KeyDown(TObject*, unsigned short& Key, unsigned) {
+    if (Key == 13 && W->BitBtn1->Enabled()) EnterInputLine();
 }
 
-void TMF_CodSlot::BitBtn1Click(TObject*) { EnterInputLine(); }
+void TInputLinePart::BitBtn1Click(TObject*) { EnterInputLine(); }
 
-void TMF_CodSlot::EnterInputLine() {
-    const int k = SlotNumber;
-    const std::string T = ComboBox1->Text();
-    const bool ticked = CheckBox1->Checked();
-    const std::string caption = CheckBox1->Caption();
+void TInputLinePart::EnterInputLine() {
+    const int k = W->SlotNumber;
+    const std::string T = W->ComboBox1->Text();
+    const bool ticked = W->CheckBox1->Checked();
+    const std::string caption = W->CheckBox1->Caption();
     if (caption == kContinued) {
         ScriptSlots[k].DebugCommandText =
             (ScriptSlots[k].DebugCommandPending ? ScriptSlots[k].DebugCommandText : std::string()) + T + "\r\n";
@@ -158,9 +163,9 @@ void TMF_CodSlot::EnterInputLine() {
         else SendInputLine(ticked, k, "|" + T + "\r\n");
         ScriptSlots[k].DebugCommandPending = false;
     }
-    if (!T.empty() && T != "-") StoreHistory(ComboBox1, T);
-    if (T == "q" || T == "R") ComboBox1->SetText("");
-    if (caption == kContinued || caption == kInteractive) ComboBox1->SetText("");
+    if (!T.empty() && T != "-") StoreHistory(W->ComboBox1, T);
+    if (T == "q" || T == "R") W->ComboBox1->SetText("");
+    if (caption == kContinued || caption == kInteractive) W->ComboBox1->SetText("");
 }
 
 void SendInputLine(bool ticked, int k, const std::string& text) {

@@ -2,11 +2,13 @@
 // Std. Error line to the script, the output as a web page inside the window or
 // in the desktop's browser, the text view, HTML colouring, Save and Save As,
 // the pop-up menus of the output and pager panes, the error grid's width.
+#include "run/OutputPane.h"
+
 #include "platform/win/Shell.h"
 #include "run/ProcessTable.h"
 #include "run/Commands.h"
 #include "run/ReadBack.h"
-#include "scriptwin/MF_Cod.h"
+#include "run/InputLine.h"
 
 namespace {
 
@@ -54,13 +56,13 @@ int LineNumberAfter(const std::string& rest) {
 
 }   // namespace
 
-void TMF_Cod::CreateOutputPaneCommands() {
-    ToolButton28 = BarButton(this, ToolBar3, "ToolButton28", "As text", "text-x-generic", tbsCheck);
-    ToolButton29 = BarButton(this, ToolBar3, "ToolButton29", "In browser", "internet-web-browser", tbsCheck);
-    ToolButton31 = BarButton(this, ToolBar3, "ToolButton31", "Save", "document-save", tbsButton);
-    ToolButton32 = BarButton(this, ToolBar3, "ToolButton32", "Save As", "document-save-as", tbsButton);
-    ToolButton40 = BarButton(this, ToolBar3, "ToolButton40", "Syntax highlight disable", "format-text-bold", tbsCheck);
-    ToolButton36 = BarButton(this, ToolBar3, "ToolButton36", "View in external browser", "web-browser", tbsButton);
+TOutputPanePart::TOutputPanePart(TMF_Cod* w) : W(w) {
+    ToolButton28 = BarButton(W, W->ToolBar3, "ToolButton28", "As text", "text-x-generic", tbsCheck);
+    ToolButton29 = BarButton(W, W->ToolBar3, "ToolButton29", "In browser", "internet-web-browser", tbsCheck);
+    ToolButton31 = BarButton(W, W->ToolBar3, "ToolButton31", "Save", "document-save", tbsButton);
+    ToolButton32 = BarButton(W, W->ToolBar3, "ToolButton32", "Save As", "document-save-as", tbsButton);
+    ToolButton40 = BarButton(W, W->ToolBar3, "ToolButton40", "Syntax highlight disable", "format-text-bold", tbsCheck);
+    ToolButton36 = BarButton(W, W->ToolBar3, "ToolButton36", "View in external browser", "web-browser", tbsButton);
     ToolButton28->SetGrouped(true);
     ToolButton29->SetGrouped(true);
     ToolButton28->SetDown(true);
@@ -71,22 +73,22 @@ void TMF_Cod::CreateOutputPaneCommands() {
     ToolButton40->OnClick = [this](TObject* s) { ToolButton40Click(s); };
     ToolButton36->OnClick = [this](TObject* s) { ToolButton36Click(s); };
 
-    SaveDialog3->SetFilter(
+    W->SaveDialog3->SetFilter(
         "Text files (*.txt)|*.TXT|HTML files (*.htm;*.html;*.shtml)|*.HTM;*.HTML;*.SHTML|All files (*.*)|*.*");
 
-    Undo2 = MenuEntry(this, PopupMenu4, "Undo2", "Undo");
-    MenuEntry(this, PopupMenu4, "N4", "-");
-    Cut2 = MenuEntry(this, PopupMenu4, "Cut2", "Cut");
-    Copy3 = MenuEntry(this, PopupMenu4, "Copy3", "Copy");
-    Paste2 = MenuEntry(this, PopupMenu4, "Paste2", "Paste");
-    Delete2 = MenuEntry(this, PopupMenu4, "Delete2", "Delete");
-    MenuEntry(this, PopupMenu4, "N5", "-");
-    SelectAll3 = MenuEntry(this, PopupMenu4, "SelectAll3", "Select All");
-    Copy2 = MenuEntry(this, PopupMenu2, "Copy2", "Copy");
-    MenuEntry(this, PopupMenu2, "N3", "-");
-    SelectAll2 = MenuEntry(this, PopupMenu2, "SelectAll2", "Select All");
-    MenuEntry(this, PopupMenu2, "N6", "-");
-    Clear1 = MenuEntry(this, PopupMenu2, "Clear1", "Clear");
+    Undo2 = MenuEntry(W, W->PopupMenu4, "Undo2", "Undo");
+    MenuEntry(W, W->PopupMenu4, "N4", "-");
+    Cut2 = MenuEntry(W, W->PopupMenu4, "Cut2", "Cut");
+    Copy3 = MenuEntry(W, W->PopupMenu4, "Copy3", "Copy");
+    Paste2 = MenuEntry(W, W->PopupMenu4, "Paste2", "Paste");
+    Delete2 = MenuEntry(W, W->PopupMenu4, "Delete2", "Delete");
+    MenuEntry(W, W->PopupMenu4, "N5", "-");
+    SelectAll3 = MenuEntry(W, W->PopupMenu4, "SelectAll3", "Select All");
+    Copy2 = MenuEntry(W, W->PopupMenu2, "Copy2", "Copy");
+    MenuEntry(W, W->PopupMenu2, "N3", "-");
+    SelectAll2 = MenuEntry(W, W->PopupMenu2, "SelectAll2", "Select All");
+    MenuEntry(W, W->PopupMenu2, "N6", "-");
+    Clear1 = MenuEntry(W, W->PopupMenu2, "Clear1", "Clear");
     Undo2->OnClick = [this](TObject* s) { Undo2Click(s); };
     Cut2->OnClick = [this](TObject* s) { Cut2Click(s); };
     Copy3->OnClick = [this](TObject* s) { Copy3Click(s); };
@@ -96,21 +98,27 @@ void TMF_Cod::CreateOutputPaneCommands() {
     Copy2->OnClick = [this](TObject* s) { Copy2Click(s); };
     SelectAll2->OnClick = [this](TObject* s) { SelectAll2Click(s); };
     Clear1->OnClick = [this](TObject* s) { Clear1Click(s); };
-    PopupMenu4->OnPopup = [this](TObject* s) { PopupMenu4Popup(s); };
-    PopupMenu2->OnPopup = [this](TObject* s) { PopupMenu2Popup(s); };
-    SynEdit4->SetPopupMenu(PopupMenu4);
-    SynEdit1->SetPopupMenu(PopupMenu2);
-    SynEdit4->OnChange = [this](TObject* s) { SynEdit4Change(s); };
-    PageControl4->OnResize = [this](TObject* s) { PageControl4Resize(s); };
+    W->PopupMenu4->OnPopup = [this](TObject* s) { PopupMenu4Popup(s); };
+    W->PopupMenu2->OnPopup = [this](TObject* s) { PopupMenu2Popup(s); };
+    W->SynEdit4->SetPopupMenu(W->PopupMenu4);
+    W->SynEdit1->SetPopupMenu(W->PopupMenu2);
+    W->SynEdit4->OnChange = [this](TObject* s) { SynEdit4Change(s); };
+    W->PageControl4->OnResize = [this](TObject* s) { PageControl4Resize(s); };
+}
+
+void TOutputPanePart::BindSlot(TMF_CodSlot* w) {
+    SlotWindow = w;
+    ToolButton29->OnClick = [this](TObject* s) { ToolButton29Click(s); };
+    W->StringGrid1->OnDblClick = [this](TObject* s) { StringGrid1DblClick(s); };
 }
 
 // ---- the jump from a Std. Error line -------------------------------------------------
 
-void TMF_CodSlot::StringGrid1DblClick(TObject*) {
-    const int k = SlotNumber;
-    const std::string text = StringGrid1->Cells(0, StringGrid1->Row());
+void TOutputPanePart::StringGrid1DblClick(TObject*) {
+    const int k = SlotWindow->SlotNumber;
+    const std::string text = W->StringGrid1->Cells(0, W->StringGrid1->Row());
     const std::string copyMarker = "temp" + IntToStr(k + 1) + ".cgi line ";
-    const std::string captionMarker = Caption() + " line ";
+    const std::string captionMarker = W->Caption() + " line ";
     std::string rest;
     size_t at = text.find(copyMarker);
     if (at != std::string::npos) {
@@ -122,163 +130,167 @@ void TMF_CodSlot::StringGrid1DblClick(TObject*) {
     }
     const int n = LineNumberAfter(rest);
     if (n == 0 || ScriptSlots[k].EditedSinceRun) return;
-    PageControl1->SetActivePageIndex(1);
-    DCMemo1->SetCaret(n - 1, 0);
-    DCMemo1->ScrollToCaret();
-    DCMemo1->HighlightLine(n - 1, 14);
+    W->PageControl1->SetActivePageIndex(1);
+    W->DCMemo1->SetCaret(n - 1, 0);
+    W->DCMemo1->ScrollToCaret();
+    W->DCMemo1->HighlightLine(n - 1, 14);
     ScriptSlots[k].EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
 }
 
 // ---- the output as a page ---------------------------------------------------------------
 
-void TMF_CodSlot::ToolButton29Click(TObject*) {
-    PageControl3->SetActivePageIndex(1);
+void TOutputPanePart::ToolButton29Click(TObject*) {
+    W->PageControl3->SetActivePageIndex(1);
     ToolButton40->SetEnabled(false);
     TStringList lines;
-    PaneLines(SynEdit4, lines);
-    const std::string page = OutputPagePath(SlotNumber);
-    WriteOutputPage(this, lines, page);
-    if (FileExists(page)) CppWebBrowser1->Navigate(page);
+    PaneLines(W->SynEdit4, lines);
+    const std::string page = OutputPagePath(SlotWindow->SlotNumber);
+    WriteOutputPage(W, lines, page);
+    if (FileExists(page)) W->CppWebBrowser1->Navigate(page);
 }
 
-void TMF_Cod::ToolButton36Click(TObject*) {
+void TOutputPanePart::ToolButton36Click(TObject*) {
     TStringList lines;
-    PaneLines(SynEdit4, lines);
+    PaneLines(W->SynEdit4, lines);
     const std::string page = ScratchFolder + "OutExt.htm";
-    WriteOutputPage(this, lines, page);
+    WriteOutputPage(W, lines, page);
     if (FileExists(page)) ShellExecuteA("open", page);
 }
 
-void TMF_Cod::ToolButton28Click(TObject*) { ShowOutputAsText(); }
+void TOutputPanePart::ToolButton28Click(TObject*) { ShowOutputAsText(); }
 
-void TMF_Cod::ShowOutputAsText() {
-    PageControl3->SetActivePageIndex(0);
+void TOutputPanePart::ShowOutputAsText() {
+    W->PageControl3->SetActivePageIndex(0);
     ToolButton40->SetEnabled(true);
 }
 
-void TMF_Cod::ToolButton40Click(TObject*) {
-    SynHTMLSyn2->SetEnabled(!ToolButton40->Down());
-    SynEdit4->ApplyHighlighter();
+void TOutputPanePart::ToolButton40Click(TObject*) {
+    W->SynHTMLSyn2->SetEnabled(!ToolButton40->Down());
+    W->SynEdit4->ApplyHighlighter();
 }
 
 // ---- Save and Save As ----------------------------------------------------------------------
 
-void TMF_Cod::SaveOutputAs(int errorCode) {
-    SaveDialog3->SetFileName("");
-    if (!SaveDialog3->Execute()) return;
-    std::string path = SaveDialog3->FileName();
-    if (SaveDialog3->FilterIndex() == 2 && path.find('.') == std::string::npos) path += ".htm";
+void TOutputPanePart::SaveOutputAs(int errorCode) {
+    W->SaveDialog3->SetFileName("");
+    if (!W->SaveDialog3->Execute()) return;
+    std::string path = W->SaveDialog3->FileName();
+    if (W->SaveDialog3->FilterIndex() == 2 && path.find('.') == std::string::npos) path += ".htm";
     if (path.find('.') == std::string::npos) path += ".txt";
     TStringList lines;
-    PaneLines(SynEdit4, lines);
+    PaneLines(W->SynEdit4, lines);
     try {
         lines.SaveToFile(path);
     } catch (const std::exception&) {
-        ShowErrorBox(errorCode);
+        W->ShowErrorBox(errorCode);
         return;
     }
     ToolButton31->SetEnabled(false);
     OutputFile = path;
 }
 
-void TMF_Cod::ToolButton32Click(TObject*) { SaveOutputAs(1222); }
+void TOutputPanePart::ToolButton32Click(TObject*) { SaveOutputAs(1222); }
 
-void TMF_Cod::ToolButton31Click(TObject*) {
+void TOutputPanePart::ToolButton31Click(TObject*) {
     if (OutputFile.empty() || !FileExists(OutputFile)) {
         SaveOutputAs(1224);
         return;
     }
     TStringList lines;
-    PaneLines(SynEdit4, lines);
+    PaneLines(W->SynEdit4, lines);
     try {
         lines.SaveToFile(OutputFile);
     } catch (const std::exception&) {
-        ShowErrorBox(1223);
+        W->ShowErrorBox(1223);
         return;
     }
     ToolButton31->SetEnabled(false);
 }
 
-void TMF_Cod::SynEdit4Change(TObject*) { ToolButton31->SetEnabled(true); }
+void TOutputPanePart::SynEdit4Change(TObject*) { ToolButton31->SetEnabled(true); }
 
 // ---- the pop-up menus ------------------------------------------------------------------------
 
-void TMF_Cod::PopupMenu4Popup(TObject*) {
+void TOutputPanePart::PopupMenu4Popup(TObject*) {
     // While a run goes on (the pane is read-only) the menu shows nothing.
-    const bool idle = !SynEdit4->ReadOnly();
-    ShowAllItems(PopupMenu4, idle);
+    const bool idle = !W->SynEdit4->ReadOnly();
+    ShowAllItems(W->PopupMenu4, idle);
     if (!idle) return;
-    const bool selection = SynEdit4->SelAvail();
-    Undo2->SetEnabled(SynEdit4->CanUndo());
+    const bool selection = W->SynEdit4->SelAvail();
+    Undo2->SetEnabled(W->SynEdit4->CanUndo());
     Cut2->SetEnabled(selection);
     Delete2->SetEnabled(selection);
     Copy3->SetEnabled(selection);
-    Paste2->SetEnabled(SynEdit4->CanPaste());
-    SelectAll3->SetEnabled(!SynEdit4->Text().empty());
+    Paste2->SetEnabled(W->SynEdit4->CanPaste());
+    SelectAll3->SetEnabled(!W->SynEdit4->Text().empty());
 }
 
-void TMF_Cod::Undo2Click(TObject*) {
+void TOutputPanePart::Undo2Click(TObject*) {
     // Two steps per click.
-    if (SynEdit4->CanUndo()) SynEdit4->Undo();
-    if (SynEdit4->CanUndo()) SynEdit4->Undo();
+    if (W->SynEdit4->CanUndo()) W->SynEdit4->Undo();
+    if (W->SynEdit4->CanUndo()) W->SynEdit4->Undo();
 }
 
-void TMF_Cod::Cut2Click(TObject*) {
-    if (SynEdit4->SelAvail()) SynEdit4->CutToClipboard();
+void TOutputPanePart::Cut2Click(TObject*) {
+    if (W->SynEdit4->SelAvail()) W->SynEdit4->CutToClipboard();
 }
 
-void TMF_Cod::Copy3Click(TObject*) {
-    if (SynEdit4->SelAvail()) SynEdit4->CopyToClipboard();
+void TOutputPanePart::Copy3Click(TObject*) {
+    if (W->SynEdit4->SelAvail()) W->SynEdit4->CopyToClipboard();
 }
 
-void TMF_Cod::Paste2Click(TObject*) {
-    if (SynEdit4->CanPaste()) SynEdit4->PasteFromClipboard();
+void TOutputPanePart::Paste2Click(TObject*) {
+    if (W->SynEdit4->CanPaste()) W->SynEdit4->PasteFromClipboard();
 }
 
-void TMF_Cod::Delete2Click(TObject*) {
-    if (SynEdit4->SelAvail()) SynEdit4->ClearSelection();
+void TOutputPanePart::Delete2Click(TObject*) {
+    if (W->SynEdit4->SelAvail()) W->SynEdit4->ClearSelection();
 }
 
-void TMF_Cod::SelectAll3Click(TObject*) { SynEdit4->SelectAll(); }
+void TOutputPanePart::SelectAll3Click(TObject*) { W->SynEdit4->SelectAll(); }
 
-void TMF_Cod::PopupMenu2Popup(TObject*) {
+void TOutputPanePart::PopupMenu2Popup(TObject*) {
     // The pager pane's menu follows the output pane: nothing while a run goes on.
-    const bool idle = !SynEdit4->ReadOnly();
-    ShowAllItems(PopupMenu2, idle);
+    const bool idle = !W->SynEdit4->ReadOnly();
+    ShowAllItems(W->PopupMenu2, idle);
     if (!idle) return;
-    const bool text = !SynEdit1->Text().empty();
-    Copy2->SetEnabled(SynEdit1->SelAvail());
+    const bool text = !W->SynEdit1->Text().empty();
+    Copy2->SetEnabled(W->SynEdit1->SelAvail());
     Clear1->SetEnabled(text);
     SelectAll2->SetEnabled(text);
 }
 
-void TMF_Cod::Copy2Click(TObject*) {
-    if (SynEdit1->SelAvail()) SynEdit1->CopyToClipboard();
+void TOutputPanePart::Copy2Click(TObject*) {
+    if (W->SynEdit1->SelAvail()) W->SynEdit1->CopyToClipboard();
 }
 
-void TMF_Cod::SelectAll2Click(TObject*) { SynEdit1->SelectAll(); }
+void TOutputPanePart::SelectAll2Click(TObject*) { W->SynEdit1->SelectAll(); }
 
-void TMF_Cod::Clear1Click(TObject*) {
-    SynEdit1->SetReadOnly(false);
-    SynEdit1->SetText("");
-    SynEdit1->SetReadOnly(true);
+void TOutputPanePart::Clear1Click(TObject*) {
+    W->SynEdit1->SetReadOnly(false);
+    W->SynEdit1->SetText("");
+    W->SynEdit1->SetReadOnly(true);
 }
 
-void TMF_Cod::PageControl4Resize(TObject*) { StringGrid1->SetDefaultColWidth(PageControl4->Width() - 28); }
+void TOutputPanePart::PageControl4Resize(TObject*) {
+    W->StringGrid1->SetDefaultColWidth(W->PageControl4->Width() - 28);
+}
 
 // ---- the run engine's part of every script window -------------------------------------
 
 TScriptWindowPart RunWindowPart() {
     TScriptWindowPart part;
-    part.Create = [](TMF_Cod* w) { w->CreateOutputPaneCommands(); };
-    part.BindSlot = [](TMF_CodSlot* w) {
-        w->ToolButton29->OnClick = [w](TObject* s) { w->ToolButton29Click(s); };
-        w->StringGrid1->OnDblClick = [w](TObject* s) { w->StringGrid1DblClick(s); };
-        w->BitBtn1->OnClick = [w](TObject* s) { w->BitBtn1Click(s); };
-        w->BindInputLine();
-    };
-    part.Show = [](TMF_CodSlot* w) { w->LoadInputHistory(); };
-    part.InputModeChanged = [](TMF_CodSlot* w) { w->ApplyInputLineMode(); };
+    part.Create = [](TMF_Cod* w) { return std::make_unique<TOutputPanePart>(w); };
+    part.BindSlot = [](TMF_CodSlot* w) { OutputPanePart(w)->BindSlot(w); };
+    return part;
+}
+
+TScriptWindowPart InputLineWindowPart() {
+    TScriptWindowPart part;
+    part.Create = [](TMF_Cod*) { return std::make_unique<TInputLinePart>(); };
+    part.BindSlot = [](TMF_CodSlot* w) { InputLinePart(w)->Bind(w); };
+    part.Show = [](TMF_CodSlot* w) { InputLinePart(w)->LoadInputHistory(); };
+    part.InputModeChanged = [](TMF_CodSlot* w) { InputLinePart(w)->ApplyInputLineMode(); };
     return part;
 }

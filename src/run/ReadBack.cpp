@@ -13,6 +13,7 @@
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
 
@@ -324,7 +325,7 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
                 const std::string page = OutputPagePath(k);
                 WriteOutputPage(W, lines, page);
                 if (FileExists(page)) {
-                    W->CaptureArmed = false;
+                    CgiPart(W)->CaptureArmed = false;
                     W->CppWebBrowser2->Navigate(page);
                 }
             }

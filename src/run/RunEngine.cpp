@@ -5,9 +5,10 @@
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
-#include "scriptwin/MF_Cod.h"
+#include "run/OutputPane.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "cgi/CgiWindowPart.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     // 3, 4. The copy's lines and the request.
     TStringList copy;
     BuildTempCopy(W, RedirectLine(k, false), copy);
-    const TCgiRequest request = W->GetCgiRequest();
+    const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return;
 
@@ -182,8 +183,8 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     W->PageControl1->SetActivePageIndex(fromRun && multipleSteps ? 0 : 2);
     W->StatusBar1->SetPanelText(0, "");
     W->StatusBar1->SetPanelText(1, "");
-    W->ToolButton28->SetDown(true);
-    W->ShowOutputAsText();
+    OutputPanePart(W)->ToolButton28->SetDown(true);
+    OutputPanePart(W)->ShowOutputAsText();
     W->PageControl4->SetActivePageIndex(0);
     W->BitBtn1->SetEnabled(W->ToolButton3->Down() && W->CheckBox1->Checked());
     W->SetFocus();

@@ -5,7 +5,6 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
-#include "shell/EditorSettings.h"
 #include "mainbar/MainBar.h"
 #include "scriptwin/Commands.h"
 

@@ -303,7 +303,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     ToolBar3 = Make<TToolBar>(this, TabSheet3, "ToolBar3");
     ToolBar3->SetBounds(0, 0, 724, 28);
     ToolBar3->SetAlign(alTop);   // the views stand below the buttons
-    // Its buttons and the panes' pop-up menus: CreateOutputPaneCommands, below.
+    // Its buttons and the panes' pop-up menus: the output pane part (run/), below.
 
     // "Std. Input": five sub-pages switched by the mode buttons.
     PageControl2 = Make<TPageControl>(this, TabSheet1, "PageControl2");
@@ -405,7 +405,9 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     // The output pane commands (run/), the query editor, form capture and
     // input files (cgi/), the edit commands of the editor's menu (edit/).
     for (const TScriptWindowPart& part : WindowParts())
-        if (part.Create) part.Create(this);
+        if (part.Create)
+            if (std::unique_ptr<TScriptWindowPartState> state = part.Create(this))
+                PartStates.push_back(std::move(state));
     PlaceStdInputToolBars(724 + 16);
 
     PageControl1->SetActivePage(TabSheet2);
@@ -430,7 +432,6 @@ TMF_Cod::~TMF_Cod() {
     DCMemo1->SetSyntaxParser(nullptr);
     delete SyntaxParser1;
     SyntaxParser1 = nullptr;
-    delete NMURL1;
 }
 
 void TMF_Cod::FormCreate(TObject*) {

@@ -7,12 +7,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "cgi/CgiRequest.h"
-#include "cgi/QueryRows.h"
 #include "platform/browser/CppWebBrowser.h"
 #include "platform/editor/DCMemo.h"
 #include "platform/editor/SynEdit.h"
@@ -26,6 +25,21 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/NMURL.h"
 #include "platform/vcl/StdCtrls.h"
+
+class TMF_Cod;
+
+// What a part keeps in one window (its components, fields and handlers) is
+// its state: the part's Create makes it, the window owns it and lets it go
+// with itself. The owning subsystem reaches it through its own typed accessor
+// (TScriptWindowPartState::Of), this file never knows its type.
+class TScriptWindowPartState {
+public:
+    virtual ~TScriptWindowPartState() = default;
+
+    // The state of type T that window w holds (nullptr when it holds none).
+    template <class T>
+    static T* Of(const TMF_Cod* w);
+};
 
 class TMF_Cod : public TForm {
     static inline unsigned long serials_ = 0;
@@ -55,14 +69,10 @@ public:
     TPageControl* PageControl3;
     TTabSheet *TabSheet7, *TabSheet8;
     TCppWebBrowser* CppWebBrowser1;
-    TToolBar* ToolBar3;
-    // "As text", "In browser", "Save", "Save As", "Syntax highlight disable", "View in external browser"
-    TToolButton *ToolButton28, *ToolButton29, *ToolButton31, *ToolButton32, *ToolButton40, *ToolButton36;
+    TToolBar* ToolBar3;   // its buttons: the output pane part (run/)
     TSynEdit* SynEdit4;
     TSynHTMLSyn* SynHTMLSyn2;
-    TPopupMenu *PopupMenu2, *PopupMenu4;
-    TMenuItem *Undo2, *Cut2, *Copy3, *Paste2, *Delete2, *SelectAll3;   // PopupMenu4, of SynEdit4
-    TMenuItem *Copy2, *SelectAll2, *Clear1;   // PopupMenu2, of SynEdit1
+    TPopupMenu *PopupMenu2, *PopupMenu4;   // of SynEdit1 and SynEdit4; their items: the output pane part (run/)
     TPanel* Panel1;
     TCheckBox* CheckBox1;
     TComboBox* ComboBox1;
@@ -84,26 +94,11 @@ public:
     TSynEdit *SynEdit2, *SynEdit3;
     TSynHTMLSyn* SynHTMLSyn1;
     TToolBar *ToolBar1, *ToolBar4, *ToolBar6, *ToolBar7, *ToolBar8, *ToolBar9;
-    TToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton5, *ToolButton14, *ToolButton18, *ToolButton19,
-        *ToolButton46;
-    // The query editor's commands (ToolBar4): "New", "Open", "Save", "Save As"
-    // (query files), "Component", "Edit Drop-Down Menu", "Select/Deselect the
-    // Check Box", "Select the Radio Button", "Delete line", "Word wrap", "Edit
-    // query string"; ToolButton14 above ends the bar.
-    TToolButton *ToolButton7 = nullptr, *ToolButton8 = nullptr, *ToolButton9 = nullptr, *ToolButton26 = nullptr,
-                *ToolButton52 = nullptr, *ToolButton45 = nullptr, *ToolButton13 = nullptr, *ToolButton54 = nullptr,
-                *ToolButton11 = nullptr, *ToolButton59 = nullptr, *ToolButton27 = nullptr;
-    // Below the grid: "Open Query String", "Save", "Save As" of the query text.
-    TToolBar* ToolBar2 = nullptr;
-    TToolButton *ToolButton20 = nullptr, *ToolButton21 = nullptr, *ToolButton22 = nullptr;
-    // PopupMenu1 (the query-string pane), PopupMenu9 ("Component") and the
-    // hundred choices N1001 to N1100 of PopupMenu8 ("Edit Drop-Down Menu").
-    TMenuItem *Undo1 = nullptr, *Cut1 = nullptr, *Copy1 = nullptr, *Paste1 = nullptr, *Delete1 = nullptr,
-              *SelectAll1 = nullptr;
-    TMenuItem *OneLineTextBox1 = nullptr, *ScrollingTextBox1 = nullptr, *CheckBox2 = nullptr, *RadioButton1 = nullptr,
-              *DropDownMenu1 = nullptr;
-    std::array<TMenuItem*, 100> ChoiceItems{};
-    TNMURL* NMURL1 = nullptr;
+    TToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton5, *ToolButton18, *ToolButton19, *ToolButton46;
+    // "Go back", "Go forward" (ToolBar6) and "Open" a form page (ToolBar8).
+    TToolButton *ToolButton56, *ToolButton57, *ToolButton37;
+    // The query editor's, form capture's and input files' own buttons and menu
+    // items, and the handlers of the mode buttons above: the CGI part (cgi/).
 
     // without a place on a page
     TImageList* ImageList1;   // the pictures the query editor's and the browser pane's tool bars take by index
@@ -113,20 +108,9 @@ public:
     TPopupMenu *PopupMenu1, *PopupMenu5, *PopupMenu6, *PopupMenu7, *PopupMenu8, *PopupMenu9;
 
     // ---- fields ----
-    std::string QueryFile;
-    std::string QueryTextFile;
-    std::string OutputFile;
-    std::string FormPageFile;
-    bool QueryModified = false;
-    bool SubmissionCaptured = false;
-    bool CaptureArmed = false;
-    bool CapturedPost = false;
-    std::string CapturedQuery;
     int Slot = 0;
     std::string ProgramFolder;
     bool BrowserPageFresh = false;
-    std::string InputFileName;
-    bool MultiSelect = false;
     // Variables given to this window's runs alone (the MS Access sample's
     // password), never to the program or another window.
     std::vector<std::pair<std::string, std::string>> OwnEnvironment;
@@ -154,156 +138,8 @@ public:
     void PlaceStdInputToolBars(int width);
     void ShowModePanel();
 
-    // ---- the query editor (cgi/QueryEditor.cpp) ----
-    // Creates the query editor's tool bars, buttons and menus and binds its
-    // handlers; called once by the constructor.
-    void CreateQueryEditor();
-    void BuildQueryString(bool markModified);
-    TCgiRequest GetCgiRequest() const;
-    // The rows 1 to 100 as the grid holds them, and putting rows back.
-    TQueryRows QueryRows() const;
-    void SetQueryRows(const TQueryRows& rows);
-    // "Edit query string" is down: the rows are frozen, the pane is the user's.
-    bool HandEditing() const { return ToolButton27 && ToolButton27->Down(); }
-    void ToolButton2Click(TObject* Sender);   // "Query editor"
-    // The query editor's page and tool bar, and the current window's input line.
-    void ShowQueryEditor();
-    void ToolButton3Click(TObject* Sender);   // "Interactive I/O"
-    void MLStringGrid1SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
-    void MLStringGrid1SetEditText(TObject* Sender, int ACol, int ARow, const std::string& Value);
-    void MLStringGrid1KeyDown(TObject* Sender, unsigned short& Key, unsigned Shift);
-    void MLStringGrid1RowMoved(TObject* Sender, int FromIndex, int ToIndex);
-    void ToolButton11Click(TObject* Sender);   // "Delete line"
-    void ToolButton59Click(TObject* Sender);   // "Word wrap"
-    void ToolButton27Click(TObject* Sender);   // "Edit query string"
-    void ToolButton20Click(TObject* Sender);   // "Open Query String"
-    void ToolButton21Click(TObject* Sender);   // query text "Save"
-    void ToolButton22Click(TObject* Sender);   // query text "Save As"
-    void ToolButton14Click(TObject* Sender);   // "Toggle request method (GET/POST)"
-    void PopupMenu1Popup(TObject* Sender);
-    // ---- row commands and drop-down choices (cgi/QueryRowCommands.cpp) ----
-    // Makes the selected row a control of the kind (a "Component" command).
-    void SetRowComponent(const std::string& kind);
-    void ToolButton52Click(TObject* Sender);   // "Component": the last chosen again
-    void ToolButton13Click(TObject* Sender);   // "Select/Deselect the Check Box"
-    void ToolButton54Click(TObject* Sender);   // "Select the Radio Button"
-    void ToolButton45Click(TObject* Sender);   // "Edit Drop-Down Menu"
-    void PopupMenu8Popup(TObject* Sender);
-    void PickDropDownChoice(int index);
-    // ---- query files (cgi/QueryFiles.cpp) ----
-    void ToolButton7Click(TObject* Sender);   // "New"
-    void ToolButton8Click(TObject* Sender);   // "Open"
-    void ToolButton9Click(TObject* Sender);   // "Save"
-    void ToolButton26Click(TObject* Sender);   // "Save As"
-    // The numbered error box followed by the system's reason for a failed file.
-    void ShowErrorBox(int code, const std::string& reason);
-
-    // ---- form capture and multi-step runs (cgi/FormCapture.cpp) ----
-    // The item of "Request method" that carries the check mark.
-    enum TMethodChoice { mcDefault, mcGet, mcPost };
-    TMethodChoice MethodChoice = mcDefault;
-    TToolButton *ToolButton37 = nullptr, *ToolButton56 = nullptr, *ToolButton57 = nullptr, *ToolButton50 = nullptr,
-                *ToolButton38 = nullptr, *ToolButton39 = nullptr, *ToolButton44 = nullptr;
-    TMenuItem *Default1 = nullptr, *GET1 = nullptr, *POST1 = nullptr;
-    TMenuItem *Undo3 = nullptr, *Cut4 = nullptr, *Copy5 = nullptr, *Paste4 = nullptr, *Delete4 = nullptr,
-              *SelectAll5 = nullptr;
-    // The body's type as the captured form sent it (empty for a GET capture).
-    std::string CapturedContentType;
-    // The query of the address a captured POST was sent to (its form's action).
-    std::string CapturedActionQuery;
-    // The same submission captured again and again with no click or key of
-    // the user between: Autorun stops instead of running the script forever.
-    std::string LastSubmission;
-    int RepeatedSubmissions = 0;
-    void CreateFormCapture();
-    void ToolButton1Click(TObject* Sender);   // "Query from browser"
-    void CppWebBrowser2BeforeNavigate2(TObject* Sender, const TBrowserNavigation& Navigation, bool& Cancel);
-    void CppWebBrowser2CommandStateChange(TObject* Sender, int Command, bool Enable);
-    void Timer1Timer(TObject* Sender);
-    void ShowCapturedRequest();
-    void SetMethodChoice(TMethodChoice choice);
-    void ToolButton37Click(TObject* Sender);   // "Open" a form page
-    void ToolButton46Click(TObject* Sender);   // "Edit" the form page's source
-    void ToolButton38Click(TObject* Sender);   // source "Save"
-    void ToolButton39Click(TObject* Sender);   // source "Save As"
-    void ToolButton44Click(TObject* Sender);   // "Syntax highlight disable"
-    void PopupMenu6Popup(TObject* Sender);
-    // Shows the form page again after its source (the code of a failure).
-    void ReturnToFormPage(int code);
-    // The "Input data" page of this window (in the scratch folder).
-    std::string InputDataPagePath() const;
-    // Writes the source pane to a file; false when it could not be written.
-    bool SaveFormSource(const std::string& path);
-    // "Save As" of the source with its dialog; false when cancelled or failed.
-    bool SaveFormSourceAs(int errorCode);
-    // The source's "Save": to its file, or by "Save As" when it has none.
-    void SaveFormSourceFile();
-
-    // ---- input files (cgi/InputFiles.cpp) ----
-    TToolBar* ToolBar5 = nullptr;
-    TToolButton *ToolButton34 = nullptr, *ToolButton47 = nullptr, *ToolButton6 = nullptr, *ToolButton12 = nullptr;
-    TMenuItem *Undo4 = nullptr, *Cut5 = nullptr, *Copy6 = nullptr, *Paste5 = nullptr, *Delete5 = nullptr,
-              *SelectAll6 = nullptr;
-    void CreateInputFiles();
-    void NumberInputFiles();
-    bool InputFilesEmpty() const;
-    void ToolButton5Click(TObject* Sender);   // "Input files"
-    void ToolButton34Click(TObject* Sender);   // "Add input file"
-    void ToolButton47Click(TObject* Sender);   // "Remove input file"
-    void ToolButton6Click(TObject* Sender);   // "Edit input file"
-    // The selected input file's text into its pane, to edit.
-    void EditInputFile();
-    void ToolButton12Click(TObject* Sender);   // input file "Save"
-    void StringGrid3DblClick(TObject* Sender);
-    void PopupMenu7Popup(TObject* Sender);
-    // Adds a chosen file to the list (the steps after the open dialog).
-    void AddInputFile(const std::string& path);
-
-    // ---- the output pane commands (run/OutputPane.cpp) ----
-    // Creates the "Std. Output" page's tool bar buttons and the two pop-up
-    // menus' items and binds them; called once by the constructor.
-    void CreateOutputPaneCommands();
-    void ToolButton28Click(TObject* Sender);   // "As text"
-    // The output's text view (what "As text" shows; a run start shows it too).
-    void ShowOutputAsText();
-    void ToolButton36Click(TObject* Sender);   // "View in external browser"
-    void ToolButton40Click(TObject* Sender);   // "Syntax highlight disable"
-    void ToolButton32Click(TObject* Sender);   // "Save As"
-    void ToolButton31Click(TObject* Sender);   // "Save"
-    void SynEdit4Change(TObject* Sender);
-    void PopupMenu4Popup(TObject* Sender);
-    void PopupMenu2Popup(TObject* Sender);
-    void Undo2Click(TObject* Sender);
-    void Cut2Click(TObject* Sender);
-    void Copy3Click(TObject* Sender);
-    void Paste2Click(TObject* Sender);
-    void Delete2Click(TObject* Sender);
-    void SelectAll3Click(TObject* Sender);
-    void Copy2Click(TObject* Sender);
-    void SelectAll2Click(TObject* Sender);
-    void Clear1Click(TObject* Sender);
-    void PageControl4Resize(TObject* Sender);
-    // Save As of the output text, reporting a failed write with the code.
-    void SaveOutputAs(int errorCode);
-
-    // ---- the editor's context menu (edit/ScriptEditCommands.cpp) ----
-    // Binds PopupMenu3's items and its OnPopup; called once by the constructor.
-    void BindEditorMenu();
-    // Copies the main bar's states for the current window into the menu.
-    void PopupMenu3Popup(TObject* Sender);
-    void Cut3Click(TObject* Sender);
-    void Copy4Click(TObject* Sender);
-    void Paste3Click(TObject* Sender);
-    void Delete3Click(TObject* Sender);
-    void ColumnSelect1Click(TObject* Sender);
-    void SelectAll4Click(TObject* Sender);
-    void ToggleComment1Click(TObject* Sender);
-    void NextBracket1Click(TObject* Sender);
-    void PreviousBracket1Click(TObject* Sender);
-    // Bookmark k (1 to 9) of the menu's Bookmark11 .. Bookmark91 and Bookmark12 ..
-    // Bookmark92: the main bar's bookmark k, while its item there is enabled.
-    void ToggleBookmark(int k);
-    void GotoBookmark(int k);
+    // The states of the subsystems' parts of this window, in the parts' order.
+    std::vector<std::unique_ptr<TScriptWindowPartState>> PartStates;
 
     // The handlers each slot class replaces (nothing here).
     virtual void FormActivate(TObject*) {}
@@ -328,25 +164,6 @@ public:
     void DCMemo1Exit(TObject* Sender);
     void DCMemo1Change(TObject* Sender);
     void DCMemo1SelectionChange(TObject* Sender);
-    // ---- the output pane commands that carry the slot (run/OutputPane.cpp) ----
-    void ToolButton29Click(TObject* Sender);   // "In browser"
-    void StringGrid1DblClick(TObject* Sender);   // the jump from a Std. Error line
-
-    // ---- the input line and the breakpoint gutter (run/InputLine.cpp, run/DebugCommands.cpp) ----
-    void BitBtn1Click(TObject* Sender);
-    void CheckBox1Click(TObject* Sender);
-    // "Enter": the input line's text goes to the script or its debugger.
-    void EnterInputLine();
-    // The input line follows its check box: the mode shown in its caption
-    // and whether "Enter" can send (a tick, an untick, or a new input mode).
-    void ApplyInputLineMode();
-    void ComboBox1Change(TObject* Sender);
-    void ComboBox1KeyDown(TObject* Sender, unsigned short& Key, unsigned Shift);
-    void DCMemo1ClickGutter(TObject* Sender, int line);
-    // Fills the input line's drop-down list from the history in the settings.
-    void LoadInputHistory();
-    // Binds the handlers above to the window's controls.
-    void BindInputLine();
 };
 
 template <int K>
@@ -365,6 +182,14 @@ using TMF_Cod_16 = TMF_Cod_Slot<6>;
 using TMF_Cod_17 = TMF_Cod_Slot<7>;
 using TMF_Cod_18 = TMF_Cod_Slot<8>;
 using TMF_Cod_19 = TMF_Cod_Slot<9>;
+
+template <class T>
+T* TScriptWindowPartState::Of(const TMF_Cod* w) {
+    if (!w) return nullptr;
+    for (const std::unique_ptr<TScriptWindowPartState>& s : w->PartStates)
+        if (auto* p = dynamic_cast<T*>(s.get())) return p;
+    return nullptr;
+}
 
 extern TMF_Cod* MF_Cod;   // never assigned
 extern TMF_Cod_10* MF_Cod_10;
@@ -390,8 +215,9 @@ std::string StoredExecutionFolder();
 // the components of this file only.
 struct TScriptWindowPart {
     // Builds the part's components and binds its commands on a new window
-    // (at the end of the window's constructor, parts in their order).
-    std::function<void(TMF_Cod*)> Create;
+    // (at the end of the window's constructor, parts in their order); returns
+    // the part's state for that window, or nothing.
+    std::function<std::unique_ptr<TScriptWindowPartState>(TMF_Cod*)> Create;
     // Binds what works on the window's own slot (the slot class's constructor).
     std::function<void(TMF_CodSlot*)> BindSlot;
     // Each time the window is shown, once it is placed.

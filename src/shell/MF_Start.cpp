@@ -46,7 +46,7 @@ TMF_Start::TMF_Start(TComponent* owner) : TMainBar(owner) {
     // The subsystems reach the bar through MainBar from here on.
     SetMainBar(this);
     // The parts of every script window that the subsystems above it own.
-    SetScriptWindowParts({RunWindowPart(), CgiWindowPart(), EditWindowPart()});
+    SetScriptWindowParts({RunWindowPart(), InputLineWindowPart(), CgiWindowPart(), EditWindowPart()});
     SetName("MF_Start");
     SetCaption("Vostrane");
     SetBounds(4, 4, 808, 27 + 46);

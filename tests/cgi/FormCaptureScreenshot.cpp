@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "support/Fixture.h"
@@ -91,16 +92,16 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     ASSERT_TRUE(waitUntil([&] { return w->CppWebBrowser2->LocationURL().find("Out10.htm") != std::string::npos; }))
         << w->SynEdit4->Text();
     ASSERT_TRUE(waitUntil([&] { return jsText("document.getElementById('c') ? 'y' : 'n'") == "y"; }));
-    EXPECT_TRUE(w->CapturedPost);
-    EXPECT_EQ(w->CapturedQuery, "name=Ann+Lee");
+    EXPECT_TRUE(CgiPart(w)->CapturedPost);
+    EXPECT_EQ(CgiPart(w)->CapturedQuery, "name=Ann+Lee");
     grab("2-answer-with-second-form");
 
     // Step 2: the answer page's own form is submitted (GET) and runs again.
     typeAndClick("c", "sea green", "go");
     ASSERT_TRUE(waitUntil([&] { return jsText("document.getElementById('done') ? 'y' : 'n'") == "y"; }))
         << w->SynEdit4->Text();
-    EXPECT_FALSE(w->CapturedPost);
-    EXPECT_EQ(w->CapturedQuery, "name=Ann+Lee&colour=sea+green");
+    EXPECT_FALSE(CgiPart(w)->CapturedPost);
+    EXPECT_EQ(CgiPart(w)->CapturedQuery, "name=Ann+Lee&colour=sea+green");
     EXPECT_NE(w->SynEdit4->Text().find("Ann Lee likes sea green."), std::string::npos) << w->SynEdit4->Text();
     grab("3-second-submission-answered");
     std::filesystem::remove(page);
@@ -110,9 +111,9 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     vt::WriteFile(input, "first line\nsecond line\n");
     w->ToolButton5->Click();
     QueueAnswer(mrOk, input);
-    w->ToolButton34->Click();
-    w->ToolButton6->Click();
-    EXPECT_EQ(w->InputFileName, input);
+    CgiPart(w)->ToolButton34->Click();
+    CgiPart(w)->ToolButton6->Click();
+    EXPECT_EQ(CgiPart(w)->InputFileName, input);
     grab("4-input-files");
 }
 

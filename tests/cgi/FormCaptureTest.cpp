@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "cgi/CgiEcho.h"
@@ -94,7 +95,7 @@ protected:
         dir = Root() + "/pages";
         fs::create_directories(dir);
         W->ToolButton1->SetDown(true);
-        W->ToolButton1Click(W->ToolButton1);
+        CgiPart(W)->ToolButton1Click(W->ToolButton1);
     }
 
     QWebEngineView* View() { return qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View()); }
@@ -107,7 +108,7 @@ protected:
         const std::string path = dir + "/" + name;
         vt::WriteFile(path, html);
         QueueAnswer(mrOk, path);
-        W->ToolButton37Click(W->ToolButton37);
+        CgiPart(W)->ToolButton37Click(W->ToolButton37);
         ASSERT_TRUE(WaitForPage(name)) << "the page did not load";
     }
     bool WaitForPage(const std::string& part) { return vt::WaitForPage(View(), part); }
@@ -171,9 +172,9 @@ TEST_F(FormCaptureTest, GetAndPostSubmissionsReachTheNextRunByteForByte) {
         const std::string page = W->CppWebBrowser2->LocationURL();
         Js(c.submit);
         ASSERT_TRUE(WaitForCapture());
-        EXPECT_EQ(W->CapturedPost, c.post);
-        EXPECT_EQ(W->CapturedQuery, c.data);
-        EXPECT_EQ(W->CapturedContentType, c.type);
+        EXPECT_EQ(CgiPart(W)->CapturedPost, c.post);
+        EXPECT_EQ(CgiPart(W)->CapturedQuery, c.data);
+        EXPECT_EQ(CgiPart(W)->CapturedContentType, c.type);
         Pump(300);
         EXPECT_EQ(W->CppWebBrowser2->LocationURL(), page) << "the pane keeps the form";
 
@@ -202,11 +203,11 @@ TEST_F(FormCaptureTest, MultipartFormWithAFileReachesTheScriptWhole) {
        "'application/octet-stream'}));"
        "document.forms[0].f.files = dt.files; document.querySelector('[type=submit]').click();");
     ASSERT_TRUE(WaitForCapture());
-    ASSERT_TRUE(W->CapturedPost);
-    const std::string type = W->CapturedContentType;
+    ASSERT_TRUE(CgiPart(W)->CapturedPost);
+    const std::string type = CgiPart(W)->CapturedContentType;
     ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
     const std::string boundary = type.substr(type.find('=') + 1);
-    const std::string body = W->CapturedQuery;
+    const std::string body = CgiPart(W)->CapturedQuery;
     const std::string expected = "--" + boundary +
                                  "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\na\r\nb\r\n--" + boundary +
                                  "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"my %22file%22.bin\"\r\n" +
@@ -232,47 +233,47 @@ TEST_F(FormCaptureTest, EnterInAFieldSubmitsAndIsCaptured) {
     ASSERT_TRUE(WaitUntil([&] { return JsText("document.getElementById('f').value") == "hi"; }));
     QTest::keyClick(target, Qt::Key_Return);
     ASSERT_TRUE(WaitForCapture());
-    EXPECT_FALSE(W->CapturedPost);
-    EXPECT_EQ(W->CapturedQuery, "word=hi");
+    EXPECT_FALSE(CgiPart(W)->CapturedPost);
+    EXPECT_EQ(CgiPart(W)->CapturedQuery, "word=hi");
 }
 
 TEST_F(FormCaptureTest, MethodChoiceDecidesAtTheMomentOfCapture) {
     struct Case {
-        TMF_Cod::TMethodChoice choice;
+        TCgiWindowPart::TMethodChoice choice;
         const char* method;
         bool post;
         int picture;
-    } cases[] = {{TMF_Cod::mcGet, "post", false, 29},
-                 {TMF_Cod::mcPost, "get", true, 30},
-                 {TMF_Cod::mcDefault, "post", true, 31}};
+    } cases[] = {{TCgiWindowPart::mcGet, "post", false, 29},
+                 {TCgiWindowPart::mcPost, "get", true, 30},
+                 {TCgiWindowPart::mcDefault, "post", true, 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         OpenPage("m" + std::to_string(&c - cases) + ".htm", std::string("<html><body><form action='m.cgi' method='") +
                                                                 c.method +
                                                                 "'><input name='a' value='1'></form></body></html>");
-        EXPECT_TRUE(W->Default1->Checked()) << "opening a page resets the choice";
+        EXPECT_TRUE(CgiPart(W)->Default1->Checked()) << "opening a page resets the choice";
         // Chosen from the button's menu, as a click on the entry does.
-        (c.choice == TMF_Cod::mcGet    ? W->GET1
-         : c.choice == TMF_Cod::mcPost ? W->POST1
-                                       : W->Default1)
+        (c.choice == TCgiWindowPart::mcGet    ? CgiPart(W)->GET1
+         : c.choice == TCgiWindowPart::mcPost ? CgiPart(W)->POST1
+                                              : CgiPart(W)->Default1)
             ->Action()
             ->trigger();
-        EXPECT_EQ(W->ToolButton50->ImageIndex(), c.picture);
+        EXPECT_EQ(CgiPart(W)->ToolButton50->ImageIndex(), c.picture);
         // The button shows the choice's picture, the hint stays.
-        auto* button = static_cast<QToolButton*>(W->ToolButton50->Handle());
+        auto* button = static_cast<QToolButton*>(CgiPart(W)->ToolButton50->Handle());
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
         EXPECT_EQ(button->toolTip(), "Request method");
         EXPECT_EQ(button->icon().pixmap(button->iconSize()).toImage(),
                   W->ImageList1->Picture(c.picture).pixmap(W->ImageList1->PictureSize(c.picture)).toImage());
-        EXPECT_EQ(W->GET1->Checked() + W->POST1->Checked() + W->Default1->Checked(), 1);
+        EXPECT_EQ(CgiPart(W)->GET1->Checked() + CgiPart(W)->POST1->Checked() + CgiPart(W)->Default1->Checked(), 1);
         Js("document.forms[0].submit();");
         ASSERT_TRUE(WaitForCapture());
         W->Timer1->SetEnabled(false);
-        EXPECT_EQ(W->CapturedPost, c.post);
-        EXPECT_EQ(W->CapturedQuery, "a=1");
+        EXPECT_EQ(CgiPart(W)->CapturedPost, c.post);
+        EXPECT_EQ(CgiPart(W)->CapturedQuery, "a=1");
         // A later change does not touch the capture.
-        W->GET1->Click();
-        EXPECT_EQ(W->CapturedPost, c.post);
+        CgiPart(W)->GET1->Click();
+        EXPECT_EQ(CgiPart(W)->CapturedPost, c.post);
         RunAndFinish();
         EXPECT_NE(Output().find(c.post ? "METHOD=POST" : "QUERY=a=1\n"), std::string::npos) << Output();
     }
@@ -372,15 +373,15 @@ TEST_F(FormCaptureTest, LinksCancelledFormsAndSubFramesNavigateNormally) {
     Js("document.getElementById('plain').click();");
     ASSERT_TRUE(WaitForPage("other.htm"));
     EXPECT_FALSE(W->Timer1->Enabled());
-    EXPECT_TRUE(W->CapturedQuery.empty());
+    EXPECT_TRUE(CgiPart(W)->CapturedQuery.empty());
     W->CppWebBrowser2->Navigate(dir + "/links.htm");
     ASSERT_TRUE(WaitForPage("links.htm"));
     // A link whose address holds a query is a GET request: captured, and the
     // pane keeps its page.
     Js("document.getElementById('query').click();");
     ASSERT_TRUE(WaitForCapture());
-    EXPECT_FALSE(W->CapturedPost);
-    EXPECT_EQ(W->CapturedQuery, "x=1");
+    EXPECT_FALSE(CgiPart(W)->CapturedPost);
+    EXPECT_EQ(CgiPart(W)->CapturedQuery, "x=1");
     EXPECT_NE(W->CppWebBrowser2->LocationURL().find("links.htm"), std::string::npos);
     W->Timer1->SetEnabled(false);
 }
@@ -417,7 +418,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
              "<input name='a' value='<b>&amp;'></form></body></html>");
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
-    W->Timer1Timer(W->Timer1);
+    CgiPart(W)->Timer1Timer(W->Timer1);
     Pump();   // the capture is shown after the tick
     EXPECT_FALSE(W->Timer1->Enabled());
     const std::string page = vt::ReadFile(Scratch() + "run10.htm");
@@ -437,7 +438,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     OpenPage("q.htm", "<html><body><form action='x.cgi'><input name='h' value='2'></form></body></html>");
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
-    W->Timer1Timer(W->Timer1);
+    CgiPart(W)->Timer1Timer(W->Timer1);
     Pump();   // the capture is shown after the tick
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
     EXPECT_FALSE(W->Timer1->Enabled());
@@ -450,7 +451,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
     Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "run10.htm"});
-    W->Timer1Timer(W->Timer1);
+    CgiPart(W)->Timer1Timer(W->Timer1);
     Pump();   // the capture is shown after the tick
     EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
     Sys::ResetFaults();
@@ -473,7 +474,7 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
                  "<html><body><form action='x.cgi' method='post'><input name='v' value='7'></form></body></html>");
         Js("document.forms[0].submit();");
         ASSERT_TRUE(WaitForCapture());
-        W->Timer1Timer(W->Timer1);
+        CgiPart(W)->Timer1Timer(W->Timer1);
         Pump();   // the capture is shown after the tick
         EXPECT_FALSE(W->Timer1->Enabled());
         EXPECT_EQ(fs::exists(Scratch() + "run10.htm"), c.pageWritten);
@@ -500,7 +501,7 @@ TEST_F(FormCaptureTest, AutorunStopsWhenAPageSubmitsItselfAgainAndAgain) {
     int runs = 0;
     for (; runs < 10; ++runs) {
         ASSERT_TRUE(WaitForCapture()) << "after run " << runs;
-        W->Timer1Timer(W->Timer1);
+        CgiPart(W)->Timer1Timer(W->Timer1);
         Pump();   // the capture is shown after the tick
         if (!W->ToolButton19->Down()) break;
         Finish();
@@ -517,7 +518,7 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
     // "Edit" refuses the empty pane.
     W->ToolButton46->SetEnabled(true);
     W->ToolButton46->SetDown(true);
-    W->ToolButton46Click(W->ToolButton46);
+    CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_FALSE(W->ToolButton46->Down());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot open file."});
 
@@ -526,13 +527,13 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
     const std::string path = dir + "/a+b c/f+1 x.htm";
     vt::WriteFile(path, "<html><body>source</body></html>\r\n");
     QueueAnswer(mrOk, path);
-    W->ToolButton37Click(W->ToolButton37);
+    CgiPart(W)->ToolButton37Click(W->ToolButton37);
     ASSERT_TRUE(WaitForPage("/f+1%20x.htm"));
     W->SynEdit3->SetText("");
     W->ToolButton46->SetDown(true);
-    W->ToolButton46Click(W->ToolButton46);
+    CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_TRUE(W->ToolButton46->Down());
-    EXPECT_EQ(W->FormPageFile, path);
+    EXPECT_EQ(CgiPart(W)->FormPageFile, path);
     EXPECT_EQ(W->PageControl2->ActivePageIndex(), 4);
     EXPECT_EQ(W->SynEdit3->Text(), "<html><body>source</body></html>\r\n");
     EXPECT_TRUE(W->ToolBar9->Visible());
@@ -541,7 +542,7 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
 
     // Released without changes: back to the page.
     W->ToolButton46->SetDown(false);
-    W->ToolButton46Click(W->ToolButton46);
+    CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
     EXPECT_TRUE(W->ToolBar6->Visible());
 
@@ -549,7 +550,7 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
     W->CppWebBrowser2->Navigate("data:text/html,<p>x</p>");
     ASSERT_TRUE(WaitForPage("data:text/html"));
     W->ToolButton46->SetDown(true);
-    W->ToolButton46Click(W->ToolButton46);
+    CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_FALSE(W->ToolButton46->Down());
     EXPECT_EQ(BoxTexts().back().rfind("Cannot open file\r\ndata:text/html,", 0), 0u) << BoxTexts().back();
 }
@@ -558,18 +559,18 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     const std::string path = dir + "/form.htm";
     vt::WriteFile(path, "<html><body>old</body></html>");
     QueueAnswer(mrOk, path);
-    W->ToolButton37Click(W->ToolButton37);
+    CgiPart(W)->ToolButton37Click(W->ToolButton37);
     ASSERT_TRUE(WaitForPage("form.htm"));
     W->ToolButton46->SetDown(true);
-    W->ToolButton46Click(W->ToolButton46);
+    CgiPart(W)->ToolButton46Click(W->ToolButton46);
     W->SynEdit3->SetText("<html><body>new</body></html>");
     W->SynEdit3->OnChange(W->SynEdit3);
-    ASSERT_TRUE(W->ToolButton38->Enabled());
+    ASSERT_TRUE(CgiPart(W)->ToolButton38->Enabled());
 
     // Cancel: the source view stays.
     QueueAnswer(mrCancel);
     W->ToolButton46->SetDown(false);
-    W->ToolButton46Click(W->ToolButton46);
+    CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_TRUE(W->ToolButton46->Down());
     EXPECT_EQ(W->PageControl2->ActivePageIndex(), 4);
 
@@ -578,31 +579,31 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     QueueAnswer(mrYes);
     QueueAnswer(mrCancel);
     W->ToolButton46->SetDown(false);
-    W->ToolButton46Click(W->ToolButton46);
+    CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_TRUE(W->ToolButton46->Down());
     EXPECT_EQ(W->PageControl2->ActivePageIndex(), 4);
     EXPECT_EQ(W->SynEdit3->Text(), "<html><body>new</body></html>");
-    EXPECT_TRUE(W->ToolButton38->Enabled());
+    EXPECT_TRUE(CgiPart(W)->ToolButton38->Enabled());
 
     // Yes and a name without a dot: ".htm" is added, the page shows as saved.
     QueueAnswer(mrYes);
     QueueAnswer(mrOk, dir + "/saved");
     W->ToolButton46->SetDown(false);
-    W->ToolButton46Click(W->ToolButton46);
+    CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_FALSE(W->ToolButton46->Down());
     EXPECT_EQ(vt::ReadFile(dir + "/saved.htm"), "<html><body>new</body></html>\r\n");
-    EXPECT_EQ(W->FormPageFile, dir + "/saved.htm");
+    EXPECT_EQ(CgiPart(W)->FormPageFile, dir + "/saved.htm");
     EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
     EXPECT_TRUE(WaitUntil([&] { return W->CppWebBrowser2->LocationURL().find("saved.htm") != std::string::npos; }));
 
     // Save and Save As report failed writes with their codes.
-    W->ToolButton38->SetEnabled(true);
+    CgiPart(W)->ToolButton38->SetEnabled(true);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     {
         vt::OrdinaryRights ordinary;
-        W->ToolButton38Click(W->ToolButton38);
+        CgiPart(W)->ToolButton38Click(CgiPart(W)->ToolButton38);
         QueueAnswer(mrOk, dir + "/other.htm");
-        W->ToolButton39Click(W->ToolButton39);
+        CgiPart(W)->ToolButton39Click(CgiPart(W)->ToolButton39);
     }
     fs::permissions(dir, fs::perms::owner_all);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
@@ -617,24 +618,30 @@ TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
     struct Case {
         const char* name;
         bool pageGone;   // the page's file was removed meanwhile: Save asks for a name
-        TToolButton* TMF_Cod::*button;
+        TToolButton* TCgiWindowPart::*button;
         bool asksName;
         Sys::Call call;
         Sys::Fault fault;
         int code;
     };
     const Case cases[] = {
-        {"Save", false, &TMF_Cod::ToolButton38, false, Sys::Call::write, {.error = ENOSPC, .subject = "form0"}, 1278},
+        {"Save",
+         false,
+         &TCgiWindowPart::ToolButton38,
+         false,
+         Sys::Call::write,
+         {.error = ENOSPC, .subject = "form0"},
+         1278},
         {"Save of a page whose file is gone",
          true,
-         &TMF_Cod::ToolButton38,
+         &TCgiWindowPart::ToolButton38,
          true,
          Sys::Call::mkostemp,
          {.error = EACCES, .subject = "other.htm"},
          1279},
         {"Save As",
          false,
-         &TMF_Cod::ToolButton39,
+         &TCgiWindowPart::ToolButton39,
          true,
          Sys::Call::rename,
          {.error = EIO, .subject = "other.htm"},
@@ -646,7 +653,7 @@ TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
         const std::string path = dir + "/" + name, old = "<html><body>old</body></html>";
         OpenPage(name, old);
         W->ToolButton46->SetDown(true);
-        W->ToolButton46Click(W->ToolButton46);
+        CgiPart(W)->ToolButton46Click(W->ToolButton46);
         ASSERT_EQ(W->PageControl2->ActivePageIndex(), 4);
         W->SynEdit3->SetText("<html><body>new</body></html>");
         W->SynEdit3->OnChange(W->SynEdit3);
@@ -654,12 +661,12 @@ TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
         boxes.clear();
         if (c.asksName) QueueAnswer(mrOk, dir + "/other.htm");
         Sys::Fail(c.call, c.fault);
-        (W->*c.button)->Click();
+        (CgiPart(W)->*c.button)->Click();
         EXPECT_EQ(Sys::Failures(c.call), 1);
         Sys::ResetFaults();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
         EXPECT_EQ(W->SynEdit3->Text(), "<html><body>new</body></html>");
-        EXPECT_TRUE(W->ToolButton38->Enabled());
+        EXPECT_TRUE(CgiPart(W)->ToolButton38->Enabled());
         EXPECT_EQ(fs::exists(path), !c.pageGone);
         if (!c.pageGone) {
             EXPECT_EQ(vt::ReadFile(path), old);
@@ -668,7 +675,7 @@ TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
         // Back to the page without saving.
         QueueAnswer(mrNo);
         W->ToolButton46->SetDown(false);
-        W->ToolButton46Click(W->ToolButton46);
+        CgiPart(W)->ToolButton46Click(W->ToolButton46);
         EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
     }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "support/Fixture.h"
@@ -34,7 +35,7 @@ protected:
     void Add(TMF_Cod* w, const std::string& path, int answer = 0) {
         QueueAnswer(mrOk, path);
         if (answer) QueueAnswer(answer);
-        w->ToolButton34Click(w->ToolButton34);
+        CgiPart(w)->ToolButton34Click(CgiPart(w)->ToolButton34);
     }
     std::string LastBox() {
         const auto texts = BoxTexts();
@@ -56,9 +57,9 @@ TEST_F(InputFilesTest, ListedFilesReachTheScriptAsArgumentsInOrder) {
     vt::WriteFile(a, "first\n");
     vt::WriteFile(b, "second\n");
     w->ToolButton5->SetDown(true);
-    w->ToolButton5Click(w->ToolButton5);
+    CgiPart(w)->ToolButton5Click(w->ToolButton5);
     EXPECT_TRUE(w->ToolBar7->Visible());
-    EXPECT_FALSE(w->ToolButton47->Enabled());
+    EXPECT_FALSE(CgiPart(w)->ToolButton47->Enabled());
 
     Add(w, a);
     EXPECT_EQ(Row(w, 1), " 1|a \"quoted\" name.txt|" + dir + "/");
@@ -66,8 +67,8 @@ TEST_F(InputFilesTest, ListedFilesReachTheScriptAsArgumentsInOrder) {
     Add(w, b);
     EXPECT_EQ(w->StringGrid3->RowCount(), 3);
     EXPECT_TRUE(BoxTexts().empty());
-    EXPECT_TRUE(w->ToolButton47->Enabled());
-    EXPECT_TRUE(w->ToolButton6->Enabled());
+    EXPECT_TRUE(CgiPart(w)->ToolButton47->Enabled());
+    EXPECT_TRUE(CgiPart(w)->ToolButton6->Enabled());
     EXPECT_EQ(Run(k), a + "|" + b + "\nQ=\nfirst\nsecond\n");
 
     // The same file again: asked, No keeps the list, Yes adds a second row.
@@ -79,14 +80,14 @@ TEST_F(InputFilesTest, ListedFilesReachTheScriptAsArgumentsInOrder) {
 
     // Removing row 2 of 3 moves row 3 up and renumbers it.
     w->StringGrid3->SetRow(2);
-    w->ToolButton47Click(w->ToolButton47);
+    CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
     EXPECT_EQ(w->StringGrid3->RowCount(), 3);
     EXPECT_EQ(Row(w, 2), " 2|a \"quoted\" name.txt|" + dir + "/");
-    w->ToolButton47Click(w->ToolButton47);
-    w->ToolButton47Click(w->ToolButton47);
+    CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
+    CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
     EXPECT_EQ(Row(w, 1), "||");
-    EXPECT_FALSE(w->ToolButton47->Enabled());
-    w->ToolButton47Click(w->ToolButton47);
+    EXPECT_FALSE(CgiPart(w)->ToolButton47->Enabled());
+    CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1284});
 
     // An empty list: the run takes the window's query again.
@@ -122,23 +123,23 @@ TEST_F(InputFilesTest, FilePaneEditsAndSavesTheListedFile) {
     vt::WriteFile(path, "one\ntwo\n");
     EXPECT_TRUE(w->SynEdit2->ReadOnly());
     Add(w, path);
-    w->StringGrid3DblClick(w->StringGrid3);
+    CgiPart(w)->StringGrid3DblClick(w->StringGrid3);
     EXPECT_FALSE(w->SynEdit2->ReadOnly());
     EXPECT_EQ(w->SynEdit2->Text(), "one\ntwo\n");
-    EXPECT_EQ(w->InputFileName, path);
+    EXPECT_EQ(CgiPart(w)->InputFileName, path);
     w->SynEdit2->SetText("one\nthree");
     w->SynEdit2->OnChange(w->SynEdit2);
-    ASSERT_TRUE(w->ToolButton12->Enabled());
-    w->ToolButton12Click(w->ToolButton12);
+    ASSERT_TRUE(CgiPart(w)->ToolButton12->Enabled());
+    CgiPart(w)->ToolButton12Click(CgiPart(w)->ToolButton12);
     EXPECT_EQ(vt::ReadFile(path), "one\r\nthree\r\n");
-    EXPECT_FALSE(w->ToolButton12->Enabled());
+    EXPECT_FALSE(CgiPart(w)->ToolButton12->Enabled());
 
     // Deleted outside: "Save" says so and the text stays.
     fs::remove(path);
-    w->ToolButton12Click(w->ToolButton12);
+    CgiPart(w)->ToolButton12Click(CgiPart(w)->ToolButton12);
     EXPECT_EQ(LastBox(), "Cannot save file.");
     EXPECT_EQ(w->SynEdit2->Text(), "one\nthree");
-    w->ToolButton6Click(w->ToolButton6);
+    CgiPart(w)->ToolButton6Click(CgiPart(w)->ToolButton6);
     EXPECT_EQ(LastBox(), "Cannot open file\r\n" + path + ".");
 }
 
@@ -191,10 +192,10 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     EXPECT_FALSE(w->ToolButton2->Down());
     EXPECT_EQ(w->PageControl1->ActivePageIndex(), 0);
     EXPECT_EQ(w->PageControl2->ActivePageIndex(), 2);
-    EXPECT_TRUE(w->CaptureArmed);
-    EXPECT_EQ(w->FormPageFile, page);
+    EXPECT_TRUE(CgiPart(w)->CaptureArmed);
+    EXPECT_EQ(CgiPart(w)->FormPageFile, page);
     EXPECT_TRUE(w->ToolButton46->Enabled());
-    EXPECT_TRUE(w->Default1->Checked());
+    EXPECT_TRUE(CgiPart(w)->Default1->Checked());
 
     // Mode 4 with "Edit" down in the new window shows the source, not the page.
     w->ToolButton46->SetDown(true);
@@ -213,11 +214,11 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     TMF_CodSlot* v = ScriptWindow(n);
     EXPECT_TRUE(v->ToolButton2->Down());
     EXPECT_EQ(v->MLStringGrid1->Cells(2, 1), "name");
-    EXPECT_EQ(v->QueryFile, query);
+    EXPECT_EQ(CgiPart(v)->QueryFile, query);
 
     // Changed rows: Yes with a cancelled save keeps them, No loads the file over them.
     v->MLStringGrid1->SetCells(2, 1, "edited");
-    v->QueryModified = true;
+    CgiPart(v)->QueryModified = true;
     QueueAnswer(mrYes);
     QueueAnswer(mrCancel);
     OpenSideWindowFile(omQueryFileCurrent, query);
@@ -226,7 +227,7 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     QueueAnswer(mrNo);
     OpenSideWindowFile(omQueryFileCurrent, query);
     EXPECT_EQ(v->MLStringGrid1->Cells(2, 1), "name");
-    EXPECT_FALSE(v->QueryModified);
+    EXPECT_FALSE(CgiPart(v)->QueryModified);
 
     // Ten windows in use: modes 4 and 6 change no window.
     while (NewScriptWindow("more", "")) {}

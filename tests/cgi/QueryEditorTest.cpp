@@ -21,6 +21,10 @@
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
+#include "edit/EditorMenuPart.h"
+#include "run/InputLine.h"
+#include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "support/Fixture.h"
@@ -79,12 +83,12 @@ TEST_F(QueryEditorTest, NewWindowStartsWithNumberedEmptyRowsInQueryEditorMode) {
     EXPECT_EQ(Cell(0, 100), "100");
     EXPECT_TRUE(W->ToolButton2->Down());
     EXPECT_TRUE(W->ToolBar4->Visible());
-    EXPECT_FALSE(W->ToolButton14->Down());
-    EXPECT_FALSE(W->ToolButton20->Enabled());
+    EXPECT_FALSE(CgiPart(W)->ToolButton14->Down());
+    EXPECT_FALSE(CgiPart(W)->ToolButton20->Enabled());
     EXPECT_TRUE(W->MemoEx1->ReadOnly());
     EXPECT_EQ(W->MemoEx1->Color(), clBtnFace);
     EXPECT_EQ(W->MLStringGrid1->RowHeights(50), 15);
-    EXPECT_FALSE(W->QueryModified);
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
     EXPECT_EQ(Pane(), "");
 
     // "Interactive I/O" shows the notice and no tool bar, and lets the input line take input.
@@ -100,6 +104,46 @@ TEST_F(QueryEditorTest, NewWindowStartsWithNumberedEmptyRowsInQueryEditorMode) {
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
+// Each window holds its own parts, bound to itself: a command of one window's
+// query editor leaves another's rows alone, and a window opened later in a
+// freed slot starts with empty rows and no query file of its own.
+TEST_F(QueryEditorTest, EachWindowHoldsItsOwnPartsAndALaterWindowInTheSlotStartsFresh) {
+    TCgiWindowPart* mine = CgiPart(W);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->W, W);
+    ASSERT_TRUE(NewScriptWindow("r.cgi", "print 1;\n"));
+    const int other = CurrentSlot();
+    ASSERT_NE(other, k);
+    TMF_CodSlot* V = ScriptWindow(other);
+    for (TMF_CodSlot* w : {W, V}) {
+        EXPECT_EQ(OutputPanePart(w)->W, w);
+        EXPECT_EQ(InputLinePart(w)->W, w);
+        EXPECT_EQ(EditorMenuPart(w)->W, w);
+    }
+    EXPECT_NE(CgiPart(V), mine);
+
+    Type(2, 1, "name");
+    CgiPart(W)->QueryFile = dir + "/kept.qry";
+    V->MLStringGrid1->EditCell(2, 1, "other");
+    CgiPart(V)->QueryModified = false;   // "New" then asks nothing
+    CgiPart(V)->ToolButton7->Click();   // "New" of the other window
+    EXPECT_EQ(V->MLStringGrid1->Cells(2, 1), "");
+    EXPECT_EQ(Cell(2, 1), "name");
+    EXPECT_EQ(CgiPart(W)->QueryFile, dir + "/kept.qry");
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
+
+    W->Close();
+    ASSERT_TRUE(vt::WaitUntil([&] { return !ScriptSlots[k].InUse; }));
+    ASSERT_TRUE(NewScriptWindow("s.cgi", "print 2;\n"));
+    ASSERT_EQ(CurrentSlot(), k);
+    TMF_CodSlot* later = ScriptWindow(k);
+    ASSERT_NE(CgiPart(later), nullptr);
+    EXPECT_EQ(CgiPart(later)->W, later);
+    EXPECT_EQ(later->MLStringGrid1->Cells(2, 1), "");
+    EXPECT_EQ(CgiPart(later)->QueryFile, "");
+    EXPECT_FALSE(CgiPart(later)->QueryModified);
+}
+
 TEST_F(QueryEditorTest, TypingRowsRebuildsTheStringAtEveryKeystroke) {
     Type(2, 1, "name");
     EXPECT_EQ(Cell(1, 1), "");   // a key alone makes no control
@@ -109,7 +153,7 @@ TEST_F(QueryEditorTest, TypingRowsRebuildsTheStringAtEveryKeystroke) {
     EXPECT_EQ(Pane(), "name=A");
     Type(3, 1, "Ann Lee");
     EXPECT_EQ(Pane(), "name=Ann+Lee");
-    EXPECT_TRUE(W->QueryModified);
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
 
     // The kind column cannot be chosen, the others can.
     bool can = true;
@@ -142,16 +186,16 @@ TEST_F(QueryEditorTest, DraggedRowMovesItsDataAndTheNumbersStay) {
     Type(2, 2, "b"), Type(3, 2, "2");
     Type(2, 3, "c"), Type(3, 3, "3");
     W->MLStringGrid1->SetRowHeights(1, 60);
-    W->QueryModified = false;
+    CgiPart(W)->QueryModified = false;
     W->MLStringGrid1->MoveRow(1, 3);
     EXPECT_EQ(Cell(2, 1), "b");
     EXPECT_EQ(Cell(2, 3), "a");
     EXPECT_EQ(W->MLStringGrid1->RowHeights(3), 60);
     for (int r = 1; r <= 100; ++r) ASSERT_EQ(Cell(0, r), std::to_string(r));
     EXPECT_EQ(Pane(), "b=2&c=3&a=1");
-    EXPECT_TRUE(W->QueryModified);
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
     // The request is what the data says, not only what the view shows.
-    EXPECT_EQ(W->GetCgiRequest().Data, "b=2&c=3&a=1");
+    EXPECT_EQ(CgiPart(W)->GetCgiRequest().Data, "b=2&c=3&a=1");
 }
 
 TEST_F(QueryEditorTest, DeleteLineAsksForANumber) {
@@ -177,7 +221,7 @@ TEST_F(QueryEditorTest, DeleteLineAsksForANumber) {
     for (const auto& c : cases) {
         boxes.clear();
         QueueAnswer(c.answer, c.text);
-        W->ToolButton11->Click();
+        CgiPart(W)->ToolButton11->Click();
         ASSERT_GE(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, "InputBox");
         EXPECT_EQ(boxes[0].caption, "Delete line");
@@ -198,7 +242,7 @@ TEST_F(QueryEditorTest, DeleteLineAsksForANumber) {
     EXPECT_EQ(Pane(), "k2=v&k3=v");
     Type(2, 100, "again");
     QueueAnswer(mrOk, "100");
-    W->ToolButton11->Click();
+    CgiPart(W)->ToolButton11->Click();
     EXPECT_EQ(Cell(2, 100), "");
     EXPECT_EQ(Cell(2, 99), "last");
 }
@@ -207,78 +251,79 @@ TEST_F(QueryEditorTest, DeleteLineAsksForANumber) {
 
 TEST_F(QueryEditorTest, HandEditFreezesTheRowsAndReleasingRegenerates) {
     Type(2, 1, "a"), Type(3, 1, "1");
-    W->ToolButton27->Click();
+    CgiPart(W)->ToolButton27->Click();
     EXPECT_FALSE(W->MemoEx1->ReadOnly());
     EXPECT_EQ(W->MemoEx1->Color(), clWindow);
     EXPECT_EQ(W->MemoEx1->CaretPosition(), 0);
-    EXPECT_TRUE(W->ToolButton20->Enabled());
-    for (TToolButton* b : {W->ToolButton7, W->ToolButton8, W->ToolButton52, W->ToolButton45, W->ToolButton13,
-                           W->ToolButton54, W->ToolButton11, W->ToolButton59})
+    EXPECT_TRUE(CgiPart(W)->ToolButton20->Enabled());
+    for (TToolButton* b :
+         {CgiPart(W)->ToolButton7, CgiPart(W)->ToolButton8, CgiPart(W)->ToolButton52, CgiPart(W)->ToolButton45,
+          CgiPart(W)->ToolButton13, CgiPart(W)->ToolButton54, CgiPart(W)->ToolButton11, CgiPart(W)->ToolButton59})
         EXPECT_FALSE(b->Enabled()) << b->Name();
-    EXPECT_TRUE(W->ToolButton9->Enabled());
-    EXPECT_TRUE(W->ToolButton26->Enabled());
+    EXPECT_TRUE(CgiPart(W)->ToolButton9->Enabled());
+    EXPECT_TRUE(CgiPart(W)->ToolButton26->Enabled());
     EXPECT_FALSE(W->MLStringGrid1->Editing());
     EXPECT_FALSE(W->MLStringGrid1->RowMoving());
 
     // The pane's pop-up menu follows its state: writable now, nothing selected.
     W->PopupMenu1->DoPopup();
-    EXPECT_FALSE(W->Cut1->Enabled());
-    EXPECT_FALSE(W->Copy1->Enabled());
-    EXPECT_TRUE(W->SelectAll1->Enabled());
-    W->SelectAll1->Click();
+    EXPECT_FALSE(CgiPart(W)->Cut1->Enabled());
+    EXPECT_FALSE(CgiPart(W)->Copy1->Enabled());
+    EXPECT_TRUE(CgiPart(W)->SelectAll1->Enabled());
+    CgiPart(W)->SelectAll1->Click();
     W->PopupMenu1->DoPopup();
-    EXPECT_TRUE(W->Cut1->Enabled());
-    EXPECT_TRUE(W->Delete1->Enabled());
-    W->Delete1->Click();
+    EXPECT_TRUE(CgiPart(W)->Cut1->Enabled());
+    EXPECT_TRUE(CgiPart(W)->Delete1->Enabled());
+    CgiPart(W)->Delete1->Click();
     EXPECT_EQ(Pane(), "");
     W->PopupMenu1->DoPopup();
-    EXPECT_FALSE(W->SelectAll1->Enabled());
+    EXPECT_FALSE(CgiPart(W)->SelectAll1->Enabled());
     W->MemoEx1->SetText("  typed=by+hand \n");
-    Component(W->CheckBox2, 1);   // the row commands do not act now
+    Component(CgiPart(W)->CheckBox2, 1);   // the row commands do not act now
     EXPECT_EQ(Cell(1, 1), "One-Line Text Box");
-    EXPECT_EQ(W->GetCgiRequest().Data, "typed=by+hand");
-    W->QueryTextFile = "/somewhere.txt";
-    W->ToolButton27->Click();
+    EXPECT_EQ(CgiPart(W)->GetCgiRequest().Data, "typed=by+hand");
+    CgiPart(W)->QueryTextFile = "/somewhere.txt";
+    CgiPart(W)->ToolButton27->Click();
     EXPECT_EQ(Pane(), "a=1");
     EXPECT_TRUE(W->MemoEx1->ReadOnly());
     W->MemoEx1->SelectAll();
     W->PopupMenu1->DoPopup();   // read-only: copying only
-    EXPECT_TRUE(W->Copy1->Enabled());
-    EXPECT_FALSE(W->Cut1->Enabled());
-    EXPECT_FALSE(W->Delete1->Enabled());
-    EXPECT_FALSE(W->Paste1->Enabled());
-    EXPECT_FALSE(W->Undo1->Enabled());
-    EXPECT_EQ(W->QueryTextFile, "");
-    EXPECT_FALSE(W->ToolButton20->Enabled());
+    EXPECT_TRUE(CgiPart(W)->Copy1->Enabled());
+    EXPECT_FALSE(CgiPart(W)->Cut1->Enabled());
+    EXPECT_FALSE(CgiPart(W)->Delete1->Enabled());
+    EXPECT_FALSE(CgiPart(W)->Paste1->Enabled());
+    EXPECT_FALSE(CgiPart(W)->Undo1->Enabled());
+    EXPECT_EQ(CgiPart(W)->QueryTextFile, "");
+    EXPECT_FALSE(CgiPart(W)->ToolButton20->Enabled());
     EXPECT_TRUE(W->MLStringGrid1->Editing());
 }
 
 TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
-    W->ToolButton27->Click();
+    CgiPart(W)->ToolButton27->Click();
     W->MemoEx1->SetText("a=1\nb=2");
     // "Save" without a file: the dialog, ".txt" added, CR LF lines.
     QueueAnswer(mrOk, dir + "/query");
-    W->ToolButton21->Click();
+    CgiPart(W)->ToolButton21->Click();
     EXPECT_EQ(boxes.back().kind, "SaveDialog");
     EXPECT_EQ(boxes.back().filter, "STDIN (*.txt)|*.TXT|All files (*.*)|*.*");
     EXPECT_EQ(vt::ReadFile(dir + "/query.txt"), "a=1\r\nb=2\r\n");
-    EXPECT_EQ(W->QueryTextFile, dir + "/query.txt");
+    EXPECT_EQ(CgiPart(W)->QueryTextFile, dir + "/query.txt");
     // Then "Save" writes without asking.
     W->MemoEx1->SetText("c=3");
     const size_t before = boxes.size();
-    W->ToolButton21->Click();
+    CgiPart(W)->ToolButton21->Click();
     EXPECT_EQ(boxes.size(), before);
     EXPECT_EQ(vt::ReadFile(dir + "/query.txt"), "c=3\r\n");
     // "Save As" over an existing file asks first; No keeps the file.
     QueueAnswer(mrOk, dir + "/query.txt");
     QueueAnswer(mrNo);
     W->MemoEx1->SetText("d=4");
-    W->ToolButton22->Click();
+    CgiPart(W)->ToolButton22->Click();
     EXPECT_NE(boxes.back().text.find("already exists"), std::string::npos);
     EXPECT_EQ(vt::ReadFile(dir + "/query.txt"), "c=3\r\n");
     // "Open Query String" reads it back.
     QueueAnswer(mrOk, dir + "/query.txt");
-    W->ToolButton20->Click();
+    CgiPart(W)->ToolButton20->Click();
     EXPECT_EQ(Pane(), "c=3");
     EXPECT_TRUE(ErrorCodes().empty());
 
@@ -289,20 +334,20 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
         std::string chosen;   // the dialog's answer
         TToolButton* button;
     } failures[] = {
-        {1218, dir + "/query.txt", dir + "/missing.txt", W->ToolButton20},
-        {1221, dir + "/query.txt", dir + "/none/q.txt", W->ToolButton22},
-        {1220, dir + "/gone/q.txt", "", W->ToolButton21},
-        {1219, "", dir + "/none/q", W->ToolButton21},
+        {1218, dir + "/query.txt", dir + "/missing.txt", CgiPart(W)->ToolButton20},
+        {1221, dir + "/query.txt", dir + "/none/q.txt", CgiPart(W)->ToolButton22},
+        {1220, dir + "/gone/q.txt", "", CgiPart(W)->ToolButton21},
+        {1219, "", dir + "/none/q", CgiPart(W)->ToolButton21},
     };
     for (const auto& f : failures) {
         boxes.clear();
-        W->QueryTextFile = f.file;
+        CgiPart(W)->QueryTextFile = f.file;
         if (!f.chosen.empty()) QueueAnswer(mrOk, f.chosen);
-        const std::string kept = W->QueryTextFile;
+        const std::string kept = CgiPart(W)->QueryTextFile;
         f.button->Click();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
         EXPECT_NE(boxes.back().text.find("No such file or directory"), std::string::npos) << f.code;
-        EXPECT_EQ(W->QueryTextFile, kept) << f.code;
+        EXPECT_EQ(CgiPart(W)->QueryTextFile, kept) << f.code;
     }
 
     // The same commands when the system fails a read or a write (a call of the
@@ -316,14 +361,14 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
         Sys::Call call;
         Sys::Fault fault;
     } refused[] = {
-        {1218, query, query, W->ToolButton20, Sys::Call::read, {.error = EIO, .subject = "query.txt"}},
-        {1221, query, other, W->ToolButton22, Sys::Call::write, {.error = ENOSPC, .subject = "other.txt"}},
-        {1220, query, "", W->ToolButton21, Sys::Call::rename, {.error = EIO, .subject = "query.txt"}},
-        {1219, "", other, W->ToolButton21, Sys::Call::mkostemp, {.error = EDQUOT, .subject = "other.txt"}},
+        {1218, query, query, CgiPart(W)->ToolButton20, Sys::Call::read, {.error = EIO, .subject = "query.txt"}},
+        {1221, query, other, CgiPart(W)->ToolButton22, Sys::Call::write, {.error = ENOSPC, .subject = "other.txt"}},
+        {1220, query, "", CgiPart(W)->ToolButton21, Sys::Call::rename, {.error = EIO, .subject = "query.txt"}},
+        {1219, "", other, CgiPart(W)->ToolButton21, Sys::Call::mkostemp, {.error = EDQUOT, .subject = "other.txt"}},
     };
     for (const auto& f : refused) {
         boxes.clear();
-        W->QueryTextFile = f.file;
+        CgiPart(W)->QueryTextFile = f.file;
         if (!f.chosen.empty()) QueueAnswer(mrOk, f.chosen);
         Sys::Fail(f.call, f.fault);
         f.button->Click();
@@ -331,7 +376,7 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
         Sys::ResetFaults();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
         EXPECT_NE(boxes.back().text.find(std::strerror(f.fault.error)), std::string::npos) << f.code;
-        EXPECT_EQ(W->QueryTextFile, f.file) << f.code;
+        EXPECT_EQ(CgiPart(W)->QueryTextFile, f.file) << f.code;
         EXPECT_EQ(vt::ReadFile(query), "c=3\r\n") << f.code;
         EXPECT_FALSE(fs::exists(other)) << f.code;
     }
@@ -351,14 +396,14 @@ TEST_F(QueryEditorTest, RunReceivesTheRowsAsGetOrPost) {
     k = CurrentSlot();
     W = ScriptWindow(k);
     Type(2, 1, "name"), Type(3, 1, "Ann & Bo");
-    Component(W->CheckBox2, 2);
-    W->ToolButton13->Click();
+    Component(CgiPart(W)->CheckBox2, 2);
+    CgiPart(W)->ToolButton13->Click();
     ASSERT_EQ(Pane(), "name=Ann+%26+Bo&C1=ON");
     auto run = [&] { return RunScript(k); };
     const std::string script = "Out1" + std::to_string(k) + ".txt";
     EXPECT_EQ(run(), "GET|name=Ann+%26+Bo&C1=ON|||" + script + "|\n");
-    W->ToolButton14->Click();
-    EXPECT_EQ(W->ToolButton14->Caption(), "POST");
+    CgiPart(W)->ToolButton14->Click();
+    EXPECT_EQ(CgiPart(W)->ToolButton14->Caption(), "POST");
     EXPECT_EQ(run(), "POST||21|application/x-www-form-urlencoded|" + script + "|name=Ann+%26+Bo&C1=ON\n");
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -379,19 +424,19 @@ TEST_F(QueryEditorTest, ComponentButtonShowsTheLastChosenComponent) {
     W->Show();
     W->SetBounds(W->Left(), W->Top(), 900, 500);   // room for the whole tool bar
     Pump(100);
-    auto* button = static_cast<QToolButton*>(W->ToolButton52->Handle());
+    auto* button = static_cast<QToolButton*>(CgiPart(W)->ToolButton52->Handle());
     EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(button->toolTip(), "Component");
-    EXPECT_EQ(Shown(W->ToolButton52), Picture(W, 36));
+    EXPECT_EQ(Shown(CgiPart(W)->ToolButton52), Picture(W, 36));
     struct Case {
         TMenuItem* item;
         int picture;
         const char* kind;
-    } cases[] = {{W->ScrollingTextBox1, 37, "Scrolling Text Box"},
-                 {W->CheckBox2, 38, "Check Box"},
-                 {W->RadioButton1, 39, "Radio Button"},
-                 {W->DropDownMenu1, 40, "Drop-Down Menu"},
-                 {W->OneLineTextBox1, 36, "One-Line Text Box"}};
+    } cases[] = {{CgiPart(W)->ScrollingTextBox1, 37, "Scrolling Text Box"},
+                 {CgiPart(W)->CheckBox2, 38, "Check Box"},
+                 {CgiPart(W)->RadioButton1, 39, "Radio Button"},
+                 {CgiPart(W)->DropDownMenu1, 40, "Drop-Down Menu"},
+                 {CgiPart(W)->OneLineTextBox1, 36, "One-Line Text Box"}};
     std::vector<QImage> seen;
     int row = 1;
     for (const Case& c : cases) {
@@ -399,8 +444,8 @@ TEST_F(QueryEditorTest, ComponentButtonShowsTheLastChosenComponent) {
         // Chosen from the button's menu, then the button itself clicked on the next row.
         Select(row++);
         c.item->Action()->trigger();
-        EXPECT_EQ(W->ToolButton52->ImageIndex(), c.picture);
-        const QImage shown = Shown(W->ToolButton52);
+        EXPECT_EQ(CgiPart(W)->ToolButton52->ImageIndex(), c.picture);
+        const QImage shown = Shown(CgiPart(W)->ToolButton52);
         EXPECT_EQ(shown, Picture(W, c.picture));
         // The menu shows the same picture beside the component's name.
         EXPECT_EQ(c.item->Action()->icon().pixmap(16, 16).toImage(), shown);
@@ -411,88 +456,88 @@ TEST_F(QueryEditorTest, ComponentButtonShowsTheLastChosenComponent) {
         ASSERT_GT(button->width(), 20);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
         EXPECT_EQ(Cell(1, row++), c.kind);
-        EXPECT_EQ(Shown(W->ToolButton52), shown);
+        EXPECT_EQ(Shown(CgiPart(W)->ToolButton52), shown);
     }
 }
 
 TEST_F(QueryEditorTest, MethodButtonShowsGetUpAndPostDown) {
     W->PageControl1->SetActivePage(W->TabSheet1);
     W->Show();
-    auto* button = static_cast<QToolButton*>(W->ToolButton14->Handle());
+    auto* button = static_cast<QToolButton*>(CgiPart(W)->ToolButton14->Handle());
     EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(button->toolTip(), "Toggle request method (GET/POST)");
-    EXPECT_EQ(Shown(W->ToolButton14), Picture(W, 29));
+    EXPECT_EQ(Shown(CgiPart(W)->ToolButton14), Picture(W, 29));
     EXPECT_NE(Picture(W, 29), Picture(W, 30));
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(W->ToolButton14->Down());
-    EXPECT_EQ(Shown(W->ToolButton14), Picture(W, 30));
+    EXPECT_TRUE(CgiPart(W)->ToolButton14->Down());
+    EXPECT_EQ(Shown(CgiPart(W)->ToolButton14), Picture(W, 30));
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_FALSE(W->ToolButton14->Down());
-    EXPECT_EQ(Shown(W->ToolButton14), Picture(W, 29));
+    EXPECT_FALSE(CgiPart(W)->ToolButton14->Down());
+    EXPECT_EQ(Shown(CgiPart(W)->ToolButton14), Picture(W, 29));
 }
 
 TEST_F(QueryEditorTest, ComponentCommandsGiveKindsKeysAndValues) {
     Type(2, 1, "T1");
     W->MLStringGrid1->SetCells(1, 1, "Check Box");   // a check box's "T1" is no text box name
-    Component(W->OneLineTextBox1, 3);
+    Component(CgiPart(W)->OneLineTextBox1, 3);
     EXPECT_EQ(Cell(1, 3), "One-Line Text Box");
     EXPECT_EQ(Cell(2, 3), "T1");
-    Component(W->OneLineTextBox1, 4);
+    Component(CgiPart(W)->OneLineTextBox1, 4);
     EXPECT_EQ(Cell(2, 4), "T2");
 
     Type(2, 5, "keep"), Type(3, 5, "yes");
-    Component(W->CheckBox2, 5);
+    Component(CgiPart(W)->CheckBox2, 5);
     EXPECT_EQ(Cell(1, 5), "Check Box");
     EXPECT_EQ(Cell(2, 5), "keep");
     EXPECT_EQ(Cell(3, 5), "ON");
 
     Type(2, 6, "s");
-    Component(W->ScrollingTextBox1, 6);
+    Component(CgiPart(W)->ScrollingTextBox1, 6);
     EXPECT_EQ(W->MLStringGrid1->RowHeights(6), 60);
     EXPECT_EQ(Cell(2, 6), "s");
 
     // Radio rows one under another form one group with numbered values.
-    Component(W->RadioButton1, 7);
-    Component(W->RadioButton1, 8);
+    Component(CgiPart(W)->RadioButton1, 7);
+    Component(CgiPart(W)->RadioButton1, 8);
     EXPECT_EQ(Cell(2, 7), "R1");
     EXPECT_EQ(Cell(2, 8), "R1");
     EXPECT_EQ(Cell(3, 7), "V1");
     EXPECT_EQ(Cell(3, 8), "V2");
     Select(7);
-    W->ToolButton54->Click();
+    CgiPart(W)->ToolButton54->Click();
     Select(8);
-    W->ToolButton54->Click();
+    CgiPart(W)->ToolButton54->Click();
     EXPECT_EQ(Cell(1, 7), "Radio Button");
     EXPECT_EQ(Cell(1, 8), "Radio Button [checked]");
 
     // The button repeats the last chosen component.
-    EXPECT_EQ(W->ToolButton52->ImageIndex(), 39);
-    Component(W->DropDownMenu1, 9);
+    EXPECT_EQ(CgiPart(W)->ToolButton52->ImageIndex(), 39);
+    Component(CgiPart(W)->DropDownMenu1, 9);
     EXPECT_EQ(Cell(2, 9), "D1");
     Select(10);
-    W->ToolButton52->Click();
+    CgiPart(W)->ToolButton52->Click();
     EXPECT_EQ(Cell(1, 10), "Drop-Down Menu");
     EXPECT_EQ(Cell(2, 10), "D2");
 
     // The check toggle works both ways and only on check boxes.
     Select(5);
-    W->ToolButton13->Click();
+    CgiPart(W)->ToolButton13->Click();
     EXPECT_EQ(Cell(1, 5), "Check Box [checked]");
-    W->ToolButton13->Click();
+    CgiPart(W)->ToolButton13->Click();
     EXPECT_EQ(Cell(1, 5), "Check Box");
     Select(6);
-    W->ToolButton13->Click();
+    CgiPart(W)->ToolButton13->Click();
     EXPECT_EQ(Cell(1, 6), "Scrolling Text Box");
 
-    W->QueryModified = false;
-    Component(W->CheckBox2, 5);   // unchanged text still marks the rows modified
-    EXPECT_TRUE(W->QueryModified);
+    CgiPart(W)->QueryModified = false;
+    Component(CgiPart(W)->CheckBox2, 5);   // unchanged text still marks the rows modified
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
 }
 
 TEST_F(QueryEditorTest, DropDownChoicesComeFromTheStoredCurrentMenu) {
     // Nothing stored: an empty pop-up.
     W->PopupMenu8->DoPopup();
-    for (TMenuItem* m : W->ChoiceItems) ASSERT_FALSE(m->Visible());
+    for (TMenuItem* m : CgiPart(W)->ChoiceItems) ASSERT_FALSE(m->Visible());
 
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(RegistryRoot + "\\Input", true));
@@ -509,34 +554,34 @@ TEST_F(QueryEditorTest, DropDownChoicesComeFromTheStoredCurrentMenu) {
     reg.WriteString("ms", "f");
     reg.CloseKey();
 
-    Component(W->DropDownMenu1, 1);
+    Component(CgiPart(W)->DropDownMenu1, 1);
     W->PopupMenu8->DoPopup();
-    EXPECT_TRUE(W->ChoiceItems[0]->Visible());
-    EXPECT_EQ(W->ChoiceItems[0]->Caption(), "Red & co");
-    EXPECT_TRUE(W->ChoiceItems[1]->Visible());
-    EXPECT_FALSE(W->ChoiceItems[2]->Visible());
-    EXPECT_FALSE(W->ChoiceItems[3]->Visible());
-    EXPECT_FALSE(W->MultiSelect);
-    W->ChoiceItems[1]->Click();
+    EXPECT_TRUE(CgiPart(W)->ChoiceItems[0]->Visible());
+    EXPECT_EQ(CgiPart(W)->ChoiceItems[0]->Caption(), "Red & co");
+    EXPECT_TRUE(CgiPart(W)->ChoiceItems[1]->Visible());
+    EXPECT_FALSE(CgiPart(W)->ChoiceItems[2]->Visible());
+    EXPECT_FALSE(CgiPart(W)->ChoiceItems[3]->Visible());
+    EXPECT_FALSE(CgiPart(W)->MultiSelect);
+    CgiPart(W)->ChoiceItems[1]->Click();
     EXPECT_EQ(Cell(3, 1), "blue");
-    W->ChoiceItems[0]->Click();
+    CgiPart(W)->ChoiceItems[0]->Click();
     EXPECT_EQ(Cell(3, 1), "red");
 
     ASSERT_TRUE(reg.OpenKey(RegistryRoot + "\\DDMenu\\Shop\\Colour & size", true));
     reg.WriteString("ms", "t");
     reg.CloseKey();
     W->PopupMenu8->DoPopup();
-    EXPECT_TRUE(W->MultiSelect);
-    W->ChoiceItems[1]->Click();
+    EXPECT_TRUE(CgiPart(W)->MultiSelect);
+    CgiPart(W)->ChoiceItems[1]->Click();
     EXPECT_EQ(Cell(3, 1), "red;blue");
     EXPECT_EQ(Pane(), "D1=red&D1=blue");
-    W->ChoiceItems[0]->Click();
+    CgiPart(W)->ChoiceItems[0]->Click();
     EXPECT_EQ(Cell(3, 1), "blue");
 
     // A pick on a row of another kind changes nothing.
     Type(2, 2, "t"), Type(3, 2, "x");
     Select(2);
-    W->ChoiceItems[0]->Click();
+    CgiPart(W)->ChoiceItems[0]->Click();
     EXPECT_EQ(Cell(3, 2), "x");
 }
 
@@ -545,43 +590,43 @@ TEST_F(QueryEditorTest, DropDownChoicesComeFromTheStoredCurrentMenu) {
 TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
     Type(2, 1, "name"), Type(3, 1, "Ann");
     Type(4, 1, "two\r\nlines");
-    Component(W->ScrollingTextBox1, 2);
+    Component(CgiPart(W)->ScrollingTextBox1, 2);
     Type(3, 2, "text");
     QueueAnswer(mrOk, dir + "/form");
-    W->ToolButton26->Click();
+    CgiPart(W)->ToolButton26->Click();
     const std::string file = dir + "/form.mrb";
     EXPECT_EQ(boxes.back().filter, "Input values (*.mrb)|*.MRB");
     ASSERT_EQ(fs::file_size(file), QueryFileSize);
-    EXPECT_EQ(W->QueryFile, file);
-    EXPECT_FALSE(W->QueryModified);
+    EXPECT_EQ(CgiPart(W)->QueryFile, file);
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
 
     // Save on unmodified rows does nothing at all.
     const size_t before = boxes.size();
-    W->ToolButton9->Click();
+    CgiPart(W)->ToolButton9->Click();
     EXPECT_EQ(boxes.size(), before);
 
     // New on modified rows: Yes, then a cancelled dialog keeps the rows.
     Type(3, 3, "x"), Type(2, 3, "more");
     QueueAnswer(mrYes);
-    W->ToolButton7->Click();
+    CgiPart(W)->ToolButton7->Click();
     EXPECT_EQ(boxes[boxes.size() - 2].text, "Save changes?");
     EXPECT_EQ(boxes.back().kind, "SaveDialog");
     EXPECT_EQ(Cell(2, 1), "name");
-    EXPECT_TRUE(W->QueryModified);
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
     // No: the rows go.
     QueueAnswer(mrNo);
-    W->ToolButton7->Click();
+    CgiPart(W)->ToolButton7->Click();
     EXPECT_EQ(Cell(2, 1), "");
     EXPECT_EQ(W->MLStringGrid1->RowHeights(2), 15);
-    EXPECT_EQ(W->QueryFile, "");
-    EXPECT_FALSE(W->QueryModified);
+    EXPECT_EQ(CgiPart(W)->QueryFile, "");
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
     EXPECT_EQ(Pane(), "");
 
     // Open, from a file that may only be read, named without its extension.
     fs::permissions(file, fs::perms::owner_read);
     QueueAnswer(mrOk, dir + "/form");
-    W->ToolButton8->Click();
-    EXPECT_EQ(W->QueryFile, file);
+    CgiPart(W)->ToolButton8->Click();
+    EXPECT_EQ(CgiPart(W)->QueryFile, file);
     EXPECT_EQ(Cell(1, 1), "One-Line Text Box");
     EXPECT_EQ(Cell(4, 1), "two\r\nlines");
     EXPECT_EQ(W->MLStringGrid1->RowHeights(1), 60);
@@ -589,7 +634,7 @@ TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
     EXPECT_EQ(W->MLStringGrid1->RowHeights(2), 60);
     EXPECT_EQ(W->MLStringGrid1->RowHeights(3), 15);
     EXPECT_EQ(Pane(), "name=Ann&S1=text");
-    EXPECT_FALSE(W->QueryModified);
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
     EXPECT_TRUE(ErrorCodes().empty());
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
 
@@ -598,22 +643,22 @@ TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
     old.replace(0, 3, "old");
     vt::WriteFile(dir + "/old.mrb", old);
     QueueAnswer(mrOk, dir + "/old.mrb");
-    W->ToolButton8->Click();
+    CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(Pane(), "old=");
     Type(3, 1, "v");
-    W->ToolButton9->Click();
+    CgiPart(W)->ToolButton9->Click();
     EXPECT_EQ(fs::file_size(dir + "/old.mrb"), QueryFileSize);
-    EXPECT_FALSE(W->QueryModified);
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
 
     // A file of another size is refused with its message; nothing changes.
     vt::WriteFile(dir + "/short.mrb", std::string(QueryFileSize - 1, '\0'));
     Type(3, 1, "w");
     QueueAnswer(mrNo);
     QueueAnswer(mrOk, dir + "/short.mrb");
-    W->ToolButton8->Click();
+    CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(boxes.back().text, "Cannot open query file\r\n" + dir + "/short.mrb.");
-    EXPECT_EQ(W->QueryFile, dir + "/old.mrb");
-    EXPECT_TRUE(W->QueryModified);
+    EXPECT_EQ(CgiPart(W)->QueryFile, dir + "/old.mrb");
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
     EXPECT_EQ(Cell(3, 1), "w");
 }
 
@@ -621,14 +666,14 @@ TEST_F(QueryEditorTest, SaveAsAsksBeforeReplacingAFile) {
     Type(2, 1, "a"), Type(3, 1, "1");
     vt::WriteFile(dir + "/taken.mrb", "precious");
     QueueAnswer(mrOk, dir + "/taken.MRB.mrb");
-    W->ToolButton26->Click();   // a different name: no question
+    CgiPart(W)->ToolButton26->Click();   // a different name: no question
     EXPECT_EQ(fs::file_size(dir + "/taken.MRB.mrb"), QueryFileSize);
     QueueAnswer(mrOk, dir + "/taken.mrb");
     QueueAnswer(mrNo);
-    W->ToolButton26->Click();
+    CgiPart(W)->ToolButton26->Click();
     EXPECT_EQ(boxes.back().text, dir + "/taken.mrb already exists.\r\nDo you want to replace it?");
     EXPECT_EQ(vt::ReadFile(dir + "/taken.mrb"), "precious");
-    EXPECT_EQ(W->QueryFile, dir + "/taken.MRB.mrb");
+    EXPECT_EQ(CgiPart(W)->QueryFile, dir + "/taken.MRB.mrb");
 }
 
 // Every failure of the query-file commands shows its own code with the
@@ -644,15 +689,15 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         std::function<void()> act;
     };
     std::vector<Failure> failures = {
-        {1196, {{mrOk, missingFolder}}, [&] { W->ToolButton26->Click(); }},
-        {1197, {{mrOk, busy}}, [&] { W->ToolButton26->Click(); }},
-        {1198, {{mrYes, ""}, {mrOk, missingFolder}}, [&] { W->ToolButton7->Click(); }},
-        {1199, {{mrYes, ""}, {mrOk, busy}}, [&] { W->ToolButton7->Click(); }},
-        {1200, {{mrYes, ""}, {mrOk, missingFolder}}, [&] { W->ToolButton8->Click(); }},
-        {1201, {{mrYes, ""}, {mrOk, busy}}, [&] { W->ToolButton8->Click(); }},
-        {1202, {{mrNo, ""}, {mrOk, dir + "/absent"}}, [&] { W->ToolButton8->Click(); }},
-        {1204, {{mrOk, missingFolder}}, [&] { W->ToolButton9->Click(); }},
-        {1205, {{mrOk, busy}}, [&] { W->ToolButton9->Click(); }},
+        {1196, {{mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
+        {1197, {{mrOk, busy}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
+        {1198, {{mrYes, ""}, {mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton7->Click(); }},
+        {1199, {{mrYes, ""}, {mrOk, busy}}, [&] { CgiPart(W)->ToolButton7->Click(); }},
+        {1200, {{mrYes, ""}, {mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1201, {{mrYes, ""}, {mrOk, busy}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1202, {{mrNo, ""}, {mrOk, dir + "/absent"}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1204, {{mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
+        {1205, {{mrOk, busy}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
         {1289, {}, [&] { SaveQueryFile(k, missingFolder); }},
         {1290, {}, [&] { SaveQueryFile(k, busy); }},
         {1291, {}, [&] { LoadQueryFile(k, dir + "/absent.mrb"); }},
@@ -664,8 +709,8 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
         EXPECT_FALSE(boxes.empty() || boxes.back().text.find("   Error: ") == std::string::npos);
         EXPECT_EQ(Cell(2, 1), "a") << f.code;
-        EXPECT_TRUE(W->QueryModified) << f.code;
-        EXPECT_EQ(W->QueryFile, "") << f.code;
+        EXPECT_TRUE(CgiPart(W)->QueryModified) << f.code;
+        EXPECT_EQ(CgiPart(W)->QueryFile, "") << f.code;
     }
     EXPECT_FALSE(fs::exists(dir + "/none"));
 
@@ -688,25 +733,45 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         std::function<void()> act;
     };
     const Refused refused[] = {
-        {1196, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { W->ToolButton26->Click(); }},
-        {1197, Sys::Call::rename, cannotReplace, {{mrOk, there}, {mrYes, ""}}, [&] { W->ToolButton26->Click(); }},
-        {1198, Sys::Call::mkostemp, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { W->ToolButton7->Click(); }},
+        {1196, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
+        {1197,
+         Sys::Call::rename,
+         cannotReplace,
+         {{mrOk, there}, {mrYes, ""}},
+         [&] { CgiPart(W)->ToolButton26->Click(); }},
+        {1198,
+         Sys::Call::mkostemp,
+         cannotMake,
+         {{mrYes, ""}, {mrOk, fresh}},
+         [&] { CgiPart(W)->ToolButton7->Click(); }},
         {1199,
          Sys::Call::rename,
          cannotReplace,
          {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
-         [&] { W->ToolButton7->Click(); }},
-        {1200, Sys::Call::mkostemp, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { W->ToolButton8->Click(); }},
+         [&] { CgiPart(W)->ToolButton7->Click(); }},
+        {1200,
+         Sys::Call::mkostemp,
+         cannotMake,
+         {{mrYes, ""}, {mrOk, fresh}},
+         [&] { CgiPart(W)->ToolButton8->Click(); }},
         {1201,
          Sys::Call::rename,
          cannotReplace,
          {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
-         [&] { W->ToolButton8->Click(); }},
-        {1204, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { W->ToolButton9->Click(); }},
-        {1205, Sys::Call::rename, cannotReplace, {{mrOk, there}, {mrYes, ""}}, [&] { W->ToolButton9->Click(); }},
+         [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1204, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
+        {1205,
+         Sys::Call::rename,
+         cannotReplace,
+         {{mrOk, there}, {mrYes, ""}},
+         [&] { CgiPart(W)->ToolButton9->Click(); }},
         {1289, Sys::Call::mkostemp, cannotMake, {}, [&] { SaveQueryFile(k, fresh); }},
         {1290, Sys::Call::rename, cannotReplace, {}, [&] { SaveQueryFile(k, there); }},
-        {1202, Sys::Call::read, cannotRead, {{mrNo, ""}, {mrOk, unreadable}}, [&] { W->ToolButton8->Click(); }},
+        {1202,
+         Sys::Call::read,
+         cannotRead,
+         {{mrNo, ""}, {mrOk, unreadable}},
+         [&] { CgiPart(W)->ToolButton8->Click(); }},
         {1291, Sys::Call::read, cannotRead, {}, [&] { LoadQueryFile(k, unreadable + ".mrb"); }},
     };
     for (const Refused& f : refused) {
@@ -718,41 +783,41 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         Sys::ResetFaults();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
         EXPECT_EQ(Cell(2, 1), "a") << f.code;
-        EXPECT_TRUE(W->QueryModified) << f.code;
-        EXPECT_EQ(W->QueryFile, "") << f.code;
+        EXPECT_TRUE(CgiPart(W)->QueryModified) << f.code;
+        EXPECT_EQ(CgiPart(W)->QueryFile, "") << f.code;
         EXPECT_EQ(vt::ReadFile(there + ".mrb"), "old") << f.code;
         EXPECT_FALSE(fs::exists(fresh + ".mrb")) << f.code;
     }
 
     // Open of unmodified rows.
-    W->QueryModified = false;
+    CgiPart(W)->QueryModified = false;
     boxes.clear();
     QueueAnswer(mrOk, dir + "/absent");
-    W->ToolButton8->Click();
+    CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1203});
     EXPECT_NE(boxes.back().text.find("No such file or directory"), std::string::npos);
     boxes.clear();
     QueueAnswer(mrOk, unreadable);
     Sys::Fail(Sys::Call::read, cannotRead);
-    W->ToolButton8->Click();
+    CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(Sys::Failures(Sys::Call::read), 1);
     Sys::ResetFaults();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1203});
     EXPECT_NE(boxes.back().text.find("Input/output error"), std::string::npos);
-    EXPECT_EQ(W->QueryFile, "");
+    EXPECT_EQ(CgiPart(W)->QueryFile, "");
 
     // Save to a file that went away, and a write that falls short.
     Type(3, 1, "2");
     QueueAnswer(mrOk, dir + "/kept");
-    W->ToolButton26->Click();
+    CgiPart(W)->ToolButton26->Click();
     const std::string kept = dir + "/kept.mrb";
     const std::string good = vt::ReadFile(kept);
     Type(3, 1, "3");
     fs::rename(kept, dir + "/moved.mrb");
     boxes.clear();
-    W->ToolButton9->Click();
+    CgiPart(W)->ToolButton9->Click();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1206});
-    EXPECT_TRUE(W->QueryModified);
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
     fs::rename(dir + "/moved.mrb", kept);
 
     // The file-size limit lets only part of the record bytes be written.
@@ -763,13 +828,13 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     small.rlim_cur = 5000;
     setrlimit(RLIMIT_FSIZE, &small);
     boxes.clear();
-    W->ToolButton9->Click();
+    CgiPart(W)->ToolButton9->Click();
     setrlimit(RLIMIT_FSIZE, &was);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1207});
     EXPECT_NE(boxes.back().text.find("File too large"), std::string::npos);
     EXPECT_EQ(vt::ReadFile(kept), good);   // the old file stays whole
-    EXPECT_TRUE(W->QueryModified);
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
     for (const auto& e : fs::directory_iterator(dir))   // and no temporary file is left
         EXPECT_EQ(e.path().filename().string().rfind(".kept", 0), std::string::npos);
 }
@@ -778,14 +843,14 @@ TEST_F(QueryEditorTest, SlotSaveAndLoadKeepOrSetTheWindowsFile) {
     Type(2, 1, "k"), Type(3, 1, "v");
     SaveQueryFile(k, dir + "/slot");
     EXPECT_EQ(fs::file_size(dir + "/slot.mrb"), QueryFileSize);
-    EXPECT_TRUE(W->QueryModified);
-    EXPECT_EQ(W->QueryFile, "");
+    EXPECT_TRUE(CgiPart(W)->QueryModified);
+    EXPECT_EQ(CgiPart(W)->QueryFile, "");
     QueueAnswer(mrNo);
-    W->ToolButton7->Click();
+    CgiPart(W)->ToolButton7->Click();
     LoadQueryFile(k, dir + "/slot.mrb");
     EXPECT_EQ(Pane(), "k=v");
-    EXPECT_EQ(W->QueryFile, dir + "/slot.mrb");
-    EXPECT_FALSE(W->QueryModified);
+    EXPECT_EQ(CgiPart(W)->QueryFile, dir + "/slot.mrb");
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
     EXPECT_EQ(TranslateRowKind("Drop-Down Menu", 1), "7");
 }
 

@@ -16,6 +16,7 @@
 #include "platform/vcl/Menus.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "support/Fixture.h"
@@ -70,14 +71,14 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     // Row 2, a check box: its key, then "Component" > "Check Box" and the check toggle.
     clickCell(2, 2);
     type("agree");
-    W->CheckBox2->Click();
-    W->ToolButton13->Click();
+    CgiPart(W)->CheckBox2->Click();
+    CgiPart(W)->ToolButton13->Click();
     EXPECT_EQ(W->MLStringGrid1->Cells(1, 1), "One-Line Text Box");
     EXPECT_EQ(W->MLStringGrid1->Cells(1, 2), "Check Box [checked]");
     EXPECT_EQ(W->MemoEx1->Text(), "name=Ann+Lee&agree=ON");
     shoot("vostrane-query-rows");
     // The "Component" button shows the last chosen component; its menu shows each one's picture.
-    auto* component = static_cast<QWidget*>(W->ToolButton52->Handle());
+    auto* component = static_cast<QWidget*>(CgiPart(W)->ToolButton52->Handle());
     QMenu* menu = W->PopupMenu9->Menu();
     menu->popup(component->mapToGlobal(QPoint(0, component->height())));
     shoot("vostrane-query-component-menu");
@@ -95,8 +96,8 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     shoot("vostrane-query-get-output");
 
     W->PageControl1->SetActivePage(W->TabSheet1);
-    QTest::mouseClick(static_cast<QWidget*>(W->ToolButton14->Handle()), Qt::LeftButton);
-    EXPECT_TRUE(vt::WaitUntil([&] { return W->ToolButton14->Down(); }));
+    QTest::mouseClick(static_cast<QWidget*>(CgiPart(W)->ToolButton14->Handle()), Qt::LeftButton);
+    EXPECT_TRUE(vt::WaitUntil([&] { return CgiPart(W)->ToolButton14->Down(); }));
     shoot("vostrane-query-post-button");
     run("Method: POST\nQUERY_STRING: \nPOST body: name=Ann+Lee&agree=ON\n");
     shoot("vostrane-query-post-output");

@@ -10,6 +10,7 @@
 #include "edit/DatabaseTools.h"
 #include "platform/vcl/Dialogs.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
 
@@ -43,7 +44,7 @@ protected:
     }
     // Sets the query editor's request of the window.
     void Request(TMF_CodSlot* w, const std::string& query, bool post) {
-        w->ToolButton14->SetDown(post);
+        CgiPart(w)->ToolButton14->SetDown(post);
         w->MemoEx1->SetText(query);
     }
     // What the script of slot `slot` received.
@@ -104,8 +105,8 @@ TEST_F(RequestEnvironmentTest, InputFilesModeRunsWithoutAnEarlierRunsRequest) {
     const std::string file = Root() + "/input.txt";
     vt::WriteFile(file, "data\n");
     W->ToolButton5->SetDown(true);
-    W->ToolButton5Click(W->ToolButton5);
-    W->AddInputFile(file);
+    CgiPart(W)->ToolButton5Click(W->ToolButton5);
+    CgiPart(W)->AddInputFile(file);
     const std::string seen = Run(k);
     EXPECT_NE(seen.find("REQUEST_METHOD=unset\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("QUERY_STRING=unset\n"), std::string::npos) << seen;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "cgi/CgiEcho.h"
 #include "support/Fixture.h"
@@ -112,7 +113,7 @@ protected:
         // on a busy machine its second could pass before a poll sees it armed.
         W->Timer1->SetInterval(24 * 3600 * 1000);
         W->ToolButton1->SetDown(true);
-        W->ToolButton1Click(W->ToolButton1);
+        CgiPart(W)->ToolButton1Click(W->ToolButton1);
         peer = new QWebEngineView;
         peer->resize(400, 300);
     }
@@ -136,7 +137,7 @@ protected:
     // What the program's run passed to the script after capturing the page's submission.
     std::string ThroughProgram(const std::string& name, const std::string& submit) {
         QueueAnswer(mrOk, site + "/" + name);
-        W->ToolButton37Click(W->ToolButton37);
+        CgiPart(W)->ToolButton37Click(W->ToolButton37);
         auto* view = qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View());
         if (!view || !vt::WaitForPage(view, name)) return "<the page did not open>";
         view->page()->runJavaScript(QString::fromStdString(submit));

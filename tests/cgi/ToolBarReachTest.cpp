@@ -15,6 +15,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
@@ -144,7 +145,7 @@ TEST_F(ToolBarReachTest, TheBrowserModeButtonsAnswerAClickAtTheirPlace) {
         EXPECT_EQ(b->Down(), before) << b->Caption();
     }
     // Go back, Go forward and the request method's menu button lie free too.
-    for (TToolButton* b : {W->ToolButton56, W->ToolButton57, W->ToolButton50})
+    for (TToolButton* b : {W->ToolButton56, W->ToolButton57, CgiPart(W)->ToolButton50})
         EXPECT_TRUE(ClickReaches(b)) << b->Caption();
 }
 

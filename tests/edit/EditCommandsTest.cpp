@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/vcl/Clipbrd.h"
+#include "edit/EditorMenuPart.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -424,11 +425,11 @@ TEST_F(EditCommandsTest, TheContextMenuCopiesAndForwardsTheMainBarCommands) {
     w->PopupMenu3->DoPopup();
     EXPECT_FALSE(w->SelectAll4->Enabled());
     EXPECT_TRUE(w->NextBracket1->Enabled());   // left as the form has it
-    w->SelectAll4Click(nullptr);
+    EditorMenuPart(w)->SelectAll4Click(nullptr);
     EXPECT_EQ(w->DCMemo1->SelText(), "#a b");
-    w->NextBracket1Click(nullptr);
+    EditorMenuPart(w)->NextBracket1Click(nullptr);
     EXPECT_TRUE(boxes.empty());
-    w->Cut3Click(nullptr);
+    EditorMenuPart(w)->Cut3Click(nullptr);
     EXPECT_EQ(TextOf(w), "x = ;\n");
     EXPECT_EQ(Clipboard()->AsText(), "#a b");
 }
@@ -477,14 +478,14 @@ TEST_F(EditCommandsTest, BookmarksToggleJumpAndClearWithTheirMenuStates) {
 
     // The context menu shows the same ticks and goes through the main bar.
     w->DCMemo1->SetCaret(4, 0);
-    w->ToggleBookmark(7);
+    EditorMenuPart(w)->ToggleBookmark(7);
     w->DCMemo1->SetCaret(6, 0);
-    w->ToggleBookmark(9);
+    EditorMenuPart(w)->ToggleBookmark(9);
     w->PopupMenu3->DoPopup();
     EXPECT_TRUE(w->ToggleBookmarkItems[6]->Checked());
     EXPECT_TRUE(w->GotoBookmarkItems[8]->Enabled());
     EXPECT_FALSE(w->GotoBookmarkItems[1]->Enabled());
-    w->GotoBookmark(7);
+    EditorMenuPart(w)->GotoBookmark(7);
     EXPECT_EQ(w->DCMemo1->CaretLine(), 4);
 
     // Bookmarks belong to their window.

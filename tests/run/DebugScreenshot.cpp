@@ -11,6 +11,7 @@
 
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
+#include "run/InputLine.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
 #include "support/Screen.h"
@@ -53,7 +54,7 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     // A breakpoint on line 10 ("print c"), set by a click in the gutter.
     W->PageControl1->SetActivePageIndex(1);
     W->DCMemo1->SetCaret(9, 0);
-    W->DCMemo1ClickGutter(W->DCMemo1, 9);
+    InputLinePart(W)->DCMemo1ClickGutter(W->DCMemo1, 9);
     grab("1-breakpoint");
     MF_Start->ToolButton18Click(nullptr);   // Debug: stops at line 7
     MF_Start->ToolButton20Click(nullptr);   // over: line 8
@@ -71,7 +72,7 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     // of Run/Continue; "Debug" started this debugger, so the user gives it
     // the breakpoint in the input line.
     W->ComboBox1->SetText("b 10");
-    W->BitBtn1Click(nullptr);
+    InputLinePart(W)->BitBtn1Click(nullptr);
     waitAnswer();
     MF_Start->ToolButton17Click(nullptr);   // continue to the breakpoint
     waitAnswer();

@@ -15,6 +15,8 @@
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
+#include "run/InputLine.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SettingsStore.h"
 #include "support/Fixture.h"
@@ -262,7 +264,7 @@ waitpid($pid, 0);
     // Types a line into the window's input line and presses "Enter".
     void Enter(int k, const std::string& text) {
         Window(k)->ComboBox1->SetText(text);
-        Window(k)->BitBtn1Click(nullptr);
+        InputLinePart(Window(k))->BitBtn1Click(nullptr);
     }
 };
 
@@ -377,7 +379,7 @@ TEST_F(DebugTest, PostBodyComesFromThePipeWhileCommandsComeFromTheTerminal) {
                        "my $len = $ENV{CONTENT_LENGTH};\n"
                        "read(STDIN, my $body, $len);\n"
                        "print \"method=$ENV{REQUEST_METHOD} body=$body\\n\";\n");
-    Window(k)->ToolButton14->SetDown(true);
+    CgiPart(Window(k))->ToolButton14->SetDown(true);
     Window(k)->MemoEx1->SetText("name=Ann&city=Oslo");
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
@@ -802,11 +804,11 @@ TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
 
     // The box unticked: debugger captions; a backslash collects the line.
     W->CheckBox1->SetChecked(false);
-    W->CheckBox1Click(nullptr);
+    InputLinePart(W)->CheckBox1Click(nullptr);
     EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: |");
     W->ComboBox1->SetText("print 1 + \\");
     EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: +");
-    W->BitBtn1Click(nullptr);
+    InputLinePart(W)->BitBtn1Click(nullptr);
     EXPECT_TRUE(ScriptSlots[k].DebugCommandPending);
     EXPECT_EQ(ScriptSlots[k].DebugCommandText, "print 1 + \\\r\n");
     EXPECT_EQ(W->ComboBox1->Text(), "");
@@ -822,7 +824,7 @@ TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
 
     // Interactive I/O while the script runs: the line reaches its standard input.
     W->CheckBox1->SetChecked(true);
-    W->CheckBox1Click(nullptr);
+    InputLinePart(W)->CheckBox1Click(nullptr);
     W->ToolButton3->SetDown(true);
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(W->BitBtn1->Enabled());
@@ -843,12 +845,12 @@ TEST_F(DebugTest, InteractiveIOAfterTheInputClosedSaysSo) {
     ASSERT_TRUE(boxes.empty());
     W->ToolButton3->SetDown(true);
     W->CheckBox1->SetChecked(true);
-    W->CheckBox1Click(nullptr);
+    InputLinePart(W)->CheckBox1Click(nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("input was closed"), std::string::npos);
     // A line entered all the same is not dropped silently.
     W->ComboBox1->SetText("lost?");
-    W->BitBtn1Click(nullptr);
+    InputLinePart(W)->BitBtn1Click(nullptr);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, boxes[0].text);
     EXPECT_TRUE(ErrorCodes().empty());

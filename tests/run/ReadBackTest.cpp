@@ -17,6 +17,7 @@
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
+#include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
 
@@ -468,17 +469,17 @@ TEST_F(ReadBackTest, SaveAsChoosesTheExtensionAndSaveReusesThePath) {
             a.filterIndex = c.filter;
             return a;
         });
-        W->ToolButton31->SetEnabled(true);
-        W->ToolButton32Click(nullptr);
+        OutputPanePart(W)->ToolButton31->SetEnabled(true);
+        OutputPanePart(W)->ToolButton32Click(nullptr);
         EXPECT_EQ(vt::ReadFile(c.saved), "line 1\r\nline 2\r\n") << c.saved;
-        EXPECT_EQ(W->OutputFile, c.saved);
-        EXPECT_FALSE(W->ToolButton31->Enabled());
+        EXPECT_EQ(OutputPanePart(W)->OutputFile, c.saved);
+        EXPECT_FALSE(OutputPanePart(W)->ToolButton31->Enabled());
     }
     // Save writes to the same file without a dialog; a change enables it again.
     const size_t shown = boxes.size();
     W->SynEdit4->SetText("new");
-    EXPECT_TRUE(W->ToolButton31->Enabled());
-    W->ToolButton31Click(nullptr);
+    EXPECT_TRUE(OutputPanePart(W)->ToolButton31->Enabled());
+    OutputPanePart(W)->ToolButton31Click(nullptr);
     EXPECT_EQ(boxes.size(), shown);
     EXPECT_EQ(vt::ReadFile(Root() + "/a.b/out4"), "new\r\n");
     // A file that cannot be written: the box, and nothing else changes.
@@ -488,11 +489,11 @@ TEST_F(ReadBackTest, SaveAsChoosesTheExtensionAndSaveReusesThePath) {
         a.text = Root() + "/no/such/folder/x.txt";
         return a;
     });
-    W->ToolButton31->SetEnabled(true);
-    W->ToolButton32Click(nullptr);
+    OutputPanePart(W)->ToolButton31->SetEnabled(true);
+    OutputPanePart(W)->ToolButton32Click(nullptr);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1222});
-    EXPECT_EQ(W->OutputFile, Root() + "/a.b/out4");
-    EXPECT_TRUE(W->ToolButton31->Enabled());
+    EXPECT_EQ(OutputPanePart(W)->OutputFile, Root() + "/a.b/out4");
+    EXPECT_TRUE(OutputPanePart(W)->ToolButton31->Enabled());
     // Save when the saved file was deleted: the dialog, with its own code.
     std::filesystem::remove(Root() + "/a.b/out4");
     QueueAnswer([this](const Platform::ModalRequest&) {
@@ -501,7 +502,7 @@ TEST_F(ReadBackTest, SaveAsChoosesTheExtensionAndSaveReusesThePath) {
         a.text = Root() + "/no/such/folder/y.txt";
         return a;
     });
-    W->ToolButton31Click(nullptr);
+    OutputPanePart(W)->ToolButton31Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1222, 1224}));
 }
 
@@ -522,13 +523,13 @@ TEST_F(ReadBackTest, PopupMenusShowNothingWhileARunGoesOn) {
     W->PopupMenu2->DoPopup();
     EXPECT_EQ(visible(W->PopupMenu4), 8);
     EXPECT_EQ(visible(W->PopupMenu2), 5);
-    EXPECT_FALSE(W->Cut2->Enabled());
-    EXPECT_TRUE(W->SelectAll3->Enabled());
-    EXPECT_FALSE(W->Clear1->Enabled());   // the pager pane is empty
-    W->SelectAll3Click(nullptr);
+    EXPECT_FALSE(OutputPanePart(W)->Cut2->Enabled());
+    EXPECT_TRUE(OutputPanePart(W)->SelectAll3->Enabled());
+    EXPECT_FALSE(OutputPanePart(W)->Clear1->Enabled());   // the pager pane is empty
+    OutputPanePart(W)->SelectAll3Click(nullptr);
     W->PopupMenu4->DoPopup();
-    EXPECT_TRUE(W->Cut2->Enabled());
-    W->Delete2Click(nullptr);
+    EXPECT_TRUE(OutputPanePart(W)->Cut2->Enabled());
+    OutputPanePart(W)->Delete2Click(nullptr);
     EXPECT_EQ(W->SynEdit4->Text(), "");
 }
 
@@ -542,12 +543,12 @@ TEST_F(ReadBackTest, UndoTakesTwoStepsPerClick) {
     Clipboard()->SetAsText("xy");
     pane->PasteFromClipboard();   // step 2
     EXPECT_EQ(pane->Text(), "xy");
-    W->Undo2Click(nullptr);
+    OutputPanePart(W)->Undo2Click(nullptr);
     EXPECT_EQ(pane->Text(), "abcdef");
     EXPECT_FALSE(pane->CanUndo());
     pane->SelectAll();
     pane->ClearSelection();
-    W->Undo2Click(nullptr);   // one step available: that one
+    OutputPanePart(W)->Undo2Click(nullptr);   // one step available: that one
     EXPECT_EQ(pane->Text(), "abcdef");
 }
 

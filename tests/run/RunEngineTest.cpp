@@ -20,6 +20,8 @@
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
+#include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
 
@@ -181,7 +183,7 @@ TEST_F(RunEngineTest, ScriptReceivesTheRequestAsAWebServerPassesIt) {
                        "print(($body eq ('x' x length($body))) ? \"same\\n\" : \"differs\\n\");\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Window(k)->ToolButton14->SetDown(c.post);
+        CgiPart(Window(k))->ToolButton14->SetDown(c.post);
         Window(k)->MemoEx1->SetText(c.query);
         MF_Start->ToolButton17Click(nullptr);
         Finish(k);
@@ -273,7 +275,7 @@ TEST_F(RunEngineTest, SyntaxErrorLineJumpsToTheScriptLine) {
     TMF_CodSlot* W = Window(k);
     ASSERT_NE(ErrorRow(k, 0).find("broken.pl line 3, near"), std::string::npos) << ErrorRow(k, 0);
     W->StringGrid1->SetRow(0);
-    W->StringGrid1DblClick(W->StringGrid1);
+    OutputPanePart(W)->StringGrid1DblClick(W->StringGrid1);
     EXPECT_EQ(W->PageControl1->ActivePageIndex(), 1);
     EXPECT_EQ(W->DCMemo1->CaretLine(), 2);
     EXPECT_EQ(W->DCMemo1->HighlightedLine(), 2);
@@ -282,7 +284,7 @@ TEST_F(RunEngineTest, SyntaxErrorLineJumpsToTheScriptLine) {
     W->PageControl1->SetActivePageIndex(2);
     W->DCMemo1->SetCaret(0, 0);
     W->DCMemo1->InsertText("\n");
-    W->StringGrid1DblClick(W->StringGrid1);
+    OutputPanePart(W)->StringGrid1DblClick(W->StringGrid1);
     EXPECT_EQ(W->PageControl1->ActivePageIndex(), 2);
 }
 
@@ -311,7 +313,7 @@ TEST_F(RunEngineTest, ErrorLineJumpFindsTheNumberOnlyWhereItIsComplete) {
         W->DCMemo1->SetCaret(5, 0);
         W->StringGrid1->SetCells(0, 0, c.line);
         W->StringGrid1->SetRow(0);
-        W->StringGrid1DblClick(W->StringGrid1);
+        OutputPanePart(W)->StringGrid1DblClick(W->StringGrid1);
         if (c.caretLine < 0) {
             EXPECT_EQ(W->PageControl1->ActivePageIndex(), 2);
             EXPECT_EQ(W->DCMemo1->CaretLine(), 5);
@@ -523,8 +525,8 @@ TEST_F(RunEngineTest, SystemFailuresShowTheirCodesAndTheWindowRunsAgain) {
     auto run = [](int) { MF_Start->ToolButton17Click(nullptr); };
     auto check = [](int) { MF_Start->SyntaxCheck1Click(nullptr); };
     auto saveOutput = [&](int k) {
-        Window(k)->OutputFile = saved;
-        Window(k)->ToolButton31Click(nullptr);
+        OutputPanePart(Window(k))->OutputFile = saved;
+        OutputPanePart(Window(k))->ToolButton31Click(nullptr);
     };
     const Case cases[] = {
         {"Run: no pipe for the script's input", Idle, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, run, {1096}},

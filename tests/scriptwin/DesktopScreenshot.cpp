@@ -27,6 +27,8 @@
 #include "platform/vcl/StdCtrls.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
+#include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "shell/Tips.h"
 #include "sidewin/MF_Sub.h"
@@ -377,18 +379,18 @@ TEST_F(DesktopScreenshot, ToolButtonsShowPictures) {
     }
     EXPECT_GE(buttons, 16);
     // The request method's picture is its state: GET up, POST down.
-    auto* method = static_cast<QToolButton*>(w->ToolButton14->Handle());
+    auto* method = static_cast<QToolButton*>(CgiPart(w)->ToolButton14->Handle());
     auto picture = [&] {
         return method->icon().pixmap(16, QIcon::Normal, method->isChecked() ? QIcon::On : QIcon::Off).toImage();
     };
     const QImage up = picture();
-    w->ToolButton14->Click();
-    ASSERT_TRUE(w->ToolButton14->Down());
+    CgiPart(w)->ToolButton14->Click();
+    ASSERT_TRUE(CgiPart(w)->ToolButton14->Down());
     const QImage down = picture();
     EXPECT_FALSE(up.isNull());
     EXPECT_FALSE(down.isNull());
     EXPECT_NE(up, down);
-    EXPECT_EQ(method->toolTip().toStdString(), w->ToolButton14->Hint());
+    EXPECT_EQ(method->toolTip().toStdString(), CgiPart(w)->ToolButton14->Hint());
     w->PageControl1->SetActivePageIndex(0);
     vt::Shoot("desktop-tool-buttons");
 }
@@ -443,8 +445,8 @@ TEST_F(DesktopScreenshot, TheFirstPageKeepsTheWindowsNativeWindowAndShowsOnTheSc
         if (pages->tabText(i) == "Std. Output") output = i;
     ASSERT_GE(output, 0);
     vt::ClickAt(pages->tabBar(), pages->tabBar()->tabRect(output).center());
-    ASSERT_TRUE(vt::WaitUntil([&] { return w->ToolButton29->Handle()->isVisible(); }));
-    QWidget* button = w->ToolButton29->Handle();
+    ASSERT_TRUE(vt::WaitUntil([&] { return OutputPanePart(w)->ToolButton29->Handle()->isVisible(); }));
+    QWidget* button = OutputPanePart(w)->ToolButton29->Handle();
     vt::ClickAt(button, button->rect().center());
     ASSERT_TRUE(vt::WaitUntil([&] { return w->CppWebBrowser1->EngineCreated(); }, 30000));
     // The page's green fills the pane on the screen.

@@ -16,6 +16,7 @@
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "sidewin/MF_Sub.h"
@@ -365,7 +366,7 @@ TEST_F(ProjectsTest, OpeningEntriesByKind) {
     MF_Sub->StringGrid1DblClick(nullptr);   // a form page in a new window
     int k = CurrentSlot();
     ASSERT_NE(k, kNoSlot);
-    EXPECT_EQ(ScriptWindow(k)->FormPageFile, page);
+    EXPECT_EQ(CgiPart(ScriptWindow(k))->FormPageFile, page);
     EXPECT_EQ(ScriptWindow(k)->Caption(), "Untitled1");
 
     g->SetRow(2);

@@ -5,6 +5,7 @@
 
 #include "../support/Fixture.h"
 #include "scriptwin/MF_Cod.h"
+#include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
 #include "sidewin/MF_Sub.h"
@@ -72,8 +73,8 @@ TEST_F(SideWindowFilesTest, FormPagesAndQueryFiles) {
     OpenSideWindowFile(omFormPageCurrent, dir_ + "form.html");
     TMF_CodSlot* w = Current();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->FormPageFile, dir_ + "form.html");
-    EXPECT_TRUE(w->CaptureArmed);
+    EXPECT_EQ(CgiPart(w)->FormPageFile, dir_ + "form.html");
+    EXPECT_TRUE(CgiPart(w)->CaptureArmed);
     EXPECT_TRUE(w->ToolButton1->Down());
     EXPECT_EQ(w->PageControl1->ActivePageIndex(), 0);
     EXPECT_EQ(w->PageControl2->ActivePageIndex(), 2);
@@ -88,13 +89,13 @@ TEST_F(SideWindowFilesTest, FormPagesAndQueryFiles) {
     TMF_CodSlot* last = Current();
     OpenSideWindowFile(omFormPageNew, dir_ + "form.html");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"At present you can work\r\nwith 10 scripts only."});
-    EXPECT_EQ(last->FormPageFile, "");
+    EXPECT_EQ(CgiPart(last)->FormPageFile, "");
 
     // A query file in a new window: none when all ten are in use.
     boxes.clear();
     OpenSideWindowFile(omQueryFileNew, dir_ + "q.mrb");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"At present you can work\r\nwith 10 scripts only."});
-    EXPECT_EQ(last->QueryFile, "");
+    EXPECT_EQ(CgiPart(last)->QueryFile, "");
 }
 
 }   // namespace
