@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/vcl/System.h"
 
@@ -93,18 +91,16 @@ std::string QueryTextFileName(const std::string& path) {
 }
 
 QueryFileStatus WriteQueryFile(const std::string& path, const TQueryRows& rows, std::string& reason) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const bool exists = fs::exists(fs::path(path), ec);
+    const bool exists = FileExists(path) || DirectoryExists(path);
     if (exists) {
         // An existing file must take writing, as opening it for writing would
-        // require (a read-only file or a folder is refused).
-        if (!fs::is_regular_file(fs::path(path), ec)) {
+        // require (a read-only file or a folder is refused): it is opened for
+        // writing and closed, nothing written.
+        if (!IsRegularFile(path)) {
             reason = "Not a regular file";
             return QueryFileStatus::OpenFailed;
         }
-        std::fstream probe(path, std::ios::in | std::ios::out | std::ios::binary);
-        if (!probe) {
+        if (!WriteFileBytesAt(path, 0, {})) {
             reason = std::strerror(errno);
             return QueryFileStatus::OpenFailed;
         }
@@ -119,10 +115,8 @@ QueryFileStatus WriteQueryFile(const std::string& path, const TQueryRows& rows, 
 }
 
 QueryFileStatus ReadQueryFile(const std::string& path, TQueryRows& rows, std::string& reason) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(path), ec)) {
-        reason = fs::exists(fs::path(path), ec) ? "Not a regular file" : std::strerror(ENOENT);
+    if (!IsRegularFile(path)) {
+        reason = FileExists(path) || DirectoryExists(path) ? "Not a regular file" : std::strerror(ENOENT);
         return QueryFileStatus::OpenFailed;
     }
     // Read through the platform layer's calls: a failed open or read says the

@@ -5,10 +5,11 @@
 
 #include "edit/ToolParts.h"
 
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -92,9 +93,17 @@ bool AdoptedServerRuns() {
 // A server of the private data folder that runs outside this session: its
 // pid file names a live process started with that folder. 0 when none.
 unsigned long LeftOverServer() {
-    std::ifstream in(PrivateMySqlPidFile());
+    std::string text;
+    try {
+        text = LoadFileBytes(PrivateMySqlPidFile(), 4096);
+    } catch (const std::exception&) {
+        return 0;   // no pid file (no server), or one that cannot be read
+    }
+    // The process id, after blanks.
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
     unsigned long pid = 0;
-    if (!(in >> pid) || pid == 0) return 0;
+    if (std::from_chars(text.data() + at, text.data() + text.size(), pid).ec != std::errc() || pid == 0) return 0;
     if (OwnServerRuns() && ChildProcessInfo(psMySqlStart).dwProcessId == pid) return 0;
     return IsPrivateServer(pid) ? pid : 0;
 }
@@ -125,11 +134,23 @@ void CancelSetUp() {
 // The [ERROR] lines the server wrote since it was started (its last lines
 // when there are none), at most ten.
 std::string ServerLogReason() {
-    std::ifstream in(PrivateMySqlErrorLog(), std::ios::binary);
-    if (!in) return std::string();
-    in.seekg(static_cast<std::streamoff>(g_logStart));
+    std::string text;
+    try {
+        const TFileReader log(PrivateMySqlErrorLog());
+        const std::uint64_t size = log.Size();
+        if (size > g_logStart) {
+            text.resize(static_cast<size_t>(size - g_logStart));
+            text.resize(static_cast<size_t>(log.ReadAt(g_logStart, text.size(), text.data())));
+        }
+    } catch (const std::exception&) {
+        return std::string();   // no log to read: the exit code alone is shown
+    }
     std::vector<std::string> all, errors;
-    for (std::string line; std::getline(in, line);) {
+    for (size_t from = 0; from < text.size();) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        from = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         all.push_back(line);
@@ -157,9 +178,8 @@ void ReportServerEnd() {
 // Starts the server by the start command in entry psMySqlStart; false when
 // it could not be started (the caller shows error 1298).
 bool LaunchServer(TMainBar* bar) {
-    std::error_code none;
-    const std::uintmax_t size = std::filesystem::file_size(PrivateMySqlErrorLog(), none);
-    g_logStart = none ? 0 : size;
+    const long long size = FileSizeOf(PrivateMySqlErrorLog());
+    g_logStart = size < 0 ? 0 : static_cast<std::uintmax_t>(size);
     if (!StartHiddenProcess(psMySqlStart, nullptr, bar->MySqlStartCommand, nullptr)) return false;
     ToolLaunches.MySqlStarted = true;
     // Scripts run from here reach the private server through its socket

@@ -1,10 +1,10 @@
 #include "syntax/SchemeFile.h"
 
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <variant>
+
+#include "platform/core/WholeFiles.h"
 
 namespace {
 
@@ -909,12 +909,8 @@ void ShowLoadError(const std::string& fileName) {
 }
 
 std::string ReadFileBytes(const std::string& fileName) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
-    if (!in.is_open()) throw ESchemeFileError("Cannot open file " + fileName);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ESchemeFileError("Cannot open file " + fileName);
+    std::string bytes;
+    if (Platform::ReadWholeFile(fileName, bytes).error != 0) throw ESchemeFileError("Cannot open file " + fileName);
     return bytes;
 }
 
@@ -964,10 +960,9 @@ void TSyntaxScheme::LoadFromFile(const std::string& fileName) {
 
 void TSyntaxScheme::SaveToFile(const std::string& fileName) const {
     // The text is complete before the file is touched.
-    std::string text = WriteSchemeText(*this);
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) throw ESchemeFileError("Cannot create file " + fileName);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) throw ESchemeFileError("Cannot write file " + fileName);
+    const std::string text = WriteSchemeText(*this);
+    const Platform::FileFailure failed = Platform::WriteWholeFileAtomic(fileName, text);
+    if (failed.error == 0) return;
+    throw ESchemeFileError((failed.step == Platform::FileStep::Write ? "Cannot write file " : "Cannot create file ") +
+                           fileName);
 }

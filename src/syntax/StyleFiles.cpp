@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
+
+#include "platform/core/WholeFiles.h"
 
 // ---------------------------------------------------------------------------
 // Models
@@ -463,35 +462,18 @@ void ReadCollectionStream(const std::string& bytes, Collection& target, PropRead
 }
 
 std::string LoadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EObjectStreamFileError("Cannot open file \"" + path + "\".");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) throw EObjectStreamFileError("Cannot read file \"" + path + "\".");
-    return s.str();
+    std::string bytes;
+    const Platform::FileFailure failed = Platform::ReadWholeFile(path, bytes);
+    if (failed.error == 0) return bytes;
+    throw EObjectStreamFileError(
+        (failed.step == Platform::FileStep::Open ? "Cannot open file \"" : "Cannot read file \"") + path + "\".");
 }
 
 void SaveBytes(const std::string& path, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    const std::string temp = path + ".new~";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw EObjectStreamFileError("Cannot create file \"" + path + "\".");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw EObjectStreamFileError("Cannot write file \"" + path + "\".");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw EObjectStreamFileError("Cannot create file \"" + path + "\".");
-    }
+    const Platform::FileFailure failed = Platform::WriteWholeFileAtomic(path, bytes);
+    if (failed.error == 0) return;
+    throw EObjectStreamFileError(
+        (failed.step == Platform::FileStep::Write ? "Cannot write file \"" : "Cannot create file \"") + path + "\".");
 }
 
 }   // namespace

@@ -444,7 +444,8 @@ public:
 
     // Replaces the scheme by the one in the file; on any failure the scheme stays as it was.
     void LoadFromFile(const std::string& fileName);
-    // Writes the scheme; creates or truncates the file.
+    // Writes the scheme; creates or replaces the file (through a new file beside
+    // it, so a failed save leaves the old file as it was).
     void SaveToFile(const std::string& fileName) const;
 
 private:

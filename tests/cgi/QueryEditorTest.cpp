@@ -837,6 +837,40 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     EXPECT_TRUE(CgiPart(W)->QueryModified);
     for (const auto& e : fs::directory_iterator(dir))   // and no temporary file is left
         EXPECT_EQ(e.path().filename().string().rfind(".kept", 0), std::string::npos);
+
+    // "Save" to the window's file when the system refuses a step (a call of
+    // the platform layer fails through its table of calls): the file cannot
+    // be opened for writing, or its new bytes cannot be made, written or put
+    // in its place. 1207 with the system's reason; the file stays whole.
+    const struct {
+        Sys::Call call;
+        Sys::Fault fault;
+    } refusedSave[] = {
+        {Sys::Call::open, {.error = EACCES, .subject = "kept.mrb"}},
+        {Sys::Call::mkostemp, {.error = EDQUOT, .subject = "kept.mrb"}},
+        {Sys::Call::write, {.error = ENOSPC, .subject = "kept.mrb"}},
+        {Sys::Call::rename, {.error = EIO, .subject = "kept.mrb"}},
+    };
+    for (const auto& f : refusedSave) {
+        SCOPED_TRACE(std::strerror(f.fault.error));
+        boxes.clear();
+        Sys::Fail(f.call, f.fault);
+        CgiPart(W)->ToolButton9->Click();
+        EXPECT_EQ(Sys::Failures(f.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{1207});
+        EXPECT_NE(boxes.back().text.find(std::strerror(f.fault.error)), std::string::npos) << boxes.back().text;
+        EXPECT_EQ(vt::ReadFile(kept), good);
+        EXPECT_TRUE(CgiPart(W)->QueryModified);
+        EXPECT_EQ(CgiPart(W)->QueryFile, kept);
+    }
+    // Once the system allows it, "Save" writes the rows.
+    boxes.clear();
+    CgiPart(W)->ToolButton9->Click();
+    EXPECT_TRUE(ErrorCodes().empty());
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
+    EXPECT_NE(vt::ReadFile(kept), good);
+    EXPECT_EQ(vt::ReadFile(kept).size(), QueryFileSize);
 }
 
 TEST_F(QueryEditorTest, SlotSaveAndLoadKeepOrSetTheWindowsFile) {

@@ -312,6 +312,57 @@ TEST_F(DatabaseToolsTest, SystemFailuresShowTheirCodesAndStartNothing) {
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
+// The first start's set-up has made its folder, and the system refuses the
+// rename that sets the old data folder aside or the one that puts the new
+// folder in its place (a call of the platform layer fails through its table
+// of calls): 1298 shows, no server starts, the old data folder stays whole
+// and the half-made one goes; the next Start sets up and starts the server.
+TEST_F(DatabaseToolsTest, ASetUpThatCannotTakeItsPlaceShowsItsCode) {
+    const std::string data = Folder() + "/data";
+    struct Case {
+        const char* name;
+        bool oldFolder;   // a data folder without the server's tables is there
+        Sys::Fault fault;
+    };
+    const Case cases[] = {
+        {"the old data folder cannot be set aside", true, {.error = EACCES, .subject = "/data.old"}},
+        {"the new folder cannot take its place", false, {.error = EXDEV, .subject = "/mysql/data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder(), ignored);
+        if (c.oldFolder) {
+            ASSERT_TRUE(ForceDirectories(data));
+            vt::WriteFile(data + "/notes.txt", "kept");
+        }
+        boxes.clear();
+        Sys::Fail(Sys::Call::renameat2, c.fault);
+        MF_Start->StartMySQLServer1->Click();
+        EXPECT_TRUE(ErrorCodes().empty());   // the set-up runs meanwhile
+        const bool shown = WaitFor([this] { return !ErrorCodes().empty(); }, 180s);
+        EXPECT_EQ(Sys::Failures(Sys::Call::renameat2), 1);
+        Sys::ResetFaults();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{1298});
+        EXPECT_FALSE(ToolLaunches.MySqlStarted);
+        EXPECT_FALSE(DirectoryExists(Folder() + "/data.new"));
+        EXPECT_FALSE(DirectoryExists(Folder() + "/data.old1"));
+        if (c.oldFolder) {
+            EXPECT_EQ(vt::ReadFile(data + "/notes.txt"), "kept");
+        } else {
+            EXPECT_FALSE(DirectoryExists(data));
+        }
+    }
+    boxes.clear();
+    MF_Start->StartMySQLServer1->Click();
+    ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.sock") && Alive(ServerPid()); }, 180s))
+        << vt::ReadFile(Folder() + "/mysqld.err");
+    EXPECT_TRUE(ToolLaunches.MySqlStarted);
+    EXPECT_TRUE(DirectoryExists(data + "/mysql"));
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 TEST_F(DatabaseToolsTest, PropertiesDialogEnablesOkAndStoresTheCommandsAsTyped) {
     struct Case {
         const char* start;

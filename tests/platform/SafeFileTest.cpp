@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/System.h"
 #include "support/OrdinaryRights.h"
 
@@ -334,6 +336,80 @@ TEST_F(SafeFileTest, TheLongestLineIsCountedAsTheEditorCountsLines) {
         const TLineMeasure m = MeasureLines(c.text, 1);
         EXPECT_EQ(m.LongestLine, c.line);
         EXPECT_EQ(m.LongestLength, c.length);
+    }
+}
+
+// File calls the system refuses (a call fails through the system-call table):
+// a rename on a file system without the no-replace rename still never
+// replaces a file and says why it failed; a sandbox that refuses the
+// effective-rights question gets the plain one; a file whose lines cannot be
+// read is not measured.
+TEST_F(SafeFileTest, RefusedCallsGiveTheFallbackOrAFailure) {
+    Write(dir_ + "/from", "from");
+    Write(dir_ + "/there", "there");
+    struct RenameCase {
+        const char* name;
+        std::vector<std::pair<Sys::Call, Sys::Fault>> faults;
+        std::string to;
+        bool renamed;
+        std::string reason;   // RenameFileError() when it failed
+    };
+    const RenameCase renames[] = {
+        {"no no-replace rename, a free name", {{Sys::Call::renameat2, {.error = EINVAL}}}, "free", true, ""},
+        {"no no-replace rename, a taken name",
+         {{Sys::Call::renameat2, {.error = ENOSYS}}},
+         "there",
+         false,
+         std::strerror(EEXIST)},
+        {"the plain rename fails too",
+         {{Sys::Call::renameat2, {.error = EINVAL}}, {Sys::Call::rename, {.error = EIO}}},
+         "free2",
+         false,
+         std::strerror(EIO)},
+    };
+    for (const RenameCase& c : renames) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [call, fault] : c.faults) Sys::Fail(call, fault);
+        const bool renamed = RenameFile(dir_ + "/from", dir_ + "/" + c.to);
+        for (const auto& [call, fault] : c.faults) EXPECT_EQ(Sys::Failures(call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(renamed, c.renamed);
+        EXPECT_EQ(Read(dir_ + "/there"), "there");
+        if (renamed) {
+            EXPECT_EQ(Read(dir_ + "/" + c.to), "from");
+            ASSERT_TRUE(RenameFile(dir_ + "/" + c.to, dir_ + "/from"));
+        } else {
+            EXPECT_EQ(RenameFileError(), c.reason);
+            EXPECT_EQ(Read(dir_ + "/from"), "from");
+            if (c.to != "there") {
+                EXPECT_FALSE(fs::exists(dir_ + "/" + c.to));
+            }
+        }
+    }
+
+    struct AccessCase {
+        const char* name;
+        int error;
+        bool writable;
+    };
+    for (const AccessCase& c : {AccessCase{"a sandbox refuses the question", EPERM, true},
+                                AccessCase{"no such call", ENOSYS, true}, AccessCase{"no right", EACCES, false}}) {
+        SCOPED_TRACE(c.name);
+        Sys::Fail(Sys::Call::faccessat, {.error = c.error, .subject = "/from"});
+        EXPECT_EQ(FileIsWritable(dir_ + "/from"), c.writable);
+        EXPECT_EQ(Sys::Failures(Sys::Call::faccessat), 1);
+        Sys::ResetFaults();
+    }
+
+    for (Sys::Call call : {Sys::Call::open, Sys::Call::fstat, Sys::Call::read}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        TLineMeasure m;
+        Sys::Fail(call, {.error = EIO, .subject = "/from"});
+        EXPECT_FALSE(MeasureLinesOfFile(dir_ + "/from", 3, m));
+        EXPECT_EQ(Sys::Failures(call), 1);
+        Sys::ResetFaults();
+        EXPECT_TRUE(MeasureLinesOfFile(dir_ + "/from", 3, m));
+        EXPECT_EQ(m.LongestLength, 4u);
     }
 }
 

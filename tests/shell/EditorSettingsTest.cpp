@@ -235,6 +235,84 @@ TEST_F(EditorSettingsTest, BrokenSyntaxFilesAreReportedAndChangeNothing) {
     EXPECT_EQ(ScriptWindow(k2)->MemoSource1->TextStyles().size(), 25u);
 }
 
+// A "/Syntax" file the system fails to read (a call of the platform layer
+// fails through its table of calls): each window shows the code of its own
+// slot for that file, without the scheme reader's box (the file was never
+// read), keeps its styles and templates, and reads the file once the system
+// lets it.
+TEST_F(EditorSettingsTest, SyntaxFilesTheSystemCannotReadShowTheSlotsCode) {
+    using Apply = void (TMF_Start::*)(int);
+    struct Case {
+        const char* name;
+        Apply apply;
+        Sys::Call call;
+        Sys::Fault fault;
+        int firstCode;   // the code of slot 0
+    };
+    const Case cases[] = {
+        {"the scheme cannot be opened",
+         &TMF_Start::ApplySyntaxScheme,
+         Sys::Call::open,
+         {.error = EACCES, .subject = "perl.sch"},
+         1017},
+        {"the scheme cannot be read",
+         &TMF_Start::ApplySyntaxScheme,
+         Sys::Call::read,
+         {.error = EIO, .subject = "perl.sch"},
+         1017},
+        {"the styles cannot be opened",
+         &TMF_Start::ApplyTextStyles,
+         Sys::Call::open,
+         {.error = EMFILE, .subject = "perl.rgb"},
+         1027},
+        {"the styles cannot be read",
+         &TMF_Start::ApplyTextStyles,
+         Sys::Call::read,
+         {.error = EIO, .subject = "perl.rgb"},
+         1027},
+        {"the templates cannot be opened",
+         &TMF_Start::ApplyCodeTemplates,
+         Sys::Call::open,
+         {.error = ENOENT, .subject = "perl.ctm"},
+         1037},
+        {"the templates cannot be looked at",
+         &TMF_Start::ApplyCodeTemplates,
+         Sys::Call::fstat,
+         {.error = EIO, .subject = "perl.ctm"},
+         1037},
+    };
+    // Every slot holds a window, so that each code of the three ranges shows.
+    for (int i = 0; i < kSlotCount; ++i) OpenWindow();
+    ASSERT_TRUE(ErrorCodes().empty());
+    const std::string files =
+        vt::ReadFile(syntax_ + "perl.sch") + vt::ReadFile(syntax_ + "perl.rgb") + vt::ReadFile(syntax_ + "perl.ctm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < kSlotCount; ++k) {
+            ASSERT_NE(ScriptWindow(k), nullptr) << k;
+            TMF_CodSlot* w = ScriptWindow(k);
+            boxes.clear();
+            Sys::Fail(c.call, c.fault);
+            (MF_Start->*c.apply)(k);
+            EXPECT_GE(Sys::Failures(c.call), 1) << k;
+            Sys::ResetFaults();
+            EXPECT_EQ(ErrorCodes(), std::vector<int>{c.firstCode + k});
+            EXPECT_EQ(BoxTexts().size(), 1u) << k;
+            EXPECT_EQ(ScriptTextStyles(k)->Count(), 25) << k;
+            EXPECT_EQ(w->MemoSource1->FindTextStyle("BreakPoint"), 13) << k;
+            EXPECT_EQ(ScriptCodeTemplates(k)->Count(), 10) << k;
+            EXPECT_EQ(w->DCMemo1->CodeTemplates().size(), 10u) << k;
+            // The next try reads the file.
+            boxes.clear();
+            (MF_Start->*c.apply)(k);
+            EXPECT_TRUE(BoxTexts().empty()) << k;
+        }
+    }
+    EXPECT_EQ(
+        vt::ReadFile(syntax_ + "perl.sch") + vt::ReadFile(syntax_ + "perl.rgb") + vt::ReadFile(syntax_ + "perl.ctm"),
+        files);
+}
+
 TEST_F(EditorSettingsTest, CodeTemplateExpandsAtTheCaret) {
     const int k = OpenWindow();
     TMF_CodSlot* w = ScriptWindow(k);

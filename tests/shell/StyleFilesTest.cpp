@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+
+#include "platform/core/SyscallFaults.h"
+#include "syntax/SchemeFile.h"
 
 namespace {
 
@@ -226,6 +232,114 @@ TEST(StyleFileFormat, FilesSaveAndLoad) {
     EXPECT_THROW(LoadCodeTemplatesFromFile(dir + "/missing.ctm", back), EObjectStreamFileError);
     TTextStyles styles;
     EXPECT_THROW(SaveTextStylesToFile(dir + "/no/such/folder/x.rgb", styles), EObjectStreamFileError);
+}
+
+// The "/Syntax" files when the system refuses a step of a save or a load (a
+// call fails through the system-call table): the error names the step and the
+// file, a save leaves the old file whole and no new file beside it, a load
+// leaves the target as it was; the next try once the system allows it works.
+TEST(StyleFileFormat, SystemFailuresNameTheStepAndLoseNothing) {
+    namespace fs = std::filesystem;
+    const std::string dir = testing::TempDir() + "/syntax-faults";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    TTextStyles styles;
+    MakeDefaultTextStyles(styles);
+    TSyntaxScheme scheme;
+    // A saver per kind of file: its path and what it throws, as text.
+    struct Saver {
+        std::string path;
+        std::function<void()> save;
+    };
+    const Saver savers[] = {
+        {dir + "/perl.rgb", [&] { SaveTextStylesToFile(dir + "/perl.rgb", styles); }},
+        {dir + "/perl.sch", [&] { scheme.SaveToFile(dir + "/perl.sch"); }},
+    };
+    struct Step {
+        Sys::Call call;
+        int error;
+        const char* message;   // how the error begins
+    };
+    const Step steps[] = {
+        {Sys::Call::mkostemp, EDQUOT, "Cannot create file "}, {Sys::Call::write, ENOSPC, "Cannot write file "},
+        {Sys::Call::fsync, EIO, "Cannot write file "},        {Sys::Call::close, EIO, "Cannot write file "},
+        {Sys::Call::rename, EXDEV, "Cannot create file "},
+    };
+    for (const Saver& saver : savers) {
+        std::ofstream(saver.path, std::ios::binary) << "old";
+        for (const Step& step : steps) {
+            SCOPED_TRACE(saver.path + " " + std::to_string(static_cast<int>(step.call)));
+            Sys::Fail(step.call, {.error = step.error, .subject = fs::path(saver.path).filename().string()});
+            std::string what = "(nothing thrown)";
+            try {
+                saver.save();
+            } catch (const std::exception& e) {
+                what = e.what();
+            }
+            EXPECT_EQ(Sys::Failures(step.call), 1);
+            Sys::ResetFaults();
+            EXPECT_EQ(what.rfind(step.message, 0), 0u) << what;
+            EXPECT_NE(what.find(saver.path), std::string::npos) << what;
+            EXPECT_EQ(ReadAll(saver.path), "old");
+            size_t files = 0;
+            for (const auto& e : fs::directory_iterator(dir))
+                files += e.path().filename() != "perl.rgb" && e.path().filename() != "perl.sch";
+            EXPECT_EQ(files, 0u);
+        }
+    }
+    savers[0].save();
+    savers[1].save();
+    EXPECT_EQ(ReadAll(dir + "/perl.rgb"), WriteTextStylesStream(styles));
+    EXPECT_EQ(ReadAll(dir + "/perl.sch"), WriteSchemeText(scheme));
+    // The saved files are for every reader the folder lets in, as before.
+    EXPECT_NE(fs::status(dir + "/perl.rgb").permissions() & fs::perms::owner_read, fs::perms::none);
+    EXPECT_EQ(fs::status(dir + "/perl.rgb").permissions() & fs::perms::group_read,
+              fs::status(dir).permissions() & fs::perms::group_read);
+
+    // Loads: the file cannot be opened, looked at or read.
+    struct Load {
+        Sys::Call call;
+        int error;
+        const char* styles;   // how the styles' error begins
+    };
+    const Load loads[] = {
+        {Sys::Call::open, EACCES, "Cannot open file \""},
+        {Sys::Call::fstat, EIO, "Cannot read file \""},
+        {Sys::Call::read, EIO, "Cannot read file \""},
+    };
+    for (const Load& load : loads) {
+        SCOPED_TRACE(static_cast<int>(load.call));
+        TTextStyles loaded;
+        MakeDefaultTextStyles(loaded);
+        loaded[3].Color = 0x123456;
+        Sys::Fail(load.call, {.error = load.error, .subject = "perl.rgb"});
+        std::string what = "(nothing thrown)";
+        try {
+            LoadTextStylesFromFile(dir + "/perl.rgb", loaded);
+        } catch (const EObjectStreamFileError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(Sys::Failures(load.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(what, load.styles + dir + "/perl.rgb\".") << what;
+        EXPECT_EQ(loaded[3].Color, 0x123456);
+
+        TSyntaxScheme read;
+        read.Name = "mine";
+        Sys::Fail(load.call, {.error = load.error, .subject = "perl.sch"});
+        what = "(nothing thrown)";
+        try {
+            read.LoadFromFile(dir + "/perl.sch");
+        } catch (const ESchemeFileError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(Sys::Failures(load.call), 1);
+        Sys::ResetFaults();
+        EXPECT_EQ(what, "Cannot open file " + dir + "/perl.sch");
+        EXPECT_EQ(read.Name, "mine");
+    }
+    LoadTextStylesFromFile(dir + "/perl.rgb", styles);
+    fs::remove_all(dir);
 }
 
 }   // namespace

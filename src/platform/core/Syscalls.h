@@ -37,6 +37,8 @@ namespace Sys {
     X(stat, int, (const char* path, struct stat* st), (path, st), Path(path))                                     \
     X(lstat, int, (const char* path, struct stat* st), (path, st), Path(path))                                    \
     X(access, int, (const char* path, int mode), (path, mode), Path(path))                                        \
+    X(faccessat, int, (int dir, const char* path, int mode, int flags), (dir, path, mode, flags), Path(path))     \
+    X(realpath, char*, (const char* path, char* resolved), (path, resolved), Path(path))                          \
     X(mkdir, int, (const char* path, mode_t mode), (path, mode), Path(path))                                      \
     X(rmdir, int, (const char* path), (path), Path(path))                                                         \
     X(unlink, int, (const char* path), (path), Path(path))                                                        \

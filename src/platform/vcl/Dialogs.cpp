@@ -1,5 +1,8 @@
 #include "platform/vcl/Dialogs.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "platform/core/Syscalls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
 
@@ -138,9 +142,18 @@ namespace {
 bool LoggedAnswer(const Platform::ModalRequest& request, Platform::ModalAnswer& answer) {
     const char* log = std::getenv("VOSTRANE_MODAL_LOG");
     if (!log || !*log) return false;
-    if (std::FILE* f = std::fopen(log, "ab")) {
-        std::fprintf(f, "%s\t%s\n", request.kind.c_str(), request.text.c_str());
-        std::fclose(f);
+    // One write of the whole line, appended: lines of processes that share
+    // the log are never mixed.
+    const int fd = Sys::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+        const std::string line = request.kind + "\t" + request.text + "\n";
+        for (size_t done = 0; done < line.size();) {
+            const ssize_t n = Sys::write(fd, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        Sys::close(fd);
     }
     answer.result = mrCancel;
     for (TMsgDlgBtn b : request.buttons.List()) {

@@ -196,7 +196,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
     // File systems without the no-replace rename.
     struct stat st;
     if (Sys::lstat(to.c_str(), &st) == 0) return failed(EEXIST);
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (Sys::rename(from.c_str(), to.c_str()) == 0) return true;
     return failed(errno);
 }
 
@@ -226,7 +226,7 @@ bool EffectiveAccess(const std::string& path, int mode) {
     // The rights an open is made with: the effective user and its rights.
     // (access() asks for the real user's; and for the superuser it answers
     // from rights the process may have set aside.)
-    if (faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return true;
+    if (Sys::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return true;
     // A system without the call (or a sandbox that refuses it): the plain
     // question, which gives the same answer for a program not run set-user.
     if (errno == ENOSYS || errno == EPERM) return Sys::access(path.c_str(), mode) == 0;
@@ -371,26 +371,27 @@ TLineMeasure MeasureLines(std::string_view text, std::size_t window) {
 
 bool MeasureLinesOfFile(const std::string& path, std::size_t window, TLineMeasure& measure) {
     measure = TLineMeasure();
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = Sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > kMaxLoadFileSize) {
-        close(fd);
+    if (Sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) > kMaxLoadFileSize) {
+        Sys::close(fd);
         return false;
     }
     TLineMeasurer measurer(window);
     std::vector<char> buf(1 << 20);
     for (;;) {
-        const ssize_t n = read(fd, buf.data(), buf.size());
+        const ssize_t n = Sys::read(fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            close(fd);
+            Sys::close(fd);
             return false;
         }
         if (n == 0) break;
         measurer.Feed(buf.data(), static_cast<std::size_t>(n));
     }
-    close(fd);
+    Sys::close(fd);
     measure = measurer.Finish();
     return true;
 }
@@ -569,7 +570,7 @@ namespace {
 std::string WriteTarget(const std::string& path) {
     struct stat st;
     if (Sys::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
+        if (char* real = Sys::realpath(path.c_str(), nullptr)) {
             std::string r(real);
             std::free(real);
             return r;

@@ -158,7 +158,7 @@ private:
 // Writes the bytes into an existing file at `offset`, in place: the file is
 // neither made nor cut, and what else it holds stays. For a small file that
 // other processes keep open and read (one byte that a waiting process looks
-// at); false when the file cannot be opened or written.
+// at); false when the file cannot be opened or written (errno says why).
 bool WriteFileBytesAt(const std::string& path, std::uint64_t offset, std::string_view bytes);
 // Makes the file hold exactly the bytes, in place: made when missing, else
 // cut and written again, so that processes holding it open read the new

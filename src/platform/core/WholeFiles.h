@@ -1,0 +1,30 @@
+// Whole files read and written through the system-call table (Syscalls.h), for
+// the Qt-free libraries below the platform layer (the syntax files): a test can
+// make any step fail and see what the program shows then. Each call answers
+// the step that failed and its errno; the caller words the message.
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// The steps of a whole-file read (opening, reading) and of a whole-file write
+// (making the new file, putting the bytes in it, putting it in the old one's
+// place).
+enum class FileStep { Open, Read, Create, Write, Replace };
+
+struct FileFailure {
+    int error = 0;   // 0: the whole file was read or written
+    FileStep step = FileStep::Open;
+};
+
+// The whole file into bytes. A folder is refused (EISDIR, as a read of it
+// fails); bytes is left as it was on a failure.
+FileFailure ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Writes the bytes to a new file beside path, flushes it to the disk and
+// renames it over path: a failure at any step leaves the old file as it was
+// and removes the new one.
+FileFailure WriteWholeFileAtomic(const std::string& path, const std::string& bytes);
+
+}   // namespace Platform
