@@ -18,7 +18,6 @@ public:
     // Creates the query editor's, form capture's and input files' components
     // on window w and binds their handlers.
     explicit TCgiWindowPart(TMF_Cod* w);
-    ~TCgiWindowPart() override;
     TMF_Cod* const W;
 
     // ---- components ----
@@ -40,7 +39,6 @@ public:
     TMenuItem *OneLineTextBox1 = nullptr, *ScrollingTextBox1 = nullptr, *CheckBox2 = nullptr, *RadioButton1 = nullptr,
               *DropDownMenu1 = nullptr;
     std::array<TMenuItem*, 100> ChoiceItems{};
-    TNMURL* NMURL1 = nullptr;
 
     // ---- fields ----
     std::string QueryFile;
@@ -128,7 +126,6 @@ public:
     void ToolButton38Click(TObject* Sender);   // source "Save"
     void ToolButton39Click(TObject* Sender);   // source "Save As"
     void ToolButton44Click(TObject* Sender);   // "Syntax highlight disable"
-    void PopupMenu6Popup(TObject* Sender);
     // Shows the form page again after its source (the code of a failure).
     void ReturnToFormPage(int code);
     // The "Input data" page of this window (in the scratch folder).
@@ -156,7 +153,6 @@ public:
     void EditInputFile();
     void ToolButton12Click(TObject* Sender);   // input file "Save"
     void StringGrid3DblClick(TObject* Sender);
-    void PopupMenu7Popup(TObject* Sender);
     // Adds a chosen file to the list (the steps after the open dialog).
     void AddInputFile(const std::string& path);
 };

@@ -83,9 +83,9 @@ void TCgiWindowPart::CreateFormCapture() {
     ToolButton50 = StdInputToolButton(W, W->ToolBar6, "ToolButton50", "Request method", tbsDropDown);
     ToolButton50->SetDropdownMenu(W->PopupMenu5);
     ToolButton50->SetImageIndex(kDefaultPicture);
-    Default1 = StdInputMenuItem(W, W->PopupMenu5, "Default1", "Default");
-    GET1 = StdInputMenuItem(W, W->PopupMenu5, "GET1", "GET");
-    POST1 = StdInputMenuItem(W, W->PopupMenu5, "POST1", "POST");
+    Default1 = NewMenuItem(W, W->PopupMenu5->Items(), "Default1", "Default");
+    GET1 = NewMenuItem(W, W->PopupMenu5->Items(), "GET1", "GET");
+    POST1 = NewMenuItem(W, W->PopupMenu5->Items(), "POST1", "POST");
     Default1->SetChecked(true);
     ToolButton38 = StdInputToolButton(W, W->ToolBar9, "ToolButton38", "Save");
     ToolButton39 = StdInputToolButton(W, W->ToolBar9, "ToolButton39", "Save As");
@@ -421,5 +421,3 @@ void TCgiWindowPart::ToolButton44Click(TObject*) {
     W->SynHTMLSyn1->SetEnabled(!ToolButton44->Down());
     W->SynEdit3->ApplyHighlighter();
 }
-
-void TCgiWindowPart::PopupMenu6Popup(TObject* Sender) { W->PopupMenu6->OnPopup(Sender); }

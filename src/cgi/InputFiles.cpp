@@ -173,5 +173,3 @@ void TCgiWindowPart::ToolButton12Click(TObject*) {
     }
     ToolButton12->SetEnabled(false);
 }
-
-void TCgiWindowPart::PopupMenu7Popup(TObject* Sender) { W->PopupMenu7->OnPopup(Sender); }

@@ -17,23 +17,12 @@ TToolButton* StdInputToolButton(TComponent* owner, TToolBar* bar, const char* na
     return b;
 }
 
-TMenuItem* StdInputMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name, const std::string& caption) {
-    auto* m = new TMenuItem(owner);
-    m->SetName(name);
-    m->SetCaption(caption);
-    menu->Items()->Add(m);
-    return m;
-}
-
 std::array<TMenuItem*, 6> BindTextPaneMenu(TComponent* owner, TSynEdit* pane, TPopupMenu* menu,
                                            const std::array<const char*, 8>& names) {
     static const char* const captions[8] = {"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"};
     std::array<TMenuItem*, 8> all{};
     for (size_t i = 0; i < 8; ++i) {
-        all[i] = new TMenuItem(owner);
-        all[i]->SetName(names[i]);
-        all[i]->SetCaption(captions[i]);
-        menu->Items()->Add(all[i]);
+        all[i] = NewMenuItem(owner, menu->Items(), names[i], captions[i]);
     }
     const std::array<TMenuItem*, 6> items{all[0], all[2], all[3], all[4], all[5], all[7]};
     pane->SetPopupMenu(menu);

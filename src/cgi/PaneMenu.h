@@ -1,5 +1,5 @@
 // Small builders shared by the "Std. Input" page's modes: a tool button on a
-// bar, an item of a pop-up menu, and the pop-up menu of a text pane (Undo, Cut, Copy, Paste, Delete,
+// bar and the pop-up menu of a text pane (Undo, Cut, Copy, Paste, Delete,
 // Select All) with its enabling rules.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/editor/SynEdit.h"
+#include "platform/vcl/Builders.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 
@@ -15,9 +16,6 @@ TToolButton* StdInputToolButton(TComponent* owner, TToolBar* bar, const char* na
                                 TToolButtonStyle style = tbsButton);
 TToolButton* StdInputToolButton(TComponent* owner, TToolBar* bar, const char* name, const char* caption,
                                 const char* hint, TToolButtonStyle style = tbsButton);
-
-// An item added at the end of a pop-up menu.
-TMenuItem* StdInputMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name, const std::string& caption);
 
 // The items get the names in order (two of them the separators after "Undo"
 // and before "Select All"); "Undo" takes two steps per click. Returns the six

@@ -41,11 +41,7 @@ TCgiWindowPart::TCgiWindowPart(TMF_Cod* w) : W(w) {
     CreateInputFiles();
 }
 
-TCgiWindowPart::~TCgiWindowPart() { delete NMURL1; }
-
 void TCgiWindowPart::CreateQueryEditor() {
-    NMURL1 = new TNMURL;
-
     // The grid: 5 columns, rows 1 to 100 below the title row, the row number fixed on the left.
     W->MLStringGrid1->SetFixedCols(1);
     W->MLStringGrid1->SetFixedRows(1);
@@ -77,14 +73,14 @@ void TCgiWindowPart::CreateQueryEditor() {
     W->MemoEx1->SetReadOnly(true);
     W->MemoEx1->SetColor(clBtnFace);
     W->MemoEx1->SetPopupMenu(W->PopupMenu1);
-    Undo1 = StdInputMenuItem(W, W->PopupMenu1, "Undo1", "Undo");
-    StdInputMenuItem(W, W->PopupMenu1, "N7", "-");
-    Cut1 = StdInputMenuItem(W, W->PopupMenu1, "Cut1", "Cut");
-    Copy1 = StdInputMenuItem(W, W->PopupMenu1, "Copy1", "Copy");
-    Paste1 = StdInputMenuItem(W, W->PopupMenu1, "Paste1", "Paste");
-    Delete1 = StdInputMenuItem(W, W->PopupMenu1, "Delete1", "Delete");
-    StdInputMenuItem(W, W->PopupMenu1, "N8", "-");
-    SelectAll1 = StdInputMenuItem(W, W->PopupMenu1, "SelectAll1", "Select All");
+    Undo1 = NewMenuItem(W, W->PopupMenu1->Items(), "Undo1", "Undo");
+    NewMenuItem(W, W->PopupMenu1->Items(), "N7", "-");
+    Cut1 = NewMenuItem(W, W->PopupMenu1->Items(), "Cut1", "Cut");
+    Copy1 = NewMenuItem(W, W->PopupMenu1->Items(), "Copy1", "Copy");
+    Paste1 = NewMenuItem(W, W->PopupMenu1->Items(), "Paste1", "Paste");
+    Delete1 = NewMenuItem(W, W->PopupMenu1->Items(), "Delete1", "Delete");
+    NewMenuItem(W, W->PopupMenu1->Items(), "N8", "-");
+    SelectAll1 = NewMenuItem(W, W->PopupMenu1->Items(), "SelectAll1", "Select All");
     W->PopupMenu1->OnPopup = [this](TObject* s) { PopupMenu1Popup(s); };
     Undo1->OnClick = [this](TObject*) {
         // Two undo steps per click: a typed change and its companion step.
@@ -167,11 +163,11 @@ void TCgiWindowPart::CreateQueryEditor() {
     W->ToolButton3->OnClick = [this](TObject* s) { ToolButton3Click(s); };
 
     // "Component" and its menu (also the button's right-click menu).
-    OneLineTextBox1 = StdInputMenuItem(W, W->PopupMenu9, "OneLineTextBox1", QueryKind::OneLineTextBox);
-    ScrollingTextBox1 = StdInputMenuItem(W, W->PopupMenu9, "ScrollingTextBox1", QueryKind::ScrollingTextBox);
-    CheckBox2 = StdInputMenuItem(W, W->PopupMenu9, "CheckBox2", QueryKind::CheckBox);
-    RadioButton1 = StdInputMenuItem(W, W->PopupMenu9, "RadioButton1", QueryKind::RadioButton);
-    DropDownMenu1 = StdInputMenuItem(W, W->PopupMenu9, "DropDownMenu1", QueryKind::DropDownMenu);
+    OneLineTextBox1 = NewMenuItem(W, W->PopupMenu9->Items(), "OneLineTextBox1", QueryKind::OneLineTextBox);
+    ScrollingTextBox1 = NewMenuItem(W, W->PopupMenu9->Items(), "ScrollingTextBox1", QueryKind::ScrollingTextBox);
+    CheckBox2 = NewMenuItem(W, W->PopupMenu9->Items(), "CheckBox2", QueryKind::CheckBox);
+    RadioButton1 = NewMenuItem(W, W->PopupMenu9->Items(), "RadioButton1", QueryKind::RadioButton);
+    DropDownMenu1 = NewMenuItem(W, W->PopupMenu9->Items(), "DropDownMenu1", QueryKind::DropDownMenu);
     int image = 36;
     for (TMenuItem* m : {OneLineTextBox1, ScrollingTextBox1, CheckBox2, RadioButton1, DropDownMenu1}) {
         m->SetImageIndex(image++);
@@ -181,7 +177,7 @@ void TCgiWindowPart::CreateQueryEditor() {
     // The hundred choices of the current drop-down menu, filled when the menu opens.
     W->PopupMenu8->SetAutoHotkeys(false);
     for (int i = 0; i < 100; ++i) {
-        TMenuItem* m = StdInputMenuItem(W, W->PopupMenu8, "N" + IntToStr(1001 + i), "");
+        TMenuItem* m = NewMenuItem(W, W->PopupMenu8->Items(), "N" + IntToStr(1001 + i), "");
         m->SetAutoHotkeys(false);
         m->SetVisible(false);
         m->OnClick = [this, i](TObject*) { PickDropDownChoice(i); };

@@ -4,6 +4,7 @@
 // the pop-up menus of the output and pager panes, the error grid's width.
 #include "run/OutputPane.h"
 
+#include "platform/vcl/Builders.h"
 #include "platform/win/Shell.h"
 #include "run/ProcessTable.h"
 #include "run/Commands.h"
@@ -11,28 +12,6 @@
 #include "run/InputLine.h"
 
 namespace {
-
-TMenuItem* MenuEntry(TComponent* owner, TPopupMenu* menu, const char* name, const char* caption) {
-    auto* m = new TMenuItem(owner);
-    m->SetName(name);
-    m->SetCaption(caption);
-    menu->Items()->Add(m);
-    return m;
-}
-
-// A tool button with its hint and its picture (names of the desktop's icon theme).
-TToolButton* BarButton(TComponent* owner, TToolBar* bar, const char* name, const char* hint, const char* picture,
-                       TToolButtonStyle style) {
-    auto* b = new TToolButton(owner);
-    b->SetName(name);
-    b->SetParent(bar);
-    b->SetStyle(style);
-    b->SetCaption(hint);
-    b->SetHint(hint);
-    b->SetShowHint(true);
-    b->SetPicture(picture);
-    return b;
-}
 
 // The lines of a text pane as they stand.
 void PaneLines(const TSynEdit* pane, TStringList& lines) { lines.SetText(pane->Text()); }
@@ -57,12 +36,13 @@ int LineNumberAfter(const std::string& rest) {
 }   // namespace
 
 TOutputPanePart::TOutputPanePart(TMF_Cod* w) : W(w) {
-    ToolButton28 = BarButton(W, W->ToolBar3, "ToolButton28", "As text", "text-x-generic", tbsCheck);
-    ToolButton29 = BarButton(W, W->ToolBar3, "ToolButton29", "In browser", "internet-web-browser", tbsCheck);
-    ToolButton31 = BarButton(W, W->ToolBar3, "ToolButton31", "Save", "document-save", tbsButton);
-    ToolButton32 = BarButton(W, W->ToolBar3, "ToolButton32", "Save As", "document-save-as", tbsButton);
-    ToolButton40 = BarButton(W, W->ToolBar3, "ToolButton40", "Syntax highlight disable", "format-text-bold", tbsCheck);
-    ToolButton36 = BarButton(W, W->ToolBar3, "ToolButton36", "View in external browser", "web-browser", tbsButton);
+    ToolButton28 = NewToolButton(W, W->ToolBar3, "ToolButton28", "As text", "text-x-generic", tbsCheck);
+    ToolButton29 = NewToolButton(W, W->ToolBar3, "ToolButton29", "In browser", "internet-web-browser", tbsCheck);
+    ToolButton31 = NewToolButton(W, W->ToolBar3, "ToolButton31", "Save", "document-save", tbsButton);
+    ToolButton32 = NewToolButton(W, W->ToolBar3, "ToolButton32", "Save As", "document-save-as", tbsButton);
+    ToolButton40 =
+        NewToolButton(W, W->ToolBar3, "ToolButton40", "Syntax highlight disable", "format-text-bold", tbsCheck);
+    ToolButton36 = NewToolButton(W, W->ToolBar3, "ToolButton36", "View in external browser", "web-browser", tbsButton);
     ToolButton28->SetGrouped(true);
     ToolButton29->SetGrouped(true);
     ToolButton28->SetDown(true);
@@ -76,19 +56,19 @@ TOutputPanePart::TOutputPanePart(TMF_Cod* w) : W(w) {
     W->SaveDialog3->SetFilter(
         "Text files (*.txt)|*.TXT|HTML files (*.htm;*.html;*.shtml)|*.HTM;*.HTML;*.SHTML|All files (*.*)|*.*");
 
-    Undo2 = MenuEntry(W, W->PopupMenu4, "Undo2", "Undo");
-    MenuEntry(W, W->PopupMenu4, "N4", "-");
-    Cut2 = MenuEntry(W, W->PopupMenu4, "Cut2", "Cut");
-    Copy3 = MenuEntry(W, W->PopupMenu4, "Copy3", "Copy");
-    Paste2 = MenuEntry(W, W->PopupMenu4, "Paste2", "Paste");
-    Delete2 = MenuEntry(W, W->PopupMenu4, "Delete2", "Delete");
-    MenuEntry(W, W->PopupMenu4, "N5", "-");
-    SelectAll3 = MenuEntry(W, W->PopupMenu4, "SelectAll3", "Select All");
-    Copy2 = MenuEntry(W, W->PopupMenu2, "Copy2", "Copy");
-    MenuEntry(W, W->PopupMenu2, "N3", "-");
-    SelectAll2 = MenuEntry(W, W->PopupMenu2, "SelectAll2", "Select All");
-    MenuEntry(W, W->PopupMenu2, "N6", "-");
-    Clear1 = MenuEntry(W, W->PopupMenu2, "Clear1", "Clear");
+    Undo2 = NewMenuItem(W, W->PopupMenu4->Items(), "Undo2", "Undo");
+    NewMenuItem(W, W->PopupMenu4->Items(), "N4", "-");
+    Cut2 = NewMenuItem(W, W->PopupMenu4->Items(), "Cut2", "Cut");
+    Copy3 = NewMenuItem(W, W->PopupMenu4->Items(), "Copy3", "Copy");
+    Paste2 = NewMenuItem(W, W->PopupMenu4->Items(), "Paste2", "Paste");
+    Delete2 = NewMenuItem(W, W->PopupMenu4->Items(), "Delete2", "Delete");
+    NewMenuItem(W, W->PopupMenu4->Items(), "N5", "-");
+    SelectAll3 = NewMenuItem(W, W->PopupMenu4->Items(), "SelectAll3", "Select All");
+    Copy2 = NewMenuItem(W, W->PopupMenu2->Items(), "Copy2", "Copy");
+    NewMenuItem(W, W->PopupMenu2->Items(), "N3", "-");
+    SelectAll2 = NewMenuItem(W, W->PopupMenu2->Items(), "SelectAll2", "Select All");
+    NewMenuItem(W, W->PopupMenu2->Items(), "N6", "-");
+    Clear1 = NewMenuItem(W, W->PopupMenu2->Items(), "Clear1", "Clear");
     Undo2->OnClick = [this](TObject* s) { Undo2Click(s); };
     Cut2->OnClick = [this](TObject* s) { Cut2Click(s); };
     Copy3->OnClick = [this](TObject* s) { Copy3Click(s); };

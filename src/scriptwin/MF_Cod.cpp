@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "platform/vcl/Builders.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "mainbar/MainBar.h"
@@ -59,28 +60,6 @@ TTabSheet* Page(TComponent* owner, TPageControl* pc, const char* name, const cha
     p->SetCaption(caption);
     p->SetPageControl(pc);
     return p;
-}
-
-// A tool button with its hint and its picture (names of the desktop's icon theme).
-TToolButton* Button(TComponent* owner, TToolBar* bar, const char* name, const char* hint, const char* picture,
-                    TToolButtonStyle style = tbsButton) {
-    auto* b = Make<TToolButton>(owner, bar, name);
-    b->SetStyle(style);
-    b->SetCaption(hint);
-    b->SetHint(hint);
-    b->SetShowHint(true);
-    b->SetPicture(picture);
-    return b;
-}
-
-TMenuItem* Item(TComponent* owner, TMenuItem* parent, const std::string& name, const std::string& caption,
-                const char* shortcut = nullptr) {
-    auto* m = new TMenuItem(owner);
-    m->SetName(name);
-    m->SetCaption(caption);
-    if (shortcut) m->SetShortCut(shortcut);
-    parent->Add(m);
-    return m;
 }
 
 template <class T>
@@ -218,32 +197,33 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     DCMemo1->SetPopupMenu(PopupMenu3);
     SetActiveControl(DCMemo1);   // a new window takes typing at once
     TMenuItem* root = PopupMenu3->Items();
-    Open1 = Item(this, root, "Open1", "Open in the current window...", "Alt+O");
-    Item(this, root, "N1", "-");
-    Cut3 = Item(this, root, "Cut3", "Cut", "Ctrl+X");
-    Copy4 = Item(this, root, "Copy4", "Copy", "Ctrl+C");
-    Paste3 = Item(this, root, "Paste3", "Paste", "Ctrl+V");
-    Delete3 = Item(this, root, "Delete3", "Delete", "Ctrl+Del");
-    Item(this, root, "N2", "-");
-    ColumnSelect1 = Item(this, root, "ColumnSelect1", "Column Select", "Alt+C");
-    SelectAll4 = Item(this, root, "SelectAll4", "Select All", "Ctrl+A");
-    Item(this, root, "N3", "-");
-    ToggleComment1 = Item(this, root, "ToggleComment1", "Toggle Comment", "Ctrl+T");
-    Item(this, root, "N4", "-");
-    NextBracket1 = Item(this, root, "NextBracket1", "Next Bracket", "Ctrl+E");
-    PreviousBracket1 = Item(this, root, "PreviousBracket1", "Previous Bracket", "Ctrl+U");
-    Item(this, root, "N5", "-");
-    ToggleBookmarks1 = Item(this, root, "ToggleBookmarks1", "Toggle Bookmarks");
-    GotoBookmarks1 = Item(this, root, "GotoBookmarks1", "Goto Bookmarks");
+    Open1 = NewMenuItem(this, root, "Open1", "Open in the current window...", "Alt+O");
+    NewMenuItem(this, root, "N1", "-");
+    Cut3 = NewMenuItem(this, root, "Cut3", "Cut", "Ctrl+X");
+    Copy4 = NewMenuItem(this, root, "Copy4", "Copy", "Ctrl+C");
+    Paste3 = NewMenuItem(this, root, "Paste3", "Paste", "Ctrl+V");
+    Delete3 = NewMenuItem(this, root, "Delete3", "Delete", "Ctrl+Del");
+    NewMenuItem(this, root, "N2", "-");
+    ColumnSelect1 = NewMenuItem(this, root, "ColumnSelect1", "Column Select", "Alt+C");
+    SelectAll4 = NewMenuItem(this, root, "SelectAll4", "Select All", "Ctrl+A");
+    NewMenuItem(this, root, "N3", "-");
+    ToggleComment1 = NewMenuItem(this, root, "ToggleComment1", "Toggle Comment", "Ctrl+T");
+    NewMenuItem(this, root, "N4", "-");
+    NextBracket1 = NewMenuItem(this, root, "NextBracket1", "Next Bracket", "Ctrl+E");
+    PreviousBracket1 = NewMenuItem(this, root, "PreviousBracket1", "Previous Bracket", "Ctrl+U");
+    NewMenuItem(this, root, "N5", "-");
+    ToggleBookmarks1 = NewMenuItem(this, root, "ToggleBookmarks1", "Toggle Bookmarks");
+    GotoBookmarks1 = NewMenuItem(this, root, "GotoBookmarks1", "Goto Bookmarks");
     for (int j = 1; j <= 9; ++j) {
         const std::string n = IntToStr(j);
         const std::string toggleKey = "Ctrl+Shift+" + n, gotoKey = "Ctrl+" + n;
         ToggleBookmarkItems[j - 1] =
-            Item(this, ToggleBookmarks1, "Bookmark" + n + "1", "Bookmark " + n, toggleKey.c_str());
-        GotoBookmarkItems[j - 1] = Item(this, GotoBookmarks1, "Bookmark" + n + "2", "Bookmark " + n, gotoKey.c_str());
+            NewMenuItem(this, ToggleBookmarks1, "Bookmark" + n + "1", "Bookmark " + n, toggleKey.c_str());
+        GotoBookmarkItems[j - 1] =
+            NewMenuItem(this, GotoBookmarks1, "Bookmark" + n + "2", "Bookmark " + n, gotoKey.c_str());
     }
-    Item(this, root, "N6", "-");
-    Properties1 = Item(this, root, "Properties1", "Properties...", "Ctrl+F11");
+    NewMenuItem(this, root, "N6", "-");
+    Properties1 = NewMenuItem(this, root, "Properties1", "Properties...", "Ctrl+F11");
     Open1->OnClick = [this](TObject* s) { Open1Click(s); };
     // "Properties..." opens the main bar's Properties dialog.
     Properties1->OnClick = [](TObject*) {
@@ -342,26 +322,26 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     ToolBar1 = Make<TToolBar>(this, TabSheet1, "ToolBar1");
     ToolBar1->SetBounds(0, 0, 724, 28);
     ToolBar1->SetAlign(alTop);   // the mode's page stands below the buttons
-    ToolButton1 = Button(this, ToolBar1, "ToolButton1", "Query from browser", "internet-web-browser", tbsCheck);
-    ToolButton2 = Button(this, ToolBar1, "ToolButton2", "Query editor", "accessories-text-editor", tbsCheck);
-    ToolButton3 = Button(this, ToolBar1, "ToolButton3", "Interactive I/O", "utilities-terminal", tbsCheck);
-    ToolButton5 = Button(this, ToolBar1, "ToolButton5", "Input files", "folder", tbsCheck);
+    ToolButton1 = NewToolButton(this, ToolBar1, "ToolButton1", "Query from browser", "internet-web-browser", tbsCheck);
+    ToolButton2 = NewToolButton(this, ToolBar1, "ToolButton2", "Query editor", "accessories-text-editor", tbsCheck);
+    ToolButton3 = NewToolButton(this, ToolBar1, "ToolButton3", "Interactive I/O", "utilities-terminal", tbsCheck);
+    ToolButton5 = NewToolButton(this, ToolBar1, "ToolButton5", "Input files", "folder", tbsCheck);
     for (TToolButton* b : {ToolButton1, ToolButton2, ToolButton3, ToolButton5}) b->SetGrouped(true);
     ToolButton2->SetDown(true);
     ToolBar4 = Make<TToolBar>(this, TabSheet1, "ToolBar4");
     ToolBar4->SetBounds(94, 0, 630, 28);
     ToolBar6 = Make<TToolBar>(this, TabSheet1, "ToolBar6");
     ToolBar6->SetBounds(144, 0, 580, 28);
-    ToolButton56 = Button(this, ToolBar6, "ToolButton56", "Go back", "go-previous", tbsButton);
-    ToolButton57 = Button(this, ToolBar6, "ToolButton57", "Go forward", "go-next", tbsButton);
-    ToolButton18 = Button(this, ToolBar6, "ToolButton18", "Multiple Steps", "view-refresh", tbsCheck);
-    ToolButton19 = Button(this, ToolBar6, "ToolButton19", "Autorun", "media-seek-forward", tbsCheck);
+    ToolButton56 = NewToolButton(this, ToolBar6, "ToolButton56", "Go back", "go-previous", tbsButton);
+    ToolButton57 = NewToolButton(this, ToolBar6, "ToolButton57", "Go forward", "go-next", tbsButton);
+    ToolButton18 = NewToolButton(this, ToolBar6, "ToolButton18", "Multiple Steps", "view-refresh", tbsCheck);
+    ToolButton19 = NewToolButton(this, ToolBar6, "ToolButton19", "Autorun", "media-seek-forward", tbsCheck);
     ToolBar7 = Make<TToolBar>(this, TabSheet1, "ToolBar7");
     ToolBar7->SetBounds(94, 0, 630, 28);
     ToolBar8 = Make<TToolBar>(this, TabSheet1, "ToolBar8");
     ToolBar8->SetBounds(94, 0, 630, 28);
-    ToolButton37 = Button(this, ToolBar8, "ToolButton37", "Open", "document-open", tbsButton);
-    ToolButton46 = Button(this, ToolBar8, "ToolButton46", "Edit", "", tbsCheck);
+    ToolButton37 = NewToolButton(this, ToolBar8, "ToolButton37", "Open", "document-open", tbsButton);
+    ToolButton46 = NewToolButton(this, ToolBar8, "ToolButton46", "Edit", "", tbsCheck);
     ToolButton46->SetPicture("accessories-text-editor", "go-previous");   // up: edit the source; down: back to the page
     ToolBar9 = Make<TToolBar>(this, TabSheet1, "ToolBar9");
     ToolBar9->SetBounds(144, 0, 580, 28);

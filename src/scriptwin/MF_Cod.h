@@ -23,7 +23,6 @@
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
-#include "platform/vcl/NMURL.h"
 #include "platform/vcl/StdCtrls.h"
 
 class TMF_Cod;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/vcl/Builders.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
@@ -12,19 +13,6 @@
 TMF_Sub* MF_Sub = nullptr;
 
 namespace {
-TToolButton* Button(TMF_Sub* f, TToolBar* bar, const char* name, const char* hint, const char* picture,
-                    TToolButtonStyle style) {
-    auto* b = new TToolButton(f);
-    b->SetName(name);
-    b->SetParent(bar);
-    b->SetCaption(hint);
-    b->SetHint(hint);
-    b->SetShowHint(true);
-    b->SetStyle(style);
-    b->SetPicture(picture);
-    return b;
-}
-
 TTabSheet* Sheet(TMF_Sub* f, TPageControl* pc, const char* name, const char* caption) {
     auto* t = new TTabSheet(f);
     t->SetName(name);
@@ -80,7 +68,7 @@ void TMF_Sub::BuildFrame() {
     ToolBar1->SetAlign(alTop);
     ToolBar1->SetHeight(29);
     auto pageButton = [this](const PageButton& p) {
-        TToolButton* b = Button(this, ToolBar1, p.name, p.caption, p.picture, tbsCheck);
+        TToolButton* b = NewToolButton(this, ToolBar1, p.name, p.caption, p.picture, tbsCheck);
         b->SetGrouped(true);
         StatusOver(b, p.caption);
         return b;
@@ -131,7 +119,7 @@ TToolBar* TMF_Sub::AddPageBar(TTabSheet* sheet, const char* name, std::initializ
     bar->SetAlign(alTop);
     StatusOver(bar, "");
     for (const BarButton& b : buttons) {
-        TToolButton* button = Button(this, bar, b.Name, b.Hint, b.Picture, tbsButton);
+        TToolButton* button = NewToolButton(this, bar, b.Name, b.Hint, b.Picture, tbsButton);
         StatusOver(button, b.Status);
         *b.Button = button;
     }
@@ -145,7 +133,7 @@ void TMF_Sub::StatusOver(TControl* control, const std::string& text) {
 
 TToolButton* TMF_Sub::PageToolButton(TToolBar* bar, const char* name, const char* hint, const char* picture,
                                      TToolButtonStyle style) {
-    TToolButton* b = Button(this, bar, name, hint, picture, style);
+    TToolButton* b = NewToolButton(this, bar, name, hint, picture, style);
     StatusOver(b, hint);
     return b;
 }
