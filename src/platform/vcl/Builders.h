@@ -23,8 +23,8 @@ inline TToolButton* NewToolButton(TComponent* owner, TToolBar* bar, const char* 
 }
 
 // An item added at the end of parent's items ("-" is a separator), with its shortcut if one is given.
-inline TMenuItem* NewMenuItem(TComponent* owner, TMenuItem* parent, const std::string& name,
-                              const std::string& caption, const char* shortcut = nullptr) {
+inline TMenuItem* NewMenuItem(TComponent* owner, TMenuItem* parent, const std::string& name, const std::string& caption,
+                              const char* shortcut = nullptr) {
     auto* m = new TMenuItem(owner);
     m->SetName(name);
     m->SetCaption(caption);
