@@ -596,16 +596,7 @@ TEST_F(ScriptWindowTest, StatusBarFollowsTheCaretOnTheScriptPage) {
 TEST_F(ScriptWindowTest, HandOverOpensScriptsAndNeverJoinsPaths) {
     const std::string a = Script("a.pl"), b = Script("b.cgi");
     // The path is opened once the last message has been answered.
-    auto send = [this](const std::string& path) {
-        for (size_t i = 0; i < path.size(); ++i) {
-            TMessage m;
-            m.Msg = WM_USER;
-            m.WParam = static_cast<signed char>(path[i]);
-            m.LParam = i + 1 < path.size() ? 1 : 0;
-            MF_Start->Dispatch(m);
-        }
-        Pump();
-    };
+    auto send = [this](const std::string& path) { HandOver(path); };
     // While the box about the first path is open, a second hand-over arrives.
     QueueAnswer([&](const Platform::ModalRequest&) {
         send(b);

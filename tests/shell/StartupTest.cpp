@@ -682,16 +682,7 @@ TEST_F(HandOverTest, NoRunningBarMeansNothingSent) {
 TEST_F(HandOverTest, ReceiverRules) {
     StartApp();
     // The path is opened once the last message has been answered.
-    auto send = [this](const std::string& path, LPARAM last = 0) {
-        for (size_t i = 0; i < path.size(); ++i) {
-            TMessage m;
-            m.Msg = WM_USER;
-            m.WParam = static_cast<signed char>(path[i]);
-            m.LParam = i + 1 < path.size() ? 1 : last;
-            MF_Start->Dispatch(m);
-        }
-        Pump();
-    };
+    auto send = [this](const std::string& path, long last = 0) { HandOver(path, last); };
     send(Root() + "/p.ppr");   // missing project
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1273});
     EXPECT_EQ(HandOverBuffer, "");

@@ -285,16 +285,7 @@ TEST_F(ProjectsTest, RemovingWhenTheSystemFailsKeepsTheFile) {
 // system reads it again.
 TEST_F(ProjectsTest, AProjectThatCannotBeReadShowsTheCodeOfHowItWasOpened) {
     // A second start hands the path over one character a message.
-    const auto handOver = [this](const std::string& path) {
-        for (size_t i = 0; i < path.size(); ++i) {
-            TMessage m;
-            m.Msg = WM_USER;
-            m.WParam = static_cast<signed char>(path[i]);
-            m.LParam = i + 1 < path.size() ? 1 : 0;
-            MF_Start->Dispatch(m);
-        }
-        Pump();
-    };
+    const auto handOver = [this](const std::string& path) { HandOver(path); };
     struct Case {
         const char* name;
         std::function<void(const std::string&)> open;

@@ -204,6 +204,17 @@ void PumpEvents(int milliseconds) {
 
 void AppTest::Pump(int milliseconds) { PumpEvents(milliseconds); }
 
+void AppTest::HandOver(const std::string& path, long last) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        TMessage m;
+        m.Msg = WM_USER;
+        m.WParam = static_cast<signed char>(path[i]);
+        m.LParam = i + 1 < path.size() ? 1 : last;
+        MF_Start->Dispatch(m);
+    }
+    Pump();
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int ms) {
     QElapsedTimer t;
     t.start();

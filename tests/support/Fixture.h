@@ -50,6 +50,10 @@ protected:
     void StopApp();
     // Lets queued events run (timers, sockets) for about this long.
     void Pump(int milliseconds = 0);
+    // Hands the path to the main bar as a second start does: one character a
+    // message, lParam 1 while more follow and `last` with the last one; then
+    // lets events run.
+    void HandOver(const std::string& path, long last = 0);
     // Lets events run until slot k's process has ended (a safety limit of
     // 30 s, never a measure); whether it ended.
     bool WaitForScriptEnd(int k);
