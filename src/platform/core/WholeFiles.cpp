@@ -34,6 +34,17 @@ FileFailure ReadWholeFile(const std::string& path, std::string& bytes) {
     return {};
 }
 
+int WriteAll(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = Sys::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 FileFailure WriteWholeFileAtomic(const std::string& path, const std::string& bytes) {
     std::string temp = path + ".new~XXXXXX";
     const int fd = Sys::mkostemp(temp.data(), O_CLOEXEC);
@@ -47,15 +58,9 @@ FileFailure WriteWholeFileAtomic(const std::string& path, const std::string& byt
     const mode_t mask = umask(077);
     umask(mask);
     Sys::fchmod(fd, 0666 & ~mask);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = Sys::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            Sys::close(fd);
-            return discard(error, FileStep::Write);
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int error = WriteAll(fd, bytes)) {
+        Sys::close(fd);
+        return discard(error, FileStep::Write);
     }
     if (Sys::fsync(fd) != 0) {
         const int error = errno;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Platform {
 
@@ -17,6 +18,11 @@ struct FileFailure {
     int error = 0;   // 0: the whole file was read or written
     FileStep step = FileStep::Open;
 };
+
+// Writes all the bytes to the descriptor from where it stands (a write cut
+// short goes on; one that writes nothing is a full disk): 0, or the errno of
+// the write that failed.
+int WriteAll(int fd, std::string_view bytes);
 
 // The whole file into bytes. A folder is refused (EISDIR, as a read of it
 // fails); bytes is left as it was on a failure.

@@ -1,5 +1,6 @@
 #include "platform/vcl/System.h"
 #include "platform/core/Syscalls.h"
+#include "platform/core/WholeFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -407,17 +408,31 @@ EFileTooLarge TooLargeToRead(const std::string& path, unsigned long long maxByte
 // A regular file of at most maxBytes opened for reading, with its size.
 // Opened without blocking, so that a FIFO or a device is refused instead of
 // waiting for a writer that never comes.
+// Opens a regular file for reading and gives its status; throws EFOpenError
+// with the system's reason, or for anything but a regular file. Opened
+// without blocking: a FIFO would wait for a writer that may never come, a
+// device may never end.
+int OpenRegularFile(const std::string& path, struct stat& st) {
+    const int fd = Sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    if (Sys::fstat(fd, &st) != 0) {
+        const int e = errno;
+        Sys::close(fd);
+        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Sys::close(fd);
+        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
+    }
+    return fd;
+}
+
 struct ReadableFile {
     int fd = -1;
     unsigned long long size = 0;
     ReadableFile(const std::string& path, unsigned long long maxBytes) {
-        fd = Sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
         struct stat st;
-        if (Sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            Sys::close(fd);
-            throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
-        }
+        fd = OpenRegularFile(path, st);
         size = static_cast<unsigned long long>(st.st_size);
         if (size > maxBytes) {
             Sys::close(fd);
@@ -490,19 +505,8 @@ void ReadFilePieces(const std::string& path, unsigned long long maxBytes, std::s
 }
 
 TFileReader::TFileReader(const std::string& path) : path_(path) {
-    // Opened without blocking: a FIFO would wait for a writer that may never come.
-    fd_ = Sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
     struct stat st;
-    if (Sys::fstat(fd_, &st) != 0) {
-        const int e = errno;
-        Sys::close(fd_);
-        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(e));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        Sys::close(fd_);
-        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
-    }
+    fd_ = OpenRegularFile(path, st);
 }
 
 TFileReader::~TFileReader() { Sys::close(fd_); }
@@ -659,14 +663,7 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, bool dura
     } else {
         Sys::fchmod(fd, 0666 & ~CurrentUmask());
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = Sys::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) fail(errno);
-        if (w == 0) fail(ENOSPC);
-        done += static_cast<size_t>(w);
-    }
+    if (const int e = Platform::WriteAll(fd, bytes)) fail(e);
     if (durable && Sys::fsync(fd) != 0) fail(errno);
     if (Sys::close(fd) != 0) {
         int e = errno;
