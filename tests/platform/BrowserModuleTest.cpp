@@ -1,6 +1,11 @@
 // The browser engine's module, missing or broken: the user is told once why
 // pages cannot be shown, the browser panes stay empty and everything else
 // goes on working.
+#include <optional>
+
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QString>
 #include <QVariant>
@@ -49,9 +54,18 @@ TEST_F(BrowserModuleTest, AMissingOrBrokenModuleIsReportedOnceAndThePaneStaysEmp
         {"not a library", garbage, "libvostrane_browser.so"},
         {"another library", "/lib/x86_64-linux-gnu/libm.so.6", "is not the program's browser module."},
         {"another build", STALE_BROWSER_MODULE, "belongs to another build of the program."},
+        // The engine would end the process; the real module is not loaded.
+        {"the superuser with the sandbox on", "", "QTWEBENGINE_DISABLE_SANDBOX=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool superUser = c.path.empty();
+        if (superUser && geteuid() != 0) continue;
+        std::optional<std::string> sandbox;
+        if (superUser) {
+            if (const char* v = getenv("QTWEBENGINE_DISABLE_SANDBOX")) sandbox = v;
+            unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        }
         UseModule(c.path);
         boxes.clear();
         TForm form(nullptr);
@@ -76,6 +90,7 @@ TEST_F(BrowserModuleTest, AMissingOrBrokenModuleIsReportedOnceAndThePaneStaysEmp
             EXPECT_EQ(b->View(), nullptr);
             EXPECT_EQ(b->LocationURL(), "");
         }
+        if (sandbox) setenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox->c_str(), 1);
     }
     EXPECT_FALSE(Platform::BrowserEngineLoaded());
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +59,21 @@ void MakeShareContext() {
 
 Platform::BrowserStartFn startEngine = nullptr;
 
+// The engine ends the whole process (exit(), unsaved scripts lost) when it
+// starts for the superuser with its sandbox on; it is not started then. Only
+// the user sets the sandbox aside (scripts/run does for the superuser).
+bool SandboxRefusesSuperUser() {
+    return geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+           !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+}
+
 Platform::MakeBrowserView Load() {
+    if (SandboxRefusesSuperUser()) {
+        Error() = QStringLiteral(
+            "The browser engine does not start for the superuser with its sandbox on. "
+            "Start the program with QTWEBENGINE_DISABLE_SANDBOX=1 (scripts/run does) to use it without one.");
+        return nullptr;
+    }
     QString path = ModulePath();
     if (path.isEmpty()) path = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kModuleName));
     if (!QFileInfo(path).isFile()) {

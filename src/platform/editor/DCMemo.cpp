@@ -48,8 +48,11 @@ constexpr int kStyleForeIndicator = 21;
 
 // Every live editor, for the one overwrite mode they share.
 std::set<TDCMemo*>& Editors() {
-    static std::set<TDCMemo*> s;
-    return s;
+    // Never destroyed: the end of a session that the toolkit or the engine
+    // ends with exit() runs from an exit handler, after the statics made
+    // later than that handler have been destroyed.
+    static auto* s = new std::set<TDCMemo*>;
+    return *s;
 }
 bool g_overwrite = false;
 

@@ -45,8 +45,11 @@ struct Watched {
 };
 
 std::vector<Watched>& Views() {
-    static std::vector<Watched> v;
-    return v;
+    // Never destroyed: the end of a session that the toolkit or the engine
+    // ends with exit() runs from an exit handler, after the statics made
+    // later than that handler have been destroyed.
+    static auto* v = new std::vector<Watched>;
+    return *v;
 }
 
 // Whether an accessibility client is active, as the toolkit last told.

@@ -296,6 +296,9 @@ void TClipboard::Clear() {
 }
 
 TClipboard* Clipboard() {
-    static TClipboard clipboard;
-    return &clipboard;
+    // Never destroyed: the end of a session that the toolkit or the engine
+    // ends with exit() runs from an exit handler, after the statics made
+    // later than that handler have been destroyed.
+    static TClipboard* clipboard = new TClipboard;
+    return clipboard;
 }

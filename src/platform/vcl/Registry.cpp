@@ -343,8 +343,11 @@ private:
 };
 
 std::map<std::string, std::unique_ptr<Store>>& Stores() {
-    static std::map<std::string, std::unique_ptr<Store>> s;
-    return s;
+    // Never destroyed: the end of a session that the toolkit or the engine
+    // ends with exit() runs from an exit handler, after the statics made
+    // later than that handler have been destroyed.
+    static auto* s = new std::map<std::string, std::unique_ptr<Store>>;
+    return *s;
 }
 
 Store& StoreFor(HKEY root) {

@@ -161,8 +161,11 @@ struct ConsoleState {
 };
 
 ConsoleState& Console() {
-    static ConsoleState state;
-    return state;
+    // Never destroyed: the end of a session that the toolkit or the engine
+    // ends with exit() runs from an exit handler, after the statics made
+    // later than that handler have been destroyed.
+    static ConsoleState* state = new ConsoleState;
+    return *state;
 }
 
 }   // namespace
