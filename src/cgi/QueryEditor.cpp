@@ -424,9 +424,7 @@ void TCgiWindowPart::PopupMenu1Popup(TObject*) {
     SelectAll1->SetEnabled(!W->MemoEx1->Text().empty());
 }
 
-void TCgiWindowPart::ShowErrorBox(int code, const std::string& reason) {
-    MessageDlg("\r\n   Error: " + IntToStr(code) + "     \r\n\r\n   " + reason, mtError, TMsgDlgButtons() << mbYes, 0);
-}
+void TCgiWindowPart::ShowErrorBox(int code, const std::string& reason) { ShowNumberedError(code, reason); }
 
 // ---- the CGI part of every script window ----------------------------------------------
 

@@ -365,7 +365,7 @@ void RequireModule() {
     const std::string line = RequireLine(dialog->DCFileNameEdit1->Text(), dialog->CheckBox1->Checked());
     const bool atStart = dialog->CheckBox2->Checked();
     if (result != mrOk) return;
-    TMF_CodSlot* w = CurrentScript(MainBar, 1087);
+    TMF_CodSlot* w = CurrentScript(1087);
     if (!w) return;
     TDCMemo* memo = w->DCMemo1;
     w->MemoSource1->BeginUndoGroup();
@@ -383,7 +383,7 @@ void NewProcedure() {
     const int result = dialog->ShowModal();
     const std::vector<std::string> lines = ProcedureLines(dialog->Edit1->Text(), SplitLines(dialog->Memo1->Text()));
     if (result != mrOk) return;
-    TMF_CodSlot* w = CurrentScript(MainBar, 1088);
+    TMF_CodSlot* w = CurrentScript(1088);
     if (!w) return;
     TDCMemo* memo = w->DCMemo1;
     w->MemoSource1->BeginUndoGroup();
@@ -407,7 +407,7 @@ void PerlPrinter() {
     const bool multiple = dialog->CheckBox4->Checked(), sequences = dialog->CheckBox3->Checked(),
                arrays = dialog->CheckBox2->Checked(), scalars = dialog->CheckBox1->Checked();
     if (result != mrOk) return;
-    TMF_CodSlot* w = CurrentScript(MainBar, 1089);
+    TMF_CodSlot* w = CurrentScript(1089);
     if (!w) return;
     TDCMemo* memo = w->DCMemo1;
     if (!memo->HasSelection()) return;

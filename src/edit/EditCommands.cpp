@@ -20,9 +20,9 @@ namespace {
 
 // The editor of the current window after the frame's first steps, or nullptr
 // when no window is current (the error box with `code` was shown then).
-TDCMemo* CurrentEditor(TMainBar* bar, int code, int& slot) {
+TDCMemo* CurrentEditor(int code, int& slot) {
     slot = CurrentSlot();
-    TMF_CodSlot* w = CurrentScript(bar, code);
+    TMF_CodSlot* w = CurrentScript(code);
     return w ? w->DCMemo1 : nullptr;
 }
 
@@ -38,7 +38,7 @@ namespace {
 // when it passes, then the refresh of the main bar whether or not it passed.
 void RunCommand(TMainBar* bar, int code, bool (*test)(TDCMemo*), void (*work)(TDCMemo*), void (TMainBar::*then)(int)) {
     int k;
-    TDCMemo* m = CurrentEditor(bar, code, k);
+    TDCMemo* m = CurrentEditor(code, k);
     if (!m) return;
     if (test(m)) work(m);
     (bar->*then)(k);
@@ -77,24 +77,24 @@ void PasteClipboard() {
 
 void SelectAllText() {
     int k;
-    if (TDCMemo* m = CurrentEditor(MainBar, 1049, k)) m->SelectAll();
+    if (TDCMemo* m = CurrentEditor(1049, k)) m->SelectAll();
 }
 
 namespace {
 // A command whose test is "has selection" and which refreshes nothing after.
-void OnSelection(TMainBar* bar, int code, void (TDCMemo::*operation)()) {
+void OnSelection(int code, void (TDCMemo::*operation)()) {
     int k;
-    TDCMemo* m = CurrentEditor(bar, code, k);
+    TDCMemo* m = CurrentEditor(code, k);
     if (m && m->HasSelection()) (m->*operation)();
 }
 }   // namespace
 
-void SelectColumns() { OnSelection(MainBar, 1050, &TDCMemo::ToColumnSelection); }
-void OutdentBlock() { OnSelection(MainBar, 1155, &TDCMemo::UnindentBlock); }
-void IndentBlock() { OnSelection(MainBar, 1156, &TDCMemo::IndentBlock); }
-void UpperCaseSelection() { OnSelection(MainBar, 1051, &TDCMemo::UpperCaseSelection); }
-void LowerCaseSelection() { OnSelection(MainBar, 1052, &TDCMemo::LowerCaseSelection); }
-void InvertCaseSelection() { OnSelection(MainBar, 1053, &TDCMemo::InvertCaseSelection); }
+void SelectColumns() { OnSelection(1050, &TDCMemo::ToColumnSelection); }
+void OutdentBlock() { OnSelection(1155, &TDCMemo::UnindentBlock); }
+void IndentBlock() { OnSelection(1156, &TDCMemo::IndentBlock); }
+void UpperCaseSelection() { OnSelection(1051, &TDCMemo::UpperCaseSelection); }
+void LowerCaseSelection() { OnSelection(1052, &TDCMemo::LowerCaseSelection); }
+void InvertCaseSelection() { OnSelection(1053, &TDCMemo::InvertCaseSelection); }
 
 // ---- Toggle Comment, URL Encode and Decode: the selection rewritten as lines ----
 
@@ -118,9 +118,9 @@ std::string ConvertUrlLines(bool encode, const TStringList& lines) {
 namespace {
 enum class Rewrite { Comment, Encode, Decode };
 
-void RewriteSelection(TMainBar* bar, int code, Rewrite how) {
+void RewriteSelection(int code, Rewrite how) {
     int k;
-    TDCMemo* m = CurrentEditor(bar, code, k);
+    TDCMemo* m = CurrentEditor(code, k);
     if (!m || !m->HasSelection()) return;
     TStringList lines;
     lines.SetText(m->SelectionAsLines());
@@ -140,16 +140,16 @@ void RewriteSelection(TMainBar* bar, int code, Rewrite how) {
 }
 }   // namespace
 
-void ToggleCommentSelection() { RewriteSelection(MainBar, 1157, Rewrite::Comment); }
-void UrlEncodeSelection() { RewriteSelection(MainBar, 1054, Rewrite::Encode); }
-void UrlDecodeSelection() { RewriteSelection(MainBar, 1055, Rewrite::Decode); }
+void ToggleCommentSelection() { RewriteSelection(1157, Rewrite::Comment); }
+void UrlEncodeSelection() { RewriteSelection(1054, Rewrite::Encode); }
+void UrlDecodeSelection() { RewriteSelection(1055, Rewrite::Decode); }
 
 // ---- bookmarks ----
 
 void ToggleBookmark(int k) {
     if (k < 1 || k > 9) return;
     int s;
-    TDCMemo* m = CurrentEditor(MainBar, 1157 + k, s);
+    TDCMemo* m = CurrentEditor(1157 + k, s);
     if (!m) return;
     m->ToggleBookmark(k);
     MainBar->UpdateBookmarkItem(k - 1, s);
@@ -167,12 +167,12 @@ void ToggleBookmark(int k) {
 void GotoBookmark(int k) {
     if (k < 1 || k > 9) return;
     int s;
-    if (TDCMemo* m = CurrentEditor(MainBar, 1166 + k, s)) m->GotoBookmark(k);
+    if (TDCMemo* m = CurrentEditor(1166 + k, s)) m->GotoBookmark(k);
 }
 
 void ClearAllBookmarks() {
     int s;
-    TDCMemo* m = CurrentEditor(MainBar, 1176, s);
+    TDCMemo* m = CurrentEditor(1176, s);
     if (!m) return;
     for (int k = 1; k <= 9; ++k) m->MemoSource()->ClearBookmark(k);
     MainBar->ClearAllBookmark1->SetEnabled(false);
@@ -184,9 +184,9 @@ void ClearAllBookmarks() {
 namespace {
 // The line of a caret that lands on its partner after starting on a curly
 // brace is shown in "Marked Block"; a caret that did not move is explained.
-void MatchBracket(TMainBar* bar, bool forward) {
+void MatchBracket(bool forward) {
     int k;
-    TDCMemo* m = CurrentEditor(bar, forward ? 1310 : 1311, k);
+    TDCMemo* m = CurrentEditor(forward ? 1310 : 1311, k);
     if (!m) return;
     const int line = m->CaretLine(), column = m->CaretColumn();
     const bool onBrace = m->CharAtCaret() == (forward ? "{" : "}");
@@ -208,8 +208,8 @@ void MatchBracket(TMainBar* bar, bool forward) {
 }
 }   // namespace
 
-void MatchNextBracket() { MatchBracket(MainBar, true); }
-void MatchPreviousBracket() { MatchBracket(MainBar, false); }
+void MatchNextBracket() { MatchBracket(true); }
+void MatchPreviousBracket() { MatchBracket(false); }
 
 // ---- SSI directives ----
 
@@ -221,18 +221,18 @@ void InsertSnippet(int slot, const std::string& text, int back) {
 }
 
 namespace {
-void InsertDirective(TMainBar* bar, int code, const std::string& text, int back) {
+void InsertDirective(int code, const std::string& text, int back) {
     int k;
-    if (!CurrentEditor(bar, code, k)) return;
+    if (!CurrentEditor(code, k)) return;
     InsertSnippet(k, text, back);
     FocusScriptEditor(k);
 }
 }   // namespace
 
-void InsertSsiExecCgi() { InsertDirective(MainBar, 1184, "<!--#exec cgi=\"\"-->", 4); }
-void InsertSsiExecCmd() { InsertDirective(MainBar, 1185, "<!--#exec cmd=\"\"-->", 4); }
-void InsertSsiDateLocal() { InsertDirective(MainBar, 1186, "<!--#echo var=\"DATE_LOCAL\" -->", 0); }
-void InsertSsiDateGmt() { InsertDirective(MainBar, 1187, "<!--#echo var=\"DATE_GMT\" -->", 0); }
-void InsertSsiLastModified() { InsertDirective(MainBar, 1188, "<!--#flastmod file=\"\"-->", 4); }
-void InsertSsiFileSize() { InsertDirective(MainBar, 1189, "<!--#fsize file=\"\"-->", 4); }
-void InsertSsiIncludeFile() { InsertDirective(MainBar, 1190, "<!--#include file=\"\"-->", 4); }
+void InsertSsiExecCgi() { InsertDirective(1184, "<!--#exec cgi=\"\"-->", 4); }
+void InsertSsiExecCmd() { InsertDirective(1185, "<!--#exec cmd=\"\"-->", 4); }
+void InsertSsiDateLocal() { InsertDirective(1186, "<!--#echo var=\"DATE_LOCAL\" -->", 0); }
+void InsertSsiDateGmt() { InsertDirective(1187, "<!--#echo var=\"DATE_GMT\" -->", 0); }
+void InsertSsiLastModified() { InsertDirective(1188, "<!--#flastmod file=\"\"-->", 4); }
+void InsertSsiFileSize() { InsertDirective(1189, "<!--#fsize file=\"\"-->", 4); }
+void InsertSsiIncludeFile() { InsertDirective(1190, "<!--#include file=\"\"-->", 4); }

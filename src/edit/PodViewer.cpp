@@ -102,7 +102,7 @@ void BuildPodScript(const std::string& scratchFolder, const std::string& perlDoc
 }
 
 void OpenPodViewer() {
-    TMF_CodSlot* w = CurrentScript(MainBar, 1306);
+    TMF_CodSlot* w = CurrentScript(1306);
     if (!w) return;
 
     TStringList script;

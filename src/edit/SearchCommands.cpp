@@ -123,11 +123,8 @@ bool CaretToTextStart(int slot) {
 // ---- Find and Find Next -------------------------------------------------------------
 
 void FindInCurrentScript() {
-    const int c = CurrentSlot();
-    if (c == kNoSlot) {
-        MainBar->ShowErrorBox(1057);
-        return;
-    }
+    const int c = CurrentSlotOrError(1057);
+    if (c == kNoSlot) return;
     TMF_Search& s = *MF_Search;
     PrepareDialog(c);
     if (MF_Search->ShowModal() != mrOk) return;
@@ -231,11 +228,8 @@ bool ReplaceInWindow(int slot) {
 }
 
 void ReplaceInCurrentScript() {
-    const int c = CurrentSlot();
-    if (c == kNoSlot) {
-        MainBar->ShowErrorBox(1079);
-        return;
-    }
+    const int c = CurrentSlotOrError(1079);
+    if (c == kNoSlot) return;
     TMF_Search& s = *MF_Search;
     PrepareDialog(c);
     const int result = MF_Replace->ShowModal();
@@ -266,11 +260,8 @@ void ReplaceInCurrentScript() {
 // ---- Go to Line ---------------------------------------------------------------------
 
 void GotoLineInCurrentScript() {
-    const int c = CurrentSlot();
-    if (c == kNoSlot) {
-        MainBar->ShowErrorBox(1080);
-        return;
-    }
+    const int c = CurrentSlotOrError(1080);
+    if (c == kNoSlot) return;
     Application->CreateForm(MF_GotoLineNumber);
     TMF_GotoLineNumber* d = MF_GotoLineNumber;
     RestoreScriptWindow(c);

@@ -23,15 +23,9 @@ void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, in
     cancel->SetModalResult(mrCancel);
 }
 
-TMF_CodSlot* CurrentScript(TMainBar* bar, int code) {
-    const int slot = CurrentSlot();
-    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
-    if (!w) {
-        bar->ShowErrorBox(code);
-        return nullptr;
-    }
-    RestoreScriptWindow(slot);
-    return w;
+TMF_CodSlot* CurrentScript(int code) {
+    const int slot = RestoredCurrentSlotOrError(code);
+    return slot == kNoSlot ? nullptr : ScriptWindow(slot);
 }
 
 bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder) {

@@ -16,7 +16,7 @@ void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, in
 
 // The current script window, restored when it was minimized; nullptr when
 // no window is current (the error box with `code` was shown then).
-TMF_CodSlot* CurrentScript(TMainBar* bar, int code);
+TMF_CodSlot* CurrentScript(int code);
 
 // Starts a child hidden in a new session into entry `entry` of the process
 // tables, cleared first; the handles of the entry's earlier use are closed

@@ -157,3 +157,7 @@ public:
 // The main bar, set by the shell when it creates its bar; null before and after.
 extern TMainBar* MainBar;
 void SetMainBar(TMainBar* bar);
+
+// The box of a numbered error ("Error: <code>"), with the system's reason
+// under the number when one is given. Every window's error boxes are this one.
+void ShowNumberedError(int code, const std::string& reason = "");

@@ -150,12 +150,8 @@ void BeginDebuggerPoll(TMainBar* bar, int k) {
 
 void DebugCurrentScript() {
     const DebugCodes& codes = kDebugCodes;
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(codes.noWindow);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(codes.noWindow);
+    if (k == kNoSlot) return;
     ScriptSlots[k].StopExitCode = 0;
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
@@ -193,12 +189,8 @@ namespace {
 
 // D. "Step Into" and "Step Over".
 void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes) {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        bar->ShowErrorBox(codes.noWindow);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(codes.noWindow);
+    if (k == kNoSlot) return;
     ScriptSlots[k].StopExitCode = 0;
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
@@ -241,12 +233,8 @@ void StepOverCurrentScript() { StepCommand(MainBar, "|n\r\n", kStepOverCodes); }
 // F.1 "Toggle Breakpoint".
 
 void ToggleBreakpointAtCursor() {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(1136);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(1136);
+    if (k == kNoSlot) return;
     TMF_CodSlot* W = ScriptWindow(k);
     if (W->DCMemo1->CanFocus() && W->DCMemo1->CaretLine() != 0) ToggleBreakpointMark(W);
     MainBar->UpdateBreakpointCommands(k);
@@ -260,12 +248,8 @@ void TInputLinePart::DCMemo1ClickGutter(TObject*, int) {
 
 // G.1 "Clear all Breakpoints".
 void ClearBreakpointsOfCurrentScript() {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(1183);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(1183);
+    if (k == kNoSlot) return;
     ClearBreakpointMarks(ScriptWindow(k));
     MainBar->UpdateBreakpointCommands(k);
 }

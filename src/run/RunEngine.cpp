@@ -29,12 +29,8 @@ bool HasBreakpoint(TMF_Cod* W) {
 }   // namespace
 
 void RunCurrentScript() {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(1091);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(1091);
+    if (k == kNoSlot) return;
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE && ScriptSlots[k].RunState != rsDebugging) {
         // A plain run or a syntax check is still going: start afresh.
@@ -56,12 +52,8 @@ void RunCurrentScript() {
 }
 
 void SyntaxCheckCurrentScript() {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(1300);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(1300);
+    if (k == kNoSlot) return;
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         if (!TerminateScript(k)) {
@@ -75,12 +67,8 @@ void SyntaxCheckCurrentScript() {
 }
 
 void StopCurrentScript() {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(1125);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(1125);
+    if (k == kNoSlot) return;
     EndRunningScript(k, 1126);
 }
 

@@ -81,6 +81,12 @@ void ActivateScriptByPath(const std::string& text);
 void ActivateScriptAtPosition(int position);
 // The slot at Run-list position 1, or kNoSlot.
 int CurrentSlot();
+// The slot of the current script window; with none open, the error box
+// `noWindowCode` and kNoSlot. The commands that act on the current window
+// start with one of these two.
+int CurrentSlotOrError(int noWindowCode);
+// The same, with the window restored when it was minimized.
+int RestoredCurrentSlotOrError(int noWindowCode);
 // "New": a new "Untitled" window; "Close All": every script window closes.
 void NewScript();
 void CloseAllScripts();

@@ -157,12 +157,8 @@ void OpenScriptsByDialog() {
 }
 
 void SaveCurrentScript() {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(1137);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(1137);
+    if (k == kNoSlot) return;
     TMF_CodSlot* w = ScriptWindow(k);
     const std::string path = MainBar->RunListItems[0]->Caption();
     if (FileExists(path)) {
@@ -186,12 +182,8 @@ void SaveCurrentScript() {
 }
 
 void SaveCurrentScriptAs() {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(1226);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(1226);
+    if (k == kNoSlot) return;
     if (!ShowFromExecutionFolder(ScriptSession.SaveDialog1)) return;
     std::string target;
     if (!ApplyExtensionRule(ScriptSession.SaveDialog1->FileName(), ScriptSession.SaveDialog1->FilterIndex(), target)) {
@@ -247,12 +239,8 @@ void SaveAllScripts() {
 
 void ExportCurrentScript(TExportFormat format) {
     const bool html = format == efHtml;
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(html ? 1294 : 1296);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(html ? 1294 : 1296);
+    if (k == kNoSlot) return;
     TSaveDialog* dialog = html ? ScriptSession.SaveDialog2 : ScriptSession.SaveDialog3;
     if (!ShowFromExecutionFolder(dialog)) return;
     std::string path = dialog->FileName();
@@ -265,12 +253,8 @@ void ExportCurrentScript(TExportFormat format) {
 }
 
 void PrintCurrentScript() {
-    const int k = CurrentSlot();
-    if (k == kNoSlot) {
-        MainBar->ShowErrorBox(1151);
-        return;
-    }
-    RestoreScriptWindow(k);
+    const int k = RestoredCurrentSlotOrError(1151);
+    if (k == kNoSlot) return;
     TMF_CodSlot* w = ScriptWindow(k);
     w->DCMemo1->Print(w->Caption());
 }

@@ -436,9 +436,7 @@ void TMF_Cod::NumberQueryRows() {
     for (int r = 1; r <= 100; ++r) MLStringGrid1->SetCells(0, r, IntToStr(r));
 }
 
-void TMF_Cod::ShowErrorBox(int code) {
-    MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
-}
+void TMF_Cod::ShowErrorBox(int code) { ShowNumberedError(code); }
 
 void TMF_Cod::FormCanResize(TObject*, int& NewWidth, int&, bool&) { FitToWidth(NewWidth); }
 

@@ -46,6 +46,18 @@ int CurrentSlot() {
     return kNoSlot;
 }
 
+int CurrentSlotOrError(int noWindowCode) {
+    const int k = CurrentSlot();
+    if (k == kNoSlot) MainBar->ShowErrorBox(noWindowCode);
+    return k;
+}
+
+int RestoredCurrentSlotOrError(int noWindowCode) {
+    const int k = CurrentSlotOrError(noWindowCode);
+    RestoreScriptWindow(k);
+    return k;
+}
+
 std::string FileNameOfPath(const std::string& path) {
     const size_t p = path.find_last_of('/');
     return p == std::string::npos ? path : path.substr(p + 1);

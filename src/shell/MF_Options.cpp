@@ -23,9 +23,7 @@ constexpr int SchemeEntryOf[12] = {0, 4, 1, 2, 3, 8, 10, 12, 13, 5, 6, 7};
 constexpr int StyleOf[4] = {13, 14, 16, 9};
 constexpr int FirstStyleElement = 12;
 
-void ErrorBox(int code) {
-    MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
-}
+void ErrorBox(int code) { ShowNumberedError(code); }
 
 // The lines of a memo's text (CR LF between lines; a final line end adds no line).
 std::vector<std::string> MemoLines(const std::string& text) {

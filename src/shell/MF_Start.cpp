@@ -95,9 +95,7 @@ TMF_Start::~TMF_Start() {
     if (MainBar == this) SetMainBar(nullptr);
 }
 
-void TMF_Start::ShowErrorBox(int code) {
-    MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
-}
+void TMF_Start::ShowErrorBox(int code) { ShowNumberedError(code); }
 
 void TMF_Start::ShowErrorBoxLater(int code) {
     if (!Application) {

@@ -16,9 +16,7 @@ TButton* MakeButton(TForm* form, const char* name, const char* caption, int l, i
     return b;
 }
 
-void ErrorBox(int code) {
-    MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
-}
+void ErrorBox(int code) { ShowNumberedError(code); }
 
 // Writes a new file: never over one that exists, through a temporary file
 // that is flushed and renamed into place, so a failed write leaves nothing

@@ -208,9 +208,7 @@ void TMF_Sub::FormCanResize(TObject*, int& NewWidth, int&, bool&) {
     ToolBar1->SetWidth(NewWidth - 8);
 }
 
-void TMF_Sub::ShowErrorBox(int code) {
-    MessageDlg("\r\n   Error: " + IntToStr(code) + "     ", mtError, TMsgDlgButtons() << mbYes, 0);
-}
+void TMF_Sub::ShowErrorBox(int code) { ShowNumberedError(code); }
 
 void TMF_Sub::SelectPage(int page) {
     for (const PageButton& p : kPages) {
