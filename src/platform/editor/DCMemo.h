@@ -320,7 +320,6 @@ public:
     void SetOptions(const TMemoOptions& options);
     TStringsOptions StringsOptions() const;
     void SetStringsOptions(const TStringsOptions& options);
-    TLineSeparatorOptions LineSeparatorOptions() const;
     void SetLineSeparatorOptions(const TLineSeparatorOptions& options);
     // Word wrap, as set; a text of more than 1 MB is shown unwrapped while it
     // is that long (wrapping lays out every line above the one shown).
@@ -330,10 +329,8 @@ public:
     void SetBlockIndent(int columns);
     // Tab stops as the editor pack keeps them: decimal numbers separated by
     // blanks; the first one is the tab width in characters.
-    std::string TabStops() const;
     void SetTabStops(const std::string& stops);
     int GutterWidth() const;
-    int MarginPos() const;
     void SetMarginPos(int column);
     int LeftIndent() const;
     void SetLeftIndent(int pixels);

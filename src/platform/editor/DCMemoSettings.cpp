@@ -131,7 +131,6 @@ void TDCMemo::SetStringsOptions(const TStringsOptions& options) {
     Settings().strings = options;
     Repaint();
 }
-TLineSeparatorOptions TDCMemo::LineSeparatorOptions() const { return Settings().separator; }
 void TDCMemo::SetLineSeparatorOptions(const TLineSeparatorOptions& o) {
     Settings().separator = o;
     Repaint();
@@ -146,13 +145,11 @@ void TDCMemo::SetBlockIndent(int columns) {
     Settings().blockIndent = columns;
     Repaint();
 }
-std::string TDCMemo::TabStops() const { return Settings().tabStops; }
 void TDCMemo::SetTabStops(const std::string& stops) {
     Settings().tabStops = stops;
     Repaint();
 }
 int TDCMemo::GutterWidth() const { return static_cast<int>(View()->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 1UL)); }
-int TDCMemo::MarginPos() const { return Settings().marginPos; }
 void TDCMemo::SetMarginPos(int column) {
     Settings().marginPos = column;
     Repaint();

@@ -274,8 +274,6 @@ TWinControl::~TWinControl() {
 }
 
 QWidget* TWinControl::ClientHandle() const { return Handle(); }
-int TWinControl::ClientWidth() const { return ClientHandle() ? ClientHandle()->width() : 0; }
-int TWinControl::ClientHeight() const { return ClientHandle() ? ClientHandle()->height() : 0; }
 
 void TWinControl::SetFocus() {
     if (QWidget* w = Handle()) w->setFocus(Qt::OtherFocusReason);

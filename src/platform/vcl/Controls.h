@@ -117,8 +117,6 @@ public:
 
     // The widget that holds the child controls.
     virtual QWidget* ClientHandle() const;
-    int ClientWidth() const;
-    int ClientHeight() const;
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int i) const { return controls_.at(static_cast<size_t>(i)); }
     void SetFocus();

@@ -835,10 +835,6 @@ void TApplication::Restore() {
         if (f->WindowState() == wsMinimized) f->SetWindowState(wsNormal);
 }
 
-void TApplication::BringToFront() {
-    if (mainForm_) mainForm_->BringToFront();
-}
-
 void TApplication::ShowException(const std::exception& e) {
     std::string msg = e.what();
     if (!msg.empty() && msg.back() != '.') msg += '.';

@@ -158,7 +158,6 @@ public:
     void QueueCallWhenIdle(std::function<void()> call);
     // Restores the minimized application (every minimized form of it).
     void Restore();
-    void BringToFront();
     void ShowException(const std::exception& e);
 
     // The help system: a topic by context string, the contents, and quit.

@@ -315,11 +315,6 @@ void TStringGrid::FitColWidthToTexts(int col, const std::vector<std::string>& te
     if (room != t->columnWidth(col)) t->setColumnWidth(col, room);
 }
 
-int TStringGrid::TopRow() const {
-    const int r = Table(this)->rowAt(0);
-    return r < 0 ? 0 : r;
-}
-
 void TStringGrid::SetTopRow(int row) {
     if (row < 0 || row >= rows_) return;
     Table(this)->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);

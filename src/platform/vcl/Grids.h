@@ -42,7 +42,6 @@ public:
     int DefaultColWidth() const { return defaultColWidth_; }
     void SetDefaultColWidth(int width);
     void SetDefaultRowHeight(int height);
-    int TopRow() const;
     void SetTopRow(int row);
     // Widens the column, when needed, so that the text of each of its cells
     // shows whole in the grid's font; never narrows it.

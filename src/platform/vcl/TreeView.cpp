@@ -89,9 +89,6 @@ void TTreeView::SetText(int node, const std::string& text) {
 int TTreeView::ImageIndex(int node) const {
     return node >= 0 && node < Count() ? nodes_[static_cast<size_t>(node)].image : -1;
 }
-int TTreeView::SelectedIndex(int node) const {
-    return node >= 0 && node < Count() ? nodes_[static_cast<size_t>(node)].selected : -1;
-}
 
 void TTreeView::SetImages(int node, int image, int selected) {
     if (node < 0 || node >= Count()) return;
@@ -105,10 +102,6 @@ void TTreeView::UpdateIcon(int node) {
     const int i = n.item->isSelected() ? n.selected : n.image;
     if (i >= 0 && i < static_cast<int>(imageNames_.size()))
         n.item->setIcon(0, ThemeIcon(imageNames_[static_cast<size_t>(i)], Handle()));
-}
-
-bool TTreeView::Expanded(int node) const {
-    return node >= 0 && node < Count() && nodes_[static_cast<size_t>(node)].item->isExpanded();
 }
 
 void TTreeView::SetExpanded(int node, bool expanded) {

@@ -29,9 +29,7 @@ public:
     std::string Text(int node) const;
     void SetText(int node, const std::string& text);
     int ImageIndex(int node) const;
-    int SelectedIndex(int node) const;
     void SetImages(int node, int image, int selected);
-    bool Expanded(int node) const;
     void SetExpanded(int node, bool expanded);   // runs OnExpanded / OnCollapsed
     // The selected node; -1 when none.
     int Selected() const;
