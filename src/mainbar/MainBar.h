@@ -121,6 +121,11 @@ public:
     virtual void EnableWindowCommands() = 0;
     virtual void DisableWindowCommands() = 0;
     virtual void UpdateBreakpointCommands(int slot) = 0;
+    // After the current window's text was replaced by a file's: the new text
+    // has no breakpoints, bookmarks, undo or redo yet.
+    virtual void ResetCommandsForReplacedText() = 0;
+    // "Toggle Breakpoint", the item and its tool button.
+    virtual void EnableToggleBreakpoint(bool on) = 0;
     // ---- editor settings of the script windows (shell/EditorSettings.cpp): slot k, 0 to 9 ----
     virtual void ApplyEditorFont(int k) = 0;
     virtual void ApplySyntaxScheme(int k) = 0;

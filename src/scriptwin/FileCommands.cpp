@@ -337,14 +337,7 @@ void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int ru
     if (!renamed) MainBar->ShowErrorBox(menuCode);
     if (MainBar->RunListItems[0]->Visible()) MainBar->RunListItems[0]->SetCaption(path);
     else MainBar->ShowErrorBox(runListCode);
-    MainBar->ClearallBreakpoint1->SetEnabled(false);
-    MainBar->ClearAllBookmark1->SetEnabled(false);
-    for (TMenuItem* m : MainBar->ToggleBookmarkItems) m->SetChecked(false);
-    for (TMenuItem* m : MainBar->GotoBookmarkItems) m->SetEnabled(false);
-    MainBar->ToolButton4->SetEnabled(false);
-    MainBar->ToolButton6->SetEnabled(false);
-    MainBar->Redo1->SetEnabled(false);
-    MainBar->Undo1->SetEnabled(false);
+    MainBar->ResetCommandsForReplacedText();
     MainBar->ResetFindNext();
     MainBar->UpdateSaveCommands(false);
     AddRecentFile(path);

@@ -490,8 +490,7 @@ void TMF_Cod::DCMemo1StateChange(TObject*, unsigned State) {
     const bool scriptPage = PageControl1->ActivePageIndex() == 1;
     if ((State & msCaretPosition) && MainBar && MainBar->DebuggerKind != "1") {
         const bool on = DCMemo1->CaretLine() != 0 && scriptPage;
-        MainBar->ToolButton22->SetEnabled(on);
-        MainBar->ToggleBreakpoint1->SetEnabled(on);
+        MainBar->EnableToggleBreakpoint(on);
     }
     if (scriptPage) {
         ShowCaretPanel();
@@ -600,8 +599,7 @@ void TMF_CodSlot::DCMemo1Enter(TObject*) {
     if (PageControl1->ActivePageIndex() != 1 || !MainBar) return;
     const int k = SlotNumber;
     if (DCMemo1->CaretLine() != 0 && MainBar->DebuggerKind != "1") {
-        MainBar->ToolButton22->SetEnabled(true);
-        MainBar->ToggleBreakpoint1->SetEnabled(true);
+        MainBar->EnableToggleBreakpoint(true);
     }
     MainBar->UpdateBreakpointCommands(k);
     MainBar->UpdateUndoCommands(k);
@@ -612,8 +610,7 @@ void TMF_CodSlot::DCMemo1Enter(TObject*) {
 
 void TMF_CodSlot::DCMemo1Exit(TObject*) {
     if (!MainBar) return;
-    MainBar->ToolButton22->SetEnabled(false);
-    MainBar->ToggleBreakpoint1->SetEnabled(false);
+    MainBar->EnableToggleBreakpoint(false);
     MainBar->ClearallBreakpoint1->SetEnabled(false);
     MainBar->DisableEditorCommands();
     MainBar->DisableTextCommands();

@@ -331,15 +331,13 @@ void SetCurrentWindow(int slot) {
     if (slot < 0 || slot >= kSlotCount) return;
     MainBar->DisableEditorCommands();
     MainBar->DisableTextCommands();
-    MainBar->ToolButton22->SetEnabled(false);
-    MainBar->ToggleBreakpoint1->SetEnabled(false);
+    MainBar->EnableToggleBreakpoint(false);
     MainBar->ClearallBreakpoint1->SetEnabled(false);
     TMF_CodSlot* w = ScriptWindow(slot);
     if (!w) return;
     if (w->DCMemo1->Focused()) {
         if (w->DCMemo1->CaretLine() != 0 && w->PageControl1->ActivePageIndex() == 1 && MainBar->DebuggerKind != "1") {
-            MainBar->ToolButton22->SetEnabled(true);
-            MainBar->ToggleBreakpoint1->SetEnabled(true);
+            MainBar->EnableToggleBreakpoint(true);
         }
         MainBar->UpdateBreakpointCommands(slot);
         MainBar->UpdateUndoCommands(slot);

@@ -35,8 +35,7 @@ void TMF_Start::EnableFileCommands(const std::string& reason) {
 
 void TMF_Start::DisableFileCommands(const std::string& reason) {
     if (reason != "Close") return;
-    ToggleBreakpoint1->SetEnabled(false);
-    ToolButton22->SetEnabled(false);
+    EnableToggleBreakpoint(false);
     // No script window is left when every entry of the Run list is hidden.
     for (TMenuItem* entry : RunListItems)
         if (entry->Visible()) return;
@@ -156,6 +155,20 @@ void TMF_Start::EnableWindowCommands() {
 
 void TMF_Start::DisableWindowCommands() {
     SetItems({WindowsScript1, Cascade1, MinimizeAll1, RestoreAll1, OpenScript1}, false);
+}
+
+void TMF_Start::ResetCommandsForReplacedText() {
+    ClearallBreakpoint1->SetEnabled(false);
+    ClearAllBookmark1->SetEnabled(false);
+    for (TMenuItem* m : ToggleBookmarkItems) m->SetChecked(false);
+    for (TMenuItem* m : GotoBookmarkItems) m->SetEnabled(false);
+    SetButtons({ToolButton4, ToolButton6}, false);
+    SetItems({Redo1, Undo1}, false);
+}
+
+void TMF_Start::EnableToggleBreakpoint(bool on) {
+    ToggleBreakpoint1->SetEnabled(on);
+    ToolButton22->SetEnabled(on);
 }
 
 void TMF_Start::UpdateBreakpointCommands(int slot) {

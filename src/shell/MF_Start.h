@@ -122,6 +122,8 @@ public:
     void EnableWindowCommands() override;
     void DisableWindowCommands() override;
     void UpdateBreakpointCommands(int slot) override;
+    void EnableToggleBreakpoint(bool on) override;
+    void ResetCommandsForReplacedText() override;
 
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void MessageSenderGone() override;

@@ -98,8 +98,7 @@ void TMF_Start::RunPropertiesDialog() {
             ToolButton20->SetEnabled(false);
             StepInto1->SetEnabled(false);
             StepOver1->SetEnabled(false);
-            ToolButton22->SetEnabled(false);
-            ToggleBreakpoint1->SetEnabled(false);
+            EnableToggleBreakpoint(false);
             ClearAllBreakpoints();
             ClearallBreakpoint1->SetEnabled(false);
         } else {
