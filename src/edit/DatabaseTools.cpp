@@ -9,7 +9,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -124,9 +123,7 @@ void CancelSetUp() {
     info = PROCESS_INFORMATION{};
     // A process of the set-up may finish a write while it is being ended.
     for (int attempt = 0; attempt < 40; ++attempt) {
-        std::error_code failed;
-        std::filesystem::remove_all(FreshDataFolder(), failed);
-        if (!failed) break;
+        if (RemoveTree(FreshDataFolder()) == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -199,7 +196,6 @@ void FinishSetUp(TMainBar* bar) {
     g_settingUp = false;
     const DWORD code = ProcessExitCode(psMySqlStart);
     const std::string data = PrivateMySqlDataFolder(), fresh = FreshDataFolder();
-    std::error_code ignored;
     bool placed = code == 0 && DirectoryExists(fresh + "/mysql");
     // A data folder without the server's own tables is set aside, never deleted.
     if (placed && DirectoryExists(data)) {
@@ -211,7 +207,7 @@ void FinishSetUp(TMainBar* bar) {
     }
     if (placed) placed = RenameFile(fresh, data);
     if (!placed) {
-        std::filesystem::remove_all(fresh, ignored);
+        RemoveTree(fresh);
         bar->ShowErrorBoxLater(1298);
         return;
     }
@@ -224,8 +220,7 @@ void FinishSetUp(TMainBar* bar) {
 // user's own account gets in through the socket; no password is ever made.
 bool BeginSetUp(TMainBar* bar) {
     const std::string fresh = FreshDataFolder();
-    std::error_code ignored;
-    std::filesystem::remove_all(fresh, ignored);   // what an earlier cut-short start left
+    RemoveTree(fresh);   // what an earlier cut-short start left
     const std::string init = "/usr/bin/mariadb-install-db --no-defaults " + CommandLineArgument("--datadir=" + fresh) +
                              " " + TempFolderArgument() + " --auth-root-authentication-method=socket " +
                              CommandLineArgument("--auth-root-socket-user=" + GetUserNameA()) +

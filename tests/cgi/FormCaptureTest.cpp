@@ -611,6 +611,86 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     EXPECT_FALSE(fs::exists(dir + "/other.htm"));
 }
 
+// "Edit" released: the pane shows the form page again, saved or not as the
+// user answered; when the page's file is not there any more (removed while
+// its source was shown, or a file saved under a new name that the system
+// cannot find afterwards), the pane is not navigated and the code of the way
+// back is shown, and the source stays as typed.
+TEST_F(FormCaptureTest, ReturningToThePageShowsItOrTheCodeOfTheWayBack) {
+    struct Case {
+        const char* name;
+        bool edited;   // the source was changed: releasing asks whether to save
+        int answer;   // the answer to that question
+        bool pageGone;   // the page's file is removed while its source is shown
+        bool savedNotFound;   // the file saved under a new name cannot be looked at afterwards
+        int code;   // 0: the pane shows the page again
+    };
+    const Case cases[] = {
+        {"unchanged", false, 0, false, false, 0},
+        {"unchanged, the page removed", false, 0, true, false, 1280},
+        {"changed, saved", true, mrYes, false, false, 0},
+        {"changed, saved under a new name that cannot be found afterwards", true, mrYes, true, true, 1281},
+        {"changed, not saved", true, mrNo, false, false, 0},
+        {"changed, not saved, the page removed", true, mrNo, true, false, 1282},
+    };
+    const std::string old = "<html><body>old</body></html>", typed = "<html><body>new</body></html>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int i = static_cast<int>(&c - cases);
+        const std::string name = "back" + std::to_string(i) + ".htm", path = dir + "/" + name;
+        const std::string savedAs = dir + "/saved-as" + std::to_string(i) + ".htm";
+        OpenPage(name, old);
+        W->ToolButton46->SetDown(true);
+        CgiPart(W)->ToolButton46Click(W->ToolButton46);
+        ASSERT_EQ(W->PageControl2->ActivePageIndex(), 4);
+        if (c.edited) {
+            W->SynEdit3->SetText(typed);
+            W->SynEdit3->OnChange(W->SynEdit3);
+        }
+        // Meanwhile the pane shows another page: whether it is navigated back shows.
+        const std::string other = "data:text/html,<p>other" + std::to_string(i) + "</p>";
+        W->CppWebBrowser2->Navigate(other);
+        ASSERT_TRUE(WaitForPage("other" + std::to_string(i)));
+        const std::string shownBefore = W->CppWebBrowser2->LocationURL();
+        if (c.pageGone) fs::remove(path);
+        boxes.clear();
+        if (c.answer) QueueAnswer(c.answer);
+        if (c.answer == mrYes && c.pageGone) QueueAnswer(mrOk, savedAs);   // Save asks for a name
+        if (c.savedNotFound) Sys::Fail(Sys::Call::stat, {.error = EIO, .subject = "saved-as"});
+        W->ToolButton46->SetDown(false);
+        CgiPart(W)->ToolButton46Click(W->ToolButton46);
+        Sys::ResetFaults();
+
+        const std::vector<std::string> asked =
+            c.edited ? std::vector<std::string>{"Changes will take effect only after you save them.\r\nSave changes?"}
+                     : std::vector<std::string>{};
+        const std::vector<std::string> texts = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + std::min(texts.size(), asked.size())), asked);
+        EXPECT_EQ(ErrorCodes(), c.code ? std::vector<int>{c.code} : std::vector<int>{});
+        // Back on the page's side of the pane in every case.
+        EXPECT_FALSE(W->ToolButton46->Down());
+        EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
+        EXPECT_FALSE(W->ToolBar9->Visible());
+        EXPECT_TRUE(W->ToolBar6->Visible());
+        EXPECT_EQ(W->ToolButton46->ImageIndex(), 21);
+        // The source as typed; saved only after Yes.
+        EXPECT_EQ(W->SynEdit3->Text(), c.edited ? typed : old);
+        EXPECT_EQ(CgiPart(W)->ToolButton38->Enabled(), c.answer == mrNo);
+        const std::string saved = c.answer == mrYes ? typed + "\r\n" : old;
+        if (c.answer == mrYes && c.pageGone) {
+            EXPECT_EQ(vt::ReadFile(savedAs), saved);
+            EXPECT_EQ(CgiPart(W)->FormPageFile, savedAs);
+        } else if (!c.pageGone) {
+            EXPECT_EQ(vt::ReadFile(path), saved);
+        }
+        if (c.code == 0) {
+            EXPECT_TRUE(WaitForPage(name)) << W->CppWebBrowser2->LocationURL();
+        } else {
+            EXPECT_EQ(W->CppWebBrowser2->LocationURL(), shownBefore);
+        }
+    }
+}
+
 // "Save" and "Save As" of a form page's source when a system call of the
 // platform layer fails (through its table of calls): each shows its code, the
 // edited source stays unsaved in the window, and no file is changed or made.

@@ -4,6 +4,9 @@
 // files handed over by the side window in each open mode.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QTest>
+
 #include <filesystem>
 
 #include "scriptwin/MF_Cod.h"
@@ -83,12 +86,30 @@ TEST_F(InputFilesTest, ListedFilesReachTheScriptAsArgumentsInOrder) {
     CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
     EXPECT_EQ(w->StringGrid3->RowCount(), 3);
     EXPECT_EQ(Row(w, 2), " 2|a \"quoted\" name.txt|" + dir + "/");
+
+    // The heading row clicked: no file is selected, and none is removed.
+    auto* table = static_cast<QAbstractItemView*>(w->StringGrid3->Handle());
+    const auto click = [&](int row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, 1)).center());
+    };
+    click(0);
+    ASSERT_EQ(w->StringGrid3->Row(), 0);
+    CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1285});
+    EXPECT_EQ(w->StringGrid3->RowCount(), 3);
+    EXPECT_EQ(Row(w, 1), " 1|a \"quoted\" name.txt|" + dir + "/");
+    EXPECT_EQ(Row(w, 2), " 2|a \"quoted\" name.txt|" + dir + "/");
+    EXPECT_TRUE(CgiPart(w)->ToolButton47->Enabled());
+
+    click(2);
+    ASSERT_EQ(w->StringGrid3->Row(), 2);
     CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
     CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
     EXPECT_EQ(Row(w, 1), "||");
     EXPECT_FALSE(CgiPart(w)->ToolButton47->Enabled());
     CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
-    EXPECT_EQ(ErrorCodes(), std::vector<int>{1284});
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1285, 1284}));
 
     // An empty list: the run takes the window's query again.
     w->MemoEx1->SetText("from=editor");

@@ -232,12 +232,18 @@ TEST_F(ProjectsTest, FailedReorderAndRemoveKeepTheFile) {
     EXPECT_EQ(vt::ReadFile(prj), before);
     EXPECT_EQ(GridPaths(), (std::vector<std::string>{a, b, c}));
     MF_Sub->RemoveProjectEntry(0);
+    // The project file is gone: a row dragged down or up says so, the rows
+    // are numbered in their new order, and no file is made.
     vt::Run("rm '" + prj + "'");
     MF_Sub->StringGrid1->MoveRow(1, 2);
+    MF_Sub->StringGrid1->MoveRow(3, 1);
+    EXPECT_EQ(GridPaths(), (std::vector<std::string>{c, b, a}));
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(MF_Sub->StringGrid1->Cells(0, r), " " + IntToStr(r));
+    EXPECT_FALSE(PathEntryExists(prj));
     MF_Sub->RemoveProjectEntry(1);
     EXPECT_FALSE(MF_Sub->ToolButton15->Enabled());
     EXPECT_EQ(MF_Sub->ProjectFile, prj);
-    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1259, 1252, 1261, 1254, 1262, 1255}));
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1259, 1252, 1261, 1254, 1262, 1260, 1255}));
 }
 
 // The project file cannot be read or replaced when an entry is removed (a

@@ -1,5 +1,6 @@
 #include "platform/core/SyscallFaults.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,19 @@ Subject Fd(int fd) {
         s.link[got] = '\0';
         s.text = s.link;
     }
+    return s;
+}
+
+// A name in the folder open at dir: the folder's path, "/" and the name (the
+// name alone when it is absolute or taken from the working folder).
+Subject At(int dir, const char* name) {
+    if (dir == AT_FDCWD || !name || name[0] == '/') return Path(name);
+    Subject s = Fd(dir);
+    if (!s.text) return Path(name);
+    std::size_t at = std::strlen(s.link);
+    if (at + 1 < sizeof s.link) s.link[at++] = '/';
+    for (const char* n = name; *n && at + 1 < sizeof s.link;) s.link[at++] = *n++;
+    s.link[at] = '\0';
     return s;
 }
 

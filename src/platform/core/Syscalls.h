@@ -22,7 +22,9 @@ namespace Sys {
 
 // X(name, result, parameters, arguments, subject): the subject is what a
 // test's pattern is matched against when the call is made to fail: a path, a
-// descriptor (matched by the path /proc/self/fd shows for it), or nothing.
+// descriptor (matched by the path /proc/self/fd shows for it), a name in the
+// folder open at a descriptor (matched as that folder's path, "/" and the
+// name), or nothing.
 #define VOSTRANE_SYSCALLS(X)                                                                                      \
     X(open, int, (const char* path, int flags, mode_t mode), (path, flags, mode), Path(path))                     \
     X(read, ssize_t, (int fd, void* buf, size_t n), (fd, buf, n), Fd(fd))                                         \
@@ -48,6 +50,10 @@ namespace Sys {
       (fromDir, from, toDir, to, flags), Path(to))                                                                \
     X(mkostemp, int, (char* pattern, int flags), (pattern, flags), Path(pattern))                                 \
     X(opendir, DIR*, (const char* path), (path), Path(path))                                                      \
+    X(fdopendir, DIR*, (int fd), (fd), Fd(fd))                                                                    \
+    X(openat, int, (int dir, const char* path, int flags, mode_t mode), (dir, path, flags, mode), At(dir, path))  \
+    X(fstatat, int, (int dir, const char* path, struct stat* st, int at), (dir, path, st, at), At(dir, path))     \
+    X(unlinkat, int, (int dir, const char* path, int flags), (dir, path, flags), At(dir, path))                   \
     X(chdir, int, (const char* path), (path), Path(path))                                                         \
     X(pipe2, int, (int fds[2], int flags), (fds, flags), Nothing())                                               \
     X(dup2, int, (int from, int to), (from, to), Nothing())                                                       \

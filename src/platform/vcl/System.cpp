@@ -181,6 +181,55 @@ bool DeleteFile(const std::string& path) { return Sys::unlink(path.c_str()) == 0
 bool RemoveDir(const std::string& path) { return !path.empty() && Sys::rmdir(path.c_str()) == 0; }
 
 namespace {
+
+// Removes the entry `name` of the folder open at `parent` (or of the working
+// folder): a folder after all it holds, anything else itself. Every step is
+// taken relative to a descriptor of the folder it acts in and looks at an
+// entry without following it, so a link, or a folder turned into a link
+// meanwhile, is never entered. One descriptor is open per level of depth.
+int RemoveEntryAt(int parent, const char* name) {
+    struct stat st;
+    if (Sys::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(st.st_mode)) return Sys::unlinkat(parent, name, 0) == 0 || errno == ENOENT ? 0 : errno;
+    const int fd = Sys::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    DIR* d = Sys::fdopendir(fd);
+    if (!d) {
+        const int e = errno;
+        Sys::close(fd);
+        return e;
+    }
+    // The names are read first and removed after: a folder's listing is not
+    // sure to give every name while names are taken out of it.
+    std::vector<std::string> names;
+    int first = 0;
+    errno = 0;
+    while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        errno = 0;
+    }
+    if (errno != 0) first = errno;
+    for (const std::string& n : names) {
+        const int e = RemoveEntryAt(dirfd(d), n.c_str());
+        if (first == 0) first = e;
+    }
+    closedir(d);
+    if (Sys::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT && first == 0) first = errno;
+    return first;
+}
+
+}   // namespace
+
+int RemoveTree(const std::string& path) {
+    // A final "/" would make the last step follow a link.
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p.empty()) return ENOENT;
+    if (p == "/") return EBUSY;   // never the whole file system
+    return RemoveEntryAt(AT_FDCWD, p.c_str());
+}
+
+namespace {
 std::string renameError;
 }
 

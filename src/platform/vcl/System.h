@@ -79,6 +79,12 @@ bool CreateDir(const std::string& path);   // one level
 bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RemoveDir(const std::string& path);   // an empty folder only
+// Removes what stands at the path: a folder with everything in it, or a file.
+// A symbolic link is removed itself and never followed, at any depth, so
+// nothing outside the tree is touched. Returns 0 when nothing is left there
+// (nothing there at all included), or the errno of the first call that
+// failed; the entries that could go are gone, the others stay.
+int RemoveTree(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // The system's reason for the last failed RenameFile ("File exists" ...).
 std::string RenameFileError();
