@@ -2,6 +2,12 @@
 // manager (scripts/xvfb-test; ctest runs tests added with SCREENSHOT there).
 // Pictures go to VOSTRANE_SCREENSHOT_DIR; clicks and keys go through xdotool
 // as a user's would, to whichever window is under the pointer or has the focus.
+//
+// Pictures are read through QScreen. For a picture taken from outside, do not
+// use `xwd -root`: it reads the windows of each colormap from the lowest one,
+// and Qt gives a program's windows a colormap of their own, so a box lying
+// wholly over another window of the program comes out black. Start Xvfb with
+// `-fbdir DIR` and convert DIR/Xvfb_screen0 with xwdtopnm instead.
 #pragma once
 
 #include <functional>
