@@ -77,13 +77,11 @@ private:
 // Longer than any test: a timer that never fires on its own.
 constexpr int kNeverMs = 24 * 3600 * 1000;
 
-class FormCaptureTest : public vt::AppTest {
+class FormCaptureTest : public vt::PerlAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        ASSERT_NE(MF_Start, nullptr);
-        MF_Start->PerlExe = "/usr/bin/perl";
+        vt::PerlAppTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(NewScriptWindow("echo.cgi", kEchoScript));
         k = CurrentSlot();
         W = ScriptWindow(k);

@@ -19,13 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class InputFilesTest : public vt::AppTest {
+class InputFilesTest : public vt::PerlAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        ASSERT_NE(MF_Start, nullptr);
-        MF_Start->PerlExe = "/usr/bin/perl";
+        vt::PerlAppTest::SetUp();
+        if (HasFatalFailure()) return;
         dir = Root() + "/in files";
         fs::create_directories(dir);
     }

@@ -33,13 +33,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QueryEditorTest : public vt::AppTest {
+class QueryEditorTest : public vt::PerlAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        ASSERT_NE(MF_Start, nullptr);
-        MF_Start->PerlExe = "/usr/bin/perl";
+        vt::PerlAppTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(NewScriptWindow("q.cgi", "#!/usr/bin/perl\nprint \"x\";\n"));
         k = CurrentSlot();
         W = ScriptWindow(k);

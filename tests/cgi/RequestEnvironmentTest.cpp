@@ -28,13 +28,11 @@ const char* const kEnvScript =
     "}\n"
     "print 'BODY=', (length($body) > 100 ? 'long:' . length($body) : $body), \"\\n\";\n";
 
-class RequestEnvironmentTest : public vt::AppTest {
+class RequestEnvironmentTest : public vt::PerlAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        ASSERT_NE(MF_Start, nullptr);
-        MF_Start->PerlExe = "/usr/bin/perl";
+        vt::PerlAppTest::SetUp();
+        if (HasFatalFailure()) return;
         k = OpenScript("env.cgi");
         W = ScriptWindow(k);
     }
