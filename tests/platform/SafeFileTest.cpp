@@ -78,6 +78,22 @@ TEST_F(SafeFileTest, AWriteReplacesTheFileWholeAndKeepsItsModeAndLinks) {
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 
+    // A link whose file is not there yet: the save makes the file it names
+    // (a relative link, an absolute one, a chain of two) and the links stay.
+    ASSERT_EQ(symlink("n1.pl", (dir_ + "/d1.pl").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "/n2.pl").c_str(), (dir_ + "/d2.pl").c_str()), 0);
+    ASSERT_EQ(symlink("n3.pl", (dir_ + "/d3b.pl").c_str()), 0);
+    ASSERT_EQ(symlink("d3b.pl", (dir_ + "/d3.pl").c_str()), 0);
+    const std::pair<const char*, const char*> saves[] = {{"d1.pl", "n1.pl"}, {"d2.pl", "n2.pl"}, {"d3.pl", "n3.pl"}};
+    for (const auto& [link, made] : saves) {
+        SaveFileBytes(dir_ + "/" + link, std::string("through ") + link);
+        EXPECT_EQ(Read(dir_ + "/" + made), std::string("through ") + link) << link;
+        ASSERT_EQ(lstat((dir_ + "/" + link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    for (const char* name : {"d1.pl", "d2.pl", "d3.pl", "d3b.pl", "n1.pl", "n2.pl", "n3.pl"})
+        unlink((dir_ + "/" + name).c_str());
+
     // A new file gets the usual mode; no temporary file stays behind.
     const mode_t old = umask(022);
     SaveFileBytes(dir_ + "/b.pl", "");

@@ -41,6 +41,7 @@ namespace Sys {
     X(access, int, (const char* path, int mode), (path, mode), Path(path))                                        \
     X(faccessat, int, (int dir, const char* path, int mode, int flags), (dir, path, mode, flags), Path(path))     \
     X(realpath, char*, (const char* path, char* resolved), (path, resolved), Path(path))                          \
+    X(readlink, ssize_t, (const char* path, char* buf, size_t n), (path, buf, n), Path(path))                     \
     X(mkdir, int, (const char* path, mode_t mode), (path, mode), Path(path))                                      \
     X(rmdir, int, (const char* path), (path), Path(path))                                                         \
     X(unlink, int, (const char* path), (path), Path(path))                                                        \

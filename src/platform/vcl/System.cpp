@@ -620,16 +620,33 @@ namespace {
 
 // The file a write lands in: a symbolic link is followed, so that saving
 // through a link replaces the linked file and keeps the link.
+// The file a save writes: a link's file, so that the link stays. A link to
+// a file that is not there (yet) is followed to its end too, when the folder
+// of that end exists, so the save makes the file the link names instead of
+// putting a file in the link's place.
 std::string WriteTarget(const std::string& path) {
-    struct stat st;
-    if (Sys::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = Sys::realpath(path.c_str(), nullptr)) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (Sys::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (char* real = Sys::realpath(p.c_str(), nullptr)) {
             std::string r(real);
             std::free(real);
             return r;
         }
+        char buf[4096];
+        const ssize_t n = Sys::readlink(p.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return path;
+        const std::string to(buf, static_cast<size_t>(n));
+        const size_t slash = p.rfind('/');
+        p = to[0] == '/' || slash == std::string::npos ? to : p.substr(0, slash + 1) + to;
     }
-    return path;
+    if (p == path) return path;
+    struct stat st;
+    const std::string dir = ExtractFileDir(p);
+    if (Sys::lstat(p.c_str(), &st) == 0 || Sys::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return path;
+    return p;
 }
 
 mode_t CurrentUmask() {
