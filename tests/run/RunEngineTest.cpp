@@ -636,20 +636,29 @@ TEST_F(RunEngineTest, ReadBackFailuresShowTheirCodesAndTheNextRunReadsBack) {
 }
 
 // A script that cannot be ended when its window closes or the program exits:
-// each place says so with its code, and the close and the exit still happen.
+// each place says so with its code (a close, the code of the window's own
+// slot: here the first and the last), and the close and the exit still happen.
 TEST_F(RunEngineTest, AScriptThatCannotBeEndedIsReportedAtCloseAndAtExit) {
-    const int k = Open("a.pl", "sleep 60;\n");
+    const int first = Open("a.pl", "sleep 60;\n");
     MF_Start->ToolButton17Click(nullptr);
-    const pid_t pid = static_cast<pid_t>(ScriptSlots[k].ProcessInfo.dwProcessId);
+    for (int i = 1; i < kSlotCount - 1; ++i) Open("idle" + std::to_string(i) + ".pl", "1;\n");
+    const int last = Open("z.pl", "sleep 60;\n");
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_EQ(first, 0);
+    ASSERT_EQ(last, kSlotCount - 1);
+    std::vector<pid_t> pids;
+    for (int k : {first, last}) pids.push_back(static_cast<pid_t>(ScriptSlots[k].ProcessInfo.dwProcessId));
     Sys::Fail(Sys::Call::kill, {.error = EPERM});
-    Window(k)->Close();
-    Pump();
-    EXPECT_FALSE(ScriptSlots[k].InUse);
-    EXPECT_EQ(ErrorCodes(), std::vector<int>{1216 + k});
+    for (int k : {last, first}) {
+        Window(k)->Close();
+        Pump();
+        EXPECT_FALSE(ScriptSlots[k].InUse) << k;
+    }
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1225, 1216}));
     StopApp();
-    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1216 + k, 1048}));
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1225, 1216, 1048, 1048}));
     Sys::ResetFaults();
-    ::kill(-pid, SIGKILL);
+    for (pid_t pid : pids) ::kill(-pid, SIGKILL);
 }
 
 }   // namespace

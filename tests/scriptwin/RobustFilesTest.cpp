@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/core/SyscallFaults.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -97,6 +98,73 @@ TEST_F(RobustFilesTest, OnlyRegularFilesOfASensibleSizeOpen) {
     EXPECT_NE(BoxTexts()[0].find("larger than 256 MB"), std::string::npos) << BoxTexts()[0];
     Pump();
     EXPECT_EQ(OpenCount(), 0);
+}
+
+// A script the system fails to open or read (a call of the platform layer
+// fails through its table), small or large enough to be read away from the
+// windows: the reason is shown, no window is left behind, the lists and the
+// recent files stay as they were, and the file opens once the system reads it
+// again; its window then closes as any other, with no code of a window the
+// lists never held.
+TEST_F(RobustFilesTest, AScriptTheSystemCannotReadLeavesNoWindow) {
+    std::string largeText;
+    for (int i = 0; largeText.size() < (13u << 20); ++i) largeText += "print " + std::to_string(i) + ";\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Sys::Call call;
+        int error;
+    };
+    const Case cases[] = {
+        {"cannot be opened", "print 1;\r\n", Sys::Call::open, EACCES},
+        {"cannot be read", "print 2;\r\n", Sys::Call::read, EIO},
+        {"a large one cannot be read", largeText, Sys::Call::read, EIO},
+    };
+    const std::string other = Root() + "/other.pl";
+    vt::WriteFile(other, "1;\n");
+    OpenAsUser(other);
+    ASSERT_EQ(OpenCount(), 1);
+    const auto visible = [](const auto& items) {
+        int n = 0;
+        for (TMenuItem* item : items) n += item->Visible();
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Root() + "/unread" + std::to_string(&c - cases) + ".pl";
+        vt::WriteFile(path, c.bytes);
+        const std::string recent = MF_Start->ReOpenItems[0]->Caption();
+        boxes.clear();
+        Sys::Fail(c.call, {.error = c.error, .subject = ExtractFileName(path)});
+        OpenAsUser(path);
+        ASSERT_TRUE(PumpUntilLoaded());
+        EXPECT_GE(Sys::Failures(c.call), 1);
+        Sys::ResetFaults();
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(boxes.back().kind, "MessageDlg");
+        EXPECT_EQ(boxes.back().type, mtError);
+        EXPECT_NE(BoxTexts()[0].find(path), std::string::npos) << BoxTexts()[0];
+        EXPECT_NE(BoxTexts()[0].find(std::strerror(c.error)), std::string::npos) << BoxTexts()[0];
+        Pump();
+        EXPECT_EQ(OpenCount(), 1);
+        EXPECT_EQ(visible(MF_Start->RunListItems), 1);
+        EXPECT_EQ(visible(MF_Start->OpenScriptItems), 1);
+        EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), other);
+        EXPECT_EQ(MF_Start->ReOpenItems[0]->Caption(), recent);
+        EXPECT_EQ(vt::ReadFile(path), c.bytes);
+
+        boxes.clear();
+        OpenAsUser(path);
+        ASSERT_TRUE(PumpUntilLoaded());
+        ASSERT_EQ(OpenCount(), 2);
+        const int k = CurrentSlot();
+        EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), path);
+        EXPECT_EQ(ScriptWindow(k)->MemoSource1->Text(), c.bytes);
+        ScriptWindow(k)->Close();
+        Pump();
+        EXPECT_EQ(OpenCount(), 1);
+        EXPECT_TRUE(BoxTexts().empty());
+    }
 }
 
 // A script with a line longer than the editor lays out at once, or with a

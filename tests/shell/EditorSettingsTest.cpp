@@ -634,6 +634,73 @@ TEST_F(EditorSettingsTest, DefaultWithAFactoryFileMissingStillWritesTheTemplates
     EXPECT_EQ(Stored("\\View\\Font", "Size"), "10");
 }
 
+// A "/Syntax" file the system cannot look at (its stat fails through the
+// table of calls) counts as missing: opening the Properties dialog, or ticking
+// "Default", shows that file's code once and goes on with the rest; OK after
+// an opening writes nothing over the user's own file that was not seen, and
+// the next opening, with the system answering again, reads every file.
+TEST_F(EditorSettingsTest, SyntaxFilesTheSystemCannotSeeShowTheDialogsCodes) {
+    struct Case {
+        const char* file;
+        bool byDefault;   // the file "Default" reads, else the one the opening reads
+        int code;
+    };
+    const Case cases[] = {
+        {"perl.sch", false, 1177}, {"perl.rgb", false, 1178}, {"perl.ctm", false, 1179},
+        {"perld.sch", true, 1180}, {"perld.rgb", true, 1181}, {"perld.ctm", true, 1182},
+    };
+    vt::Run("mkdir -p '" + user_ + "' && cp '" + syntax_ + "'perl.* '" + user_ + "'");
+    const auto files = [this] {
+        std::string all;
+        for (const std::string& dir : {syntax_, user_})
+            for (const char* name : {"perl.sch", "perl.rgb", "perl.ctm", "perld.sch", "perld.rgb", "perld.ctm"})
+                all += vt::ReadFile(dir + name) + '\0';
+        return all;
+    };
+    const std::string before = files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Sys::Fault unseen = {.error = EACCES, .subject = c.file};
+        boxes.clear();
+        bool shown = false;
+        std::vector<int> codes;
+        DriveOptions(
+            [&](TMF_Options* d) {
+                shown = true;
+                if (c.byDefault) {
+                    Sys::Fail(Sys::Call::stat, unseen);
+                    Tick(d->CheckBox1);
+                    // The rest of "Default" ran: the factory numbers and font.
+                    EXPECT_EQ(d->Edit1->Text(), "2");
+                    EXPECT_EQ(d->Label18->Caption(), "Courier New");
+                }
+                EXPECT_GE(Sys::Failures(Sys::Call::stat), 1);
+                Sys::ResetFaults();
+                codes = ErrorCodes();
+                // The templates page holds the templates only when their file was read.
+                const bool noTemplates = c.code == 1179;
+                EXPECT_EQ(d->ComboBox1->ItemCount(), noTemplates ? 0 : 10);
+                EXPECT_EQ(d->Button5->Enabled(), !noTemplates);
+                EXPECT_EQ(d->Button7->Enabled(), !noTemplates);
+                if (!c.byDefault) {
+                    EXPECT_FALSE(d->SchemeModified || d->StylesModified || d->TemplatesModified);
+                }
+            },
+            !c.byDefault);
+        if (!c.byDefault) Sys::Fail(Sys::Call::stat, unseen);
+        MF_Start->Options1->Click();
+        Sys::ResetFaults();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(codes, std::vector<int>{c.code});
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(files(), before);
+    }
+    boxes.clear();
+    DriveOptions([](TMF_Options* d) { EXPECT_EQ(d->ComboBox1->ItemCount(), 10); }, false);
+    MF_Start->Options1->Click();
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 TEST_F(EditorSettingsTest, DownloadLinkOpensItsPageWhenClicked) {
     std::vector<std::string> opened;
     Platform::SetShellOpenHook(
