@@ -86,9 +86,20 @@ void CreateDebugConsole() {
     }
     // The console has no window of its own here: there is none to find by a
     // unique title and hide, so no pause waits for one to appear.
-    for (int k = 0; k < kSlotCount; ++k)
-        ScriptSlots[k].ConsoleScreenBuffer = CreateConsoleScreenBuffer(
-            GENERIC_READ | GENERIC_WRITE, 0, &DebugConsole.ConsoleSecurity, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    for (int k = 0; k < kSlotCount; ++k) {
+        HANDLE buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, &DebugConsole.ConsoleSecurity,
+                                                  CONSOLE_TEXTMODE_BUFFER, nullptr);
+        // Each buffer is a terminal of its own, which the system may refuse.
+        // Without all ten there is no console: a slot without its buffer
+        // would leave the active one to the slot before, and the commands
+        // typed for its debugger would reach that slot's.
+        if (buffer == INVALID_HANDLE_VALUE) {
+            ReleaseDebugConsole();
+            MainBar->ShowErrorBox(1004);
+            return;
+        }
+        ScriptSlots[k].ConsoleScreenBuffer = buffer;
+    }
     DebugConsole.ConsoleInput = GetStdHandle(STD_INPUT_HANDLE);
 }
 

@@ -28,6 +28,7 @@
 #include "mainbar/SlotState.h"
 #include "cgi/CgiEcho.h"
 #include "platform/core/SyscallFaults.h"
+#include "platform/win/Process.h"
 #include "support/Fixture.h"
 #include "support/OrdinaryRights.h"
 #include "support/Pages.h"
@@ -219,6 +220,49 @@ TEST_F(FormCaptureTest, MultipartFormWithAFileReachesTheScriptWhole) {
     EXPECT_NE(out.find("TYPE=" + type + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LENGTH=" + std::to_string(expected.size()) + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("BODY=" + Hex(expected) + "\n"), std::string::npos) << out;
+}
+
+// A form sent to an address whose query is longer than a script's
+// environment can hold: each command that starts the script says so with its
+// own code and starts it all the same, with the body on its input and none
+// of the request's variables.
+TEST_F(FormCaptureTest, APostWhoseAddressQueryCannotBePassedShowsEachCommandsCodeAndStillStarts) {
+    const std::string query = "q=" + std::string(Platform::MaxEnvironmentEntry(), 'a');
+    OpenPage("long.htm", "<html><body><form action='x.cgi?" + query +
+                             "' method='post'><input name='n' value='v'></form></body></html>");
+    Js("document.forms[0].submit();");
+    ASSERT_TRUE(WaitForCapture());
+    ASSERT_TRUE(CgiPart(W)->CapturedPost);
+    ASSERT_TRUE(CgiPart(W)->CapturedActionQuery == query);
+    W->Timer1->SetEnabled(false);
+    MF_Start->DebuggerKind = "0";
+    auto output = [&] { return Output(); };
+    auto errorList = [&] { return W->StringGrid1->Cells(0, 0); };
+    struct Case {
+        const char* name;
+        void (TMF_Start::*command)(TObject*);
+        int code;
+        bool debugger;   // it waits at its first prompt until stopped
+        std::function<std::string()> shown;   // what the window shows of the run
+        const char* seen;   // found there once it has ended
+    };
+    const Case cases[] = {
+        {"Run/Continue", &TMF_Start::ToolButton17Click, 1214, false, output,
+         "METHOD=\nTYPE=\nLENGTH=\nQUERY=\nBODY=\n"},
+        {"Syntax Check", &TMF_Start::SyntaxCheck1Click, 1302, false, errorList, "syntax OK"},
+        {"Debug", &TMF_Start::ToolButton18Click, 1212, true, output, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        (MF_Start->*c.command)(nullptr);
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(ScriptSlots[k].RunState, c.debugger ? rsDebugging : rsRunning);
+        if (c.debugger) MF_Start->ToolButton21Click(nullptr);
+        Finish();
+        EXPECT_NE(c.shown().find(c.seen), std::string::npos) << c.shown();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+    }
 }
 
 TEST_F(FormCaptureTest, EnterInAFieldSubmitsAndIsCaptured) {

@@ -4,6 +4,8 @@
 // Stop, the end of the program; and the pure rules of the pager and typing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -496,12 +498,20 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
 
 // One system call of the platform layer fails (through its table of calls)
 // when a debugger is to start: each command shows its own code, starts
-// nothing, and the same window's debugger then starts as before.
+// nothing, and the same window's debugger then starts as before. A script
+// that could not be ended when its window closed still runs in the slot
+// when a new window opens there: a debugger command on the new window says
+// so and starts nothing, and Stop ends that script.
 TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
     const std::string hold = Root() + "/hold";
+    enum Before {
+        Idle,
+        Holding,   // a plain run of the window is still going
+        LeftRunning,   // that run's window closed while it could not be ended; a new window took the slot
+    };
     struct Case {
         const char* name;
-        bool holding;   // a plain run of the window is still going
+        Before before;
         Sys::Call call;
         Sys::Fault fault;
         void (TMF_Start::*command)(TObject*);
@@ -509,65 +519,94 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
         bool breakpoint = false;   // the window has one: Run/Continue starts the debugger
     };
     const Case cases[] = {
-        {"Debug: no pipe", false, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton18Click, 1111},
+        {"Debug: no pipe", Idle, Sys::Call::pipe2, {.error = EMFILE, .times = 1}, &TMF_Start::ToolButton18Click, 1111},
         {"Step Into: no pipe",
-         false,
+         Idle,
          Sys::Call::pipe2,
          {.error = EMFILE, .times = 1},
          &TMF_Start::ToolButton19Click,
          1119},
         {"Step Over: no pipe",
-         false,
+         Idle,
          Sys::Call::pipe2,
          {.error = EMFILE, .times = 1},
          &TMF_Start::ToolButton20Click,
          1132},
         {"Debug: the run cannot be ended",
-         true,
+         Holding,
          Sys::Call::kill,
          {.error = EPERM},
          &TMF_Start::ToolButton18Click,
          1108},
         {"Step Into: the run cannot be ended",
-         true,
+         Holding,
          Sys::Call::kill,
          {.error = EPERM},
          &TMF_Start::ToolButton19Click,
          1115},
         {"Step Over: the run cannot be ended",
-         true,
+         Holding,
          Sys::Call::kill,
          {.error = EPERM},
          &TMF_Start::ToolButton20Click,
          1128},
         {"Run/Continue at breakpoints: no pipe",
-         false,
+         Idle,
          Sys::Call::pipe2,
          {.error = EMFILE, .times = 1},
          &TMF_Start::ToolButton17Click,
          1098,
          true},
         {"Run/Continue at breakpoints: no process",
-         false,
+         Idle,
          Sys::Call::fork,
          {.error = EAGAIN, .times = 1},
          &TMF_Start::ToolButton17Click,
          1099,
          true},
+        {"Debug: a script left running in the slot",
+         LeftRunning,
+         Sys::Call::kill,
+         {.error = EPERM},
+         &TMF_Start::ToolButton18Click,
+         1109},
+        {"Step Into: a script left running in the slot",
+         LeftRunning,
+         Sys::Call::kill,
+         {.error = EPERM},
+         &TMF_Start::ToolButton19Click,
+         1117},
+        {"Step Over: a script left running in the slot",
+         LeftRunning,
+         Sys::Call::kill,
+         {.error = EPERM},
+         &TMF_Start::ToolButton20Click,
+         1130},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vt::WriteFile(hold, "");
-        if (!c.holding) std::remove(hold.c_str());
-        const int k = Open("fail.pl", "sleep 60 if -e '" + hold + "';\nmy $a = 1;\n");
-        if (c.holding) MF_Start->ToolButton17Click(nullptr);
+        if (c.before == Idle) std::remove(hold.c_str());
+        const std::string script = "sleep 60 if -e '" + hold + "';\nmy $a = 1;\n";
+        const int k = Open("fail.pl", script);
+        if (c.before != Idle) MF_Start->ToolButton17Click(nullptr);
         if (c.breakpoint) ToggleAt(k, 3);
         boxes.clear();
         Sys::Fail(c.call, c.fault);
+        std::vector<int> codes = {c.code};
+        if (c.before == LeftRunning) {
+            const pid_t left = static_cast<pid_t>(ScriptSlots[k].ProcessInfo.dwProcessId);
+            Window(k)->ScriptModified = false;
+            Window(k)->Close();
+            Pump();
+            ASSERT_EQ(Open("new.pl", script), k);
+            ASSERT_EQ(::kill(left, 0), 0) << "the script was ended";
+            codes.insert(codes.begin(), 1216 + k);
+        }
         (MF_Start->*c.command)(nullptr);
         EXPECT_GE(Sys::Failures(c.call), 1);
         Sys::ResetFaults();
-        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(ErrorCodes(), codes);
         EXPECT_NE(ScriptSlots[k].RunState, rsDebugging);
         EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
 
@@ -579,7 +618,11 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
         EXPECT_TRUE(WaitForAnswer(k, 1));
         MF_Start->ToolButton21Click(nullptr);
         ASSERT_TRUE(WaitForEnd(k));
-        EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(ErrorCodes(), codes);
+        // The cases together would need more windows than there are slots.
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
     }
 }
 

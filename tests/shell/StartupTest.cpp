@@ -12,6 +12,7 @@
 
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
+#include "platform/win/Process.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
 #include "shell/MF_Start.h"
@@ -268,6 +269,32 @@ TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
     EXPECT_EQ(Stored("\\File\\Format", "Out"), "W");
 }
 
+// Stored user variables that no script can be given are not kept; the
+// others are, and the start says so once.
+TEST_F(StartupTest, StoredUserVariablesThatCannotBeSetAreSaidOnce) {
+    struct Case {
+        const char* what;
+        const char* key;   // its number's "OptnK"
+        std::string name, value;
+    };
+    const Case cases[] = {
+        // A script would read the variable "A", holding "B=c".
+        {"a name holding \"=\"", "Opt2", "A=B", "c"},
+        {"longer than an environment entry", "Opt4", "LONG_ONE", std::string(Platform::MaxEnvironmentEntry(), 'v')},
+    };
+    for (const Case& c : cases) {
+        Store("\\Perl\\EnvVar", c.key + std::string("K"), c.name);
+        Store("\\Perl\\EnvVar", c.key + std::string("V"), c.value);
+    }
+    StartApp();
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1003});
+    for (const Case& c : cases) EXPECT_EQ(UserVariable(c.name), "<unset>") << c.what;
+    EXPECT_EQ(UserVariable("REMOTE_ADDR"), "127.0.0.1");
+    EXPECT_EQ(UserVariable("SERVER_PORT"), "80");
+    // The stored pairs stay as they were: the user mends them in the dialog.
+    for (const Case& c : cases) EXPECT_EQ(Stored("\\Perl\\EnvVar", c.key + std::string("K")), c.name) << c.what;
+}
+
 TEST_F(StartupTest, StoredNumbersAreHeldToTheRangesOfTheProperties) {
     struct Case {
         const char* key;
@@ -441,6 +468,8 @@ TEST_F(StartupTest, SystemFailuresAtStartShowTheirCodes) {
         {"projects folder", Sys::Call::mkdir, {.error = ENOSPC, .subject = "/Projects"}, 1275, true},
         {"input folder", Sys::Call::mkdir, {.error = EROFS, .subject = "/Input"}, 1276, true},
         {"standing CGI variables", Sys::Call::setenv, {.error = ENOMEM, .subject = "SERVER_SOFTWARE"}, 1002, true},
+        // The fourth of the debugger console's ten terminals.
+        {"debugger console", Sys::Call::posix_openpt, {.error = EMFILE, .after = 3, .times = 1}, 1004, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -877,6 +877,6 @@ size_t Platform::MaxEnvironmentEntry() {
 }
 
 bool Platform::EnvironmentEntryFits(const std::string& name, const std::string& value) {
-    return name.size() + 1 + value.size() <= MaxEnvironmentEntry() && name.find('\0') == std::string::npos &&
-           value.find('\0') == std::string::npos;
+    return !name.empty() && name.size() + 1 + value.size() <= MaxEnvironmentEntry() &&
+           name.find_first_of(std::string("=\0", 2)) == std::string::npos && value.find('\0') == std::string::npos;
 }

@@ -145,6 +145,9 @@ std::string EnvironmentBlock(const std::vector<EnvironmentChange>& changes);
 // The longest NAME=VALUE entry a child can be started with; a longer one
 // makes the start fail.
 size_t MaxEnvironmentEntry();
+// Whether NAME=VALUE can be an entry of a child's environment: a name that is
+// not empty and holds no "=" (the child would read another name), no NUL in
+// either, and no longer than MaxEnvironmentEntry.
 bool EnvironmentEntryFits(const std::string& name, const std::string& value);
 
 // Runs `onEnd` once, on the user-interface thread and from the event loop
