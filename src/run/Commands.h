@@ -43,6 +43,15 @@ std::string RewriteErrorLine(const std::string& line, const std::string& caption
 // start of Run/Continue on a script with breakpoints.
 void PlainStart(int k, const std::string& switches, bool fromRun);
 void StartAtBreakpoints(int k);
+// The start of perl -d in slot k for "Debug", a step command's fresh start
+// and Run/Continue at breakpoints: the old handles go, the other debuggers
+// are parked, the pager file is reset and perl -d starts. False after the
+// error box of the step that failed (none when the request was refused,
+// which says so itself).
+struct DebugStartCodes {
+    int notParked, noPipe, noPerl;
+};
+bool StartDebuggerAfresh(int k, const DebugStartCodes& codes);
 // The debugger's operations the run engine calls (run/DebugConsole.cpp, run/DebugCommands.cpp).
 bool TakeConsole(int slot);
 bool TypeIntoConsole(const std::string& text);

@@ -110,34 +110,6 @@ int StartDebugProcess(int k) {
 
 namespace {
 
-// C.4 to C.7, shared by "Debug" and a fresh start of a step command: the old
-// handles go, the owners are parked, the pager file is reset and perl -d
-// starts. False after an error box.
-bool FreshDebuggerStart(TMainBar* bar, int k, const DebugCodes& codes) {
-    CloseProcessHandles(k);
-    ScriptSlots[k].ProcessHandlesOpen = true;
-    if (!ParkDebuggers()) {
-        bar->ShowErrorBox(codes.notParked);
-        return false;
-    }
-    TStringList blank;
-    blank.Add(" ");
-    blank.SaveToScratchFile(PagerFilePath(k));
-    SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
-    switch (StartDebugProcess(k)) {
-        case 1:
-            bar->ShowErrorBox(codes.noPipe);
-            return false;
-        case 2:
-            bar->ShowErrorBox(codes.noPerl);
-            return false;
-        case 3:
-            return false;
-        default:
-            return true;
-    }
-}
-
 // The polling of a debugger run begins.
 void BeginDebuggerPoll(TMainBar* bar, int k) {
     SetOutputReadOnly(k, true);
@@ -170,7 +142,7 @@ void DebugCurrentScript() {
     if (MainBar->DebuggerKind == "1")
         for (int i = 0; i < kSlotCount; ++i)
             if (i != k && ScriptSlots[i].InUse) StopScript(i);
-    if (!FreshDebuggerStart(MainBar, k, codes)) return;
+    if (!StartDebuggerAfresh(k, {codes.notParked, codes.noPipe, codes.noPerl})) return;
     if (MainBar->DebuggerKind != "1") ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
     ScriptSlots[k].RunState = rsDebugging;
@@ -210,7 +182,7 @@ void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes
         Sleep(1200);
         SetOutputReadOnly(k, false);
     }
-    if (!FreshDebuggerStart(bar, k, codes)) return;
+    if (!StartDebuggerAfresh(k, {codes.notParked, codes.noPipe, codes.noPerl})) return;
     ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
     Sleep(500);

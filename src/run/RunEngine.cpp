@@ -186,13 +186,12 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     BeginPoll(MainBar, k);
 }
 
-void StartAtBreakpoints(int k) {
-    TMF_CodSlot* W = ScriptWindow(k);
+bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
     CloseProcessHandles(k);
     ScriptSlots[k].ProcessHandlesOpen = true;
     if (!ParkDebuggers()) {
-        MainBar->ShowErrorBox(1097);
-        return;
+        MainBar->ShowErrorBox(codes.notParked);
+        return false;
     }
     TStringList blank;
     blank.Add(" ");
@@ -201,16 +200,21 @@ void StartAtBreakpoints(int k) {
     SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
     switch (StartDebugProcess(k)) {
         case 1:
-            MainBar->ShowErrorBox(1098);
-            return;
+            MainBar->ShowErrorBox(codes.noPipe);
+            return false;
         case 2:
-            MainBar->ShowErrorBox(1099);
-            return;
+            MainBar->ShowErrorBox(codes.noPerl);
+            return false;
         case 3:
-            return;
+            return false;
         default:
-            break;
+            return true;
     }
+}
+
+void StartAtBreakpoints(int k) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (!StartDebuggerAfresh(k, {1097, 1098, 1099})) return;
     ScriptSlots[k].ConsoleOwner = true;
     Sleep(100);
     Sleep(500);

@@ -105,13 +105,11 @@ struct Position {
 };
 std::ostream& operator<<(std::ostream& os, const Position& p) { return os << p.file << ":" << p.line; }
 
-class DebugTest : public vt::AppTest {
+class DebugTest : public vt::PerlAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        StartApp();
-        ASSERT_NE(MF_Start, nullptr);
-        MF_Start->PerlExe = "/usr/bin/perl";
+        vt::PerlAppTest::SetUp();
+        if (HasFatalFailure()) return;
         MF_Start->DebuggerKind = "0";
     }
     void TearDown() override {
