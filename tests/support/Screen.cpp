@@ -74,9 +74,18 @@ QImage ShootWhen(const std::string& name, const std::function<bool(const QImage&
     return image;
 }
 
+namespace {
+// The X tools wait for the display (xdotool's --sync waits until the pointer
+// is where it was sent, which a point off the screen never is): with a
+// deadline, a display gone wrong fails the test instead of hanging it.
+int RunXTool(const std::string& command) {
+    return Run("timeout -k 5 " + std::to_string(kHangLimitMs / 1000) + " " + command);
+}
+}   // namespace
+
 int Xdo(const std::string& args) {
     Events(50);
-    const int rc = Run("xdotool " + args + " >/dev/null 2>&1");
+    const int rc = RunXTool("xdotool " + args + " >/dev/null 2>&1");
     Events(200);
     return rc;
 }
@@ -93,7 +102,7 @@ QRect FrameOf(QWidget* w) {
     // The window manager's own word on its frame, around the window's area.
     QWidget* win = w->window();
     const std::string out = "/tmp/vostrane-frame-" + std::to_string(getpid());
-    Run("xprop -id " + std::to_string(win->winId()) + " _NET_FRAME_EXTENTS > " + out + " 2>/dev/null");
+    RunXTool("xprop -id " + std::to_string(win->winId()) + " _NET_FRAME_EXTENTS > " + out + " 2>/dev/null");
     const std::string text = ReadFile(out);
     std::remove(out.c_str());
     int l = 0, r = 0, t = 0, b = 0;
@@ -105,7 +114,7 @@ QRect FrameOf(QWidget* w) {
 // The place and size of an X window's inside as the X server has it.
 QRect XWindowGeometry(QWidget* w) {
     const std::string out = "/tmp/vostrane-xwininfo-" + std::to_string(getpid());
-    Run("xwininfo -id " + std::to_string(w->winId()) + " > '" + out + "' 2>/dev/null");
+    RunXTool("xwininfo -id " + std::to_string(w->winId()) + " > '" + out + "' 2>/dev/null");
     const std::string text = ReadFile(out);
     std::remove(out.c_str());
     auto field = [&](const std::string& name) {
