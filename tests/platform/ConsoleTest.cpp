@@ -220,4 +220,23 @@ TEST_F(ConsoleTest, BufferServesTheNextDebuggerAfterTermination) {
     EXPECT_EQ(WaitExit(second), 0u);
 }
 
+// Stop, then Debug at once: the ended debugger may still be on its way out
+// (a large memory takes the system a while to free) and hold its terminal;
+// the next start waits for that instead of failing.
+TEST_F(ConsoleTest, ADebuggerEndedJustNowLeavesItsBufferToTheNext) {
+    MakeConsole();
+    std::string script = Script("big.pl", "my $big = 'x' x 300_000_000;\nmy $y = 2;\n");
+    std::string pager = Root() + "/Pag16.txt";
+    PROCESS_INFORMATION first = StartDebugger(6, script, pager);
+    Type("n\r\n|p 'HELD'\r\n");
+    ASSERT_TRUE(PagerHas(pager, "HELD"));
+    ASSERT_TRUE(TerminateProcess(first.hProcess, 0));
+    PROCESS_INFORMATION second = StartDebugger(6, script, pager);
+    ASSERT_NE(second.hProcess, nullptr) << "error " << GetLastError();
+    Type("|p 'NEXT'\r\n");
+    ASSERT_TRUE(PagerHas(pager, "NEXT")) << vt::ReadFile(pager);
+    Type("q\r\n");
+    EXPECT_EQ(WaitExit(second), 0u);
+}
+
 }   // namespace

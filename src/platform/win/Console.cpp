@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -95,10 +97,17 @@ public:
 
     // A new child takes this terminal: nothing typed for an earlier one
     // reaches it. -2 while a live session (a running debugger) holds it:
-    // its input is left alone and the start must fail.
+    // its input is left alone and the start must fail. A debugger ended a
+    // moment ago (TerminateProcess sends SIGKILL and does not wait) still
+    // holds it until the system has taken it down: that is waited for.
     int Claim() {
         if (slave_ < 0) return -1;
-        if (::tcgetsid(master_) >= 0) return -2;
+        for (int waited = 0;; waited += 10) {
+            const pid_t leader = ::tcgetsid(master_);
+            if (leader < 0) break;
+            if (waited >= kEndingWaitMs || !Ending(leader)) return -2;
+            ::usleep(10 * 1000);
+        }
         pending_.clear();
         afterCR_ = false;
         if (writer_) writer_->setEnabled(false);
@@ -108,6 +117,44 @@ public:
     }
 
 private:
+    static constexpr int kEndingWaitMs = 10000;
+
+    // Whether the process is on its way out: killed (SIGKILL pending) or
+    // already exiting.
+    static bool Ending(pid_t pid) {
+        const std::string status = ReadProcFile("/proc/" + std::to_string(pid) + "/status");
+        if (status.empty()) return true;   // gone meanwhile
+        for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+            const size_t at = status.find(field);
+            if (at == std::string::npos) continue;
+            const unsigned long long mask = std::strtoull(status.c_str() + at + std::strlen(field), nullptr, 16);
+            if (mask & (1ULL << (SIGKILL - 1))) return true;
+        }
+        // The kernel's flag of a task in its exit (PF_EXITING), the ninth
+        // field of its stat line, counted after the name's closing bracket.
+        const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) return true;
+        unsigned long long flags = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %llu", &flags) != 1) return false;
+        return (flags & 0x4) != 0;
+    }
+
+    static std::string ReadProcFile(const std::string& path) {
+        const int fd = Sys::open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0) return "";
+        std::string text;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = Sys::read(fd, buf, sizeof buf);
+            if (n > 0) text.append(buf, static_cast<size_t>(n));
+            else if (n < 0 && errno == EINTR) continue;
+            else break;
+        }
+        Sys::close(fd);
+        return text;
+    }
+
     void Drain() {
         char buf[4096];
         for (;;) {
