@@ -21,9 +21,8 @@ namespace {
 // The editor of the current window after the frame's first steps, or nullptr
 // when no window is current (the error box with `code` was shown then).
 TDCMemo* CurrentEditor(int code, int& slot) {
-    slot = CurrentSlot();
-    TMF_CodSlot* w = CurrentScript(code);
-    return w ? w->DCMemo1 : nullptr;
+    slot = RestoredCurrentSlotOrError(code);
+    return slot == kNoSlot ? nullptr : ScriptWindow(slot)->DCMemo1;
 }
 
 // A command's own failure told in words, in the look of the numbered error box.

@@ -23,8 +23,6 @@ constexpr int SchemeEntryOf[12] = {0, 4, 1, 2, 3, 8, 10, 12, 13, 5, 6, 7};
 constexpr int StyleOf[4] = {13, 14, 16, 9};
 constexpr int FirstStyleElement = 12;
 
-void ErrorBox(int code) { ShowNumberedError(code); }
-
 // The lines of a memo's text (CR LF between lines; a final line end adds no line).
 std::vector<std::string> MemoLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -328,13 +326,13 @@ void TMF_Options::FormShow(TObject*) {
     const std::string rgb = SyntaxFileToRead(ProgramFolder(), "perl.rgb");
     const std::string ctm = SyntaxFileToRead(ProgramFolder(), "perl.ctm");
     if (FileExists(sch)) LoadScheme(sch);
-    else ErrorBox(1177);
+    else ShowNumberedError(1177);
     if (FileExists(rgb)) LoadStyles(rgb);
-    else ErrorBox(1178);
+    else ShowNumberedError(1178);
     if (FileExists(ctm)) {
         if (LoadTemplates(ctm)) FillCodeTemplatesPage();
     } else {
-        ErrorBox(1179);
+        ShowNumberedError(1179);
     }
     // 4, 5. "Colors/Font" and the preview.
     ShowElementZero();
@@ -407,13 +405,13 @@ void TMF_Options::CheckBox1Click(TObject*) {
     if (!CheckBox1->Checked()) return;
     const std::string syntax = ProgramFolder() + "/Syntax/";
     if (FileExists(syntax + "perld.sch")) LoadScheme(syntax + "perld.sch");
-    else ErrorBox(1180);
+    else ShowNumberedError(1180);
     if (FileExists(syntax + "perld.rgb")) LoadStyles(syntax + "perld.rgb");
-    else ErrorBox(1181);
+    else ShowNumberedError(1181);
     if (FileExists(syntax + "perld.ctm")) {
         if (LoadTemplates(syntax + "perld.ctm")) FillCodeTemplatesPage();
     } else {
-        ErrorBox(1182);
+        ShowNumberedError(1182);
     }
     ShowElementZero();
     Label18->SetCaption("Courier New");
@@ -721,7 +719,7 @@ void TMF_Options::ShowSelectedTemplate(int index) {
 void TMF_Options::ComboBox1Change(TObject*) {
     const int index = ComboBox1->ItemIndex();
     if (index >= 0 && index < CodeTemplates.Count()) ShowSelectedTemplate(index);
-    else ErrorBox(1233);
+    else ShowNumberedError(1233);
 }
 
 void TMF_Options::Button4Click(TObject*) {

@@ -16,8 +16,6 @@ TButton* MakeButton(TForm* form, const char* name, const char* caption, int l, i
     return b;
 }
 
-void ErrorBox(int code) { ShowNumberedError(code); }
-
 // Writes a new file: never over one that exists, through a temporary file
 // that is flushed and renamed into place, so a failed write leaves nothing
 // half-written. Throws on failure.
@@ -85,7 +83,7 @@ TMF_EditCodeLibrary::TMF_EditCodeLibrary(TComponent* owner) : TForm(owner) {
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = OfferSave(); };
 }
 
-void TMF_EditCodeLibrary::ShowErrorBox(int code) { ErrorBox(code); }
+void TMF_EditCodeLibrary::ShowErrorBox(int code) { ShowNumberedError(code); }
 
 void TMF_EditCodeLibrary::ReloadCodeLibrary() {
     LibraryRoot = IncludeTrailingPathDelimiter(CodeLibraryRoot());
@@ -346,7 +344,7 @@ TMF_AddCodeLibrary::TMF_AddCodeLibrary(TComponent* owner) : TForm(owner) {
     OnShow = [this](TObject* s) { FormShow(s); };
 }
 
-void TMF_AddCodeLibrary::ShowErrorBox(int code) { ErrorBox(code); }
+void TMF_AddCodeLibrary::ShowErrorBox(int code) { ShowNumberedError(code); }
 
 void TMF_AddCodeLibrary::ReloadCodeLibrary() {
     if (ProgramFolder.empty()) {
