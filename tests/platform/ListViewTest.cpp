@@ -63,6 +63,7 @@ TEST_F(ListViewTest, DrawingAsksTheOwnerAfterAnnouncingTheRange) {
 TEST_F(ListViewTest, KeysTypedLettersAndRename) {
     std::vector<unsigned short> keys;
     list->OnKeyDown = [&](TObject*, unsigned short& key, TShiftState shift) {
+        if (key >= 0x10 && key <= 0x12) return;   // Shift, Ctrl, Alt pressed alone
         keys.push_back(key);
         if (key == VK_DELETE && shift == ssShift) key = 0;
     };
@@ -103,6 +104,54 @@ TEST_F(ListViewTest, KeysTypedLettersAndRename) {
     list->OnEditing = [](TObject*, int, bool& allow) { allow = false; };
     list->EditSelected();
     EXPECT_FALSE(list->IsEditing());
+}
+
+// Each key reaches the owner as the code of the key that types it: a
+// printable character never arrives as the code of another key (Qt's code of
+// "." is the Delete key's, of "(" the Down arrow's, of "{" F12's).
+TEST_F(ListViewTest, EachKeyReachesTheOwnerAsItsOwnCode) {
+    std::vector<unsigned short> keys;
+    list->OnKeyDown = [&](TObject*, unsigned short& key, TShiftState) {
+        if (key < 0x10 || key > 0x12) keys.push_back(key);   // not Shift, Ctrl, Alt pressed alone
+    };
+    view()->setFocus();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        unsigned short code;
+    };
+    const Case cases[] = {
+        {Qt::Key_Period, Qt::NoModifier, 0xBE},         {Qt::Key_Period, Qt::KeypadModifier, 0x6E},
+        {Qt::Key_Delete, Qt::NoModifier, VK_DELETE},    {Qt::Key_Delete, Qt::KeypadModifier, VK_DELETE},
+        {Qt::Key_Delete, Qt::ShiftModifier, VK_DELETE}, {Qt::Key_ParenLeft, Qt::ShiftModifier, '9'},
+        {Qt::Key_Ampersand, Qt::ShiftModifier, '7'},    {Qt::Key_Percent, Qt::ShiftModifier, '5'},
+        {Qt::Key_Apostrophe, Qt::NoModifier, 0xDE},     {Qt::Key_BraceLeft, Qt::ShiftModifier, 0xDB},
+        {Qt::Key_AsciiTilde, Qt::ShiftModifier, 0xC0},  {Qt::Key_Minus, Qt::NoModifier, 0xBD},
+        {Qt::Key_Minus, Qt::KeypadModifier, 0x6D},      {Qt::Key_5, Qt::NoModifier, '5'},
+        {Qt::Key_5, Qt::KeypadModifier, 0x65},          {Qt::Key_S, Qt::NoModifier, 'S'},
+        {Qt::Key_Space, Qt::NoModifier, 0x20},          {Qt::Key_Return, Qt::NoModifier, VK_RETURN},
+        {Qt::Key_Enter, Qt::KeypadModifier, VK_RETURN}, {Qt::Key_Backspace, Qt::NoModifier, VK_BACK},
+        {Qt::Key_F5, Qt::ShiftModifier, 0x74},          {Qt::Key_Down, Qt::NoModifier, 0x28},
+        {Qt::Key_Eacute, Qt::NoModifier, 0xE7},
+    };
+    for (const Case& c : cases) {
+        keys.clear();
+        QTest::keyClick(view(), c.key, c.mods);
+        ASSERT_EQ(keys.size(), 1u) << std::hex << c.key;
+        EXPECT_EQ(keys[0], c.code) << std::hex << "Qt key 0x" << c.key << " modifiers 0x" << c.mods.toInt();
+    }
+
+    // No character typed on the main keys arrives as a key that types none.
+    const std::vector<unsigned short> commands{VK_BACK, 0x09, VK_RETURN, 0x1B, 0x21,      0x22, 0x23, 0x24, 0x25, 0x26,
+                                               0x27,    0x28, 0x2C,      0x2D, VK_DELETE, 0x2F, 0x5B, 0x5C, 0x5D};
+    for (char ch = '!'; ch <= '~'; ++ch) {
+        keys.clear();
+        QTest::keyClicks(view(), QString(QLatin1Char(ch)));
+        ASSERT_EQ(keys.size(), 1u) << ch;
+        EXPECT_EQ(std::find(commands.begin(), commands.end(), keys[0]), commands.end())
+            << "\"" << ch << "\" arrived as 0x" << std::hex << keys[0];
+        EXPECT_FALSE(keys[0] >= 0x70 && keys[0] <= 0x87) << "\"" << ch << "\" arrived as a function key";
+    }
 }
 
 }   // namespace

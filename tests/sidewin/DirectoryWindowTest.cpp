@@ -399,6 +399,78 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// A file's name typed into the list finds it (type-ahead, as in every file
+// list) and Enter opens it: no character of a name, nor the keypad's ".",
+// deletes anything or asks to. Only the Delete key asks, the keypad's
+// Delete (NumLock off) too.
+TEST_F(DirectoryWindowTest, TypingFileNamesDeletesNothing) {
+    for (const char* f : {"s3.pl", "t(1).pl", "100%&'!.pl", "{x}~[y]-z.pl"}) vt::WriteFile(dir_ + "/" + f, "1;\n");
+    ASSERT_EQ(vt::Run("ln -s '" + dir_ + "/nowhere' '" + dir_ + "/gone.pl'"), 0);
+    MF_Sub->BrowseToPath(dir_);
+    auto* view = MF_Sub->lstvwVirtualList->Handle();
+    QWidget* side = MF_Sub->Handle()->window();
+    // The user clicks into the list (a window opened by Enter may take the
+    // focus a moment later).
+    auto focusList = [&] {
+        return vt::WaitUntil([&] {
+            if (!side->isActiveWindow()) side->activateWindow();
+            view->setFocus();
+            return view->hasFocus();
+        });
+    };
+    struct Case {
+        const char* name;   // as typed, "|" standing for the keypad's "."
+        const char* opened;   // the file Enter opens ("" for none)
+        const char* box;   // the message box Enter shows ("" for none)
+    };
+    const Case cases[] = {
+        {"s3.pl", "s3.pl", ""},
+        {"s3|pl", "s3.pl", ""},
+        {"t(1).pl", "t(1).pl", ""},
+        {"100%&'!.pl", "100%&'!.pl", ""},
+        {"{x}~[y]-z|pl", "{x}~[y]-z.pl", ""},
+        {"gone.pl", "", "Cannot open file\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        Select("s3.pl");
+        ASSERT_TRUE(focusList());
+        // A pause longer than the type-ahead's starts a new search text.
+        vt::WaitUntil([] { return false; }, QApplication::keyboardInputInterval() + 50);
+        for (const char* p = c.name; *p; ++p) {
+            if (*p == '|') QTest::keyClick(view, Qt::Key_Period, Qt::KeypadModifier);
+            else QTest::keyClicks(view, QString(QLatin1Char(*p)));
+        }
+        const std::string shown = *c.opened ? c.opened : "gone.pl";
+        ASSERT_EQ(Names()[static_cast<size_t>(MF_Sub->lstvwVirtualList->Selected())], shown);
+        QTest::keyClick(view, Qt::Key_Return);
+        if (*c.opened) {
+            EXPECT_TRUE(vt::WaitUntil([&] { return MF_Start->RunListItems[0]->Caption() == dir_ + "/" + c.opened; }))
+                << MF_Start->RunListItems[0]->Caption();
+            EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+        } else {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(c.box) + dir_ + "/gone.pl."});
+        }
+        for (const char* f : {"s3.pl", "t(1).pl", "100%&'!.pl", "{x}~[y]-z.pl"})
+            EXPECT_TRUE(FileExists(dir_ + "/" + f)) << f;
+        EXPECT_EQ(vt::Run("test -L '" + dir_ + "/gone.pl'"), 0);
+        EXPECT_EQ(Names().size(), 5u);
+    }
+
+    // The Delete key asks, from the main keys and from the keypad.
+    for (Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        boxes.clear();
+        Select("s3.pl");
+        ASSERT_TRUE(focusList());
+        QueueAnswer(mrNo);
+        QTest::keyClick(view, Qt::Key_Delete, mods);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir_ + "/s3.pl?"});
+        EXPECT_TRUE(FileExists(dir_ + "/s3.pl"));
+    }
+}
+
 TEST_F(DirectoryWindowTest, ABrokenLinkCanBeDeleted) {
     ASSERT_EQ(vt::Run("ln -s '" + dir_ + "/nowhere' '" + dir_ + "/broken'"), 0);
     MF_Sub->BrowseToPath(dir_);

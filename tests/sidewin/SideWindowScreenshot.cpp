@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolTip>
@@ -294,6 +295,98 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
     EXPECT_GT(g->ColWidth(2), before);
     EXPECT_EQ(tipOver(1, 1), "Project: Site tools");
     vt::Shoot("projects-4-wider");
+}
+
+// A user clicks a file in the Directory Window and types file names (with
+// ".", also from the keypad with NumLock on) and Enter on the real keyboard:
+// each name finds its file and Enter opens it; nothing is deleted and no
+// "Delete file" box comes up. The Delete key still asks.
+TEST_F(SideWindowScreenshot, TypingFileNamesInTheDirectoryWindowDeletesNothing) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
+    const std::string dir = Root() + "/scripts";
+    vt::Run("mkdir -p '" + dir + "'");
+    const std::vector<std::string> files{"alpha.pl", "s3.pl", "s3.txt", "t(1).cgi"};
+    for (const std::string& f : files) vt::WriteFile(dir + "/" + f, "print 1;\n");
+    ASSERT_EQ(vt::Run("ln -s '" + dir + "/nowhere' '" + dir + "/s4.pl'"), 0);
+    StartApp();
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    QueueAnswer(mrOk, dir);
+    MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
+    ASSERT_EQ(MF_Sub->FolderPath, dir);
+    // NumLock on (a new X server starts with it off), so that the keypad's
+    // "." types a "."; the list counts the keypad's "." it receives.
+    vt::Keys("Num_Lock");
+    struct KeypadDots : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) {
+                auto* k = static_cast<QKeyEvent*>(e);
+                if (k->key() == Qt::Key_Period && (k->modifiers() & Qt::KeypadModifier) && k->text() == ".") ++seen;
+            }
+            return false;
+        }
+    } keypadDots;
+
+    auto* list = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
+    list->installEventFilter(&keypadDots);
+    auto names = [] {
+        std::vector<std::string> out;
+        for (const auto& i : MF_Sub->ShellItems) out.push_back(i.DisplayName);
+        return out;
+    };
+    auto clickOn = [&](const std::string& name) {
+        const auto all = names();
+        const int row = static_cast<int>(std::find(all.begin(), all.end(), name) - all.begin());
+        ASSERT_LT(row, static_cast<int>(all.size())) << name;
+        // The pointer first leaves the place (a move to where it already is
+        // never ends for xdotool's --sync).
+        vt::Xdo("mousemove 0 0");
+        vt::ClickAt(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+        ASSERT_TRUE(vt::WaitUntil([&] { return list->hasFocus() && MF_Sub->lstvwVirtualList->Selected() == row; }));
+        // The type-ahead starts a new search text after a pause.
+        vt::WaitUntil([] { return false; }, QApplication::keyboardInputInterval() + 50);
+    };
+    struct Case {
+        const char* keys;   // xdotool key names
+        const char* opened;   // the file Enter opens
+    };
+    const Case cases[] = {
+        {"s 3 period p l Return", "s3.pl"},
+        {"s 3 KP_Decimal t x t Return", "s3.txt"},
+        {"t parenleft 1 parenright period c g i KP_Enter", "t(1).cgi"},
+    };
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        boxes.clear();
+        clickOn("alpha.pl");
+        vt::Xdo(std::string("key --delay 40 ") + c.keys);
+        EXPECT_TRUE(vt::WaitUntil([&] { return MF_Start->RunListItems[0]->Caption() == dir + "/" + c.opened; }))
+            << MF_Start->RunListItems[0]->Caption();
+        vt::Shoot("dirwin-typed-" + std::to_string(++shot), QRect(0, 0, 1280, 620));
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+        for (const std::string& f : files) EXPECT_TRUE(FileExists(dir + "/" + f)) << f;
+        EXPECT_EQ(vt::Run("test -L '" + dir + "/s4.pl'"), 0);
+    }
+
+    EXPECT_EQ(keypadDots.seen, 1);
+    list->removeEventFilter(&keypadDots);
+
+    // A broken link typed and Enter: it cannot be opened, and it stays.
+    boxes.clear();
+    clickOn("alpha.pl");
+    vt::Xdo("key --delay 40 s 4 period p l Return");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot open file\r\n" + dir + "/s4.pl."});
+    EXPECT_EQ(vt::Run("test -L '" + dir + "/s4.pl'"), 0);
+
+    // The Delete key asks before anything goes; "No" keeps the file.
+    boxes.clear();
+    clickOn("s3.pl");
+    QueueAnswer(mrNo);
+    vt::Keys("Delete");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir + "/s3.pl?"});
+    EXPECT_TRUE(FileExists(dir + "/s3.pl"));
 }
 
 }   // namespace

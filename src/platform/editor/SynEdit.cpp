@@ -310,30 +310,6 @@ namespace {
 
 QTableView* GridView(const TMLStringGrid* g) { return static_cast<QTableView*>(g->Handle()); }
 
-unsigned short KeyCode(int qtKey) {
-    switch (qtKey) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return 13;
-        case Qt::Key_Tab:
-            return 9;
-        case Qt::Key_Escape:
-            return 27;
-        case Qt::Key_Delete:
-            return 46;
-        case Qt::Key_Up:
-            return 38;
-        case Qt::Key_Down:
-            return 40;
-        case Qt::Key_Left:
-            return 37;
-        case Qt::Key_Right:
-            return 39;
-        default:
-            return static_cast<unsigned short>(qtKey & 0xFFFF);
-    }
-}
-
 // The cell editor: a plain multi-line editor whose every change goes to the
 // grid at once; Enter starts a new line inside the cell, Tab leaves it.
 class CellDelegate : public QStyledItemDelegate {
@@ -375,8 +351,7 @@ public:
     bool eventFilter(QObject* o, QEvent* ev) override {
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
-            if (grid_->OnKeyDown) {
-                unsigned short key = KeyCode(k->key());
+            if (unsigned short key = Platform::VirtualKey(k->key(), k->modifiers()); key != 0 && grid_->OnKeyDown) {
                 Platform::Guard([&] { grid_->OnKeyDown(grid_, key, Platform::ShiftState(k->modifiers())); });
                 if (key == 0) return true;
             }
@@ -409,9 +384,10 @@ public:
             case QEvent::KeyPress:
                 if (o == t && grid_->OnKeyDown) {
                     auto* k = static_cast<QKeyEvent*>(ev);
-                    unsigned short key = KeyCode(k->key());
-                    Platform::Guard([&] { grid_->OnKeyDown(grid_, key, Platform::ShiftState(k->modifiers())); });
-                    if (key == 0) return true;
+                    if (unsigned short key = Platform::VirtualKey(k->key(), k->modifiers()); key != 0) {
+                        Platform::Guard([&] { grid_->OnKeyDown(grid_, key, Platform::ShiftState(k->modifiers())); });
+                        if (key == 0) return true;
+                    }
                 }
                 break;
             case QEvent::MouseButtonPress: {

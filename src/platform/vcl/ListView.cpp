@@ -103,14 +103,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (renameScheduled_) renameCalledOff_ = true;
         if (state() != EditingState && owner_->OnKeyDown) {
-            unsigned short key = e->key() == Qt::Key_Delete                                ? VK_DELETE
-                                 : e->key() == Qt::Key_F2                                  ? VK_F2
-                                 : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ? VK_RETURN
-                                 : e->key() == Qt::Key_Backspace                           ? VK_BACK
-                                 : (e->key() >= 0x20 && e->key() < 0x7F) ? static_cast<unsigned short>(e->key())
-                                                                         : 0xFFFF;
+            // The owner hears each key as its virtual key code: only the
+            // Delete key is VK_DELETE ("." and the keypad's "." are not).
+            unsigned short key = Platform::VirtualKey(e->key(), e->modifiers());
             const TShiftState shift = Platform::ShiftState(e->modifiers());
-            if (key != 0xFFFF) {
+            if (key != 0) {
                 Platform::Guard([&] { owner_->OnKeyDown(owner_, key, shift); });
                 if (key == 0) {
                     e->accept();

@@ -30,4 +30,12 @@ bool IsApplicationShortcut(int keyWithModifiers);
 Qt::CursorShape CursorShape(TCursor c);
 // The keyboard modifiers as the class library's shift state (ssShift, ssAlt, ssCtrl).
 unsigned ShiftState(Qt::KeyboardModifiers m);
+// The class library's virtual key code of a key Qt reports (its key and
+// modifiers), as a US keyboard gives it; 0 for a key that has none. Qt's
+// code of a printable character is that character, and many of those are
+// the codes of other keys ("." 0x2E is Delete, "(" 0x28 is Down, "{" 0x7B is
+// F12): each printable key gets the code of the key that types it instead
+// (letters and digits their own, punctuation the OEM codes, keypad keys the
+// keypad codes), and any other text key the code that carries a character.
+unsigned short VirtualKey(int qtKey, Qt::KeyboardModifiers m);
 }   // namespace Platform
