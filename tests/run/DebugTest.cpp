@@ -12,6 +12,10 @@
 #include <regex>
 #include <thread>
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include "platform/core/SyscallFaults.h"
 #include "platform/win/Windows.h"
 #include "run/DebugConsole.h"
@@ -260,6 +264,23 @@ waitpid($pid, 0);
         Window(k)->PageControl1->SetActivePageIndex(1);
         Window(k)->DCMemo1->SetCaret(line - 1, 0);
         MF_Start->ToolButton22Click(nullptr);
+    }
+    // Presses a key in the script editor of window k, as a user does with
+    // the window in front and the editor focused.
+    void Press(int k, Qt::Key key) {
+        Window(k)->PageControl1->SetActivePageIndex(1);
+        QWidget* view = Window(k)->DCMemo1->Handle();
+        view->window()->show();
+        view->window()->activateWindow();
+        ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
+        view->setFocus();
+        QTest::keyClick(view, key);
+    }
+    // Lets events run (no tick of the poll is called) until slot k's pager
+    // pane shows the answer that ends with the prompt of its n-th command.
+    bool WaitForPaneAnswer(int k, int n) {
+        const std::string prompt = "DB<" + std::to_string(n + 1) + "> ";
+        return vt::WaitUntil([&] { return Window(k)->SynEdit1->Text().find(prompt) != std::string::npos; });
     }
     // Types a line into the window's input line and presses "Enter".
     void Enter(int k, const std::string& text) {
@@ -923,6 +944,57 @@ TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {
     ApplyDebuggerChoice();
     EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perl5db.pl' }");
     EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
+}
+
+// Step Into (F7) from the start of a script to its end: every stop is the one
+// perl's own debugger makes on the script file alone, driven through a
+// terminal, and the step after the last statement (through the script's own
+// END block) ends the program as there: no stop in the lines the run adds.
+TEST_F(DebugTest, StepIntoToTheEndStopsWherePerlsDebuggerStopsOnTheScriptAlone) {
+    const std::string script = Root() + "/ending.pl";
+    const std::string text =
+        "#!/usr/bin/perl\n"
+        "sub twice {\n"
+        "  my $v = shift;\n"
+        "  return 2 * $v;\n"
+        "}\n"
+        "END { my $bye = 1;\n"
+        "  $bye++; }\n"
+        "my $x = twice(3);\n"
+        "print \"x=$x\\n\";\n";
+    vt::WriteFile(script, text);
+    std::vector<Position> expected = PerlAnswers(script, std::string(12, 's'));
+    const auto end = std::find_if(expected.begin(), expected.end(), [](const Position& p) { return p.file == "END"; });
+    ASSERT_NE(end, expected.end()) << "perl -d did not reach the end in 12 steps";
+    expected.erase(end + 1, expected.end());
+    // A position in a block names the block's code ref before the file:
+    // "main::END(0x55d1...)(FILE:6):"; the file alone is compared.
+    auto fileOnly = [](std::vector<Position>& positions) {
+        for (Position& p : positions)
+            if (const size_t at = p.file.rfind(")("); at != std::string::npos) p.file.erase(0, at + 2);
+    };
+    fileOnly(expected);
+    for (Position& p : expected)
+        if (p.file == script) p.file = TempCopyPath(0);
+
+    const int k = Open("ending.pl", text.substr(text.find('\n') + 1));
+    ASSERT_EQ(k, 0);
+    std::vector<Position> shown;
+    for (int i = 0; i < 12 && (shown.empty() || shown.back().file != "END"); ++i) {
+        Press(k, Qt::Key_F7);
+        ASSERT_TRUE(WaitForPaneAnswer(k, i + 1)) << "step " << i << "\n" << Pager(k);
+        const std::string pane = Window(k)->SynEdit1->Text();
+        const std::vector<Position> at = PanePositions(pane);
+        shown.push_back(at.empty() ? Position{"END", 0} : at.back());
+        if (at.empty()) EXPECT_NE(pane.find("Debugged program terminated."), std::string::npos) << pane;
+        else EXPECT_EQ(ScriptSlots[k].DebugLine, at.back().line) << "step " << i;
+    }
+    fileOnly(shown);
+    EXPECT_EQ(shown, expected);
+    // The last line marked is the script's, never the run's first line.
+    EXPECT_GT(ScriptSlots[k].DebugLine, 1);
+    EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "x=6\n");
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 }   // namespace
