@@ -922,28 +922,46 @@ TEST_F(DebugTest, InteractiveIOAfterTheInputClosedSaysSo) {
 TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {
     const std::string folder = Root() + "/perlbin";
     vt::Run("mkdir -p '" + folder + "'");
-    vt::WriteFile(folder + "/perl", "");
+    // A stand-in for that perl which leaves the environment it was started with.
+    const std::string seen = Root() + "/environment.txt";
+    vt::WriteFile(folder + "/perl", "#!/bin/sh\nenv > '" + seen + "'\n");
+    ASSERT_EQ(vt::Run("chmod +x '" + folder + "/perl'"), 0);
+    const int k = Open("x.pl", "my $a = 1;\n");
+    // The PERL5DB that "Debug" gives the debugger now ("-" for none).
+    auto debuggerFinds = [&]() -> std::string {
+        std::remove(seen.c_str());
+        MF_Start->ToolButton18Click(nullptr);
+        EXPECT_TRUE(WaitForEnd(k));
+        const std::string environment = "\n" + vt::ReadFile(seen);
+        const size_t at = environment.find("\nPERL5DB=");
+        if (at == std::string::npos) return "-";
+        const size_t from = at + 9;
+        return environment.substr(from, environment.find('\n', from) - from);
+    };
     QueueAnswer(mrCancel);
     // Without the files: the bare name, and the user is told.
     MF_Start->DebuggerKind = "1";
     MF_Start->PerlExe = folder + "/perl";
     ApplyDebuggerChoice();
-    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perlDB.pl' }");
+    EXPECT_EQ(debuggerFinds(), "BEGIN { require 'perlDB.pl' }");
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("perlDB.pl"), std::string::npos);
     // With them: the file beside that perl.
     vt::WriteFile(folder + "/PerlDB.pl", "1;\n");
     vt::WriteFile(folder + "/perlDB.pl", "1;\n");
     ApplyDebuggerChoice();
-    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require '" + folder + "/perlDB.pl' }");
+    EXPECT_EQ(debuggerFinds(), "BEGIN { require '" + folder + "/perlDB.pl' }");
     EXPECT_EQ(BoxTexts().size(), 1u);
     // "2" then "0": "0" keeps what "2" set.
     MF_Start->DebuggerKind = "2";
     ApplyDebuggerChoice();
     MF_Start->DebuggerKind = "0";
     ApplyDebuggerChoice();
-    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perl5db.pl' }");
+    EXPECT_EQ(debuggerFinds(), "BEGIN { require 'perl5db.pl' }");
+    // None of it is in the program's own environment, which every run inherits.
+    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "");
     EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 // Step Into (F7) from the start of a script to its end: every stop is the one
@@ -994,6 +1012,34 @@ TEST_F(DebugTest, StepIntoToTheEndStopsWherePerlsDebuggerStopsOnTheScriptAlone) 
     // The last line marked is the script's, never the run's first line.
     EXPECT_GT(ScriptSlots[k].DebugLine, 1);
     EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "x=6\n");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// The debugger's variables (its pager option, and PERL5DB of the debugger
+// chosen in Properties) reach the debugger alone: a plain run of another
+// window started while it waits finds neither, nor does the program itself.
+TEST_F(DebugTest, TheDebuggersVariablesReachTheDebuggerAlone) {
+    MF_Start->DebuggerKind = "2";   // "perl5db.pl", as the Properties dialog leaves it
+    ApplyDebuggerChoice();
+    const int a = Open("a.pl", "my $a = 1;\nmy $b = 2;\n");
+    Press(a, Qt::Key_F8);
+    ASSERT_TRUE(WaitForPaneAnswer(a, 1)) << Pager(a);
+    const std::string environ =
+        vt::ReadFile("/proc/" + std::to_string(ScriptSlots[a].ProcessInfo.dwProcessId) + "/environ");
+    EXPECT_NE(environ.find(std::string("PERLDB_OPTS=") + PagerOption(ScratchFolder, a) + '\0'), std::string::npos);
+    EXPECT_NE(environ.find(std::string("PERL5DB=BEGIN { require 'perl5db.pl' }") + '\0'), std::string::npos);
+
+    const int b = Open("b.pl",
+                       "for my $n (qw(PERLDB_OPTS PERL5DB)) {\n"
+                       "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : '-'), \"\\n\";\n"
+                       "}\n");
+    ASSERT_NE(b, a);
+    Press(b, Qt::Key_F9);
+    ASSERT_TRUE(WaitForEnd(b));
+    EXPECT_EQ(vt::ReadFile(OutputFilePath(b)), "PERLDB_OPTS=-\nPERL5DB=-\n");
+    EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
+    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "");
+    EXPECT_EQ(ProcessExitCode(a), STILL_ACTIVE);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
