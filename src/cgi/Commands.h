@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/Process.h"
 #include "mainbar/MainBar.h"
 #include "cgi/QueryRows.h"
 #include "cgi/RequestState.h"
@@ -20,8 +21,9 @@ class TStringList;
 // False when the variable cannot be given to a child (too long).
 bool SetUserVariable(const std::string& name, const std::string& value);
 // The environment block slot k's script starts with: the program's own,
-// the user's variables, the placed request and the window's own variables.
-std::string ScriptEnvironment(int k);
+// the user's variables, the placed request and the window's own variables,
+// then `more` (the variables of that one start, such as a debugger's).
+std::string ScriptEnvironment(int k, const std::vector<Platform::EnvironmentChange>& more = {});
 void EditEnvironmentVariables();   // cgi/MF_EnvVar.cpp
 // Puts a file chosen in the side window into the current or a new script
 // window (cgi/SideWindowFiles.cpp).

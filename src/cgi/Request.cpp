@@ -69,7 +69,7 @@ bool SetUserVariable(const std::string& name, const std::string& value) {
     return true;
 }
 
-std::string ScriptEnvironment(int k) {
+std::string ScriptEnvironment(int k, const std::vector<Platform::EnvironmentChange>& more) {
     std::vector<Platform::EnvironmentChange> changes;
     for (const auto& [n, v] : RequestState.UserEnvironment) changes.push_back({n, v});
     // With no request (input files), the script finds none: no variable of
@@ -86,5 +86,6 @@ std::string ScriptEnvironment(int k) {
     const TMF_Cod* W = ScriptWindow(k);
     for (const auto& [n, v] : W ? W->OwnEnvironment : std::vector<std::pair<std::string, std::string>>{})
         changes.push_back({n, v});
+    changes.insert(changes.end(), more.begin(), more.end());
     return Platform::EnvironmentBlock(changes);
 }

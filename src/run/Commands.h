@@ -63,8 +63,9 @@ void FollowDebuggerLine(int k, bool final);
 // caller's code when it cannot.
 void EndRunningScript(int k, int failureCode);
 // Starts perl for slot k with the command line (standard input from the
-// slot's pipe, in the execution folder when set); false when it cannot.
-bool StartPerl(int k, const std::string& commandLine);
+// slot's pipe, in the execution folder when set), with these variables in
+// its environment besides the run's; false when it cannot.
+bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform::EnvironmentChange>& variables = {});
 // Hands a run's request to slot k's script: a POST body into its standard
 // input, the request variables into its environment; a failure shows the code.
 void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode);

@@ -86,7 +86,7 @@ int StartDebugProcess(int k) {
     if (inputFiles.empty()) PassRequest(k, request, 1212, 1213);
 
     // 11 to 13. Standard handles, the working folder, perl.
-    if (!StartPerl(k, commandLine)) return 2;
+    if (!StartPerl(k, commandLine, DebuggerVariables(k))) return 2;
     // As for a plain run: the script sees the end of its input once the body
     // is in, unless lines of the input line are to follow ("Interactive I/O").
     // The debugger's commands never come through this pipe.

@@ -121,10 +121,15 @@ void SetStartupDebuggerVariables() {
     // "0" leaves the inherited variables alone; "2" asks perl for its own
     // debugger. "1" sets nothing here: a debugger started before the
     // Properties dialog is next accepted runs with the inherited PERL5DB.
-    if (MainBar->DebuggerKind == "2") {
-        SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perl5db.pl' }");
-        SetEnvironmentVariableA("PERLDB_OPTS", "");
-    }
+    // (PERLDB_OPTS, which "2" empties, is set afresh at every debugger start.)
+    DebugConsole.Perl5Db.reset();
+    if (MainBar->DebuggerKind == "2") DebugConsole.Perl5Db = "BEGIN { require 'perl5db.pl' }";
+}
+
+std::vector<Platform::EnvironmentChange> DebuggerVariables(int slot) {
+    std::vector<Platform::EnvironmentChange> variables{{"PERLDB_OPTS", PagerOption(ScratchFolder, slot)}};
+    if (DebugConsole.Perl5Db) variables.push_back({"PERL5DB", *DebugConsole.Perl5Db});
+    return variables;
 }
 
 // ---- B.2 The debugger choice after the Properties dialog ----------------------------------
@@ -132,8 +137,7 @@ void SetStartupDebuggerVariables() {
 void ApplyDebuggerChoice() {
     if (MainBar->DebuggerKind == "0") return;
     if (MainBar->DebuggerKind == "2") {
-        SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perl5db.pl' }");
-        SetEnvironmentVariableA("PERLDB_OPTS", "");
+        DebugConsole.Perl5Db = "BEGIN { require 'perl5db.pl' }";
         return;
     }
     if (MainBar->DebuggerKind != "1") {
@@ -146,8 +150,8 @@ void ApplyDebuggerChoice() {
     const std::string perl = MainBar->PerlForDebuggerChoice();
     const std::string folder = ExtractFileDir(perl);
     if (FileExists(perl) && FileExists(folder + "/PerlDB.pl"))
-        SetEnvironmentVariableA("PERL5DB", "BEGIN { require " + PerlStringLiteral(folder + "/perlDB.pl") + " }");
-    else SetEnvironmentVariableA("PERL5DB", "BEGIN { require 'perlDB.pl' }");
+        DebugConsole.Perl5Db = "BEGIN { require " + PerlStringLiteral(folder + "/perlDB.pl") + " }";
+    else DebugConsole.Perl5Db = "BEGIN { require 'perlDB.pl' }";
     if (!FileExists(folder + "/perlDB.pl")) {
         MessageDlg("The debugger \"ActiveState PD\" needs the file \"perlDB.pl\" beside " + perl +
                        ",\r\nbut it is not there. Debug... cannot start this debugger until the file is there\r\n"

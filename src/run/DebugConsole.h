@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win/Console.h"
 #include "mainbar/SlotState.h"
@@ -15,6 +17,9 @@ struct TDebugConsole {
     HANDLE ConsoleInput = nullptr;
     // Length 12, no descriptor, inheritable: the attributes of the ten buffers.
     SECURITY_ATTRIBUTES ConsoleSecurity{12, nullptr, true};
+    // PERL5DB as the debugger choice last set it; none while no choice has
+    // set it (the debugger then finds what the program inherited).
+    std::optional<std::string> Perl5Db;
 };
 
 // Kept beside the main bar for the whole run. Slot k's ConsoleScreenBuffer and
@@ -35,6 +40,12 @@ bool ResetGateFile(const std::string& folder);
 // \x{..} escapes, so no byte of a folder name (a quote, a "$", a line end)
 // can end the literal, interpolate or split a typed debugger command.
 std::string PerlStringLiteral(const std::string& bytes);
+
+// The variables of a debugger started in slot k: PERLDB_OPTS with the slot's
+// pager option, and PERL5DB when the debugger choice set it. They go into
+// that child's environment alone, never into the program's own, so that no
+// other run (a plain run of another window) finds them.
+std::vector<Platform::EnvironmentChange> DebuggerVariables(int slot);
 
 // The pager option of slot k for PERLDB_OPTS: the debugger appends the answer
 // of every "|" command to the slot's pager file ScratchFolder + "Pag1" + k +

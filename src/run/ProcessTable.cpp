@@ -54,9 +54,11 @@ std::string RedirectLine(int k, bool forDebugger) {
     const std::string out = PerlSingleQuoted(">" + OutputFilePath(k));
     // At the end, output that could not be written (a full disk) leaves its
     // reason in the slot's failure file; a handle the script closed itself
-    // is not asked.
+    // is not asked. The block is compiled in the debugger's own package, so
+    // perl -d never stops in it: a step past the script's last statement
+    // ends the program as it does on the script alone.
     const std::string end =
-        "END { my $e = ''; for (*STDOUT, *STDERR) { $e ||= \"$!\" if defined fileno($_) && !close($_); } "
+        "END { package DB; my $e = ''; for (*STDOUT, *STDERR) { $e ||= \"$!\" if defined fileno($_) && !close($_); } "
         "if ($e ne '' && open(my $f, '>', " +
         PerlSingleQuoted(WriteFailurePath(k)) + ")) { print $f $e; close $f; } } ";
     if (forDebugger)

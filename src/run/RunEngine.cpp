@@ -72,7 +72,7 @@ void StopCurrentScript() {
     EndRunningScript(k, 1126);
 }
 
-bool StartPerl(int k, const std::string& commandLine) {
+bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform::EnvironmentChange>& variables) {
     // The request pipe as standard input, the program's own output and error
     // handles, the execution folder when one is set and exists.
     STARTUPINFOA& startup = ScriptSlots[k].StartupInfo;
@@ -83,7 +83,7 @@ bool StartPerl(int k, const std::string& commandLine) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     const std::string& folder = MainBar->ExecutionFolder;
     const bool useFolder = folder != "-" && !folder.empty() && DirectoryExists(folder);
-    const std::string environment = ScriptEnvironment(k);
+    const std::string environment = ScriptEnvironment(k, variables);
     return CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
                           CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
                           useFolder ? folder.c_str() : nullptr, &startup, &ScriptSlots[k].ProcessInfo);
@@ -196,8 +196,8 @@ bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
     TStringList blank;
     blank.Add(" ");
     blank.SaveToScratchFile(PagerFilePath(k));
-    // The debugger appends its answers to the pager file (run/DebugConsole.h).
-    SetEnvironmentVariableA("PERLDB_OPTS", PagerOption(ScratchFolder, k));
+    // The debugger appends its answers to the pager file; its options go to
+    // the debugger's own environment as it starts (DebuggerVariables).
     switch (StartDebugProcess(k)) {
         case 1:
             MainBar->ShowErrorBox(codes.noPipe);

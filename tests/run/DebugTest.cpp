@@ -12,6 +12,10 @@
 #include <regex>
 #include <thread>
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include "platform/core/SyscallFaults.h"
 #include "platform/win/Windows.h"
 #include "run/DebugConsole.h"
@@ -260,6 +264,23 @@ waitpid($pid, 0);
         Window(k)->PageControl1->SetActivePageIndex(1);
         Window(k)->DCMemo1->SetCaret(line - 1, 0);
         MF_Start->ToolButton22Click(nullptr);
+    }
+    // Presses a key in the script editor of window k, as a user does with
+    // the window in front and the editor focused.
+    void Press(int k, Qt::Key key) {
+        Window(k)->PageControl1->SetActivePageIndex(1);
+        QWidget* view = Window(k)->DCMemo1->Handle();
+        view->window()->show();
+        view->window()->activateWindow();
+        ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
+        view->setFocus();
+        QTest::keyClick(view, key);
+    }
+    // Lets events run (no tick of the poll is called) until slot k's pager
+    // pane shows the answer that ends with the prompt of its n-th command.
+    bool WaitForPaneAnswer(int k, int n) {
+        const std::string prompt = "DB<" + std::to_string(n + 1) + "> ";
+        return vt::WaitUntil([&] { return Window(k)->SynEdit1->Text().find(prompt) != std::string::npos; });
     }
     // Types a line into the window's input line and presses "Enter".
     void Enter(int k, const std::string& text) {
@@ -901,28 +922,125 @@ TEST_F(DebugTest, InteractiveIOAfterTheInputClosedSaysSo) {
 TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {
     const std::string folder = Root() + "/perlbin";
     vt::Run("mkdir -p '" + folder + "'");
-    vt::WriteFile(folder + "/perl", "");
+    // A stand-in for that perl which leaves the environment it was started with.
+    const std::string seen = Root() + "/environment.txt";
+    vt::WriteFile(folder + "/perl", "#!/bin/sh\nenv > '" + seen + "'\n");
+    ASSERT_EQ(vt::Run("chmod +x '" + folder + "/perl'"), 0);
+    const int k = Open("x.pl", "my $a = 1;\n");
+    // The PERL5DB that "Debug" gives the debugger now ("-" for none).
+    auto debuggerFinds = [&]() -> std::string {
+        std::remove(seen.c_str());
+        MF_Start->ToolButton18Click(nullptr);
+        EXPECT_TRUE(WaitForEnd(k));
+        const std::string environment = "\n" + vt::ReadFile(seen);
+        const size_t at = environment.find("\nPERL5DB=");
+        if (at == std::string::npos) return "-";
+        const size_t from = at + 9;
+        return environment.substr(from, environment.find('\n', from) - from);
+    };
     QueueAnswer(mrCancel);
     // Without the files: the bare name, and the user is told.
     MF_Start->DebuggerKind = "1";
     MF_Start->PerlExe = folder + "/perl";
     ApplyDebuggerChoice();
-    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perlDB.pl' }");
+    EXPECT_EQ(debuggerFinds(), "BEGIN { require 'perlDB.pl' }");
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("perlDB.pl"), std::string::npos);
     // With them: the file beside that perl.
     vt::WriteFile(folder + "/PerlDB.pl", "1;\n");
     vt::WriteFile(folder + "/perlDB.pl", "1;\n");
     ApplyDebuggerChoice();
-    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require '" + folder + "/perlDB.pl' }");
+    EXPECT_EQ(debuggerFinds(), "BEGIN { require '" + folder + "/perlDB.pl' }");
     EXPECT_EQ(BoxTexts().size(), 1u);
     // "2" then "0": "0" keeps what "2" set.
     MF_Start->DebuggerKind = "2";
     ApplyDebuggerChoice();
     MF_Start->DebuggerKind = "0";
     ApplyDebuggerChoice();
-    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "BEGIN { require 'perl5db.pl' }");
+    EXPECT_EQ(debuggerFinds(), "BEGIN { require 'perl5db.pl' }");
+    // None of it is in the program's own environment, which every run inherits.
+    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "");
     EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Step Into (F7) from the start of a script to its end: every stop is the one
+// perl's own debugger makes on the script file alone, driven through a
+// terminal, and the step after the last statement (through the script's own
+// END block) ends the program as there: no stop in the lines the run adds.
+TEST_F(DebugTest, StepIntoToTheEndStopsWherePerlsDebuggerStopsOnTheScriptAlone) {
+    const std::string script = Root() + "/ending.pl";
+    const std::string text =
+        "#!/usr/bin/perl\n"
+        "sub twice {\n"
+        "  my $v = shift;\n"
+        "  return 2 * $v;\n"
+        "}\n"
+        "END { my $bye = 1;\n"
+        "  $bye++; }\n"
+        "my $x = twice(3);\n"
+        "print \"x=$x\\n\";\n";
+    vt::WriteFile(script, text);
+    std::vector<Position> expected = PerlAnswers(script, std::string(12, 's'));
+    const auto end = std::find_if(expected.begin(), expected.end(), [](const Position& p) { return p.file == "END"; });
+    ASSERT_NE(end, expected.end()) << "perl -d did not reach the end in 12 steps";
+    expected.erase(end + 1, expected.end());
+    // A position in a block names the block's code ref before the file:
+    // "main::END(0x55d1...)(FILE:6):"; the file alone is compared.
+    auto fileOnly = [](std::vector<Position>& positions) {
+        for (Position& p : positions)
+            if (const size_t at = p.file.rfind(")("); at != std::string::npos) p.file.erase(0, at + 2);
+    };
+    fileOnly(expected);
+    for (Position& p : expected)
+        if (p.file == script) p.file = TempCopyPath(0);
+
+    const int k = Open("ending.pl", text.substr(text.find('\n') + 1));
+    ASSERT_EQ(k, 0);
+    std::vector<Position> shown;
+    for (int i = 0; i < 12 && (shown.empty() || shown.back().file != "END"); ++i) {
+        Press(k, Qt::Key_F7);
+        ASSERT_TRUE(WaitForPaneAnswer(k, i + 1)) << "step " << i << "\n" << Pager(k);
+        const std::string pane = Window(k)->SynEdit1->Text();
+        const std::vector<Position> at = PanePositions(pane);
+        shown.push_back(at.empty() ? Position{"END", 0} : at.back());
+        if (at.empty()) EXPECT_NE(pane.find("Debugged program terminated."), std::string::npos) << pane;
+        else EXPECT_EQ(ScriptSlots[k].DebugLine, at.back().line) << "step " << i;
+    }
+    fileOnly(shown);
+    EXPECT_EQ(shown, expected);
+    // The last line marked is the script's, never the run's first line.
+    EXPECT_GT(ScriptSlots[k].DebugLine, 1);
+    EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "x=6\n");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// The debugger's variables (its pager option, and PERL5DB of the debugger
+// chosen in Properties) reach the debugger alone: a plain run of another
+// window started while it waits finds neither, nor does the program itself.
+TEST_F(DebugTest, TheDebuggersVariablesReachTheDebuggerAlone) {
+    MF_Start->DebuggerKind = "2";   // "perl5db.pl", as the Properties dialog leaves it
+    ApplyDebuggerChoice();
+    const int a = Open("a.pl", "my $a = 1;\nmy $b = 2;\n");
+    Press(a, Qt::Key_F8);
+    ASSERT_TRUE(WaitForPaneAnswer(a, 1)) << Pager(a);
+    const std::string environ =
+        vt::ReadFile("/proc/" + std::to_string(ScriptSlots[a].ProcessInfo.dwProcessId) + "/environ");
+    EXPECT_NE(environ.find(std::string("PERLDB_OPTS=") + PagerOption(ScratchFolder, a) + '\0'), std::string::npos);
+    EXPECT_NE(environ.find(std::string("PERL5DB=BEGIN { require 'perl5db.pl' }") + '\0'), std::string::npos);
+
+    const int b = Open("b.pl",
+                       "for my $n (qw(PERLDB_OPTS PERL5DB)) {\n"
+                       "  print \"$n=\", (exists $ENV{$n} ? \"[$ENV{$n}]\" : '-'), \"\\n\";\n"
+                       "}\n");
+    ASSERT_NE(b, a);
+    Press(b, Qt::Key_F9);
+    ASSERT_TRUE(WaitForEnd(b));
+    EXPECT_EQ(vt::ReadFile(OutputFilePath(b)), "PERLDB_OPTS=-\nPERL5DB=-\n");
+    EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
+    EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "");
+    EXPECT_EQ(ProcessExitCode(a), STILL_ACTIVE);
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 }   // namespace

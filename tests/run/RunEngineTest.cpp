@@ -72,12 +72,13 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     // The temporary copy: the redirect line, then the editor's lines 2 to n, in Linux line ends.
     const std::string copy = vt::ReadFile(Scratch() + "temp1.cgi");
     EXPECT_EQ(copy.find('\r'), std::string::npos);
-    EXPECT_EQ(copy.substr(0, copy.find("\n")),
-              "BEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" + Scratch() +
-                  "Out10.txt'); select(STDOUT); $| = 1; } "
-                  "END { my $e = ''; for (*STDOUT, *STDERR) { $e ||= \"$!\" if defined fileno($_) && !close($_); } "
-                  "if ($e ne '' && open(my $f, '>', '" +
-                  Scratch() + "Fail10.txt')) { print $f $e; close $f; } } ");
+    EXPECT_EQ(copy.substr(0, copy.find("\n")), "BEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" +
+                                                   Scratch() +
+                                                   "Out10.txt'); select(STDOUT); $| = 1; } "
+                                                   "END { package DB; my $e = ''; for (*STDOUT, *STDERR) { $e ||= "
+                                                   "\"$!\" if defined fileno($_) && !close($_); } "
+                                                   "if ($e ne '' && open(my $f, '>', '" +
+                                                   Scratch() + "Fail10.txt')) { print $f $e; close $f; } } ");
     EXPECT_NE(copy.find("\nprint \"one\\n\";\nprint STDERR"), std::string::npos);
     EXPECT_EQ(copy.find("#!/usr/bin/perl"), std::string::npos);
 
