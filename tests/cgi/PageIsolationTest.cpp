@@ -77,30 +77,31 @@ std::string ReadingPage(const std::vector<std::string>& targets) {
         html += "<iframe id='f" + std::to_string(i) + "' src='" + targets[i] + "'></iframe>";
         list += (i ? ",'" : "'") + targets[i] + "'";
     }
-    html += "<script>\n"
-            "var targets = [" +
-            list +
-            "], got = {};\n"
-            "function done(way, text) {\n"
-            "  if (way in got) return; got[way] = String(text);\n"
-            "  if (Object.keys(got).length === 3 * targets.length) window.settled = true;\n"
-            "}\n"
-            "targets.forEach(function (t, i) {\n"
-            "  fetch(t).then(function (r) { return r.text(); })\n"
-            "    .then(function (s) { done('fetch' + i, s); }, function () { done('fetch' + i, 'refused'); });\n"
-            "  try {\n"
-            "    var x = new XMLHttpRequest(); x.open('GET', t);\n"
-            "    x.onload = function () { done('xhr' + i, x.responseText); };\n"
-            "    x.onerror = function () { done('xhr' + i, 'refused'); };\n"
-            "    x.send();\n"
-            "  } catch (e) { done('xhr' + i, 'refused'); }\n"
-            "  window.addEventListener('load', function () { setTimeout(function () {\n"
-            "    try { var d = document.getElementById('f' + i).contentDocument;\n"
-            "          done('frame' + i, d && d.body ? d.body.innerText : 'refused'); }\n"
-            "    catch (e) { done('frame' + i, 'refused'); }\n"
-            "  }, 0); });\n"
-            "});\n"
-            "</script></body></html>\n";
+    html +=
+        "<script>\n"
+        "var targets = [" +
+        list +
+        "], got = {};\n"
+        "function done(way, text) {\n"
+        "  if (way in got) return; got[way] = String(text);\n"
+        "  if (Object.keys(got).length === 3 * targets.length) window.settled = true;\n"
+        "}\n"
+        "targets.forEach(function (t, i) {\n"
+        "  fetch(t).then(function (r) { return r.text(); })\n"
+        "    .then(function (s) { done('fetch' + i, s); }, function () { done('fetch' + i, 'refused'); });\n"
+        "  try {\n"
+        "    var x = new XMLHttpRequest(); x.open('GET', t);\n"
+        "    x.onload = function () { done('xhr' + i, x.responseText); };\n"
+        "    x.onerror = function () { done('xhr' + i, 'refused'); };\n"
+        "    x.send();\n"
+        "  } catch (e) { done('xhr' + i, 'refused'); }\n"
+        "  window.addEventListener('load', function () { setTimeout(function () {\n"
+        "    try { var d = document.getElementById('f' + i).contentDocument;\n"
+        "          done('frame' + i, d && d.body ? d.body.innerText : 'refused'); }\n"
+        "    catch (e) { done('frame' + i, 'refused'); }\n"
+        "  }, 0); });\n"
+        "});\n"
+        "</script></body></html>\n";
     return html;
 }
 
@@ -310,8 +311,9 @@ TEST_F(PageIsolationTest, PagesOfOtherWindowsAndThePodPageCannotBeRead) {
                 break;
         }
         QWebEngineView* view = ViewOf(pane);
-        ASSERT_TRUE(vt::WaitUntil([&] { return vt::PageText(view, "String(window.settled === true)", 1000) == "true"; }))
-            << "the page did not try every way";
+        ASSERT_TRUE(vt::WaitUntil([&] {
+            return vt::PageText(view, "String(window.settled === true)", 1000) == "true";
+        })) << "the page did not try every way";
         for (size_t i = 0; i < targets.size(); ++i)
             for (const char* way : {"fetch", "xhr", "frame"}) {
                 SCOPED_TRACE(targets[i] + " by " + way);
