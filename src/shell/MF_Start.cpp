@@ -4,6 +4,7 @@
 #include "edit/DatabaseTools.h"
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
+#include "platform/browser/CppWebBrowser.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/MF_Options.h"
@@ -118,6 +119,9 @@ void TMF_Start::FormCreate(TObject*) {
     const std::string windowsFolder = GetWindowsDirectoryA();
     ScratchFolder = windowsFolder + "/TEMP/VOSTRANE/";
     ScratchFolderNoBackslash = windowsFolder + "/TEMP/VOSTRANE";
+    // The pages the program shows are written there, beside the runs'
+    // output: each is shown alone, and no other page reads from there.
+    TCppWebBrowser::SetPrivatePageFolder(ScratchFolder);
 
     // 4. One level only: a missing TEMP is not created. A folder that another
     //    user owns is refused, so nobody else can plant files a run will use.

@@ -31,6 +31,7 @@
 #include "platform/win/Process.h"
 #include "support/Fixture.h"
 #include "support/OrdinaryRights.h"
+#include "support/Listener.h"
 #include "support/Pages.h"
 
 namespace fs = std::filesystem;
@@ -39,41 +40,7 @@ namespace {
 
 using vt::Hex;
 using vt::kEchoScript;
-
-// A listener on the loopback address that keeps every byte any client
-// sends it: where a page would send what it read.
-class Listener {
-public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-    }
-    ~Listener() {
-        for (int c : clients_) close(c);
-        if (fd_ >= 0) close(fd_);
-    }
-    int Port() const { return port_; }
-    // Takes new connections and what they sent since the last call.
-    const std::string& Received() {
-        for (int c; (c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) clients_.push_back(c);
-        char buf[4096];
-        for (int c : clients_)
-            for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) received_.append(buf, static_cast<size_t>(n));
-        return received_;
-    }
-
-private:
-    int fd_ = -1, port_ = 0;
-    std::vector<int> clients_;
-    std::string received_;
-};
+using vt::Listener;
 
 // Longer than any test: a timer that never fires on its own.
 constexpr int kNeverMs = 24 * 3600 * 1000;

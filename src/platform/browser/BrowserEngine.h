@@ -40,6 +40,10 @@ struct BrowserEvents {
     std::function<bool(const BrowserRequest&)> beforeNavigate;
     // The history's states changed (or may have).
     std::function<void(bool canGoBack, bool canGoForward)> historyChanged;
+    // The folder of the pages the program writes itself (canonical, ending
+    // in "/"), or "": each page there is shown alone, and no page anywhere
+    // loads a file from it.
+    std::function<QString()> privateFolder;
 };
 
 // One engine view, a child widget of the control.
@@ -59,7 +63,7 @@ public:
 };
 
 // The module's entry points (C names).
-inline constexpr int kBrowserInterfaceRevision = 3;
+inline constexpr int kBrowserInterfaceRevision = 4;
 inline constexpr char kBrowserRevisionSymbol[] = "vostrane_browser_revision";   // int (*)()
 inline constexpr char kBrowserStartSymbol[] = "vostrane_browser_start";   // void (*)()
 inline constexpr char kBrowserMakeViewSymbol[] = "vostrane_browser_make_view";   // MakeBrowserView

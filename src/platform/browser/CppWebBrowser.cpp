@@ -1,7 +1,9 @@
 #include "platform/browser/CppWebBrowser.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,7 +25,29 @@ public:
 private:
     TCppWebBrowser* browser_;
 };
+
+// The private page folder as given, and with its links resolved (the form
+// the engine's requests are compared in; made when first asked, since the
+// folder may be made after it is named).
+QString& PrivateFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString CanonicalPrivateFolder() {
+    const QString& folder = PrivateFolder();
+    if (folder.isEmpty()) return QString();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    // A folder that is not there (yet): its name as given still keeps pages
+    // out of it.
+    const QString path = real.isEmpty() ? QDir::cleanPath(folder) : real;
+    return path.endsWith('/') ? path : path + '/';
+}
 }   // namespace
+
+void TCppWebBrowser::SetPrivatePageFolder(const std::string& folder) {
+    PrivateFolder() = QFile::decodeName(folder.c_str());
+}
 
 TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWidget) {
     // The engine's view is made when the control first shows or loads a
@@ -98,6 +122,7 @@ bool TCppWebBrowser::MakeView() {
     }
     Platform::BrowserEvents events;
     events.watchesNavigation = [this] { return static_cast<bool>(OnBeforeNavigate2); };
+    events.privateFolder = [] { return CanonicalPrivateFolder(); };
     events.beforeNavigate = [this](const Platform::BrowserRequest& r) {
         TBrowserNavigation n;
         n.URL = Platform::FromQ(r.url.toString(QUrl::FullyEncoded));

@@ -47,6 +47,12 @@ public:
     // reported once its body is known (a moment after the submission).
     std::function<void(TObject*, const TBrowserNavigation&, bool& Cancel)> OnBeforeNavigate2;
 
+    // The folder where the program writes the pages it shows (and the files
+    // beside them). Each page there is shown alone: it loads no other file,
+    // and no page anywhere loads a file from that folder or below, so the
+    // pages of one window cannot read those of another. "" for none.
+    static void SetPrivatePageFolder(const std::string& folder);
+
     // Layer-internal (and its tests): the engine's view (a QWebEngineView),
     // made at once when there is none yet; null when the browser engine
     // cannot be loaded.

@@ -22,6 +22,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <functional>
 #include <optional>
 
 #include "platform/browser/BrowserEngine.h"
@@ -178,61 +179,87 @@ bool SameTarget(const QUrl& a, const QUrl& b) {
 
 }   // namespace
 
-// ---- what a local page may load from the disk ------------------------------------------------
+// ---- what a page may load ------------------------------------------------------------------
+//
+// Every page a pane shows comes from a file (a script's output, a form page,
+// the Pod page, a help page), and none of them has any business with the
+// network: its script could send out whatever it read or was given. So no
+// request of a pane goes to an address that is not a local file (or data the
+// page holds itself: data:, blob:, about:), whatever asks for it: an image, a
+// style sheet, fetch, XMLHttpRequest, EventSource, a beacon, a WebSocket, a
+// link or a form's submission. A submission the program captures is taken
+// from the page before any request is made (acceptNavigationRequest below).
 //
 // The engine's default lets a page opened from a file read any file URL
 // (fetch, XMLHttpRequest, the document of a frame), so a page could read the
-// user's files and send them out. Turning that default off also stops the
-// page's own images and style sheets, which a CGI developer's pages need. So
-// every request for a file is looked at here: a page opened from a file may
-// show files of its own folder and below as images, style sheets, scripts,
-// fonts and media, and its own HTML pages there in frames; anything else it
-// asks of the disk is refused. Opening a file as the page itself is the
-// user's choice and always goes ahead.
+// user's files. Turning that default off also stops the page's own images
+// and style sheets, which a CGI developer's pages need. So every request for
+// a file is looked at here: a page opened from a file may show files of its
+// own folder and below as images, style sheets, scripts, fonts and media,
+// and its own HTML pages there in frames; anything else it asks of the disk
+// is refused. Opening a file as the page itself is the user's choice and
+// always goes ahead.
+//
+// The folder where the program writes the pages it shows (every window's
+// output page, the Pod page, the "Input data" pages, beside the scripts'
+// output and error files) is private: a page there is shown alone and loads
+// no other file, and no page elsewhere loads a file from there. So one
+// window's page cannot read another's, nor the Pod page.
 
 namespace {
 
-class LocalFiles : public QWebEngineUrlRequestInterceptor {
+class PageRequests : public QWebEngineUrlRequestInterceptor {
 public:
+    explicit PageRequests(std::function<QString()> privateFolder) : privateFolder_(std::move(privateFolder)) {}
+
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl url = info.requestUrl();
-        if (!url.isLocalFile()) return;
-        using R = QWebEngineUrlRequestInfo;
-        const R::ResourceType type = info.resourceType();
-        if (type == R::ResourceTypeMainFrame || type == R::ResourceTypeNavigationPreloadMainFrame) return;
-        const QUrl page = info.firstPartyUrl();
-        bool allowed = false;
-        if (page.isLocalFile() && Inside(url.toLocalFile(), QFileInfo(page.toLocalFile()).absolutePath())) {
-            switch (type) {
-                case R::ResourceTypeImage:
-                case R::ResourceTypeStylesheet:
-                case R::ResourceTypeScript:
-                case R::ResourceTypeFontResource:
-                case R::ResourceTypeMedia:
-                case R::ResourceTypeFavicon:
-                    allowed = true;
-                    break;
-                case R::ResourceTypeSubFrame:
-                case R::ResourceTypeNavigationPreloadSubFrame: {
-                    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
-                    allowed = suffix == "htm" || suffix == "html" || suffix == "shtml" || suffix == "xhtml";
-                    break;
-                }
-                default:
-                    break;
-            }
-        }
-        if (!allowed) info.block(true);
+        if (!Allowed(info)) info.block(true);
     }
 
 private:
-    // Whether the file lies in the folder or below it, once "." and ".."
-    // and symbolic links are resolved.
-    static bool Inside(const QString& file, const QString& folder) {
-        const QString real = QFileInfo(file).canonicalFilePath(), base = QFileInfo(folder).canonicalFilePath();
-        if (real.isEmpty() || base.isEmpty()) return false;
-        return real.startsWith(base.endsWith('/') ? base : base + '/');
+    bool Allowed(const QWebEngineUrlRequestInfo& info) const {
+        const QUrl url = info.requestUrl();
+        if (!url.isLocalFile()) {
+            const QString scheme = url.scheme().toLower();
+            return scheme == "data" || scheme == "blob" || scheme == "about";
+        }
+        using R = QWebEngineUrlRequestInfo;
+        const R::ResourceType type = info.resourceType();
+        if (type == R::ResourceTypeMainFrame || type == R::ResourceTypeNavigationPreloadMainFrame) return true;
+        const QUrl page = info.firstPartyUrl();
+        if (!page.isLocalFile()) return false;
+        const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        const QString folder = Folder(QFileInfo(page.toLocalFile()).absolutePath());
+        if (file.isEmpty() || folder.isEmpty() || !file.startsWith(folder)) return false;
+        const QString own = privateFolder_ ? privateFolder_() : QString();
+        if (!own.isEmpty() && (folder.startsWith(own) || file.startsWith(own))) return false;
+        switch (type) {
+            case R::ResourceTypeImage:
+            case R::ResourceTypeStylesheet:
+            case R::ResourceTypeScript:
+            case R::ResourceTypeFontResource:
+            case R::ResourceTypeMedia:
+            case R::ResourceTypeFavicon:
+                return true;
+            case R::ResourceTypeSubFrame:
+            case R::ResourceTypeNavigationPreloadSubFrame: {
+                const QString suffix = QFileInfo(file).suffix().toLower();
+                return suffix == "htm" || suffix == "html" || suffix == "shtml" || suffix == "xhtml";
+            }
+            default:
+                return false;
+        }
     }
+
+    // A folder with "." and ".." and symbolic links resolved, ending in "/";
+    // "" when it does not exist.
+    static QString Folder(const QString& path) {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (real.isEmpty()) return real;
+        return real.endsWith('/') ? real : real + '/';
+    }
+
+    std::function<QString()> privateFolder_;
 };
 
 }   // namespace
@@ -245,7 +272,8 @@ using Platform::BrowserEvents;
 using Platform::BrowserRequest;
 
 struct Capture : QWebEnginePage {
-    Capture(const BrowserEvents& events, QObject* parent) : QWebEnginePage(parent), events(events) {
+    Capture(const BrowserEvents& events, QObject* parent)
+        : QWebEnginePage(parent), requests(events.privateFolder), events(events) {
         mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QWebEngineScript script;
         script.setName("vostrane-form-capture");
@@ -254,10 +282,10 @@ struct Capture : QWebEnginePage {
         script.setRunsOnSubFrames(false);
         script.setSourceCode(QString::fromUtf8(kFormScript).replace("@MARK@", mark));
         scripts().insert(script);
-        // A page opened from a file reaches no remote address on the
-        // strength of being local, and reads no other file: see LocalFiles.
+        // A page reaches no network address and reads no other file: see
+        // PageRequests.
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        setUrlRequestInterceptor(&localFiles);
+        setUrlRequestInterceptor(&requests);
         // A submission whose report never comes (a page that stops the
         // script) still reaches the handler, without a body.
         wait.setSingleShot(true);
@@ -333,7 +361,7 @@ struct Capture : QWebEnginePage {
         return cancel;
     }
 
-    LocalFiles localFiles;
+    PageRequests requests;
     BrowserEvents events;
     QString mark;
     std::optional<FormReport> report;

@@ -1,0 +1,56 @@
+// A listener on the loopback address that keeps every byte any client sends
+// it: the address a page would send what it read to. It also counts the
+// connections made, also those that send nothing.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace vt {
+
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() {
+        for (int c : clients_) close(c);
+        if (fd_ >= 0) close(fd_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int Port() const { return port_; }
+    // Takes new connections and what they sent since the last call.
+    const std::string& Received() {
+        for (int c; (c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) clients_.push_back(c);
+        char buf[4096];
+        for (int c : clients_)
+            for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) received_.append(buf, static_cast<size_t>(n));
+        return received_;
+    }
+    // The connections taken so far.
+    size_t Connections() {
+        Received();
+        return clients_.size();
+    }
+
+private:
+    int fd_ = -1, port_ = 0;
+    std::vector<int> clients_;
+    std::string received_;
+};
+
+}   // namespace vt
