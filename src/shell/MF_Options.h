@@ -25,6 +25,8 @@ struct SettingRange {
 inline constexpr SettingRange kEditorNumberRanges[5] = {{1, 16}, {1, 32}, {32, 100}, {40, 320}, {0, 32}};
 inline constexpr SettingRange kIntervalRange{0, 15};
 inline constexpr SettingRange kFontSizeRange{8, 24};
+// The Tip window's index of the next tip: the ten tips and the last one.
+inline constexpr SettingRange kTipIndexRange{0, 10};
 
 class TMF_Options : public TForm {
 public:

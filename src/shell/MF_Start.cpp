@@ -11,6 +11,9 @@
 #include "platform/win/Windows.h"
 #include "sidewin/MF_Sub.h"
 
+#include <cctype>
+#include <cstdlib>
+
 TMF_Start* MF_Start = nullptr;
 
 namespace {
@@ -279,6 +282,12 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
         PerlDocFile = store.ReadDefault("Doc", "/usr/share/doc/perl/html/index.html");
         NewFileTemplate = store.ReadDefault("New", "#!/usr/bin/perl\r\n\r\n\r\n");
         texts_.debugger = store.ReadDefault("Debugger", "0");
+        // An unknown choice counts as "0" for the run (below), and the store
+        // is repaired to what the run uses.
+        if (texts_.debugger != "0" && texts_.debugger != "1" && texts_.debugger != "2") {
+            texts_.debugger = "0";
+            store.Write("Debugger", texts_.debugger);
+        }
         DebuggerKind = texts_.debugger;
 
         const std::string version = IntToStr(WindowsVersion);
@@ -312,12 +321,12 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
         EditorFontSize = store.ReadDefault("Size", "10");
         // The font dialog offers 8 to 24; a size that is no number at all
         // would reach every window as 0.
+        HoldToRange(store, "Size", EditorFontSize, kFontSizeRange);
         int size = 0;
         if (!TryStrToInt(EditorFontSize, size)) {
             EditorFontSize = "10";
             store.Write("Size", EditorFontSize);
         }
-        HoldToRange(store, "Size", EditorFontSize, kFontSizeRange);
         store.CloseKey();
     }
     if (store.OpenKey("\\View\\Dir")) {
@@ -339,6 +348,10 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
     }
     if (store.OpenKey("\\Tips")) {
         texts_.dtip = store.ReadDefault("DTip", "f");
+        // The index of the next tip is read when the Tip window opens; one
+        // outside the tips is repaired here, whether the window opens or not.
+        std::string tip = store.Read("CTip");
+        if (!tip.empty()) HoldToRange(store, "CTip", tip, kTipIndexRange);
         store.CloseKey();
     }
     if (store.OpenKey("\\Perl\\EnvVar")) {
@@ -350,14 +363,53 @@ void TMF_Start::ReadSettings(TSettingsStore& store) {
     }
 }
 
+namespace {
+// The value of a text that writes a number in a usual way: decimal digits of
+// any length, "$" or "0x" hexadecimal, a fraction or an exponent ("1e309");
+// false for anything else ("abc", "inf").
+bool NumberValue(const std::string& text, long double& value) {
+    std::string t = Trim(text);
+    const auto digits = [&](size_t& i, bool hex) {
+        const size_t from = i;
+        while (i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) ||
+                                (hex && std::isxdigit(static_cast<unsigned char>(t[i])))))
+            ++i;
+        return i > from;
+    };
+    size_t i = t.empty() || (t[0] != '+' && t[0] != '-') ? 0 : 1;
+    if (i < t.size() && t[i] == '$') t.replace(i, 1, "0x");
+    if (t.compare(i, 2, "0x") == 0 || t.compare(i, 2, "0X") == 0) {
+        i += 2;
+        if (!digits(i, true) || i != t.size()) return false;
+    } else {
+        const bool whole = digits(i, false);
+        bool fraction = false;
+        if (i < t.size() && t[i] == '.') fraction = digits(++i, false);
+        if (!whole && !fraction) return false;
+        if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+            if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+            if (!digits(i, false)) return false;
+        }
+        if (i != t.size()) return false;
+    }
+    // Beyond what a long double holds, strtold gives the largest value of its sign.
+    value = std::strtold(t.c_str(), nullptr);
+    return true;
+}
+}   // namespace
+
 // A stored number outside the range the Properties dialog accepts (written
-// by hand, or by an older version) is taken as the nearest number inside it,
-// and the store is repaired. Text that is no number is left to the rules of
-// the working copy.
+// by hand, or by an older version), or one the class library cannot read as
+// an integer (too many digits, "0x" hexadecimal, an exponent), is taken as
+// the nearest integer inside the range, and the store is repaired. Text that
+// is no number is left to the rules of the working copy.
 void TMF_Start::HoldToRange(TSettingsStore& store, const std::string& name, std::string& text, SettingRange range) {
     int value = 0;
-    if (!TryStrToInt(text, value) || (value >= range.low && value <= range.high)) return;
-    text = IntToStr(value < range.low ? range.low : range.high);
+    if (TryStrToInt(text, value) && value >= range.low && value <= range.high) return;
+    long double number = 0;
+    if (!NumberValue(text, number)) return;
+    value = number < range.low ? range.low : number > range.high ? range.high : static_cast<int>(number);
+    text = IntToStr(value);
     store.Write(name, text);
 }
 

@@ -215,6 +215,64 @@ TEST_F(ChildTest, TerminateEndsTheProcessGroupAndSetsTheCode) {
     CloseHandle(sleeper.hThread);
 }
 
+// Processes a script started that left its group and its parent, named
+// themselves anew over their arguments and environment, or emptied their
+// environment and ran another program: they end with the run, whether it is
+// terminated while it runs or its leftovers are ended after its end. A
+// process of another run is not touched, and nothing of an ended run stays.
+TEST_F(ChildTest, DaemonsEndWithTheirRunWhateverTheyDoToTheirNameAndEnvironment) {
+    // Each leaves a process that writes its pid into PIDFILE and sleeps.
+    struct Leaver {
+        const char* what;
+        const char* code;
+    };
+    const Leaver leavers[] = {
+        {"a child in the script's group", "if (fork() == 0) { say_pid(); sleep 120; exit 0 }\n"},
+        {"a daemon (double fork, new session) that sets $0 over its environment",
+         "if (fork() == 0) { POSIX::setsid(); if (fork() == 0) { $0 = 'mydaemon ' . ('x' x 8000);\n"
+         "  say_pid(); sleep 120; POSIX::_exit(0) } POSIX::_exit(0) }\n"},
+        {"a daemon that empties its environment and runs another program",
+         "if (fork() == 0) { POSIX::setsid(); if (fork() == 0) { %ENV = (); say_pid();\n"
+         "  exec '/bin/sleep', '120'; POSIX::_exit(1) } POSIX::_exit(0) }\n"},
+        {"a grandchild whose parent ended, in the script's group",
+         "if (fork() == 0) { if (fork() == 0) { say_pid(); sleep 120; exit 0 } POSIX::_exit(0) }\n"},
+    };
+    // Another run's process stays.
+    PROCESS_INFORMATION other = StartPerl(" -e \"sleep 120\"");
+    int round = 0;
+    for (const Leaver& l : leavers) {
+        for (const bool whileRunning : {true, false}) {
+            SCOPED_TRACE(std::string(l.what) + (whileRunning ? ", terminated while it runs" : ", after its end"));
+            const std::string pidFile = Root() + "/pid-" + std::to_string(++round);
+            std::string code = std::string(
+                                   "use POSIX ();\n"
+                                   "sub say_pid { open my $f, '>', 'PIDFILE.new' or die;\n"
+                                   "  print $f \"$$\\n\"; close $f; rename 'PIDFILE.new', 'PIDFILE' }\n") +
+                               l.code +
+                               "for (1 .. 3000) { last if -s 'PIDFILE'; select(undef, undef, undef, 0.01) }\n" +
+                               (whileRunning ? "sleep 120;\n" : "");
+            for (size_t at; (at = code.find("PIDFILE")) != std::string::npos;) code.replace(at, 7, pidFile);
+            PROCESS_INFORMATION run = StartPerl(" " + Script("leave.pl", code));
+            ASSERT_TRUE(WaitFor([&] { return !vt::ReadFile(pidFile).empty(); })) << "nothing was left";
+            const long left = std::atol(vt::ReadFile(pidFile).c_str());
+            ASSERT_GT(left, 0);
+            ASSERT_FALSE(vt::ProcessGone(left));
+            if (whileRunning) {
+                EXPECT_EQ(ExitCode(run), STILL_ACTIVE);
+                EXPECT_TRUE(TerminateProcess(run.hProcess, 0));
+            } else {
+                EXPECT_EQ(WaitExit(run), 0u);
+                EXPECT_FALSE(vt::ProcessGone(left)) << "the run's end alone ends nothing it left";
+                EXPECT_TRUE(Platform::EndProcessGroup(run.hProcess));
+            }
+            EXPECT_TRUE(WaitFor([&] { return vt::ProcessGone(left); })) << "left running: " << left;
+            // Once nothing of the run is left, there is nothing more to end.
+            EXPECT_TRUE(WaitFor([&] { return !Platform::EndProcessGroup(run.hProcess); }));
+            EXPECT_EQ(ExitCode(other), STILL_ACTIVE) << "another run was ended too";
+        }
+    }
+}
+
 // Children of this test program that have ended but were never reaped.
 int Zombies() {
     int count = 0;
@@ -269,17 +327,19 @@ TEST_F(ChildTest, FailedStartsReportAndLeaveNothingBehind) {
 }
 
 TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {
-    // A start in a new hidden console: its own session, no terminal, the
-    // three standard handles on /dev/null, in the working folder given.
+    // A start in a new hidden console: a session of its own (not the
+    // program's), no terminal, the three standard handles on /dev/null, in
+    // the working folder given.
     mkdir((Root() + "/work").c_str(), 0700);
-    std::string script =
-        Script("where.pl",
-               "use Cwd ();\n"
-               "open my $s, '<', '/proc/self/stat' or die; my $stat = <$s>;\n"
-               "my $session = (split ' ', $stat =~ s/.*\\) //r)[3];\n"
-               "open my $f, '>', 'report.txt' or die;\n"
-               "print $f join(',', Cwd::getcwd(), map({ readlink(\"/proc/self/fd/$_\") } 0 .. 2),\n"
-               "  $session == $$ ? 'leader' : 'member', open(my $t, '<', '/dev/tty') ? 'tty' : 'notty');\n");
+    std::string script = Script("where.pl",
+                                "use Cwd ();\n"
+                                "open my $s, '<', '/proc/self/stat' or die; my $stat = <$s>;\n"
+                                "my $session = (split ' ', $stat =~ s/.*\\) //r)[3];\n"
+                                "open my $f, '>', 'report.txt' or die;\n"
+                                "print $f join(',', Cwd::getcwd(), map({ readlink(\"/proc/self/fd/$_\") } 0 .. 2),\n"
+                                "  $session == " +
+                                    std::to_string(getsid(0)) +
+                                    " ? 'shared' : 'own', open(my $t, '<', '/dev/tty') ? 'tty' : 'notty');\n");
     STARTUPINFOA si{};
     si.cb = 68;
     si.dwFlags = STARTF_USESHOWWINDOW;
@@ -291,7 +351,7 @@ TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {
                                folder.c_str(), &si, &pi));
     processes.push_back(pi);
     EXPECT_EQ(WaitExit(pi), 0u);
-    EXPECT_EQ(vt::ReadFile(folder + "/report.txt"), folder + ",/dev/null,/dev/null,/dev/null,leader,notty");
+    EXPECT_EQ(vt::ReadFile(folder + "/report.txt"), folder + ",/dev/null,/dev/null,/dev/null,own,notty");
 }
 
 // The watch of a process's end: one call, from the event loop (never inside

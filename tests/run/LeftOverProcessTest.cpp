@@ -1,6 +1,7 @@
 // Stop, a second run, closing the window and exit end the processes a script
-// started and left running after it ended itself, daemons in sessions of
-// their own included: they would keep the slot's output files open.
+// started, while it runs or left running after it ended itself, daemons in
+// sessions of their own included, whatever name or environment they give
+// themselves: they would keep the slot's output files open.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -64,6 +65,32 @@ TEST_F(LeftOverProcessTest, StopRunAgainCloseAndExitEndEveryProcessLeftBehind) {
          "  POSIX::_exit(0);\n"
          "}\n"
          "for (1 .. 1000) { last if -s 'PIDFILE'; select(undef, undef, undef, 0.01); }\n"},
+        // Daemons that hide: a new name written over the arguments and the
+        // environment they started with; an emptied environment and another
+        // program.
+        {"a daemon that sets $0",
+         "use POSIX ();\n"
+         "if (fork() == 0) {\n"
+         "  POSIX::setsid();\n"
+         "  if (fork() == 0) {\n"
+         "    $0 = 'mydaemon ' . ('x' x 8000);\n"
+         "    open(my $f, '>>', 'PIDFILE'); print $f \"$$\\n\"; close $f;\n"
+         "    sleep 120; POSIX::_exit(0);\n"
+         "  }\n"
+         "  POSIX::_exit(0);\n"
+         "}\n"
+         "for (1 .. 1000) { last if -s 'PIDFILE'; select(undef, undef, undef, 0.01); }\n"},
+        {"a daemon that clears its environment",
+         "use POSIX ();\n"
+         "if (fork() == 0) {\n"
+         "  POSIX::setsid();\n"
+         "  if (fork() == 0) {\n"
+         "    open(my $f, '>>', 'PIDFILE'); print $f \"$$\\n\"; close $f;\n"
+         "    %ENV = (); exec '/bin/sleep', '120'; POSIX::_exit(1);\n"
+         "  }\n"
+         "  POSIX::_exit(0);\n"
+         "}\n"
+         "for (1 .. 1000) { last if -s 'PIDFILE'; select(undef, undef, undef, 0.01); }\n"},
     };
     struct Ending {
         const char* what;
@@ -78,34 +105,43 @@ TEST_F(LeftOverProcessTest, StopRunAgainCloseAndExitEndEveryProcessLeftBehind) {
     int round = 0;
     for (const Leaver& l : leavers) {
         for (const Ending& e : endings) {
-            SCOPED_TRACE(std::string(l.what) + ", ended by " + e.what);
-            if (!MF_Start) StartApp();
-            MF_Start->PerlExe = "/usr/bin/perl";
-            const std::string pidFile = Root() + "/left-" + std::to_string(++round);
-            std::string code = l.code;
-            for (size_t at; (at = code.find("PIDFILE")) != std::string::npos;) code.replace(at, 7, pidFile);
-            ASSERT_TRUE(NewScriptWindow("left.pl", "#!/usr/bin/perl\n" + code + "print \"started\\n\";\n"));
-            const int k = CurrentSlot();
-            MF_Start->ToolButton17Click(nullptr);
-            ASSERT_TRUE(WaitForScriptEnd(k));
-            const std::string pids = vt::ReadFile(pidFile);
-            ASSERT_FALSE(pids.empty()) << "the script left nothing behind";
-            const pid_t left = static_cast<pid_t>(std::stol(pids));
-            ASSERT_TRUE(Alive(left));
-            e.end(this, k);
-            vt::WaitUntil([&] { return !Alive(left); });
-            EXPECT_FALSE(Alive(left));
-            // A second run leaves its own process: the exit ends it.
-            if (MF_Start) {
-                if (ScriptSlots[k].InUse) WaitForScriptEnd(k);
-                Exit();
+            // The script has ended, or still runs when the user ends it.
+            for (const bool running : {false, true}) {
+                SCOPED_TRACE(std::string(l.what) + ", ended by " + e.what + (running ? " while the script runs" : ""));
+                if (!MF_Start) StartApp();
+                MF_Start->PerlExe = "/usr/bin/perl";
+                const std::string pidFile = Root() + "/left-" + std::to_string(++round);
+                std::string code = l.code;
+                for (size_t at; (at = code.find("PIDFILE")) != std::string::npos;) code.replace(at, 7, pidFile);
+                ASSERT_TRUE(NewScriptWindow("left.pl", "#!/usr/bin/perl\n" + code + "print \"started\\n\";\n" +
+                                                           (running ? "sleep 120;\n" : "")));
+                const int k = CurrentSlot();
+                MF_Start->ToolButton17Click(nullptr);
+                if (running) {
+                    ASSERT_TRUE(vt::WaitUntil([&] { return !vt::ReadFile(pidFile).empty(); }));
+                    ASSERT_EQ(ProcessExitCode(k), STILL_ACTIVE);
+                } else {
+                    ASSERT_TRUE(WaitForScriptEnd(k));
+                }
+                const std::string pids = vt::ReadFile(pidFile);
+                ASSERT_FALSE(pids.empty()) << "the script left nothing behind";
+                const pid_t left = static_cast<pid_t>(std::stol(pids));
+                ASSERT_TRUE(Alive(left));
+                e.end(this, k);
+                vt::WaitUntil([&] { return !Alive(left); });
+                EXPECT_FALSE(Alive(left));
+                // A second run leaves its own process: the exit ends it.
+                if (MF_Start) {
+                    if (ScriptSlots[k].InUse && !running) WaitForScriptEnd(k);
+                    Exit();
+                }
+                for (const std::string& line : SplitLines(vt::ReadFile(pidFile))) {
+                    const pid_t pid = static_cast<pid_t>(std::stol(line));
+                    EXPECT_FALSE(Alive(pid)) << "left by a later run: " << pid;
+                    if (Alive(pid)) kill(pid, SIGKILL);
+                }
+                boxes.clear();
             }
-            for (const std::string& line : SplitLines(vt::ReadFile(pidFile))) {
-                const pid_t pid = static_cast<pid_t>(std::stol(line));
-                EXPECT_FALSE(Alive(pid)) << "left by a later run: " << pid;
-                if (Alive(pid)) kill(pid, SIGKILL);
-            }
-            boxes.clear();
         }
     }
 }

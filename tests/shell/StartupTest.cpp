@@ -260,7 +260,7 @@ TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
     EXPECT_FALSE(MF_Start->EditorOptions[5]);
     EXPECT_FALSE(MF_Start->Linenumber1->Checked());
     EXPECT_EQ(MF_Start->DebuggerKind, "0");
-    EXPECT_EQ(Stored("\\View\\Perl", "Debugger"), "7");
+    EXPECT_EQ(Stored("\\View\\Perl", "Debugger"), "0");   // repaired to what the run uses
     EXPECT_TRUE(MF_Start->Windows1->Checked());
     EXPECT_EQ(MF_Start->ExecutionFolder, "-");
     EXPECT_EQ(UserVariable("REMOTE_HOST"), "<unset>");
@@ -328,6 +328,45 @@ TEST_F(StartupTest, StoredNumbersAreHeldToTheRangesOfTheProperties) {
     EXPECT_EQ(Stored("\\View\\Editor", "Ed5"), "0");
     EXPECT_EQ(Stored("\\View\\Font", "Size"), "10");
     EXPECT_EQ(MF_Start->EditorFontSize, "10");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Numbers the class library cannot read as integers (too many digits, "0x"
+// hexadecimal, an exponent) are held to the ranges as well, an unknown
+// debugger choice and a tip index outside the tips are repaired too; text
+// that is no number and numbers inside the ranges stay as stored.
+TEST_F(StartupTest, NumbersInAnyNotationAndUnknownChoicesAreRepairedInTheStore) {
+    struct Case {
+        const char* key;
+        const char* name;
+        const char* stored;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"\\View\\Editor", "Ed1", "$10", "$10"},   // hexadecimal the class library reads: 16
+        {"\\View\\Editor", "Ed2", "99999999999999999999", "32"},
+        {"\\View\\Editor", "Ed3", "abc", "abc"},
+        {"\\View\\Editor", "Ed4", "0x7fffffff", "320"},
+        {"\\View\\Editor", "Ed5", "1e309", "32"},
+        {"\\View\\Perl", "DInt", "-1E+400", "0"},
+        {"\\View\\Perl", "Debugger", "77", "0"},
+        {"\\View\\Font", "Size", " 2.5e1 ", "24"},
+        {"\\Tips", "CTip", "-99999", "0"},
+    };
+    Store("\\View\\Perl", "OS", "0");   // this system as last time: "DInt" is kept as stored
+    Store("\\Tips", "DTip", "t");   // no Tip window: the index is repaired all the same
+    for (const Case& c : cases) Store(c.key, c.name, c.stored);
+    StartApp();
+    StopApp();
+    for (const Case& c : cases) EXPECT_EQ(Stored(c.key, c.name), c.after) << c.name << " " << c.stored;
+    // A tip index inside the tips stays; a larger one becomes the last tip.
+    for (const auto& [stored, after] : {std::pair{"7", "7"}, std::pair{"123456789012", "10"}}) {
+        Platform::ResetRegistryCache();
+        Store("\\Tips", "CTip", stored);
+        StartApp();
+        StopApp();
+        EXPECT_EQ(Stored("\\Tips", "CTip"), after);
+    }
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

@@ -2,9 +2,9 @@
 // groups and POSIX pipes (see Process.h for the mapping).
 #include "platform/win/Process.h"
 #include "platform/win/HandleTable.h"
+#include "platform/win/RunKeeper.h"
 #include "platform/core/Syscalls.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,7 +13,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include <dirent.h>
@@ -99,6 +98,22 @@ HANDLE StandardHandle(int fd) {
                                 AddHandle(std::make_shared<StdHandle>(2))};
     return handles[fd];
 }
+
+// ---- output files ----------------------------------------------------------------
+
+class OutputFile : public HandleObject {
+public:
+    explicit OutputFile(int fd) : fd_(fd) {}
+    ~OutputFile() override { Close(); }
+    void Close() override {
+        if (fd_ >= 0) Sys::close(fd_);
+        fd_ = -1;
+    }
+    int ChildDescriptor() const override { return fd_; }
+
+private:
+    int fd_;
+};
 
 // ---- pipes ------------------------------------------------------------------------
 
@@ -215,31 +230,23 @@ private:
 
 struct ProcessState {
     std::mutex mutex;
-    pid_t pid = -1;
+    pid_t pid = -1;   // the program started
+    pid_t keeper = -1;   // the run's keeper: leads its session and group, adopts its orphans
     bool ended = false;   // exitCode holds the final code
-    bool reaped = false;   // the pid has been released (its group may not be signalled any more)
+    bool reaped = false;   // the keeper has been released: nothing of the run is left, its ids are free
     DWORD exitCode = STILL_ACTIVE;
-    std::string mark;   // "NAME=VALUE" in the environment of the child and its descendants
-    // An ended child that left processes in its group is released only when
-    // nothing can ask for it any more: until then its pid, and so the id of
-    // the group it led, cannot be given to another process, and the
-    // processes it left behind can still be ended.
-    ~ProcessState() {
-        if (pid > 0 && ended && !reaped) {
-            while (Sys::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
-        }
-    }
 };
 
-// Whether a process other than `leader` is in the group `leader` led.
-bool GroupHasOthers(pid_t leader) {
+// The processes below `root` that have not ended, read from /proc: every
+// process whose chain of parents leads to `root`.
+std::vector<pid_t> LiveDescendants(pid_t root) {
+    std::multimap<long, std::pair<long, bool>> children;   // parent -> (pid, ended)
     DIR* proc = Sys::opendir("/proc");
-    if (!proc) return true;   // unknown: kept as if there were
-    bool found = false;
+    if (!proc) return {};
     while (dirent* e = readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
-        if (!end || *end != '\0' || pid <= 0 || pid == leader) continue;
+        if (!end || *end != '\0' || pid <= 0) continue;
         char path[64];
         std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
         int fd = Sys::open(path, O_RDONLY | O_CLOEXEC);
@@ -249,132 +256,102 @@ bool GroupHasOthers(pid_t leader) {
         Sys::close(fd);
         if (n <= 0) continue;
         buf[n] = '\0';
-        // "pid (name) state ppid pgrp ...": the name may hold anything, so
-        // the fields are counted from its last ")".
+        // "pid (name) state ppid ...": the name may hold anything, so the
+        // fields are counted from its last ")".
         const char* p = std::strrchr(buf, ')');
-        long ppid = 0, pgrp = 0;
+        long ppid = 0;
         char state = 0;
-        if (p && std::sscanf(p + 1, " %c %ld %ld", &state, &ppid, &pgrp) == 3 && pgrp == leader) {
-            found = true;
-            break;
-        }
+        if (p && std::sscanf(p + 1, " %c %ld", &state, &ppid) == 2)
+            children.emplace(ppid, std::make_pair(pid, state == 'Z' || state == 'X'));
     }
     closedir(proc);
-    return found;
+    std::vector<pid_t> live;
+    std::vector<long> todo{root};
+    while (!todo.empty()) {
+        const long parent = todo.back();
+        todo.pop_back();
+        auto [first, last] = children.equal_range(parent);
+        for (auto it = first; it != last; ++it) {
+            todo.push_back(it->second.first);
+            if (!it->second.second) live.push_back(static_cast<pid_t>(it->second.first));
+        }
+    }
+    return live;
 }
 
-// ---- descendants that left the child's group -------------------------------------------
-//
-// A process the child starts may begin a session of its own (a daemon does)
-// and so leave the group that TerminateProcess ends; once its parent has
-// ended it is not even a descendant any more. What it keeps is its
-// environment: every child gets a variable of its own there, which its
-// descendants inherit, and ending the child ends every process of this user
-// that still carries it.
-
-constexpr char kMarkName[] = "VOSTRANE_RUN_MARK";
-
-std::string NewMark() {
-    static std::atomic<unsigned> counter{0};
-    return std::string(kMarkName) + "=" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
-
-// Whether the process's starting environment holds `mark` as a whole entry.
-bool CarriesMark(long pid, const std::string& mark) {
+// Whether the process has ended (a zombie, or gone).
+bool HasEnded(pid_t pid) {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
     int fd = Sys::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string env;
-    char buf[8192];
-    // An environment beyond 4 MB is not searched further.
-    for (ssize_t n; env.size() < (4u << 20) && (n = Sys::read(fd, buf, sizeof buf)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        env.append(buf, static_cast<size_t>(n));
-    }
+    if (fd < 0) return true;
+    char buf[512];
+    const ssize_t n = Sys::read(fd, buf, sizeof buf - 1);
     Sys::close(fd);
-    const std::string entry = mark + '\0';
-    return env.rfind(entry, 0) == 0 || env.find('\0' + entry) != std::string::npos;
+    if (n <= 0) return true;
+    buf[n] = '\0';
+    const char* p = std::strrchr(buf, ')');
+    char state = 0;
+    return !p || std::sscanf(p + 1, " %c", &state) != 1 || state == 'Z' || state == 'X';
 }
 
-// Ends every process of this user, other than the program, whose environment
-// carries `mark`; passes again until none is found, so that one started
-// meanwhile by a process being ended is ended too. True when any was.
-bool EndMarkedProcesses(const std::string& mark) {
-    if (mark.empty()) return false;
-    const pid_t self = ::getpid();
-    const uid_t uid = ::getuid();
-    std::set<long> ended;   // signalled already: they may take a moment to go
-    for (int pass = 0; pass < 20; ++pass) {
-        DIR* proc = Sys::opendir("/proc");
-        if (!proc) break;
-        bool found = false;
-        while (dirent* e = readdir(proc)) {
-            char* end = nullptr;
-            const long pid = std::strtol(e->d_name, &end, 10);
-            if (!end || *end != '\0' || pid <= 0 || pid == self || ended.count(pid)) continue;
-            struct stat st;
-            char path[64];
-            std::snprintf(path, sizeof path, "/proc/%ld", pid);
-            if (Sys::stat(path, &st) != 0 || st.st_uid != uid) continue;
-            if (CarriesMark(pid, mark) && Sys::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
-                ended.insert(pid);
-                found = true;
-            }
-        }
-        closedir(proc);
-        if (!found) break;
+// Ends every process of the run and then its keeper. Processes
+// whose parent is ended go to the keeper, so passes repeat until nothing
+// below it lives; one that a process forked before its end is found in the
+// next pass. True when any process of the run was signalled.
+bool EndRun(pid_t keeper) {
+    bool any = false;
+    // A process that cannot end (stuck in the kernel) does not hold the
+    // program for long: the passes stop after a few seconds.
+    for (int pass = 0; pass < 1000; ++pass) {
+        const std::vector<pid_t> live = LiveDescendants(keeper);
+        if (live.empty()) break;
+        for (pid_t pid : live)
+            if (Sys::kill(pid, SIGKILL) == 0) any = true;
+        // Killed ones take a moment to go.
+        if (pass > 0) ::usleep(1000);
     }
-    return !ended.empty();
+    // The keeper ends by itself once it has collected them all: it is given
+    // a moment, so that nothing it would collect is left to the system.
+    for (int wait = 0; wait < 500 && !HasEnded(keeper); ++wait) ::usleep(1000);
+    if (!HasEnded(keeper) && Sys::kill(keeper, SIGKILL) == 0) any = true;
+    return any;
 }
 
-// The program's environment with the child's mark in place of any it
-// inherited itself.
-// The child's environment: the environment block given (NAME=VALUE entries,
-// each ended by a NUL, the block by one more) or else the program's own,
-// without any mark it holds, and the child's own mark.
-std::vector<std::string> MarkedEnvironment(const void* block, const std::string& mark) {
-    std::vector<std::string> env;
-    const std::string prefix = std::string(kMarkName) + "=";
-    auto add = [&](const char* e) {
-        if (std::strncmp(e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(e);
-    };
-    if (block)
-        for (const char* p = static_cast<const char*>(block); *p; p += std::strlen(p) + 1) add(p);
-    else
-        for (char** e = environ; e && *e; ++e) add(*e);
-    env.push_back(mark);
-    return env;
-}
-
-// Waits for the child to end without releasing it and records its code,
-// under the state's lock. When it left processes behind in its group, the
-// release is left to the state's end, so that while the state exists the
-// group id still belongs to this run; otherwise it is released at once.
-void RunReaper(std::shared_ptr<ProcessState> state) {
+// Reads the program's wait status from the keeper and records its code; then
+// waits for the keeper, which ends once nothing of the run is left, and
+// releases it under the state's lock, so that while the state says it is not
+// released its ids still belong to this run.
+void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
+    int status = 0;
+    size_t got = 0;
+    while (got < sizeof status) {
+        const ssize_t n = Sys::read(statusFd, reinterpret_cast<char*>(&status) + got, sizeof status - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    Sys::close(statusFd);
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (!state->ended) {
+            // A keeper that ended without a word was killed, and the program with it.
+            if (got != sizeof status) state->exitCode = 128 + SIGKILL;
+            else if (WIFEXITED(status)) state->exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+            else state->exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
+        }
+        state->ended = true;
+    }
+    WakeProcessWatch();
     siginfo_t info{};
     int rc;
     do {
-        rc = Sys::waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT);
+        rc = Sys::waitid(P_PID, static_cast<id_t>(state->keeper), &info, WEXITED | WNOWAIT);
     } while (rc != 0 && errno == EINTR);
     std::lock_guard<std::mutex> lock(state->mutex);
-    if (!state->ended) {
-        if (rc != 0) state->exitCode = 0;   // released by someone else: its code is lost
-        else if (info.si_code == CLD_EXITED) state->exitCode = static_cast<DWORD>(info.si_status);
-        else state->exitCode = 128 + static_cast<DWORD>(info.si_status);
-    }
-    state->ended = true;
-    WakeProcessWatch();
-    if (rc != 0) {
-        state->reaped = true;
-    } else if (!GroupHasOthers(state->pid)) {
-        // Nothing left in its group, and nothing can join it any more.
-        while (Sys::waitpid(state->pid, nullptr, 0) < 0 && errno == EINTR) {}
-        state->reaped = true;
-    }
+    if (rc == 0)
+        while (Sys::waitpid(state->keeper, nullptr, 0) < 0 && errno == EINTR) {}
+    state->reaped = true;
 }
 
 class ProcessHandle : public HandleObject {
@@ -430,8 +407,6 @@ std::string ResolveProgram(const std::string& name, bool searchPath) {
 }
 
 // Where the child's start failed, sent back through the report pipe.
-enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3, kStageExec = 4 };
-
 [[noreturn]] void ChildFail(int reportFd, int stage) {
     int report[2] = {stage, errno};
     ssize_t ignored = Sys::write(reportFd, report, sizeof report);
@@ -439,9 +414,12 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
     _exit(127);
 }
 
-// Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ChildStart(int reportFd, int terminalFd, const char* folder, const int (&stdFds)[3],
-                             const char* program, char* const* argv, char* const* envp) {
+// Runs in the child between fork and exec: only async-signal-safe calls. The
+// child begins the run's session and becomes its keeper (RunKeeper.h), the
+// keeper program when there is one, which starts the program.
+[[noreturn]] void ChildStart(int reportFd, int statusFd, int terminalFd, const char* folder, const int (&stdFds)[3],
+                             const char* keeper, char* const* keeperArgv, const char* program, char* const* argv,
+                             char* const* envp) {
     // Default signal handling and an empty mask, whatever the program uses.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -457,25 +435,41 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
     if (terminalFd >= 0 && ::ioctl(terminalFd, TIOCSCTTY, 0) != 0) ChildFail(reportFd, kStageTerminal);
     if (folder && Sys::chdir(folder) != 0) ChildFail(reportFd, kStageFolder);
 
-    // Copy the three sources above 2 first, so that placing one cannot
-    // overwrite another; dup2 leaves the placed descriptors inheritable.
-    int moved[3];
-    for (int i = 0; i < 3; ++i) {
-        moved[i] = ::fcntl(stdFds[i], F_DUPFD_CLOEXEC, 3);
+    // Copy the five sources above the places first, so that placing one
+    // cannot overwrite another; dup2 leaves the placed descriptors inheritable.
+    const int sources[5] = {stdFds[0], stdFds[1], stdFds[2], reportFd, statusFd};
+    int moved[5];
+    for (int i = 0; i < 5; ++i) {
+        moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 5);
         if (moved[i] < 0) ChildFail(reportFd, kStageHandles);
     }
-    for (int i = 0; i < 3; ++i)
-        if (Sys::dup2(moved[i], i) < 0) ChildFail(reportFd, kStageHandles);
+    for (int i = 0; i < 5; ++i)
+        if (Sys::dup2(moved[i], i) < 0) ChildFail(moved[3], kStageHandles);
 
-    // Nothing else reaches the program: every descriptor above 2 closes on exec.
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    // Nothing else reaches the keeper or the program: every descriptor above
+    // the status pipe closes on exec.
+    if (::close_range(kKeeperStatusFd + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         struct rlimit limit {};
         rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
         if (top > 65536) top = 65536;
-        for (int fd = 3; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        for (int fd = kKeeperStatusFd + 1; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    Sys::execve(program, argv, envp);
-    ChildFail(reportFd, kStageExec);
+    if (keeper) Sys::execve(keeper, keeperArgv, envp);
+    // No keeper program: this child keeps the run itself.
+    KeepRun(program, argv, envp);
+}
+
+// The keeper program beside the executable; empty when it is not there.
+const std::string& KeeperProgram() {
+    static const std::string path = [] {
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) return std::string();
+        std::string exe(buf, static_cast<size_t>(n));
+        const std::string keeper = exe.substr(0, exe.rfind('/') + 1) + kKeeperName;
+        return IsExecutableFile(keeper) ? keeper : std::string();
+    }();
+    return path;
 }
 
 // A descriptor above 2 (a program started with a standard descriptor closed
@@ -585,8 +579,14 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string mark = NewMark();
-    std::vector<std::string> envStore = MarkedEnvironment(environment, mark);
+    // The environment block given (NAME=VALUE entries, each ended by a NUL,
+    // the block by one more), or else the program's own.
+    std::vector<std::string> envStore;
+    if (environment)
+        for (const char* p = static_cast<const char*>(environment); *p; p += std::strlen(p) + 1)
+            envStore.emplace_back(p);
+    else
+        for (char** e = environ; e && *e; ++e) envStore.emplace_back(*e);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -631,6 +631,19 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     }
     report[0] = AboveStandard(report[0]);
     report[1] = AboveStandard(report[1]);
+    int status[2];
+    if (Sys::pipe2(status, O_CLOEXEC) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        Sys::close(report[0]);
+        Sys::close(report[1]);
+        Sys::close(nullFd);
+        return false;
+    }
+    status[0] = AboveStandard(status[0]);
+    status[1] = AboveStandard(status[1]);
+    const std::string& keeper = KeeperProgram();
+    std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName), program.data()};
+    keeperArgv.insert(keeperArgv.end(), argv.begin(), argv.end());
 
     // No handler of the program may run in the child before it has reset them.
     sigset_t all, old;
@@ -638,14 +651,17 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     pthread_sigmask(SIG_SETMASK, &all, &old);
     pid_t pid = Sys::fork();
     if (pid == 0)
-        ChildStart(report[1], terminalFd, folder.empty() ? nullptr : folder.c_str(), stdFds, program.c_str(),
-                   argv.data(), envp.data());
+        ChildStart(report[1], status[1], terminalFd, folder.empty() ? nullptr : folder.c_str(), stdFds,
+                   keeper.empty() ? nullptr : keeper.c_str(), keeperArgv.data(), program.c_str(), argv.data(),
+                   envp.data());
     int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     Sys::close(report[1]);
+    Sys::close(status[1]);
     Sys::close(nullFd);
     if (pid < 0) {
         Sys::close(report[0]);
+        Sys::close(status[0]);
         SetLastError(ErrorFromErrno(forkError));
         return false;
     }
@@ -660,8 +676,23 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
         got += static_cast<size_t>(n);
     }
     Sys::close(report[0]);
+    // Then the keeper says which process the program is.
+    pid_t started = -1;
+    if (got == 0) {
+        size_t have = 0;
+        while (have < sizeof started) {
+            ssize_t n = Sys::read(status[0], reinterpret_cast<char*>(&started) + have, sizeof started - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            have += static_cast<size_t>(n);
+        }
+        if (have != sizeof started || started <= 0) got = 1;   // the keeper ended without a word
+    }
     if (got > 0) {
+        // Whatever it had started ends with it.
+        EndRun(pid);
         while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        Sys::close(status[0]);
         DWORD code = got == sizeof failure ? ErrorFromErrno(failure[1]) : ERROR_GEN_FAILURE;
         if (got == sizeof failure && failure[0] == kStageFolder) code = ERROR_DIRECTORY;
         SetLastError(code);
@@ -669,23 +700,32 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     }
 
     auto state = std::make_shared<ProcessState>();
-    state->pid = pid;
-    state->mark = mark;
+    state->pid = started;
+    state->keeper = pid;
     try {
-        std::thread(RunReaper, state).detach();
+        std::thread(RunReaper, state, status[0]).detach();
     } catch (...) {
         // No thread to wait for it: end it rather than leave it unreaped.
-        Sys::kill(-pid, SIGKILL);
-        Sys::kill(pid, SIGKILL);
+        EndRun(pid);
         while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        Sys::close(status[0]);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     processInformation->hProcess = AddHandle(std::make_shared<ProcessHandle>(state));
     processInformation->hThread = AddHandle(std::make_shared<ThreadHandle>(state));
-    processInformation->dwProcessId = static_cast<DWORD>(pid);
-    processInformation->dwThreadId = static_cast<DWORD>(pid);
+    processInformation->dwProcessId = static_cast<DWORD>(started);
+    processInformation->dwThreadId = static_cast<DWORD>(started);
     return true;
+}
+
+HANDLE Platform::CreateOutputFile(const std::string& path) {
+    const int fd = Sys::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    return AddHandle(std::make_shared<OutputFile>(AboveStandard(fd)));
 }
 
 bool GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
@@ -719,17 +759,15 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    // The child leads its own group (it began a session); a child that left
-    // that group is still ended by its pid.
-    bool groupKilled = Sys::kill(-state.pid, SIGKILL) == 0;
-    bool childKilled = Sys::kill(state.pid, SIGKILL) == 0;
-    if (!groupKilled && !childKilled) {
+    // Everything the program started, wherever it went, is below the keeper,
+    // which is not released before the state says so.
+    if (Sys::kill(state.keeper, 0) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return false;
     }
+    EndRun(state.keeper);
     state.exitCode = exitCode;
     state.ended = true;
-    EndMarkedProcesses(state.mark);
     return true;
 }
 
@@ -738,11 +776,9 @@ bool Platform::EndProcessGroup(HANDLE process) {
     if (!held) return false;
     ProcessState& state = *held;
     std::lock_guard<std::mutex> lock(state.mutex);
-    // The child led its own group; while its pid is not released the group
-    // id is still this run's, whether the child itself has ended or not.
-    const bool group = !state.reaped && Sys::kill(-state.pid, SIGKILL) == 0;
-    const bool marked = EndMarkedProcesses(state.mark);
-    return group || marked;
+    // While the keeper is not released, it and what is below it are this
+    // run's, whether the program itself has ended or not.
+    return !state.reaped && EndRun(state.keeper);
 }
 
 bool Platform::AskProcessToEnd(unsigned long processId) {

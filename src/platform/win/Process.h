@@ -2,11 +2,13 @@
 // POSIX means:
 // - CreateProcessA splits its command line into arguments by the Windows
 //   quoting rules (those of CommandLineToArgvW) and starts the program with
-//   fork/exec, never through a shell. Every child begins a session of its own
-//   (setsid), so that it owns a process group that TerminateProcess can end as
-//   a whole and can never reach the program's own terminal. Its environment
-//   carries a mark of its own that its descendants inherit, so that those
-//   that begin a session of their own are still found and ended with it.
+//   fork/exec, never through a shell. Every child runs in a session of its
+//   own (setsid), so that it can never reach the program's own terminal,
+//   below a keeper (RunKeeper.h): a child subreaper that leads the session
+//   and adopts every process of the run whose parent ends. So whatever a
+//   process the child started does (a session of its own, another name,
+//   an emptied environment), it stays below the keeper, and TerminateProcess
+//   and EndProcessGroup end everything there.
 //   A child gets its three standard handles and nothing else: every other
 //   descriptor of the program is close-on-exec, so a script reading its
 //   standard input to the end sees the end once the program has closed its
@@ -126,9 +128,9 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
 // died of a signal reads 128 + the signal's number).
 bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
-// Ends the process, every process of its group and every descendant that
-// carries its mark at once (SIGKILL); its exit code reads exitCode from now
-// on. Fails for a process that has ended already.
+// Ends the process and every process it started, directly or not, at once
+// (SIGKILL); its exit code reads exitCode from now on. Fails for a process
+// that has ended already.
 bool TerminateProcess(HANDLE process, unsigned exitCode);
 
 namespace Platform {
@@ -150,16 +152,21 @@ size_t MaxEnvironmentEntry();
 // either, and no longer than MaxEnvironmentEntry.
 bool EnvironmentEntryFits(const std::string& name, const std::string& value);
 
+// A file made anew (emptied when it is there), only for its owner, to be a
+// child's standard output or error through its start-up record
+// (STARTF_USESTDHANDLES); null when it cannot be made. A link in its place is
+// refused. Close the handle once the child has started.
+HANDLE CreateOutputFile(const std::string& path);
+
 // Runs `onEnd` once, on the user-interface thread and from the event loop
 // (never inside another handler), as soon as the process has ended; at the
 // next turn of the loop when it has ended already. A handle that is closed
 // before the process ends drops the call.
 void WatchProcessEnd(HANDLE process, std::function<void()> onEnd);
 
-// Ends every process left in the group the process started, and every
-// descendant that carries its mark, also after the process itself has ended
-// (children it left running, daemons in sessions of their own). True when
-// any was signalled.
+// Ends every process the process started, directly or not, also after the
+// process itself has ended (children it left running, daemons in sessions of
+// their own). True when any was signalled.
 bool EndProcessGroup(HANDLE process);
 
 // Asks the process with this id to end (SIGTERM to it alone), as a system

@@ -1,0 +1,34 @@
+// The keeper of one started program: the first process of the child's
+// session, which starts the program as its own child and stays until nothing
+// the program started is left. It is a child subreaper (PR_SET_CHILD_SUBREAPER):
+// a process of the run whose parent ends is given to the keeper, not to the
+// system's first process, so every process the run started stays below it,
+// whatever it does to its name, its environment, its group or its session.
+// Ending the run is then ending everything below the keeper.
+//
+// The keeper is a small program of its own beside the executable, so that it
+// holds none of the program's memory; where that is missing, the forked
+// child of the program becomes the keeper itself.
+#pragma once
+
+namespace Platform::detail {
+
+// The descriptors the keeper works with: the child's standard handles on 0 to
+// 2, the report pipe (where a start that fails writes its stage and error,
+// closed without a word once the program runs) and the status pipe (the
+// program's process id, then its wait status when it has ended).
+constexpr int kKeeperReportFd = 3;
+constexpr int kKeeperStatusFd = 4;
+
+// Where a start failed, sent through the report pipe with errno.
+enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3, kStageExec = 4 };
+
+// The program's name of the keeper, beside the executable.
+constexpr char kKeeperName[] = "vostrane-keeper";
+
+// Becomes the keeper: starts `program` with these arguments and environment,
+// and waits until no process below it is left. Only async-signal-safe calls,
+// so that a forked child of a program with threads may run it. Never returns.
+[[noreturn]] void KeepRun(const char* program, char* const* argv, char* const* envp);
+
+}   // namespace Platform::detail
