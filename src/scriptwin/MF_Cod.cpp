@@ -397,17 +397,14 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnCanResize = [this](TObject* s, int& w, int& h, bool& r) { FormCanResize(s, w, h, r); };
     OnActivate = [this](TObject* s) { FormActivate(s); };
-    OnShow = [this](TObject* s) {
-        // The place is set once, when the window is first shown.
-        if (!ShownBefore()) FormShow(s);
-    };
+    OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     // Visible in its layout: the application shows it right after creating it.
     SetVisible(true);
 }
 
 TMF_Cod::~TMF_Cod() {
-    FormDestroy(this);
+    FreeTextLists();
     // The editor lets go of its highlighter before the highlighter goes.
     DCMemo1->SetSyntaxParser(nullptr);
     delete SyntaxParser1;
@@ -425,7 +422,9 @@ void TMF_Cod::FormCreate(TObject*) {
     for (int c = 0; c < 3; ++c) StringGrid3->SetCells(c, 0, files[c]);
 }
 
-void TMF_Cod::FormDestroy(TObject*) {
+void TMF_Cod::FormDestroy(TObject*) { FreeTextLists(); }
+
+void TMF_Cod::FreeTextLists() {
     delete OutputHtmlLines;
     OutputHtmlLines = nullptr;
     delete InputPageLines;
@@ -514,6 +513,8 @@ TMF_CodSlot::TMF_CodSlot(TComponent* owner, int slot) : TMF_Cod(owner), SlotNumb
 }
 
 void TMF_CodSlot::FormShow(TObject*) {
+    // The place is set once, when the window is first shown.
+    if (ShownBefore()) return;
     const int j = SlotNumber % 5;
     const int offset = MainBar ? MainBar->SideWindowTopOffset() : 0;
     const int left = 211 + 21 * j, top = offset + 83 + 22 * j, width = Screen->Width() - 215 - 21 * j;

@@ -124,6 +124,8 @@ public:
     // ---- shared handlers ----
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
+    // Frees the output and input page lists (when the window goes).
+    void FreeTextLists();
     void FormCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
     // The bars, the input line and "Enter" follow the window's width.
     void FitToWidth(int width);

@@ -496,7 +496,9 @@ void TMF_Start::FormConstrainedResize(TObject*, int& MinWidth, int& MinHeight, i
     MaxHeight = MinHeight;
 }
 
-void TMF_Start::FormClose(TObject*, TCloseAction&) {
+void TMF_Start::FormClose(TObject*, TCloseAction&) { EndRun(); }
+
+void TMF_Start::EndRun() {
     // A script or a copy still being made ready opens no window any more.
     CancelPendingLoads();
     StopChildProcesses();

@@ -59,6 +59,9 @@ public:
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // What the program's end does: loads cancelled, the scripts' processes
+    // and the debugger ended, the settings kept at exit written, help closed.
+    void EndRun();
     void FormDestroy(TObject* Sender);
     void FormConstrainedResize(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
     void ShowErrorBox(int code) override;

@@ -68,9 +68,7 @@ int WinMain(int argc, char** argv) {
     // and the settings kept at exit are written, without the questions of
     // the exit, which nobody is there to answer.
     Platform::WatchSessionEnd([] {
-        if (!MF_Start) return;
-        TCloseAction action = caFree;
-        MF_Start->FormClose(MF_Start, action);
+        if (MF_Start) MF_Start->EndRun();
     });
     try {
         CreateApplicationForms();

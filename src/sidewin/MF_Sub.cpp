@@ -54,9 +54,7 @@ TMF_Sub::TMF_Sub(TComponent* owner) : TForm(owner) {
     // Visible in its form: the application shows it right after creating it.
     SetVisible(true);
     OnCreate = [this](TObject* s) { FormCreate(s); };
-    OnShow = [this](TObject* s) {
-        if (!ShownBefore()) FormShow(s);
-    };
+    OnShow = [this](TObject* s) { FormShow(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnCanResize = [this](TObject* s, int& w, int& h, bool& r) { FormCanResize(s, w, h, r); };
 }
@@ -253,6 +251,8 @@ void TMF_Sub::ToolButton5Click(TObject*) { SelectPage(4); }
 void TMF_Sub::ToolButton6Click(TObject*) { SelectPage(5); }
 
 void TMF_Sub::FormShow(TObject*) {
+    // Only the first showing places the window and checks the system.
+    if (ShownBefore()) return;
     // 1. Place the window; a low screen shortens it.
     int top = 83, height = 480;
     if (Screen->Height() < top + 517) height = Screen->Height() - top - 37;

@@ -44,58 +44,88 @@ std::string PageText(std::string html) {
     return out;
 }
 
-// The first sentence of a description (up to the first full stop followed by
-// white space), at most its first twelve words.
-std::string FirstSentence(const std::string& text) {
-    size_t end = 0;
-    for (; end < text.size(); ++end)
-        if (text[end] == '.' && (end + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[end + 1]))))
-            break;
-    std::string words = Words(text.substr(0, end));
-    size_t at = 0;
-    for (int n = 0; n < 12 && at != std::string::npos; ++n) at = words.find(' ', at + (n ? 1 : 0));
-    return at == std::string::npos ? words : words.substr(0, at);
+// The sentences of a description (each up to a full stop followed by white
+// space), as words.
+std::vector<std::string> Sentences(const std::string& text) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        const bool end =
+            at == text.size() ||
+            (text[at] == '.' && (at + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[at + 1]))));
+        if (!end) continue;
+        std::string words = Words(text.substr(from, at - from));
+        if (!words.empty()) out.push_back(words);
+        from = at + 1;
+    }
+    return out;
 }
+
+// Splits perldoc's answer into its entries, one file each: a run of =item
+// lines at the list's own level starts an entry, and the entry's own text
+// (without its index entries and notes for other formatters) is written as
+// plain text, as perldoc shows it, to DIR/NUMBER.ENTRY.txt.
+const char* const kSplitEntries = R"PERL(
+use strict; use warnings; use Pod::Text;
+my ($dir, $number, $name) = @ARGV;
+my @pod = `perldoc -u -f '$name' 2>/dev/null`;
+my (@entries, $depth, $text);
+$depth = 0;
+for (@pod) {
+    if (/^=over/) { $depth++; next if $depth == 1; }
+    if (/^=back/) { $depth--; next if $depth == 0; }
+    if ($depth == 1 && /^=item/) { push @entries, '' if !@entries || $text; $text = 0; next; }
+    next if /^X</ || /^=for/ || !@entries;
+    $text = 1 if /\S/;
+    $entries[-1] .= $_;
+}
+for my $i (0 .. $#entries) {
+    my $out = '';
+    my $p = Pod::Text->new(width => 1000);
+    $p->output_string(\$out);
+    $p->parse_string_document("=pod\n\n$entries[$i]\n=cut\n");
+    open my $fh, '>', "$dir/$number." . ($i + 1) . ".txt" or die;
+    print $fh $out;
+}
+)PERL";
 
 class PerlfuncPagesTest : public vt::AppTest {};
 
-TEST_F(PerlfuncPagesTest, EveryPageHoldsTheDescriptionPerldocShows) {
-    // perldoc's own entry of each name, without its signature lines, index
-    // entries and notes for other formatters, as plain text: one file per
-    // name, numbered by its place in the list (four at a time).
+TEST_F(PerlfuncPagesTest, EveryPageHoldsEveryEntryPerldocShows) {
+    // perldoc's entries of each name (the quote-like operators by their
+    // letters: "tr" for "tr///"), as plain text: one file per entry, named by
+    // the name's place in the list and the entry's place in perldoc's answer.
     const std::string dir = Root() + "/perldoc";
     vt::Run("mkdir -p '" + dir + "'");
     std::string list;
-    for (const std::string& n : PerlfuncNames()) list += n + "\n";
+    for (const std::string& n : PerlfuncNames()) list += n.substr(0, n.find('/')) + "\n";
     vt::WriteFile(dir + "/names", list);
-    ASSERT_EQ(vt::Run("cd '" + dir +
-                      "' && cat -n names | xargs -P4 -L1 sh -c "
-                      "'{ printf \"=pod\\n\\n\"; perldoc -u -f \"$1\" 2>/dev/null | grep -v \"^=item\\|^X<\\|^=for\"; }"
-                      " | pod2text > \"$0.txt\"'"),
-              0);
+    vt::WriteFile(dir + "/split.pl", kSplitEntries);
+    ASSERT_EQ(vt::Run("cd '" + dir + "' && cat -n names | xargs -P4 -L1 perl split.pl '" + dir + "'"), 0);
 
-    int compared = 0;
+    int twoEntries = 0;
     for (size_t i = 0; i < PerlfuncNames().size(); ++i) {
         const std::string& name = PerlfuncNames()[i];
         const std::string page = vt::ReadFile(ProgramDir() + "/perlfunc/" + PerlfuncPageName(name) + ".htm");
         ASSERT_FALSE(page.empty()) << "no page for " << name;
         const std::string pageWords = " " + Words(PageText(page)) + " ";
-        const std::string described = vt::ReadFile(dir + "/" + std::to_string(i + 1) + ".txt");
-        if (Words(described).empty()) {
-            // perldoc knows the quote-like operators only by their letters
-            // ("m", "tr"), from another document; perlfunc's own entry of
-            // "m//" sends the reader to that document.
-            EXPECT_NE(name.find('/'), std::string::npos) << "perldoc has no entry for " << name;
-            EXPECT_NE(pageWords.find(" in perlop "), std::string::npos) << name << ":\n" << page;
-            continue;
+        int entries = 0;
+        for (int e = 1;; ++e) {
+            const std::string described =
+                vt::ReadFile(dir + "/" + std::to_string(i + 1) + "." + std::to_string(e) + ".txt");
+            if (described.empty()) break;
+            ++entries;
+            const std::vector<std::string> sentences = Sentences(described);
+            ASSERT_FALSE(sentences.empty()) << name << ", entry " << e;
+            for (const std::string& sentence : {sentences.front(), sentences.back()})
+                EXPECT_NE(pageWords.find(" " + sentence + " "), std::string::npos)
+                    << name << ", entry " << e << ": the page lacks \"" << sentence << "\"";
         }
-        const std::string sentence = FirstSentence(described);
-        EXPECT_NE(pageWords.find(" " + sentence + " "), std::string::npos)
-            << name << ": the page lacks \"" << sentence << "\"";
-        ++compared;
+        EXPECT_GE(entries, 1) << "perldoc has no entry for " << name;
+        if (entries > 1) ++twoEntries;
     }
-    // Every name but the nine quote-like operators has a perldoc entry.
-    EXPECT_EQ(compared, static_cast<int>(PerlfuncNames().size()) - 9);
+    // do, select and use have two entries each, at least.
+    EXPECT_GE(twoEntries, 3);
 }
 
 }   // namespace

@@ -1,0 +1,12 @@
+// Fixture: a form's handlers and an operation, declared.
+#pragma once
+
+class TMF_Form : public TForm {
+public:
+    TMF_Form();
+    void Button1Click(TObject* Sender);
+    void Edit1Change(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void Refresh();
+};
