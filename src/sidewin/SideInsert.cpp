@@ -22,10 +22,9 @@ void InsertIntoScript(int slot, const std::string& text) {
 }
 
 void InsertLinesIntoScript(int slot, const std::vector<std::string>& lines) {
+    // Each line goes in with its line break, the last one too: what stood at
+    // the caret begins the line after the inserted ones.
     std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        text += lines[i];
-        if (i + 1 < lines.size()) text += "\n";
-    }
+    for (const std::string& line : lines) text += line + "\n";
     InsertIntoScript(slot, text);
 }

@@ -342,6 +342,59 @@ TEST_F(EditorSettingsTest, ViewToggleReachesEveryOpenWindowAndLaterOnes) {
     EXPECT_EQ(Stored("\\View\\Editor", "Op5"), before ? "t" : "f");
 }
 
+// View > "Syntax highlighting" off and on again: the text keeps the
+// editor's fixed-pitch font (a line of "i" as wide as one of "W") and the
+// right margin line stays drawn at its column.
+TEST_F(EditorSettingsTest, SyntaxHighlightingToggleKeepsTheFontAndTheMarginLine) {
+    const int k = OpenWindow();
+    MF_Start->MarginPosition = 30;
+    MF_Start->EditorOptions[7] = true;   // the right margin line shown
+    MF_Start->ApplyEditorMetrics(k);
+    MF_Start->ApplyEditorOptions(k);
+    TMF_CodSlot* w = ScriptWindow(k);
+    w->MemoSource1->SetText(std::string(30, 'i') + "\n" + std::string(30, 'W') + "\n# done\n");
+    QsciScintilla* v = View(k);
+    v->resize(700, 300);
+    v->show();
+    // Where column 30 lies on the first two lines, and where the margin line is drawn.
+    auto columnX = [&](int line) {
+        const long pos = v->SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(line), 30L);
+        return v->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, pos);
+    };
+    auto lineX = [&]() {
+        const QImage img = v->viewport()->grab().toImage();
+        const QColor edge = QColor(static_cast<QRgb>(Sci(k, Sci::SCI_GETEDGECOLOUR)) & 0xFFFFFF);
+        const QColor wanted(edge.blue(), edge.green(), edge.red());   // the engine's colours are BGR
+        const int y = img.height() - 20;   // below the text
+        for (int x = 0; x < img.width(); ++x)
+            if (QColor(img.pixel(x, y)) == wanted) return static_cast<long>(x);
+        return -1L;
+    };
+    struct Look {
+        QString family;
+        long iX, wX, edgeX;
+    };
+    auto look = [&]() {
+        char name[256] = {};
+        v->SendScintilla(Sci::SCI_STYLEGETFONT, 0UL, name);
+        return Look{QString::fromLatin1(name), columnX(0), columnX(1), lineX()};
+    };
+    const Look on = look();
+    ASSERT_EQ(on.iX, on.wX) << "the editor's font is not fixed-pitch";
+    ASSERT_GE(on.edgeX, 0) << "no margin line drawn";
+    EXPECT_NEAR(on.edgeX, on.iX, 2);
+    for (bool coloured : {false, true}) {
+        SCOPED_TRACE(coloured ? "on again" : "off");
+        MF_Start->Syntaxhighlighting1->Click();
+        ASSERT_EQ(MF_Start->EditorOptions[14], coloured);
+        const Look now = look();
+        EXPECT_EQ(now.family.toStdString(), on.family.toStdString());
+        EXPECT_EQ(now.iX, now.wX);
+        EXPECT_EQ(now.iX, on.iX);
+        EXPECT_EQ(now.edgeX, on.edgeX);
+    }
+}
+
 TEST_F(EditorSettingsTest, OkStoresAndReachesEveryOpenWindow) {
     const int a = OpenWindow(), b = OpenWindow();
     DriveOptions([&](TMF_Options* d) {

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QTest>
+#include <QTreeWidget>
+
 #include "../support/Fixture.h"
 #include "../support/OrdinaryRights.h"
 #include "platform/core/SyscallFaults.h"
@@ -129,6 +132,49 @@ TEST_F(CodeLibraryTest, NameRuleAndHint) {
     EXPECT_EQ(SnippetHint(L{"1", "2", "3", "4", "5", "6", "7", "8", "9"}), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8...");
 }
 
+// A snippet chosen with a click in the tree and "Paste at cursor" clicked
+// goes in as whole lines: the text that stood at the caret starts the line
+// after the snippet's last one (a snippet file without a final line break
+// gets one, as every inserted line has).
+TEST_F(CodeLibraryTest, PasteAtCursorInsertsWholeLines) {
+    struct Case {
+        const char* snippet;
+        const char* script;
+        int line, column;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"print \"Content-type: text/html\\n\\n\";\n", "#!/usr/bin/perl\nprint 1;\n", 0, 0,
+         "print \"Content-type: text/html\\n\\n\";\n#!/usr/bin/perl\nprint 1;\n"},
+        {"a\nb", "x\ny\n", 1, 0, "x\na\nb\ny\n"},
+        {"a\n\n", "x\ny\n", 1, 0, "x\na\n\ny\n"},
+        {"a\r\nb\r\n", "x\n", 1, 0, "x\na\nb\n"},
+        {"z\n", "abc\n", 0, 1, "az\nbc\n"},
+    };
+    const int k = OpenWindow();
+    ASSERT_GE(k, 0);
+    TMF_CodSlot* w = ScriptWindow(k);
+    TTreeView* t = MF_Sub->TreeView1;
+    auto* tree = static_cast<QTreeWidget*>(t->Handle());
+    QWidget* paste = MF_Sub->ToolButton17->Handle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.snippet);
+        Library({{"snippet.txt", c.snippet}});
+        MF_Start->CodeLibrary2->Click();   // the Code Library page shown
+        ASSERT_TRUE(vt::WaitUntil([&] { return tree->isVisible(); }));
+        w->MemoSource1->SetText(c.script);
+        w->DCMemo1->SetCaret(c.line, c.column);
+        w->DCMemo1->Handle()->setFocus();
+        const QRect item = tree->visualItemRect(tree->topLevelItem(0));
+        ASSERT_TRUE(item.isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_TRUE(vt::WaitUntil([&] { return paste->isEnabled() && paste->isVisible(); }));
+        QTest::mouseClick(paste, Qt::LeftButton, {}, paste->rect().center());
+        EXPECT_EQ(w->MemoSource1->RawText(), c.result);
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(CodeLibraryTest, SelectPastePreviewAndCopy) {
     Library({{"Perl/", ""}, {"Perl/loop.txt", "for my $i (1..3) {\n    print $i;\n}\n"}, {"empty.txt", ""}});
     TTreeView* t = MF_Sub->TreeView1;
@@ -146,7 +192,7 @@ TEST_F(CodeLibraryTest, SelectPastePreviewAndCopy) {
     script->SetText("#!/usr/bin/perl\n");
     ScriptWindow(k)->DCMemo1->SetCaret(1, 0);
     MF_Sub->ToolButton17->Click();
-    EXPECT_EQ(script->RawText(), "#!/usr/bin/perl\nfor my $i (1..3) {\n    print $i;\n}");
+    EXPECT_EQ(script->RawText(), "#!/usr/bin/perl\nfor my $i (1..3) {\n    print $i;\n}\n");
 
     // A folder disables both buttons; an empty snippet after a full one keeps Copy.
     t->Select(Node(t, "Perl"));

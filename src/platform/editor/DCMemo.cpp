@@ -397,16 +397,60 @@ void TMemoSource::ExportToHtml(const std::string& path, const std::string& title
     SaveFileBytes(path, out);
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at s[i] and its code point;
+// 0 when the bytes there are not one (a stray byte of another charset).
+size_t Utf8At(const std::string& s, size_t i, char32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07, min = 0x10000;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// One UTF-16 unit as an RTF Unicode escape (a signed 16-bit number) with "?"
+// for readers that know no Unicode. The "?" is written as a hex escape: some
+// readers (unrtf) skip the whole word that follows the escape, not only its
+// one substitute character.
+void AppendRtfUnit(std::string& out, unsigned unit) {
+    out += "\\u" + std::to_string(unit > 0x7FFF ? static_cast<int>(unit) - 0x10000 : static_cast<int>(unit)) + "\\'3f";
+}
+}   // namespace
+
 void TMemoSource::ExportToRtf(const std::string& path) const {
-    std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\n\\f0\\fs20\n";
+    // Characters beyond ASCII go out as Unicode escapes (a pair of UTF-16
+    // halves beyond U+FFFF); a byte that is not part of a UTF-8 character
+    // stays the code-page byte it was.
+    std::string out = "{\\rtf1\\ansi\\deff0\\uc1{\\fonttbl{\\f0\\fmodern Courier New;}}\n\\f0\\fs20\n";
     const int n = LineCount();
     for (int i = 0; i < n; ++i) {
-        for (unsigned char c : Lines(i)) {
+        const std::string line = Lines(i);
+        for (size_t j = 0; j < line.size(); ++j) {
+            const unsigned char c = static_cast<unsigned char>(line[j]);
+            char32_t cp = 0;
             if (c == '\\' || c == '{' || c == '}') {
                 out += '\\';
                 out += static_cast<char>(c);
             } else if (c == '\t') {
                 out += "\\tab ";
+            } else if (const size_t len = c >= 0x80 ? Utf8At(line, j, cp) : 0; len > 0) {
+                if (cp > 0xFFFF) {
+                    AppendRtfUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
+                    AppendRtfUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+                } else {
+                    AppendRtfUnit(out, cp);
+                }
+                j += len - 1;
             } else if (c >= 0x80 || c < 0x20) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\'%02x", c);

@@ -280,15 +280,21 @@ void TDCMemo::Repaint() {
 
     // Syntax colouring: without it the highlighter is set aside and the text
     // shows in the plain style.
+    // The engine gives the editor its own (proportional) font and colours
+    // whenever the highlighter is set aside or back: the editor's font goes
+    // back on every style, so the text and the right margin line (placed by
+    // the width of a blank) stay where they were.
     if (!o.Contains(moColorSyntax)) {
         if (v->lexer()) {
             s.savedLexer = v->lexer();
             v->setLexer(nullptr);
+            SetFont(fontName_, fontSize_);
         }
         v->SendScintilla(Sci::SCI_CLEARDOCUMENTSTYLE);
     } else if (s.savedLexer && !v->lexer()) {
         v->setLexer(s.savedLexer);
         s.savedLexer = nullptr;
+        SetFont(fontName_, fontSize_);
         v->SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
     }
 
