@@ -137,7 +137,8 @@ protected:
         vt::Keys("ctrl+n");
         if (!vt::WaitUntil([&] { return CurrentSlot() != kNoSlot && CurrentSlot() != before; })) return nullptr;
         TMF_CodSlot* w = ScriptWindow(CurrentSlot());
-        if (!vt::WaitUntil([&] { return QApplication::focusWidget() == static_cast<QWidget*>(w->DCMemo1->View()); })) return nullptr;
+        if (!vt::WaitUntil([&] { return QApplication::focusWidget() == static_cast<QWidget*>(w->DCMemo1->View()); }))
+            return nullptr;
         vt::Xdo("type --delay 20 '" + line + "'");
         if (!vt::WaitUntil([&] { return w->MemoSource1->Text().find(line) != std::string::npos; })) return nullptr;
         return w;
@@ -174,8 +175,9 @@ TEST_F(SaveDialogScreenshot, SaveAsWritesTheTypeChosenInTheDialog) {
         const std::vector<int> codes = ErrorCodes();
         DialogVisit visit{c.type, c.name};
         WithDialog(visit, [] { MF_Start->SaveAs1->Action()->trigger(); });
-        EXPECT_EQ(visit.types, types);
-        EXPECT_EQ(visit.shownType, types[lastType]) << "the dialog opened on another type than the one chosen last";
+        EXPECT_EQ(visit.types.join(" | ").toStdString(), types.join(" | ").toStdString());
+        EXPECT_EQ(visit.shownType.toStdString(), types[lastType].toStdString())
+            << "the dialog opened on another type than the one chosen last";
         lastType = c.type;
         std::set<std::string> after = Files();
         if (c.error) {
@@ -214,7 +216,7 @@ TEST_F(SaveDialogScreenshot, SaveAndSaveAllOfAnUntitledWindowWriteTheChosenType)
     DialogVisit all{1, out + "all"};   // "PL (*.pl)"
     WithDialog(all, [&] { vt::ClickAt(saveAll, saveAll->rect().center()); });
     EXPECT_EQ(all.title.toStdString(), "Save: " + caption);
-    EXPECT_EQ(all.shownType, "PM (*.pm)");
+    EXPECT_EQ(all.shownType.toStdString(), "PM (*.pm)");
     EXPECT_EQ(Files(), (std::set<std::string>{"saved.pm", "all.pl"}));
     EXPECT_EQ(vt::ReadFile(out + "all.pl").substr(0, 6), "my $b;");
 
