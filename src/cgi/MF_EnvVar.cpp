@@ -4,6 +4,7 @@
 #include "cgi/MF_EnvVar.h"
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/win/Process.h"
 #include "platform/win/Windows.h"
 #include "mainbar/MainBar.h"
 #include "cgi/Commands.h"
@@ -79,6 +80,17 @@ std::string TMF_EnvVar::NameProblem(const std::string& trimmedName) {
 
 bool TMF_EnvVar::IsValidName(const std::string& trimmedName) { return NameProblem(trimmedName).empty(); }
 
+std::string TMF_EnvVar::PairProblem(const std::string& name, const std::string& value) {
+    if (name.empty() || Platform::EnvironmentEntryFits(name, value)) return "";
+    if (name.find_first_of(std::string("=\0", 2)) != std::string::npos)
+        return "The name \"" + name + "\" holds \"=\": a script would read another variable.";
+    if (value.find('\0') != std::string::npos) return "The value of " + name + " holds a zero byte.";
+    const size_t entry = Platform::MaxEnvironmentEntry();
+    const size_t limit = entry > name.size() + 1 ? entry - name.size() - 1 : 0;
+    return "The value of " + name + " is " + IntToStr(static_cast<long long>(value.size())) + " bytes long; at most " +
+           IntToStr(static_cast<long long>(limit)) + " fit.";
+}
+
 TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
     SetName("MF_EnvVar");
     SetCaption("Environment Variables");
@@ -102,6 +114,8 @@ TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
         NameEdits[static_cast<size_t>(r)] = *names[r];
         ValueEdits[static_cast<size_t>(r)] = *values[r];
         (*names[r])->OnChange = [this, r](TObject*) { CheckNamesFromRow(r); };
+        // A value a script could not be started with is refused as it is typed.
+        (*values[r])->OnChange = [this, r](TObject*) { CheckNamesFromRow(r); };
     }
     // Why "OK" is disabled, in words.
     Label3 = CreateControl<TLabel>(this, GroupBox1, "Label3", 14, 280, 364, 18);
@@ -143,16 +157,28 @@ void TMF_EnvVar::CheckNamesFromRow(int r) {
         if (!own.empty()) SetValueLocked(r, false);
     }
     if (HasDuplicateNames()) Button1->SetEnabled(false);
-    ShowNameProblem(n);
+    if (!ShowNameProblem(n)) ShowValueProblem(n);
 }
 
-void TMF_EnvVar::ShowNameProblem(const std::array<std::string, 9>& names) {
+bool TMF_EnvVar::ShowNameProblem(const std::array<std::string, 9>& names) {
     std::string problem;
     for (size_t k = 0; k < 9 && problem.empty(); ++k) {
         problem = NameProblem(names[k]);
         for (size_t j = k + 1; j < 9 && problem.empty(); ++j)
             if (!names[k].empty() && names[k] == names[j]) problem = names[k] + " is named twice.";
     }
+    Label3->SetCaption(problem);
+    return !problem.empty();
+}
+
+void TMF_EnvVar::ShowValueProblem(const std::array<std::string, 9>& names) {
+    std::string problem;
+    for (size_t k = 0; k < 9 && problem.empty(); ++k) {
+        std::string value = Trim(ValueEdits[k]->Text());
+        if (value == "-") value.clear();
+        problem = PairProblem(names[k], value);
+    }
+    if (!problem.empty()) Button1->SetEnabled(false);
     Label3->SetCaption(problem);
 }
 

@@ -47,9 +47,16 @@ public:
     static bool IsValidName(const std::string& trimmedName);
     // The rule a trimmed name breaks, in words; empty for a valid name.
     static std::string NameProblem(const std::string& trimmedName);
+    // Why a script could not be started with the variable NAME=VALUE, in
+    // words naming the variable (for a value longer than a child's
+    // environment takes, its length and the limit); empty when it can.
+    static std::string PairProblem(const std::string& name, const std::string& value);
     bool HasDuplicateNames() const;
 
 private:
     void SetValueLocked(int r, bool locked);
-    void ShowNameProblem(const std::array<std::string, 9>& names);
+    // The first name a row breaks its rule with, in Label3; whether there is one.
+    bool ShowNameProblem(const std::array<std::string, 9>& names);
+    // The first value too long for a script, in Label3, with "OK" disabled.
+    void ShowValueProblem(const std::array<std::string, 9>& names);
 };

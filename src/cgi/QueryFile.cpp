@@ -13,8 +13,13 @@ struct FieldSpec {
 constexpr FieldSpec kKind{0, 42}, kKey{42, 257}, kValue{299, 513}, kComment{812, 257};
 constexpr FieldSpec kOldKey{0, 257}, kOldValue{257, 513};
 
+// A text longer than its field is cut at the last whole character that fits:
+// in UTF-8 text a character's trailing bytes (10xxxxxx) go with it. Text in
+// another character set is cut at the byte.
 void PutField(std::string& record, FieldSpec f, const std::string& text) {
-    const size_t n = std::min(text.size(), f.width - 1);
+    size_t n = std::min(text.size(), f.width - 1);
+    if (n < text.size() && IsUtf8(text))
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     record.replace(f.offset, n, text, 0, n);
     record[f.offset + n] = '\0';
 }

@@ -184,14 +184,14 @@ void TMF_Start::FormCreate(TObject*) {
     ApplySettingsToWorkingCopy();
 
     // 12. The nine user CGI variables.
-    bool userVarFailed = false;
-    SetUserVariables(userVarFailed);
+    std::string refusedVariables;
+    SetUserVariables(refusedVariables);
 
     // 13. The debugger variables.
     SetStartupDebuggerVariables();
 
     // 14.
-    if (userVarFailed) ShowErrorBox(1003);
+    ReportRefusedUserVariables(refusedVariables);
 
     // 15, 16.
     TopOffset = 0;
@@ -458,7 +458,7 @@ void TMF_Start::SetFallbackEditorMetrics() {
     LeftIndent = 4;
 }
 
-void TMF_Start::SetUserVariables(bool& failed) {
+void TMF_Start::SetUserVariables(std::string& refused) {
     for (int k = 0; k < 9; ++k) {
         const std::string n = Trim(EnvVarNames[k]), v = Trim(EnvVarValues[k]);
         if (n.empty() || n == "-" || v.empty() || v == "-") continue;
@@ -466,8 +466,31 @@ void TMF_Start::SetUserVariables(bool& failed) {
         // hand or by an older version, is not set: it would change how perl
         // and every child runs.
         if (TMF_EnvVar::IsReservedName(n)) continue;
-        if (!SetUserVariable(EnvVarNames[k], EnvVarValues[k])) failed = true;
+        if (SetUserVariable(EnvVarNames[k], EnvVarValues[k])) continue;
+        const std::string why = TMF_EnvVar::PairProblem(EnvVarNames[k], EnvVarValues[k]);
+        refused += (why.empty() ? "The variable " + EnvVarNames[k] + " cannot be set." : why) + "\r\n";
     }
+}
+
+void TMF_Start::ReportRefusedUserVariables(const std::string& refused) {
+    // The pairs stay stored as they are (the user mends them in the dialog);
+    // what was said about them is kept beside them, so that the same pairs
+    // are reported at one start, not at every start.
+    std::string said;
+    TSettingsStore store;
+    try {
+        if (store.OpenKey("\\Perl\\EnvVar")) {
+            said = store.Read("Refused");
+            if (said != refused) store.Write("Refused", refused);
+        }
+    } catch (const std::exception&) {
+        said.clear();
+    }
+    store.CloseKey();
+    if (refused.empty() || said == refused) return;
+    MessageDlg("These stored environment variables are not given to scripts:\r\n" + refused +
+                   "Change them in Perl > Environment Variables.",
+               mtWarning, TMsgDlgButtons() << mbOK, 0);
 }
 
 void TMF_Start::FormShow(TObject*) {

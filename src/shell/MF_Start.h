@@ -78,7 +78,12 @@ public:
     void HoldToRange(TSettingsStore& store, const std::string& name, std::string& text, SettingRange range);
     // The editor integers used when a stored one is not a number: 2, 8, 32, 80, 4.
     void SetFallbackEditorMetrics();
-    void SetUserVariables(bool& failed);
+    // The stored user variables into the scripts' environment; each pair a
+    // script could not be given is left out and said in `refused`, a line each.
+    void SetUserVariables(std::string& refused);
+    // The pairs left out, said once in words (not again at the next start
+    // while they stay as they are).
+    void ReportRefusedUserVariables(const std::string& refused);
     void WriteSettingsAtExit();
     void FullScreen1Click(TObject* Sender);
     // View > "Additional Window": the side window and one of its pages (sidewin/MF_Sub.cpp).

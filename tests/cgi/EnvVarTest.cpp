@@ -5,7 +5,12 @@
 
 #include <cstdlib>
 
+#include <QTest>
+#include <QWidget>
+
 #include "cgi/MF_EnvVar.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/win/Process.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Windows.h"
 #include "scriptwin/MF_Cod.h"
@@ -270,24 +275,56 @@ TEST_F(EnvVarTest, OkTrimsSetsTheVariablesAndStoresTheNinePairs) {
     });
 }
 
-TEST_F(EnvVarTest, AVariableTheSystemRefusesGivesError1090OnceAndThePairsAreStoredAnyway) {
-    // Longer than any one variable a process can be started with.
-    const std::string huge(200000, 'x');
+// A value longer than a script's environment takes, pasted into its field,
+// is refused in the dialog: "OK" stays off and the dialog says which
+// variable, how long and the limit. Cut to the limit it is taken, and the
+// script gets it whole.
+TEST_F(EnvVarTest, AValueTooLongForAScriptIsRefusedInTheDialogInWords) {
+    const size_t limit = Platform::MaxEnvironmentEntry() - std::string("VOSTRANE_T_OLD=").size();
+    const std::string fits(limit, 'x');
     Drive([&](TMF_EnvVar* d) {
-        d->Edit1->SetText("VOSTRANE_T_OLD");
-        d->Edit10->SetText(huge);
+        QWidget* name = d->Edit1->Handle();
+        QWidget* value = d->Edit10->Handle();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, "VOSTRANE_T_OLD");
+        struct Case {
+            const char* what;
+            size_t length;
+            bool taken;
+        };
+        const Case cases[] = {
+            {"far too long", 200000, false},
+            {"one byte too long", limit + 1, false},
+            {"at the limit", limit, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Clipboard()->SetAsText(std::string(c.length, 'x'));
+            QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(value, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(d->Edit10->Text().size(), c.length);
+            EXPECT_EQ(d->Button1->Enabled(), c.taken);
+            EXPECT_EQ(d->Label3->Caption(), c.taken ? std::string()
+                                                    : "The value of VOSTRANE_T_OLD is " + std::to_string(c.length) +
+                                                          " bytes long; at most " + std::to_string(limit) + " fit.");
+        }
+        // A name typed in another row is checked first; the value's problem
+        // shows again once the name is mended.
+        d->Edit10->SetText(std::string(limit + 5, 'x'));
+        d->Edit2->SetText("bad");
+        EXPECT_NE(d->Label3->Caption().find("\"bad\""), std::string::npos) << d->Label3->Caption();
         d->Edit2->SetText("VOSTRANE_T_ONE");
+        EXPECT_NE(d->Label3->Caption().find("VOSTRANE_T_OLD is " + std::to_string(limit + 5)), std::string::npos);
+        EXPECT_FALSE(d->Button1->Enabled());
+        d->Edit10->SetText(fits);
         d->Edit11->SetText("y");
         return true;
     });
-    EXPECT_EQ(ErrorCodes(), std::vector<int>{1090});
-    // The other pairs reach the scripts, which still start; all nine are stored.
+    EXPECT_TRUE(ErrorCodes().empty());
+    EXPECT_TRUE(boxes.size() == 1) << boxes.back().text.substr(0, 200);
     const std::string seen = SeenByScript({"VOSTRANE_T_OLD", "VOSTRANE_T_ONE"});
-    EXPECT_TRUE(seen == "VOSTRANE_T_OLD=unset\nVOSTRANE_T_ONE=[y]\n") << seen.substr(0, 200);
-    EXPECT_EQ(ErrorCodes(), std::vector<int>{1090});
-    EXPECT_EQ(Stored("Opt1K"), "VOSTRANE_T_OLD");
-    EXPECT_TRUE(Stored("Opt1V") == huge);
-    EXPECT_EQ(Stored("Opt2K"), "VOSTRANE_T_ONE");
+    EXPECT_TRUE(seen == "VOSTRANE_T_OLD=[" + fits + "]\nVOSTRANE_T_ONE=[y]\n") << seen.substr(0, 200);
+    EXPECT_TRUE(Stored("Opt1V") == fits);
 }
 
 TEST_F(EnvVarTest, CancelChangesNeitherTheEnvironmentNorTheStore) {

@@ -585,6 +585,35 @@ TEST_F(QueryEditorTest, DropDownChoicesComeFromTheStoredCurrentMenu) {
 
 // ---- query files ----
 
+// Rows typed past a field's size are saved cut at the last whole character:
+// opened again, every cell is whole UTF-8 and the query string has no broken
+// character in it.
+TEST_F(QueryEditorTest, LongCellsAreSavedCutAtAWholeCharacter) {
+    std::string key = std::string(255, 'k') + "\xc3\xa9";   // 257 bytes, 256 fit
+    std::string value = "v";
+    for (int i = 0; i < 200; ++i) value += "\xe2\x82\xac";   // 601 bytes, 512 fit
+    std::string comment = std::string(253, 'c') + "\xf0\x9f\x98\x80";   // 257 bytes, 256 fit
+    Type(2, 1, key), Type(3, 1, value), Type(4, 1, comment);
+    QueueAnswer(mrOk, dir + "/long");
+    CgiPart(W)->ToolButton26->Click();
+    ASSERT_EQ(fs::file_size(dir + "/long.mrb"), QueryFileSize);
+    CgiPart(W)->ToolButton7->Click();   // New: the rows were saved, so no question
+    ASSERT_EQ(Cell(2, 1), "");
+    QueueAnswer(mrOk, dir + "/long.mrb");
+    CgiPart(W)->ToolButton8->Click();   // Open
+    EXPECT_EQ(Cell(2, 1), std::string(255, 'k'));
+    EXPECT_EQ(Cell(3, 1), value.substr(0, 1 + 3 * 170));
+    EXPECT_EQ(Cell(4, 1), std::string(253, 'c'));
+    EXPECT_TRUE(IsUtf8(Cell(3, 1)));
+    EXPECT_EQ(
+        Pane(), std::string(255, 'k') + "=v" + [] {
+            std::string q;
+            for (int i = 0; i < 170; ++i) q += "%E2%82%AC";
+            return q;
+        }());
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
     Type(2, 1, "name"), Type(3, 1, "Ann");
     Type(4, 1, "two\r\nlines");

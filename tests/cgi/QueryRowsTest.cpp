@@ -6,6 +6,7 @@
 
 #include "cgi/QueryFile.h"
 #include "cgi/QueryRows.h"
+#include "platform/vcl/System.h"
 
 namespace {
 
@@ -155,6 +156,46 @@ TEST(QueryFileFormat, LongTextsAreCutSoTheLastByteStaysZero) {
         EXPECT_EQ(back[r].Key, std::string(256, 'k'));
         EXPECT_EQ(back[r].Value, std::string(512, 'v'));
         EXPECT_EQ(back[r].Comment, std::string(256, 'c'));
+    }
+}
+
+// A field cut at its byte limit ends at the last whole character of UTF-8
+// text; text in another character set is cut at the byte.
+TEST(QueryFileFormat, LongTextsAreCutAtTheLastWholeCharacter) {
+    auto Times = [](const std::string& t, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += t;
+        return r;
+    };
+    const std::string e = "\xc3\xa9", euro = "\xe2\x82\xac", smile = "\xf0\x9f\x98\x80", nihon = "\xe6\x97\xa5";
+    struct Case {
+        const char* what;
+        std::string key, keyBack;   // 256 bytes fit
+        std::string value, valueBack;   // 512 bytes fit
+    };
+    const Case cases[] = {
+        {"two bytes across the limit", std::string(255, 'k') + e, std::string(255, 'k'), "a" + Times(e, 300),
+         "a" + Times(e, 255)},
+        {"three bytes across the limit", std::string(254, 'k') + euro + "x", std::string(254, 'k'),
+         std::string(510, 'v') + euro, std::string(510, 'v')},
+        {"four bytes across the limit", std::string(253, 'k') + smile, std::string(253, 'k'),
+         std::string(509, 'v') + smile + smile, std::string(509, 'v')},
+        {"a character ending at the limit stays", std::string(254, 'k') + e + "zz", std::string(254, 'k') + e,
+         std::string(509, 'v') + nihon + "!", std::string(509, 'v') + nihon},
+        {"Latin-1 text is cut at the byte", std::string(255, 'k') + "\xe9\xe9", std::string(255, 'k') + "\xe9",
+         std::string(511, 'v') + "\xe9\xe8", std::string(511, 'v') + "\xe9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string comment = Times(nihon, 100);   // 300 bytes: 85 whole characters fit
+        const std::string bytes = EncodeQueryFile(Rows({{OneLineTextBox, c.key, c.value, comment}}));
+        TQueryRows back;
+        ASSERT_TRUE(DecodeQueryFile(bytes, back));
+        EXPECT_EQ(back[0].Key, c.keyBack);
+        EXPECT_EQ(back[0].Value, c.valueBack);
+        EXPECT_EQ(back[0].Comment.size(), 255u);
+        EXPECT_TRUE(IsUtf8(back[0].Comment));
+        for (size_t last : {41u, 298u, 811u, 1068u}) EXPECT_EQ(bytes[last], '\0');
     }
 }
 

@@ -145,6 +145,15 @@ TEST_F(EditCommandsTest, EachCommandRewritesTheSelectionAndUndoesInOneStep) {
          3,
          1,
          "  x\n     y\nz\nw"},
+        // The indent narrows by the width from its end: the tabs that fit stay tabs.
+        {"outdent two tabs by three columns",
+         &TMF_Start::ToolButton12Click,
+         "\t\ty\n\t\t   z",
+         {0, 0, 1, 6},
+         "\t     y\n\t\tz",
+         1,
+         3,
+         "\t     y\n\t\tz"},
         // Case changes keep the selection; one character stays one character.
         {"upper case",
          &TMF_Start::UpperCase1Click,
@@ -632,6 +641,55 @@ TEST_F(EditCommandsTest, SsiDirectivesLeaveTheCaretWhereTheUserTypesNext) {
 }
 
 // ---- keys ----
+
+// Block Indent (Ctrl+I) then Block Outdent (Ctrl+B) on lines selected with
+// the keyboard gives the lines back byte for byte, whatever tabs and blanks
+// they start with; Outdent alone moves each line left by the width.
+TEST_F(EditCommandsTest, BlockIndentThenOutdentFromTheKeyboardGivesTheLinesBack) {
+    struct Case {
+        int width, tab;
+        std::string text;   // three lines, the last one not selected
+        std::string outdented;   // after Outdent alone
+    };
+    const Case cases[] = {
+        {2, 8, "\t\ty\n\tx\nend", "\t      y\n      x\nend"}, {4, 8, "  \t  a\n        b\nend", "      a\n    b\nend"},
+        {3, 4, "\t\t\tc\n \t d\nend", "\t\t c\n  d\nend"},    {2, 8, "\t \tq\n  \t\n end", "\t      q\n      \n end"},
+        {8, 8, "\t\t\ty\n  x\nend", "\t\ty\nx\nend"},
+    };
+    StartApp();
+    TMF_CodSlot* w = NewWindow();
+    ASSERT_TRUE(w);
+    QWidget* view = w->DCMemo1->Handle();
+    view->window()->show();
+    view->window()->activateWindow();
+    ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
+    Focus(w);
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        w->DCMemo1SelectionChange(w->DCMemo1);   // the states the engine reports when it repaints
+        QTest::keyClick(view, key, mods);
+    };
+    auto selectTwoLines = [&] {
+        w->DCMemo1->SetCaret(0, 0);
+        press(Qt::Key_Down, Qt::ShiftModifier);
+        press(Qt::Key_Down, Qt::ShiftModifier);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MF_Start->BlockIndent = c.width;
+        MF_Start->TabStop = c.tab;
+        MF_Start->ApplyEditorMetrics(w->Slot);
+        w->MemoSource1->SetText(c.text);
+        selectTwoLines();
+        press(Qt::Key_I, Qt::ControlModifier);
+        EXPECT_NE(TextOf(w), c.text);
+        press(Qt::Key_B, Qt::ControlModifier);
+        EXPECT_EQ(TextOf(w), c.text);
+
+        selectTwoLines();
+        press(Qt::Key_B, Qt::ControlModifier);
+        EXPECT_EQ(TextOf(w), c.outdented);
+    }
+}
 
 TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) {
     StartApp();

@@ -270,7 +270,8 @@ TEST_F(StartupTest, StoredValuesBecomeTheWorkingCopy) {
 }
 
 // Stored user variables that no script can be given are not kept; the
-// others are, and the start says so once.
+// others are, and the start says in words which and why, once: the next
+// start with the same pairs says nothing.
 TEST_F(StartupTest, StoredUserVariablesThatCannotBeSetAreSaidOnce) {
     struct Case {
         const char* what;
@@ -287,12 +288,34 @@ TEST_F(StartupTest, StoredUserVariablesThatCannotBeSetAreSaidOnce) {
         Store("\\Perl\\EnvVar", c.key + std::string("V"), c.value);
     }
     StartApp();
-    EXPECT_EQ(ErrorCodes(), std::vector<int>{1003});
+    const std::string limit = std::to_string(Platform::MaxEnvironmentEntry() - std::string("LONG_ONE=").size());
+    const std::string said =
+        "These stored environment variables are not given to scripts:\r\n"
+        "The name \"A=B\" holds \"=\": a script would read another variable.\r\n"
+        "The value of LONG_ONE is " +
+        std::to_string(Platform::MaxEnvironmentEntry()) + " bytes long; at most " + limit +
+        " fit.\r\n"
+        "Change them in Perl > Environment Variables.";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{said});
+    EXPECT_TRUE(ErrorCodes().empty());
     for (const Case& c : cases) EXPECT_EQ(UserVariable(c.name), "<unset>") << c.what;
     EXPECT_EQ(UserVariable("REMOTE_ADDR"), "127.0.0.1");
     EXPECT_EQ(UserVariable("SERVER_PORT"), "80");
     // The stored pairs stay as they were: the user mends them in the dialog.
     for (const Case& c : cases) EXPECT_EQ(Stored("\\Perl\\EnvVar", c.key + std::string("K")), c.name) << c.what;
+
+    // The next start with the same pairs says nothing; a pair changed since is said again.
+    StopApp();
+    boxes.clear();
+    StartApp();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(UserVariable("LONG_ONE"), "<unset>");
+    StopApp();
+    Store("\\Perl\\EnvVar", "Opt2K", "B_OK");
+    StartApp();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0].find("A=B"), std::string::npos);
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 TEST_F(StartupTest, StoredNumbersAreHeldToTheRangesOfTheProperties) {

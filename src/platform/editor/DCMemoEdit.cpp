@@ -308,22 +308,21 @@ void TDCMemo::UnindentBlock() {
         const long a = S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long e = S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
         const std::string text = Range(v, a, e);
-        // Take leading blanks and tabs away until `width` columns are gone; a
-        // tab wider than what is left becomes the blanks that remain of it.
-        int removed = 0;
+        // The line's indent (its leading blanks and tabs, a tab reaching to
+        // its tab stop) becomes `width` columns narrower: its leading part
+        // that fits stays as it is, tabs included, and blanks make up the
+        // rest. Block Indent puts its blanks after the indent, so Block
+        // Outdent takes them away again and gives the line back.
+        int columns = 0;
         size_t n = 0;
-        std::string keep;
-        while (n < text.size() && removed < width && (text[n] == ' ' || text[n] == '\t')) {
-            const int w = text[n] == ' ' ? 1 : tab - (removed % tab);
-            if (removed + w > width) {
-                keep.assign(static_cast<size_t>(removed + w - width), ' ');
-                removed = width;
-            } else {
-                removed += w;
-            }
-            ++n;
-        }
-        if (n > 0) ReplaceRange(v, a, a + static_cast<long>(n), keep);
+        for (; n < text.size() && (text[n] == ' ' || text[n] == '\t'); ++n)
+            columns = text[n] == ' ' ? columns + 1 : (columns / tab + 1) * tab;
+        const int target = std::max(0, columns - width);
+        int kept = 0;
+        size_t k = 0;
+        for (int next; k < n && (next = text[k] == ' ' ? kept + 1 : (kept / tab + 1) * tab) <= target; ++k) kept = next;
+        const std::string keep = text.substr(0, k) + std::string(static_cast<size_t>(target - kept), ' ');
+        if (keep != text.substr(0, n)) ReplaceRange(v, a, a + static_cast<long>(n), keep);
     }
     NoteCaret();
 }

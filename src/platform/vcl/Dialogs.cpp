@@ -175,6 +175,10 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
         ModalAnswer logged;
         if (LoggedAnswer(request, logged)) return logged;
     }
+    return ShowRealModal(request);
+}
+
+Platform::ModalAnswer Platform::ShowRealModal(const ModalRequest& request) {
     ModalAnswer answer;
     if (!qApp) return answer;
     if (SessionEnding()) {

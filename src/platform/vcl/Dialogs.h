@@ -117,6 +117,10 @@ using ModalResponder = std::function<ModalAnswer(const ModalRequest&)>;
 void SetModalResponder(ModalResponder responder);
 bool HasModalResponder();
 ModalAnswer RunModal(const ModalRequest& request);
+// The real box or dialog of the request, whatever responder is installed (a
+// responder of a test hands a request to it to have it answered with keys and
+// clicks on the screen).
+ModalAnswer ShowRealModal(const ModalRequest& request);
 // From the session's end on (the desktop logs out, the display is gone) no
 // box or dialog is shown: nobody is there to answer it. Each request takes
 // its first button; a dialog or modal form is cancelled.

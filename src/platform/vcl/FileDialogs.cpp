@@ -1,7 +1,11 @@
 #include "platform/vcl/FileDialogs.h"
 
+#include <memory>
+
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QStringList>
 
 #include "platform/vcl/Dialogs.h"
@@ -47,6 +51,39 @@ std::string FromQPath(const QString& s) {
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
+// The 1-based entry of the filter list the user chose in the dialog's type
+// box, 0 when it is none of them. The box shows each entry's own text with
+// the patterns hidden, and the dialog hands back that shown text, not the
+// entry as it was given.
+int ChosenFilterIndex(const std::string& filter, const QStringList& given, const QString& chosen) {
+    const qsizetype whole = given.indexOf(chosen);
+    if (whole >= 0) return static_cast<int>(whole) + 1;
+    const std::vector<std::string> parts = Split(filter, '|');
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+        if (Platform::ToQ(parts[i]).simplified() == chosen.simplified()) return static_cast<int>(i / 2) + 1;
+    return 0;
+}
+
+// A save dialog changes the extension of the typed name to the first pattern
+// of a type chosen afterwards; with the patterns that match in any letter
+// case, "x.pl" would become "x.[cC][gG][iI]". The name stays as the user typed
+// it: the command that asked for the name applies its own extension rule.
+void KeepTypedNameOnTypeChange(QFileDialog& dialog) {
+    auto* typeBox = dialog.findChild<QComboBox*>("fileTypeCombo");
+    auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (!typeBox || !nameEdit) return;
+    // The dialog's own reaction to a chosen type is taken off and put back
+    // between a look at the name before it and the name put back after it
+    // (slots of one signal run in the order they were connected).
+    if (!QObject::disconnect(typeBox, SIGNAL(activated(int)), &dialog, SLOT(_q_useNameFilter(int)))) return;
+    auto typed = std::make_shared<QString>();
+    QObject::connect(typeBox, &QComboBox::activated, nameEdit, [nameEdit, typed](int) { *typed = nameEdit->text(); });
+    QObject::connect(typeBox, SIGNAL(activated(int)), &dialog, SLOT(_q_useNameFilter(int)));
+    QObject::connect(typeBox, &QComboBox::activated, nameEdit, [nameEdit, typed](int) {
+        if (nameEdit->text() != *typed) nameEdit->setText(*typed);
+    });
+}
+
 Platform::ModalAnswer RealFileDialog(const Platform::ModalRequest& req) {
     Platform::ModalAnswer a;
     QFileDialog dialog;
@@ -64,6 +101,7 @@ Platform::ModalAnswer RealFileDialog(const Platform::ModalRequest& req) {
         const int i = req.filterIndex >= 1 && req.filterIndex <= filters.size() ? req.filterIndex : 1;
         dialog.selectNameFilter(filters[i - 1]);
     }
+    KeepTypedNameOnTypeChange(dialog);
     if (!req.text.empty()) dialog.selectFile(QFile::decodeName(req.text.c_str()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         a.result = mrCancel;
@@ -71,7 +109,7 @@ Platform::ModalAnswer RealFileDialog(const Platform::ModalRequest& req) {
     }
     a.result = mrOk;
     a.text = FromQPath(dialog.selectedFiles().first());
-    a.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    a.filterIndex = ChosenFilterIndex(req.filter, filters, dialog.selectedNameFilter());
     return a;
 }
 
