@@ -372,6 +372,9 @@ TEST_F(EditorSearchTest, ReplaceAllExpandsGroupsOnlyForRegularExpressions) {
         {"^", "# ", true, "a\n\nb\n", "# a\r\n# \r\n# b\r\n"},
         {"日", "本", false, "日x日\n", "本x本\r\n"},
         {"été", "", false, "étéa été\n", "a \r\n"},
+        // $10 and ${10} are group 10 of ten; with fewer groups $10 is $1 and a "0".
+        {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "$10${10}$1\\1", true, "abcdefghij\n", "jjaa\r\n"},
+        {"(a)(b)", "$10-${10}-$2", true, "ab\n", "a0--b\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.find);
@@ -503,6 +506,8 @@ TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
         {"whole match and escapes", "\\bmy\\b", "<\\0>\\t", "s/\\bmy\\b/<$&>\\t/g", true},
         {"non-greedy and alternatives", "\"(.*?)\"|'(.*?)'", "[$1$2]", "s/\"(.*?)\"|'(.*?)'/[$1$2]/g", true},
         {"a line end at the end of a line only", "$", ";", "s/$/;/g", true},
+        {"ten groups", "(.)(.)(.)(.)(.)(.)(.)(.)(.)(.)", "${10}$10$1", "s/(.)(.)(.)(.)(.)(.)(.)(.)(.)(.)/${10}$10$1/g",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +530,62 @@ TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         source->Undo();
         EXPECT_EQ(source->SavedBytes(), script);
+    }
+}
+
+// Words of every alphabet are words: \w, \d, \b and "Whole words only" take
+// them as perl does on character strings (perl -CSD -Mutf8), and a search
+// for a whole word finds what \b...\b finds.
+TEST_F(EditorSearchTest, WordsOfEveryAlphabetAreWordsAsInPerl) {
+    const std::string dir = Root() + "/unicode";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    const std::string text =
+        "my $café = 'éclair naïve';\n"
+        "Straße groß, Ελλάδα: Москва!\n"
+        "東京 タワー\n"
+        "٣٤ ४२ 123 x_y x-y\n";
+    const auto perl = [&](const std::string& code) {
+        vt::WriteFile(dir + "/in", text);
+        vt::WriteFile(dir + "/s.pl", code + ";\n");
+        EXPECT_EQ(vt::Run("/usr/bin/perl -CSD -Mutf8 -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
+        return vt::ReadFile(dir + "/out");
+    };
+    const auto replaceAll = [&](const std::string& find, const std::string& with, bool re, bool ww) {
+        source->SetText(text);
+        source->SetOutFormat(ofUnix);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(find);
+        o.RegularExpr = re;
+        o.WholeWordsOnly = ww;
+        o.CaseSensitive = true;
+        o.ReplaceWith = with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        boxes.clear();
+        source->Replace();
+        return source->SavedBytes();
+    };
+    struct Case {
+        const char* find;
+        const char* with;
+        const char* perl;
+    };
+    const Case cases[] = {
+        {"\\w+", "<$0>", "s/\\w+/<$&>/g"},     {"\\bcaf\\b", "X", "s/\\bcaf\\b/X/g"}, {"\\d+", "#", "s/\\d+/#/g"},
+        {"\\b\\w", "^", "s/\\b\\w/^/g"},       {"\\w\\b", "$", "s/\\w\\b/\\$/g"},     {"\\W+", "_", "s/\\W+/_/g"},
+        {"\\B\\w\\B", ".", "s/\\B\\w\\B/./g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.find);
+        EXPECT_EQ(replaceAll(c.find, c.with, true, false), perl(c.perl));
+    }
+    // "Whole words only" and \b...\b agree, and agree with perl.
+    for (const char* word : {"caf", "café", "clair", "Straße", "Ελλάδα", "Москва", "東京", "x", "y", "٣٤"}) {
+        SCOPED_TRACE(word);
+        const std::string expected = perl(std::string("s/\\b") + word + "\\b/W/g");
+        EXPECT_EQ(replaceAll(word, "W", false, true), expected);
+        EXPECT_EQ(replaceAll(std::string("\\b") + word + "\\b", "W", true, false), expected);
+        EXPECT_EQ(replaceAll(word, "W", true, true), expected);
     }
 }
 
@@ -642,6 +703,148 @@ TEST_F(EditorSearchTest, ALongReplaceAllShowsProgressAndCanBeCancelled) {
     source->Undo();
     EXPECT_EQ(source->RawText(), text);
     EXPECT_FALSE(source->CanUndo());
+}
+
+// Backward, Replace All takes every match before the caret, its progress bar
+// moves, and one undo step brings the text back. Marks on the lines it
+// changes (break points, bookmarks) stay on their lines, also when each
+// replacement brings a line end, in both directions.
+TEST_F(EditorSearchTest, ReplaceAllBackwardMovesItsBarAndMarksStayOnTheirLines) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "push @l, $v,$v,$v,$v,$v,$v,$v,$v,$v,$v;\n";
+    source->SetText(text);
+    memo->SetCaret(99999, 12);   // after the first "$v" of the last line
+    Platform::SetProgressDelay(0);
+    struct Restore {
+        ~Restore() { Platform::SetProgressDelay(400); }
+    } restore;
+    int bar = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QProgressDialog*>(w)) bar = std::max(bar, box->value());
+    });
+    watch.start(0);
+    TSearchOptions& o = Options("$v");
+    o.CaseSensitive = true;
+    o.Direction = sdBackward;
+    o.ReplaceWith = "$w";
+    o.ReplaceAll = true;
+    o.PromptOnReplace = false;
+    EXPECT_FALSE(source->Replace());
+    watch.stop();
+    EXPECT_GT(bar, 0);
+    const std::string after = source->RawText();
+    const std::string changed = "push @l, $w,$w,$w,$w,$w,$w,$w,$w,$w,$w;\n";
+    EXPECT_EQ(after.substr(0, changed.size()), changed);
+    EXPECT_EQ(after.substr(after.size() - 31), "$w,$v,$v,$v,$v,$v,$v,$v,$v,$v;\n");
+    EXPECT_EQ(std::count(after.begin(), after.end(), 'w'), 999991);
+    EXPECT_EQ(Caret(), Pos(0, 9));   // before the last match handled, the first of the text
+    source->Undo();
+    EXPECT_EQ(source->RawText(), text);
+    EXPECT_FALSE(source->CanUndo());
+
+    struct Case {
+        const char* name;
+        TSearchDirection dir;
+        const char* with;
+        std::vector<int> linesAfter;   // where the marks of lines 1, 3 and 5 end up
+    };
+    const Case cases[] = {
+        {"forward", sdForward, "Y", {1, 3, 5}},
+        {"backward", sdBackward, "Y", {1, 3, 5}},
+        {"forward, a line end in each replacement", sdForward, "Y\\nZ", {2, 6, 10}},
+        {"backward, a line end in each replacement", sdBackward, "Y\\nZ", {2, 6, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->SetText("x\nx 1\nx\nx 3\nx\nx 5\n");
+        source->SetLineFlags(1, 1);   // a break point
+        source->SetBookmark(2, 3, 2);
+        source->SetLineFlags(5, 1u << 11);
+        memo->SetCaret(c.dir == sdForward ? 0 : 5, c.dir == sdForward ? 0 : 3);
+        TSearchOptions& r = Options("x");
+        r.RegularExpr = true;
+        r.CaseSensitive = true;
+        r.Direction = c.dir;
+        r.Origin = soEntireScope;
+        r.ReplaceWith = c.with;
+        r.ReplaceAll = true;
+        r.PromptOnReplace = false;
+        source->Replace();
+        EXPECT_EQ(source->LineFlags(c.linesAfter[0]), 1u);
+        EXPECT_EQ(source->BookmarkLine(2), c.linesAfter[1]);
+        EXPECT_EQ(source->LineFlags(c.linesAfter[2]), 1u << 11);
+        // Nothing else is marked (a bookmark shows as its image on its line).
+        for (int l = 0; l < source->LineCount(); ++l) {
+            const unsigned bookmark = l == c.linesAfter[1] ? 1u << 3 : 0u;
+            if (l == c.linesAfter[0] || l == c.linesAfter[2]) continue;
+            EXPECT_EQ(source->LineFlags(l), bookmark) << l;
+        }
+    }
+}
+
+// With Scope "Selected text" a regular expression changes the selected lines
+// and nothing after the selection's end, as perl -lpe on those lines alone.
+TEST_F(EditorSearchTest, ASelectedScopeEndsWhereTheSelectionEnds) {
+    const std::string dir = Root() + "/scope";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    const std::vector<std::string> lines = {"line one", "  two  ", "", "three", "four", "five"};
+    struct Case {
+        const char* name;
+        const char* find;
+        const char* with;
+        const char* perl;
+        int first, last;   // 0-based lines selected from the start of first to the start of last + 1
+        TSearchDirection dir;
+    };
+    const Case cases[] = {
+        {"a prefix on lines 2 and 3", "^", "# ", "s/^/# /g", 1, 2, sdForward},
+        {"the same backward", "^", "# ", "s/^/# /g", 1, 2, sdBackward},
+        {"a suffix on lines 2 to 4", "$", ";", "s/$/;/g", 1, 3, sdForward},
+        {"empty matches", "e*", "-", "s/e*/-/g", 3, 4, sdForward},
+        {"indentation kept", "^(\\s*)(\\S*)", "$1[$2]", "s/^(\\s*)(\\S*)/$1\\[$2\\]/g", 0, 2, sdBackward},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string whole, selected, perlIn;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            whole += lines[i] + "\n";
+            if (static_cast<int>(i) >= c.first && static_cast<int>(i) <= c.last) selected += lines[i] + "\n";
+        }
+        vt::WriteFile(dir + "/in", selected);
+        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
+        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
+        std::string expected;
+        for (int i = 0; i < c.first; ++i) expected += lines[static_cast<std::size_t>(i)] + "\n";
+        expected += vt::ReadFile(dir + "/out");
+        for (std::size_t i = static_cast<std::size_t>(c.last) + 1; i < lines.size(); ++i) expected += lines[i] + "\n";
+        source->SetText(whole);
+        source->SetOutFormat(ofUnix);
+        memo->SetSelection(c.first, 0, c.last + 1, 0);
+        TSearchOptions& o = Options(c.find);
+        o.RegularExpr = true;
+        o.CaseSensitive = true;
+        o.Scope = ssSelectedText;
+        o.Origin = soEntireScope;
+        o.Direction = c.dir;
+        o.ReplaceWith = c.with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        source->Replace();
+        EXPECT_EQ(source->SavedBytes(), expected);
+    }
+    // Find stops at the selection's end too: backward, the last "^" of the
+    // selection is the start of its last line.
+    source->SetText("a\nb\nc\nd\n");
+    memo->SetSelection(1, 0, 3, 0);
+    TSearchOptions& f = Options("^");
+    f.RegularExpr = true;
+    f.Scope = ssSelectedText;
+    f.Origin = soEntireScope;
+    f.Direction = sdBackward;
+    EXPECT_TRUE(source->FindFirst());
+    EXPECT_EQ(Caret(), Pos(2, 0));
 }
 
 // The real prompt box: its buttons stand in the order Yes, No, Cancel, All,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <set>
 
@@ -994,6 +995,81 @@ void ReplaceBytes(QsciScintilla* e, long a, long b, const std::string& with) {
     e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(with.size()), with.data());
 }
 
+// Whether the engine holds exactly these bytes.
+bool EngineHolds(const QsciScintilla* e, const std::string& text) {
+    if (static_cast<std::size_t>(S(e, Sci::SCI_GETLENGTH)) != text.size()) return false;
+    const char* p = DocBytes(e);
+    return text.empty() || (p && std::memcmp(p, text.data(), text.size()) == 0);
+}
+
+// The line ends in a text (CR LF counts once).
+long LineEndsIn(const std::string& t) {
+    long n = 0;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'))) ++n;
+    return n;
+}
+
+// A run of replacements put into the engine as one change: the copy's text
+// from the first match to the end of the last, every match replaced.
+struct Span {
+    std::size_t first = 0, last = 0, count = 0;
+    std::string with;
+    // Where replacements that bring line ends stand in the copy, and how many.
+    std::vector<std::pair<std::size_t, long>> lineEnds;
+
+    // The matches come in the text's order; a match holds no line end.
+    void Add(const char* doc, std::size_t a, std::size_t b, const std::string& w) {
+        if (count++ == 0) first = a;
+        else with.append(doc + last, a - last);
+        with += w;
+        last = b;
+        if (const long n = LineEndsIn(w)) lineEnds.emplace_back(a, n);
+    }
+
+    // Puts the run into the engine, whose text is the copy's moved by delta
+    // from `first` on. The marks of the lines in between (bookmarks, break
+    // points, line styles) stay on their lines, which the engine would
+    // otherwise gather on the first. Answers where the caret goes: after the
+    // last replacement forward, before the first backward.
+    long Apply(QsciScintilla* e, long& delta, bool forward) const {
+        const long a = static_cast<long>(first) + delta, b = static_cast<long>(last) + delta;
+        const auto line = [e](long p) {
+            return e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(p));
+        };
+        const long l0 = line(a), l1 = line(b);
+        long firstMask = 0;
+        std::vector<std::pair<long, long>> marks;   // the line after the change, its marks
+        if (l1 > l0) {
+            firstMask = e->SendScintilla(Sci::SCI_MARKERGET, static_cast<unsigned long>(l0));
+            std::size_t k = 0;
+            long added = 0;
+            for (long l = e->SendScintilla(Sci::SCI_MARKERNEXT, static_cast<unsigned long>(l0 + 1), -1L);
+                 l >= 0 && l <= l1; l = e->SendScintilla(Sci::SCI_MARKERNEXT, static_cast<unsigned long>(l + 1), -1L)) {
+                for (; k < lineEnds.size() && line(static_cast<long>(lineEnds[k].first) + delta) < l; ++k)
+                    added += lineEnds[k].second;
+                marks.emplace_back(l + added, e->SendScintilla(Sci::SCI_MARKERGET, static_cast<unsigned long>(l)));
+            }
+        }
+        ReplaceBytes(e, a, b, with);
+        if (!marks.empty()) {
+            // The engine has moved them where its line starts went: all are set again.
+            long added = 0;
+            for (const auto& le : lineEnds) added += le.second;
+            for (long l = e->SendScintilla(Sci::SCI_MARKERNEXT, static_cast<unsigned long>(l0), -1L);
+                 l >= 0 && l <= l1 + added;
+                 l = e->SendScintilla(Sci::SCI_MARKERNEXT, static_cast<unsigned long>(l + 1), -1L))
+                e->SendScintilla(Sci::SCI_MARKERDELETE, static_cast<unsigned long>(l), -1L);
+            e->SendScintilla(Sci::SCI_MARKERADDSET, static_cast<unsigned long>(l0), firstMask);
+            for (const auto& [l, mask] : marks)
+                e->SendScintilla(Sci::SCI_MARKERADDSET, static_cast<unsigned long>(l), mask);
+        }
+        if (!forward) return a;
+        delta += static_cast<long>(with.size()) - (b - a);
+        return a + static_cast<long>(with.size());
+    }
+};
+
 }   // namespace
 
 TSearchOptions& SearchOptions() {
@@ -1093,51 +1169,55 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
     const std::string text = RawText();
     const char* doc = text.data();
     const std::size_t len = text.size();
+    const auto origin = static_cast<std::size_t>(from);
 
     struct Hit {
         std::size_t a, b;
         std::string with;
     };
     // The matches in the order they are handled: forward from the origin one
-    // after another; backward all of them before the origin, last first.
-    std::size_t pos = static_cast<std::size_t>(from);
+    // after another; backward all of them before the origin found at once (in
+    // the text's order) and handled from the last.
+    std::size_t pos = origin;
     bool afterEmpty = false;
     std::vector<Hit> before;
     bool beforeTaken = false;
     TextSearch::Match m;
     std::unique_ptr<Platform::Progress> progress;
     bool cancelled = false;
+    // How far the work has come: done of total bytes of the scope searched.
+    auto step = [&](std::size_t done, std::size_t total) {
+        if (progress && !progress->Step(static_cast<long long>(done), static_cast<long long>(total))) cancelled = true;
+        return !cancelled;
+    };
+    auto takeBefore = [&]() -> TextSearch::Outcome {
+        beforeTaken = true;
+        std::size_t p = static_cast<std::size_t>(lo);
+        bool empty = false;
+        for (;;) {
+            const TextSearch::Outcome r = searcher.Next(doc, len, p, origin, empty, m);
+            if (r != TextSearch::kFound) return r;
+            before.push_back({m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)});
+            empty = m.a == m.b;
+            p = m.b;
+            if ((before.size() & 255) == 0 &&
+                !step(p - static_cast<std::size_t>(lo), origin - static_cast<std::size_t>(lo)))
+                return TextSearch::kNone;
+        }
+    };
     auto next = [&](Hit& h) -> TextSearch::Outcome {
         if (forward) {
             const TextSearch::Outcome r = searcher.Next(doc, len, pos, static_cast<std::size_t>(hi), afterEmpty, m);
             if (r != TextSearch::kFound) return r;
             afterEmpty = m.a == m.b;
             pos = m.b;
-        } else {
-            if (!beforeTaken) {
-                beforeTaken = true;
-                std::size_t p = static_cast<std::size_t>(lo);
-                bool empty = false;
-                for (;;) {
-                    const TextSearch::Outcome r = searcher.Next(doc, len, p, static_cast<std::size_t>(from), empty, m);
-                    if (r == TextSearch::kTooComplex) return r;
-                    if (r == TextSearch::kNone) break;
-                    before.push_back({m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)});
-                    empty = m.a == m.b;
-                    p = m.b;
-                    if (progress && !progress->Step(static_cast<long long>(p), static_cast<long long>(from))) {
-                        cancelled = true;
-                        return TextSearch::kNone;
-                    }
-                }
-                std::reverse(before.begin(), before.end());
-            }
-            if (before.empty()) return TextSearch::kNone;
-            h = std::move(before.front());
-            before.erase(before.begin());
+            h = {m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)};
             return TextSearch::kFound;
         }
-        h = {m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)};
+        if (!beforeTaken && takeBefore() == TextSearch::kTooComplex) return TextSearch::kTooComplex;
+        if (before.empty() || cancelled) return TextSearch::kNone;
+        h = std::move(before.back());
+        before.pop_back();
         return TextSearch::kFound;
     };
 
@@ -1165,32 +1245,40 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
         if (all) {
             // Every further occurrence without asking: first all of them found
             // (a long search shows its progress and can be cancelled before
-            // anything has changed), then all replaced as one change.
+            // anything has changed), then the text from the first to the last
+            // put in as one change, so that a million matches cost what one does.
             progress = std::make_unique<Platform::Progress>("Replace", "Replacing '" + o.TextToFind + "'...");
-            std::vector<Hit> rest;
-            for (;;) {
-                const TextSearch::Outcome r = next(h);
-                if (r == TextSearch::kTooComplex) complex = true;
-                if (r != TextSearch::kFound || cancelled) break;
-                rest.push_back(std::move(h));
-                if (!progress->Step(static_cast<long long>(forward ? pos : 0), static_cast<long long>(len))) {
-                    cancelled = true;
-                    break;
+            // What the engine holds now: the copy, with the replacements made
+            // at the prompt when there were any.
+            const std::string expected = began ? RawText() : std::string();
+            Span span;
+            if (forward) {
+                for (;;) {
+                    const TextSearch::Outcome r = next(h);
+                    if (r == TextSearch::kTooComplex) complex = true;
+                    if (r != TextSearch::kFound) break;
+                    span.Add(doc, h.a, h.b, h.with);
+                    if ((span.count & 255) == 0 && !step(pos - origin, static_cast<std::size_t>(hi) - origin)) break;
                 }
+            } else {
+                if (!beforeTaken && takeBefore() == TextSearch::kTooComplex) complex = true;
+                for (const Hit& k : before) span.Add(doc, k.a, k.b, k.with);
+                before.clear();
             }
             if (cancelled || complex) break;
             // While the box was up the program's events ran: should one of
             // them have changed this text, the matches no longer fit it.
-            if (progress->Shown() && RawText() != text) {
+            if (progress->Shown() && !EngineHolds(e, began ? expected : text)) {
                 cancelled = true;
                 break;
             }
-            found += static_cast<int>(rest.size());
-            for (std::size_t i = 0; i < rest.size(); ++i) {
-                apply(rest[i]);
-                // The bar goes on while the changes are made; they are not cut off halfway.
-                if ((i & 1023) == 0) progress->Step(static_cast<long long>(i), static_cast<long long>(rest.size()));
+            if (span.count == 0) break;
+            found += static_cast<int>(span.count);
+            if (!began) {
+                S(e, Sci::SCI_BEGINUNDOACTION);
+                began = true;
             }
+            caretAt = span.Apply(e, delta, forward);
             break;
         }
         const TextSearch::Outcome r = next(h);

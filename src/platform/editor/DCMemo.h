@@ -55,7 +55,7 @@ enum TSearchScope { ssGlobal = 0, ssSelectedText = 1 };
 enum TSearchOrigin { soFromCursor = 0, soEntireScope = 1 };
 // Every editor searches with these; a caller fills them completely right
 // before each find or replace. Regular expressions are Perl's (PCRE2), matched
-// within a line; a replacement in that mode takes \0..\9, $0..$9 or ${n} for
+// within a line; a replacement in that mode takes \0..\9, $n or ${n} for
 // the groups, \n \t \r for control characters, \\ and \$ for the plain
 // characters.
 struct TSearchOptions {

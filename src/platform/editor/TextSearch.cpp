@@ -17,7 +17,31 @@ constexpr uint32_t kMatchLimit = 10000000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+// Whether the character that starts at i is a word character as the
+// patterns' \w sees it (letters and digits of every alphabet, and "_"), so
+// that "Whole words only" and \b agree. A byte that is no valid UTF-8 is none.
+bool WordCharAt(const char* doc, std::size_t len, std::size_t i) {
+    const auto c = static_cast<unsigned char>(doc[i]);
+    if (c < 0x80) return std::isalnum(c) || c == '_';
+    static pcre2_code* const word = [] {
+        int code = 0;
+        PCRE2_SIZE offset = 0;
+        return pcre2_compile(reinterpret_cast<PCRE2_SPTR>("\\w"), PCRE2_ZERO_TERMINATED,
+                             PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &code, &offset, nullptr);
+    }();
+    static pcre2_match_data* const data = pcre2_match_data_create(1, nullptr);
+    if (!word || !data) return false;
+    const std::size_t n = std::min<std::size_t>(len - i, 4);
+    return pcre2_match(word, reinterpret_cast<PCRE2_SPTR>(doc + i), n, 0, PCRE2_ANCHORED, data, nullptr) >= 0;
+}
+
+// The start of the character that ends at i (i > 0).
+std::size_t CharBefore(const char* doc, std::size_t i) {
+    std::size_t j = i - 1;
+    while (j > 0 && i - j < 4 && (static_cast<unsigned char>(doc[j]) & 0xC0) == 0x80) --j;
+    return j;
+}
 
 // The position after the character at pos (a UTF-8 sequence counts as one).
 std::size_t NextChar(const char* doc, std::size_t len, std::size_t pos) {
@@ -116,9 +140,8 @@ struct Searcher::Impl {
 
     bool WholeWord(const char* doc, std::size_t len, std::size_t a, std::size_t b) const {
         if (a >= b) return false;
-        const auto at = [doc](std::size_t i) { return static_cast<unsigned char>(doc[i]); };
-        const bool startOk = !IsWordByte(at(a)) || a == 0 || !IsWordByte(at(a - 1));
-        const bool endOk = !IsWordByte(at(b - 1)) || b >= len || !IsWordByte(at(b));
+        const bool startOk = a == 0 || !WordCharAt(doc, len, a) || !WordCharAt(doc, len, CharBefore(doc, a));
+        const bool endOk = b >= len || !WordCharAt(doc, len, b) || !WordCharAt(doc, len, CharBefore(doc, b));
         return startOk && endOk;
     }
 
@@ -172,7 +195,10 @@ bool Searcher::Prepare(const std::string& text, const Options& options, std::str
         const auto one = [&](uint32_t f) {
             return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data() + from), n, f, &code, &offset, nullptr);
         };
-        pcre2_code* c = one(flags | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF);
+        // \w, \d, \b and the POSIX classes take the letters and digits of
+        // every alphabet, as perl does on character strings.
+        // (A plain text, matched literally, takes no such option.)
+        pcre2_code* c = one(flags | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (options.RegularExpression ? PCRE2_UCP : 0));
         // A text of bytes that are no UTF-8 (taken from a file in another
         // encoding) is matched byte for byte.
         if (!c && code <= PCRE2_ERROR_UTF8_ERR1 && code >= PCRE2_ERROR_UTF8_ERR21) c = one(flags);
@@ -235,6 +261,9 @@ Outcome Searcher::Next(const char* doc, std::size_t len, std::size_t from, std::
     bool empty = afterEmpty;
     for (;;) {
         if (pos > limit) return kNone;
+        // A limit right after a line end (a selection that ends at the start
+        // of a line) takes nothing of the line after it, not even its start.
+        if (pos == limit && limit > 0 && limit < len && IsLineEnd(doc[limit - 1])) return kNone;
         // The place after a final line end (and an empty text) holds no line.
         if (pos == len && (len == 0 || IsLineEnd(doc[len - 1]))) return kNone;
         if (pos > 0 && pos < len && doc[pos] == '\n' && doc[pos - 1] == '\r') {   // inside a CR LF
@@ -344,7 +373,19 @@ std::string Searcher::Expand(const std::string& with, const char* doc, const Mat
     for (std::size_t i = 0; i < with.size(); ++i) {
         const char c = with[i];
         const char n = i + 1 < with.size() ? with[i + 1] : '\0';
-        if ((c == '\\' || c == '$') && n >= '0' && n <= '9') {
+        if (c == '$' && n >= '0' && n <= '9') {
+            // $n takes as many digits as name a group of the pattern ($10 is
+            // group 10 when there are ten groups, else group 1 and a "0").
+            std::size_t j = i + 1, num = 0;
+            while (j < with.size() && with[j] >= '0' && with[j] <= '9' && j - i <= 6)
+                num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
+            while (j > i + 2 && num > m.groups.size() / 2) {
+                num /= 10;
+                --j;
+            }
+            out += group(num);
+            i = j - 1;
+        } else if (c == '\\' && n >= '0' && n <= '9') {
             out += group(static_cast<std::size_t>(n - '0'));
             ++i;
         } else if (c == '$' && n == '{') {

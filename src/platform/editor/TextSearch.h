@@ -2,7 +2,8 @@
 // document, line by line, and building a regular expression's replacement.
 //
 // Matching is done by PCRE2 (Perl-compatible syntax) in UTF-8 mode that also
-// accepts bytes that are no valid UTF-8. A match never crosses a line end
+// accepts bytes that are no valid UTF-8; \w, \d and \b know the letters and
+// digits of every alphabet, and "Whole words only" takes words as \w does. A match never crosses a line end
 // (LF, CR LF or CR), and the empty place after a final line end is no line:
 // "^" finds each line once, as Perl's s/^/.../ does on each line read. A plain
 // text matched exactly is found by a linear byte search; folded for case it
@@ -62,8 +63,9 @@ public:
     long TooComplexLine(const char* doc) const;
 
     // The replacement for a match: the text as it stands for a plain search;
-    // for a regular expression \0..\9 and $0..$9 (also ${n}) stand for the
-    // groups, \n \t \r for control characters, \\ and \$ for the signs.
+    // for a regular expression \0..\9, $n (as many digits as name a group
+    // of the pattern) and ${n} stand for the groups, \n \t \r for control
+    // characters, \\ and \$ for the signs.
     std::string Expand(const std::string& with, const char* doc, const Match& m) const;
 
 private:
