@@ -181,12 +181,15 @@ bool HoldDebugger(int slot) {
 }
 
 std::string WaitLoopText(const std::string& gateFolder, int slot) {
+    // The loop looks at its byte twenty times a second, so a debugger given
+    // the console back answers the command typed for it at once.
     const std::string e = "\\\r\n";
     return "\\\r\n"
            "open M_VOSTRANE_18, " +
            PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e + "while (1) {" + e + "seek(M_VOSTRANE_18, " +
            IntToStr(slot) + ", 0);" + e + "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
-           "(unpack('A1', $m_vostrane_buf)) ? last : sleep(1);" + e + "}" + e + "close M_VOSTRANE_18;\r\n";
+           "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);" + e + "}" + e +
+           "close M_VOSTRANE_18;\r\n";
 }
 
 // ---- E. Parking ----------------------------------------------------------------------------
@@ -225,7 +228,7 @@ bool TakeConsole(int slot) {
         return false;
     }
     SetConsoleActiveScreenBuffer(ScriptSlots[slot].ConsoleScreenBuffer);
-    // No wait for the parked loop to see its byte (it looks once a second):
+    // No wait for the parked loop to see its byte:
     // what is typed for the slot now stays in its terminal until the
     // debugger is back at its prompt and reads it.
     ScriptSlots[slot].ConsoleOwner = true;

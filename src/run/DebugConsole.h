@@ -58,7 +58,8 @@ std::vector<Platform::EnvironmentChange> DebuggerVariables(int slot);
 std::string PagerOption(const std::string& scratchFolder, int slot);
 
 // The eight typed lines (each ending in CR LF, all but the last after a
-// backslash) that park the debugger of slot i in a loop on its gate byte.
+// backslash) that park the debugger of slot i in a loop on its gate byte,
+// which it reads twenty times a second.
 std::string WaitLoopText(const std::string& gateFolder, int slot);
 
 // The answer of the last debugger command in the text of a pager file that

@@ -93,7 +93,7 @@ TEST(DebugConsoleRules, LiteralsOptionsAndTheWaitLoop) {
               "while (1) {\\\r\n"
               "seek(M_VOSTRANE_18, 3, 0);\\\r\n"
               "read(M_VOSTRANE_18, $m_vostrane_buf, 1);\\\r\n"
-              "(unpack('A1', $m_vostrane_buf)) ? last : sleep(1);\\\r\n"
+              "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);\\\r\n"
               "}\\\r\n"
               "close M_VOSTRANE_18;\r\n");
 }
@@ -417,6 +417,7 @@ TEST_F(DebugTest, PostBodyComesFromThePipeWhileCommandsComeFromTheTerminal) {
 
 TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     const std::string body = "my $a = 1;\nmy $b = 2;\nmy $c = 3;\nmy $d = 4;\nmy $e = 5;\n";
+    Platform::ResetSleptMilliseconds();   // parking and taking the console back wait no fixed time
     const int a = Open("a.pl", body);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(a, 1)) << Pager(a);
@@ -461,6 +462,7 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(b, 4)) << Pager(b);
     EXPECT_EQ(ScriptSlots[b].DebugLine, 5);
+    EXPECT_EQ(Platform::SleptMilliseconds(), 0u);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
