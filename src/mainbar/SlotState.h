@@ -43,6 +43,10 @@ struct TReadBackState {
     // The process whose end starts the slot's poll at once; a debugger's
     // step commands poll the process its start already watches.
     HANDLE WatchedProcess = nullptr;
+    // The watch of a debugger's pager file (0: none), and whether the pass
+    // it asks for is queued.
+    int PagerWatch = 0;
+    bool PagerPassQueued = false;
 };
 
 enum TRunState { rsIdle = 0, rsRunning = 1, rsDebugging = 2 };

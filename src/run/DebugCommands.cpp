@@ -136,7 +136,9 @@ void DebugCurrentScript() {
             MainBar->ShowErrorBox(codes.notTerminated);
             return;
         }
-        Sleep(1200);
+        // No pause: the ended run's terminal and files are free for the
+        // debugger at once (the start waits only for a dying process still
+        // holding the terminal).
         SetOutputReadOnly(k, false);
     }
     if (MainBar->DebuggerKind == "1")
@@ -144,7 +146,6 @@ void DebugCurrentScript() {
             if (i != k && ScriptSlots[i].InUse) StopScript(i);
     if (!StartDebuggerAfresh(k, {codes.notParked, codes.noPipe, codes.noPerl})) return;
     if (MainBar->DebuggerKind != "1") ScriptSlots[k].ConsoleOwner = true;
-    Sleep(100);
     ScriptSlots[k].RunState = rsDebugging;
     TMF_CodSlot* W = ScriptWindow(k);
     if (MainBar->DebuggerKind != "1") {
@@ -179,13 +180,12 @@ void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes
             bar->ShowErrorBox(codes.notTerminated);
             return;
         }
-        Sleep(1200);
         SetOutputReadOnly(k, false);
     }
     if (!StartDebuggerAfresh(k, {codes.notParked, codes.noPipe, codes.noPerl})) return;
     ScriptSlots[k].ConsoleOwner = true;
-    Sleep(100);
-    Sleep(500);
+    // Typed at once: the step waits in the debugger's terminal until perl
+    // has loaded the script and reads its first command.
     TypeIntoConsole(step);
     TMF_CodSlot* W = ScriptWindow(k);
     UntickInputLine(W);

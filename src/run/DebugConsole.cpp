@@ -58,12 +58,6 @@ std::string PagerOption(const std::string& scratchFolder, int slot) {
     return "pager=\">>" + quoted + "\" ornaments=0 ReadLine=0";
 }
 
-unsigned TypingPause(int debuggerInterval) {
-    if (debuggerInterval <= 0) return 5;
-    if (debuggerInterval > 15) debuggerInterval = 15;
-    return static_cast<unsigned>(debuggerInterval) * 10;
-}
-
 namespace {
 
 // Writes one character into byte `slot` of the gate file, which must exist
@@ -163,9 +157,10 @@ void ApplyDebuggerChoice() {
 // ---- C. Typing -----------------------------------------------------------------------------
 
 bool TypeIntoConsole(const std::string& text) {
-    const unsigned pause = TypingPause(MainBar->DebuggerInterval);
+    // The whole text at once: a terminal keeps what is typed until the
+    // debugger reads its next line, so no character waits for the one
+    // before it, and the window never waits for the typing.
     for (char c : text) {
-        Sleep(pause);
         INPUT_RECORD record{};
         record.EventType = KEY_EVENT;
         record.Event.KeyEvent.bKeyDown = true;
@@ -180,18 +175,21 @@ bool TypeIntoConsole(const std::string& text) {
 // ---- D. Holding one debugger ---------------------------------------------------------------
 
 bool HoldDebugger(int slot) {
-    if (!WriteGateByte(ScratchFolderNoBackslash, slot, '0')) return false;
-    Sleep(50);
-    return true;
+    // The byte is in the file once the write returns: the loop typed next
+    // reads it when it first looks.
+    return WriteGateByte(ScratchFolderNoBackslash, slot, '0');
 }
 
 std::string WaitLoopText(const std::string& gateFolder, int slot) {
+    // The loop looks at its byte twenty times a second, so a debugger given
+    // the console back answers the command typed for it at once.
     const std::string e = "\\\r\n";
     return "\\\r\n"
            "open M_VOSTRANE_18, " +
            PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e + "while (1) {" + e + "seek(M_VOSTRANE_18, " +
            IntToStr(slot) + ", 0);" + e + "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
-           "(unpack('A1', $m_vostrane_buf)) ? last : sleep(1);" + e + "}" + e + "close M_VOSTRANE_18;\r\n";
+           "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);" + e + "}" + e +
+           "close M_VOSTRANE_18;\r\n";
 }
 
 // ---- E. Parking ----------------------------------------------------------------------------
@@ -230,7 +228,9 @@ bool TakeConsole(int slot) {
         return false;
     }
     SetConsoleActiveScreenBuffer(ScriptSlots[slot].ConsoleScreenBuffer);
-    Sleep(1200);   // a parked loop looks at its byte once a second
+    // No wait for the parked loop to see its byte:
+    // what is typed for the slot now stays in its terminal until the
+    // debugger is back at its prompt and reads it.
     ScriptSlots[slot].ConsoleOwner = true;
     return true;
 }

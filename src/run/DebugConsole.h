@@ -57,13 +57,9 @@ std::vector<Platform::EnvironmentChange> DebuggerVariables(int slot);
 // installed readline library never takes the prompts out of the file.
 std::string PagerOption(const std::string& scratchFolder, int slot);
 
-// The pause before each typed character: 5 ms at position 0, position x 10 ms
-// otherwise. A position outside 0 to 15 (a stored "DInt" the dialog would
-// refuse) is taken as the nearest end of that range, so typing never stalls.
-unsigned TypingPause(int debuggerInterval);
-
 // The eight typed lines (each ending in CR LF, all but the last after a
-// backslash) that park the debugger of slot i in a loop on its gate byte.
+// backslash) that park the debugger of slot i in a loop on its gate byte,
+// which it reads twenty times a second.
 std::string WaitLoopText(const std::string& gateFolder, int slot);
 
 // The answer of the last debugger command in the text of a pager file that

@@ -44,7 +44,8 @@ void EndRunningScript(int k, int failureCode) {
         return;
     }
     if (TerminateScript(k)) {
-        Sleep(1200);
+        // No pause: the next start in the slot waits only as long as the
+        // ended process still holds what it needs (its terminal).
         SetOutputReadOnly(k, false);
     } else {
         MainBar->ShowErrorBox(failureCode);

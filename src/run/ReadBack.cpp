@@ -6,6 +6,8 @@
 // shows no box: the errors it finds are collected and shown after it.
 #include "run/ReadBack.h"
 
+#include "platform/win/FileWatch.h"
+
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -360,6 +362,20 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
     }
 }
 
+// A pass of the poll for slot k, once the events that wait now have been
+// handled: perl has written into the slot's pager file.
+void QueuePagerPass(int k) {
+    if (ScriptSlots[k].ReadBack.PagerPassQueued || !Application) return;
+    ScriptSlots[k].ReadBack.PagerPassQueued = true;
+    Application->QueueCall([k] {
+        ScriptSlots[k].ReadBack.PagerPassQueued = false;
+        if (!MainBar || ScriptSlots[k].RunState != rsDebugging) return;
+        PassErrors errors;
+        PollSlot(MainBar, k, errors);
+        ShowAfterPass(errors);
+    });
+}
+
 // The poll of slot k runs as soon as the slot's process ends, not at the
 // next tick of Timer2.
 void WatchRunEnd(int k) {
@@ -377,6 +393,12 @@ void WatchRunEnd(int k) {
 }
 
 }   // namespace
+
+void WatchPagerFile(int k) {
+    Platform::StopWatchingFile(ScriptSlots[k].ReadBack.PagerWatch);
+    // Without a watch (the system has none left) the tick still reads the file.
+    ScriptSlots[k].ReadBack.PagerWatch = Platform::WatchFileWrites(PagerFilePath(k), [k] { QueuePagerPass(k); });
+}
 
 void BeginPoll(TMainBar* bar, int k) {
     ScriptSlots[k].RunExitCode = 0;

@@ -22,6 +22,11 @@ void ResetReadBack(int k);
 // process start of the slot calls it last, once the slot's state is set.
 void BeginPoll(TMainBar* bar, int k);
 
+// A debugger is about to start in slot k, its pager file just reset: from
+// now on every answer perl writes into that file reaches the window (its
+// panes, the marked line) from the event loop at once, not at the next tick.
+void WatchPagerFile(int k);
+
 // The output load: the pane shows the file, of which only what was appended
 // since the last load is read, and of that at most `sliceBytes` (ending at a
 // line end where one comes; true when more waits). The caret follows the end

@@ -196,6 +196,7 @@ bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
     TStringList blank;
     blank.Add(" ");
     blank.SaveToScratchFile(PagerFilePath(k));
+    WatchPagerFile(k);
     // The debugger appends its answers to the pager file; its options go to
     // the debugger's own environment as it starts (DebuggerVariables).
     switch (StartDebugProcess(k)) {
@@ -216,15 +217,14 @@ void StartAtBreakpoints(int k) {
     TMF_CodSlot* W = ScriptWindow(k);
     if (!StartDebuggerAfresh(k, {1097, 1098, 1099})) return;
     ScriptSlots[k].ConsoleOwner = true;
-    Sleep(100);
-    Sleep(500);
     UntickInputLine(W);   // the input line turns to debugger commands
     W->BitBtn1->SetEnabled(true);
+    // The commands wait in the debugger's terminal, in order, until perl
+    // reads them one line at a time: nothing waits for the debugger here.
     TMemoSource* source = W->MemoSource1;
     for (int line = 0; line < source->LineCount(); ++line) {
         if (!(source->LineFlags(line) & 1u)) continue;
         TypeIntoConsole("b " + IntToStr(line + 1) + "\r\n");
-        Sleep(100);
     }
     ScriptSlots[k].EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;

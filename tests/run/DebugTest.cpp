@@ -78,15 +78,13 @@ TEST(DebugPagerRules, PositionOfTheSlotsCopy) {
     }
 }
 
-TEST(DebugConsoleRules, LiteralsOptionsPausesAndTheWaitLoop) {
+TEST(DebugConsoleRules, LiteralsOptionsAndTheWaitLoop) {
     EXPECT_EQ(PerlStringLiteral("/opt/vostrane/dbvostrane.dat"), "'/opt/vostrane/dbvostrane.dat'");
     // Every other byte is escaped: nothing ends the literal, interpolates or ends a typed line.
     EXPECT_EQ(PerlStringLiteral("/a'b/$x\r\n@y\\"), "\"/a\\x{27}b/\\x{24}x\\x{0d}\\x{0a}\\x{40}y\\x{5c}\"");
     EXPECT_EQ(PagerOption("/s/", 3), "pager=>>/s/Pag13.txt ornaments=0 ReadLine=0");
     EXPECT_EQ(PagerOption("/home/a b/", 0), "pager=\">>/home/a b/Pag10.txt\" ornaments=0 ReadLine=0");
     EXPECT_EQ(PagerOption("/x\"y\\/", 0), "pager=\">>/x\\\"y\\\\/Pag10.txt\" ornaments=0 ReadLine=0");
-    const std::pair<int, unsigned> pauses[] = {{0, 5}, {1, 10}, {8, 80}, {15, 150}, {99999, 150}, {-3, 5}};
-    for (auto [position, ms] : pauses) EXPECT_EQ(TypingPause(position), ms) << position;
 
     const std::string loop = WaitLoopText("/p", 3);
     EXPECT_EQ(loop,
@@ -95,7 +93,7 @@ TEST(DebugConsoleRules, LiteralsOptionsPausesAndTheWaitLoop) {
               "while (1) {\\\r\n"
               "seek(M_VOSTRANE_18, 3, 0);\\\r\n"
               "read(M_VOSTRANE_18, $m_vostrane_buf, 1);\\\r\n"
-              "(unpack('A1', $m_vostrane_buf)) ? last : sleep(1);\\\r\n"
+              "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);\\\r\n"
               "}\\\r\n"
               "close M_VOSTRANE_18;\r\n");
 }
@@ -419,6 +417,7 @@ TEST_F(DebugTest, PostBodyComesFromThePipeWhileCommandsComeFromTheTerminal) {
 
 TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     const std::string body = "my $a = 1;\nmy $b = 2;\nmy $c = 3;\nmy $d = 4;\nmy $e = 5;\n";
+    Platform::ResetSleptMilliseconds();   // parking and taking the console back wait no fixed time
     const int a = Open("a.pl", body);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(a, 1)) << Pager(a);
@@ -463,6 +462,7 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(b, 4)) << Pager(b);
     EXPECT_EQ(ScriptSlots[b].DebugLine, 5);
+    EXPECT_EQ(Platform::SleptMilliseconds(), 0u);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
@@ -1040,6 +1040,50 @@ TEST_F(DebugTest, TheDebuggersVariablesReachTheDebuggerAlone) {
     EXPECT_EQ(GetEnvironmentVariableA("PERLDB_OPTS"), "");
     EXPECT_EQ(GetEnvironmentVariableA("PERL5DB"), "");
     EXPECT_EQ(ProcessExitCode(a), STILL_ACTIVE);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Starting, stepping, continuing to a breakpoint and stopping wait no fixed
+// time on the window's thread, and each answer reaches the window (pager
+// pane, marked line) from the event loop as perl writes it: the one-second
+// tick of the poll is off throughout.
+TEST_F(DebugTest, AnswersReachTheWindowAsPerlWritesThemAndNothingSleeps) {
+    const int k = Open("quick.pl", "my $a = 1;\nmy $b = 2;\nmy $c = 3;\nmy $d = 4;\nprint \"$d\\n\";\n");
+    Platform::ResetSleptMilliseconds();
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        int line;   // the line marked once perl has answered
+    };
+    const Step steps[] = {
+        {"F8 starts the debugger and steps over", Qt::Key_F8, 3},
+        {"F8 steps over", Qt::Key_F8, 4},
+        {"F7 steps into", Qt::Key_F7, 5},
+    };
+    int command = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        Press(k, s.key);
+        MF_Start->Timer2->SetEnabled(false);
+        ASSERT_TRUE(WaitForPaneAnswer(k, ++command)) << Pager(k);
+        EXPECT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].DebugLine == s.line; })) << Pager(k);
+        EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), s.line - 1);
+    }
+    // Stop, a breakpoint on line 6 (F6), then F9: the debugger starts anew,
+    // is given the breakpoint and runs to it.
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); }));   // the half-second timer
+    Press(k, Qt::Key_F4);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    Window(k)->DCMemo1->SetCaret(5, 0);
+    Press(k, Qt::Key_F6);
+    ASSERT_EQ(Window(k)->MemoSource1->LineFlags(5) & 1u, 1u);
+    Press(k, Qt::Key_F9);
+    MF_Start->Timer2->SetEnabled(false);
+    EXPECT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].DebugLine == 6; })) << Pager(k);
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); }));
+    Press(k, Qt::Key_F4);
+    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_EQ(Platform::SleptMilliseconds(), 0u);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

@@ -1,0 +1,291 @@
+// The debugger as a user waits for it, beside perl's own debugger driven
+// through a terminal on the same script. The whole program runs (main bar, a
+// script window shown, the real perl -d); each command is the handler of its
+// key (F8 Step Over, F4 Stop), and a probe timer (1 ms) sees when the window
+// shows the answer. Figures, medians over the runs (and the largest):
+//   hold          how long the key holds the window: from the key until the
+//                 event loop serves the next event;
+//   key to mark   from the key until the window shows the answer (pager
+//                 pane loaded, the new line marked in the same pass);
+//   answer to mark from perl's answer (the last write into the pager file)
+//                 until the mark (bound 100 ms);
+// and for the peer, perl -d in a terminal of its own:
+//   start         from the start of perl -d to the answer of its first "n";
+//   step          from a typed "n" to the next prompt;
+//   stop          from the kill to the process reaped.
+//
+//   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_debugger [--runs N] [--steps S]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Startup.h"
+#include "platform/win/Windows.h"
+#include "run/ProcessTable.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+
+namespace {
+constexpr double kAnswerBoundMs = 100;
+
+double Now() {
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string ExeDir() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    const std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return exe.substr(0, exe.find_last_of('/'));
+}
+
+// A private HOME, XDG folders and program folder, removed at the end.
+struct PrivateFolders {
+    std::string root;
+    PrivateFolders() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vostrane-bench-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        root = mkdtemp(buf.data());
+        for (const char* d : {"/.config", "/.local", "/.local/share", "/run", "/prog"})
+            std::filesystem::create_directories(root + d);
+        std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/.local/share").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        const std::string bin = ExeDir();
+        for (const char* d : {"Syntax", "Icons", "Code Library", "perlfunc", "help"}) {
+            std::error_code ec;
+            std::filesystem::create_directory_symlink(bin + "/" + d, root + "/prog/" + d, ec);
+        }
+        Platform::SetModuleFileNameOverride(root + "/prog/vostrane");
+        if (chdir(root.c_str()) != 0) std::perror("chdir");
+    }
+    ~PrivateFolders() {
+        if (chdir("/") != 0) {}
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+// A loop of short statements: every "n" stops on the next line.
+const char* kBody =
+    "my $t = 0;\n"
+    "for my $i (1 .. 1000) {\n"
+    "  $t += $i;\n"
+    "  $t -= 1;\n"
+    "}\n"
+    "print \"$t\\n\";\n";
+
+struct Figures {
+    std::vector<double> startHold, startToMark, stepHold, stepToMark, answerToMark, stopHold;
+    std::vector<double> peerStart, peerStep, peerStop;
+};
+
+// Runs the event loop until the condition holds (or 30 s pass); the time it
+// first held, from the probe's 1 ms checks.
+double WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    return Now();
+}
+
+// Calls the handler as the key does; how long until the loop serves the
+// next event.
+double Hold(const std::function<void()>& handler) {
+    const double t0 = Now();
+    handler();
+    bool served = false;
+    QTimer::singleShot(0, [&served] { served = true; });
+    while (!served) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    return Now() - t0;
+}
+
+double PagerWrittenAt(int k) {
+    struct stat st {};
+    if (::stat(PagerFilePath(k).c_str(), &st) != 0) return 0;
+    return st.st_mtim.tv_sec * 1000.0 + st.st_mtim.tv_nsec / 1e6;
+}
+
+// Whether the window shows the answer of the n-th command: the pager pane
+// ends with the prompt that follows it (the line is marked in the same pass).
+bool Shows(int k, int n) {
+    return ScriptWindow(k)->SynEdit1->Text().find("DB<" + std::to_string(n + 1) + "> ") != std::string::npos;
+}
+
+void RunProgram(int k, int steps, Figures& f) {
+    // F8 with nothing running: the debugger starts and takes its first step.
+    double t0 = Now();
+    f.startHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
+    double marked = WaitFor([k] { return Shows(k, 1); });
+    f.startToMark.push_back(marked - t0);
+    for (int i = 0; i < steps; ++i) {
+        t0 = Now();
+        f.stepHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
+        marked = WaitFor([k, i] { return Shows(k, i + 2); });
+        f.stepToMark.push_back(marked - t0);
+        f.answerToMark.push_back(marked - PagerWrittenAt(k));
+    }
+    f.stopHold.push_back(Hold([] { MF_Start->ToolButton21Click(nullptr); }));
+    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE; });
+}
+
+// Reads the terminal until the debugger has shown its n-th prompt (a
+// one-letter command such as "n" does not count up the prompt's number).
+bool ReadPrompt(int master, int n, std::string& seen) {
+    auto prompts = [&seen] {
+        int count = 0;
+        for (size_t at = seen.find("DB<"); at != std::string::npos; at = seen.find("DB<", at + 1)) ++count;
+        return count;
+    };
+    char buf[4096];
+    while (prompts() < n) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0) return false;
+        const ssize_t got = ::read(master, buf, sizeof buf);
+        if (got <= 0) return false;
+        seen.append(buf, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+void RunPeer(const std::string& script, int steps, Figures& f) {
+    const double t0 = Now();
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return;
+    if (pid == 0) {
+        termios t{};
+        tcgetattr(0, &t);
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(0, TCSANOW, &t);
+        setenv("PERLDB_OPTS", "ReadLine=0 ornaments=0", 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        execl("/usr/bin/perl", "perl", "-d", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The first command is typed at once, as the program types its step.
+    std::string seen;
+    if (::write(master, "n\n", 2) != 2 || !ReadPrompt(master, 2, seen)) {
+        std::fprintf(stderr, "perl -d gave no second prompt:\n%s\n", seen.c_str());
+        return;
+    }
+    f.peerStart.push_back(Now() - t0);
+    for (int i = 0; i < steps; ++i) {
+        const double s0 = Now();
+        if (::write(master, "n\n", 2) != 2 || !ReadPrompt(master, i + 3, seen)) return;
+        f.peerStep.push_back(Now() - s0);
+    }
+    const double k0 = Now();
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    f.peerStop.push_back(Now() - k0);
+    ::close(master);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+double Max(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
+
+void Row(const char* what, const std::vector<double>& ours, const std::vector<double>& peer) {
+    std::printf("%-24s %8.1f ms (max %8.1f)", what, Median(ours), Max(ours));
+    if (!peer.empty())
+        std::printf("   perl -d %7.1f ms (max %7.1f)   ratio %.2f", Median(peer), Max(peer),
+                    Median(peer) > 0 ? Median(ours) / Median(peer) : 0.0);
+    std::printf("\n");
+}
+
+}   // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5, steps = 20;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--steps")) steps = std::max(1, std::atoi(argv[i + 1]));
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    PrivateFolders folders;
+    int boxes = 0;
+    Platform::SetModalResponder([&boxes](const Platform::ModalRequest& req) {
+        if (req.kind == "MessageDlg") {
+            ++boxes;
+            std::fprintf(stderr, "box: %s\n", req.text.c_str());
+        }
+        Platform::ModalAnswer a;
+        a.result = req.kind == "MessageDlg" ? mrOk : mrCancel;
+        return a;
+    });
+    int qargc = 1;
+    Platform::StartToolkit(qargc, argv);
+    CreateApplicationForms();
+    if (Application->MainForm()) Application->MainForm()->Show();
+    QApplication::processEvents();
+    MF_Start->PerlExe = "/usr/bin/perl";
+
+    const std::string script = folders.root + "/loop.pl";
+    {
+        std::ofstream out(script);
+        out << "#!/usr/bin/perl\n" << kBody;
+    }
+    Figures f;
+    if (!NewScriptWindow("loop.pl", std::string("#!/usr/bin/perl\n") + kBody)) return 1;
+    const int k = CurrentSlot();
+    TMF_CodSlot* W = ScriptWindow(k);
+    W->SetBounds(W->Left(), W->Top(), 900, 700);
+    QApplication::processEvents();
+    for (int i = 0; i < runs; ++i) {
+        RunProgram(k, steps, f);
+        RunPeer(script, steps, f);
+    }
+
+    std::printf("The debugger, %d runs of a start, %d steps (Step Over) and Stop, beside perl -d in a terminal\n", runs,
+                steps);
+    Row("start: key holds", f.startHold, {});
+    Row("start: key to mark", f.startToMark, f.peerStart);
+    Row("step: key holds", f.stepHold, {});
+    Row("step: key to mark", f.stepToMark, f.peerStep);
+    Row("step: answer to mark", f.answerToMark, {});
+    std::printf("%-24s bound %.0f ms, ratio %.2f\n", "", kAnswerBoundMs, Max(f.answerToMark) / kAnswerBoundMs);
+    Row("stop: key holds", f.stopHold, f.peerStop);
+    if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
+
+    W->Close();
+    if (MF_Start) MF_Start->Close();
+    QApplication::processEvents();
+    DestroyApplication();
+    Platform::SetModalResponder(nullptr);
+    return 0;
+}
