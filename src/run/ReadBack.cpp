@@ -135,6 +135,13 @@ int HeaderBlockLines(const TStringList& lines) {
     return i + 1;
 }
 
+// Whether the text begins with a CGI header block (only its head is looked at).
+bool BeginsWithCgiHeader(const std::string& text) {
+    TStringList lines;
+    lines.SetText(text.substr(0, 4096));
+    return HeaderBlockLines(lines) > 0;
+}
+
 }   // namespace
 
 void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std::string& pagePath) {
@@ -333,6 +340,10 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
             }
             SetOutputReadOnly(k, false);
             ScriptSlots[k].OutputCaptureActive = false;
+            // Output with a CGI header is a page the user is likely to look at:
+            // the browser engine starts before it is asked for.
+            if (!TCppWebBrowser::EngineStartAsked() && BeginsWithCgiHeader(W->SynEdit4->Text()))
+                TCppWebBrowser::StartEngineWhenQuiet();
         } catch (const std::exception&) {
             ScriptSlots[k].OutputCaptureActive = false;
             errors.push_back(1103);

@@ -476,6 +476,9 @@ void TMF_Cod::ShowCaretPanel() {
 void TMF_Cod::ShowModePanel() { StatusBar1->SetPanelText(1, TDCMemo::OverwriteMode() ? " Overwrite" : " Insert"); }
 
 void TMF_Cod::PageControl1Change(TObject*) {
+    // The Std. Output page shows its output as a page at a click: the
+    // browser engine starts while the user looks, not after that click.
+    if (PageControl1->ActivePage() == TabSheet3) TCppWebBrowser::StartEngineWhenQuiet();
     if (PageControl1->ActivePageIndex() == 1) {
         ShowCaretPanel();
         ShowModePanel();

@@ -30,7 +30,8 @@ namespace {
 constexpr int kNeverMs = 24 * 3600 * 1000;
 
 // A page that asks for the address in every way a page can: an image, a
-// style sheet, a connection or a file made ready ahead, a beacon, fetch, XMLHttpRequest, EventSource, a WebSocket and
+// style sheet, a connection or a file made ready ahead, a beacon, a relay of
+// a peer connection, fetch, XMLHttpRequest, EventSource, a WebSocket and
 // a form submitted into a frame; `window.settled` once each way that reports
 // its end has ended. Its form "main" is submitted to the address by the test.
 std::string NetworkPage(int port) {
@@ -48,7 +49,7 @@ std::string NetworkPage(int port) {
            "var U = '" +
            u +
            "', ended = {};\n"
-           "function end(way) { ended[way] = 1; if (Object.keys(ended).length === 6) window.settled = true; }\n"
+           "function end(way) { ended[way] = 1; if (Object.keys(ended).length === 7) window.settled = true; }\n"
            "document.getElementById('sub').submit();\n"
            "navigator.sendBeacon(U + 'beacon', 'data');\n"
            "fetch(U + 'fetch', {mode: 'no-cors'}).then(function () { end('fetch'); }, function () { end('fetch'); "
@@ -62,6 +63,17 @@ std::string NetworkPage(int port) {
            "var ws2 = new WebSocket('wss://127.0.0.1:" +
            std::to_string(port) +
            "/wss'); ws2.onclose = function () { end('wss'); };\n"
+           "function peer(w, way) {\n"
+           "  try {\n"
+           "    var pc = new w.RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:" +
+           std::to_string(port) +
+           "?transport=tcp', username: 'u', credential: 'c'}]});\n"
+           "    pc.onicecandidate = function (e) { if (!e.candidate) end(way); };\n"
+           "    pc.createDataChannel('d');\n"
+           "    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });\n"
+           "  } catch (e) { end(way); }\n"
+           "}\n"
+           "peer(window, 'peer');\n"
            "var img = document.getElementById('img');\n"
            "if (img.complete) end('img'); else img.onerror = img.onload = function () { end('img'); };\n"
            "</script></body></html>\n";

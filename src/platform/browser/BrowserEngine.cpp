@@ -1,14 +1,17 @@
 #include "platform/browser/BrowserEngine.h"
 
 #include <cstdio>
+#include <deque>
 
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/vcl/Dialogs.h"
@@ -115,12 +118,117 @@ namespace {
 bool tried = false;
 MakeBrowserView make = nullptr;
 bool engineStarted = false;
+bool asked = false;
+// A page has been asked for: no step waits for a quiet moment any more.
+bool hurry = false;
 
 // The next step in a pass of the event loop of its own: a timer, so that the
 // window system's events (keys, paints, the window manager's pings) waiting
 // meanwhile are handled before it.
 void Next(std::function<void()> step) { QTimer::singleShot(1, qApp, std::move(step)); }
+
+// How long the user has pressed no key and no mouse button before a step
+// that waits for a quiet moment runs: longer than the pause between two keys
+// of someone typing.
+constexpr int kQuietMs = 400;
+
+// Steps that wait for a quiet moment, run in order, one per quiet moment.
+// While steps wait, every key and mouse button of the application starts
+// the wait again.
+class QuietSteps : public QObject {
+public:
+    explicit QuietSteps(QObject* parent) : QObject(parent) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(kQuietMs);
+        connect(&timer_, &QTimer::timeout, this, [this] { RunFirst(); });
+    }
+    void Add(std::function<void()> step) {
+        steps_.push_back(std::move(step));
+        if (steps_.size() > 1) return;
+        qApp->installEventFilter(this);
+        timer_.start();
+    }
+    // The waiting steps, each in a pass of its own, without waiting.
+    void RunAllSoon() {
+        std::deque<std::function<void()>> steps;
+        steps.swap(steps_);
+        Stop();
+        for (auto& step : steps) Next(std::move(step));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::InputMethod:
+                timer_.start();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void RunFirst() {
+        if (steps_.empty()) return;
+        std::function<void()> step = std::move(steps_.front());
+        steps_.pop_front();
+        if (steps_.empty()) Stop();
+        else timer_.start();
+        step();
+    }
+    void Stop() {
+        timer_.stop();
+        qApp->removeEventFilter(this);
+    }
+
+    QTimer timer_;
+    std::deque<std::function<void()>> steps_;
+};
+
+QPointer<QuietSteps> quietSteps;
+
+// The module (its libraries and their start-up routines), then the engine:
+// each holds the windows for a while of its own.
+void StartSteps(bool whenQuiet, std::function<void()> ready) {
+    asked = true;
+    if (tried && (!make || engineStarted)) {
+        NextBrowserStep(whenQuiet, std::move(ready));
+        return;
+    }
+    NextBrowserStep(whenQuiet, [whenQuiet, ready = std::move(ready)]() mutable {
+        if (!BrowserEngine() || engineStarted) {
+            NextBrowserStep(whenQuiet, std::move(ready));
+            return;
+        }
+        NextBrowserStep(whenQuiet, [whenQuiet, ready = std::move(ready)]() mutable {
+            if (!engineStarted) {
+                engineStarted = true;
+                startEngine();
+            }
+            NextBrowserStep(whenQuiet, std::move(ready));
+        });
+    });
+}
 }   // namespace
+
+void NextBrowserStep(bool whenQuiet, std::function<void()> step) {
+    if (!whenQuiet || hurry || !qApp) {
+        Next(std::move(step));
+        return;
+    }
+    if (!quietSteps) quietSteps = new QuietSteps(qApp);
+    quietSteps->Add(std::move(step));
+}
+
+bool BrowserEngineAsked() { return asked; }
+bool BrowserEngineStarted() { return engineStarted; }
 
 void SetBrowserModulePath(const QString& path) {
     ModulePath() = path;
@@ -132,26 +240,12 @@ void SetBrowserModulePath(const QString& path) {
 bool BrowserEngineLoaded() { return make != nullptr; }
 
 void StartBrowserEngine(std::function<void()> ready) {
-    if (tried && (!make || engineStarted)) {
-        Next(std::move(ready));
-        return;
-    }
-    // The module (its libraries and their start-up routines), then the
-    // engine: each holds the windows for a while of its own.
-    Next([ready = std::move(ready)]() mutable {
-        if (!BrowserEngine() || engineStarted) {
-            Next(std::move(ready));
-            return;
-        }
-        Next([ready = std::move(ready)]() mutable {
-            if (!engineStarted) {
-                engineStarted = true;
-                startEngine();
-            }
-            Next(std::move(ready));
-        });
-    });
+    hurry = true;
+    if (quietSteps) quietSteps->RunAllSoon();
+    StartSteps(false, std::move(ready));
 }
+
+void StartBrowserEngineWhenQuiet(std::function<void()> ready) { StartSteps(true, std::move(ready)); }
 
 MakeBrowserView BrowserEngine() {
     if (tried) return make;

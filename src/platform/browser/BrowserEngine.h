@@ -84,6 +84,20 @@ bool BrowserEngineLoaded();
 // (also when the module cannot be loaded: BrowserEngine() then says null).
 // Once the engine runs, `ready` comes in the next pass.
 void StartBrowserEngine(std::function<void()> ready);
+// The same start, for a page that is likely to come but has not been asked
+// for: each step waits for a quiet moment (no key or mouse button pressed
+// for a while), so that it does not hold the window while the user types.
+// A page asked for meanwhile (StartBrowserEngine) lets the steps left run at
+// once.
+void StartBrowserEngineWhenQuiet(std::function<void()> ready);
+// A step of the engine's or of a view's start, in a pass of the event loop
+// of its own; with `whenQuiet`, after a quiet moment as above, unless a page
+// has been asked for since.
+void NextBrowserStep(bool whenQuiet, std::function<void()> step);
+// Whether the engine's start has been asked for (at once or when quiet),
+// and whether the engine runs.
+bool BrowserEngineAsked();
+bool BrowserEngineStarted();
 // Tests: the module file to load instead of the one beside the executable
 // ("" for that one again). Unless the engine is loaded already, the next
 // BrowserEngine() call tries again from there.

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -18,7 +17,8 @@ class ShowWatcher : public QObject {
 public:
     ShowWatcher(TCppWebBrowser* b, QObject* parent) : QObject(parent), browser_(b) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Show && !browser_->EngineCreated()) browser_->MakeViewSoon();
+        // With no page asked for yet, nothing waits for the view.
+        if (e->type() == QEvent::Show && !browser_->EngineCreated()) browser_->MakeViewSoon(true);
         return false;
     }
 
@@ -70,15 +70,20 @@ static QUrl PageUrl(const std::string& target) {
     return QUrl(Platform::ToQ(target));
 }
 
-void TCppWebBrowser::MakeViewSoon() {
-    if (engine_ || triedEngine_ || starting_) return;
+void TCppWebBrowser::MakeViewSoon(bool whenQuiet) {
+    if (engine_ || triedEngine_) return;
+    if (starting_) {
+        // A page asked for while the steps wait for a quiet moment.
+        if (!whenQuiet) Platform::StartBrowserEngine([] {});
+        return;
+    }
     // The engine's first start holds the windows for a while (its libraries,
     // its context, its helper processes): it is started in steps, with the
     // windows answering between them, and the click or key that asked for
     // the page is over and painted before.
     starting_ = true;
     std::weak_ptr<bool> alive = alive_;
-    Platform::StartBrowserEngine([this, alive] {
+    auto made = [this, alive, whenQuiet] {
         if (alive.expired()) return;
         starting_ = false;
         if (engine_ || triedEngine_) return;   // made at once meanwhile
@@ -87,17 +92,25 @@ void TCppWebBrowser::MakeViewSoon() {
         // the page's side in the engine (its contents, the view that shows
         // them, its renderer's start), then the page asked for, each in a
         // pass of the event loop of its own.
-        NextStep(alive, [this, alive] {
+        NextStep(alive, whenQuiet, [this, alive, whenQuiet] {
             engine_->Prepare();
-            NextStep(alive, [this] { LoadPending(); });
+            NextStep(alive, whenQuiet, [this] { LoadPending(); });
         });
-    });
+    };
+    if (whenQuiet) Platform::StartBrowserEngineWhenQuiet(made);
+    else Platform::StartBrowserEngine(made);
 }
 
-void TCppWebBrowser::NextStep(const std::weak_ptr<bool>& alive, std::function<void()> step) {
+void TCppWebBrowser::StartEngineWhenQuiet() {
+    if (!Platform::BrowserEngineAsked()) Platform::StartBrowserEngineWhenQuiet([] {});
+}
+
+bool TCppWebBrowser::EngineStartAsked() { return Platform::BrowserEngineAsked(); }
+
+void TCppWebBrowser::NextStep(const std::weak_ptr<bool>& alive, bool whenQuiet, std::function<void()> step) {
     // A timer, so that the window system's events waiting meanwhile (keys,
     // paints, the window manager's pings) are handled before the step.
-    QTimer::singleShot(1, Handle(), [alive, step = std::move(step)] {
+    Platform::NextBrowserStep(whenQuiet, [alive, step = std::move(step)] {
         if (!alive.expired()) step();
     });
 }
@@ -182,7 +195,8 @@ void TCppWebBrowser::Navigate(const std::string& target) {
     if (triedEngine_) return;   // no engine: the pane stays empty
     pending_ = target;
     hasPending_ = true;
-    MakeViewSoon();
+    // An empty page needs no engine yet.
+    MakeViewSoon(target == "about:blank");
 }
 
 std::string TCppWebBrowser::LocationURL() const {

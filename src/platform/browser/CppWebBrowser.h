@@ -61,8 +61,16 @@ public:
     // The view is made when the control is first shown or asked for a page:
     // the engine is started in steps first, then the view is made, the
     // page's side in the engine started and the page asked for meanwhile
-    // loaded, each in a step of its own.
-    void MakeViewSoon();
+    // loaded, each in a step of its own. With `whenQuiet` (a control shown
+    // with no page, or an empty page), each step waits for a moment in which
+    // the user presses no key; a page asked for meanwhile hurries them.
+    void MakeViewSoon(bool whenQuiet = false);
+    // A page is likely to come (a page that holds one is shown, or a run
+    // printed one): the engine starts, in steps that each wait for a quiet
+    // moment, so that the first page does not wait for it. No view is made.
+    static void StartEngineWhenQuiet();
+    // Whether the engine's start has been asked for, at once or when quiet.
+    static bool EngineStartAsked();
 
 private:
     // Makes the engine's view (no page loaded yet); false without an engine.
@@ -70,7 +78,7 @@ private:
     // Loads the page asked for before the view was made, if any.
     void LoadPending();
     // `step` in a pass of the event loop of its own, unless the control is gone.
-    void NextStep(const std::weak_ptr<bool>& alive, std::function<void()> step);
+    void NextStep(const std::weak_ptr<bool>& alive, bool whenQuiet, std::function<void()> step);
 
     Platform::BrowserView* engine_ = nullptr;
     bool triedEngine_ = false;

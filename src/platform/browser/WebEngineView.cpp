@@ -153,6 +153,20 @@ const char kFormScript[] = R"JS(
 })();
 )JS";
 
+// Peer connections (WebRTC) reach the network outside every request the
+// engine lets the program see: a page could reach any address through a
+// relay server of its choosing. No page of a pane needs them, so their
+// constructors are taken away from every frame before its scripts run.
+const char kNoPeerScript[] = R"JS(
+(function () {
+  'use strict';
+  ['RTCPeerConnection', 'webkitRTCPeerConnection'].forEach(function (name) {
+    try { Object.defineProperty(window, name, {value: undefined, writable: false, configurable: false}); }
+    catch (e) {}
+  });
+})();
+)JS";
+
 struct FormReport {
     QUrl action;
     bool post = false;
@@ -282,6 +296,13 @@ struct Capture : QWebEnginePage {
         script.setRunsOnSubFrames(false);
         script.setSourceCode(QString::fromUtf8(kFormScript).replace("@MARK@", mark));
         scripts().insert(script);
+        QWebEngineScript noPeers;
+        noPeers.setName("vostrane-no-peer-connections");
+        noPeers.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        noPeers.setWorldId(QWebEngineScript::MainWorld);
+        noPeers.setRunsOnSubFrames(true);
+        noPeers.setSourceCode(QString::fromUtf8(kNoPeerScript));
+        scripts().insert(noPeers);
         // A page reaches no network address and reads no other file: see
         // PageRequests.
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
