@@ -499,6 +499,21 @@ void CloseAllScripts() {
             if (TMF_CodSlot* w = ScriptWindow(k)) w->Close();
 }
 
+bool AskToSaveScripts() {
+    for (int k = 0; k < kSlotCount; ++k) {
+        if (!ScriptSlots[k].InUse) continue;
+        TMF_CodSlot* w = ScriptWindow(k);
+        if (!w || !w->ScriptModified) continue;
+        bool go = true;
+        w->FormCloseQuery(w, go);
+        if (!go) {
+            ScriptSession.CloseAllAllowed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CloseQueryOfScripts() {
     ScriptSession.CloseAllAllowed = true;
     CloseAllScripts();

@@ -5,6 +5,7 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
 #include "platform/win/Process.h"
+#include "scriptwin/Commands.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 
@@ -72,6 +73,9 @@ int WinMain(int argc, char** argv) {
         TCloseAction action = caFree;
         MF_Start->FormClose(MF_Start, action);
     });
+    // A log-out through the desktop's session manager asks the exit's
+    // questions about unsaved scripts first; a cancelled one cancels it.
+    Platform::WatchSessionCommit([] { return !MF_Start || AskToSaveScripts(); });
     try {
         CreateApplicationForms();
         Application->Run();
