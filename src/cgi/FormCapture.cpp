@@ -291,7 +291,7 @@ void TCgiWindowPart::ToolButton37Click(TObject*) {
     try {
         source = LoadFileBytes(path);
     } catch (const std::exception&) {
-        MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
+        MessageDlg(CannotOpenFileText(path), mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
     if (!W->ToolButton46->Down()) {
@@ -329,7 +329,7 @@ void TCgiWindowPart::ToolButton46Click(TObject*) {
             }
         }
         if (!loaded) {
-            MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
+            MessageDlg(CannotOpenFileText(path), mtError, TMsgDlgButtons() << mbYes, 0);
             W->ToolButton46->SetDown(false);
             return;
         }

@@ -9,9 +9,7 @@ namespace {
 
 constexpr size_t kLongestPath = 1024;
 
-void CannotOpen(const std::string& path) {
-    MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbOK, 0);
-}
+void CannotOpen(const std::string& path) { MessageDlg(CannotOpenFileText(path), mtError, TMsgDlgButtons() << mbOK, 0); }
 
 }   // namespace
 

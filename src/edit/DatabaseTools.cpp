@@ -108,6 +108,49 @@ unsigned long LeftOverServer() {
 }
 
 std::string FreshDataFolder() { return PrivateMySqlFolder() + "/data.new"; }
+std::string SetUpLog() { return PrivateMySqlFolder() + "/setup.log"; }
+
+// Whether a shell script takes the path as one word: no blank, quote, "$",
+// backslash or other sign a shell reads.
+bool PlainPath(const std::string& path) {
+    for (const unsigned char c : path)
+        if (!std::isalnum(c) && std::string("/._+,:@%=-").find(static_cast<char>(c)) == std::string::npos) return false;
+    return !path.empty();
+}
+
+// The private folder as the set-up tool is given it. The tool is a shell
+// script that splits a path holding blanks, quotes or "$": such a folder is
+// reached through a link in the runtime folder, whose path holds none.
+std::string SetUpFolder() {
+    const std::string folder = PrivateMySqlFolder();
+    if (PlainPath(folder)) return folder;
+    const std::string link = RuntimeDirectory() + "/vostrane-mysql";
+    if (PlainPath(link) && Platform::PlaceLink(link, folder)) return link;
+    return folder;
+}
+
+// The first lines of what the set-up tool wrote (where it says why it
+// failed), at most eight that are not empty.
+std::string SetUpReason() {
+    std::string text;
+    try {
+        text = LoadFileBytes(SetUpLog(), 1 << 20);
+    } catch (const std::exception&) {
+        return std::string();
+    }
+    std::string r;
+    int lines = 0;
+    for (size_t from = 0; from < text.size() && lines < 8;) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(from, end - from));
+        from = end + 1;
+        if (line.empty()) continue;
+        r += (r.empty() ? "" : "\r\n") + line;
+        ++lines;
+    }
+    return r;
+}
 
 // Ends a first start's set-up at once and forgets its entry; the half-made
 // folder goes (a later start would remove it all the same).
@@ -208,7 +251,15 @@ void FinishSetUp(TMainBar* bar) {
     if (placed) placed = RenameFile(fresh, data);
     if (!placed) {
         RemoveTree(fresh);
-        bar->ShowErrorBoxLater(1298);
+        if (code != 0 && Application) {
+            // What the tool said, once the watch's call has returned.
+            const std::string reason = SetUpReason();
+            const std::string text = "The MySQL server's data folder could not be set up (exit code " + IntToStr(code) +
+                                     ")." + (reason.empty() ? std::string() : "\r\n\r\n" + reason);
+            Application->QueueCall([text] { MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0); });
+        } else {
+            bar->ShowErrorBoxLater(1298);
+        }
         return;
     }
     if (!LaunchServer(bar)) bar->ShowErrorBoxLater(1298);
@@ -221,12 +272,17 @@ void FinishSetUp(TMainBar* bar) {
 bool BeginSetUp(TMainBar* bar) {
     const std::string fresh = FreshDataFolder();
     RemoveTree(fresh);   // what an earlier cut-short start left
-    const std::string init = "/usr/bin/mariadb-install-db --no-defaults " + CommandLineArgument("--datadir=" + fresh) +
-                             " " + TempFolderArgument() + " --auth-root-authentication-method=socket " +
-                             CommandLineArgument("--auth-root-socket-user=" + GetUserNameA()) +
-                             (RunningAsSuperUser() ? " --user=root" : "");
+    const std::string folder = SetUpFolder();
+    const std::string init =
+        "/usr/bin/mariadb-install-db --no-defaults " + CommandLineArgument("--datadir=" + folder + "/data.new") + " " +
+        CommandLineArgument("--tmpdir=" + folder + "/tmp") + " --auth-root-authentication-method=socket " +
+        CommandLineArgument("--auth-root-socket-user=" + GetUserNameA()) + (RunningAsSuperUser() ? " --user=root" : "");
+    // What the tool says goes into a file of the private folder, read when it fails.
+    HANDLE output = Platform::CreateOutputFile(SetUpLog());
     // The set-up runs in the server's own entry, which the server then reuses.
-    if (!StartHiddenProcess(psMySqlStart, nullptr, init, nullptr)) return false;
+    const bool started = StartHiddenProcess(psMySqlStart, nullptr, init, nullptr, output);
+    if (output) CloseHandle(output);
+    if (!started) return false;
     g_settingUp = true;
     Platform::WatchProcessEnd(ChildProcessInfo(psMySqlStart).hProcess, [bar] { FinishSetUp(bar); });
     return true;

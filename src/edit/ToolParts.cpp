@@ -28,7 +28,8 @@ TMF_CodSlot* CurrentScript(int code) {
     return slot == kNoSlot ? nullptr : ScriptWindow(slot);
 }
 
-bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder) {
+bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder,
+                        HANDLE output) {
     PROCESS_INFORMATION& info = ChildProcessInfo(entry);
     if (info.hThread) CloseHandle(info.hThread);
     if (info.hProcess) CloseHandle(info.hProcess);
@@ -38,6 +39,10 @@ bool StartHiddenProcess(int entry, const char* application, const std::string& c
     si.cb = 68;
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = SW_HIDE;
+    if (output) {
+        si.dwFlags |= STARTF_USESTDHANDLES;
+        si.hStdOutput = si.hStdError = output;
+    }
     return CreateProcessA(application, commandLine, nullptr, nullptr, true,
                           CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr, folder, &si,
                           &info);

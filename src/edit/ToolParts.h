@@ -5,6 +5,7 @@
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/Process.h"
 
 class TMF_CodSlot;
 class TMainBar;
@@ -21,4 +22,6 @@ TMF_CodSlot* CurrentScript(int code);
 // Starts a child hidden in a new session into entry `entry` of the process
 // tables, cleared first; the handles of the entry's earlier use are closed
 // (the entry is reused). application and folder may be null.
-bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder);
+// With `output`, the child's standard output and error go there.
+bool StartHiddenProcess(int entry, const char* application, const std::string& commandLine, const char* folder,
+                        HANDLE output = nullptr);

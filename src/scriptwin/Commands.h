@@ -51,6 +51,10 @@ void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int ru
 // Closing the main bar: every script window is asked to close; false when
 // one stays open (the user kept it).
 bool CloseQueryOfScripts();
+// The same questions about the unsaved scripts, with no window closed (a
+// log-out asked by the desktop): false when the user cancels one or a save
+// did not happen.
+bool AskToSaveScripts();
 void SetScriptDialogFolder(int slot, const std::string& folder);
 // The start folder of the main bar's file dialogs (Open, Save As, the two exports).
 void SetMainDialogFolder(const std::string& folder);

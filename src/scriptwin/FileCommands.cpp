@@ -282,7 +282,7 @@ void TMF_Cod::Open1Click(TObject*) {
     if (!ShowFromExecutionFolder(ScriptSession.OpenDialog1, true)) return;
     const std::string path = ScriptSession.OpenDialog1->FileName();
     if (!IsRegularFile(path)) {
-        MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
+        MessageDlg(CannotOpenFileText(path), mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
     ReplaceWindowScript(w, path, 1192, 1193);

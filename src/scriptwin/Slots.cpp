@@ -237,7 +237,8 @@ void OpenScriptFile(int origin, const std::string& path) {
     Platform::RegistryBurst burst;
     MainBar->Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
-    // A FIFO, a device or a socket is not a script: refused like a missing file.
+    // A FIFO, a device or a socket is not a script: refused like a missing
+    // file, with the reason.
     if (!IsRegularFile(path)) {
         if (origin >= 11) {
             // The missing entry leaves the recent list; the later ones move up.
@@ -253,7 +254,7 @@ void OpenScriptFile(int origin, const std::string& path) {
             store.CloseKey();
             LoadRecentFiles();
         }
-        MessageDlg("Cannot open file\r\n" + path + ".", mtError, TMsgDlgButtons() << mbYes, 0);
+        MessageDlg(CannotOpenFileText(path), mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
     if (FocusScriptIfOpen(path)) return;
@@ -496,6 +497,21 @@ void CloseAllScripts() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse)
             if (TMF_CodSlot* w = ScriptWindow(k)) w->Close();
+}
+
+bool AskToSaveScripts() {
+    for (int k = 0; k < kSlotCount; ++k) {
+        if (!ScriptSlots[k].InUse) continue;
+        TMF_CodSlot* w = ScriptWindow(k);
+        if (!w || !w->ScriptModified) continue;
+        bool go = true;
+        w->FormCloseQuery(w, go);
+        if (!go) {
+            ScriptSession.CloseAllAllowed = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CloseQueryOfScripts() {

@@ -5,6 +5,7 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Startup.h"
 #include "platform/win/Process.h"
+#include "scriptwin/Commands.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 
@@ -70,6 +71,9 @@ int WinMain(int argc, char** argv) {
     Platform::WatchSessionEnd([] {
         if (MF_Start) MF_Start->EndRun();
     });
+    // A log-out through the desktop's session manager asks the exit's
+    // questions about unsaved scripts first; a cancelled one cancels it.
+    Platform::WatchSessionCommit([] { return !MF_Start || AskToSaveScripts(); });
     try {
         CreateApplicationForms();
         Application->Run();

@@ -237,7 +237,7 @@ void TMF_Sub::OpenSelectedItem() {
     const std::string path = SelectedItemPath();
     // Only regular files are opened: reading a FIFO or a device would never end.
     if (!IsRegularFile(path)) {
-        PageMessage("Cannot open file\r\n" + path + ".");
+        PageMessage(CannotOpenFileText(path));
         return;
     }
     const std::string ext = ExtractFileExt(path);
@@ -263,7 +263,7 @@ void TMF_Sub::OpenSelectedAs(int kind) {
     if (i < 0 || i >= static_cast<int>(ShellItems.size()) || ShellItems[static_cast<size_t>(i)].IsFolder) return;
     const std::string path = SelectedItemPath();
     if (!IsRegularFile(path)) {
-        PageMessage("Cannot open file\r\n" + path + ".");
+        PageMessage(CannotOpenFileText(path));
         return;
     }
     const bool current = ToolButton26->Down();

@@ -276,7 +276,11 @@ void TMF_Sub::FormShow(TObject*) {
         // found again from any folder.
         const std::string arg = ExpandFileName(ParamStr(1));
         const std::string ext = ExtractFileExt(arg);
-        if (ext == ".cgi" || ext == ".CGI" || ext == ".pl" || ext == ".PL" || ext == ".pm" || ext == ".PM") {
+        if (!NotRegularFileReason(arg).empty()) {
+            // A FIFO, a device or a socket is refused with the reason,
+            // whatever its name ends in, as everywhere else.
+            MessageDlg(CannotOpenFileText(arg), mtError, TMsgDlgButtons() << mbYes, 0);
+        } else if (ext == ".cgi" || ext == ".CGI" || ext == ".pl" || ext == ".PL" || ext == ".pm" || ext == ".PM") {
             if (MainBar) OpenScriptFile(2, arg);
         } else if (ext == ".ppr" || ext == ".PPR") {
             SelectPage(1);

@@ -100,6 +100,13 @@ bool WriteProjectBytes(const std::string& path, const std::string& bytes) {
     return FileIsWritable(path) && TryReplaceFileBytes(path, bytes);
 }
 
+// A change of a project file the user may not write is refused in words:
+// the numbered codes stand for failures the user can do nothing about.
+void SayProjectNotWritable(const std::string& path) {
+    MessageDlg("Cannot change project\r\n" + path + "\r\nYou may not write to this file.", mtError,
+               TMsgDlgButtons() << mbOK, 0);
+}
+
 std::string ProjectHint(const std::string& path) {
     const std::string name = ExtractFileName(path);
     return "Project: " + name.substr(0, name.find('.'));
@@ -259,6 +266,10 @@ void LoadProjectFile(TMF_Sub* sub, const std::string& path, int missingCode, int
             MessageDlg("Cannot open project\r\n" + path + "\r\nIt is larger than a project can be (at most " +
                            IntToStr(static_cast<long long>(kMaxProjectEntries)) + " files).",
                        mtError, TMsgDlgButtons() << mbOK, 0);
+        // A FIFO, a device or a socket is no project: refused with the
+        // reason, as a script is.
+        else if (const std::string reason = NotRegularFileReason(path); !reason.empty())
+            MessageDlg("Cannot open project\r\n" + path + "\r\n" + reason, mtError, TMsgDlgButtons() << mbOK, 0);
         else errorBox(readCode);
         return;
     }
@@ -370,7 +381,8 @@ void TMF_Sub::ToolButton15Click(TObject*) {
     std::string record(kRecordSize, '\0');
     PutRecordPath(record, 0, path);
     if (bytes.size() / kRecordSize >= kMaxProjectEntries || !WriteProjectBytes(ProjectFile, bytes + record)) {
-        ShowErrorBox(1266);
+        if (!FileIsWritable(ProjectFile)) SayProjectNotWritable(ProjectFile);
+        else ShowErrorBox(1266);
         return;
     }
     // The grid shows the file as written, with any entries added meanwhile.
@@ -424,7 +436,7 @@ void TMF_Sub::RemoveProjectEntry(int row) {
     for (size_t i = 0; i < paths.size(); ++i)
         if (i != drop) kept += bytes.substr(i * kRecordSize, kRecordSize);
     if (!FileIsWritable(ProjectFile)) {
-        ShowErrorBox(onlyEntry ? 1250 : 1251);
+        SayProjectNotWritable(ProjectFile);
         return;
     }
     if (!TryReplaceFileBytes(ProjectFile, kept)) {
@@ -489,7 +501,8 @@ void TMF_Sub::StringGrid1RowMoved(TObject*, int FromIndex, int ToIndex) {
         std::string kept;
         if (ReadProjectBytes(ProjectFile, kept)) ShowProjectRows(kept);
         else NumberProjectRows();
-        ShowErrorBox(failCode);
+        if (!FileIsWritable(ProjectFile)) SayProjectNotWritable(ProjectFile);
+        else ShowErrorBox(failCode);
         return;
     }
     NumberProjectRows();

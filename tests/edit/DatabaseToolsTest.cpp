@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "edit/DatabaseTools.h"
 #include "platform/core/SyscallFaults.h"
+#include "platform/vcl/Registry.h"
 #include "platform/win/Process.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
@@ -361,6 +364,69 @@ TEST_F(DatabaseToolsTest, ASetUpThatCannotTakeItsPlaceShowsItsCode) {
     EXPECT_TRUE(ToolLaunches.MySqlStarted);
     EXPECT_TRUE(DirectoryExists(data + "/mysql"));
     EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// The set-up tool fails (the server it runs to make the tables is ended by a
+// file size limit, as a full disk or a quota would stop it): the box says
+// what the tool said, no server starts and no half-made folder stays.
+TEST_F(DatabaseToolsTest, ASetUpThatFailsSaysWhatTheToolSaid) {
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 2 << 20;
+    // This test program gets an error for a larger file instead of the signal.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    MF_Start->StartMySQLServer1->Click();
+    setrlimit(RLIMIT_FSIZE, &before);   // the tool started with the limit
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(WaitFor([this] { return !BoxTexts().empty(); }, 180s));
+    const std::string text = BoxTexts().back();
+    EXPECT_EQ(text.rfind("The MySQL server's data folder could not be set up (exit code 1).\r\n\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("File size limit exceeded"), std::string::npos) << text;
+    EXPECT_NE(text.find("Installation of system tables failed!"), std::string::npos) << text;
+    EXPECT_TRUE(ErrorCodes().empty());
+    EXPECT_FALSE(ToolLaunches.MySqlStarted);
+    EXPECT_FALSE(DirectoryExists(Folder() + "/data.new"));
+    EXPECT_FALSE(DirectoryExists(Folder() + "/data"));
+}
+
+// A data folder whose path holds blanks, quotes and "$" (the user's data
+// folder is there): the first start sets it up and the server runs, the
+// sample reaches it, and exit stops it.
+TEST_F(DatabaseToolsTest, ADataFolderWithBlanksQuotesAndDollarWorks) {
+    StopApp();
+    const std::string data = Root() + "/my data 'it's' \"q\" $HOME";
+    ASSERT_TRUE(ForceDirectories(data));
+    const std::string folder = data + "/vostrane/mysql";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    // The stored commands of the first session named the other folder.
+    vt::Run("rm -rf '" + Root() + "/.config/vostrane'");
+    Platform::ResetRegistryCache();
+    StartApp();
+    MF_Start->PerlExe = "/usr/bin/perl";
+    const auto serverPid = [&] { return std::atoi(vt::ReadFile(folder + "/mysqld.pid").c_str()); };
+    MF_Start->StartMySQLServer1->Click();
+    const bool running = WaitFor([&] { return FileExists(folder + "/mysqld.sock") && Alive(serverPid()); }, 180s);
+    EXPECT_TRUE(running) << vt::ReadFile(folder + "/setup.log") << vt::ReadFile(folder + "/mysqld.err")
+                         << (BoxTexts().empty() ? "" : BoxTexts().back());
+    EXPECT_TRUE(DirectoryExists(folder + "/data/mysql"));
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().back();
+    const int pid = serverPid();
+    if (running) {
+        MF_Start->MySQLScript1->Click();
+        const int k = CurrentSlot();
+        ASSERT_NE(k, kNoSlot);
+        MF_Start->ToolButton17Click(nullptr);
+        ASSERT_TRUE(WaitFor([&] { return ProcessExitCode(k) != STILL_ACTIVE; }));
+        MF_Start->Timer2Timer(nullptr);
+        const std::string out = ScriptWindow(k)->SynEdit4->Text();
+        EXPECT_NE(out.find("<td>Line Number 10</td>"), std::string::npos) << out;
+    }
+    StopApp();
+    EXPECT_TRUE(WaitFor([&] { return !Alive(pid); }));
+    if (Alive(pid)) kill(pid, SIGKILL);
+    setenv("XDG_DATA_HOME", (Root() + "/.local/share").c_str(), 1);
 }
 
 TEST_F(DatabaseToolsTest, PropertiesDialogEnablesOkAndStoresTheCommandsAsTyped) {

@@ -811,10 +811,11 @@ TEST_F(DebugTest, AnotherWindowsScriptThatCannotBeEndedForTheDebuggerIsReported)
     const int k = Open("debugged.pl", "my $a = 1;\n");
     MF_Start->DebuggerKind = "1";
     boxes.clear();
-    // The two kills that end a script (its group, then itself) fail.
-    Sys::Fail(Sys::Call::kill, {.error = EPERM, .times = 2});
+    // The kill that ends a script's run fails (the one that reaches its
+    // keeper, below which everything of the run stands).
+    Sys::Fail(Sys::Call::kill, {.error = EPERM, .times = 1});
     MF_Start->ToolButton18Click(nullptr);
-    EXPECT_EQ(Sys::Failures(Sys::Call::kill), 2);
+    EXPECT_EQ(Sys::Failures(Sys::Call::kill), 1);
     Sys::ResetFaults();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1293});
     EXPECT_EQ(ProcessExitCode(j), STILL_ACTIVE);

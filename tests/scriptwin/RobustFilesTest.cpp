@@ -84,12 +84,14 @@ TEST_F(RobustFilesTest, OnlyRegularFilesOfASensibleSizeOpen) {
     const std::string fifo = Root() + "/pipe.pl", big = Root() + "/huge.pl";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(vt::Run("truncate -s 300M '" + big + "'"), 0);   // sparse
-    // FIFOs and devices: the message of a file that cannot be opened, at once.
-    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    // FIFOs and devices: the message of a file that cannot be opened, at once,
+    // The reason says what stands there.
+    for (const auto& [path, reason] : {std::pair{fifo, std::string("It is a FIFO (named pipe)")},
+                                       std::pair{std::string("/dev/zero"), std::string("It is a device")}}) {
         boxes.clear();
         OpenAsUser(path);
         ASSERT_EQ(BoxTexts().size(), 1u) << path;
-        EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + path + ".");
+        EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + path + ".\r\n" + reason + ", not a regular file.");
     }
     // A file too large to edit: refused with the reason, no window left.
     boxes.clear();

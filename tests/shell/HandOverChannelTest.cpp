@@ -137,6 +137,51 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
     EXPECT_EQ(RunItems(), std::vector<std::string>{x});
 }
 
+// Things that are not regular files are refused with the reason, the same
+// way whether a second start hands them over or the first start is given
+// them (whatever their name ends in there): a FIFO, a socket, a device.
+TEST_F(HandOverChannelTest, WhatIsNoRegularFileIsRefusedWithTheReasonWhereverItComesFrom) {
+    const std::string fifo = Root() + "/pipe.pl", socketPath = Root() + "/sock.pl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string notFile = ", not a regular file.";
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case handedOver[] = {
+        {fifo, "It is a FIFO (named pipe)" + notFile},
+        {socketPath, "It is a socket" + notFile},
+    };
+    for (const Case& c : handedOver) {
+        SCOPED_TRACE("handed over: " + c.path);
+        boxes.clear();
+        EXPECT_EQ(WaitFor(vt::StartProgram({c.path}, Root())), 1);
+        ASSERT_TRUE(vt::WaitUntil([&] { return !BoxTexts().empty(); }));
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot open file\r\n" + c.path + ".\r\n" + c.reason});
+        EXPECT_TRUE(RunItems().empty());
+    }
+    const Case firstStart[] = {
+        {fifo, "It is a FIFO (named pipe)" + notFile},
+        {"/dev/zero", "It is a device" + notFile},
+        {Root(), "It is a folder" + notFile},
+    };
+    for (const Case& c : firstStart) {
+        SCOPED_TRACE("first start: " + c.path);
+        StopApp();
+        boxes.clear();
+        StartApp({c.path});
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot open file\r\n" + c.path + ".\r\n" + c.reason});
+        EXPECT_TRUE(RunItems().empty());
+    }
+    close(listener);
+}
+
 TEST_F(HandOverChannelTest, ASecondStartGivesUpOnACopyThatDoesNotAnswer) {
     const std::string x = Script("busy.pl");
     const std::string log = Root() + "/second-start-boxes.txt";

@@ -1,8 +1,10 @@
 // The run's end when the user does not exit: the desktop logs out (SIGTERM
-// to the program) or the display goes away (the X server dies). The real
-// program, on a private X display of its own, runs a script that has started
-// a child and sleeps, and the user's private database server; each way the
-// run ends leaves none of them behind, as the program's exit does.
+// to the program), the terminal closes or interrupts it (SIGHUP, SIGINT) or
+// the display goes away (the X server dies). The real program, on a private X
+// display of its own, runs a script that has started a child and a daemon
+// and sleeps, and the user's private database server; each way the run ends
+// leaves none of them behind, as the program's exit does. A log-out through
+// a session manager asks about unsaved scripts first.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -64,6 +67,7 @@ protected:
         for (pid_t pid : left_)
             if (Alive(pid)) kill(pid, SIGKILL);
         EndChild(program_);
+        EndChild(manager_);
         EndChild(wm_);
         EndChild(xserver_);
         vt::AppTest::TearDown();
@@ -122,11 +126,12 @@ protected:
 
     // The real program on the private display, with the script; its boxes
     // are written to a file and answered with their first button.
-    void StartProgram(const std::string& script) {
+    // With `realBoxes` its boxes are shown, for the user to answer.
+    void StartProgram(const std::string& script, bool realBoxes = false) {
         const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
         setenv("DISPLAY", display_.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("VOSTRANE_MODAL_LOG", Boxes().c_str(), 1);
+        if (!realBoxes) setenv("VOSTRANE_MODAL_LOG", Boxes().c_str(), 1);
         program_ = vt::StartProgram({script}, Root());
         unsetenv("VOSTRANE_MODAL_LOG");
         unsetenv("DISPLAY");
@@ -146,7 +151,69 @@ protected:
     std::string ServerFolder() const { return Root() + "/.local/share/vostrane/mysql"; }
     pid_t ServerPid() const { return std::atoi(vt::ReadFile(ServerFolder() + "/mysqld.pid").c_str()); }
 
-    pid_t program_ = -1, xserver_ = -1, wm_ = -1;
+    // The minimal session manager beside this test: its address, and lines
+    // it says (read until the one wanted, with a limit).
+    void StartSessionManager() {
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        char exe[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+        const std::string path = std::string(exe).substr(0, std::string(exe).rfind('/') + 1) + "mini_session_manager";
+        manager_ = fork();
+        if (manager_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        managerIn_ = in[1];
+        managerOut_ = out[0];
+        const std::string first = ManagerSays("SESSION_MANAGER=");
+        ASSERT_EQ(first.rfind("SESSION_MANAGER=", 0), 0u) << "the session manager did not start: " << first;
+        address_ = first.substr(std::strlen("SESSION_MANAGER="));
+    }
+    void TellManager(const std::string& command) {
+        const std::string line = command + "\n";
+        ASSERT_EQ(write(managerIn_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+    // The first line the manager says from now on that begins with `wanted`
+    // (the lines before it are kept in heard_); "" when none comes in time.
+    std::string ManagerSays(const std::string& wanted, std::chrono::seconds limit = 120s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            for (size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+                const std::string line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                heard_.push_back(line);
+                if (line.rfind(wanted, 0) == 0) return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return "";
+            pollfd p{managerOut_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buf[512];
+            const ssize_t n = read(managerOut_, buf, sizeof buf);
+            if (n <= 0) return "";
+            pending_.append(buf, static_cast<size_t>(n));
+        }
+    }
+    // The title of the window that has the keyboard.
+    std::string ActiveWindowName() {
+        const std::string file = Root() + "/active.txt";
+        X("xdotool getactivewindow getwindowname > '" + file + "' 2>/dev/null");
+        std::string name = vt::ReadFile(file);
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        return name;
+    }
+
+    pid_t program_ = -1, xserver_ = -1, wm_ = -1, manager_ = -1;
+    int managerIn_ = -1, managerOut_ = -1;
+    std::string address_, pending_;
+    std::vector<std::string> heard_;
     std::string display_;
     std::vector<pid_t> left_;   // what the run started, ended in TearDown whatever happens
 };
@@ -155,10 +222,13 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
     struct Ending {
         const char* what;
         std::function<void()> end;
+        bool server;   // the private database server runs too
     };
     const Ending endings[] = {
-        {"the desktop logs out (SIGTERM)", [this] { kill(program_, SIGTERM); }},
-        {"the X server dies", [this] { kill(xserver_, SIGKILL); }},
+        {"the desktop logs out (SIGTERM)", [this] { kill(program_, SIGTERM); }, true},
+        {"the X server dies", [this] { kill(xserver_, SIGKILL); }, true},
+        {"the terminal closes (SIGHUP)", [this] { kill(program_, SIGHUP); }, false},
+        {"the terminal interrupts it (SIGINT)", [this] { kill(program_, SIGINT); }, false},
     };
     // The user has turned the Tip window at start-up off: it would hold the
     // keyboard until closed.
@@ -173,16 +243,27 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
         SCOPED_TRACE(e.what);
         StartDisplay();
         if (HasFatalFailure()) return;
-        // The script starts a child, says both process ids and sleeps.
+        // The script starts a child and a daemon (a session of its own, a
+        // new name over its environment, an emptied environment), says the
+        // three process ids and sleeps.
         const std::string pids = Root() + "/pids-" + std::to_string(++round);
         const std::string script = Root() + "/sleeper.pl";
         vt::WriteFile(script,
                       "#!/usr/bin/perl\n"
+                      "use POSIX ();\n"
                       "my $child = fork();\n"
                       "if ($child == 0) { sleep 600; exit 0; }\n"
+                      "pipe(my $r, my $w) or die;\n"
+                      "if (fork() == 0) {\n"
+                      "  POSIX::setsid();\n"
+                      "  if (fork() == 0) { close $r; print $w \"$$\\n\"; close $w;\n"
+                      "    $0 = 'mydaemon ' . ('x' x 8000); %ENV = (); sleep 600; POSIX::_exit(0); }\n"
+                      "  POSIX::_exit(0);\n"
+                      "}\n"
+                      "close $w; my $daemon = <$r>; chomp $daemon;\n"
                       "open(my $f, '>', '" +
                           pids +
-                          ".new') or die; print $f \"$$ $child\\n\"; close $f;\n"
+                          ".new') or die; print $f \"$$ $child $daemon\\n\"; close $f;\n"
                           "rename('" +
                           pids + ".new', '" + pids +
                           "');\n"
@@ -193,22 +274,26 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
 
         Key("F9");   // Run/Continue
         ASSERT_TRUE(WaitFor([&] { return !vt::ReadFile(pids).empty(); }, 180s)) << "the script did not run";
-        pid_t scriptPid = 0, childPid = 0;
-        std::istringstream(vt::ReadFile(pids)) >> scriptPid >> childPid;
-        left_.insert(left_.end(), {scriptPid, childPid});
-        ASSERT_TRUE(Alive(scriptPid) && Alive(childPid));
+        pid_t scriptPid = 0, childPid = 0, daemonPid = 0;
+        std::istringstream(vt::ReadFile(pids)) >> scriptPid >> childPid >> daemonPid;
+        left_.insert(left_.end(), {scriptPid, childPid, daemonPid});
+        ASSERT_TRUE(Alive(scriptPid) && Alive(childPid) && Alive(daemonPid));
 
-        Key("ctrl+F9");   // Start MySQL Server (the first start sets up its data folder)
-        ASSERT_TRUE(WaitFor([&] { return Alive(ServerPid()) && FileExists(ServerFolder() + "/mysqld.sock"); }, 180s))
-            << vt::ReadFile(ServerFolder() + "/mysqld.err") << vt::ReadFile(Boxes());
-        const pid_t serverPid = ServerPid();
-        left_.push_back(serverPid);
+        pid_t serverPid = 0;
+        if (e.server) {
+            Key("ctrl+F9");   // Start MySQL Server (the first start sets up its data folder)
+            ASSERT_TRUE(
+                WaitFor([&] { return Alive(ServerPid()) && FileExists(ServerFolder() + "/mysqld.sock"); }, 180s))
+                << vt::ReadFile(ServerFolder() + "/mysqld.err") << vt::ReadFile(Boxes());
+            serverPid = ServerPid();
+            left_.push_back(serverPid);
+        }
 
         e.end();
         // The program ends by itself, and nothing it started is left.
         EXPECT_TRUE(Ended(program_, 120s)) << "the program did not end";
         program_ = -1;
-        for (pid_t pid : {scriptPid, childPid, serverPid})
+        for (pid_t pid : {scriptPid, childPid, daemonPid, serverPid})
             EXPECT_TRUE(WaitFor([pid] { return !Alive(pid); }, 120s)) << "left running: " << pid;
         // The server was shut down in order, not killed: its files are gone.
         EXPECT_FALSE(FileExists(ServerFolder() + "/mysqld.sock"));
@@ -218,6 +303,62 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
         EndChild(wm_);
         EndChild(xserver_);
     }
+}
+
+// A log-out through the desktop's session manager (a real XSMP manager on
+// libSM): the program asks the exit's question about an unsaved script in
+// the real box; Cancel there cancels the log-out and the program runs on;
+// Yes saves the script and the log-out goes on.
+TEST_F(SessionEndTest, ALogOutThroughTheSessionManagerAsksAboutUnsavedScripts) {
+    {
+        TSettingsStore store;
+        ASSERT_TRUE(store.OpenKey("\\Tips"));
+        store.Write("DTip", "t");
+        store.CloseKey();
+    }
+    StartDisplay();
+    if (HasFatalFailure()) return;
+    StartSessionManager();
+    if (HasFatalFailure()) return;
+    const std::string script = Root() + "/unsaved.pl";
+    vt::WriteFile(script, "print 1;\n");
+    setenv("SESSION_MANAGER", address_.c_str(), 1);
+    StartProgram(script, true);
+    unsetenv("SESSION_MANAGER");
+    if (HasFatalFailure()) return;
+    ASSERT_NE(ManagerSays("registered"), "") << "the program did not register with the session manager";
+    // The user types into the script: it is unsaved now.
+    ASSERT_EQ(X("xdotool search --onlyvisible --name '^unsaved\\.pl' windowactivate --sync type --delay 20 '#'"), 0);
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindowName().rfind("unsaved.pl", 0) == 0; }, 60s));
+
+    struct Answer {
+        const char* key;   // pressed in the box
+        const char* says;   // what the manager hears then
+    };
+    const Answer answers[] = {{"Escape", "cancelled"}, {"Return", "saved"}};
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.key);
+        TellManager("logout");
+        ASSERT_NE(ManagerSays("interact"), "") << "the program did not ask to talk to the user";
+        // The exit's question, in its box.
+        ASSERT_TRUE(WaitFor([&] { return ActiveWindowName() == "Confirm"; }, 60s)) << ActiveWindowName();
+        ASSERT_EQ(X("xdotool key --delay 50 " + std::string(a.key)), 0);
+        EXPECT_NE(ManagerSays(a.says), "") << "heard: " << heard_.size();
+        if (std::string(a.says) == "cancelled") {
+            // The program runs on with the script as it was.
+            EXPECT_EQ(vt::ReadFile(script), "print 1;\n");
+            EXPECT_EQ(waitpid(program_, nullptr, WNOHANG), 0);
+        } else {
+            EXPECT_EQ(vt::ReadFile(script).find("#"), 0u) << vt::ReadFile(script);
+        }
+    }
+    // The end of the log-out: the program ends (told to by the manager, or
+    // by SIGTERM as a desktop sends last).
+    if (!Ended(program_, 10s)) {
+        kill(program_, SIGTERM);
+        EXPECT_TRUE(Ended(program_, 120s));
+    }
+    program_ = -1;
 }
 
 }   // namespace

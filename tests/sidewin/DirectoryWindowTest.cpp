@@ -274,7 +274,9 @@ TEST_F(DirectoryWindowTest, DoubleClickOpensByKindAndRemembersTheFolder) {
     Select("fifo.pl");
     MF_Sub->ToolButton13Click(nullptr);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Cannot open file\r\n" + dir_ + "/sub/gone.pl.",
-                                                    "Cannot open file\r\n" + dir_ + "/sub/fifo.pl."}));
+                                                    "Cannot open file\r\n" + dir_ +
+                                                        "/sub/fifo.pl.\r\n"
+                                                        "It is a FIFO (named pipe), not a regular file."}));
     EXPECT_EQ(boxes[0].buttons, TMsgDlgButtons() << mbOK);
 }
 

@@ -140,10 +140,13 @@ TEST_F(ProjectsTest, LoadingOddFiles) {
     // A missing file keeps the open project; one that cannot be read closes it.
     MF_Sub->LoadProject(dir_ + "gone.ppr");
     EXPECT_EQ(MF_Sub->ProjectFile, dir_ + "ro.ppr");
+    // A FIFO is no project: refused with the reason.
     ASSERT_EQ(mkfifo((dir_ + "pipe.ppr").c_str(), 0600), 0);
     MF_Sub->LoadProject(dir_ + "pipe.ppr");
     EXPECT_EQ(MF_Sub->ProjectFile, "");
-    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1257, 1256}));
+    EXPECT_EQ(BoxTexts().back(),
+              "Cannot open project\r\n" + dir_ + "pipe.ppr\r\nIt is a FIFO (named pipe), not a regular file.");
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1257}));
 }
 
 TEST_F(ProjectsTest, AddQuestionsLimitsAndFailures) {
@@ -283,6 +286,44 @@ TEST_F(ProjectsTest, RemovingWhenTheSystemFailsKeepsTheFile) {
         EXPECT_EQ(vt::ReadFile(prj), before);
         EXPECT_EQ(GridPaths(), shown);
     }
+}
+
+// A project file the user may not write (read-only; for the superuser, who
+// writes any file, the system's answer to the access question is made a
+// refusal through the layer's table): removing, dragging and adding say so in
+// words, the file stays as it was and the grid shows what it holds.
+TEST_F(ProjectsTest, AProjectTheUserMayNotWriteIsRefusedInWords) {
+    const std::string a = Script("a.pl"), b = Script("b.pl"), c = Script("c.pl");
+    NewProject(dir_ + "locked");
+    Add(a);
+    Add(b);
+    const std::string prj = MF_Sub->ProjectFile, before = vt::ReadFile(prj);
+    ASSERT_EQ(before, Records({a, b}));
+    ASSERT_EQ(chmod(prj.c_str(), 0444), 0);
+    if (geteuid() == 0) Sys::Fail(Sys::Call::faccessat, {.error = EACCES, .subject = ".ppr"});
+    const std::string words = "Cannot change project\r\n" + prj + "\r\nYou may not write to this file.";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"remove", [&] { MF_Sub->ToolButton16Click(nullptr); }},
+        {"drag down", [&] { MF_Sub->StringGrid1->MoveRow(1, 2); }},
+        {"drag up", [&] { MF_Sub->StringGrid1->MoveRow(2, 1); }},
+        {"add", [&] { Add(c); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        boxes.clear();
+        MF_Sub->StringGrid1->SetRow(1);
+        step.act();
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{words});
+        EXPECT_TRUE(ErrorCodes().empty());
+        EXPECT_EQ(vt::ReadFile(prj), before);
+        EXPECT_EQ(GridPaths(), (std::vector<std::string>{a, b}));
+    }
+    Sys::ResetFaults();
+    chmod(prj.c_str(), 0644);
 }
 
 // A project file that cannot be read (a system call of the platform layer

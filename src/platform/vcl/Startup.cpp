@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include "platform/vcl/Dialogs.h"
@@ -91,6 +92,26 @@ void Platform::WatchSessionEnd(std::function<void()> onEnd) {
         }
     }
     std::atexit(EndSessionAtExit);
+}
+
+void Platform::WatchSessionCommit(std::function<bool()> ask) {
+    static std::function<bool()> g_ask;
+    const bool first = !g_ask;
+    g_ask = std::move(ask);
+    if (!first || !qApp) return;
+    QObject::connect(
+        qApp, &QGuiApplication::commitDataRequest, qApp,
+        [](QSessionManager& manager) {
+            if (!g_ask || (Application && Application->Terminated())) return;
+            // Waits until the manager lets this program talk to the user.
+            if (!manager.allowsInteraction()) return;
+            bool go = true;
+            Platform::Guard([&] { go = g_ask(); });
+            // The answer goes with the end of the talk: cancel first.
+            if (!go) manager.cancel();
+            manager.release();
+        },
+        Qt::DirectConnection);
 }
 
 void Platform::SetCommandLine(int argc, char** argv) { Args().assign(argv, argv + argc); }

@@ -20,6 +20,12 @@ void SetCommandLine(int argc, char** argv);
 // toolkit ends the process, and `onEnd` runs on its way out. Nothing runs
 // once the application has been terminated by its own exit.
 void WatchSessionEnd(std::function<void()> onEnd);
+
+// The desktop's session manager asks the program to commit its data, as
+// before a log-out. When it lets the program talk to the user, `ask` runs (it
+// may show boxes) and its false cancels the log-out; when it does not, nothing
+// is asked (the end that follows is the session's end above).
+void WatchSessionCommit(std::function<bool()> ask);
 }   // namespace Platform
 
 int ParamCount();

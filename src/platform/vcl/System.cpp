@@ -338,6 +338,28 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && Sys::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+std::string KindReason(mode_t mode) {
+    if (S_ISREG(mode)) return std::string();
+    if (S_ISDIR(mode)) return "It is a folder, not a regular file.";
+    if (S_ISFIFO(mode)) return "It is a FIFO (named pipe), not a regular file.";
+    if (S_ISSOCK(mode)) return "It is a socket, not a regular file.";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "It is a device, not a regular file.";
+    return "It is not a regular file.";
+}
+}   // namespace
+
+std::string NotRegularFileReason(const std::string& path) {
+    struct stat st;
+    if (path.empty() || Sys::stat(path.c_str(), &st) != 0) return std::string();
+    return KindReason(st.st_mode);
+}
+
+std::string CannotOpenFileText(const std::string& path) {
+    const std::string reason = NotRegularFileReason(path);
+    return "Cannot open file\r\n" + path + "." + (reason.empty() ? "" : "\r\n" + reason);
+}
+
 long long FileSizeOf(const std::string& path) {
     struct stat st;
     return !path.empty() && Sys::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
@@ -471,7 +493,7 @@ int OpenRegularFile(const std::string& path, struct stat& st) {
     }
     if (!S_ISREG(st.st_mode)) {
         Sys::close(fd);
-        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file.");
+        throw EFOpenError("Cannot open file \"" + path + "\". " + KindReason(st.st_mode));
     }
     return fd;
 }

@@ -116,6 +116,13 @@ struct TDirEntry {
 // "..": nothing is sorted. An unreadable folder gives an empty list.
 std::vector<TDirEntry> ListDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);   // not a folder, FIFO, device or socket
+// Why what stands at the path is not opened as a file, as a sentence ("It is
+// a FIFO (named pipe), not a regular file."); empty for a regular file and
+// where nothing stands.
+std::string NotRegularFileReason(const std::string& path);
+// The box text of a file that is not opened: "Cannot open file", the path
+// and, for something that is not a regular file, the reason on a line of its own.
+std::string CannotOpenFileText(const std::string& path);
 long long FileSizeOf(const std::string& path);   // in bytes; -1 when there is no such file
 // Reads or writes a whole file as bytes; throw EFOpenError / EReadError /
 // EFCreateError / EWriteError with the system's reason. Only regular files up

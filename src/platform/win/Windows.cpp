@@ -221,6 +221,14 @@ std::string Platform::RuntimeDirectoryRefusal() {
 
 void Platform::RestrictToOwner(const std::string& path) { Sys::chmod(path.c_str(), 0600); }
 
+bool Platform::PlaceLink(const std::string& link, const std::string& target) {
+    struct stat st;
+    if (Sys::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode) || Sys::unlink(link.c_str()) != 0) return false;
+    }
+    return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
 bool RunningAsSuperUser() { return geteuid() == 0; }
 
 std::string GetUserNameA() {

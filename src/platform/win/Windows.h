@@ -67,6 +67,9 @@ namespace Platform {
 std::string RuntimeDirectoryRefusal();
 // Mode 0600: only the owner may read or write the file.
 void RestrictToOwner(const std::string& path);
+// A symbolic link at `link` to `target`, in place of a link that stands
+// there already; false when it cannot be made or something else stands there.
+bool PlaceLink(const std::string& link, const std::string& target);
 // The longest path a hand-over carries.
 constexpr std::size_t kMaxPathLength = 4096;
 }   // namespace Platform
