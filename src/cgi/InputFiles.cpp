@@ -37,6 +37,7 @@ void TCgiWindowPart::CreateInputFiles() {
     W->StringGrid3->SetColWidth(1, 124);
     W->StringGrid3->SetColWidth(2, 278);
     W->StringGrid3->SetDefaultRowHeight(15);
+    W->StringGrid3->SetRowSelect(true);
     W->SynEdit2->SetReadOnly(true);
 
     const auto items = BindTextPaneMenu(W, W->SynEdit2, W->PopupMenu7,

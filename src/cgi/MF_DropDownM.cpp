@@ -47,6 +47,7 @@ std::vector<std::string> ReadNumberedNames(TSettingsStore& store, const std::str
 TMF_KeysValues::TMF_KeysValues(TComponent* owner) : TForm(owner) {
     SetName("MF_KeysValues");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetFixedClientSize(380, 255);
     GroupBox1 = CreateControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 364, 208);
     Label1 = CreateControl<TLabel>(this, GroupBox1, "Label1", 12, 16, 200, 16);
@@ -86,6 +87,7 @@ TMF_DropDownM::TMF_DropDownM(TComponent* owner) : TForm(owner) {
     SetName("MF_DropDownM");
     SetCaption("Edit Drop-Down Menu");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetFixedClientSize(409, 272);
     auto button = [this](TButton*& b, const std::string& name, const std::string& caption, int left, int top, int width,
                          bool enabled) {

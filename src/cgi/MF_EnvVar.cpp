@@ -95,6 +95,7 @@ TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
     SetName("MF_EnvVar");
     SetCaption("Environment Variables");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetFixedClientSize(410, 359);
     GroupBox1 = CreateControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 394, 306);
     Label1 = CreateControl<TLabel>(this, GroupBox1, "Label1", 14, 18, 145, 16);

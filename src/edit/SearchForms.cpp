@@ -78,6 +78,7 @@ TMF_Search::TMF_Search(TComponent* owner) : TForm(owner) {
     SetName("MF_Search");
     SetCaption("Find Text");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetClientWidth(348);
     SetClientHeight(262);
     SetVisible(false);
@@ -176,6 +177,7 @@ TMF_Replace::TMF_Replace(TComponent* owner) : TForm(owner) {
     SetName("MF_Replace");
     SetCaption("Replace Text");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetClientWidth(348);
     SetClientHeight(289);
     SetVisible(false);
@@ -289,6 +291,7 @@ TMF_GotoLineNumber::TMF_GotoLineNumber(TComponent* owner) : TForm(owner) {
     SetName("MF_GotoLineNumber");
     SetCaption("Go to Line Number");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetClientWidth(268);
     SetClientHeight(88);
     SetVisible(false);

@@ -9,6 +9,7 @@
 void PlaceDialog(TForm* form, int width, int height) {
     // The size is the client area's; the frame comes around it, and the whole
     // window is centred on the desktop.
+    form->SetBorderStyle(bsDialog);
     form->SetFixedClientSize(width, height);
     form->SetBounds((Screen->Width() - form->Width()) / 2, (Screen->Height() - form->Height()) / 2, form->Width(),
                     form->Height());

@@ -9,6 +9,7 @@ TMF_About::TMF_About(TComponent* owner) : TForm(owner) {
     const int w = 283, h = 170;
     // A fixed-size dialog whose client area holds the panel and the button
     // (the frame comes around it), centred on the desktop.
+    SetBorderStyle(bsDialog);
     SetFixedClientSize(w, h);
     SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
 
@@ -42,6 +43,7 @@ TMF_About::TMF_About(TComponent* owner) : TForm(owner) {
     Button1->SetParent(this);
     Button1->SetCaption("OK");
     Button1->SetBounds((w - 75) / 2, 136, 75, 25);
+    Button1->SetDefault(true);   // Enter closes the box as "OK" does
     Button1->OnClick = [this](TObject*) { Close(); };
 
     Label2->OnClick = [this](TObject* s) { Label2Click(s); };

@@ -78,6 +78,7 @@ TMF_Options::TMF_Options(TComponent* owner) : TForm(owner) {
     SetName("MF_Options");
     SetCaption("Properties");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetClientWidth(441 + 10);
     SetClientHeight(354 + 10);
 
@@ -173,19 +174,19 @@ TMF_Options::TMF_Options(TComponent* owner) : TForm(owner) {
         const char* name;
         const char* labelName;
         const char* caption;
+        int left, width;   // the column of the label and its box: as wide as the caption needs
     };
     const EditRow edits[] = {
-        {&Edit1, &Label7, "Edit1", "Label7", "Block indent:"},
-        {&Edit2, &Label8, "Edit2", "Label8", "Tab stop:"},
-        {&Edit3, &Label9, "Edit3", "Label9", "Gutter width:"},
-        {&Edit4, &Label10, "Edit4", "Label10", "Margin position:"},
-        {&Edit6, &Label11, "Edit6", "Label11", "Left indent:"},
+        {&Edit1, &Label7, "Edit1", "Label7", "Block indent:", 8, 84},
+        {&Edit2, &Label8, "Edit2", "Label8", "Tab stop:", 96, 64},
+        {&Edit3, &Label9, "Edit3", "Label9", "Gutter width:", 164, 84},
+        {&Edit4, &Label10, "Edit4", "Label10", "Margin position:", 252, 104},
+        {&Edit6, &Label11, "Edit6", "Label11", "Left indent:", 360, 68},
     };
-    i = 0;
     for (const EditRow& e : edits) {
-        *e.label = MakeLabel(this, TabSheet2, e.labelName, e.caption, 8 + i * 84, 216);
-        *e.edit = Make<TEdit>(this, TabSheet2, e.name, 8 + i * 84, 234, 60, 21);
-        ++i;
+        *e.label = MakeLabel(this, TabSheet2, e.labelName, e.caption, e.left, 216);
+        (*e.label)->SetWidth(e.width - 4);
+        *e.edit = Make<TEdit>(this, TabSheet2, e.name, e.left, 234, 60, 21);
     }
 
     // "Colors/Font"
@@ -790,6 +791,7 @@ void TMF_Options::Button5Click(TObject*) {
 TMF_AddEditCT::TMF_AddEditCT(TComponent* owner) : TForm(owner) {
     SetName("MF_AddEditCT");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetClientWidth(434);
     SetClientHeight(260);
     GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", 8, 4, 418, 216);

@@ -28,6 +28,7 @@ TMF_Tips::TMF_Tips(TComponent* owner) : TForm(owner) {
     SetCaption("Tip");
     // A dialog frame around a client area of 400 x 183 (the window
     // manager's frame comes around it).
+    SetBorderStyle(bsDialog);
     SetBounds(211, 83, 400, 183);
     SetClientWidth(400);
     SetClientHeight(183);

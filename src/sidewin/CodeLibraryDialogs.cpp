@@ -35,6 +35,7 @@ TMF_EditCodeLibrary::TMF_EditCodeLibrary(TComponent* owner) : TForm(owner) {
     SetName("MF_EditCodeLibrary");
     SetCaption("Edit Code Library");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetClientWidth(443);
     SetClientHeight(328);
     TreeView1 = CreateControl<TTreeView>(this, this, "TreeView1", 8, 8, 180, 312);
@@ -327,6 +328,7 @@ TMF_AddCodeLibrary::TMF_AddCodeLibrary(TComponent* owner) : TForm(owner) {
     SetName("MF_AddCodeLibrary");
     SetCaption("Add to Code Library");
     SetPosition(poScreenCenter);
+    SetBorderStyle(bsDialog);
     SetClientWidth(332);
     SetClientHeight(208);
     TreeView1 = CreateControl<TTreeView>(this, this, "TreeView1", 8, 8, 200, 192);

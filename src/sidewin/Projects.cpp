@@ -215,6 +215,8 @@ void TMF_Sub::BuildProjectsPage() {
     StringGrid1->SetColWidth(2, 201);
     StringGrid1->SetDefaultRowHeight(16);
     StringGrid1->SetRowMoving(true);
+    StringGrid1->SetRowSelect(true);
+    StringGrid1->SetFixedInPlace();
     StatusOver(ToolBar2, "");
     StatusOver(StringGrid1, "");
 

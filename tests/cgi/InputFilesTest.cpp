@@ -102,6 +102,9 @@ TEST_F(InputFilesTest, ListedFilesReachTheScriptAsArgumentsInOrder) {
 
     click(2);
     ASSERT_EQ(w->StringGrid3->Row(), 2);
+    // The click selects the whole row.
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(2, {}));
+    EXPECT_TRUE(table->selectionModel()->isSelected(table->model()->index(2, 2)));
     CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
     CgiPart(w)->ToolButton47Click(CgiPart(w)->ToolButton47);
     EXPECT_EQ(Row(w, 1), "||");

@@ -1,18 +1,17 @@
 // Every dialog of the program on a real display with a window manager: each
 // control lies inside the window's client area as the window manager framed
-// it, and every window carries the program's icon.
+// it, no control overlaps another on any page, every window carries the
+// program's icon and is a dialog to the window manager, and Escape and Enter
+// answer as the dialog's buttons would.
 #include <algorithm>
-#include <ctime>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QRect>
 #include <QTreeWidget>
 #include <QWidget>
@@ -26,6 +25,7 @@
 #include "shell/About.h"
 #include "shell/MF_Options.h"
 #include "shell/MF_Start.h"
+#include "mainbar/MainBar.h"
 #include "mainbar/SlotState.h"
 #include "shell/Tips.h"
 #include "sidewin/CodeLibraryDialogs.h"
@@ -40,6 +40,29 @@ bool HasIcon(QWidget* w) {
     const std::string out = vt::ShotDir() + "/xprop.txt";
     vt::Run("xprop -id " + std::to_string(w->winId()) + " _NET_WM_ICON > '" + out + "' 2>/dev/null");
     return vt::ReadFile(out).find("_NET_WM_ICON(CARDINAL) =") != std::string::npos;
+}
+
+// The value of an X property of the window, as xprop shows it.
+std::string XProperty(QWidget* w, const std::string& name) {
+    const std::string out = vt::ShotDir() + "/xprop.txt";
+    vt::Run("xprop -id " + std::to_string(w->winId()) + " " + name + " > '" + out + "' 2>/dev/null");
+    return vt::ReadFile(out);
+}
+
+// The minimize and maximize buttons the window asks the window manager to
+// draw on its frame (the decorations of its Motif hints: all of them when it
+// gives none), as "minimize maximize", "minimize", "maximize" or "".
+std::string MinimizeMaximizeDecorations(QWidget* w) {
+    const std::string hints = XProperty(w, "_MOTIF_WM_HINTS");
+    const size_t eq = hints.find('=');
+    unsigned flags = 0, functions = 0, decorations = 0;
+    if (eq == std::string::npos ||
+        std::sscanf(hints.c_str() + eq + 1, " %x, %x, %x", &flags, &functions, &decorations) != 3 || !(flags & 2) ||
+        (decorations & 1))
+        return "minimize maximize";
+    std::string out = decorations & 0x20 ? "minimize" : "";
+    if (decorations & 0x40) out += out.empty() ? "maximize" : " maximize";
+    return out;
 }
 
 struct DialogCase {
@@ -64,40 +87,16 @@ std::vector<DialogCase> Dialogs() {
         {"Edit Drop-Down Menu", [] { return new TMF_DropDownM(MF_Start); }},
         {"keys and values", [] { return new TMF_KeysValues(MF_Start); }},
         {"Edit Code Library", [] { return new TMF_EditCodeLibrary(MF_Sub); }},
-        {"Add to Code Library", [] { return new TMF_AddCodeLibrary(MF_Sub); }},
+        {"Add to Code Library",
+         [] {
+             // The program folder the command hands to the dialog.
+             auto* d = new TMF_AddCodeLibrary(MF_Sub);
+             d->ProgramFolder = MainBar->ProgramFolder;
+             return d;
+         }},
         {"About Vostrane", [] { return new TMF_About(MF_Start); }},
         {"Tip", [] { return new TMF_Tips(MF_Start); }},
     };
-}
-
-// The processor time (all threads) the program spends while its event loop
-// waits for `ms` with nothing to do, in milliseconds. The events are awaited
-// as the program's event loop awaits them; a QEventLoop of its own would
-// return at once once an earlier test's application has quit, and measure
-// nothing.
-double IdleCpuMs(int ms) {
-    const std::clock_t before = std::clock();
-    QObject guard;
-    bool due = false;
-    QTimer::singleShot(ms, &guard, [&] { due = true; });
-    while (!due)
-        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
-}
-
-// Idle: a waiting program spends at most a tenth of the time waited (a
-// window that keeps itself busy, such as an editor asking for its colours
-// again and again, takes half of a core or more).
-constexpr int kWait = 1500;
-constexpr double kIdleLimit = kWait / 10.0;
-
-// The processor time spent while nothing happens, once what set the window
-// up (painting, the browser engine's start, a page loading) has ended: half
-// a second as quiet as the limit asks, or 15 seconds at most.
-double SettledIdleCpuMs() {
-    constexpr int kQuiet = 500;
-    for (int waited = 0; waited < 15000 && IdleCpuMs(kQuiet) >= kQuiet / 10.0; waited += kQuiet) {}
-    return IdleCpuMs(kWait);
 }
 
 // The centre of a tree node's row, in the tree's viewport.
@@ -134,8 +133,17 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
 
         EXPECT_EQ(report.outside, std::vector<std::string>{});
         EXPECT_GT(report.checked, 0);
+        EXPECT_EQ(vt::Overlaps(form), std::vector<std::string>{});
         // The window carries an icon for the window manager to show.
         EXPECT_TRUE(HasIcon(window));
+        // A dialog to the window manager, which offers no minimize or maximize.
+        EXPECT_NE(XProperty(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
+        EXPECT_EQ(MinimizeMaximizeDecorations(window), "");
+        // Its size is fixed: the window manager offers no maximize.
+        const std::string actions = XProperty(window, "_NET_WM_ALLOWED_ACTIONS");
+        EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+        EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+        EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
         form->BringToFront();   // in the picture over the script window opened last
         vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000);
         vt::Shoot(std::string("dialog-") + c.caption);
@@ -143,62 +151,76 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
     }
 }
 
-TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
+// Escape and Enter pressed in each dialog shown modally, as its command shows
+// it: Escape answers as the dialog's Cancel or Close button does, Enter as its
+// default button does; a dialog without such a button stays open.
+TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
     MF_Start->New1Click(nullptr);   // Go to Line works on a script window
-    QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
-    auto settleThenMeasure = [&](const std::string& what) {
-        const double used = SettledIdleCpuMs();
-        EXPECT_LT(used, kIdleLimit) << what << ": " << used << " ms of processor time in " << kWait << " ms of waiting";
+    struct KeyCase {
+        const char* caption;
+        const char* typed;   // typed into the focused control first
+        const char* key;
+        int result;   // the modal result the key gives (mrNone: the dialog stays open)
     };
-
-    // The side window with each of its pages in front, chosen by a click on
-    // its page button.
-    for (TToolButton* page :
-         {MF_Sub->ToolButton1, MF_Sub->ToolButton3, MF_Sub->ToolButton2, MF_Sub->ToolButton5, MF_Sub->ToolButton6}) {
-        vt::ClickAt(page->Handle(), page->Handle()->rect().center());
-        ASSERT_TRUE(vt::WaitUntil([&] { return page->Down(); }, 5000)) << page->Hint();
-        settleThenMeasure("side window page " + MF_Sub->Caption());
-    }
-    // A script window with text and its syntax colouring switched off: its
-    // editor has no highlighter and still shows the text.
-    int k = -1;
-    for (int i = 0; i < kSlotCount; ++i)
-        if (ScriptSlots[i].WindowListPosition == 1) k = i;
-    ASSERT_GE(k, 0);
-    std::string script;
-    for (int i = 0; i < 400; ++i) script += "print \"line " + std::to_string(i) + "\\n\";  # a comment\n";
-    ScriptWindow(k)->MemoSource1->SetText(script);
-    MF_Start->EditorOptions[14] = false;
-    MF_Start->ApplyEditorOptions(k);
-    ScriptWindow(k)->Show();
-    settleThenMeasure("script window without syntax colouring");
-    MF_Start->EditorOptions[14] = true;
-    MF_Start->ApplyEditorOptions(k);
-    // The Perlfunc page showing a page.
-    MF_Start->Help2->Click();
-    MF_Sub->Edit2->SetText("print");
-    MF_Sub->ToolButton32->Click();
-    settleThenMeasure("Perlfunc page showing print");
-
-    for (const DialogCase& c : Dialogs()) {
-        TForm* form = c.make();
-        form->DoCreate();   // as the command's modal showing does
-        form->Show();
-        ASSERT_TRUE(vt::WaitUntil([&] { return form->Handle()->window()->isVisible(); })) << c.caption;
-        if (auto* library = dynamic_cast<TMF_EditCodeLibrary*>(form)) {
-            // A snippet shown in the dialog's editor.
-            const auto snippet = std::find_if(library->LibraryPaths.begin(), library->LibraryPaths.end(),
-                                              [](const std::string& p) { return !p.empty(); });
-            ASSERT_NE(snippet, library->LibraryPaths.end());
-            library->TreeView1->Select(static_cast<int>(snippet - library->LibraryPaths.begin()));
-            ASSERT_FALSE(library->SnippetFile.empty());
-            library->DCMemo1->SetFocus();   // with its caret, as after a click into it
-        }
-        settleThenMeasure(c.caption);
-        form->Hide();
+    const KeyCase cases[] = {
+        {"MySQL Properties", "", "Escape", mrCancel},
+        {"ODBC MS Access", "", "Escape", mrCancel},
+        {"Require Module", "", "Escape", mrCancel},
+        {"New Procedure", "", "Escape", mrCancel},
+        {"Perl Printer", "", "Escape", mrCancel},
+        {"Find Text", "", "Escape", mrCancel},
+        {"Find Text", "print", "Return", mrOk},
+        {"Replace Text", "", "Escape", mrCancel},
+        {"Go to Line Number", "", "Escape", mrCancel},
+        {"Properties", "", "Escape", mrCancel},
+        {"code template", "", "Escape", mrCancel},
+        {"Environment Variables", "", "Escape", mrCancel},
+        {"Edit Drop-Down Menu", "", "Escape", mrCancel},
+        {"keys and values", "", "Escape", mrCancel},
+        {"Tip", "", "Escape", mrCancel},
+        // "OK" closes the box without a result of its own.
+        {"About Vostrane", "", "Return", mrCancel},
+        {"About Vostrane", "", "Escape", mrNone},
+        {"Add to Code Library", "", "Escape", mrCancel},   // its "Exit" closes with Cancel
+    };
+    const std::vector<DialogCase> dialogs = Dialogs();
+    for (const KeyCase& k : cases) {
+        SCOPED_TRACE(std::string(k.caption) + ", " + k.key);
+        const auto made = std::find_if(dialogs.begin(), dialogs.end(),
+                                       [&](const DialogCase& d) { return std::string(d.caption) == k.caption; });
+        ASSERT_NE(made, dialogs.end());
+        TForm* form = made->make();
+        form->DoCreate();
+        bool answered = false;
+        int result = -1;
+        QueueAnswer([&](const Platform::ModalRequest& req) {
+            EXPECT_EQ(req.form, form);
+            form->Show();
+            QWidget* window = form->Handle()->window();
+            EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
+            form->BringToFront();
+            EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+            if (*k.typed) vt::Xdo(std::string("type --delay 20 '") + k.typed + "'");
+            vt::Keys(k.key);
+            if (k.result == mrNone) {
+                vt::Keys("shift");   // a key more: the first has surely been handled
+                EXPECT_TRUE(window->isVisible());
+            } else {
+                EXPECT_TRUE(vt::WaitUntil([&] { return form->ModalResult() != mrNone; }, 5000));
+            }
+            result = form->ModalResult();
+            answered = true;
+            return Platform::ModalAnswer{};
+        });
+        form->ShowModal();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(result, k.result);
+        // The dialog goes as after its modal showing (one that frees itself is
+        // already on its way).
+        if (form->Visible()) form->Hide();
+        Pump(50);
     }
 }
 
@@ -207,10 +229,11 @@ TEST_F(DialogsScreenshot, NothingHappeningCostsNoProcessorTime) {
 namespace {
 
 // The Edit Code Library dialog as a user opens it from the side window and
-// looks at snippets: however the snippet is shown (short or long, scrolled,
-// the editor focused or the dialog in the background), nothing happening
-// costs no processor time.
-TEST_F(DialogsScreenshot, EditCodeLibraryShowingASnippetIsIdle) {
+// looks at snippets: each snippet chosen with a click in the tree (its folder
+// opened from the keyboard) is shown, short or long, with the editor focused
+// and at its end. (What the dialog costs while nothing happens is measured by
+// bench_idle_cpu.)
+TEST_F(DialogsScreenshot, EditCodeLibraryShowsEachSnippetChosenInTheTree) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
     std::string listing;
@@ -232,11 +255,6 @@ TEST_F(DialogsScreenshot, EditCodeLibraryShowingASnippetIsIdle) {
         QWidget* window = d->Handle()->window();
         EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
         QWidget* tree = static_cast<QAbstractScrollArea*>(d->TreeView1->Handle())->viewport();
-        auto measure = [&](const std::string& what) {
-            const double used = SettledIdleCpuMs();
-            EXPECT_LT(used, kIdleLimit) << what << ": " << used << " ms of processor time in " << kWait
-                                        << " ms of waiting";
-        };
         // Each snippet chosen with a click in the tree, its folder opened
         // from the keyboard.
         for (const auto& [folder, snippet] : {std::pair<std::string, std::string>{"Text", "Long listing"},
@@ -249,18 +267,13 @@ TEST_F(DialogsScreenshot, EditCodeLibraryShowingASnippetIsIdle) {
             EXPECT_TRUE(vt::WaitUntil([&] { return ExtractFileName(d->SnippetFile) == snippet + ".txt"; }, 5000))
                 << snippet;
             vt::Shoot("edit-code-library-" + snippet);
-            measure(snippet + " shown");
             // Into the editor, then to the snippet's end.
             QWidget* editor = static_cast<QAbstractScrollArea*>(d->DCMemo1->Handle())->viewport();
             vt::ClickAt(editor, editor->rect().center());
             vt::Keys("ctrl+End");
-            measure(snippet + " shown, the editor focused and at the end");
+            EXPECT_TRUE(vt::WaitUntil([&] { return d->DCMemo1->Focused(); }, 5000)) << snippet;
         }
         ++shown;
-        // The dialog behind another window of the program.
-        MF_Start->Handle()->window()->activateWindow();
-        vt::WaitUntil([&] { return !window->isActiveWindow(); }, 5000);
-        measure("the dialog in the background");
         d->Hide();
         return answer;
     });

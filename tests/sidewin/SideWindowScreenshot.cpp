@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolTip>
@@ -115,6 +116,8 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     MF_Sub->ToolButton34->Click();
     EXPECT_EQ(w->MemoSource1->Lines(0), "\xC2\xA9#!/usr/bin/perl");
     grab("5-character-inserted");
+    // The program's end asks whether to save the changed script: not saved.
+    QueueAnswer(mrNo);
 }
 
 // A user browses to a folder, opens a script from it with a double click,
@@ -175,13 +178,16 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     ASSERT_EQ(MF_Sub->StringGrid1->RowCount(), 4);
     grab("4-project");
 
-    // Row 3 dragged by its number to the top.
+    // Row 3 dragged by its number (drawn as the row's header) to the top.
     auto* grid = static_cast<QTableView*>(MF_Sub->StringGrid1->Handle());
-    const QPoint from = grid->visualRect(grid->model()->index(3, 0)).center();
-    const QPoint to = grid->visualRect(grid->model()->index(1, 0)).center();
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
-    QTest::mouseMove(grid->viewport(), to);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    QWidget* numbers = grid->verticalHeader()->viewport();
+    auto numberAt = [&](int row) {
+        return QPoint(numbers->width() / 2, grid->verticalHeader()->sectionViewportPosition(row) +
+                                                grid->verticalHeader()->sectionSize(row) / 2);
+    };
+    QTest::mousePress(numbers, Qt::LeftButton, {}, numberAt(3));
+    QTest::mouseMove(numbers, numberAt(1));
+    QTest::mouseRelease(numbers, Qt::LeftButton, {}, numberAt(1));
     EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->StringGrid1->Cells(1, 1) == "gamma.pm"; }));
     EXPECT_EQ(MF_Sub->StringGrid1->Cells(0, 3), " 3");
     const std::string bytes = vt::ReadFile(MF_Sub->ProjectFile);
@@ -387,6 +393,82 @@ TEST_F(SideWindowScreenshot, TypingFileNamesInTheDirectoryWindowDeletesNothing) 
     vt::Keys("Delete");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir + "/s3.pl?"});
     EXPECT_TRUE(FileExists(dir + "/s3.pl"));
+}
+
+// The Projects grid scrolled from the keyboard: its header row and its number
+// column stay in place, the corner is never selected, and a click selects the
+// whole row.
+TEST_F(SideWindowScreenshot, ProjectsGridKeepsItsHeaderAndNumbersInPlace) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    // A project of 60 scripts (records of 1025 bytes, each a path padded with zeros).
+    constexpr int kEntries = 60;
+    const std::string project = Root() + "/many.ppr";
+    std::string records;
+    for (int i = 1; i <= kEntries; ++i) {
+        std::string path = Root() + "/scripts/script" + std::to_string(i) + ".pl";
+        path.resize(1025, '\0');
+        records += path;
+    }
+    vt::WriteFile(project, records);
+    StartApp();
+    Pump(300);
+    MF_Start->Project1->Click();
+    QueueAnswer(mrOk, project);
+    vt::ClickAt(MF_Sub->ToolButton11->Handle(), MF_Sub->ToolButton11->Handle()->rect().center());
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->StringGrid1->RowCount() == kEntries + 1; }));
+    auto* grid = static_cast<QTableView*>(MF_Sub->StringGrid1->Handle());
+    QHeaderView* header = grid->horizontalHeader();
+    QHeaderView* numbers = grid->verticalHeader();
+    ASSERT_TRUE(vt::WaitUntil([&] { return grid->isVisible() && grid->viewport()->height() > 50; }));
+    const QPoint headerAt = header->mapTo(grid, QPoint(0, 0));
+
+    // A click on the second row's file name selects that whole row.
+    vt::ClickAt(grid->viewport(), grid->visualRect(grid->model()->index(2, 1)).center());
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->StringGrid1->Row() == 2; }));
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
+    EXPECT_TRUE(grid->selectionModel()->isSelected(grid->model()->index(2, 2)));
+
+    // What the header row and the number column show, where they are drawn.
+    auto headerText = [&](int col) {
+        return grid->model()
+            ->headerData(header->logicalIndexAt(header->sectionViewportPosition(col) + 2), Qt::Horizontal)
+            .toString()
+            .toStdString();
+    };
+    auto numberOfCurrentRow = [&] {
+        const int y = grid->visualRect(grid->currentIndex()).center().y();
+        return grid->model()->headerData(numbers->logicalIndexAt(y), Qt::Vertical).toString().toStdString();
+    };
+    struct Step {
+        const char* keys;
+        int row, col;   // the current cell after the keys (row -1: further down, 0: the same row)
+    };
+    for (const Step& s : {Step{"Next", -1, 1}, Step{"ctrl+End", kEntries, 2}, Step{"ctrl+Home", 1, 1},
+                          Step{"Next Next", -1, 1}, Step{"End", 0, 2}, Step{"Home", 0, 1}}) {
+        SCOPED_TRACE(s.keys);
+        const int before = MF_Sub->StringGrid1->Row();
+        vt::Keys(s.keys);
+        const int row = s.row > 0 ? s.row : s.row == 0 ? before : -1;
+        EXPECT_TRUE(vt::WaitUntil([&] {
+            return (row > 0 ? MF_Sub->StringGrid1->Row() == row : MF_Sub->StringGrid1->Row() > before) &&
+                   MF_Sub->StringGrid1->Col() == s.col;
+        })) << MF_Sub->StringGrid1->Row()
+            << "," << MF_Sub->StringGrid1->Col();
+        // Never a fixed cell: the blank corner or a header.
+        EXPECT_GE(grid->currentIndex().row(), 1);
+        EXPECT_GE(grid->currentIndex().column(), 1);
+        // The header row in its place, with its titles.
+        EXPECT_TRUE(header->isVisible());
+        EXPECT_EQ(header->mapTo(grid, QPoint(0, 0)), headerAt);
+        EXPECT_EQ(headerText(1), " File");
+        EXPECT_EQ(headerText(2), " Path");
+        // The current row's number beside it, and the row selected whole.
+        EXPECT_TRUE(numbers->isVisible());
+        EXPECT_GT(numbers->width(), 0);
+        EXPECT_EQ(numberOfCurrentRow(), " " + std::to_string(MF_Sub->StringGrid1->Row()));
+        EXPECT_TRUE(grid->selectionModel()->isRowSelected(MF_Sub->StringGrid1->Row(), {}));
+    }
+    Grab("vostrane-projects-scrolled");
 }
 
 }   // namespace

@@ -1,17 +1,22 @@
 #include "support/Screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QRadioButton>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "support/Fixture.h"
 
@@ -166,6 +171,73 @@ ClientAreaReport CheckClientArea(TForm* form) {
         ++report.checked;
     }
     return report;
+}
+
+namespace {
+// Where a control draws on its window: a label its text, a check box or radio
+// button its box and caption, any other control its whole place.
+QRect DrawnRect(QWidget* w, QWidget* window) {
+    QRect r(QPoint(0, 0), w->size());
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->text().isEmpty()) return QRect();
+        int flags = static_cast<int>(label->alignment()) | Qt::TextShowMnemonic;
+        if (label->wordWrap()) flags |= Qt::TextWordWrap;
+        r = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text()).intersected(r);
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        // The box and the caption's line, centred in the button's place.
+        const int h = std::min(r.height(), std::max(w->fontMetrics().height(), 13));
+        r = QRect(0, (r.height() - h) / 2, std::min(r.width(), w->sizeHint().width()), h);
+    }
+    return r.isEmpty() ? QRect() : r.translated(w->mapTo(window, QPoint(0, 0)));
+}
+
+void OverlapsOnPage(TForm* form, const std::string& page, std::vector<std::string>& out) {
+    QWidget* window = form->Handle()->window();
+    std::vector<TControl*> controls;
+    OwnedControls(form, controls);
+    std::vector<std::pair<TControl*, QRect>> drawn;
+    for (TControl* control : controls) {
+        QWidget* w = control->Handle();
+        if (!w || !w->isVisible() || w->window() != window) continue;
+        const QRect r = DrawnRect(w, window);
+        if (!r.isEmpty()) drawn.emplace_back(control, r);
+    }
+    for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+            QWidget* a = drawn[i].first->Handle();
+            QWidget* b = drawn[j].first->Handle();
+            if (a == b || a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+            const QRect both = drawn[i].second.intersected(drawn[j].second);
+            if (both.isEmpty()) continue;
+            out.push_back((page.empty() ? "" : "page \"" + page + "\": ") + drawn[i].first->Name() + " at " +
+                          Where(drawn[i].second) + " and " + drawn[j].first->Name() + " at " + Where(drawn[j].second) +
+                          " meet at " + Where(both));
+        }
+}
+}   // namespace
+
+std::vector<std::string> Overlaps(TForm* form) {
+    std::vector<std::string> out;
+    std::vector<TControl*> controls;
+    OwnedControls(form, controls);
+    std::vector<TPageControl*> pageControls;
+    for (TControl* c : controls)
+        if (auto* p = dynamic_cast<TPageControl*>(c)) pageControls.push_back(p);
+    OverlapsOnPage(form, "", out);
+    for (TPageControl* pages : pageControls) {
+        const int first = pages->ActivePageIndex();
+        for (int i = 0; i < pages->PageCount(); ++i) {
+            if (i == first) continue;
+            pages->SetActivePageIndex(i);
+            Events(50);
+            OverlapsOnPage(form, pages->Pages(i)->Caption(), out);
+        }
+        pages->SetActivePageIndex(first);
+        Events(50);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {

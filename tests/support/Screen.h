@@ -65,6 +65,13 @@ struct ClientAreaReport {
     std::vector<std::string> outside;
 };
 ClientAreaReport CheckClientArea(TForm* form);
+// Every two controls of the form a user sees that overlap, on each page of
+// each page control (every page shown in turn, the first one again at the
+// end): a label by the text it draws, a check box or radio button by its box
+// and caption, any other control by its place; a control and one inside it
+// do not count. Each finding names the page, both controls and where they
+// meet.
+std::vector<std::string> Overlaps(TForm* form);
 // How many pixels of the image inside the rectangle have about this colour.
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 24);
 

@@ -112,6 +112,12 @@ public:
         if (h > 0) innerH_ = h;
     }
     void ForgetInner() { innerW_ = innerH_ = 0; }
+    // Fixes the inside at the size given for it (else at its size now),
+    // unless it is fixed already.
+    void FixGivenInner() {
+        if (fixedInner_.isValid()) return;
+        FixInner(QSize(innerW_ > 0 ? innerW_ : width(), innerH_ > 0 ? innerH_ : height()));
+    }
     // Fixes the window's inside (client area and menu bar) at this size,
     // whatever frame the window manager puts around it.
     void FixInner(QSize inner) {
@@ -554,6 +560,14 @@ void TForm::SetBorderIcons(bool systemMenu, bool minimize, bool maximize) {
     w->setWindowFlag(Qt::WindowMaximizeButtonHint, maximize);
 }
 
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    borderStyle_ = style;
+    QWidget* w = impl_->window;
+    const Qt::WindowFlags hints = w->windowFlags() & ~Qt::WindowType_Mask;
+    w->setWindowFlags(hints | (style == bsDialog ? Qt::Dialog : Qt::Window));
+    if (style == bsDialog) SetBorderIcons(true, false, false);
+}
+
 void TForm::SetMenu(TMainMenu* menu) {
     menu_ = menu;
     impl_->window->SetMenuBar(menu ? menu->MenuBar() : nullptr);
@@ -584,12 +598,20 @@ bool TForm::HandleCloseRequest() {
 
 bool TForm::HandleEscape() {
     // The button marked as the form's cancel button answers Escape; a dialog
-    // without one is cancelled by its button that closes it with mrCancel.
+    // without one is cancelled by its button that closes it with mrCancel,
+    // else by its "Cancel" or "Close" button, as desktop dialogs are.
     auto usable = [](TButton* b) { return b && b->Handle() && b->Handle()->isVisible() && b->Handle()->isEnabled(); };
-    for (const bool marked : {true, false}) {
+    auto closing = [](TButton* b) {
+        std::string caption = b->Caption();
+        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+        return caption == "Cancel" || caption == "Close";
+    };
+    for (const int pass : {0, 1, 2}) {
         for (int i = 0; i < ComponentCount(); ++i) {
             auto* b = dynamic_cast<TButton*>(Components(i));
-            if (!usable(b) || (marked ? !b->Cancel() : b->ModalResult() != mrCancel)) continue;
+            if (!usable(b)) continue;
+            const bool answers = pass == 0 ? b->Cancel() : pass == 1 ? b->ModalResult() == mrCancel : closing(b);
+            if (!answers) continue;
             b->Click();
             return true;
         }
@@ -616,6 +638,9 @@ void TForm::Close() {
 }
 
 void TForm::HandleShowEvent() {
+    // A dialog frame keeps the size the form gave its client area: the user
+    // cannot resize it, nor the window manager maximize it.
+    if (borderStyle_ == bsDialog) impl_->window->FixGivenInner();
     TControl::SetVisible(true);
     if (OnShow) Platform::Guard([&] { OnShow(this); });
     shownOnce_ = true;

@@ -16,6 +16,7 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
+enum TFormBorderStyle { bsSizeable, bsDialog };
 
 struct TMessage {
     unsigned Msg = 0;
@@ -51,6 +52,11 @@ public:
     TWinControl* ActiveControl() const { return activeControl_; }
     // The title bar's buttons: the system menu (with close), minimize, maximize.
     void SetBorderIcons(bool systemMenu, bool minimize, bool maximize);
+    // A dialog frame (bsDialog): the window manager is told the window is a
+    // dialog, with a close button and no minimize or maximize button, and
+    // the client area keeps the size the form gives it.
+    void SetBorderStyle(TFormBorderStyle style);
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
 
     TMainMenu* Menu() const { return menu_; }
     void SetMenu(TMainMenu* menu);
@@ -113,6 +119,7 @@ private:
     TWinControl* activeControl_ = nullptr;
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;
+    TFormBorderStyle borderStyle_ = bsSizeable;
     int modalResult_ = mrNoneValue;
     bool created_ = false;
     bool shownOnce_ = false;

@@ -53,6 +53,7 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o == Qt::Horizontal && role == Qt::DisplayRole && grid_->titleHeader_) return Text(section, 0);
+        if (o == Qt::Vertical && role == Qt::DisplayRole && grid_->fixedInPlace_) return Text(0, section);
         return QAbstractTableModel::headerData(section, o, role);
     }
 
@@ -61,11 +62,13 @@ public:
         if (first > last || grid_->cols_ == 0) return;
         emit dataChanged(index(first, 0), index(last, grid_->cols_ - 1));
         if (first == 0 && grid_->titleHeader_) emit headerDataChanged(Qt::Horizontal, 0, grid_->cols_ - 1);
+        if (grid_->fixedInPlace_) emit headerDataChanged(Qt::Vertical, first, last);
     }
     void CellChanged(int col, int row) {
         const QModelIndex at = index(row, col);
         emit dataChanged(at, at);
         if (row == 0 && grid_->titleHeader_) emit headerDataChanged(Qt::Horizontal, col, col);
+        if (col == 0 && grid_->fixedInPlace_) emit headerDataChanged(Qt::Vertical, row, row);
     }
     template <class F>
     void ChangeRows(int oldCount, int newCount, F resize) {
@@ -144,12 +147,15 @@ private:
 class GridRowDrag : public QObject {
 public:
     explicit GridRowDrag(TStringGrid* grid) : QObject(grid->Handle()), grid_(grid) {}
-    bool eventFilter(QObject*, QEvent* ev) override {
+    bool eventFilter(QObject* watched, QEvent* ev) override {
         if (!grid_->rowMoving_) return false;
         QTableView* t = Table(grid_);
+        // Pressed on the row headers (the fixed column drawn in place) or on the cells.
+        const bool onHeader = watched == t->verticalHeader()->viewport();
         if (ev->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(ev);
-            const int r = t->rowAt(me->position().toPoint().y()), c = t->columnAt(me->position().toPoint().x());
+            const int r = t->rowAt(me->position().toPoint().y());
+            const int c = onHeader ? 0 : t->columnAt(me->position().toPoint().x());
             grid_->dragFrom_ =
                 (me->button() == Qt::LeftButton && c >= 0 && c < grid_->fixedCols_ && r >= grid_->fixedRows_) ? r : -1;
             if (grid_->dragFrom_ >= 0) {
@@ -280,12 +286,52 @@ void TStringGrid::SetCol(int c) {
     syncing_ = false;
 }
 
-void TStringGrid::SetColWidth(int col, int width) { Table(this)->setColumnWidth(col, width); }
-int TStringGrid::ColWidth(int col) const { return Table(this)->columnWidth(col); }
+void TStringGrid::SetColWidth(int col, int width) {
+    if (col == 0 && fixedInPlace_) {
+        fixedColWidth_ = std::max(0, width);
+        Table(this)->verticalHeader()->setFixedWidth(fixedColWidth_);
+        return;
+    }
+    Table(this)->setColumnWidth(col, width);
+}
+int TStringGrid::ColWidth(int col) const {
+    return col == 0 && fixedInPlace_ ? fixedColWidth_ : Table(this)->columnWidth(col);
+}
+
+void TStringGrid::SetRowSelect(bool on) {
+    Table(this)->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void TStringGrid::SetFixedInPlace() {
+    if (fixedInPlace_) return;
+    QTableView* t = Table(this);
+    fixedColWidth_ = t->columnWidth(0);
+    fixedInPlace_ = true;
+    t->setCornerButtonEnabled(false);
+    for (QHeaderView* h : {t->horizontalHeader(), t->verticalHeader()}) {
+        h->setSectionsClickable(false);
+        h->setHighlightSections(false);
+        h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        h->show();
+    }
+    // The headers keep their own sizes: the row heights stay the rows', and
+    // the header row is as high as a row.
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    t->verticalHeader()->setFixedWidth(fixedColWidth_);
+    t->horizontalHeader()->setFixedHeight(t->verticalHeader()->defaultSectionSize() + 2);
+    t->verticalHeader()->viewport()->installEventFilter(new GridRowDrag(this));
+    ShowTitleRowAsHeader();
+    t->setRowHidden(0, true);
+    t->setColumnHidden(0, true);
+    if (row_ < 1 && rows_ > 1) SetRow(1);
+    if (col_ < 1 && cols_ > 1) SetCol(1);
+    model_->RowsChanged(0, rows_ - 1);
+}
 void TStringGrid::SetDefaultRowHeight(int height) {
     QHeaderView* v = Table(this)->verticalHeader();
     v->setMinimumSectionSize(std::min(v->minimumSectionSize(), height));
     v->setDefaultSectionSize(height);
+    if (fixedInPlace_) Table(this)->horizontalHeader()->setFixedHeight(height + 2);
 }
 
 void TStringGrid::SetDefaultColWidth(int width) {
@@ -298,21 +344,21 @@ void TStringGrid::SetDefaultColWidth(int width) {
 void TStringGrid::FitColWidthToText(int col) {
     if (col < 0 || col >= cols_) return;
     QTableView* t = Table(this);
-    int room = t->columnWidth(col);
+    int room = ColWidth(col);
     for (int r = 0; r < rows_; ++r) {
         const std::string& text = cells_[static_cast<size_t>(r)][static_cast<size_t>(col)];
         if (!text.empty()) room = std::max(room, TextRoom(t, Platform::ToQ(text)));
     }
-    if (room != t->columnWidth(col)) t->setColumnWidth(col, room);
+    if (room != ColWidth(col)) SetColWidth(col, room);
 }
 
 void TStringGrid::FitColWidthToTexts(int col, const std::vector<std::string>& texts) {
     if (col < 0 || col >= cols_) return;
     QTableView* t = Table(this);
-    int room = t->columnWidth(col);
+    int room = ColWidth(col);
     for (const std::string& text : texts)
         if (!text.empty()) room = std::max(room, TextRoom(t, Platform::ToQ(text)));
-    if (room != t->columnWidth(col)) t->setColumnWidth(col, room);
+    if (room != ColWidth(col)) SetColWidth(col, room);
 }
 
 void TStringGrid::SetTopRow(int row) {

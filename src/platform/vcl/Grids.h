@@ -62,6 +62,13 @@ public:
     // column; the grid moves the row's cells (the rows between shift by one)
     // and then reports the move.
     bool RowMoving() const { return rowMoving_; }
+    // Whole rows are selected (a click or a key selects the row of the cell).
+    void SetRowSelect(bool on);
+    // The fixed row 0 and column 0 stay in place while the grid scrolls: they
+    // are drawn as the grid's column and row headers (with the texts of row 0
+    // and column 0), and neither a click nor a key makes a cell of them current.
+    // A row is dragged by its header when row moving is on.
+    void SetFixedInPlace();
     void SetRowMoving(bool on) { rowMoving_ = on; }
     void MoveRow(int fromIndex, int toIndex);
     std::function<void(TObject*, int FromIndex, int ToIndex)> OnRowMoved;
@@ -89,6 +96,8 @@ private:
     void SyncCell(int col, int row);
     GridModel* model_ = nullptr;
     bool titleHeader_ = false;
+    bool fixedInPlace_ = false;
+    int fixedColWidth_ = 64;   // the width of column 0 while it is drawn as the row headers
     int cols_ = 5, rows_ = 5, fixedRows_ = 1, fixedCols_ = 1, row_ = 1, col_ = 1;
     std::vector<std::vector<std::string>> cells_;   // [row][col]
     bool syncing_ = false;

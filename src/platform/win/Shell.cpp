@@ -1,9 +1,13 @@
 #include "platform/win/Shell.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
@@ -68,7 +72,22 @@ void Platform::ShowHelpPage(const std::string& file, const std::string& caption)
         b = new QTextBrowser;
         b->setAttribute(Qt::WA_DeleteOnClose, true);
         b->setOpenExternalLinks(true);
-        b->resize(560, 460);
+        // Whole on the screen the program is on: at most 560 x 460 with room
+        // for the window manager's frame, centred in the screen's free area
+        // (left to itself, the window manager may put it under the pointer,
+        // half below the screen's edge).
+        QScreen* screen =
+            QApplication::activeWindow() ? QApplication::activeWindow()->screen() : QGuiApplication::primaryScreen();
+        constexpr int kFrame = 40;   // room for a title bar and borders
+        if (screen) {
+            const QRect free = screen->availableGeometry();
+            const QSize size(std::min(560, free.width() - kFrame), std::min(460, free.height() - kFrame));
+            b->resize(size.expandedTo(QSize(200, 150)));
+            b->move(free.x() + std::max(0, (free.width() - b->width() - kFrame) / 2),
+                    free.y() + std::max(0, (free.height() - b->height() - kFrame) / 2));
+        } else {
+            b->resize(560, 460);
+        }
     }
     const QFileInfo info(ToQ(file));
     if (info.isFile()) {
