@@ -10,8 +10,8 @@
 #include <functional>
 
 #include <QAbstractItemView>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolTip>
