@@ -151,8 +151,10 @@ Result Upload(TMF_CodSlot* W, QWebEngineView* view, const std::string& dir, int 
     const std::string before = W->CppWebBrowser2->LocationURL();
     clock.restart();
     CgiPart(W)->Timer1Timer(W->Timer1);
-    if (!WaitUntil([&] { return W->CppWebBrowser2->LocationURL().find("run1") != std::string::npos &&
-                                W->CppWebBrowser2->LocationURL() != before; }) ||
+    if (!WaitUntil([&] {
+            return W->CppWebBrowser2->LocationURL().find("run1") != std::string::npos &&
+                   W->CppWebBrowser2->LocationURL() != before;
+        }) ||
         !WaitForPage(view, "run1"))
         return r;
     r.pageMs = clock.nsecsElapsed() / 1e6;

@@ -222,6 +222,36 @@ TEST_F(FormCaptureTest, MultipartFormWithAFileReachesTheScriptWhole) {
     EXPECT_NE(out.find("BODY=" + Hex(expected) + "\n"), std::string::npos) << out;
 }
 
+// A file of megabytes of every byte value: its body is captured whole (the
+// page reports it in pieces, and its submission waits for it), and the
+// "Input data" page names its character set and shows control bytes as "?".
+TEST_F(FormCaptureTest, AnUploadOfMegabytesIsCapturedWholeAndShown) {
+    OpenPage("big.htm",
+             "<html><body><form action='up.cgi' method='post' enctype='multipart/form-data'>"
+             "<input type='file' name='f'><input type=submit></form></body></html>");
+    const int size = 1024 * 1024 + 3;
+    Js("const b = new Uint8Array(" + std::to_string(size) +
+       "); for (let i = 0; i < b.length; ++i) b[i] = (i * 7 + (i >> 11)) & 255;"
+       "const dt = new DataTransfer(); dt.items.add(new File([b], 'big.bin', {type: 'application/octet-stream'}));"
+       "document.forms[0].f.files = dt.files; document.querySelector('[type=submit]').click();");
+    ASSERT_TRUE(WaitForCapture());
+    ASSERT_TRUE(CgiPart(W)->CapturedPost);
+    std::string file(size, '\0');
+    for (int i = 0; i < size; ++i) file[i] = static_cast<char>((i * 7 + (i >> 11)) & 255);
+    const std::string body = CgiPart(W)->CapturedQuery;
+    EXPECT_NE(body.find("filename=\"big.bin\"\r\nContent-Type: application/octet-stream\r\n\r\n" + file + "\r\n--"),
+              std::string::npos)
+        << "captured " << body.size() << " bytes";
+    CgiPart(W)->Timer1Timer(W->Timer1);
+    ASSERT_TRUE(WaitForPage("run10-"));
+    EXPECT_EQ(JsText("document.characterSet"), "windows-1252");
+    const std::string page = vt::ReadFile(CgiPart(W)->StepPages.back());
+    EXPECT_NE(page.find("Content length: </font><font color=\"#000080\">" + std::to_string(body.size())),
+              std::string::npos);
+    EXPECT_EQ(page.find('\0'), std::string::npos);
+    EXPECT_NE(page.find("<div>"), std::string::npos);
+}
+
 // A form sent to an address whose query is longer than a script's
 // environment can hold: each command that starts the script says so with its
 // own code and starts it all the same, with the body on its input and none
