@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cgi/CgiRequest.h"
 #include "cgi/QueryRows.h"
@@ -18,6 +20,8 @@ public:
     // Creates the query editor's, form capture's and input files' components
     // on window w and binds their handlers.
     explicit TCgiWindowPart(TMF_Cod* w);
+    // Removes the pages of the window's steps (see StepPagePath).
+    ~TCgiWindowPart() override;
     TMF_Cod* const W;
 
     // ---- components ----
@@ -130,6 +134,21 @@ public:
     void ReturnToFormPage(int code);
     // The "Input data" page of this window (in the scratch folder).
     std::string InputDataPagePath() const;
+    // Each page the window shows of a multi-step dialogue (an "Input data"
+    // page, an output page) is a file of its own: the pane's history keeps
+    // every step, and going back shows that step's page, not the last one.
+    // The path is `base` with the page's number before its extension
+    // ("Out10.htm" gives "Out10-3.htm"); numbers count up for the window's life.
+    std::string StepPagePath(const std::string& base);
+    int PageStep = 0;
+    std::vector<std::string> StepPages;
+    // The request each "Input data" page shows, by its path: going back or
+    // forward to that page makes it the window's request again.
+    struct TCapture {
+        bool Post = false;
+        std::string Query, ContentType, ActionQuery;
+    };
+    std::map<std::string, TCapture> StepCaptures;
     // Writes the source pane to a file; false when it could not be written.
     bool SaveFormSource(const std::string& path);
     // "Save As" of the source with its dialog; false when cancelled or failed.

@@ -2,6 +2,8 @@
 // browser pane whose submission is captured instead of sent, the "Input data"
 // page that shows it, the request method override, Multiple Steps and
 // Autorun, and the form page's source with Open, Edit, Save and Save As.
+#include <algorithm>
+
 #include "cgi/PaneMenu.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
@@ -23,25 +25,46 @@ const char kSourceFilter[] =
     "HTML files (*.htm;*.html;*.shtml;*.shtm)|*.HTM;*.HTML;*.SHTML;*.SHTM|Text files (*.txt)|*.TXT|All files (*.*)|*.*";
 
 // Captured data shown inside a page: markup in it is shown, never obeyed.
-std::string HtmlEscaped(const std::string& text) {
+// Control bytes (a file's binary content) show as "?", and in windows-1252
+// so do the five bytes that set leaves undefined: the engine draws each of
+// them as a box of its own, slowly. Data longer than a few KB is shown in
+// blocks (a line box each, never splitting a UTF-8 character): one
+// paragraph of megabytes is laid out in a time that grows faster than its
+// size.
+std::string ShownData(const std::string& data, bool utf8) {
+    constexpr size_t kBlock = 4096;
+    const bool blocks = data.size() > kBlock;
     std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
+    out.reserve(data.size() + data.size() / 16 + 16);
+    for (size_t start = 0; start < data.size();) {
+        size_t end = blocks ? std::min(data.size(), start + kBlock) : data.size();
+        while (utf8 && end < data.size() && end > start + 1 && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80)
+            --end;
+        if (blocks) out += "<div>";
+        for (size_t i = start; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(data[i]);
+            switch (c) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                default:
+                    if ((c < 32 && c != '\t' && c != '\r' && c != '\n') || c == 127 ||
+                        (!utf8 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)))
+                        out += '?';
+                    else out += static_cast<char>(c);
+            }
         }
+        if (blocks) out += "</div>";
+        start = end;
     }
     return out;
 }
@@ -171,6 +194,15 @@ void TCgiWindowPart::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavig
         CapturedActionQuery.clear();
         captured = true;
     }
+    std::string path;
+    if (!captured && LocalPathOfAddress(Navigation.URL, path))
+        if (const auto step = StepCaptures.find(path); step != StepCaptures.end()) {
+            // Back or forward to a step's "Input data" page: its request is the window's again.
+            CapturedPost = step->second.Post;
+            CapturedQuery = step->second.Query;
+            CapturedContentType = step->second.ContentType;
+            CapturedActionQuery = step->second.ActionQuery;
+        }
     if (captured) {
         const std::string key = (CapturedPost ? "POST\n" : "GET\n") + CapturedQuery;
         if (!Navigation.UserAction && key == LastSubmission) ++RepeatedSubmissions;
@@ -201,16 +233,36 @@ void TCgiWindowPart::Timer1Timer(TObject*) {
 
 std::string TCgiWindowPart::InputDataPagePath() const { return ScratchFolder + "run1" + IntToStr(W->Slot) + ".htm"; }
 
+std::string TCgiWindowPart::StepPagePath(const std::string& base) {
+    const size_t dot = base.rfind('.');
+    const size_t slash = base.rfind('/');
+    const size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? base.size() : dot;
+    std::string path = base;
+    path.insert(at, "-" + IntToStr(++PageStep));
+    StepPages.push_back(path);
+    return path;
+}
+
+TCgiWindowPart::~TCgiWindowPart() {
+    for (const std::string& page : StepPages) DeleteFile(page);
+}
+
 void TCgiWindowPart::ShowCapturedRequest() {
     const int k = W->Slot;
     const bool autorun = W->ToolButton19->Down();
     if (W->ToolButton18->Down() && autorun) {
         W->Timer1->SetEnabled(false);
     } else {
-        const std::string page = InputDataPagePath();
+        const std::string page = StepPagePath(InputDataPagePath());
+        StepCaptures[page] = {CapturedPost, CapturedQuery, CapturedContentType, CapturedActionQuery};
         W->InputPageLines->Clear();
-        W->InputPageLines->Add(
-            "<html>\r\n<head>\r\n<title>Input data</title>\r\n</head>\r\n\r\n<body bgcolor=\"#FFFFFF\">\r\n");
+        // The data's character set is named, so that the engine does not
+        // guess one from its bytes: a guess may take an upload for CJK text
+        // and draw it for many seconds. Text in UTF-8 shows as such; other
+        // bytes show one character each.
+        const bool utf8 = IsUtf8(CapturedQuery);
+        W->InputPageLines->Add(std::string("<html>\r\n<head>\r\n<meta charset=\"") + (utf8 ? "utf-8" : "windows-1252") +
+                               "\">\r\n<title>Input data</title>\r\n</head>\r\n\r\n<body bgcolor=\"#FFFFFF\">\r\n");
         if (!autorun)
             W->InputPageLines->Add(
                 "<p><font face=\"Verdana\" size=\"3\" color=\"#000000\"><strong>Now you can run "
@@ -229,7 +281,7 @@ void TCgiWindowPart::ShowCapturedRequest() {
                                    IntToStr(static_cast<int>(CapturedQuery.size())) +
                                    "</font><font color=\"#000000\"><br>STDIN: </font><font color=\"#000080\">");
         else W->InputPageLines->Add("Query string: </font><font color=\"#000080\">");
-        W->InputPageLines->Add(HtmlEscaped(CapturedQuery));
+        W->InputPageLines->Add(ShownData(CapturedQuery, utf8));
         W->InputPageLines->Add("</font></strong></font></p>\r\n</body>\r\n</html>\r\n");
         bool written = true;
         try {

@@ -81,7 +81,8 @@ std::string ScriptEnvironment(int k, const std::vector<Platform::EnvironmentChan
         changes.push_back({"CONTENT_LENGTH", RequestState.ContentLength});
         changes.push_back({"QUERY_STRING", RequestState.QueryString});
         changes.push_back({"SCRIPT_NAME", RequestState.ScriptName});
-        changes.push_back({"CONTENT_TYPE", RequestState.ContentType});
+        // A web server names a body's type; a GET has no body and no type.
+        if (!RequestState.ContentType.empty()) changes.push_back({"CONTENT_TYPE", RequestState.ContentType});
     }
     const TMF_Cod* W = ScriptWindow(k);
     for (const auto& [n, v] : W ? W->OwnEnvironment : std::vector<std::pair<std::string, std::string>>{})

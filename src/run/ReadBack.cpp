@@ -6,12 +6,12 @@
 // shows no box: the errors it finds are collected and shown after it.
 #include "run/ReadBack.h"
 
-#include "platform/win/FileWatch.h"
-
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
 
+#include "platform/win/FileWatch.h"
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
@@ -144,20 +144,186 @@ bool BeginsWithCgiHeader(const std::string& text) {
 
 }   // namespace
 
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trimmed(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+// The value of a header line ("Name: value"), trimmed.
+std::string HeaderValue(const std::string& line) { return Trimmed(line.substr(line.find(':') + 1)); }
+
+// The character set a Content-Type value names ("text/html; charset=utf-8"),
+// or "" when it names none or one that is not a plain name.
+std::string CharsetOf(const std::string& contentType) {
+    size_t at = contentType.find(';');
+    while (at != std::string::npos) {
+        const size_t next = contentType.find(';', at + 1);
+        const std::string param = Trimmed(contentType.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        at = next;
+        const size_t eq = param.find('=');
+        if (eq == std::string::npos || Lower(Trimmed(param.substr(0, eq))) != "charset") continue;
+        std::string name = Trimmed(param.substr(eq + 1));
+        if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+            name = name.substr(1, name.size() - 2);
+        if (name.empty() || name.size() > 40) return "";
+        for (const unsigned char c : name)
+            if (!std::isalnum(c) && !std::strchr("-_.:+", c)) return "";
+        return name;
+    }
+    return "";
+}
+
+// A page sent with a character set in its header is read in that set by a
+// browser, whatever the page itself says or a guess from its bytes. A page
+// file has no header, so the set is named where a browser looks first: a
+// declaration at the very start of the page (after its DOCTYPE, which must
+// come first). A page that begins with a byte order mark is read by it anyway.
+void DeclareCharset(TStringList& page, const std::string& charset) {
+    const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\">";
+    auto& lines = page.Lines();
+    size_t i = 0;
+    while (i < lines.size() && Trimmed(lines[i]).empty()) ++i;
+    if (i == lines.size()) {
+        page.Insert(0, meta);
+        return;
+    }
+    if (lines[i].rfind("\xEF\xBB\xBF", 0) == 0 || lines[i].rfind("\xFF\xFE", 0) == 0 ||
+        lines[i].rfind("\xFE\xFF", 0) == 0)
+        return;
+    const size_t start = lines[i].find_first_not_of(" \t\r");
+    if (Lower(lines[i].substr(start, 9)) == "<!doctype") {
+        for (size_t j = i, from = start; j < lines.size(); ++j, from = 0)
+            if (const size_t end = lines[j].find('>', from); end != std::string::npos) {
+                lines[j].insert(end + 1, meta);
+                return;
+            }
+        page.Add(meta);
+        return;
+    }
+    lines[i].insert(start, meta);
+}
+
+// Whether the text is valid UTF-8 and holds a character beyond ASCII.
+bool IsUtf8BeyondAscii(const std::string& text) {
+    return IsUtf8(text) && std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// A page whose header names no character set is read by a browser in the set
+// its own <meta> names, and else in the one the engine guesses from its bytes,
+// except that a guess of UTF-8 is taken only for a file, never for a page from
+// a web server: there the engine's default set is used (windows-1252). A page
+// file would be read as UTF-8 where the browser reads the same answer from the
+// server in windows-1252, so that case is declared as the browser reads it.
+void DeclareAsServedWithoutCharset(TStringList& page) {
+    const std::string text = page.Text();
+    if (!IsUtf8BeyondAscii(text) || text.rfind("\xEF\xBB\xBF", 0) == 0) return;
+    // The page's own declaration, in its head, decides.
+    std::string lower = Lower(text);
+    lower.erase(std::min(lower.size(), lower.find("<body")));
+    for (size_t at = lower.find("<meta"); at != std::string::npos; at = lower.find("<meta", at + 5)) {
+        const size_t end = lower.find('>', at);
+        if (lower.substr(at, end == std::string::npos ? std::string::npos : end - at).find("charset") !=
+            std::string::npos)
+            return;
+    }
+    DeclareCharset(page, "windows-1252");
+}
+
+std::string HtmlText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// A browser follows a redirect at once and shows nothing of the answer. The
+// pane shows what the script answered instead, with its address as a link:
+// following it sends the address's query as the next GET request, as the
+// browser's request after the redirect would. An address without a query is
+// given an empty one, so that following it is taken as that request too.
+// Only web addresses (http, https, or relative to the script) become links.
+void WriteRedirectNotice(TStringList& page, const std::string& status, const std::string& location) {
+    std::string href = location;
+    const size_t colon = href.find(':');
+    const size_t slash = href.find_first_of("/?#");
+    const bool hasScheme = colon != std::string::npos && (slash == std::string::npos || colon < slash);
+    const std::string scheme = hasScheme ? Lower(href.substr(0, colon)) : "";
+    const bool link = !hasScheme || scheme == "http" || scheme == "https";
+    if (href.find('?') == std::string::npos) {
+        const size_t hash = href.find('#');
+        href.insert(hash == std::string::npos ? href.size() : hash, "?");
+    }
+    page.Clear();
+    page.Add("<!DOCTYPE html>");
+    page.Add("<html><head><meta charset=\"utf-8\"><title>Redirect</title></head>");
+    page.Add("<body>");
+    page.Add("<p>The script answered with a redirect.</p>");
+    page.Add("<p>Status: " + HtmlText(status) + "<br>");
+    page.Add("Location: " +
+             (link ? "<a href=\"" + HtmlText(href) + "\">" + HtmlText(location) + "</a>" : HtmlText(location)) +
+             "</p>");
+    if (link) page.Add("<p>Follow the address to send it as the next request (GET).</p>");
+    page.Add("</body></html>");
+}
+
+}   // namespace
+
 void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std::string& pagePath) {
     TStringList* page = window->OutputHtmlLines;
     page->Assign(sourceLines);
     // A browser shows none of the header block a script sends before its page
     // (Content-Type, Set-Cookie, Status ...).
     if (const int header = HeaderBlockLines(*page); header > 0) {
+        std::string contentType, status, location;
+        for (int i = 0; i + 1 < header; ++i) {
+            const std::string& line = page->Strings(i);
+            const std::string name = Lower(line.substr(0, line.find(':')));
+            if (name == "content-type") contentType = HeaderValue(line);
+            else if (name == "status") status = HeaderValue(line);
+            else if (name == "location") location = HeaderValue(line);
+        }
         for (int i = 0; i < header; ++i) page->Delete(0);
+        if (!location.empty() && (status.empty() || status[0] == '3'))
+            WriteRedirectNotice(*page, status.empty() ? "302 Found" : status, location);
+        else if (const std::string charset = CharsetOf(contentType); !charset.empty()) DeclareCharset(*page, charset);
+        else if (Lower(contentType).rfind("text/html", 0) == 0) DeclareAsServedWithoutCharset(*page);
         page->SaveToFile(pagePath);
         return;
     }
     for (int i = 0; i < page->Count() && i <= 5; ++i) {
         const std::string& line = page->Strings(i);
         if (line.rfind("Content-type:", 0) == 0 || line.rfind("Content-Type:", 0) == 0) {
+            const std::string type = HeaderValue(line), charset = CharsetOf(type);
             page->Delete(i);
+            if (!charset.empty()) DeclareCharset(*page, charset);
+            else if (Lower(type).rfind("text/html", 0) == 0) DeclareAsServedWithoutCharset(*page);
             break;
         }
     }
@@ -331,7 +497,7 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
                 // than exhaust memory.
                 TStringList lines;
                 lines.SetText(LoadFileBytes(OutputFilePath(k)));
-                const std::string page = OutputPagePath(k);
+                const std::string page = CgiPart(W)->StepPagePath(OutputPagePath(k));
                 WriteOutputPage(W, lines, page);
                 if (FileExists(page)) {
                     CgiPart(W)->CaptureArmed = false;

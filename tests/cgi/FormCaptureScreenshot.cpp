@@ -89,7 +89,7 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
 
     // Step 1: the POST is captured, the script runs, its answer page shows.
     typeAndClick("n", "Ann Lee", "send");
-    ASSERT_TRUE(waitUntil([&] { return w->CppWebBrowser2->LocationURL().find("Out10.htm") != std::string::npos; }))
+    ASSERT_TRUE(waitUntil([&] { return w->CppWebBrowser2->LocationURL().find("Out10-") != std::string::npos; }))
         << w->SynEdit4->Text();
     ASSERT_TRUE(waitUntil([&] { return jsText("document.getElementById('c') ? 'y' : 'n'") == "y"; }));
     EXPECT_TRUE(CgiPart(w)->CapturedPost);

@@ -189,6 +189,36 @@ TEST_F(FormCaptureTest, MultipartFormWithAFileReachesTheScriptWhole) {
     EXPECT_NE(out.find("BODY=" + Hex(expected) + "\n"), std::string::npos) << out;
 }
 
+// A file of megabytes of every byte value: its body is captured whole (the
+// page reports it in pieces, and its submission waits for it), and the
+// "Input data" page names its character set and shows control bytes as "?".
+TEST_F(FormCaptureTest, AnUploadOfMegabytesIsCapturedWholeAndShown) {
+    OpenPage("big.htm",
+             "<html><body><form action='up.cgi' method='post' enctype='multipart/form-data'>"
+             "<input type='file' name='f'><input type=submit></form></body></html>");
+    const int size = 1024 * 1024 + 3;
+    Js("const b = new Uint8Array(" + std::to_string(size) +
+       "); for (let i = 0; i < b.length; ++i) b[i] = (i * 7 + (i >> 11)) & 255;"
+       "const dt = new DataTransfer(); dt.items.add(new File([b], 'big.bin', {type: 'application/octet-stream'}));"
+       "document.forms[0].f.files = dt.files; document.querySelector('[type=submit]').click();");
+    ASSERT_TRUE(WaitForCapture());
+    ASSERT_TRUE(CgiPart(W)->CapturedPost);
+    std::string file(size, '\0');
+    for (int i = 0; i < size; ++i) file[i] = static_cast<char>((i * 7 + (i >> 11)) & 255);
+    const std::string body = CgiPart(W)->CapturedQuery;
+    EXPECT_NE(body.find("filename=\"big.bin\"\r\nContent-Type: application/octet-stream\r\n\r\n" + file + "\r\n--"),
+              std::string::npos)
+        << "captured " << body.size() << " bytes";
+    CgiPart(W)->Timer1Timer(W->Timer1);
+    ASSERT_TRUE(WaitForPage("run10-"));
+    EXPECT_EQ(JsText("document.characterSet"), "windows-1252");
+    const std::string page = vt::ReadFile(CgiPart(W)->StepPages.back());
+    EXPECT_NE(page.find("Content length: </font><font color=\"#000080\">" + std::to_string(body.size())),
+              std::string::npos);
+    EXPECT_EQ(page.find('\0'), std::string::npos);
+    EXPECT_NE(page.find("<div>"), std::string::npos);
+}
+
 // A form sent to an address whose query is longer than a script's
 // environment can hold: each command that starts the script says so with its
 // own code and starts it all the same, with the body on its input and none
@@ -420,6 +450,77 @@ TEST_F(FormCaptureTest, GoBackAndGoForwardFollowThePanesHistory) {
 
 // ---- the "Input data" page, Autorun and Multiple Steps ----
 
+// Each step of a dialogue is a page of its own in the pane's history: going
+// back and forward shows that step's answer or "Input data" page, and the
+// request a shown "Input data" page names is the one the next run sends.
+TEST_F(FormCaptureTest, EachStepKeepsItsPageAndItsRequestForGoingBackAndForward) {
+    W->MemoSource1->SetText(
+        "#!/usr/bin/perl\n"
+        "my ($n) = ($ENV{QUERY_STRING} || '') =~ /n=(\\d+)/; $n ||= 0;\n"
+        "print \"Content-Type: text/html\\n\\n<html><body><p>Page $n</p><form action='steps.cgi'>\";\n"
+        "print \"<input type=hidden name=n value='\", $n + 1, \"'><input id='go' "
+        "type=submit></form></body></html>\\n\";\n");
+    W->ToolButton18->SetDown(true);
+    W->Show();
+    OpenPage("start.htm",
+             "<html><body><form action='steps.cgi'><input type=hidden name=n value='1'>"
+             "<input id='go' type=submit></form></body></html>");
+    auto click = [&](const std::string& id) {
+        const std::string at =
+            JsText("var r = document.getElementById('" + id +
+                   "').getBoundingClientRect(); Math.round(r.left + 3) + ',' + Math.round(r.top + 3)");
+        ASSERT_NE(at.find(','), std::string::npos);
+        QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(std::stoi(at), std::stoi(at.substr(at.find(',') + 1))));
+    };
+    auto shows = [&](const std::string& page, const std::string& text) {
+        return WaitForPage(page) && JsText("document.body.innerText").find(text) != std::string::npos;
+    };
+    // Two steps: submit, see the "Input data" page, run, see the answer.
+    for (int step = 1; step <= 2; ++step) {
+        SCOPED_TRACE(step);
+        click("go");
+        ASSERT_TRUE(WaitForCapture());
+        CgiPart(W)->Timer1Timer(W->Timer1);
+        const std::string input = "run10-" + std::to_string(2 * step - 1) + ".htm";
+        ASSERT_TRUE(shows(input, "n=" + std::to_string(step)));
+        RunAndFinish();
+        ASSERT_TRUE(shows("Out10-" + std::to_string(2 * step) + ".htm", "Page " + std::to_string(step)));
+    }
+    auto go = [&](TToolButton* button) {
+        ASSERT_TRUE(WaitUntil([&] { return button->Enabled(); }));
+        button->Click();
+    };
+    go(W->ToolButton56);
+    EXPECT_TRUE(shows("run10-3.htm", "n=2"));
+    go(W->ToolButton56);
+    EXPECT_TRUE(shows("Out10-2.htm", "Page 1"));
+    go(W->ToolButton56);
+    EXPECT_TRUE(shows("run10-1.htm", "n=1"));
+    EXPECT_EQ(CgiPart(W)->CapturedQuery, "n=1");
+    go(W->ToolButton57);
+    EXPECT_TRUE(shows("Out10-2.htm", "Page 1"));
+    go(W->ToolButton57);
+    EXPECT_TRUE(shows("run10-3.htm", "n=2"));
+    EXPECT_EQ(CgiPart(W)->CapturedQuery, "n=2");
+    go(W->ToolButton56);
+    EXPECT_TRUE(shows("Out10-2.htm", "Page 1"));
+    go(W->ToolButton56);
+    EXPECT_TRUE(shows("run10-1.htm", "n=1"));
+    // The first step's request is the one run again.
+    RunAndFinish();
+    EXPECT_NE(Output().find("Page 1"), std::string::npos) << Output();
+    ASSERT_TRUE(shows("Out10-5.htm", "Page 1"));
+    go(W->ToolButton56);
+    EXPECT_TRUE(shows("run10-1.htm", "n=1"));
+    go(W->ToolButton56);
+    EXPECT_TRUE(shows("start.htm", ""));
+    go(W->ToolButton57);
+    EXPECT_TRUE(shows("run10-1.htm", "n=1"));
+    go(W->ToolButton57);
+    EXPECT_TRUE(shows("Out10-5.htm", "Page 1"));
+}
+
 TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     // A text/plain body keeps markup characters as they are: the page must show them as text.
     OpenPage("p.htm",
@@ -430,20 +531,20 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     CgiPart(W)->Timer1Timer(W->Timer1);
     Pump();   // the capture is shown after the tick
     EXPECT_FALSE(W->Timer1->Enabled());
-    const std::string page = vt::ReadFile(Scratch() + "run10.htm");
+    // Each "Input data" page is a file of its own, numbered by its step.
+    const std::string page = vt::ReadFile(Scratch() + "run10-1.htm");
     EXPECT_NE(page.find("Now you can run script..."), std::string::npos);
     EXPECT_NE(page.find("Request method: </font><font\r\ncolor=\"#000080\">\r\nPOST\r\n"), std::string::npos) << page;
     EXPECT_NE(page.find("Content length: </font><font color=\"#000080\">8</font>"), std::string::npos) << page;
     EXPECT_NE(page.find("STDIN: </font><font color=\"#000080\">\r\na=&lt;b&gt;&amp;\r\n\r\n</font>"), std::string::npos)
         << page;
-    EXPECT_FALSE(fs::exists(ProgramDir() + "/run10.htm"));
-    ASSERT_TRUE(WaitForPage("run10.htm"));
-    EXPECT_NE(W->CppWebBrowser2->LocationURL().find("run10.htm"), std::string::npos);
+    EXPECT_FALSE(fs::exists(ProgramDir() + "/run10-1.htm"));
+    ASSERT_TRUE(WaitForPage("run10-1.htm"));
+    EXPECT_NE(W->CppWebBrowser2->LocationURL().find("run10-1.htm"), std::string::npos);
     EXPECT_EQ(ScriptSlots[k].RunState, rsIdle) << "without Autorun the user starts the run";
 
     // A page that cannot be written: 1283, and the timer does not try again.
-    fs::remove(Scratch() + "run10.htm");
-    fs::create_directory(Scratch() + "run10.htm");
+    fs::create_directory(Scratch() + "run10-2.htm");
     OpenPage("q.htm", "<html><body><form action='x.cgi'><input name='h' value='2'></form></body></html>");
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
@@ -451,7 +552,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     Pump();   // the capture is shown after the tick
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
     EXPECT_FALSE(W->Timer1->Enabled());
-    fs::remove(Scratch() + "run10.htm");
+    fs::remove(Scratch() + "run10-2.htm");
 
     // The same when the system fails the write (a call of the platform layer
     // fails through its table of calls): 1283, and no page is left.
@@ -459,14 +560,14 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     OpenPage("r.htm", "<html><body><form action='x.cgi'><input name='h' value='3'></form></body></html>");
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
-    Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "run10.htm"});
+    Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "run10-3.htm"});
     CgiPart(W)->Timer1Timer(W->Timer1);
     Pump();   // the capture is shown after the tick
     EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
     Sys::ResetFaults();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1283});
     EXPECT_FALSE(W->Timer1->Enabled());
-    EXPECT_FALSE(fs::exists(Scratch() + "run10.htm"));
+    EXPECT_FALSE(fs::exists(Scratch() + "run10-3.htm"));
 }
 
 TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
@@ -476,7 +577,7 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
     } cases[] = {{false, true}, {true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.multipleSteps ? "Multiple Steps and Autorun" : "Autorun alone");
-        fs::remove(Scratch() + "run10.htm");
+        const std::string inputPage = Scratch() + "run10-" + std::to_string(CgiPart(W)->PageStep + 1) + ".htm";
         W->ToolButton18->SetDown(c.multipleSteps);
         W->ToolButton19->SetDown(true);
         OpenPage("a" + std::to_string(&c - cases) + ".htm",
@@ -486,9 +587,9 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         CgiPart(W)->Timer1Timer(W->Timer1);
         Pump();   // the capture is shown after the tick
         EXPECT_FALSE(W->Timer1->Enabled());
-        EXPECT_EQ(fs::exists(Scratch() + "run10.htm"), c.pageWritten);
+        EXPECT_EQ(fs::exists(inputPage), c.pageWritten);
         if (c.pageWritten) {
-            EXPECT_EQ(vt::ReadFile(Scratch() + "run10.htm").find("Now you can run"), std::string::npos);
+            EXPECT_EQ(vt::ReadFile(inputPage).find("Now you can run"), std::string::npos);
         }
         EXPECT_EQ(ScriptSlots[k].RunState, rsRunning) << "the run starts at once";
         Finish();

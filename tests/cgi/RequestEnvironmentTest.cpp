@@ -60,7 +60,7 @@ protected:
 TEST_F(RequestEnvironmentTest, GetAndPostReachTheScriptAndNeverTheProgram) {
     Request(W, "a=1&b=x%26y", false);
     EXPECT_EQ(Run(k),
-              "REQUEST_METHOD=GET\nCONTENT_LENGTH=\nQUERY_STRING=a=1&b=x%26y\nCONTENT_TYPE=\n"
+              "REQUEST_METHOD=GET\nCONTENT_LENGTH=\nQUERY_STRING=a=1&b=x%26y\nCONTENT_TYPE=unset\n"
               "SCRIPT_NAME=Out1" +
                   std::to_string(k) + ".txt\nODBC_PASSWORD=unset\nBODY=\n");
     Request(W, "c=3", true);

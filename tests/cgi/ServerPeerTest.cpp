@@ -6,6 +6,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QWebEngineView>
 
 #include <filesystem>
@@ -26,6 +27,20 @@ using vt::kEchoScript;
 
 namespace fs = std::filesystem;
 
+// The echo, telling a variable left out from one set empty: a web server
+// leaves CONTENT_TYPE out of a GET.
+const std::string kPeerEcho =
+    std::string(kEchoScript) + "print 'TYPESET=', (exists $ENV{CONTENT_TYPE} ? 'yes' : 'no'), \"\\n\";\n";
+
+// A two-step dialogue: without a request the script answers with `first`
+// (header and page, byte for byte); with one it echoes it.
+std::string StepScript(const std::string& first) {
+    return "#!/usr/bin/perl\n"
+           "binmode STDOUT;\n"
+           "if (($ENV{QUERY_STRING} || '') eq '' && !($ENV{CONTENT_LENGTH} || 0)) { print pack('H*', '" +
+           Hex(first) + "'); exit; }\n" + kPeerEcho.substr(kPeerEcho.find('\n') + 1);
+}
+
 // The echo's fields, with a multipart boundary (random in every submission)
 // replaced by a fixed word, and the length of a request without a body left
 // out (a server says 0 where the program leaves it empty).
@@ -40,7 +55,8 @@ std::map<std::string, std::string> Fields(const std::string& echo) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos) {
             const std::string name = line.substr(0, eq);
-            if (name == "METHOD" || name == "QUERY" || name == "TYPE" || name == "LENGTH" || name == "BODY")
+            if (name == "METHOD" || name == "QUERY" || name == "TYPE" || name == "LENGTH" || name == "BODY" ||
+                name == "TYPESET")
                 f[name] = line.substr(eq + 1);
         }
         at = end + 1;
@@ -69,7 +85,7 @@ protected:
         if (!fs::exists("/usr/sbin/lighttpd")) GTEST_SKIP() << "lighttpd is not installed (scripts/setup installs it)";
         site = Root() + "/site";
         fs::create_directories(site);
-        vt::WriteFile(site + "/echo.cgi", kEchoScript);
+        vt::WriteFile(site + "/echo.cgi", kPeerEcho);
         // A free port of the loopback address, in the test's own folder.
         {
             QTcpServer probe;
@@ -90,7 +106,10 @@ protected:
                                                       "server.pid-file = \"" +
                                                       Root() +
                                                       "/lighttpd.pid\"\n"
-                                                      "mimetype.assign = (\".html\" => \"text/html\")\n");
+                                                      "mimetype.assign = (\".html\" => \"text/html\")\n"
+                                                      // The query reaches the script as the browser sent
+                                                      // it (this server would otherwise undo escapes).
+                                                      "server.http-parseopts = (\"url-normalize\" => \"disable\")\n");
         ASSERT_EQ(vt::Run("/usr/sbin/lighttpd -f '" + Root() + "/lighttpd.conf'"), 0)
             << vt::ReadFile(Root() + "/lighttpd.log");
         serverStarted = true;
@@ -106,7 +125,7 @@ protected:
         StartApp();
         ASSERT_NE(MF_Start, nullptr);
         MF_Start->PerlExe = "/usr/bin/perl";
-        ASSERT_TRUE(NewScriptWindow("echo.cgi", kEchoScript));
+        ASSERT_TRUE(NewScriptWindow("echo.cgi", kPeerEcho));
         k = CurrentSlot();
         W = ScriptWindow(k);
         // The capture timer is ticked by the test (below), never by itself:
@@ -116,6 +135,9 @@ protected:
         CgiPart(W)->ToolButton1Click(W->ToolButton1);
         peer = new QWebEngineView;
         peer->resize(400, 300);
+        // Shown, so that it takes clicks as a user's browser does.
+        peer->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(peer));
     }
     void TearDown() override {
         delete peer;
@@ -147,6 +169,85 @@ protected:
         if (!WaitForScriptEnd(k)) return "<the script did not end>";
         MF_Start->Timer2Timer(nullptr);
         return W->SynEdit4->Text();
+    }
+
+    std::string Address(const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/" + name;
+    }
+
+    // The browser loads the address from the server, after a blank page (so
+    // that the text of the page before is never taken for the new one's).
+    void LoadFromServer(const std::string& name) {
+        peer->load(QUrl("about:blank"));
+        vt::WaitUntil([&] { return vt::PageText(peer, "location.href", 1000) == "about:blank"; });
+        peer->load(QUrl(QString::fromStdString(Address(name))));
+    }
+
+    // Waits until the view's page, loaded completely, shows `text`; the page's text.
+    static std::string WaitForText(QWebEngineView* view, const std::string& text) {
+        std::string shown;
+        vt::WaitUntil([&] {
+            shown = vt::PageText(view, "document.readyState == 'complete' ? document.body.innerText : ''", 1000);
+            return shown.find(text) != std::string::npos;
+        });
+        return shown;
+    }
+
+    // What a page says of itself once shown: its text, the character set it
+    // is read in and its rendering mode.
+    static std::string Facts(QWebEngineView* view) {
+        return vt::PageText(view, "document.characterSet + ' ' + document.compatMode + '|' + document.body.innerText");
+    }
+
+    // Clicks the element with the mouse at the place it is drawn, as a user does.
+    static void ClickAt(QWebEngineView* view, const std::string& selector) {
+        // The page drawn first: a click before that hits nothing.
+        vt::PageText(view,
+                     "window.drawn = 0; requestAnimationFrame(() => requestAnimationFrame(() => window.drawn = 1)); 1");
+        vt::WaitUntil([&] { return vt::PageText(view, "String(window.drawn)", 1000) == "1"; });
+        const std::string at = vt::PageText(view, "var r = document.querySelector(\"" + selector +
+                                                      "\").getBoundingClientRect(); "
+                                                      "Math.round(r.left + 3) + ',' + Math.round(r.top + 3)");
+        ASSERT_NE(at.find(','), std::string::npos) << selector << " is not on the page";
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(std::stoi(at), std::stoi(at.substr(at.find(',') + 1))));
+    }
+
+    // A window of its own for a dialogue script, with "Query from browser"
+    // and "Multiple Steps" down, shown on the screen; its first run's page
+    // is shown in the pane.
+    TMF_CodSlot* DialogueWindow(const std::string& script, QWebEngineView*& view) {
+        view = nullptr;
+        if (!NewScriptWindow("step.cgi", script)) return nullptr;
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+        w->Timer1->SetInterval(24 * 3600 * 1000);
+        w->Show();
+        w->PageControl1->SetActivePageIndex(0);
+        w->ToolButton1->Click();
+        w->ToolButton18->Click();
+        EXPECT_TRUE(w->ToolButton1->Down() && w->ToolButton18->Down());
+        MF_Start->ToolButton17Click(nullptr);
+        if (!WaitForScriptEnd(w->SlotNumber)) return w;
+        MF_Start->Timer2Timer(nullptr);
+        view = qobject_cast<QWebEngineView*>(w->CppWebBrowser2->View());
+        if (view && !vt::WaitForPage(view, "Out1")) view = nullptr;
+        return w;
+    }
+
+    // The capture the window took from its page, run: what its script received.
+    std::string RunCapture(TMF_CodSlot* w) {
+        if (!WaitUntil([&] { return w->Timer1->Enabled(); })) return "<nothing captured>";
+        w->Timer1->SetEnabled(false);
+        MF_Start->ToolButton17Click(nullptr);
+        if (!WaitForScriptEnd(w->SlotNumber)) return "<the script did not end>";
+        MF_Start->Timer2Timer(nullptr);
+        return w->SynEdit4->Text();
+    }
+
+    void CloseWindow(TMF_CodSlot* w) {
+        QueueAnswer(mrNo);   // not saved
+        w->Close();
+        Pump();
     }
 
     std::string site;
@@ -202,6 +303,15 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
          "<input type=submit></form>",
          "document.forms[0].t.value = '\\u65e5\\u672c \\u00e9';" + click},
         {"link", "<a id='l' href='echo.cgi?x=1&amp;y=%C3%A9'>next</a>", "document.getElementById('l').click();"},
+        // The query as the browser sends it: escapes are never undone or redone.
+        {"get-escapes",
+         "<form action='echo.cgi?old=1' method='get'><input name='t' value='~A b|{}'><input type=submit></form>",
+         click},
+        {"link-escapes", "<a id='l' href='echo.cgi?x=%7E%41~&amp;y=%e9|^{}`'>next</a>",
+         "document.getElementById('l').click();"},
+        {"post-action-escapes",
+         "<form action='echo.cgi?a=%7E%41%2f~' method='post'><input name='q' value='1'><input type=submit></form>",
+         click},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +322,104 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
         const auto expected = Fields(server), got = Fields(program);
         ASSERT_TRUE(expected.count("METHOD")) << server;
         EXPECT_EQ(Show(got), Show(expected)) << "server:\n" << server << "\nprogram:\n" << program;
+    }
+}
+
+// A script's answer page is read as a browser reads it from the server: in
+// the character set its header names, and else as the browser decides from
+// the same bytes; so the page's form sends what the browser sends there.
+TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeader) {
+    const std::string utf8 = "Zo\xC3\xA9 \xE2\x82\xAC", cp1252 = "Zo\xE9 \x80";
+    auto page = [](const std::string& header, const std::string& head, const std::string& text,
+                   const std::string& form) {
+        return header + "\r\n\r\n" + head + "<html><head><title>t</title></head><body><p>" + text + "</p><form " +
+               form + "><input name='name' value='" + text + "'><input id='go' type=submit></form></body></html>\n";
+    };
+    const std::string get = "action='step.cgi' method='get'", post = "action='step.cgi' method='post'",
+                      multipart = "action='step.cgi' method='post' enctype='multipart/form-data'";
+    struct Case {
+        const char* name;
+        std::string first;   // the script's first answer
+    } cases[] = {
+        {"utf-8 get", page("Content-Type: text/html; charset=utf-8", "", utf8, get)},
+        {"utf-8 post", page("Content-Type: text/html; charset=UTF-8", "", utf8, post)},
+        {"utf-8 multipart", page("Content-Type: text/html; charset=utf-8", "", utf8, multipart)},
+        {"windows-1252 post", page("Content-Type: text/html; charset=windows-1252", "", cp1252, post)},
+        {"the header over the page's own meta",
+         page("Content-Type: text/html; charset=utf-8", "<meta charset='iso-8859-1'>", utf8, get)},
+        {"a doctype stays first",
+         page("Status: 200 OK\r\nContent-Type: text/html; charset=utf-8", "<!DOCTYPE html>\n", utf8, post)},
+        {"no charset, utf-8 bytes", page("Content-Type: text/html", "", utf8, post)},
+        {"no charset, the page's meta", page("Content-Type: text/html", "<meta charset='utf-8'>", utf8, get)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = StepScript(c.first);
+        vt::WriteFile(site + "/step.cgi", script);
+        // The browser and the server.
+        LoadFromServer("step.cgi");
+        ASSERT_FALSE(WaitForText(peer, "Zo").empty()) << "the server's page did not load";
+        const std::string serverFacts = Facts(peer);
+        ClickAt(peer, "#go");
+        const std::string server = WaitForText(peer, "METHOD=");
+        // The program.
+        QWebEngineView* view = nullptr;
+        TMF_CodSlot* w = DialogueWindow(script, view);
+        ASSERT_NE(view, nullptr) << "the answer page was not shown";
+        EXPECT_EQ(Facts(view), serverFacts);
+        ClickAt(view, "#go");
+        const std::string program = RunCapture(w);
+        EXPECT_EQ(Show(Fields(program)), Show(Fields(server))) << "server:\n" << server << "\nprogram:\n" << program;
+        CloseWindow(w);
+    }
+}
+
+// A redirect leaves no blank pane: the pane says what the script answered,
+// and its address, followed as a link, is the request the browser sends
+// after the redirect.
+TEST_F(ServerPeerTest, ARedirectIsShownAndItsAddressFollowedAsTheBrowserFollowsIt) {
+    struct Case {
+        const char* name;
+        std::string header;   // the script's first answer, a header block
+        std::string status, location;   // what the pane says
+    } cases[] = {
+        {"status and absolute address", "Status: 303 See Other\r\nLocation: " + Address("step.cgi?x=%7E%41+b&y=1"),
+         "303 See Other", Address("step.cgi?x=%7E%41+b&y=1")},
+        {"absolute address alone", "Location: " + Address("step.cgi?z=9"), "302 Found", Address("step.cgi?z=9")},
+        {"a path of the server", "Location: /step.cgi?p=%2F", "302 Found", "/step.cgi?p=%2F"},
+        {"an address without a query", "Location: " + Address("step.cgi"), "302 Found", Address("step.cgi")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = c.header + "\r\n\r\n<p>moved</p>\n";
+        const std::string script = StepScript(first);
+        vt::WriteFile(site + "/step.cgi", script);
+        LoadFromServer("step.cgi");
+        // A redirect to the script without a query answers the same again:
+        // the browser gives up; the program's request is still compared.
+        const bool loops = std::string(c.name) == "an address without a query";
+        const std::string server = loops ? "" : WaitForText(peer, "METHOD=");
+        QWebEngineView* view = nullptr;
+        TMF_CodSlot* w = DialogueWindow(script, view);
+        ASSERT_NE(view, nullptr) << "no page was shown";
+        const std::string shown = vt::PageText(view, "document.body.innerText");
+        EXPECT_NE(shown.find(c.status), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.location), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("moved"), std::string::npos) << "a browser never shows a redirect's body";
+        ClickAt(view, "a");
+        if (loops) {
+            // The browser's request after this redirect: a GET without a query.
+            EXPECT_TRUE(WaitUntil([&] { return w->Timer1->Enabled(); }));
+            EXPECT_FALSE(CgiPart(w)->CapturedPost);
+            EXPECT_EQ(CgiPart(w)->CapturedQuery, "");
+            w->Timer1->SetEnabled(false);
+        } else {
+            const std::string program = RunCapture(w);
+            EXPECT_EQ(Show(Fields(program)), Show(Fields(server))) << "server:\n"
+                                                                   << server << "\nprogram:\n"
+                                                                   << program;
+        }
+        CloseWindow(w);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/SyscallFaults.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
@@ -52,6 +53,21 @@ protected:
         return false;
     }
     std::string Output(int k) { return Window(k)->SynEdit4->Text(); }
+    // The local file the window's browser pane shows (or is about to).
+    static std::string ShownPage(TMF_CodSlot* W) {
+        const std::string url = W->CppWebBrowser2->LocationURL();
+        if (url.rfind("file://", 0) != 0) return url;
+        std::string path;
+        for (size_t i = 7; i < url.size(); ++i) {
+            if (url[i] == '%' && i + 2 < url.size()) {
+                path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                path += url[i];
+            }
+        }
+        return path;
+    }
     std::string ErrorRow(int k, int r) { return Window(k)->StringGrid1->Cells(0, r); }
 };
 
@@ -446,6 +462,24 @@ TEST_F(RunEngineTest, TheOutputPageLeavesOutAWellFormedHeaderBlockAsABrowserDoes
         {"text before the header", "<b>\nContent-Type: text/html\n\nz\n", "<b>\r\n\r\nz\r\n"},
         {"no empty line", "Content-type: text/html\n<p>w</p>\n", "<p>w</p>\r\n"},
         {"no header at all", "<p>v</p>\n", "<p>v</p>\r\n"},
+        // The character set the header names is declared where a browser
+        // looks first: at the start, after a DOCTYPE.
+        {"charset after a doctype", "Content-Type: text/html; charset=utf-8\r\n\r\n<!DOCTYPE html>\n<p>u</p>\n",
+         "<!DOCTYPE html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n<p>u</p>\r\n"},
+        {"quoted charset, blank lines first", "Content-type: text/html; Charset=\"ISO-8859-1\"\n\n\n  <p>i</p>\n",
+         "\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\"><p>i</p>\r\n"},
+        {"charset on a lone Content-Type line", "Content-Type: text/html; charset=windows-1252\n<p>w</p>\n",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\"><p>w</p>\r\n"},
+        {"a charset that is no name", "Content-Type: text/html; charset=\"><script>\n\n<p>s</p>\n", "<p>s</p>\r\n"},
+        // Without a charset, UTF-8 bytes are read as a browser reads them from
+        // a server (where the engine never guesses UTF-8): in windows-1252.
+        {"no charset, UTF-8 bytes", "Content-Type: text/html\n\n<p>\xC3\xA9</p>\n",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\"><p>\xC3\xA9</p>\r\n"},
+        {"no charset, the page's own meta", "Content-Type: text/html\n\n<META Charset=utf-8><p>\xC3\xA9</p>\n",
+         "<META Charset=utf-8><p>\xC3\xA9</p>\r\n"},
+        {"no charset, other bytes", "Content-Type: text/html\n\n<p>\xE9</p>\n", "<p>\xE9</p>\r\n"},
+        {"a byte order mark decides", "Content-Type: text/html; charset=iso-8859-1\n\n\xEF\xBB\xBF<p>b</p>\n",
+         "\xEF\xBB\xBF<p>b</p>\r\n"},
     };
     const int k = Open("page.pl", "");
     TMF_CodSlot* W = Window(k);
@@ -457,12 +491,13 @@ TEST_F(RunEngineTest, TheOutputPageLeavesOutAWellFormedHeaderBlockAsABrowserDoes
         for (const char* p = c.output; *p; ++p) {
             if (*p == '\r') literal += "\\r";
             else if (*p == '\n') literal += "\\n";
+            else if (*p == '"') literal += "\\\"";
             else literal += *p;
         }
         W->MemoSource1->SetText("#!/usr/bin/perl\nbinmode STDOUT; print \"" + literal + "\";\n");
         MF_Start->ToolButton17Click(nullptr);
         Finish(k);
-        EXPECT_EQ(vt::ReadFile(Scratch() + "Out1" + std::to_string(k) + ".htm"), c.page);
+        EXPECT_EQ(vt::ReadFile(ShownPage(W)), c.page);
         // The text pane still shows every byte.
         EXPECT_NE(W->SynEdit4->Text().find(std::string(c.output).substr(0, 8)), std::string::npos);
     }
@@ -476,18 +511,29 @@ TEST_F(RunEngineTest, MultipleStepsShowsTheOutputPageWithoutItsHeader) {
     MF_Start->ToolButton17Click(nullptr);
     EXPECT_EQ(W->PageControl1->ActivePageIndex(), 0);
     Finish(k);
-    EXPECT_EQ(vt::ReadFile(Scratch() + "Out10.htm"), "<html><body><p>Hi</p></body></html>\r\n");
+    // Each step's page is a file of its own in the scratch folder.
+    const std::string first = ShownPage(W);
+    EXPECT_EQ(first, Scratch() + "Out10-1.htm");
+    EXPECT_EQ(vt::ReadFile(first), "<html><body><p>Hi</p></body></html>\r\n");
     EXPECT_EQ(W->PageControl1->ActivePageIndex(), 0);
-    EXPECT_NE(W->CppWebBrowser2->LocationURL().find("Out10.htm"), std::string::npos);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(ShownPage(W), Scratch() + "Out10-2.htm");
+    EXPECT_TRUE(FileExists(first)) << "the first step's page is kept for going back";
 
     // With "Edit" down no page is made.
-    std::remove((Scratch() + "Out10.htm").c_str());
     W->ToolButton46->SetDown(true);
     W->PageControl1->SetActivePageIndex(1);
     MF_Start->ToolButton17Click(nullptr);
     Finish(k);
-    EXPECT_FALSE(FileExists(Scratch() + "Out10.htm"));
+    EXPECT_FALSE(FileExists(Scratch() + "Out10-3.htm"));
     EXPECT_EQ(W->PageControl1->ActivePageIndex(), 2);
+    // The window's step pages go with it.
+    QueueAnswer(mrNo);   // the script is not saved
+    W->Close();
+    Pump();
+    EXPECT_FALSE(ScriptSlots[k].InUse);
+    EXPECT_FALSE(FileExists(first));
 }
 
 TEST_F(RunEngineTest, WarningsSwitchReachesTheCommandLine) {

@@ -23,6 +23,10 @@ namespace Platform {
 // One navigation of a view's main frame, before it starts.
 struct BrowserRequest {
     QUrl url;
+    // The address exactly as the engine sends it, when the page reported it
+    // (a submitted form, a followed link): `url` holds it decoded in part
+    // ("%7E" as "~"); empty otherwise.
+    QByteArray exactUrl;
     bool formSubmission = false;   // a form of the page was submitted
     bool linkClick = false;   // a link of the page was followed
     bool hasPostData = false;

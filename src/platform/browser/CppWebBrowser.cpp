@@ -138,7 +138,8 @@ bool TCppWebBrowser::MakeView() {
     events.privateFolder = [] { return CanonicalPrivateFolder(); };
     events.beforeNavigate = [this](const Platform::BrowserRequest& r) {
         TBrowserNavigation n;
-        n.URL = Platform::FromQ(r.url.toString(QUrl::FullyEncoded));
+        n.URL = r.exactUrl.isEmpty() ? Platform::FromQ(r.url.toString(QUrl::FullyEncoded))
+                                     : std::string(r.exactUrl.constData(), static_cast<size_t>(r.exactUrl.size()));
         n.FormSubmission = r.formSubmission;
         n.LinkClick = r.linkClick;
         n.HasPostData = r.hasPostData;

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
@@ -48,6 +49,15 @@ const char kFormScript[] = R"JS(
   'use strict';
   var mark = '@MARK@';
   var log = console.log.bind(console);
+  // The engine cuts a console message beyond about a million characters: a
+  // longer report (a form with a large file) goes in numbered pieces.
+  var pieceSize = 0x40000, reports = 0;
+  function tell(text) {
+    if (text.length <= pieceSize) { log(mark + text); return; }
+    var id = ++reports, count = Math.ceil(text.length / pieceSize);
+    for (var i = 0; i < count; ++i)
+      log(mark + '~' + id + ',' + i + ',' + count + ',' + text.slice(i * pieceSize, (i + 1) * pieceSize));
+  }
   var P = HTMLFormElement.prototype;
   var get = function (proto, name) { return Object.getOwnPropertyDescriptor(proto, name).get; };
   var formMethod = get(P, 'method'), formEnctype = get(P, 'enctype'), formAction = get(P, 'action');
@@ -126,19 +136,37 @@ const char kFormScript[] = R"JS(
     var method = attr(s, 'formmethod') !== null ? s.formMethod : formMethod.call(form);
     var enctype = attr(s, 'formenctype') !== null ? s.formEnctype : formEnctype.call(form);
     var action = attr(s, 'formaction') !== null ? s.formAction : formAction.call(form);
+    // The body of a large form takes a while to build: the program is told
+    // at once that it is coming, and waits for it.
+    tell(JSON.stringify({ coming: action }));
     var fd = entries(form, s);
     var msg = { method: method, enctype: enctype, action: action,
                 user: !!(navigator.userActivation && navigator.userActivation.isActive) };
-    function send(binary, type) { msg.body = base64Bytes(binary); msg.contentType = type; log(mark + JSON.stringify(msg)); }
+    function send(binary, type) { msg.body = base64Bytes(binary); msg.contentType = type; tell(JSON.stringify(msg)); }
+    // The address as the engine sends it: a POST goes to the action itself, a
+    // GET to the action with its query replaced by the form's entries.
+    msg.url = action;
     if (method === 'post' && enctype === 'multipart/form-data') { multipart(fd, send); return; }
     var list = [];
     fd.forEach(function (v, n) { list.push([inCharset(crlf(n)), inCharset(typeof v === 'string' ? crlf(v) : v.name)]); });
-    if (method === 'post' && enctype === 'text/plain')
+    if (method === 'post' && enctype === 'text/plain') {
       send(list.map(function (p) { return p[0] + '=' + p[1] + '\r\n'; }).join(''), 'text/plain');
-    else
-      send(list.map(function (p) { return urlencoded(p[0]) + '=' + urlencoded(p[1]); }).join('&'),
-           'application/x-www-form-urlencoded');
+      return;
+    }
+    var query = list.map(function (p) { return urlencoded(p[0]) + '=' + urlencoded(p[1]); }).join('&');
+    if (method !== 'post') {
+      var hash = action.indexOf('#'), base = hash < 0 ? action : action.slice(0, hash);
+      var q = base.indexOf('?');
+      msg.url = (q < 0 ? base : base.slice(0, q)) + '?' + query + (hash < 0 ? '' : action.slice(hash));
+    }
+    send(query, 'application/x-www-form-urlencoded');
   }
+  // The address of a followed link as the engine sends it (the engine's
+  // navigation reaches the program with its query decoded in part).
+  window.addEventListener('click', function (e) {
+    var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
+    if (a && typeof a.href === 'string') tell(JSON.stringify({ link: a.href }));
+  }, true);
   window.addEventListener('submit', function (e) {
     var form = e.target, s = e.submitter || null;
     if (!(form instanceof HTMLFormElement)) return;
@@ -169,6 +197,7 @@ const char kNoPeerScript[] = R"JS(
 
 struct FormReport {
     QUrl action;
+    QByteArray url;   // the address as the engine sends it
     bool post = false;
     QByteArray body, contentType;
     bool user = false;
@@ -178,6 +207,7 @@ struct FormReport {
 FormReport ParseReport(const QJsonObject& o) {
     FormReport r;
     r.action = QUrl(o.value("action").toString());
+    r.url = o.value("url").toString().toUtf8();
     r.post = o.value("method").toString() == "post";
     r.user = o.value("user").toBool();
     r.body = QByteArray::fromBase64(o.value("body").toString().toLatin1());
@@ -310,7 +340,6 @@ struct Capture : QWebEnginePage {
         // A submission whose report never comes (a page that stops the
         // script) still reaches the handler, without a body.
         wait.setSingleShot(true);
-        wait.setInterval(1500);
         QObject::connect(&wait, &QTimer::timeout, this, [this] {
             if (held) Dispatch(*held, nullptr, true);
         });
@@ -326,6 +355,9 @@ struct Capture : QWebEnginePage {
             BrowserRequest n;
             n.url = url;
             n.linkClick = type == NavigationTypeLinkClicked;
+            if (n.linkClick && link && link->age.elapsed() < 3000 && QUrl(QString::fromUtf8(link->href)) == url)
+                n.exactUrl = link->href;
+            link.reset();
             return !events.beforeNavigate(n);
         }
         if (report && report->age.elapsed() < 3000 && SameTarget(report->action, url)) {
@@ -335,14 +367,43 @@ struct Capture : QWebEnginePage {
         // The body is not known yet: hold the submission until its report comes.
         report.reset();
         held = url;
-        wait.start();
+        // Announced reports are waited for longer than the plain limit.
+        wait.start(comingSince.isValid() && comingSince.elapsed() < 3000 ? kReportWaitMs : 1500);
         return false;
     }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
         if (!message.startsWith(mark)) return;
-        const QJsonObject o = QJsonDocument::fromJson(message.mid(mark.size()).toUtf8()).object();
+        QString text = message.mid(mark.size());
+        if (text.startsWith('~')) {
+            // A piece of a long report: "~id,index,count,text"; the pieces come in order.
+            const QStringList head = text.mid(1).section(',', 0, 2).split(',');
+            if (head.size() != 3) return;
+            const int id = head[0].toInt(), index = head[1].toInt(), count = head[2].toInt();
+            if (id != pieces.id || index != pieces.next) {
+                pieces = {};
+                if (index != 0) return;
+                pieces.id = id;
+            }
+            pieces.text += text.section(',', 3);
+            if (++pieces.next < count) return;
+            text = std::move(pieces.text);
+            pieces = {};
+        }
+        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (o.contains("coming")) {
+            // A report is being built: a submission held for it waits longer.
+            comingSince.start();
+            if (held) wait.start(kReportWaitMs);
+            return;
+        }
+        if (o.contains("link")) {
+            link = LinkReport{o.value("link").toString().toUtf8(), {}};
+            link->age.start();
+            return;
+        }
         FormReport r = ParseReport(o);
+        comingSince.invalidate();
         if (held && SameTarget(r.action, *held)) {
             Dispatch(*held, &r, true);
             return;
@@ -361,6 +422,7 @@ struct Capture : QWebEnginePage {
         n.formSubmission = true;
         if (r) {
             n.userAction = r->user;
+            if (QUrl(QString::fromUtf8(r->url)) == url) n.exactUrl = r->url;
             if (r->post) {
                 n.hasPostData = true;
                 n.postData = r->body;
@@ -386,6 +448,21 @@ struct Capture : QWebEnginePage {
     BrowserEvents events;
     QString mark;
     std::optional<FormReport> report;
+    // How long a held submission waits for a report announced as coming
+    // (the body of a form with a file of many MB, on a busy machine).
+    static constexpr int kReportWaitMs = 60000;
+    QElapsedTimer comingSince;
+    // The pieces of a long report received so far.
+    struct Pieces {
+        int id = 0, next = 0;
+        QString text;
+    } pieces;
+    // The link the user followed last, as the page reported it.
+    struct LinkReport {
+        QByteArray href;
+        QElapsedTimer age;
+    };
+    std::optional<LinkReport> link;
     std::optional<QUrl> held;
     QTimer wait;
     bool replay = false;
