@@ -87,7 +87,8 @@ std::string TMF_EnvVar::PairProblem(const std::string& name, const std::string& 
     if (value.find('\0') != std::string::npos) return "The value of " + name + " holds a zero byte.";
     const size_t entry = Platform::MaxEnvironmentEntry();
     const size_t limit = entry > name.size() + 1 ? entry - name.size() - 1 : 0;
-    return "The value of " + name + " is " + IntToStr(static_cast<long long>(value.size())) + " bytes long; at most " +
+    // Short enough for the dialog's one line.
+    return name + " is " + IntToStr(static_cast<long long>(value.size())) + " bytes long; at most " +
            IntToStr(static_cast<long long>(limit)) + " fit.";
 }
 

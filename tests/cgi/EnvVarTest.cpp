@@ -305,7 +305,7 @@ TEST_F(EnvVarTest, AValueTooLongForAScriptIsRefusedInTheDialogInWords) {
             EXPECT_EQ(d->Edit10->Text().size(), c.length);
             EXPECT_EQ(d->Button1->Enabled(), c.taken);
             EXPECT_EQ(d->Label3->Caption(), c.taken ? std::string()
-                                                    : "The value of VOSTRANE_T_OLD is " + std::to_string(c.length) +
+                                                    : "VOSTRANE_T_OLD is " + std::to_string(c.length) +
                                                           " bytes long; at most " + std::to_string(limit) + " fit.");
         }
         // A name typed in another row is checked first; the value's problem

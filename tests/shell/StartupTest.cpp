@@ -292,7 +292,7 @@ TEST_F(StartupTest, StoredUserVariablesThatCannotBeSetAreSaidOnce) {
     const std::string said =
         "These stored environment variables are not given to scripts:\r\n"
         "The name \"A=B\" holds \"=\": a script would read another variable.\r\n"
-        "The value of LONG_ONE is " +
+        "LONG_ONE is " +
         std::to_string(Platform::MaxEnvironmentEntry()) + " bytes long; at most " + limit +
         " fit.\r\n"
         "Change them in Perl > Environment Variables.";
