@@ -124,6 +124,72 @@ protected:
     }
 };
 
+// A script of 4 MB with 1,000,000 occurrences, the real dialogs: the text
+// typed into "Replace Text", "Replace All" clicked where it is drawn, the
+// first prompt answered Yes and the second All with their keys; the rest is
+// replaced while the progress box lets events through, and one undo step
+// brings the script back. The real dialogs run nested event loops, which
+// end at once in a test process where an earlier test has closed the
+// program: this test stands first (ctest runs each test in a process of its own).
+TEST_F(SearchCommandsTest, AllAtThePromptReplacesEveryOccurrenceOfALargeScript) {
+    std::string text;
+    const std::string line = "push @l, $v,$v,$v,$v,$v,$v,$v,$v,$v,$v;\n";
+    for (int i = 0; i < 100000; ++i) text += line;
+    ASSERT_EQ(text.size(), 4000000u);
+    OpenSlots({{0, text}});
+    MakeCurrent(0);
+    W(0)->DCMemo1->SetCaret(0, 0);
+    Platform::SetProgressDelay(0);
+    struct Restore {
+        ~Restore() { Platform::SetProgressDelay(400); }
+    } restore;
+    Platform::SetModalResponder(nullptr);
+    bool typed = false, sawProgress = false;
+    std::vector<std::string> prompts;
+    QPointer<QMessageBox> answered;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top || !top->isVisible()) return;
+        if (qobject_cast<QProgressDialog*>(top)) sawProgress = true;
+        if (top == MF_Replace->Handle() && !typed) {
+            typed = true;
+            MF_Replace->ComboBox1->SetFocus();
+            QTest::keyClicks(MF_Replace->ComboBox1->Handle(), "$v");
+            MF_Replace->ComboBox2->SetFocus();
+            QTest::keyClicks(MF_Replace->ComboBox2->Handle(), "$sum");
+            EXPECT_TRUE(MF_Replace->CheckBox4->Checked());   // "Prompt on replace"
+            QWidget* all = MF_Replace->Button2->Handle();
+            QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
+        } else if (auto* box = qobject_cast<QMessageBox*>(top); box && box != answered) {
+            // The underlined letter of a button answers the box.
+            answered = box;
+            prompts.push_back(box->text().toStdString());
+            QTest::keyClick(box, prompts.size() == 1 ? Qt::Key_Y : Qt::Key_A);
+        }
+    });
+    user.start(10);
+    MF_Start->Replace2Click(nullptr);
+    user.stop();
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(prompts,
+              (std::vector<std::string>{"Replace this occurence of '$v'?", "Replace this occurence of '$v'?"}));
+    EXPECT_TRUE(sawProgress);
+    const std::string after = W(0)->MemoSource1->RawText();
+    EXPECT_EQ(after.find("$v"), std::string::npos);
+    EXPECT_EQ(after.size(), text.size() + 2 * 1000000);
+    EXPECT_EQ(after.substr(0, 50), "push @l, $sum,$sum,$sum,$sum,$sum,$sum,$sum,$sum,$");
+    W(0)->MemoSource1->Undo();
+    EXPECT_EQ(W(0)->MemoSource1->RawText(), text);
+    EXPECT_FALSE(W(0)->MemoSource1->CanUndo());
+    // At the end the changed script closes unsaved.
+    Platform::SetModalResponder([](const Platform::ModalRequest&) {
+        Platform::ModalAnswer a;
+        a.result = mrNo;
+        return a;
+    });
+}
+
 TEST_F(SearchCommandsTest, EveryCommandNeedsACurrentWindow) {
     MF_Start->Find2Click(nullptr);
     MF_Start->FindNext1Click(nullptr);
@@ -332,70 +398,6 @@ TEST_F(SearchCommandsTest, ReplaceAllAcrossScriptsWithThePromptIsOneUndoPerScrip
         EXPECT_EQ(Text(k), "my $foo = foo();\r\nprint foo;\r\n") << k;
         EXPECT_FALSE(W(k)->MemoSource1->CanUndo()) << k;
     }
-}
-
-// A script of 4 MB with 1,000,000 occurrences, the real dialogs: the text
-// typed into "Replace Text", "Replace All" clicked where it is drawn, the
-// first prompt answered Yes and the second All with their keys; the rest is
-// replaced while the progress box lets events through, and one undo step
-// brings the script back.
-TEST_F(SearchCommandsTest, AllAtThePromptReplacesEveryOccurrenceOfALargeScript) {
-    std::string text;
-    const std::string line = "push @l, $v,$v,$v,$v,$v,$v,$v,$v,$v,$v;\n";
-    for (int i = 0; i < 100000; ++i) text += line;
-    ASSERT_EQ(text.size(), 4000000u);
-    OpenSlots({{0, text}});
-    MakeCurrent(0);
-    W(0)->DCMemo1->SetCaret(0, 0);
-    Platform::SetProgressDelay(0);
-    struct Restore {
-        ~Restore() { Platform::SetProgressDelay(400); }
-    } restore;
-    Platform::SetModalResponder(nullptr);
-    bool typed = false, sawProgress = false;
-    std::vector<std::string> prompts;
-    QPointer<QMessageBox> answered;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* top = QApplication::activeModalWidget();
-        if (!top || !top->isVisible()) return;
-        if (qobject_cast<QProgressDialog*>(top)) sawProgress = true;
-        if (top == MF_Replace->Handle() && !typed) {
-            typed = true;
-            MF_Replace->ComboBox1->SetFocus();
-            QTest::keyClicks(MF_Replace->ComboBox1->Handle(), "$v");
-            MF_Replace->ComboBox2->SetFocus();
-            QTest::keyClicks(MF_Replace->ComboBox2->Handle(), "$sum");
-            EXPECT_TRUE(MF_Replace->CheckBox4->Checked());   // "Prompt on replace"
-            QWidget* all = MF_Replace->Button2->Handle();
-            QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
-        } else if (auto* box = qobject_cast<QMessageBox*>(top); box && box != answered) {
-            // The underlined letter of a button answers the box.
-            answered = box;
-            prompts.push_back(box->text().toStdString());
-            QTest::keyClick(box, prompts.size() == 1 ? Qt::Key_Y : Qt::Key_A);
-        }
-    });
-    user.start(10);
-    MF_Start->Replace2Click(nullptr);
-    user.stop();
-    EXPECT_TRUE(typed);
-    EXPECT_EQ(prompts,
-              (std::vector<std::string>{"Replace this occurence of '$v'?", "Replace this occurence of '$v'?"}));
-    EXPECT_TRUE(sawProgress);
-    const std::string after = W(0)->MemoSource1->RawText();
-    EXPECT_EQ(after.find("$v"), std::string::npos);
-    EXPECT_EQ(after.size(), text.size() + 2 * 1000000);
-    EXPECT_EQ(after.substr(0, 50), "push @l, $sum,$sum,$sum,$sum,$sum,$sum,$sum,$sum,$");
-    W(0)->MemoSource1->Undo();
-    EXPECT_EQ(W(0)->MemoSource1->RawText(), text);
-    EXPECT_FALSE(W(0)->MemoSource1->CanUndo());
-    // At the end the changed script closes unsaved.
-    Platform::SetModalResponder([](const Platform::ModalRequest&) {
-        Platform::ModalAnswer a;
-        a.result = mrNo;
-        return a;
-    });
 }
 
 TEST_F(SearchCommandsTest, OkAcrossScriptsReplacesOneOccurrenceWhereTheNextOneIs) {

@@ -1252,6 +1252,10 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
             // at the prompt when there were any.
             const std::string expected = began ? RawText() : std::string();
             Span span;
+            // Room for the scope's bytes and some growth: the run is not copied as it grows.
+            const std::size_t scope =
+                forward ? static_cast<std::size_t>(hi) - origin : origin - static_cast<std::size_t>(lo);
+            span.with.reserve(scope + scope / 8);
             if (forward) {
                 for (;;) {
                     const TextSearch::Outcome r = next(h);
@@ -1260,10 +1264,25 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
                     span.Add(doc, h.a, h.b, h.with);
                     if ((span.count & 255) == 0 && !step(pos - origin, static_cast<std::size_t>(hi) - origin)) break;
                 }
-            } else {
-                if (!beforeTaken && takeBefore() == TextSearch::kTooComplex) complex = true;
+            } else if (beforeTaken) {
                 for (const Hit& k : before) span.Add(doc, k.a, k.b, k.with);
                 before.clear();
+            } else {
+                // Every match before the origin, found in the text's order
+                // straight into the run: nothing is kept per match.
+                std::size_t p = static_cast<std::size_t>(lo);
+                bool empty = false;
+                for (;;) {
+                    const TextSearch::Outcome r = searcher.Next(doc, len, p, origin, empty, m);
+                    if (r == TextSearch::kTooComplex) complex = true;
+                    if (r != TextSearch::kFound) break;
+                    span.Add(doc, m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m));
+                    empty = m.a == m.b;
+                    p = m.b;
+                    if ((span.count & 255) == 0 &&
+                        !step(p - static_cast<std::size_t>(lo), origin - static_cast<std::size_t>(lo)))
+                        break;
+                }
             }
             if (cancelled || complex) break;
             // While the box was up the program's events ran: should one of

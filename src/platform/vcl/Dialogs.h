@@ -78,7 +78,8 @@ private:
     struct Impl;
     Impl* impl_;
 };
-// How long a piece of work runs before its progress shows (tests set 0).
+// How long a piece of work runs before its progress shows (tests set 0: the
+// box then shows at once and lets events through at every step).
 void SetProgressDelay(int milliseconds);
 
 // One modal request: a message box, a file or folder dialog, or a modal form.
