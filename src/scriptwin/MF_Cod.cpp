@@ -552,9 +552,11 @@ void TMF_CodSlot::MakeCurrent() {
     if (MainBar) SetCurrentWindow(SlotNumber);
 }
 
-void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
-    CanClose = true;
-    if (!ScriptModified) return;
+void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) { CanClose = AskToSaveChanges(); }
+
+bool TMF_CodSlot::AskToSaveChanges() {
+    bool CanClose = true;
+    if (!ScriptModified) return CanClose;
     const int answer = MessageDlg("Save changes to " + Caption() + "?", mtConfirmation,
                                   TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
     if (answer == mrYes) {
@@ -574,6 +576,7 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
         ScriptSession.CloseAllAllowed = false;
     }
+    return CanClose;
 }
 
 void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {

@@ -160,6 +160,9 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action) override;
     void FormShow(TObject* Sender) override;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // Asks whether to save a changed script (Yes saves); false when the
+    // window must stay open (Cancel, or a save that did not happen).
+    bool AskToSaveChanges();
     void FormResize(TObject* Sender);
     void DCMemo1Enter(TObject* Sender);
     void DCMemo1Exit(TObject* Sender);

@@ -504,9 +504,7 @@ bool AskToSaveScripts() {
         if (!ScriptSlots[k].InUse) continue;
         TMF_CodSlot* w = ScriptWindow(k);
         if (!w || !w->ScriptModified) continue;
-        bool go = true;
-        w->FormCloseQuery(w, go);
-        if (!go) {
+        if (!w->AskToSaveChanges()) {
             ScriptSession.CloseAllAllowed = true;
             return false;
         }

@@ -167,7 +167,8 @@ protected:
     // The output page of a run in Multiple Steps mode.
     bool ShowOutputPage(TMF_CodSlot* w) {
         w->ToolButton18->SetDown(true);
-        return Run(w) && vt::WaitForPage(ViewOf(w->CppWebBrowser2), "Out1" + std::to_string(w->Slot) + ".htm");
+        // Each step of the dialogue has a page of its own: "Out1" + k + "-" + step + ".htm".
+        return Run(w) && vt::WaitForPage(ViewOf(w->CppWebBrowser2), "Out1" + std::to_string(w->Slot) + "-");
     }
     // The output of a plain run, then "In browser" of the output pane.
     bool ShowInBrowser(TMF_CodSlot* w) {
@@ -271,7 +272,10 @@ TEST_F(PageIsolationTest, PagesOfOtherWindowsAndThePodPageCannotBeRead) {
               std::string::npos);
     EXPECT_NE(vt::PageText(ViewOf(MF_POD->CppWebBrowser1), "document.body.innerText").find("secret-pod-4711"),
               std::string::npos);
-    const std::string outA = "Out1" + std::to_string(a->Slot) + ".htm";
+    // The name of window 1's page as shown (each step's page has a name of its own).
+    const std::string shownA = vt::PageText(ViewOf(a->CppWebBrowser2), "location.pathname");
+    const std::string outA = shownA.substr(shownA.rfind('/') + 1);
+    ASSERT_EQ(outA.rfind("Out1" + std::to_string(a->Slot) + "-", 0), 0u) << shownA;
     const std::string scratchFromRoot = fs::relative(Scratch(), Root()).string() + "/";
 
     vt::WriteFile(Root() + "/own.svg",
