@@ -292,6 +292,7 @@ TEST_F(EditorSearchTest, FindNextStepsOnFromTheCaretAndKeepsASelectedScope) {
     ASSERT_TRUE(source->FindNext());
     EXPECT_EQ(Caret(), Pos(0, 11));
     EXPECT_FALSE(source->FindNext());   // the "beta" on line 2 lies outside the selection
+    EXPECT_EQ(BoxTexts().back(), "Search string 'beta' not found");
     EXPECT_EQ(Caret(), Pos(0, 11));
 
     // An empty regular-expression match does not hold Find Next in place.

@@ -417,6 +417,8 @@ TEST_F(SearchCommandsTest, OkAcrossScriptsReplacesOneOccurrenceWhereTheNextOneIs
     EXPECT_EQ(Text(0), "qux\r\n");
     EXPECT_EQ(Text(3), "foo foo\r\n");
     EXPECT_EQ(CurrentSlot(), 0);
+    // The windows passed over said only that the text is not there.
+    for (const std::string& t : BoxTexts()) EXPECT_EQ(t.rfind("Search string '", 0), 0u) << t;
 }
 
 TEST_F(SearchCommandsTest, AReadOnlyWindowStopsAReplaceAcrossScriptsBeforeAnyChange) {
@@ -451,6 +453,7 @@ TEST_F(SearchCommandsTest, HistoriesKeepTheNewestFirstInTheSettings) {
 
     // "-" and the empty text are searched for but never recorded.
     Find("-");
+    EXPECT_EQ(BoxTexts().back(), "Search string '-' not found");
     EXPECT_EQ(Stored("F1"), "old5");
 
     // Replace keeps its own two lists; an empty replacement is not recorded.
@@ -505,6 +508,7 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
     // Cancel leaves the caret; the list holds the accepted numbers, newest first.
     drive({"7"}, nullptr);
     drive({"9x"}, &shown);
+    EXPECT_EQ(BoxTexts().back(), "\"9x\" is not a valid integer value.");
     EXPECT_EQ(shown, "7");
     EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 6);
     EXPECT_EQ(Stored("G1"), "7");

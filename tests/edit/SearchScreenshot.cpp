@@ -90,6 +90,9 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     MF_Start->Replace2Click(nullptr);
     Grab("6-replaced");
     for (int k = 0; k < 3; ++k) EXPECT_EQ(ScriptWindow(k)->MemoSource1->Text().find("total"), std::string::npos) << k;
+    // Besides the prompts, the windows without the text said only that it is not there.
+    for (const std::string& t : BoxTexts())
+        EXPECT_TRUE(t == "Replace this occurence of 'total'?" || t == "Search string 'total' not found") << t;
 
     // Go to line 120 of the long file.
     FocusScriptAtPosition(ScriptSlots[3].WindowListPosition);

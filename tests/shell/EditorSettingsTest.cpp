@@ -2,6 +2,7 @@
 // Properties dialog driven as a user drives it: the real editor engine holds
 // the windows, the real store keeps the settings, the "/Syntax" files are a
 // private copy of the shipped ones.
+#include <algorithm>
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
 
@@ -845,6 +846,11 @@ TEST_F(EditorSettingsTest, DebuggerChoiceEffects) {
         EXPECT_FALSE(d->ComboBox2->Enabled());
     });
     MF_Start->Options1->Click();
+    // Applied with a perl that is missing: the debugger's file is missing too, and said so.
+    const std::vector<std::string> texts = BoxTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("The debugger \"ActiveState PD\" needs the file \"perlDB.pl\"") != std::string::npos;
+    }));
     EXPECT_EQ(MF_Start->DebuggerKind, "1");
     EXPECT_EQ(Stored("\\View\\Perl", "Debugger"), "1");
     EXPECT_FALSE(MF_Start->StepInto1->Enabled());

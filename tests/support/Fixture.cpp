@@ -94,6 +94,10 @@ void AppTest::SetUp() {
             answers_.pop_front();
             return a(req);
         }
+        // A box or dialog the test queued no answer for: answered with its
+        // first button (a dialog cancelled) so that the test goes on; one
+        // the test never looks at fails it at its end.
+        boxes.MarkAnsweredByNobody();
         Platform::ModalAnswer a;
         if (req.kind == "MessageDlg") {
             for (TMsgDlgBtn b : {mbYes, mbOK, mbNo, mbCancel}) {
@@ -112,7 +116,13 @@ void AppTest::SetUp() {
 void AppTest::TearDown() {
     // A fault a test set on a system call never reaches the next test.
     Sys::ResetFaults();
+    // Boxes of the test answered by nobody and never looked at: boxes nobody
+    // expected. (What closing the program at the test's end asks, such as
+    // saving a changed script, is the fixture's doing and not counted.)
+    for (const Platform::ModalRequest& req : boxes.Unexpected())
+        ADD_FAILURE() << "a " << req.kind << " nobody expected: \"" << req.caption << "\" " << req.prompt << req.text;
     if (appRunning_) StopApp();
+    boxes.clear();
     Platform::SetModalResponder(nullptr);
     Platform::SetModuleFileNameOverride("");
     Platform::ResetRegistryCache();

@@ -14,6 +14,52 @@
 
 namespace vt {
 
+// The modal requests of a test, in order. Reading them (their count, one of
+// them, a walk over them) marks every request recorded so far as looked at
+// by the test; clearing them does too.
+class RecordedBoxes {
+public:
+    using Box = Platform::ModalRequest;
+    size_t size() const { return Seen().size(); }
+    bool empty() const { return Seen().empty(); }
+    const Box& operator[](size_t i) const { return Seen()[i]; }
+    const Box& front() const { return Seen().front(); }
+    const Box& back() const { return Seen().back(); }
+    std::vector<Box>::const_iterator begin() const { return Seen().begin(); }
+    std::vector<Box>::const_iterator end() const { return Seen().end(); }
+    operator const std::vector<Box>&() const { return Seen(); }
+    void push_back(const Box& b) {
+        items_.push_back(b);
+        answeredByNobody_.push_back(false);
+    }
+    void clear() {
+        items_.clear();
+        answeredByNobody_.clear();
+        seen_ = 0;
+    }
+    // The last request got no answer from the test.
+    void MarkAnsweredByNobody() {
+        if (!answeredByNobody_.empty()) answeredByNobody_.back() = true;
+    }
+    // The requests that got no answer from the test and that it has not
+    // looked at since (without marking them looked at).
+    std::vector<Box> Unexpected() const {
+        std::vector<Box> out;
+        for (size_t i = seen_; i < items_.size(); ++i)
+            if (answeredByNobody_[i]) out.push_back(items_[i]);
+        return out;
+    }
+
+private:
+    const std::vector<Box>& Seen() const {
+        seen_ = items_.size();
+        return items_;
+    }
+    std::vector<Box> items_;
+    std::vector<bool> answeredByNobody_;
+    mutable size_t seen_ = 0;
+};
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -27,10 +73,12 @@ protected:
     std::string Scratch() const;
 
     // Every modal request so far, in order.
-    std::vector<Platform::ModalRequest> boxes;
-    // The next modal requests are answered with these, in order; when none is
-    // queued, a box gets its first button (Yes before OK before Cancel) and a
-    // dialog is cancelled.
+    RecordedBoxes boxes;
+    // The next modal requests are answered with these, in order. A request
+    // with no answer queued gets its first button (Yes before OK before
+    // Cancel), a dialog is cancelled, and the test goes on; unless the test
+    // looks at it afterwards (through `boxes`, BoxTexts or ErrorCodes), it
+    // fails the test at its end: a box nobody expected.
     void QueueAnswer(int result, const std::string& text = "");
     void QueueAnswer(std::function<Platform::ModalAnswer(const Platform::ModalRequest&)> answer);
     // Texts of the recorded message boxes.
