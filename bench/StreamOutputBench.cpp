@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "BenchFolders.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Startup.h"
@@ -47,6 +48,9 @@
 #include "shell/MF_Start.h"
 
 namespace {
+
+using bench::ExeDir;
+using bench::PrivateFolders;
 constexpr double kStallBoundMs = 100;
 constexpr double kEndBoundMs = 500;
 
@@ -60,44 +64,6 @@ std::string ReadFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-std::string ExeDir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    const std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return exe.substr(0, exe.find_last_of('/'));
-}
-
-// A private HOME, XDG folders and program folder, removed at the end.
-struct PrivateFolders {
-    std::string root;
-    PrivateFolders() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vostrane-bench-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        root = mkdtemp(buf.data());
-        for (const char* d : {"/.config", "/.local", "/.local/share", "/run", "/prog"})
-            std::filesystem::create_directories(root + d);
-        std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/.local/share").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-        const std::string bin = ExeDir();
-        for (const char* d : {"Syntax", "Icons", "Code Library", "perlfunc", "help"}) {
-            std::error_code ec;
-            std::filesystem::create_directory_symlink(bin + "/" + d, root + "/prog/" + d, ec);
-        }
-        Platform::SetModuleFileNameOverride(root + "/prog/vostrane");
-        if (chdir(root.c_str()) != 0) std::perror("chdir");
-    }
-    ~PrivateFolders() {
-        if (chdir("/") != 0) {}
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-};
 
 // What one run measured.
 struct Result {
