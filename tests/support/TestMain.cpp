@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QString>
 #include <QtGlobal>
 
@@ -40,6 +41,16 @@ int main(int argc, char** argv) {
             // Left behind by nobody: one such folder per test process adds up.
             atexit([] { std::filesystem::remove_all(dir); });
         }
+    }
+    // The toolkit's own settings (the file dialog keeps its last folder and
+    // view there) go to a folder of this process: the toolkit finds its user
+    // folder once, in the first test's private home, and a later test's
+    // dialog would make that folder again after the first test removed it.
+    static char qtDir[] = "/tmp/vostrane-test-qt-XXXXXX";
+    if (mkdtemp(qtDir)) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtDir);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtDir);
+        atexit([] { std::filesystem::remove_all(qtDir); });
     }
     ::testing::InitGoogleTest(&argc, argv);
     Platform::StartToolkit(argc, argv);
