@@ -367,6 +367,7 @@ void ClassAgreement(benchmark::State& state) {
     Engine engine;
     SetBytes(engine.Editor, text);
     engine.ColourAll();
+    if (!engine.Coloured()) state.SkipWithError("the text was not coloured");
     TSyntaxParser parser;
     LoadBuiltInPerlScheme(parser);
     if (state.range(0) == 1) {
