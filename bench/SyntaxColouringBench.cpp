@@ -14,6 +14,9 @@
 //     each cut at its __END__ or __DATA__ line (code and POD only), so that
 //     every highlighter lexes the whole document (`data lines` counts the
 //     lines after the document's first __END__ or __DATA__ line);
+//   - how often the two agree on the class of each character of the fair
+//     corpus (comment, string, number, keyword, variable or other), so that a
+//     speed ratio is read beside the detail each gives;
 //   - re-colouring after a one-character edit at the top, in the middle and
 //     at the end of that file: both colour what an editor does after a key,
 //     from the edit to the end of the screen (60 lines), the edit timed apart.
@@ -25,7 +28,9 @@
 //   cmake -S . -B build-bench -DVOSTRANE_BENCH=ON && cmake --build build-bench --target bench_syntax_colouring
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_syntax_colouring
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -274,6 +279,152 @@ void RecolourAfterEdit(benchmark::State& state) {
             benchmark::Counter(static_cast<double>(e.LinesParsed() - parsedBefore), benchmark::Counter::kAvgIterations);
 }
 
+// The classes both highlighters are compared on.
+enum TokenClass { Comment, String, Number, Keyword, Variable, Other, ClassCount };
+constexpr std::array<const char*, ClassCount> ClassNames = {"comment", "string",   "number",
+                                                            "keyword", "variable", "other"};
+
+// The class of a FontID of the Perl schemes (the same FontIDs in the built-in
+// and the shipped one), as the user sees it: 14 is the keyword set of perl's
+// special variables and handles; other variables are drawn as plain text
+// (FontID 0, which looks as the identifiers' 11 and the symbols' 9 do).
+TokenClass ClassOfFontID(std::uint8_t id) {
+    switch (id) {
+        case 1:
+        case 2:
+        case 3:
+            return Number;
+        case 4:
+            return Comment;
+        case 5:
+        case 6:
+        case 7:
+            return String;
+        case 8:
+        case 10:
+        case 13:
+            return Keyword;
+        case 14:
+            return Variable;
+        default:
+            return Other;
+    }
+}
+
+// The class of a style of the engine's Perl lexer. POD is comment (the
+// shipped scheme colours it so); here-documents, q/qq/qw/qx and the variables
+// interpolated in strings are strings; patterns, substitutions and
+// transliterations (which no scheme colours as a string) are other.
+TokenClass ClassOfEngineStyle(int style) {
+    switch (style) {
+        case QsciLexerPerl::Comment:
+        case QsciLexerPerl::POD:
+        case QsciLexerPerl::PODVerbatim:
+        case QsciLexerPerl::DataSection:
+            return Comment;
+        case QsciLexerPerl::Number:
+            return Number;
+        case QsciLexerPerl::Keyword:
+            return Keyword;
+        case QsciLexerPerl::Scalar:
+        case QsciLexerPerl::Array:
+        case QsciLexerPerl::Hash:
+        case QsciLexerPerl::SymbolTable:
+            return Variable;
+        case QsciLexerPerl::DoubleQuotedString:
+        case QsciLexerPerl::SingleQuotedString:
+        case QsciLexerPerl::Backticks:
+        case QsciLexerPerl::HereDocumentDelimiter:
+        case QsciLexerPerl::SingleQuotedHereDocument:
+        case QsciLexerPerl::DoubleQuotedHereDocument:
+        case QsciLexerPerl::BacktickHereDocument:
+        case QsciLexerPerl::QuotedStringQ:
+        case QsciLexerPerl::QuotedStringQQ:
+        case QsciLexerPerl::QuotedStringQX:
+        case QsciLexerPerl::QuotedStringQW:
+        case QsciLexerPerl::DoubleQuotedStringVar:
+        case QsciLexerPerl::BackticksVar:
+        case QsciLexerPerl::DoubleQuotedHereDocumentVar:
+        case QsciLexerPerl::BacktickHereDocumentVar:
+        case QsciLexerPerl::QuotedStringQQVar:
+        case QsciLexerPerl::QuotedStringQXVar:
+            return String;
+        default:
+            return Other;
+    }
+}
+
+// Every character of the fair corpus (code and POD only) but blanks, classed
+// by each side: our parser with the built-in (`scheme:0`) or the shipped
+// (`scheme:1`) Perl scheme, line by line from the state the line before ended
+// in, as the script editor's highlighter drives it; the engine's Perl lexer
+// through its editor, as in the timings. Counters: per class, the characters
+// both put in it of those either does (`<class> %`), and over all characters
+// the share both class alike (`agree %`); the table of which class each side
+// gives each character goes to stderr. Not a timing: one pass.
+void ClassAgreement(benchmark::State& state) {
+    const std::string& text = Text().LargeCode;
+    Engine engine;
+    SetBytes(engine.Editor, text);
+    engine.ColourAll();
+    if (!engine.Coloured()) state.SkipWithError("the text was not coloured");
+    TSyntaxParser parser;
+    LoadBuiltInPerlScheme(parser);
+    if (state.range(0) == 1) {
+        parser.SyntaxScheme().LoadFromFile(SHIPPED_PERL_SCHEME);
+        parser.SyntaxScheme().Rebuild();
+    }
+    // table[ours][engine]: characters so classed.
+    std::array<std::array<long long, ClassCount>, ClassCount> table{};
+    for (auto _ : state) {
+        table = {};
+        std::vector<std::uint8_t> attrs;
+        TLineParseState s = 0;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const std::size_t nl = text.find('\n', pos);
+            const std::string_view line(text.data() + pos, nl - pos);
+            TSimpleParser::InitLineAttrs(attrs, line.size());
+            s = parser.ParseLine(line, s, attrs);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                const char ch = line[i];
+                if (ch == ' ' || ch == '\t' || ch == '\r') continue;
+                const auto style = static_cast<int>(
+                    engine.Editor.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos + i)));
+                ++table[ClassOfFontID(attrs[i])][ClassOfEngineStyle(style)];
+            }
+            pos = nl + 1;
+        }
+    }
+    long long all = 0, alike = 0;
+    std::fprintf(stderr, "\nscheme:%d, rows ours, columns the engine's lexer (characters)\n%10s",
+                 static_cast<int>(state.range(0)), "");
+    for (const char* n : ClassNames) std::fprintf(stderr, "%10s", n);
+    std::fprintf(stderr, "\n");
+    for (int o = 0; o < ClassCount; ++o) {
+        std::fprintf(stderr, "%10s", ClassNames[static_cast<std::size_t>(o)]);
+        for (int e = 0; e < ClassCount; ++e) {
+            const long long n = table[static_cast<std::size_t>(o)][static_cast<std::size_t>(e)];
+            std::fprintf(stderr, "%10lld", n);
+            all += n;
+            alike += o == e ? n : 0;
+        }
+        std::fprintf(stderr, "\n");
+    }
+    for (int c = 0; c < Other; ++c) {
+        long long either = 0;
+        for (int k = 0; k < ClassCount; ++k)
+            either += table[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] +
+                      table[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+        const long long both = table[static_cast<std::size_t>(c)][static_cast<std::size_t>(c)];
+        either -= both;
+        state.counters[std::string(ClassNames[static_cast<std::size_t>(c)]) + " %"] =
+            either > 0 ? 100.0 * static_cast<double>(both) / static_cast<double>(either) : 100.0;
+    }
+    state.counters["agree %"] = all > 0 ? 100.0 * static_cast<double>(alike) / static_cast<double>(all) : 0.0;
+    if (table[Comment][Comment] == 0 || table[String][String] == 0) state.SkipWithError("nothing classed alike");
+}
+
 // The parser alone on the 100,000 lines, without the engine.
 void ParseLargeFileOnly(benchmark::State& state) {
     TSyntaxParser parser;
@@ -340,6 +491,7 @@ BENCHMARK_TEMPLATE(RecolourAfterEdit, Engine)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
+BENCHMARK(ClassAgreement)->ArgName("scheme")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ParseLargeFileOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
