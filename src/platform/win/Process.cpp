@@ -99,12 +99,14 @@ HANDLE StandardHandle(int fd) {
     return handles[fd];
 }
 
-// ---- output files ----------------------------------------------------------------
+// ---- descriptors handed to a child ------------------------------------------------
 
-class OutputFile : public HandleObject {
+// A descriptor the program only holds for a child to inherit as one of its
+// standard handles: a file made to be a child's output, or a pipe's read end.
+class InheritedDescriptor : public HandleObject {
 public:
-    explicit OutputFile(int fd) : fd_(fd) {}
-    ~OutputFile() override { Close(); }
+    explicit InheritedDescriptor(int fd) : fd_(fd) {}
+    ~InheritedDescriptor() override { Close(); }
     void Close() override {
         if (fd_ >= 0) Sys::close(fd_);
         fd_ = -1;
@@ -116,20 +118,6 @@ private:
 };
 
 // ---- pipes ------------------------------------------------------------------------
-
-class PipeReadEnd : public HandleObject {
-public:
-    explicit PipeReadEnd(int fd) : fd_(fd) {}
-    ~PipeReadEnd() override { Close(); }
-    void Close() override {
-        if (fd_ >= 0) Sys::close(fd_);
-        fd_ = -1;
-    }
-    int ChildDescriptor() const override { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The write end. Bytes given to WriteFile wait in `pending` until the writer
 // thread (one at a time, started when bytes arrive) has put them into the
@@ -528,7 +516,7 @@ bool CreatePipe(HANDLE* readPipe, HANDLE* writePipe, const SECURITY_ATTRIBUTES*,
         SetLastError(ErrorFromErrno(errno));
         return false;
     }
-    *readPipe = AddHandle(std::make_shared<PipeReadEnd>(AboveStandard(fds[0])));
+    *readPipe = AddHandle(std::make_shared<InheritedDescriptor>(AboveStandard(fds[0])));
     *writePipe = AddHandle(std::make_shared<PipeWriteEnd>(AboveStandard(fds[1])));
     return true;
 }
@@ -725,7 +713,7 @@ HANDLE Platform::CreateOutputFile(const std::string& path) {
         SetLastError(ErrorFromErrno(errno));
         return nullptr;
     }
-    return AddHandle(std::make_shared<OutputFile>(AboveStandard(fd)));
+    return AddHandle(std::make_shared<InheritedDescriptor>(AboveStandard(fd)));
 }
 
 bool GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
