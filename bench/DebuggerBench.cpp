@@ -41,7 +41,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "BenchFolders.h"
+#include "BenchProgram.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Startup.h"
@@ -200,25 +200,9 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--steps")) steps = std::max(1, std::atoi(argv[i + 1]));
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     PrivateFolders folders;
     int boxes = 0;
-    Platform::SetModalResponder([&boxes](const Platform::ModalRequest& req) {
-        if (req.kind == "MessageDlg") {
-            ++boxes;
-            std::fprintf(stderr, "box: %s\n", req.text.c_str());
-        }
-        Platform::ModalAnswer a;
-        a.result = req.kind == "MessageDlg" ? mrOk : mrCancel;
-        return a;
-    });
-    int qargc = 1;
-    Platform::StartToolkit(qargc, argv);
-    CreateApplicationForms();
-    if (Application->MainForm()) Application->MainForm()->Show();
-    QApplication::processEvents();
+    bench::StartProgram(argv, &boxes);
     MF_Start->PerlExe = "/usr/bin/perl";
 
     const std::string script = folders.root + "/loop.pl";

@@ -35,7 +35,7 @@
 #include "edit/SearchForms.h"
 #include "mainbar/MainBar.h"
 #include "mainbar/SlotState.h"
-#include "BenchFolders.h"
+#include "BenchProgram.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Startup.h"

@@ -33,7 +33,7 @@
 
 #include "cgi/CgiWindowPart.h"
 #include "platform/browser/CppWebBrowser.h"
-#include "BenchFolders.h"
+#include "BenchProgram.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Startup.h"
@@ -155,22 +155,9 @@ int main(int argc, char** argv) {
     int runs = 3;
     for (int i = 1; i + 1 < argc; ++i)
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     PrivateFolders folders;
     std::filesystem::create_directories(folders.root + "/pages");
-    Platform::SetModalResponder([](const Platform::ModalRequest& req) {
-        if (req.kind == "MessageDlg") std::fprintf(stderr, "box: %s\n", req.text.c_str());
-        Platform::ModalAnswer a;
-        a.result = req.kind == "MessageDlg" ? mrOk : mrCancel;
-        return a;
-    });
-    int qargc = 1;
-    Platform::StartToolkit(qargc, argv);
-    CreateApplicationForms();
-    if (Application->MainForm()) Application->MainForm()->Show();
-    QApplication::processEvents();
+    bench::StartProgram(argv);
 
     if (!NewScriptWindow("up.cgi", "#!/usr/bin/perl\nprint \"Content-Type: text/plain\\n\\nok\\n\";\n")) return 1;
     TMF_CodSlot* W = ScriptWindow(CurrentSlot());

@@ -1,6 +1,6 @@
 // What the benches that start the whole program share: a private HOME, XDG
 // folders and program folder (the build's program files linked into it),
-// removed at the end.
+// removed at the end, and the program's start, headless.
 #pragma once
 
 #include <cstdio>
@@ -11,7 +11,13 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Startup.h"
 #include "platform/win/Windows.h"
+#include "shell/MF_Start.h"
 
 namespace bench {
 
@@ -52,5 +58,28 @@ struct PrivateFolders {
         std::filesystem::remove_all(root, ec);
     }
 };
+
+// Starts the whole program (offscreen unless a platform is set) and shows its
+// main bar. Every box is answered at once (a message with OK, a dialog
+// cancelled) and said on stderr; `boxes`, when given, counts the messages.
+inline void StartProgram(char** argv, int* boxes = nullptr) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    Platform::SetModalResponder([boxes](const Platform::ModalRequest& req) {
+        if (req.kind == "MessageDlg") {
+            if (boxes) ++*boxes;
+            std::fprintf(stderr, "box: %s\n", req.text.c_str());
+        }
+        Platform::ModalAnswer a;
+        a.result = req.kind == "MessageDlg" ? mrOk : mrCancel;
+        return a;
+    });
+    int qargc = 1;
+    Platform::StartToolkit(qargc, argv);
+    CreateApplicationForms();
+    if (Application->MainForm()) Application->MainForm()->Show();
+    QApplication::processEvents();
+}
 
 }   // namespace bench
