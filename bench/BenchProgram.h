@@ -75,7 +75,8 @@ inline void StartProgram(char** argv, int* boxes = nullptr) {
         a.result = req.kind == "MessageDlg" ? mrOk : mrCancel;
         return a;
     });
-    int qargc = 1;
+    // The toolkit keeps the argument count it was given for as long as it runs.
+    static int qargc = 1;
     Platform::StartToolkit(qargc, argv);
     CreateApplicationForms();
     if (Application->MainForm()) Application->MainForm()->Show();
