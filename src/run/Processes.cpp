@@ -20,8 +20,9 @@ bool TerminateScript(int k) {
 bool StopIfRunning(int k) {
     ScriptSlots[k].StopExitCode = ProcessExitCode(k);
     if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+        // No pause: the window's files go with it, and what the ended run
+        // left below its keeper ends with the keeper.
         if (!TerminateScript(k)) return false;
-        Sleep(1200);
     } else {
         EndLeftOverProcesses(k);
     }
@@ -86,13 +87,13 @@ void StopChildProcesses() {
     MainBar->EndMySqlServerAtExit();
     if (ToolLaunches.MySqlStarted) {
         closeEntry(psMySqlStart);
-        Sleep(100);
     }
     for (int k = 0; k < kSlotCount; ++k) {
         ScriptSlots[k].StopExitCode = ProcessExitCode(k);
         if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+            // Ended at once with everything below its keeper: the exit does
+            // not wait for it.
             if (!TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0)) MainBar->ShowErrorBox(1048);
-            Sleep(1200);
         } else {
             EndLeftOverProcesses(k);
         }
@@ -103,10 +104,8 @@ void StopChildProcesses() {
     }
     if (ToolLaunches.MySqlStopLaunched) {
         closeEntry(psMySqlStop);
-        Sleep(50);
     }
     if (ToolLaunches.PodViewerLaunched) {
         closeEntry(psPodViewer);
-        Sleep(50);
     }
 }

@@ -38,7 +38,8 @@ void RunCurrentScript() {
             MainBar->ShowErrorBox(1092);
             return;
         }
-        Sleep(1200);
+        // No pause: the new start waits only as long as the ended process
+        // still holds what it needs (its terminal).
         SetOutputReadOnly(k, false);
     } else if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
         // The slot's debugger waits for a command: let it continue.
@@ -60,7 +61,8 @@ void SyntaxCheckCurrentScript() {
             MainBar->ShowErrorBox(1301);
             return;
         }
-        Sleep(1200);
+        // No pause: the new start waits only as long as the ended process
+        // still holds what it needs (its terminal).
         SetOutputReadOnly(k, false);
     }
     PlainStart(k, MainBar->WarningsOn ? " -cw " : " -c ", false);
