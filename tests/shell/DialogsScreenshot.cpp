@@ -152,8 +152,9 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
 }
 
 // Escape and Enter pressed in each dialog shown modally, as its command shows
-// it: Escape answers as the dialog's Cancel or Close button does, Enter as its
-// default button does; a dialog without such a button stays open.
+// it: Escape answers as the dialog's Cancel or Close button does (a dialog
+// with one button only: as its title-bar close button), Enter as its default
+// button does.
 TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
@@ -180,9 +181,10 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         {"Edit Drop-Down Menu", "", "Escape", mrCancel},
         {"keys and values", "", "Escape", mrCancel},
         {"Tip", "", "Escape", mrCancel},
-        // "OK" closes the box without a result of its own.
+        // "OK" closes the box without a result of its own; Escape closes it
+        // as its title-bar close button does.
         {"About Vostrane", "", "Return", mrCancel},
-        {"About Vostrane", "", "Escape", mrNone},
+        {"About Vostrane", "", "Escape", mrCancel},
         {"Add to Code Library", "", "Escape", mrCancel},   // its "Exit" closes with Cancel
     };
     const std::vector<DialogCase> dialogs = Dialogs();

@@ -616,6 +616,17 @@ bool TForm::HandleEscape() {
             return true;
         }
     }
+    // A dialog with a single button and nothing to cancel (an About box with
+    // its "OK") closes on Escape as its title-bar close button would.
+    if (borderStyle_ == bsDialog) {
+        int buttons = 0;
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (usable(dynamic_cast<TButton*>(Components(i)))) ++buttons;
+        if (buttons == 1) {
+            Close();
+            return true;
+        }
+    }
     return false;
 }
 
