@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -327,8 +328,8 @@ TEST_F(ChildTest, FailedStartsReportAndLeaveNothingBehind) {
     EXPECT_EQ(Zombies(), before);
 }
 
-// The descriptors this test program holds.
-int OpenDescriptors() {
+// The number of descriptors this test program holds.
+int OwnDescriptorCount() {
     int count = 0;
     DIR* d = opendir("/proc/self/fd");
     while (dirent* e = d ? readdir(d) : nullptr)
@@ -374,7 +375,7 @@ TEST_F(ChildTest, StartsFailingInsideTheSystemReportTheirStage) {
          true},
     };
     const int zombies = Zombies();
-    const int descriptors = OpenDescriptors();
+    const int descriptors = OwnDescriptorCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const Fault& f : c.faults) Sys::Fail(f.call, f.fault);
@@ -393,10 +394,13 @@ TEST_F(ChildTest, StartsFailingInsideTheSystemReportTheirStage) {
         EXPECT_EQ(Sys::Failures(c.faults.back().call), c.countedByTheProgram ? 2 : 0);
         Sys::ResetFaults();
         EXPECT_EQ(Zombies(), zombies);
-        EXPECT_EQ(OpenDescriptors(), descriptors);
+        EXPECT_EQ(OwnDescriptorCount(), descriptors);
     }
-    // And the next start works.
+    // And the next start works. The starting child's calls, some of which
+    // fail, leave the program's errno as it was.
+    errno = 0;
     const PROCESS_INFORMATION pi = StartPerl(" -e \"exit 7\"");
+    EXPECT_EQ(errno, 0);
     EXPECT_EQ(WaitExit(pi), 7u);
 }
 
