@@ -13,6 +13,11 @@
 //   start         from the start of perl -d to the answer of its first "n";
 //   step          from a typed "n" to the next prompt;
 //   stop          from the kill to the process reaped.
+// Then the same window again with the program loaded as a user's often is
+// (the browser engine started, a 10 MB script open in another window):
+//   loaded start  how long F8 with nothing running holds the window;
+//   loaded run    how long F9 (a plain run) holds the window.
+// Starting a child is most of both; it must not grow with the program's size.
 //
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_debugger [--runs N] [--steps S]
 #include <algorithm>
@@ -40,13 +45,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include "BenchProgram.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/browser/CppWebBrowser.h"
 #include "platform/vcl/Startup.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
@@ -72,6 +80,7 @@ const char* kBody =
 struct Figures {
     std::vector<double> startHold, startToMark, stepHold, stepToMark, answerToMark, stopHold;
     std::vector<double> peerStart, peerStep, peerStop;
+    std::vector<double> loadedStartHold, loadedRunHold;
 };
 
 // Runs the event loop until the condition holds (or 30 s pass); the time it
@@ -121,6 +130,46 @@ void RunProgram(int k, int steps, Figures& f) {
     }
     f.stopHold.push_back(Hold([] { MF_Start->ToolButton21Click(nullptr); }));
     WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE; });
+}
+
+// With the program loaded: F8 with nothing running (then Stop), and F9 (a
+// plain run, until it has ended); how long each key holds the window.
+void RunLoaded(int k, Figures& f) {
+    f.loadedStartHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
+    WaitFor([k] { return Shows(k, 1); });
+    MF_Start->ToolButton21Click(nullptr);
+    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && ScriptSlots[k].RunState == rsIdle; });
+    f.loadedRunHold.push_back(Hold([] { MF_Start->ToolButton17Click(nullptr); }));
+    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && ScriptSlots[k].RunState == rsIdle; });
+}
+
+// The program as a user's often is: the browser engine started (a page shown
+// in the window's browser) and a 10 MB script open in another window.
+bool LoadProgram(TMF_CodSlot* W, const std::string& root) {
+    const std::string page = root + "/page.html";
+    {
+        std::ofstream out(page);
+        out << "<html><body><h1>Loaded</h1><p>The browser engine runs.</p></body></html>\n";
+    }
+    auto* view = qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View());
+    if (!view) {
+        std::fprintf(stderr, "no browser engine\n");
+        return false;
+    }
+    bool loaded = false;
+    QObject::connect(view, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
+    W->CppWebBrowser2->Navigate(page);
+    WaitFor([&loaded] { return loaded; });
+    if (!loaded) std::fprintf(stderr, "warning: the page did not load\n");
+    std::string big = "#!/usr/bin/perl\n";
+    const std::string line = "my $value = join ',', map { $_ * 2 } grep { $_ % 3 } 1 .. 40;   # a line\n";
+    while (big.size() < 10u << 20) big += line;
+    const int current = CurrentSlot();
+    if (!NewScriptWindow("big.pl", big)) return false;
+    QApplication::processEvents();
+    SetCurrentWindow(current);
+    QApplication::processEvents();
+    return CurrentSlot() == current;
 }
 
 // Reads the terminal until the debugger has shown its n-th prompt (a
@@ -221,6 +270,9 @@ int main(int argc, char** argv) {
         RunPeer(script, steps, f);
     }
 
+    if (!LoadProgram(W, folders.root)) return 1;
+    for (int i = 0; i < runs; ++i) RunLoaded(k, f);
+
     std::printf("The debugger, %d runs of a start, %d steps (Step Over) and Stop, beside perl -d in a terminal\n", runs,
                 steps);
     Row("start: key holds", f.startHold, {});
@@ -230,6 +282,9 @@ int main(int argc, char** argv) {
     Row("step: answer to mark", f.answerToMark, {});
     std::printf("%-24s bound %.0f ms, ratio %.2f\n", "", kAnswerBoundMs, Max(f.answerToMark) / kAnswerBoundMs);
     Row("stop: key holds", f.stopHold, f.peerStop);
+    std::printf("With the browser engine started and a 10 MB script open in another window:\n");
+    Row("loaded start: F8 holds", f.loadedStartHold, {});
+    Row("loaded run: F9 holds", f.loadedRunHold, {});
     if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
 
     W->Close();

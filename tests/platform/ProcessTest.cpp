@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include "ChildFixture.h"
+#include "platform/core/SyscallFaults.h"
 
 namespace {
 
@@ -324,6 +326,110 @@ TEST_F(ChildTest, FailedStartsReportAndLeaveNothingBehind) {
         EXPECT_EQ(pi.dwProcessId, 0u);
     }
     EXPECT_EQ(Zombies(), before);
+}
+
+// The number of descriptors this test program holds.
+int OwnDescriptorCount() {
+    int count = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (e->d_name[0] != '.') ++count;
+    if (d) closedir(d);
+    return count - 1;   // the listing's own
+}
+
+// Starts that fail inside the system: no child can be made, or a call of the
+// starting child fails (made to fail through the layer's table of calls).
+// Each is told by its own error, and nothing is left behind: no process, no
+// zombie, no descriptor. A failure in the child is not counted by the
+// program, since the child changes nothing of the program's memory: the same
+// fault fails the next start again.
+TEST_F(ChildTest, StartsFailingInsideTheSystemReportTheirStage) {
+    mkdir((Root() + "/folder").c_str(), 0700);
+    struct Fault {
+        Sys::Call call;
+        Sys::Fault fault;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Fault> faults;
+        DWORD error;
+        bool countedByTheProgram;
+    };
+    const Case cases[] = {
+        {"no child: too many processes", {{Sys::Call::clone, {.error = EAGAIN}}}, ERROR_GEN_FAILURE, true},
+        {"no child: no memory", {{Sys::Call::clone, {.error = ENOMEM}}}, ERROR_NOT_ENOUGH_MEMORY, true},
+        {"the folder cannot be entered",
+         {{Sys::Call::chdir, {.error = EACCES, .subject = "/folder", .times = 1}}},
+         ERROR_DIRECTORY,
+         false},
+        {"the handles cannot be placed",
+         {{Sys::Call::dup2, {.error = EBADF, .times = 1}}},
+         ERROR_INVALID_HANDLE,
+         false},
+        // Without the keeper program the run is kept by a forked copy of the
+        // program, which may fail as well.
+        {"no keeper program and no copy of the program",
+         {{Sys::Call::execve, {.error = ENOENT, .subject = "vostrane-keeper"}}, {Sys::Call::fork, {.error = EAGAIN}}},
+         ERROR_GEN_FAILURE,
+         true},
+    };
+    const int zombies = Zombies();
+    const int descriptors = OwnDescriptorCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Fault& f : c.faults) Sys::Fail(f.call, f.fault);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            STARTUPINFOA si{};
+            si.cb = 68;
+            PROCESS_INFORMATION pi{};
+            const std::string folder = Root() + "/folder";
+            EXPECT_FALSE(CreateProcessA(Perl(), " -e 1", nullptr, nullptr, true,
+                                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr, folder.c_str(), &si,
+                                        &pi));
+            EXPECT_EQ(GetLastError(), c.error);
+            EXPECT_EQ(pi.hProcess, nullptr);
+            EXPECT_EQ(pi.dwProcessId, 0u);
+        }
+        EXPECT_EQ(Sys::Failures(c.faults.back().call), c.countedByTheProgram ? 2 : 0);
+        Sys::ResetFaults();
+        EXPECT_EQ(Zombies(), zombies);
+        EXPECT_EQ(OwnDescriptorCount(), descriptors);
+    }
+    // And the next start works. The starting child's calls, some of which
+    // fail, leave the program's errno as it was.
+    errno = 0;
+    const PROCESS_INFORMATION pi = StartPerl(" -e \"exit 7\"");
+    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(WaitExit(pi), 7u);
+}
+
+// The keeper program cannot be started (removed since the program started):
+// a forked copy of the program keeps the run instead, and the run is the same.
+TEST_F(ChildTest, WithoutTheKeeperProgramACopyOfTheProgramKeepsTheRun) {
+    Sys::Fail(Sys::Call::execve, {.error = ENOENT, .subject = "vostrane-keeper"});
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    handles.push_back(readEnd);
+    handles.push_back(writeEnd);
+    const std::string out = Root() + "/out.txt";
+    const std::string script =
+        Script("kept.pl",
+               "open my $f, '>', '" + out +
+                   "' or die; my $in = <STDIN>; open my $s, '<', \"/proc/\" . getppid() . \"/stat\" or die;\n"
+                   "my ($keeper) = <$s> =~ /\\((.*)\\)/; print $f \"$in,$keeper,\", readlink('/proc/' . getppid() . "
+                   "'/exe'), \"\\n\"; close $f; exit 5;\n");
+    const PROCESS_INFORMATION pi = StartPerl(" " + script, readEnd);
+    Sys::ResetFaults();
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(writeEnd, "typed\n", 6, &written, nullptr));
+    EXPECT_EQ(WaitExit(pi), 5u);
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(vt::ReadFile(out), "typed\n,vostrane-keeper," + std::string(self, static_cast<size_t>(n)) + "\n");
+    // Its end leaves nothing: the keeper is gone too.
+    EXPECT_TRUE(WaitFor([&] { return !Platform::EndProcessGroup(pi.hProcess); }));
 }
 
 TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {

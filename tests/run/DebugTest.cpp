@@ -578,7 +578,7 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
          true},
         {"Run/Continue at breakpoints: no process",
          Idle,
-         Sys::Call::fork,
+         Sys::Call::clone,
          {.error = EAGAIN, .times = 1},
          &TMF_Start::ToolButton17Click,
          1099,

@@ -70,6 +70,13 @@ struct State {
 };
 
 State g_states[static_cast<int>(Call::Count)];
+// The process that set the faults. A child it starts may share its memory
+// (and the starting thread's errno) until exec, so in any other process the
+// switch only reads: a call there fails when its subject matches, no calls
+// are left to let through and failures are left, and nothing is counted. A
+// child's failure is seen by what the child reports, as with a forked child,
+// whose counts were its own.
+std::atomic<pid_t> g_owner{0};
 
 bool Contains(const char* text, const char* pattern) {
     for (const char* t = text; *t; ++t) {
@@ -86,6 +93,7 @@ bool Contains(const char* text, const char* pattern) {
 bool Hit(Call call, const Subject& subject) {
     State& s = g_states[static_cast<int>(call)];
     if (s.subject[0] && !(subject.text && Contains(subject.text, s.subject))) return false;
+    if (::getpid() != g_owner.load()) return s.after.load() <= 0 && s.times.load() != 0;
     if (s.after.fetch_sub(1) > 0) return false;
     s.after.store(0);
     int left = s.times.load();
@@ -117,6 +125,7 @@ VOSTRANE_SYSCALLS(VOSTRANE_SYSCALL_FAULTY)
 }   // namespace
 
 void Fail(Call call, const Fault& fault) {
+    g_owner = ::getpid();
     State& s = g_states[static_cast<int>(call)];
     std::strncpy(s.subject, fault.subject.c_str(), sizeof s.subject - 1);
     s.error = fault.error;

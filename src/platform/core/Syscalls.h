@@ -7,8 +7,10 @@
 // the test switch, which lives in a library only the tests link.
 //
 // The layer calls Sys::open(...) where it would call ::open(...). The few
-// calls a forked child makes before exec (chdir, dup2, execve) go through the
-// table too: the test switch is safe there (no allocation, no lock).
+// calls a starting child makes before exec (chdir, dup2, execve) go through
+// the table too: the test switch is safe there (no allocation, no lock), and
+// in a child, which may share the program's memory until exec, it only reads
+// (SyscallFaults.h).
 #pragma once
 
 #include <dirent.h>
@@ -59,6 +61,7 @@ namespace Sys {
     X(pipe2, int, (int fds[2], int flags), (fds, flags), Nothing())                                               \
     X(dup2, int, (int from, int to), (from, to), Nothing())                                                       \
     X(fork, pid_t, (), (), Nothing())                                                                             \
+    X(clone, int, (int (*fn)(void*), void* stack, int flags, void* arg), (fn, stack, flags, arg), Nothing())      \
     X(execve, int, (const char* path, char* const argv[], char* const envp[]), (path, argv, envp), Path(path))    \
     X(kill, int, (pid_t pid, int sig), (pid, sig), Nothing())                                                     \
     X(waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options), Nothing())                   \

@@ -18,7 +18,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -402,12 +404,27 @@ std::string ResolveProgram(const std::string& name, bool searchPath) {
     _exit(127);
 }
 
-// Runs in the child between fork and exec: only async-signal-safe calls. The
-// child begins the run's session and becomes its keeper (RunKeeper.h), the
-// keeper program when there is one, which starts the program.
-[[noreturn]] void ChildStart(int reportFd, int statusFd, int terminalFd, const char* folder, const int (&stdFds)[3],
-                             const char* keeper, char* const* keeperArgv, const char* program, char* const* argv,
-                             char* const* envp) {
+// What a starting child needs, all made ready before it starts: the child
+// only reads it.
+struct ChildSetup {
+    int reportFd = -1;
+    int statusFd = -1;
+    int terminalFd = -1;
+    const char* folder = nullptr;
+    int stdFds[3] = {-1, -1, -1};
+    const char* keeper = nullptr;
+    char* const* keeperArgv = nullptr;
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+};
+
+// Runs in the child before exec: only async-signal-safe calls, nothing
+// allocated, no lock taken, and nothing written but the child's own stack
+// (and errno), since the child may share the program's memory (see
+// StartSharingMemory). The child begins the run's session and places the
+// descriptors the keeper (RunKeeper.h) works with.
+void PrepareChild(const ChildSetup& c) {
     // Default signal handling and an empty mask, whatever the program uses.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -420,16 +437,16 @@ std::string ResolveProgram(const std::string& name, bool searchPath) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
     ::setsid();
-    if (terminalFd >= 0 && ::ioctl(terminalFd, TIOCSCTTY, 0) != 0) ChildFail(reportFd, kStageTerminal);
-    if (folder && Sys::chdir(folder) != 0) ChildFail(reportFd, kStageFolder);
+    if (c.terminalFd >= 0 && ::ioctl(c.terminalFd, TIOCSCTTY, 0) != 0) ChildFail(c.reportFd, kStageTerminal);
+    if (c.folder && Sys::chdir(c.folder) != 0) ChildFail(c.reportFd, kStageFolder);
 
     // Copy the five sources above the places first, so that placing one
     // cannot overwrite another; dup2 leaves the placed descriptors inheritable.
-    const int sources[5] = {stdFds[0], stdFds[1], stdFds[2], reportFd, statusFd};
+    const int sources[5] = {c.stdFds[0], c.stdFds[1], c.stdFds[2], c.reportFd, c.statusFd};
     int moved[5];
     for (int i = 0; i < 5; ++i) {
         moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 5);
-        if (moved[i] < 0) ChildFail(reportFd, kStageHandles);
+        if (moved[i] < 0) ChildFail(c.reportFd, kStageHandles);
     }
     for (int i = 0; i < 5; ++i)
         if (Sys::dup2(moved[i], i) < 0) ChildFail(moved[3], kStageHandles);
@@ -442,9 +459,58 @@ std::string ResolveProgram(const std::string& name, bool searchPath) {
         if (top > 65536) top = 65536;
         for (int fd = kKeeperStatusFd + 1; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    if (keeper) Sys::execve(keeper, keeperArgv, envp);
-    // No keeper program: this child keeps the run itself.
-    KeepRun(program, argv, envp);
+}
+
+// The child that shares the program's memory until exec: it becomes the
+// keeper program. When that cannot be started (removed since the program
+// started), it says so and the program starts the run again the other way.
+int KeeperProgramChild(void* setup) {
+    const ChildSetup& c = *static_cast<const ChildSetup*>(setup);
+    PrepareChild(c);
+    Sys::execve(c.keeper, c.keeperArgv, c.envp);
+    ChildFail(kKeeperReportFd, kStageKeeper);
+}
+
+// The forked child, a copy of the program: it keeps the run itself.
+[[noreturn]] void KeepingChild(const ChildSetup& c) {
+    PrepareChild(c);
+    KeepRun(c.program, c.argv, c.envp);
+}
+
+// The size of the stack of a child that shares the program's memory: what it
+// runs needs a few kilobytes.
+constexpr size_t kChildStackSize = 64 * 1024;
+
+// Starts the keeper program in a child that shares the program's memory until
+// its exec, as posix_spawn does: nothing of the program's address space is
+// copied, so a start costs the same however much the program holds (a fork
+// copies the page tables of the browser engine and of every open script).
+// The child runs on a stack of its own; the calling thread waits until it
+// has exec'd or ended (CLONE_VFORK). The child's id, or -1 with errno.
+pid_t StartSharingMemory(ChildSetup& setup) {
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const size_t guard = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
+    const size_t size = guard + kChildStackSize;
+    void* area =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED) return -1;
+    // A page below the stack that nothing may touch: a child that overflows
+    // its stack ends there instead of writing into the program's memory.
+    if (::mprotect(area, guard, PROT_NONE) != 0) {
+        const int error = errno;
+        ::munmap(area, size);
+        errno = error;
+        return -1;
+    }
+    // The child runs on the calling thread's thread-local storage: the errno
+    // its calls leave there is put back once it has gone on.
+    const int savedErrno = errno;
+    const pid_t pid =
+        Sys::clone(KeeperProgramChild, static_cast<char*>(area) + size, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+    const int startErrno = errno;
+    ::munmap(area, size);
+    errno = pid < 0 ? startErrno : savedErrno;
+    return pid;
 }
 
 // The keeper program beside the executable; empty when it is not there.
@@ -467,6 +533,60 @@ int AboveStandard(int fd) {
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     Sys::close(fd);
     return moved;
+}
+
+// One start of the run's keeper: its two pipes, the child, and what the
+// report pipe carries (nothing once the keeper runs; else the stage that
+// failed and its errno). The keeper's id, with the status pipe's read end in
+// `statusRead`; -1 with errno when no child could be made (nothing is left then).
+pid_t StartKeeper(ChildSetup setup, bool viaKeeperProgram, int (&failure)[2], size_t& got, int& statusRead) {
+    int report[2];
+    if (Sys::pipe2(report, O_CLOEXEC) != 0) return -1;
+    report[0] = AboveStandard(report[0]);
+    report[1] = AboveStandard(report[1]);
+    int status[2];
+    if (Sys::pipe2(status, O_CLOEXEC) != 0) {
+        const int error = errno;
+        Sys::close(report[0]);
+        Sys::close(report[1]);
+        errno = error;
+        return -1;
+    }
+    status[0] = AboveStandard(status[0]);
+    status[1] = AboveStandard(status[1]);
+    setup.reportFd = report[1];
+    setup.statusFd = status[1];
+
+    // No handler of the program may run in the child before it has reset them.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t pid;
+    if (viaKeeperProgram) pid = StartSharingMemory(setup);
+    else if ((pid = Sys::fork()) == 0) KeepingChild(setup);
+    const int startError = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    Sys::close(report[1]);
+    Sys::close(status[1]);
+    if (pid < 0) {
+        Sys::close(report[0]);
+        Sys::close(status[0]);
+        errno = startError;
+        return -1;
+    }
+
+    // The report pipe closes without a word when exec succeeded.
+    failure[0] = failure[1] = 0;
+    got = 0;
+    while (got < sizeof failure) {
+        ssize_t n = Sys::read(report[0], reinterpret_cast<char*>(failure) + got, sizeof failure - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    Sys::close(report[0]);
+    statusRead = status[0];
+    return pid;
 }
 
 }   // namespace
@@ -611,65 +731,42 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
         return false;
     }
 
-    int report[2];
-    if (Sys::pipe2(report, O_CLOEXEC) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        Sys::close(nullFd);
-        return false;
-    }
-    report[0] = AboveStandard(report[0]);
-    report[1] = AboveStandard(report[1]);
-    int status[2];
-    if (Sys::pipe2(status, O_CLOEXEC) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        Sys::close(report[0]);
-        Sys::close(report[1]);
-        Sys::close(nullFd);
-        return false;
-    }
-    status[0] = AboveStandard(status[0]);
-    status[1] = AboveStandard(status[1]);
     const std::string& keeper = KeeperProgram();
     std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName), program.data()};
     keeperArgv.insert(keeperArgv.end(), argv.begin(), argv.end());
+    ChildSetup setup;
+    setup.terminalFd = terminalFd;
+    setup.folder = folder.empty() ? nullptr : folder.c_str();
+    for (int i = 0; i < 3; ++i) setup.stdFds[i] = stdFds[i];
+    setup.keeper = keeper.c_str();
+    setup.keeperArgv = keeperArgv.data();
+    setup.program = program.c_str();
+    setup.argv = argv.data();
+    setup.envp = envp.data();
 
-    // No handler of the program may run in the child before it has reset them.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pid_t pid = Sys::fork();
-    if (pid == 0)
-        ChildStart(report[1], status[1], terminalFd, folder.empty() ? nullptr : folder.c_str(), stdFds,
-                   keeper.empty() ? nullptr : keeper.c_str(), keeperArgv.data(), program.c_str(), argv.data(),
-                   envp.data());
-    int forkError = errno;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    Sys::close(report[1]);
-    Sys::close(status[1]);
-    Sys::close(nullFd);
-    if (pid < 0) {
-        Sys::close(report[0]);
-        Sys::close(status[0]);
-        SetLastError(ErrorFromErrno(forkError));
-        return false;
-    }
-
-    // The report pipe closes without a word when exec succeeded.
+    // The keeper program beside the executable keeps the run; without it
+    // (or when it cannot be started) a forked copy of the program does.
     int failure[2] = {0, 0};
     size_t got = 0;
-    while (got < sizeof failure) {
-        ssize_t n = Sys::read(report[0], reinterpret_cast<char*>(failure) + got, sizeof failure - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
+    int statusRead = -1;
+    pid_t pid = StartKeeper(setup, !keeper.empty(), failure, got, statusRead);
+    if (pid > 0 && got == sizeof failure && failure[0] == kStageKeeper) {
+        while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        Sys::close(statusRead);
+        pid = StartKeeper(setup, false, failure, got, statusRead);
     }
-    Sys::close(report[0]);
+    const int startError = errno;
+    Sys::close(nullFd);
+    if (pid < 0) {
+        SetLastError(ErrorFromErrno(startError));
+        return false;
+    }
     // Then the keeper says which process the program is.
     pid_t started = -1;
     if (got == 0) {
         size_t have = 0;
         while (have < sizeof started) {
-            ssize_t n = Sys::read(status[0], reinterpret_cast<char*>(&started) + have, sizeof started - have);
+            ssize_t n = Sys::read(statusRead, reinterpret_cast<char*>(&started) + have, sizeof started - have);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             have += static_cast<size_t>(n);
@@ -680,7 +777,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
         // Whatever it had started ends with it.
         EndRun(pid);
         while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-        Sys::close(status[0]);
+        Sys::close(statusRead);
         DWORD code = got == sizeof failure ? ErrorFromErrno(failure[1]) : ERROR_GEN_FAILURE;
         if (got == sizeof failure && failure[0] == kStageFolder) code = ERROR_DIRECTORY;
         SetLastError(code);
@@ -691,12 +788,12 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     state->pid = started;
     state->keeper = pid;
     try {
-        std::thread(RunReaper, state, status[0]).detach();
+        std::thread(RunReaper, state, statusRead).detach();
     } catch (...) {
         // No thread to wait for it: end it rather than leave it unreaped.
         EndRun(pid);
         while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-        Sys::close(status[0]);
+        Sys::close(statusRead);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }

@@ -1,8 +1,9 @@
 // Child processes, handles and pipes under their Windows names, carried out by
 // POSIX means:
 // - CreateProcessA splits its command line into arguments by the Windows
-//   quoting rules (those of CommandLineToArgvW) and starts the program with
-//   fork/exec, never through a shell. Every child runs in a session of its
+//   quoting rules (those of CommandLineToArgvW) and starts the program
+//   without a shell, from a child that shares the program's memory until its
+//   exec (nothing of the program is copied). Every child runs in a session of its
 //   own (setsid), so that it can never reach the program's own terminal,
 //   below a keeper (RunKeeper.h): a child subreaper that leads the session
 //   and adopts every process of the run whose parent ends. So whatever a

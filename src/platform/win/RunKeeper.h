@@ -7,8 +7,10 @@
 // Ending the run is then ending everything below the keeper.
 //
 // The keeper is a small program of its own beside the executable, so that it
-// holds none of the program's memory; where that is missing, the forked
-// child of the program becomes the keeper itself.
+// holds none of the program's memory; the program starts it from a child that
+// shares its memory until exec, which copies nothing. Where that program is
+// missing (or cannot be started), a forked child of the program becomes the
+// keeper itself.
 #pragma once
 
 namespace Platform::detail {
@@ -20,8 +22,10 @@ namespace Platform::detail {
 constexpr int kKeeperReportFd = 3;
 constexpr int kKeeperStatusFd = 4;
 
-// Where a start failed, sent through the report pipe with errno.
-enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3, kStageExec = 4 };
+// Where a start failed, sent through the report pipe with errno. At
+// kStageKeeper the keeper program could not be started: the program starts
+// the run again, with a forked child as its keeper.
+enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3, kStageExec = 4, kStageKeeper = 5 };
 
 // The program's name of the keeper, beside the executable.
 constexpr char kKeeperName[] = "vostrane-keeper";
