@@ -141,8 +141,6 @@ public:
     // forwards): a lower subsystem never links one above it.
     // The run engine's "Run/Continue" on the current window's script (run/).
     virtual void RunCurrentScript() = 0;
-    // Ends the slot's process when it still runs (run/Processes.cpp).
-    virtual bool StopIfRunning(int slot) = 0;
     // Ends a Find Next sequence (edit/SearchCommands.cpp).
     virtual void ResetFindNext() = 0;
     // At exit: ends the MySQL server this session started (edit/DatabaseTools.cpp).

@@ -13,12 +13,12 @@ TToolLaunches ToolLaunches;
 void ResetToolLaunches() { ToolLaunches = TToolLaunches{}; }
 
 STARTUPINFOA& ChildStartupInfo(int entry) {
-    if (entry < kSlotCount) return ScriptSlots[entry].StartupInfo;
+    if (entry < kSlotCount) return RunSlot(entry).StartupInfo;
     return ToolProcesses[static_cast<size_t>(entry - kSlotCount)].StartupInfo;
 }
 
 PROCESS_INFORMATION& ChildProcessInfo(int entry) {
-    if (entry < kSlotCount) return ScriptSlots[entry].ProcessInfo;
+    if (entry < kSlotCount) return RunSlot(entry).ProcessInfo;
     return ToolProcesses[static_cast<size_t>(entry - kSlotCount)].ProcessInfo;
 }
 
