@@ -100,7 +100,7 @@ Result RunScript(const std::string& caption, const std::string& body) {
         const qint64 now = clock.nsecsElapsed();
         r.stallMs = std::max(r.stallMs, (now - last) / 1e6 - probe.interval());
         last = now;
-        if (!ScriptSlots[k].OutputCaptureActive && ScriptSlots[k].RunState == rsIdle) {
+        if (!RunSlot(k).OutputCaptureActive && RunSlot(k).RunState == rsIdle) {
             seenEnd = NowSeconds();
             loop.quit();
         } else if (clock.elapsed() > 60000) {
@@ -179,7 +179,7 @@ double ClickRunAndWait(int k) {
     const double ms = clock.nsecsElapsed() / 1e6;
     QElapsedTimer wait;
     wait.start();
-    while ((ScriptSlots[k].OutputCaptureActive || ScriptSlots[k].RunState != rsIdle) && wait.elapsed() < 60000)
+    while ((RunSlot(k).OutputCaptureActive || RunSlot(k).RunState != rsIdle) && wait.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     return ms;
 }

@@ -7,9 +7,10 @@
 // What only one subsystem keeps for a session of the bar is that subsystem's
 // own, and the shell starts it afresh when it creates its bar: the request
 // and the user's variables (cgi/RequestState.h), the "Untitled" counter,
-// "Close All" and the bar's file dialogs (scriptwin/ScriptSession.h), the
-// tools' process entries used (run/ProcessTable.h), the new-script counters
-// and the URL encoder (edit/ToolState.h). What the shell alone uses is in
+// "Close All", the Run list and the bar's file dialogs
+// (scriptwin/ScriptSession.h), the tools' process entries used
+// (run/ProcessTable.h), the new-script counters and the URL encoder
+// (edit/ToolState.h). What the shell alone uses is in
 // TMF_Start (shell/MF_Start.h).
 #pragma once
 
@@ -76,7 +77,8 @@ public:
     TToolButton *ToolButton18, *ToolButton19, *ToolButton20, *ToolButton21, *ToolButton22, *ToolButton27;
     TPopupMenu* PopupMenu1;   // the Run drop-down list
     TMenuItem *C11, *C21, *C31, *N42, *N43, *N44, *N45, *N46, *N47, *N48;
-    std::array<TMenuItem*, 10> RunListItems{};   // C11, C21, C31, N42 .. N48 in order
+    // C11, C21, C31, N42 .. N48 in order: they show the Run list (scriptwin/ScriptSession.h)
+    std::array<TMenuItem*, 10> RunListItems{};
     TTimer *Timer1, *Timer2, *Timer3;
     // ---- working copy of the settings the subsystems read (the shell keeps the rest) ----
     std::string ProgramFolder;
@@ -141,8 +143,6 @@ public:
     // forwards): a lower subsystem never links one above it.
     // The run engine's "Run/Continue" on the current window's script (run/).
     virtual void RunCurrentScript() = 0;
-    // Ends the slot's process when it still runs (run/Processes.cpp).
-    virtual bool StopIfRunning(int slot) = 0;
     // Ends a Find Next sequence (edit/SearchCommands.cpp).
     virtual void ResetFindNext() = 0;
     // At exit: ends the MySQL server this session started (edit/DatabaseTools.cpp).

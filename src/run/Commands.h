@@ -17,6 +17,10 @@ class TStringList;
 
 // Ends the slot's process when it still runs (run/Processes.cpp).
 bool StopIfRunning(int slot);
+// The window of the slot closes: its process ends (an error box when it
+// cannot), the poll stops reading the slot's files and its debugger no longer
+// holds the console, so nothing of that run reaches a later window of the slot.
+void EndClosedWindowsRun(int slot);
 // Ends what a slot's ended script left running (its process group).
 void EndLeftOverProcesses(int slot);
 // ---- operations of the run engine and debugger (run/) ----

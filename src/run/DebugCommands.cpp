@@ -72,15 +72,15 @@ int StartDebugProcess(int k) {
     copy.SaveToScratchFile(TempCopyPath(k));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
-    if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(ScriptSlots[k].ConsoleScreenBuffer);
+    if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(RunSlot(k).ConsoleScreenBuffer);
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
-    if (!CreatePipe(&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &PipeSecurity, 0)) {
-        ScriptSlots[k].StdinReadPipe = ScriptSlots[k].StdinWritePipe = nullptr;
+    if (!CreatePipe(&RunSlot(k).StdinReadPipe, &RunSlot(k).StdinWritePipe, &PipeSecurity, 0)) {
+        RunSlot(k).StdinReadPipe = RunSlot(k).StdinWritePipe = nullptr;
         return 1;
     }
-    ScriptSlots[k].StartupInfo = STARTUPINFOA{};
-    ScriptSlots[k].ProcessInfo = PROCESS_INFORMATION{};
+    RunSlot(k).StartupInfo = STARTUPINFOA{};
+    RunSlot(k).ProcessInfo = PROCESS_INFORMATION{};
 
     // 10. The request: the body into the pipe, the variables set.
     if (inputFiles.empty()) PassRequest(k, request, 1212, 1213);
@@ -91,8 +91,8 @@ int StartDebugProcess(int k) {
     // is in, unless lines of the input line are to follow ("Interactive I/O").
     // The debugger's commands never come through this pipe.
     if (!W->ToolButton3->Down()) {
-        CloseHandle(ScriptSlots[k].StdinWritePipe);
-        ScriptSlots[k].StdinWritePipe = nullptr;
+        CloseHandle(RunSlot(k).StdinWritePipe);
+        RunSlot(k).StdinWritePipe = nullptr;
     }
 
     // 14, 15. What the window shows.
@@ -124,11 +124,11 @@ void DebugCurrentScript() {
     const DebugCodes& codes = kDebugCodes;
     const int k = RestoredCurrentSlotOrError(codes.noWindow);
     if (k == kNoSlot) return;
-    ScriptSlots[k].StopExitCode = 0;
-    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
-    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
-        if (ScriptSlots[k].RunState == rsDebugging) return;
-        if (ScriptSlots[k].RunState != rsRunning) {
+    RunSlot(k).StopExitCode = 0;
+    RunSlot(k).StopExitCode = ProcessExitCode(k);
+    if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
+        if (RunSlot(k).RunState == rsDebugging) return;
+        if (RunSlot(k).RunState != rsRunning) {
             MainBar->ShowErrorBox(codes.otherState);
             return;
         }
@@ -145,14 +145,14 @@ void DebugCurrentScript() {
         for (int i = 0; i < kSlotCount; ++i)
             if (i != k && ScriptSlots[i].InUse) StopScript(i);
     if (!StartDebuggerAfresh(k, {codes.notParked, codes.noPipe, codes.noPerl})) return;
-    if (MainBar->DebuggerKind != "1") ScriptSlots[k].ConsoleOwner = true;
-    ScriptSlots[k].RunState = rsDebugging;
+    if (MainBar->DebuggerKind != "1") RunSlot(k).ConsoleOwner = true;
+    RunSlot(k).RunState = rsDebugging;
     TMF_CodSlot* W = ScriptWindow(k);
     if (MainBar->DebuggerKind != "1") {
         UntickInputLine(W);
         W->BitBtn1->SetEnabled(true);
     }
-    ScriptSlots[k].EditedSinceDebugStart = false;
+    RunSlot(k).EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
     BeginDebuggerPoll(MainBar, k);
     // Nothing is typed: the debugger stops at its own first prompt.
@@ -164,15 +164,15 @@ namespace {
 void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes) {
     const int k = RestoredCurrentSlotOrError(codes.noWindow);
     if (k == kNoSlot) return;
-    ScriptSlots[k].StopExitCode = 0;
-    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
-    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
-        if (ScriptSlots[k].RunState == rsDebugging) {
+    RunSlot(k).StopExitCode = 0;
+    RunSlot(k).StopExitCode = ProcessExitCode(k);
+    if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
+        if (RunSlot(k).RunState == rsDebugging) {
             if (TakeConsole(k)) TypeIntoConsole(step);
             else bar->ShowErrorBox(codes.noConsole);
             return;
         }
-        if (ScriptSlots[k].RunState != rsRunning) {
+        if (RunSlot(k).RunState != rsRunning) {
             bar->ShowErrorBox(codes.otherState);
             return;
         }
@@ -183,16 +183,16 @@ void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes
         SetOutputReadOnly(k, false);
     }
     if (!StartDebuggerAfresh(k, {codes.notParked, codes.noPipe, codes.noPerl})) return;
-    ScriptSlots[k].ConsoleOwner = true;
+    RunSlot(k).ConsoleOwner = true;
     // Typed at once: the step waits in the debugger's terminal until perl
     // has loaded the script and reads its first command.
     TypeIntoConsole(step);
     TMF_CodSlot* W = ScriptWindow(k);
     UntickInputLine(W);
     W->BitBtn1->SetEnabled(true);
-    ScriptSlots[k].EditedSinceDebugStart = false;
+    RunSlot(k).EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
-    ScriptSlots[k].RunState = rsDebugging;
+    RunSlot(k).RunState = rsDebugging;
     BeginDebuggerPoll(bar, k);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/vcl/System.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "run/RunSlots.h"
 
 TDebugConsole DebugConsole;
 
@@ -92,7 +93,7 @@ void CreateDebugConsole() {
             MainBar->ShowErrorBox(1004);
             return;
         }
-        ScriptSlots[k].ConsoleScreenBuffer = buffer;
+        RunSlot(k).ConsoleScreenBuffer = buffer;
     }
     DebugConsole.ConsoleInput = GetStdHandle(STD_INPUT_HANDLE);
 }
@@ -101,7 +102,7 @@ void CreateDebugConsole() {
 
 void ReleaseDebugConsole() {
     for (int k = 0; k < kSlotCount; ++k) {
-        HANDLE& buffer = ScriptSlots[k].ConsoleScreenBuffer;
+        HANDLE& buffer = RunSlot(k).ConsoleScreenBuffer;
         if (buffer && buffer != INVALID_HANDLE_VALUE) CloseHandle(buffer);
         buffer = nullptr;
     }
@@ -197,11 +198,11 @@ std::string WaitLoopText(const std::string& gateFolder, int slot) {
 bool ParkDebuggers() {
     try {
         for (int i = 0; i < kSlotCount; ++i) {
-            if (!ScriptSlots[i].ConsoleOwner) continue;
+            if (!RunSlot(i).ConsoleOwner) continue;
             if (!HoldDebugger(i)) MainBar->ShowErrorBox(1292);
-            SetConsoleActiveScreenBuffer(ScriptSlots[i].ConsoleScreenBuffer);
+            SetConsoleActiveScreenBuffer(RunSlot(i).ConsoleScreenBuffer);
             TypeIntoConsole(WaitLoopText(ScratchFolderNoBackslash, i));
-            ScriptSlots[i].ConsoleOwner = false;
+            RunSlot(i).ConsoleOwner = false;
         }
     } catch (const std::exception&) {
         MainBar->ShowErrorBox(1011);
@@ -213,9 +214,9 @@ bool ParkDebuggers() {
 // ---- F. Giving the console to slot k -------------------------------------------------------
 
 bool TakeConsole(int slot) {
-    if (ScriptSlots[slot].ConsoleOwner) {
+    if (RunSlot(slot).ConsoleOwner) {
         for (int i = 0; i < kSlotCount; ++i) {
-            if (i != slot && ScriptSlots[i].ConsoleOwner) {
+            if (i != slot && RunSlot(i).ConsoleOwner) {
                 MainBar->ShowErrorBox(1011);
                 return false;
             }
@@ -227,10 +228,10 @@ bool TakeConsole(int slot) {
         MainBar->ShowErrorBox(1012);
         return false;
     }
-    SetConsoleActiveScreenBuffer(ScriptSlots[slot].ConsoleScreenBuffer);
+    SetConsoleActiveScreenBuffer(RunSlot(slot).ConsoleScreenBuffer);
     // No wait for the parked loop to see its byte:
     // what is typed for the slot now stays in its terminal until the
     // debugger is back at its prompt and reads it.
-    ScriptSlots[slot].ConsoleOwner = true;
+    RunSlot(slot).ConsoleOwner = true;
     return true;
 }

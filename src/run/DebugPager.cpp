@@ -7,6 +7,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "run/RunSlots.h"
 
 std::string PagerAnswer(const std::string& pagerText) {
     static const std::regex prompt(R"(DB<+\d+>+ )");
@@ -64,15 +65,14 @@ void FollowDebuggerLine(int k, bool final) {
     bool found = false;
     const int n = DebuggerPosition(W->SynEdit1->Text(), k, found);
     if (!found) return;
-    if (n != 0 && n != ScriptSlots[k].DebugLine && !ScriptSlots[k].EditedSinceDebugStart &&
-        n <= W->MemoSource1->LineCount()) {
+    if (n != 0 && n != RunSlot(k).DebugLine && !RunSlot(k).EditedSinceDebugStart && n <= W->MemoSource1->LineCount()) {
         W->DCMemo1->SetCaret(n - 1, 0);
         W->DCMemo1->ScrollToCaret();
         W->DCMemo1->HighlightLine(n - 1, 9);
-        ScriptSlots[k].DebugLine = n;
+        RunSlot(k).DebugLine = n;
     }
     if (final) {
-        ScriptSlots[k].DebugLine = 0;
-        ScriptSlots[k].EditedSinceDebugStart = false;
+        RunSlot(k).DebugLine = 0;
+        RunSlot(k).EditedSinceDebugStart = false;
     }
 }

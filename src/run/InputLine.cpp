@@ -74,7 +74,7 @@ void StoreHistory(TComboBox* box, const std::string& entry) {
 // A run started while "Interactive I/O" was up has its standard input closed
 // (the script saw its end): lines typed now cannot reach it, and the user is
 // told so instead of losing them silently.
-bool InputClosed(int k) { return !ScriptSlots[k].StdinWritePipe && ProcessExitCode(k) == STILL_ACTIVE; }
+bool InputClosed(int k) { return !RunSlot(k).StdinWritePipe && ProcessExitCode(k) == STILL_ACTIVE; }
 
 void SayInputClosed() {
     MessageDlg(
@@ -87,8 +87,8 @@ void SayInputClosed() {
 
 bool CanSendInputLine(TMF_CodSlot* W, int k) {
     const bool ticked = W->CheckBox1->Checked();
-    return (W->ToolButton3->Down() && ticked && ScriptSlots[k].RunState != rsIdle) ||
-           (ScriptSlots[k].RunState == rsDebugging && !ticked && MainBar->DebuggerKind != "1");
+    return (W->ToolButton3->Down() && ticked && RunSlot(k).RunState != rsIdle) ||
+           (RunSlot(k).RunState == rsDebugging && !ticked && MainBar->DebuggerKind != "1");
 }
 
 void UntickInputLine(TMF_CodSlot* W) {
@@ -128,7 +128,7 @@ void TInputLinePart::ApplyInputLineMode() {
     W->BitBtn1->SetEnabled(CanSendInputLine(W, k));
     W->ComboBox1->SetText("");
     W->CheckBox1->SetCaption(W->CheckBox1->Checked() ? kInteractive : kCommand);
-    if (W->CheckBox1->Checked() && W->ToolButton3->Down() && ScriptSlots[k].RunState != rsIdle && InputClosed(k))
+    if (W->CheckBox1->Checked() && W->ToolButton3->Down() && RunSlot(k).RunState != rsIdle && InputClosed(k))
         SayInputClosed();
 }
 
@@ -150,18 +150,18 @@ void TInputLinePart::EnterInputLine() {
     const bool ticked = W->CheckBox1->Checked();
     const std::string caption = W->CheckBox1->Caption();
     if (caption == kContinued) {
-        ScriptSlots[k].DebugCommandText =
-            (ScriptSlots[k].DebugCommandPending ? ScriptSlots[k].DebugCommandText : std::string()) + T + "\r\n";
-        ScriptSlots[k].DebugCommandPending = true;
+        RunSlot(k).DebugCommandText =
+            (RunSlot(k).DebugCommandPending ? RunSlot(k).DebugCommandText : std::string()) + T + "\r\n";
+        RunSlot(k).DebugCommandPending = true;
     } else if (caption == kInteractive) {
         // A line of the script's standard input ends as a Linux line does, so
         // that chomp leaves the typed text.
         SendInputLine(ticked, k, T + "\n");
     } else {
-        if (ScriptSlots[k].DebugCommandPending) SendInputLine(ticked, k, ScriptSlots[k].DebugCommandText + T + "\r\n");
+        if (RunSlot(k).DebugCommandPending) SendInputLine(ticked, k, RunSlot(k).DebugCommandText + T + "\r\n");
         else if (Trim(T) == "R") SendInputLine(ticked, k, "|q\r\n");   // no restart: quit instead
         else SendInputLine(ticked, k, "|" + T + "\r\n");
-        ScriptSlots[k].DebugCommandPending = false;
+        RunSlot(k).DebugCommandPending = false;
     }
     if (!T.empty() && T != "-") StoreHistory(W->ComboBox1, T);
     if (T == "q" || T == "R") W->ComboBox1->SetText("");
@@ -169,27 +169,26 @@ void TInputLinePart::EnterInputLine() {
 }
 
 void SendInputLine(bool ticked, int k, const std::string& text) {
-    ScriptSlots[k].RunExitCode = 0;
-    ScriptSlots[k].RunExitCode = ProcessExitCode(k);
+    RunSlot(k).RunExitCode = 0;
+    RunSlot(k).RunExitCode = ProcessExitCode(k);
     if (ticked) {
-        if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
+        if (RunSlot(k).RunExitCode != STILL_ACTIVE) {
             MainBar->ShowErrorBox(1008);
             return;
         }
-        if (!ScriptSlots[k].StdinWritePipe) {
+        if (!RunSlot(k).StdinWritePipe) {
             SayInputClosed();
             return;
         }
         DWORD written = 0;
-        if (!text.empty())
-            WriteFile(ScriptSlots[k].StdinWritePipe, text.data(), static_cast<DWORD>(text.size()), &written);
+        if (!text.empty()) WriteFile(RunSlot(k).StdinWritePipe, text.data(), static_cast<DWORD>(text.size()), &written);
         return;
     }
-    if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
+    if (RunSlot(k).RunExitCode != STILL_ACTIVE) {
         MainBar->ShowErrorBox(1009);
         return;
     }
-    if (ScriptSlots[k].RunState != rsDebugging) return;
+    if (RunSlot(k).RunState != rsDebugging) return;
     if (TakeConsole(k)) TypeIntoConsole(text);
     else MainBar->ShowErrorBox(1010);
 }

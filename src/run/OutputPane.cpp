@@ -114,7 +114,7 @@ void TOutputPanePart::StringGrid1DblClick(TObject*) {
     W->DCMemo1->SetCaret(n - 1, 0);
     W->DCMemo1->ScrollToCaret();
     W->DCMemo1->HighlightLine(n - 1, 14);
-    ScriptSlots[k].EditedSinceDebugStart = false;
+    RunSlot(k).EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
 }
 
@@ -263,6 +263,8 @@ TScriptWindowPart RunWindowPart() {
     TScriptWindowPart part;
     part.Create = [](TMF_Cod* w) { return std::make_unique<TOutputPanePart>(w); };
     part.BindSlot = [](TMF_CodSlot* w) { OutputPanePart(w)->BindSlot(w); };
+    part.Edited = [](TMF_CodSlot* w) { RunSlot(w->SlotNumber).EditedSinceDebugStart = true; };
+    part.Closed = [](TMF_CodSlot* w) { EndClosedWindowsRun(w->SlotNumber); };
     return part;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/vcl/Classes.h"
 #include "scriptwin/MF_Cod.h"
+#include "scriptwin/ScriptSession.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
 
@@ -13,12 +14,12 @@ TToolLaunches ToolLaunches;
 void ResetToolLaunches() { ToolLaunches = TToolLaunches{}; }
 
 STARTUPINFOA& ChildStartupInfo(int entry) {
-    if (entry < kSlotCount) return ScriptSlots[entry].StartupInfo;
+    if (entry < kSlotCount) return RunSlot(entry).StartupInfo;
     return ToolProcesses[static_cast<size_t>(entry - kSlotCount)].StartupInfo;
 }
 
 PROCESS_INFORMATION& ChildProcessInfo(int entry) {
-    if (entry < kSlotCount) return ScriptSlots[entry].ProcessInfo;
+    if (entry < kSlotCount) return RunSlot(entry).ProcessInfo;
     return ToolProcesses[static_cast<size_t>(entry - kSlotCount)].ProcessInfo;
 }
 
@@ -94,7 +95,7 @@ std::string ScriptFolderOnInc(int k) {
     if (k < 0 || k >= kSlotCount || !MainBar) return std::string();
     const int position = ScriptSlots[k].WindowListPosition;
     if (position < 1 || position > kSlotCount) return std::string();
-    const std::string path = MainBar->RunListItems[static_cast<size_t>(position - 1)]->Caption();
+    const std::string path = ScriptSession.RunList[static_cast<size_t>(position - 1)].Path;
     if (path.empty() || path[0] != '/' || !FileExists(path)) return std::string();
     const std::string folder = ExtractFileDir(path);
     // A line break inside the literal would move every later line of the copy.

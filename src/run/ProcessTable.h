@@ -9,12 +9,16 @@
 
 #include "platform/win/Process.h"
 #include "mainbar/SlotState.h"
+#include "run/RunSlots.h"
 
 class TMF_Cod;
 class TStringList;
 
-// A slot's process, pipes and exit codes are in its record (ScriptSlots[k],
-// mainbar/SlotState.h). The database and Pod tools have a process each, kept
+enum TProcessSlot { psMySqlStart = 10, psMySqlStop = 11, psPodViewer = 12 };
+constexpr int kProcessSlotCount = 13;
+
+// A slot's process, pipes and exit codes are in its record (RunSlot(k),
+// run/RunSlots.h). The database and Pod tools have a process each, kept
 // here: entries psMySqlStart, psMySqlStop and psPodViewer. An entry is zeroed
 // and filled again at each start in it.
 struct TToolProcess {

@@ -6,20 +6,27 @@
 #include "run/Commands.h"
 
 bool TerminateScript(int k) {
-    if (!TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0)) return false;
-    ScriptSlots[k].RunState = rsIdle;
+    if (!TerminateProcess(RunSlot(k).ProcessInfo.hProcess, 0)) return false;
+    RunSlot(k).RunState = rsIdle;
     if (ScriptSlots[k].InUse)
         if (TMF_CodSlot* w = ScriptWindow(k)) w->BitBtn1->SetEnabled(false);
-    ScriptSlots[k].ConsoleOwner = false;
-    ScriptSlots[k].OutputCaptureActive = false;
-    ScriptSlots[k].DebugLine = 0;
-    ScriptSlots[k].EditedSinceDebugStart = false;
+    RunSlot(k).ConsoleOwner = false;
+    RunSlot(k).OutputCaptureActive = false;
+    RunSlot(k).DebugLine = 0;
+    RunSlot(k).EditedSinceDebugStart = false;
     return true;
 }
 
+void EndClosedWindowsRun(int k) {
+    if (!StopIfRunning(k)) MainBar->ShowErrorBox(1216 + k);
+    RunSlot(k).OutputCaptureActive = false;
+    RunSlot(k).RunState = rsIdle;
+    RunSlot(k).ConsoleOwner = false;
+}
+
 bool StopIfRunning(int k) {
-    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
-    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+    RunSlot(k).StopExitCode = ProcessExitCode(k);
+    if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
         // No pause: the window's files go with it, and what the ended run
         // left below its keeper ends with the keeper.
         if (!TerminateScript(k)) return false;
@@ -32,15 +39,15 @@ bool StopIfRunning(int k) {
 void EndLeftOverProcesses(int k) {
     // Processes the script started and left running when it ended keep its
     // output files open: they end with it.
-    if (ScriptSlots[k].ProcessHandlesOpen && ScriptSlots[k].ProcessInfo.hProcess)
-        Platform::EndProcessGroup(ScriptSlots[k].ProcessInfo.hProcess);
+    if (RunSlot(k).ProcessHandlesOpen && RunSlot(k).ProcessInfo.hProcess)
+        Platform::EndProcessGroup(RunSlot(k).ProcessInfo.hProcess);
 }
 
 void StopScript(int k) { EndRunningScript(k, 1293); }
 
 void EndRunningScript(int k, int failureCode) {
-    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
-    if (ScriptSlots[k].StopExitCode != STILL_ACTIVE) {
+    RunSlot(k).StopExitCode = ProcessExitCode(k);
+    if (RunSlot(k).StopExitCode != STILL_ACTIVE) {
         EndLeftOverProcesses(k);
         return;
     }
@@ -54,12 +61,12 @@ void EndRunningScript(int k, int failureCode) {
 }
 
 bool CloseProcessHandles(int k) {
-    if (!ScriptSlots[k].ProcessHandlesOpen) return true;
-    PROCESS_INFORMATION& entry = ScriptSlots[k].ProcessInfo;
+    if (!RunSlot(k).ProcessHandlesOpen) return true;
+    PROCESS_INFORMATION& entry = RunSlot(k).ProcessInfo;
     // Once its handle is closed nothing could end what the run left running:
     // it ends now, before the slot forgets it (a second run in the window).
     if (entry.hProcess) Platform::EndProcessGroup(entry.hProcess);
-    for (HANDLE* h : {&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &entry.hThread, &entry.hProcess}) {
+    for (HANDLE* h : {&RunSlot(k).StdinReadPipe, &RunSlot(k).StdinWritePipe, &entry.hThread, &entry.hProcess}) {
         if (*h) CloseHandle(*h);
         // Forgotten once closed: a start that fails before it has new handles
         // leaves nothing that could be closed twice or asked for an exit code.
@@ -89,17 +96,17 @@ void StopChildProcesses() {
         closeEntry(psMySqlStart);
     }
     for (int k = 0; k < kSlotCount; ++k) {
-        ScriptSlots[k].StopExitCode = ProcessExitCode(k);
-        if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+        RunSlot(k).StopExitCode = ProcessExitCode(k);
+        if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
             // Ended at once with everything below its keeper: the exit does
             // not wait for it.
-            if (!TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0)) MainBar->ShowErrorBox(1048);
+            if (!TerminateProcess(RunSlot(k).ProcessInfo.hProcess, 0)) MainBar->ShowErrorBox(1048);
         } else {
             EndLeftOverProcesses(k);
         }
-        if (ScriptSlots[k].ProcessHandlesOpen) {
+        if (RunSlot(k).ProcessHandlesOpen) {
             CloseProcessHandles(k);
-            ScriptSlots[k].ProcessHandlesOpen = false;
+            RunSlot(k).ProcessHandlesOpen = false;
         }
     }
     if (ToolLaunches.MySqlStopLaunched) {

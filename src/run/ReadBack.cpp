@@ -27,10 +27,10 @@ TMF_CodSlot* OpenWindow(int k) { return ScriptSlots[k].InUse ? ScriptWindow(k) :
 // The error load: every line of the file into the slot's ErrorLines, the
 // first 50 of them readable in the grid, which returns to its first row.
 void LoadErrorGrid(int k, TMF_Cod* W) {
-    TStringList* lines = ScriptSlots[k].ErrorLines.get();
+    TStringList* lines = RunSlot(k).ErrorLines.get();
     if (!lines) return;   // start-up stopped before the lists were made
-    const TFileFollower::Chunk chunk = ScriptSlots[k].ReadBack.Errors.Read(ErrorFilePath(k), kOutputPaneTail);
-    ScriptSlots[k].ReadBack.ErrorLineFollower.Apply(chunk, *lines);
+    const TFileFollower::Chunk chunk = RunSlot(k).ReadBack.Errors.Read(ErrorFilePath(k), kOutputPaneTail);
+    RunSlot(k).ReadBack.ErrorLineFollower.Apply(chunk, *lines);
     // A bounded tail of the error lines is kept, as of the output.
     auto& all = lines->Lines();
     if (all.size() > kMaxErrorLines) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(kMaxErrorLines));
@@ -44,7 +44,7 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
 
 // The pager load of slot k's window.
 bool LoadPagerPane(int k, TMF_Cod* W) {
-    return LoadPagerPane(W->SynEdit1, ScriptSlots[k].ReadBack.Pager, PagerFilePath(k));
+    return LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k));
 }
 
 }   // namespace
@@ -63,11 +63,11 @@ bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& 
 std::uint64_t OutputSliceFor(const TSynEdit* pane) { return pane->Colouring() ? kColouredOutputSlice : kOutputSlice; }
 
 void ResetReadBack(int k) {
-    ScriptSlots[k].ReadBack.Pager.Reset();
-    ScriptSlots[k].ReadBack.Output.Reset();
-    ScriptSlots[k].ReadBack.Errors.Reset();
-    ScriptSlots[k].ReadBack.ErrorLineFollower = TLineFollower();
-    ScriptSlots[k].ReadBack.DrainTo = 0;
+    RunSlot(k).ReadBack.Pager.Reset();
+    RunSlot(k).ReadBack.Output.Reset();
+    RunSlot(k).ReadBack.Errors.Reset();
+    RunSlot(k).ReadBack.ErrorLineFollower = TLineFollower();
+    RunSlot(k).ReadBack.DrainTo = 0;
 }
 
 std::string OutputTailNote(const std::string& path) {
@@ -356,35 +356,35 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors);
 // Reads the exit code of the slot's process into its RunExitCode; a failing
 // call leaves it as it was.
 void AskExitCode(int k) {
-    DWORD code = ScriptSlots[k].RunExitCode;
-    HANDLE process = ScriptSlots[k].ProcessInfo.hProcess;
-    if (process && GetExitCodeProcess(process, &code)) ScriptSlots[k].RunExitCode = code;
+    DWORD code = RunSlot(k).RunExitCode;
+    HANDLE process = RunSlot(k).ProcessInfo.hProcess;
+    if (process && GetExitCodeProcess(process, &code)) RunSlot(k).RunExitCode = code;
 }
 
 // One slice of the slot's output into its pane; true when more waits.
 bool OutputSlice(int k, TMF_Cod* W) {
-    return LoadOutputPane(W->SynEdit4, ScriptSlots[k].ReadBack.Output, OutputFilePath(k), OutputSliceFor(W->SynEdit4));
+    return LoadOutputPane(W->SynEdit4, RunSlot(k).ReadBack.Output, OutputFilePath(k), OutputSliceFor(W->SynEdit4));
 }
 
 // The next slice of output that waits, once the events that wait now have
 // been handled: a large output reaches the pane in steps that each leave the
 // window free to answer.
 void QueueSlice(int k) {
-    if (ScriptSlots[k].ReadBack.SliceQueued || !Application) return;
-    ScriptSlots[k].ReadBack.SliceQueued = true;
+    if (RunSlot(k).ReadBack.SliceQueued || !Application) return;
+    RunSlot(k).ReadBack.SliceQueued = true;
     Application->QueueCall([k] {
-        ScriptSlots[k].ReadBack.SliceQueued = false;
+        RunSlot(k).ReadBack.SliceQueued = false;
         TMF_CodSlot* W = OpenWindow(k);
-        if (!MainBar || !W || !ScriptSlots[k].OutputCaptureActive || !ScriptSlots[k].OutputPollIdle) return;
+        if (!MainBar || !W || !RunSlot(k).OutputCaptureActive || !RunSlot(k).OutputPollIdle) return;
         PassErrors errors;
         AskExitCode(k);
-        if (ScriptSlots[k].RunExitCode != STILL_ACTIVE) {
+        if (RunSlot(k).RunExitCode != STILL_ACTIVE) {
             PollSlot(MainBar, k, errors);
         } else {
             try {
                 if (OutputSlice(k, W)) QueueSlice(k);
             } catch (const std::exception&) {
-                ScriptSlots[k].OutputCaptureActive = false;
+                RunSlot(k).OutputCaptureActive = false;
                 errors.push_back(1100);
             }
         }
@@ -414,15 +414,15 @@ void ShowWriteFailure(int k, TMF_Cod* W) {
 // held when the end was first seen is not yet read but for one step. The
 // closing pass waits for it, so that its final load is one step too.
 bool OutputStillToDrain(int k, TMF_Cod* W) {
-    const std::uint64_t offset = ScriptSlots[k].ReadBack.Output.Offset();
+    const std::uint64_t offset = RunSlot(k).ReadBack.Output.Offset();
     const std::uint64_t slice = OutputSliceFor(W->SynEdit4);
-    if (ScriptSlots[k].ReadBack.DrainTo == 0) {
-        const std::uint64_t waiting = ScriptSlots[k].ReadBack.Output.Waiting(OutputFilePath(k));
+    if (RunSlot(k).ReadBack.DrainTo == 0) {
+        const std::uint64_t waiting = RunSlot(k).ReadBack.Output.Waiting(OutputFilePath(k));
         if (waiting <= slice) return false;
-        ScriptSlots[k].ReadBack.DrainTo = offset + waiting;
+        RunSlot(k).ReadBack.DrainTo = offset + waiting;
     }
-    if (offset + slice >= ScriptSlots[k].ReadBack.DrainTo) {
-        ScriptSlots[k].ReadBack.DrainTo = 0;
+    if (offset + slice >= RunSlot(k).ReadBack.DrainTo) {
+        RunSlot(k).ReadBack.DrainTo = 0;
         return false;
     }
     return true;
@@ -438,42 +438,42 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
     if (!W) {
         // The window was closed before the end of its run was read: the
         // slot is no longer polled (its process was ended on closing).
-        if (ScriptSlots[k].OutputCaptureActive && ScriptSlots[k].OutputPollIdle) {
-            ScriptSlots[k].OutputCaptureActive = false;
-            ScriptSlots[k].ConsoleOwner = false;
-            ScriptSlots[k].RunState = rsIdle;
+        if (RunSlot(k).OutputCaptureActive && RunSlot(k).OutputPollIdle) {
+            RunSlot(k).OutputCaptureActive = false;
+            RunSlot(k).ConsoleOwner = false;
+            RunSlot(k).RunState = rsIdle;
         }
         return;
     }
-    if (ScriptSlots[k].RunExitCode == STILL_ACTIVE && ScriptSlots[k].OutputCaptureActive) {
-        if (!ScriptSlots[k].OutputPollIdle) return;
+    if (RunSlot(k).RunExitCode == STILL_ACTIVE && RunSlot(k).OutputCaptureActive) {
+        if (!RunSlot(k).OutputPollIdle) return;
         // The running pass.
-        ScriptSlots[k].OutputPollIdle = false;
+        RunSlot(k).OutputPollIdle = false;
         try {
             if (OutputSlice(k, W)) QueueSlice(k);
         } catch (const std::exception&) {
-            ScriptSlots[k].OutputCaptureActive = false;
+            RunSlot(k).OutputCaptureActive = false;
             errors.push_back(1100);
         }
         try {
             LoadErrorGrid(k, W);
         } catch (const std::exception&) {
-            ScriptSlots[k].OutputCaptureActive = false;
+            RunSlot(k).OutputCaptureActive = false;
             errors.push_back(1101);
         }
-        if (ScriptSlots[k].RunState == rsDebugging) {
+        if (RunSlot(k).RunState == rsDebugging) {
             try {
                 // Nothing new in the pager file: the pane and the marked line stand.
                 if (LoadPagerPane(k, W)) FollowDebuggerLine(k, false);
             } catch (const std::exception&) {
-                ScriptSlots[k].OutputCaptureActive = false;
-                ScriptSlots[k].OutputPollIdle = true;
+                RunSlot(k).OutputCaptureActive = false;
+                RunSlot(k).OutputPollIdle = true;
                 errors.push_back(1102);
                 return;
             }
         }
-        ScriptSlots[k].OutputPollIdle = true;
-    } else if (ScriptSlots[k].OutputCaptureActive && ScriptSlots[k].OutputPollIdle) {
+        RunSlot(k).OutputPollIdle = true;
+    } else if (RunSlot(k).OutputCaptureActive && RunSlot(k).OutputPollIdle) {
         // Output that waited when the process ended is read first, a slice
         // at a time; the closing pass follows the last slice.
         if (OutputStillToDrain(k, W)) {
@@ -482,14 +482,14 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
                 QueueSlice(k);
                 return;
             } catch (const std::exception&) {
-                ScriptSlots[k].ReadBack.DrainTo = 0;   // the closing pass reports it
+                RunSlot(k).ReadBack.DrainTo = 0;   // the closing pass reports it
             }
         }
         // The closing pass: the end of the run.
-        ScriptSlots[k].OutputPollIdle = false;
+        RunSlot(k).OutputPollIdle = false;
         W->BitBtn1->SetEnabled(false);
         try {
-            LoadOutputPane(W->SynEdit4, ScriptSlots[k].ReadBack.Output, OutputFilePath(k));
+            LoadOutputPane(W->SynEdit4, RunSlot(k).ReadBack.Output, OutputFilePath(k));
             if (W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down()) {
                 W->PageControl1->SetActivePageIndex(0);
                 // Only a regular file of a sensible size: the page of a run
@@ -505,48 +505,48 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
                 }
             }
             SetOutputReadOnly(k, false);
-            ScriptSlots[k].OutputCaptureActive = false;
+            RunSlot(k).OutputCaptureActive = false;
             // Output with a CGI header is a page the user is likely to look at:
             // the browser engine starts before it is asked for.
             if (!TCppWebBrowser::EngineStartAsked() && BeginsWithCgiHeader(W->SynEdit4->Text()))
                 TCppWebBrowser::StartEngineWhenQuiet();
         } catch (const std::exception&) {
-            ScriptSlots[k].OutputCaptureActive = false;
+            RunSlot(k).OutputCaptureActive = false;
             errors.push_back(1103);
         }
         try {
             LoadErrorGrid(k, W);
         } catch (const std::exception&) {
-            ScriptSlots[k].OutputCaptureActive = false;
+            RunSlot(k).OutputCaptureActive = false;
             errors.push_back(1104);
         }
         ShowWriteFailure(k, W);
-        if (ScriptSlots[k].RunState == rsDebugging) {
+        if (RunSlot(k).RunState == rsDebugging) {
             try {
                 LoadPagerPane(k, W);
                 FollowDebuggerLine(k, true);
             } catch (const std::exception&) {
-                ScriptSlots[k].ConsoleOwner = false;
-                ScriptSlots[k].RunState = rsIdle;
-                ScriptSlots[k].OutputPollIdle = true;
+                RunSlot(k).ConsoleOwner = false;
+                RunSlot(k).RunState = rsIdle;
+                RunSlot(k).OutputPollIdle = true;
                 errors.push_back(1105);
                 return;
             }
         }
-        ScriptSlots[k].ConsoleOwner = false;
-        ScriptSlots[k].RunState = rsIdle;
-        ScriptSlots[k].OutputPollIdle = true;
+        RunSlot(k).ConsoleOwner = false;
+        RunSlot(k).RunState = rsIdle;
+        RunSlot(k).OutputPollIdle = true;
     }
 }
 
 // A pass of the poll for slot k, once the events that wait now have been
 // handled: perl has written into the slot's pager file.
 void QueuePagerPass(int k) {
-    if (ScriptSlots[k].ReadBack.PagerPassQueued || !Application) return;
-    ScriptSlots[k].ReadBack.PagerPassQueued = true;
+    if (RunSlot(k).ReadBack.PagerPassQueued || !Application) return;
+    RunSlot(k).ReadBack.PagerPassQueued = true;
     Application->QueueCall([k] {
-        ScriptSlots[k].ReadBack.PagerPassQueued = false;
-        if (!MainBar || ScriptSlots[k].RunState != rsDebugging) return;
+        RunSlot(k).ReadBack.PagerPassQueued = false;
+        if (!MainBar || RunSlot(k).RunState != rsDebugging) return;
         PassErrors errors;
         PollSlot(MainBar, k, errors);
         ShowAfterPass(errors);
@@ -556,13 +556,13 @@ void QueuePagerPass(int k) {
 // The poll of slot k runs as soon as the slot's process ends, not at the
 // next tick of Timer2.
 void WatchRunEnd(int k) {
-    HANDLE process = ScriptSlots[k].ProcessInfo.hProcess;
+    HANDLE process = RunSlot(k).ProcessInfo.hProcess;
     // A debugger's step commands poll the process its start already watches.
-    if (!process || ScriptSlots[k].ReadBack.WatchedProcess == process) return;
-    ScriptSlots[k].ReadBack.WatchedProcess = process;
+    if (!process || RunSlot(k).ReadBack.WatchedProcess == process) return;
+    RunSlot(k).ReadBack.WatchedProcess = process;
     Platform::WatchProcessEnd(process, [k, process] {
         // Only while the slot still holds that process (handles are never reused).
-        if (!MainBar || ScriptSlots[k].ProcessInfo.hProcess != process) return;
+        if (!MainBar || RunSlot(k).ProcessInfo.hProcess != process) return;
         PassErrors errors;
         PollSlot(MainBar, k, errors);
         ShowAfterPass(errors);
@@ -572,15 +572,15 @@ void WatchRunEnd(int k) {
 }   // namespace
 
 void WatchPagerFile(int k) {
-    Platform::StopWatchingFile(ScriptSlots[k].ReadBack.PagerWatch);
+    Platform::StopWatchingFile(RunSlot(k).ReadBack.PagerWatch);
     // Without a watch (the system has none left) the tick still reads the file.
-    ScriptSlots[k].ReadBack.PagerWatch = Platform::WatchFileWrites(PagerFilePath(k), [k] { QueuePagerPass(k); });
+    RunSlot(k).ReadBack.PagerWatch = Platform::WatchFileWrites(PagerFilePath(k), [k] { QueuePagerPass(k); });
 }
 
 void BeginPoll(TMainBar* bar, int k) {
-    ScriptSlots[k].RunExitCode = 0;
-    ScriptSlots[k].OutputCaptureActive = true;
-    ScriptSlots[k].OutputPollIdle = true;
+    RunSlot(k).RunExitCode = 0;
+    RunSlot(k).OutputCaptureActive = true;
+    RunSlot(k).OutputPollIdle = true;
     bar->Timer2->SetEnabled(true);
     WatchRunEnd(k);
 }

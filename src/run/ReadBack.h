@@ -8,6 +8,7 @@
 
 #include "platform/win/Process.h"
 #include "mainbar/SlotState.h"
+#include "run/RunSlots.h"
 
 class TMF_Cod;
 class TMainBar;

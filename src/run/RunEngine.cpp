@@ -31,8 +31,8 @@ bool HasBreakpoint(TMF_Cod* W) {
 void RunCurrentScript() {
     const int k = RestoredCurrentSlotOrError(1091);
     if (k == kNoSlot) return;
-    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
-    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE && ScriptSlots[k].RunState != rsDebugging) {
+    RunSlot(k).StopExitCode = ProcessExitCode(k);
+    if (RunSlot(k).StopExitCode == STILL_ACTIVE && RunSlot(k).RunState != rsDebugging) {
         // A plain run or a syntax check is still going: start afresh.
         if (!TerminateScript(k)) {
             MainBar->ShowErrorBox(1092);
@@ -41,7 +41,7 @@ void RunCurrentScript() {
         // No pause: the new start waits only as long as the ended process
         // still holds what it needs (its terminal).
         SetOutputReadOnly(k, false);
-    } else if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+    } else if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
         // The slot's debugger waits for a command: let it continue.
         if (TakeConsole(k)) TypeIntoConsole("|c\r\n");
         else MainBar->ShowErrorBox(1093);
@@ -55,8 +55,8 @@ void RunCurrentScript() {
 void SyntaxCheckCurrentScript() {
     const int k = RestoredCurrentSlotOrError(1300);
     if (k == kNoSlot) return;
-    ScriptSlots[k].StopExitCode = ProcessExitCode(k);
-    if (ScriptSlots[k].StopExitCode == STILL_ACTIVE) {
+    RunSlot(k).StopExitCode = ProcessExitCode(k);
+    if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
         if (!TerminateScript(k)) {
             MainBar->ShowErrorBox(1301);
             return;
@@ -77,10 +77,10 @@ void StopCurrentScript() {
 bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform::EnvironmentChange>& variables) {
     // The request pipe as standard input, the program's own output and error
     // handles, the execution folder when one is set and exists.
-    STARTUPINFOA& startup = ScriptSlots[k].StartupInfo;
+    STARTUPINFOA& startup = RunSlot(k).StartupInfo;
     startup.cb = 68;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ScriptSlots[k].StdinReadPipe;
+    startup.hStdInput = RunSlot(k).StdinReadPipe;
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     const std::string& folder = MainBar->ExecutionFolder;
@@ -88,7 +88,7 @@ bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform
     const std::string environment = ScriptEnvironment(k, variables);
     return CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
                           CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
-                          useFolder ? folder.c_str() : nullptr, &startup, &ScriptSlots[k].ProcessInfo);
+                          useFolder ? folder.c_str() : nullptr, &startup, &RunSlot(k).ProcessInfo);
 }
 
 void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
@@ -96,7 +96,7 @@ void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
         // What the pipe cannot take yet follows while the script reads.
         DWORD written = 0;
         if (!request.Data.empty())
-            WriteFile(ScriptSlots[k].StdinWritePipe, request.Data.data(), static_cast<DWORD>(request.Data.size()),
+            WriteFile(RunSlot(k).StdinWritePipe, request.Data.data(), static_cast<DWORD>(request.Data.size()),
                       &written);
         if (!SetRequestEnvironment(false, request.Query, OutputFileName(k), static_cast<int>(request.Data.size()),
                                    request.ContentType))
@@ -125,7 +125,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
 
     // 1, 2. The old handles go; the copy's path and the command line.
     CloseProcessHandles(k);
-    ScriptSlots[k].ProcessHandlesOpen = true;
+    RunSlot(k).ProcessHandlesOpen = true;
     const std::string copyPath = TempCopyPath(k);
     const std::string inputFiles = InputFileArguments(W);
     const std::string commandLine = switches + CommandLineArgument(copyPath) + inputFiles;
@@ -144,13 +144,13 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     copy.SaveToScratchFile(copyPath);
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
-    if (!CreatePipe(&ScriptSlots[k].StdinReadPipe, &ScriptSlots[k].StdinWritePipe, &PipeSecurity, 0)) {
-        ScriptSlots[k].StdinReadPipe = ScriptSlots[k].StdinWritePipe = nullptr;
+    if (!CreatePipe(&RunSlot(k).StdinReadPipe, &RunSlot(k).StdinWritePipe, &PipeSecurity, 0)) {
+        RunSlot(k).StdinReadPipe = RunSlot(k).StdinWritePipe = nullptr;
         MainBar->ShowErrorBox(codes.pipe);
         return;
     }
-    ScriptSlots[k].StartupInfo = STARTUPINFOA{};
-    ScriptSlots[k].ProcessInfo = PROCESS_INFORMATION{};
+    RunSlot(k).StartupInfo = STARTUPINFOA{};
+    RunSlot(k).ProcessInfo = PROCESS_INFORMATION{};
 
     // 10. The request: a POST body goes into the pipe, and the variables are set.
     if (inputFiles.empty()) PassRequest(k, request, codes.post, codes.get);
@@ -163,12 +163,12 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     // The script sees the end of its input once the body is in, unless lines
     // typed into the window's input line are to follow ("Interactive I/O").
     if (!W->ToolButton3->Down()) {
-        CloseHandle(ScriptSlots[k].StdinWritePipe);
-        ScriptSlots[k].StdinWritePipe = nullptr;
+        CloseHandle(RunSlot(k).StdinWritePipe);
+        RunSlot(k).StdinWritePipe = nullptr;
     }
 
     // 14, 15. The run state and what the window shows.
-    ScriptSlots[k].RunState = rsRunning;
+    RunSlot(k).RunState = rsRunning;
     const bool multipleSteps = W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down();
     W->PageControl1->SetActivePageIndex(fromRun && multipleSteps ? 0 : 2);
     W->StatusBar1->SetPanelText(0, "");
@@ -190,7 +190,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
 
 bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
     CloseProcessHandles(k);
-    ScriptSlots[k].ProcessHandlesOpen = true;
+    RunSlot(k).ProcessHandlesOpen = true;
     if (!ParkDebuggers()) {
         MainBar->ShowErrorBox(codes.notParked);
         return false;
@@ -218,7 +218,7 @@ bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
 void StartAtBreakpoints(int k) {
     TMF_CodSlot* W = ScriptWindow(k);
     if (!StartDebuggerAfresh(k, {1097, 1098, 1099})) return;
-    ScriptSlots[k].ConsoleOwner = true;
+    RunSlot(k).ConsoleOwner = true;
     UntickInputLine(W);   // the input line turns to debugger commands
     W->BitBtn1->SetEnabled(true);
     // The commands wait in the debugger's terminal, in order, until perl
@@ -228,18 +228,18 @@ void StartAtBreakpoints(int k) {
         if (!(source->LineFlags(line) & 1u)) continue;
         TypeIntoConsole("b " + IntToStr(line + 1) + "\r\n");
     }
-    ScriptSlots[k].EditedSinceDebugStart = false;
+    RunSlot(k).EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
     TypeIntoConsole("|c\r\n");
     SetOutputReadOnly(k, true);
-    ScriptSlots[k].RunState = rsDebugging;
+    RunSlot(k).RunState = rsDebugging;
     BeginPoll(MainBar, k);
 }
 
 void UpdateStopCommand() {
     const int k = CurrentSlot();
     if (k == kNoSlot) return;
-    const bool running = ScriptSlots[k].ProcessHandlesOpen && ProcessExitCode(k) == STILL_ACTIVE;
+    const bool running = RunSlot(k).ProcessHandlesOpen && ProcessExitCode(k) == STILL_ACTIVE;
     MainBar->ToolButton21->SetEnabled(running);
     MainBar->StopReset1->SetEnabled(running);
 }

@@ -58,14 +58,14 @@ bool MayReplace(const std::string& path) {
 bool MayWriteTo(TMainBar* bar, int slot, const std::string& target) {
     const int own = ScriptSlots[slot].WindowListPosition;
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = bar->RunListItems[p - 1];
-        if (p != own && item->Visible() && item->Caption() == target) {
+        const TRunListEntry& entry = ScriptSession.RunList[p - 1];
+        if (p != own && entry.Shown && entry.Path == target) {
             MessageDlg("The file\r\n" + target + "\r\nis open in another window. Close that window first.", mtWarning,
                        TMsgDlgButtons() << mbOK, 0);
             return false;
         }
     }
-    const bool ownFile = own >= 1 && own <= kSlotCount && bar->RunListItems[own - 1]->Caption() == target;
+    const bool ownFile = own >= 1 && own <= kSlotCount && ScriptSession.RunList[own - 1].Path == target;
     return ownFile || MayReplace(target);
 }
 
@@ -160,7 +160,7 @@ void SaveCurrentScript() {
     const int k = RestoredCurrentSlotOrError(1137);
     if (k == kNoSlot) return;
     TMF_CodSlot* w = ScriptWindow(k);
-    const std::string path = MainBar->RunListItems[0]->Caption();
+    const std::string path = ScriptSession.RunList[0].Path;
     if (FileExists(path)) {
         if (!w->ScriptModified) return;
         w->MemoSource1->SaveToFile(path);
@@ -198,8 +198,8 @@ void SaveCurrentScriptAs() {
 
 void SaveAllScripts() {
     for (int p = 1; p <= kSlotCount; ++p) {
-        if (!MainBar->RunListItems[p - 1]->Visible()) continue;
-        const std::string path = MainBar->RunListItems[p - 1]->Caption();
+        if (!ScriptSession.RunList[p - 1].Shown) continue;
+        const std::string path = ScriptSession.RunList[p - 1].Path;
         int k = kNoSlot;
         for (int s = 0; s < kSlotCount && k == kNoSlot; ++s)
             if (ScriptSlots[s].WindowListPosition == p) k = s;
@@ -322,7 +322,7 @@ void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int 
 
 void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
                        const std::function<void(TMemoSource*)>& fill) {
-    const std::string oldPath = MainBar->RunListItems[0]->Caption();
+    const std::string oldPath = ScriptSession.RunList[0].Path;
     fill(w->MemoSource1);
     w->SetCaption(FileNameOfPath(path));
     w->ScriptModified = false;
@@ -335,7 +335,7 @@ void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int ru
         }
     }
     if (!renamed) MainBar->ShowErrorBox(menuCode);
-    if (MainBar->RunListItems[0]->Visible()) MainBar->RunListItems[0]->SetCaption(path);
+    if (ScriptSession.RunList[0].Shown) SetRunListEntry(1, {path, true});
     else MainBar->ShowErrorBox(runListCode);
     MainBar->ResetCommandsForReplacedText();
     MainBar->ResetFindNext();

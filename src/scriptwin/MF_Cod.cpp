@@ -581,12 +581,10 @@ bool TMF_CodSlot::AskToSaveChanges() {
 
 void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {
     const int k = SlotNumber;
-    if (!MainBar->StopIfRunning(k)) MainBar->ShowErrorBox(1216 + k);
-    // What the poll has not yet read of this window's run goes with the
-    // window: a window opened later in this slot never shows it.
-    ScriptSlots[k].OutputCaptureActive = false;
-    ScriptSlots[k].RunState = rsIdle;
-    ScriptSlots[k].ConsoleOwner = false;
+    // The window's run ends, and what the poll has not yet read of it goes
+    // with the window: a window opened later in this slot never shows it (run/).
+    for (const TScriptWindowPart& part : WindowParts())
+        if (part.Closed) part.Closed(this);
     RemoveScriptFromMenus(k);
     MainBar->DisableFileCommands("Close");
     MainBar->DisableEditorCommands();
@@ -626,8 +624,9 @@ void TMF_CodSlot::DCMemo1Exit(TObject*) {
 void TMF_CodSlot::DCMemo1Change(TObject*) {
     const int k = SlotNumber;
     ScriptModified = true;
-    ScriptSlots[k].EditedSinceDebugStart = true;
     ScriptSlots[k].EditedSinceRun = true;
+    for (const TScriptWindowPart& part : WindowParts())   // the debugger's line marking (run/)
+        if (part.Edited) part.Edited(this);
     if (!MainBar) return;
     MainBar->UpdateUndoCommands(k);
     MainBar->EnableSaveCommands();

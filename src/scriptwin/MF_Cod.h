@@ -228,6 +228,11 @@ struct TScriptWindowPart {
     std::function<void(TMF_CodSlot*)> Show;
     // The window's input mode may have changed (a page of the "Std. Input" tool bar).
     std::function<void(TMF_CodSlot*)> InputModeChanged;
+    // Every change of the window's script text.
+    std::function<void(TMF_CodSlot*)> Edited;
+    // The window closes: what the part keeps of the window's slot ends with it
+    // (before the slot leaves the lists and becomes free).
+    std::function<void(TMF_CodSlot*)> Closed;
 };
 void SetScriptWindowParts(std::vector<TScriptWindowPart> parts);
 // Tells every part that window w's input mode may have changed.

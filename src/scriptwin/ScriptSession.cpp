@@ -1,5 +1,7 @@
 #include "scriptwin/ScriptSession.h"
 
+#include "mainbar/MainBar.h"
+
 TScriptSession ScriptSession;
 
 void StartScriptSession(TComponent* bar) {
@@ -20,4 +22,13 @@ void StartScriptSession(TComponent* bar) {
     ScriptSession.SaveDialog3 = new TSaveDialog(bar);
     ScriptSession.SaveDialog3->SetName("SaveDialog3");
     ScriptSession.SaveDialog3->SetFilter("Rich Text Format (*.rtf)|*.RTF");
+}
+
+void SetRunListEntry(int position, const TRunListEntry& entry) {
+    if (position < 1 || position > kSlotCount) return;
+    ScriptSession.RunList[position - 1] = entry;
+    if (!MainBar) return;
+    TMenuItem* item = MainBar->RunListItems[position - 1];
+    item->SetCaption(entry.Path);
+    item->SetVisible(entry.Shown);
 }

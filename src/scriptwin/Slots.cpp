@@ -357,8 +357,8 @@ void RestoreScriptWindow(int slot) {
 
 bool FocusScriptIfOpen(const std::string& path) {
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = MainBar->RunListItems[p - 1];
-        if (item->Visible() && item->Caption() == path) {
+        const TRunListEntry& entry = ScriptSession.RunList[p - 1];
+        if (entry.Shown && entry.Path == path) {
             FocusScriptAtPosition(p);
             return true;
         }
@@ -393,10 +393,8 @@ void AddScriptToMenus(int slot, const std::string& text) {
         break;
     }
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = MainBar->RunListItems[p - 1];
-        if (item->Visible()) continue;
-        item->SetCaption(text);
-        item->SetVisible(true);
+        if (ScriptSession.RunList[p - 1].Shown) continue;
+        SetRunListEntry(p, {text, true});
         ScriptSlots[slot].WindowListPosition = p;
         return;
     }
@@ -409,9 +407,9 @@ void MoveScriptToFront(int slot) {
     if (current == kNoSlot || current == slot) return;
     const int p = ScriptSlots[slot].WindowListPosition;
     if (p < 2 || p > 10) return;
-    const std::string text = MainBar->RunListItems[p - 1]->Caption();
-    MainBar->RunListItems[p - 1]->SetCaption(MainBar->RunListItems[0]->Caption());
-    MainBar->RunListItems[0]->SetCaption(text);
+    const TRunListEntry front = ScriptSession.RunList[0], moved = ScriptSession.RunList[p - 1];
+    SetRunListEntry(p, {front.Path, moved.Shown});
+    SetRunListEntry(1, {moved.Path, front.Shown});
     ScriptSlots[current].WindowListPosition = p;
     ScriptSlots[slot].WindowListPosition = 1;
 }
@@ -419,24 +417,25 @@ void MoveScriptToFront(int slot) {
 void RemoveScriptFromMenus(int slot) {
     const int p = slot >= 0 && slot < kSlotCount ? ScriptSlots[slot].WindowListPosition : 0;
     if (p == 1) {
-        RemoveFromOpenScripts(MainBar->RunListItems[0]->Caption());
+        RemoveFromOpenScripts(ScriptSession.RunList[0].Path);
         // The successor is the open slot with the lowest number, not position 2.
         int next = kNoSlot;
         for (int k = 0; k < kSlotCount && next == kNoSlot; ++k)
             if (k != slot && ScriptSlots[k].WindowListPosition >= 2 && ScriptSlots[k].WindowListPosition <= 10)
                 next = k;
         if (next != kNoSlot) {
-            TMenuItem* item = MainBar->RunListItems[ScriptSlots[next].WindowListPosition - 1];
-            MainBar->RunListItems[0]->SetCaption(item->Caption());
-            item->SetVisible(false);
+            const int q = ScriptSlots[next].WindowListPosition;
+            const TRunListEntry successor = ScriptSession.RunList[q - 1];
+            SetRunListEntry(1, {successor.Path, ScriptSession.RunList[0].Shown});
+            SetRunListEntry(q, {successor.Path, false});
             ScriptSlots[next].WindowListPosition = 1;
         } else {
-            MainBar->RunListItems[0]->SetVisible(false);
+            SetRunListEntry(1, {ScriptSession.RunList[0].Path, false});
         }
         ScriptSlots[slot].WindowListPosition = 0;
     } else if (p >= 2 && p <= 10) {
-        RemoveFromOpenScripts(MainBar->RunListItems[p - 1]->Caption());
-        MainBar->RunListItems[p - 1]->SetVisible(false);
+        RemoveFromOpenScripts(ScriptSession.RunList[p - 1].Path);
+        SetRunListEntry(p, {ScriptSession.RunList[p - 1].Path, false});
         ScriptSlots[slot].WindowListPosition = 0;
     } else {
         MainBar->ShowErrorBox(1007);
@@ -458,8 +457,8 @@ void RenameScriptInMenus(int slot, const std::string& text) {
     if (slot < 0 || slot >= kSlotCount) return;
     const int p = ScriptSlots[slot].WindowListPosition;
     if (p < 1 || p > 10) return;
-    const std::string old = MainBar->RunListItems[p - 1]->Caption();
-    MainBar->RunListItems[p - 1]->SetCaption(text);
+    const std::string old = ScriptSession.RunList[p - 1].Path;
+    SetRunListEntry(p, {text, ScriptSession.RunList[p - 1].Shown});
     for (TMenuItem* item : MainBar->OpenScriptItems) {
         if (item->Visible() && item->Caption() == old) {
             item->SetCaption(text);
@@ -470,8 +469,8 @@ void RenameScriptInMenus(int slot, const std::string& text) {
 
 void ActivateScriptByPath(const std::string& text) {
     for (int p = 1; p <= kSlotCount; ++p) {
-        TMenuItem* item = MainBar->RunListItems[p - 1];
-        if (item->Visible() && item->Caption() == text) {
+        const TRunListEntry& entry = ScriptSession.RunList[p - 1];
+        if (entry.Shown && entry.Path == text) {
             ActivateScriptAtPosition(p);
             return;
         }

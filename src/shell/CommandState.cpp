@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/vcl/Clipbrd.h"
+#include "scriptwin/ScriptSession.h"
 #include "scriptwin/SlotQueries.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
@@ -37,8 +38,8 @@ void TMF_Start::DisableFileCommands(const std::string& reason) {
     if (reason != "Close") return;
     EnableToggleBreakpoint(false);
     // No script window is left when every entry of the Run list is hidden.
-    for (TMenuItem* entry : RunListItems)
-        if (entry->Visible()) return;
+    for (const TRunListEntry& entry : ScriptSession.RunList)
+        if (entry.Shown) return;
     SetItems({Save1, SaveAll1, SaveAs1, CloseAll1, Export1, HTMLDocument1, RichTextFormat1, Print1, RunContinue1,
               SyntaxCheck1, Run2, StepInto1, StepOver1, StopReset1},
              false);

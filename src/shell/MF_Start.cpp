@@ -4,6 +4,7 @@
 #include "edit/DatabaseTools.h"
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
+#include "run/RunSlots.h"
 #include "platform/browser/CppWebBrowser.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
@@ -94,7 +95,7 @@ TMF_Start::TMF_Start(TComponent* owner) : TMainBar(owner) {
 
 TMF_Start::~TMF_Start() {
     Clipboard()->OnChange = nullptr;
-    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines.reset();
+    for (int k = 0; k < kSlotCount; ++k) RunSlot(k).ErrorLines.reset();
     if (MF_Start == this) MF_Start = nullptr;
     if (MainBar == this) SetMainBar(nullptr);
 }
@@ -149,7 +150,8 @@ void TMF_Start::FormCreate(TObject*) {
 
     // 6, 7. Per-slot state and the error-line lists.
     ClearSlotState();
-    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines = std::make_unique<TStringList>();
+    ClearRunSlots();
+    for (int k = 0; k < kSlotCount; ++k) RunSlot(k).ErrorLines = std::make_unique<TStringList>();
 
     // 8. The standing CGI variables.
     if (!SetStandingVariables(ScratchFolder)) ShowErrorBox(1002);
@@ -531,7 +533,7 @@ void TMF_Start::EndRun() {
 }
 
 void TMF_Start::FormDestroy(TObject*) {
-    for (TScriptSlot& slot : ScriptSlots) slot.ErrorLines.reset();
+    for (int k = 0; k < kSlotCount; ++k) RunSlot(k).ErrorLines.reset();
 }
 
 void TMF_Start::WriteSettingsAtExit() {

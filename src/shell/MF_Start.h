@@ -47,7 +47,6 @@ public:
 
     // ---- operations of a subsystem that a lower one asks for ----
     void RunCurrentScript() override { ::RunCurrentScript(); }
-    bool StopIfRunning(int slot) override { return ::StopIfRunning(slot); }
     void ResetFindNext() override { ::ResetFindNext(); }
     void EndMySqlServerAtExit() override { ::EndMySqlServerAtExit(); }
     void OpenHandedOverProject(const std::string& path) override;

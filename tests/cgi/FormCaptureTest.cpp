@@ -26,6 +26,7 @@
 #include "cgi/CgiWindowPart.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
+#include "run/RunSlots.h"
 #include "cgi/CgiEcho.h"
 #include "platform/core/SyscallFaults.h"
 #include "platform/win/Process.h"
@@ -254,7 +255,7 @@ TEST_F(FormCaptureTest, APostWhoseAddressQueryCannotBePassedShowsEachCommandsCod
         boxes.clear();
         (MF_Start->*c.command)(nullptr);
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
-        EXPECT_EQ(ScriptSlots[k].RunState, c.debugger ? rsDebugging : rsRunning);
+        EXPECT_EQ(RunSlot(k).RunState, c.debugger ? rsDebugging : rsRunning);
         if (c.debugger) MF_Start->ToolButton21Click(nullptr);
         Finish();
         EXPECT_NE(c.shown().find(c.seen), std::string::npos) << c.shown();
@@ -541,7 +542,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     EXPECT_FALSE(fs::exists(ProgramDir() + "/run10-1.htm"));
     ASSERT_TRUE(WaitForPage("run10-1.htm"));
     EXPECT_NE(W->CppWebBrowser2->LocationURL().find("run10-1.htm"), std::string::npos);
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle) << "without Autorun the user starts the run";
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle) << "without Autorun the user starts the run";
 
     // A page that cannot be written: 1283, and the timer does not try again.
     fs::create_directory(Scratch() + "run10-2.htm");
@@ -591,7 +592,7 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         if (c.pageWritten) {
             EXPECT_EQ(vt::ReadFile(inputPage).find("Now you can run"), std::string::npos);
         }
-        EXPECT_EQ(ScriptSlots[k].RunState, rsRunning) << "the run starts at once";
+        EXPECT_EQ(RunSlot(k).RunState, rsRunning) << "the run starts at once";
         Finish();
         EXPECT_NE(Output().find("BODY=" + Hex("v=7")), std::string::npos) << Output();
     }

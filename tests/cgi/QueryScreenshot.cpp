@@ -87,8 +87,7 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     // The run ends, and the output pane shows what the script printed.
     auto run = [&](const std::string& printed) {
         MF_Start->ToolButton17->Click();
-        ASSERT_TRUE(
-            vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+        ASSERT_TRUE(vt::WaitUntil([&] { return RunSlot(k).RunState == rsIdle && !RunSlot(k).OutputCaptureActive; }));
         EXPECT_TRUE(vt::WaitUntil([&] { return W->SynEdit4->Text().find(printed) != std::string::npos; }))
             << W->SynEdit4->Text();
     };

@@ -89,8 +89,7 @@ TEST_F(CodeToolsScreenshot, PodViewerAndDatabaseSession) {
         vt::ShootWhen("vostrane-mysql-sample", [&](const QImage& s) { return ShowsText(s, editor); });
     EXPECT_TRUE(ShowsText(sampleShot, editor)) << "the sample is not drawn in its window, in front";
     MF_Start->ToolButton17->Click();
-    ASSERT_TRUE(
-        vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return RunSlot(k).RunState == rsIdle && !RunSlot(k).OutputCaptureActive; }));
     EXPECT_TRUE(vt::WaitUntil([&] { return w->SynEdit4->Text().find("Line Number 10") != std::string::npos; }))
         << w->SynEdit4->Text();
     vt::Shoot("vostrane-mysql-output");

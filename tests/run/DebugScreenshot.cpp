@@ -77,10 +77,10 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     MF_Start->ToolButton17Click(nullptr);   // continue to the breakpoint
     waitAnswer();
     grab("5-continue-to-breakpoint");
-    EXPECT_EQ(ScriptSlots[k].DebugLine, 10);
+    EXPECT_EQ(RunSlot(k).DebugLine, 10);
     MF_Start->ToolButton21Click(nullptr);   // Stop
     grab("6-stopped");
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
 }
 
 }   // namespace

@@ -116,7 +116,7 @@ protected:
     }
     void TearDown() override {
         for (int k = 0; k < kSlotCount; ++k)
-            if (ProcessExitCode(k) == STILL_ACTIVE) TerminateProcess(ScriptSlots[k].ProcessInfo.hProcess, 0);
+            if (ProcessExitCode(k) == STILL_ACTIVE) TerminateProcess(RunSlot(k).ProcessInfo.hProcess, 0);
         vt::AppTest::TearDown();
     }
 
@@ -237,7 +237,7 @@ waitpid($pid, 0);
             ASSERT_EQ(shown.size(), 1u) << "step " << i << ": " << Window(k)->SynEdit1->Text();
             ASSERT_EQ(shown[0], expected[i]) << "step " << i;
             if (expected[i].file == TempCopyPath(k)) {
-                EXPECT_EQ(ScriptSlots[k].DebugLine, expected[i].line) << "step " << i;
+                EXPECT_EQ(RunSlot(k).DebugLine, expected[i].line) << "step " << i;
                 EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), expected[i].line - 1) << "step " << i;
                 EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), expected[i].line - 1) << "step " << i;
             }
@@ -246,7 +246,7 @@ waitpid($pid, 0);
 
     // Whether slot k's debugger process has the file open.
     static bool HoldsFile(int k, const std::string& path) {
-        const std::string fds = "/proc/" + std::to_string(ScriptSlots[k].ProcessInfo.dwProcessId) + "/fd";
+        const std::string fds = "/proc/" + std::to_string(RunSlot(k).ProcessInfo.dwProcessId) + "/fd";
         std::error_code ec;
         for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
             std::error_code link;
@@ -314,8 +314,8 @@ TEST_F(DebugTest, StepsIntoASubInASecondFileAndOverOthersAsPerlReportsThem) {
     // Into the require, over a local sub, into the module's sub and out, into
     // the string eval, through the sort comparator, over the rest.
     StepLikePerl("ssnssssssssnnn");
-    EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
-    EXPECT_TRUE(ScriptSlots[k].ConsoleOwner);
+    EXPECT_EQ(RunSlot(k).RunState, rsDebugging);
+    EXPECT_TRUE(RunSlot(k).ConsoleOwner);
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
     EXPECT_TRUE(Window(k)->BitBtn1->Enabled());
     EXPECT_EQ(Window(k)->PageControl4->ActivePageIndex(), 1);
@@ -353,9 +353,9 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     MF_Start->ToolButton17Click(nullptr);   // the breakpoint start: "b 7", then "|c"
     ASSERT_TRUE(ErrorCodes().empty());
     ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
-    EXPECT_EQ(ScriptSlots[k].DebugLine, 7);
+    EXPECT_EQ(RunSlot(k).DebugLine, 7);
     EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), 6);
-    EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
+    EXPECT_EQ(RunSlot(k).RunState, rsDebugging);
 
     // During the run: a breakpoint typed in the input line, then continue.
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
@@ -363,7 +363,7 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 4)) << Pager(k);
-    EXPECT_EQ(ScriptSlots[k].DebugLine, 8);
+    EXPECT_EQ(RunSlot(k).DebugLine, 8);
     EXPECT_NE(vt::ReadFile(OutputFilePath(k)).find("n=3"), std::string::npos);
 
     // The end of the program: perl5db says so and waits; "q" ends it.
@@ -373,11 +373,11 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     Enter(k, "q");
     EXPECT_EQ(Window(k)->ComboBox1->Text(), "");
     ASSERT_TRUE(WaitForEnd(k));
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
-    EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_FALSE(RunSlot(k).ConsoleOwner);
     // The last answer names no line of the copy, so the final follow stops
     // before its reset: the line stays until the next start or a Stop.
-    EXPECT_EQ(ScriptSlots[k].DebugLine, 8);
+    EXPECT_EQ(RunSlot(k).DebugLine, 8);
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
     EXPECT_TRUE(ErrorCodes().empty());
 
@@ -402,10 +402,10 @@ TEST_F(DebugTest, PostBodyComesFromThePipeWhileCommandsComeFromTheTerminal) {
     Window(k)->MemoEx1->SetText("name=Ann&city=Oslo");
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
-    EXPECT_EQ(ScriptSlots[k].DebugLine, 3);
+    EXPECT_EQ(RunSlot(k).DebugLine, 3);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
-    EXPECT_EQ(ScriptSlots[k].DebugLine, 4);
+    EXPECT_EQ(RunSlot(k).DebugLine, 4);
     Enter(k, "p $body");
     ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
     EXPECT_NE(Window(k)->SynEdit1->Text().find("name=Ann&city=Oslo"), std::string::npos);
@@ -421,12 +421,12 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     const int a = Open("a.pl", body);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(a, 1)) << Pager(a);
-    EXPECT_EQ(ScriptSlots[a].DebugLine, 3);
+    EXPECT_EQ(RunSlot(a).DebugLine, 3);
     const int b = Open("b.pl", body);
     ASSERT_EQ(b, 1);
     MF_Start->ToolButton20Click(nullptr);   // parks a, starts b
-    EXPECT_FALSE(ScriptSlots[a].ConsoleOwner);
-    EXPECT_TRUE(ScriptSlots[b].ConsoleOwner);
+    EXPECT_FALSE(RunSlot(a).ConsoleOwner);
+    EXPECT_TRUE(RunSlot(b).ConsoleOwner);
     EXPECT_EQ(vt::ReadFile(ScratchFolder + "dbvostrane.dat"), "0111111111");
     // a's debugger runs the typed wait loop: it holds the gate file open and
     // gives no prompt while its byte is "0".
@@ -435,7 +435,7 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     ASSERT_TRUE(WaitForAnswer(b, 1)) << Pager(b);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(b, 2)) << Pager(b);
-    EXPECT_EQ(ScriptSlots[b].DebugLine, 4);
+    EXPECT_EQ(RunSlot(b).DebugLine, 4);
     EXPECT_TRUE(HoldsFile(a, gate));
     EXPECT_EQ(Pager(a).find("DB<3>"), std::string::npos) << Pager(a);
     const std::string pagerA = Pager(a);
@@ -445,23 +445,23 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
     SetCurrentWindow(a);
     ASSERT_EQ(CurrentSlot(), a);
     MF_Start->ToolButton20Click(nullptr);
-    EXPECT_TRUE(ScriptSlots[a].ConsoleOwner);
-    EXPECT_FALSE(ScriptSlots[b].ConsoleOwner);
+    EXPECT_TRUE(RunSlot(a).ConsoleOwner);
+    EXPECT_FALSE(RunSlot(b).ConsoleOwner);
     EXPECT_EQ(vt::ReadFile(ScratchFolder + "dbvostrane.dat"), "1011111111");
     ASSERT_TRUE(WaitForAnswer(a, 3)) << Pager(a);   // the wait loop counted as a's second command
     EXPECT_FALSE(HoldsFile(a, gate));   // it left the loop and closed the file
     EXPECT_TRUE(WaitUntil([&] { return HoldsFile(b, gate); })) << Pager(b);
     EXPECT_EQ(PanePositions(Window(a)->SynEdit1->Text()).at(0).line, 4);
-    EXPECT_EQ(ScriptSlots[a].DebugLine, 4);
+    EXPECT_EQ(RunSlot(a).DebugLine, 4);
     EXPECT_NE(Pager(a), pagerA);
     EXPECT_EQ(Pager(b).find("DB<4>"), std::string::npos) << Pager(b);
-    EXPECT_EQ(ScriptSlots[b].DebugLine, 4);
+    EXPECT_EQ(RunSlot(b).DebugLine, 4);
 
     // And b again: it leaves its loop and steps on from where it stood.
     SetCurrentWindow(b);
     MF_Start->ToolButton20Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(b, 4)) << Pager(b);
-    EXPECT_EQ(ScriptSlots[b].DebugLine, 5);
+    EXPECT_EQ(RunSlot(b).DebugLine, 5);
     EXPECT_EQ(Platform::SleptMilliseconds(), 0u);
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -469,14 +469,14 @@ TEST_F(DebugTest, TwoWindowsShareTheConsoleThroughTheGateFile) {
 TEST_F(DebugTest, StopWhileTheDebuggerWaits) {
     const int k = Open("stop.pl", "my $a = 1;\nmy $b = 2;\n");
     MF_Start->ToolButton18Click(nullptr);   // Debug: nothing typed
-    EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
-    EXPECT_TRUE(ScriptSlots[k].ConsoleOwner);
+    EXPECT_EQ(RunSlot(k).RunState, rsDebugging);
+    EXPECT_TRUE(RunSlot(k).ConsoleOwner);
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
     MF_Start->ToolButton18Click(nullptr);   // a running debugger: nothing happens
     EXPECT_TRUE(ErrorCodes().empty());
     MF_Start->ToolButton21Click(nullptr);
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
-    EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_FALSE(RunSlot(k).ConsoleOwner);
     ASSERT_TRUE(WaitForEnd(k));
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -496,7 +496,7 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
     MF_Start->ToolButton19Click(nullptr);
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1112, 1120, 1133}));
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     boxes.clear();
 
     // Without the gate file: parking reports 1292, taking the console 1012.
@@ -507,12 +507,12 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
     const int j = Open("y.pl", "my $b = 1;\n");
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292}));
-    EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
+    EXPECT_FALSE(RunSlot(k).ConsoleOwner);
     SetCurrentWindow(k);
     MF_Start->ToolButton20Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1292, 1292, 1012, 1129}));
-    EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
-    EXPECT_FALSE(ScriptSlots[j].ConsoleOwner);
+    EXPECT_FALSE(RunSlot(k).ConsoleOwner);
+    EXPECT_FALSE(RunSlot(j).ConsoleOwner);
 }
 
 // One system call of the platform layer fails (through its table of calls)
@@ -614,7 +614,7 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
         Sys::Fail(c.call, c.fault);
         std::vector<int> codes = {c.code};
         if (c.before == LeftRunning) {
-            const pid_t left = static_cast<pid_t>(ScriptSlots[k].ProcessInfo.dwProcessId);
+            const pid_t left = static_cast<pid_t>(RunSlot(k).ProcessInfo.dwProcessId);
             Window(k)->ScriptModified = false;
             Window(k)->Close();
             Pump();
@@ -626,14 +626,14 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
         EXPECT_GE(Sys::Failures(c.call), 1);
         Sys::ResetFaults();
         EXPECT_EQ(ErrorCodes(), codes);
-        EXPECT_NE(ScriptSlots[k].RunState, rsDebugging);
-        EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
+        EXPECT_NE(RunSlot(k).RunState, rsDebugging);
+        EXPECT_FALSE(RunSlot(k).ConsoleOwner);
 
         std::remove(hold.c_str());
         MF_Start->ToolButton21Click(nullptr);   // a plain run still going ends now
         ASSERT_TRUE(WaitForEnd(k));
         MF_Start->ToolButton20Click(nullptr);   // Step Over starts the debugger and steps
-        EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
+        EXPECT_EQ(RunSlot(k).RunState, rsDebugging);
         EXPECT_TRUE(WaitForAnswer(k, 1));
         MF_Start->ToolButton21Click(nullptr);
         ASSERT_TRUE(WaitForEnd(k));
@@ -707,7 +707,7 @@ TEST_F(DebugTest, AGateFileThatCannotBeWrittenShowsEachCommandsCodeAndTheNextTry
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ScriptSlots[b].ConsoleOwner);
+        ASSERT_TRUE(RunSlot(b).ConsoleOwner);
         SetCurrentWindow(a);
         ASSERT_EQ(CurrentSlot(), a);
         ASSERT_EQ(Window(a)->CheckBox1->Caption(), "  Debugger: |");
@@ -720,17 +720,17 @@ TEST_F(DebugTest, AGateFileThatCannotBeWrittenShowsEachCommandsCodeAndTheNextTry
         Sys::ResetFaults();
         EXPECT_EQ(ErrorCodes(), (std::vector<int>{1012, c.code}));
         // Nobody holds the console; both debuggers wait in their loops.
-        EXPECT_FALSE(ScriptSlots[a].ConsoleOwner);
-        EXPECT_FALSE(ScriptSlots[b].ConsoleOwner);
+        EXPECT_FALSE(RunSlot(a).ConsoleOwner);
+        EXPECT_FALSE(RunSlot(b).ConsoleOwner);
         EXPECT_EQ(vt::ReadFile(gate), "0011111111");
-        EXPECT_EQ(ScriptSlots[a].RunState, rsDebugging);
-        EXPECT_EQ(ScriptSlots[b].RunState, rsDebugging);
+        EXPECT_EQ(RunSlot(a).RunState, rsDebugging);
+        EXPECT_EQ(RunSlot(b).RunState, rsDebugging);
         EXPECT_EQ(ProcessExitCode(a), STILL_ACTIVE);
         EXPECT_EQ(ProcessExitCode(b), STILL_ACTIVE);
 
         // The same again: a has the console and answers.
         EXPECT_TRUE(takeBack(a, c.command)) << Pager(a);
-        EXPECT_TRUE(ScriptSlots[a].ConsoleOwner);
+        EXPECT_TRUE(RunSlot(a).ConsoleOwner);
         EXPECT_EQ(vt::ReadFile(gate), "1011111111");
         EXPECT_EQ(ErrorCodes(), (std::vector<int>{1012, c.code}));
         // And b takes it back for the next case.
@@ -779,13 +779,13 @@ TEST_F(DebugTest, APagerFileThatCannotBeReadIsReportedAndTheNextDebugWorks) {
         Sys::ResetFaults();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
         EXPECT_EQ(Pager(k).rfind(session, 0), 0u) << "the session stays in its file";
-        EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
+        EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
         if (c.quit) {
-            EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
-            EXPECT_FALSE(ScriptSlots[k].ConsoleOwner);
+            EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+            EXPECT_FALSE(RunSlot(k).ConsoleOwner);
         } else {
             // The slot is no longer polled; the debugger still waits, and Stop ends it.
-            EXPECT_EQ(ScriptSlots[k].RunState, rsDebugging);
+            EXPECT_EQ(RunSlot(k).RunState, rsDebugging);
             EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE);
             MF_Start->ToolButton21Click(nullptr);
             ASSERT_TRUE(WaitForEnd(k));
@@ -819,7 +819,7 @@ TEST_F(DebugTest, AnotherWindowsScriptThatCannotBeEndedForTheDebuggerIsReported)
     Sys::ResetFaults();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1293});
     EXPECT_EQ(ProcessExitCode(j), STILL_ACTIVE);
-    EXPECT_EQ(ScriptSlots[j].RunState, rsRunning);
+    EXPECT_EQ(RunSlot(j).RunState, rsRunning);
     MF_Start->DebuggerKind = "0";
     if (ProcessExitCode(k) == STILL_ACTIVE) MF_Start->ToolButton21Click(nullptr);
     ASSERT_TRUE(WaitForEnd(k));
@@ -827,7 +827,7 @@ TEST_F(DebugTest, AnotherWindowsScriptThatCannotBeEndedForTheDebuggerIsReported)
     SetCurrentWindow(j);
     std::remove(hold.c_str());
     MF_Start->ToolButton21Click(nullptr);
-    EXPECT_EQ(ScriptSlots[j].RunState, rsIdle);
+    EXPECT_EQ(RunSlot(j).RunState, rsIdle);
     ASSERT_TRUE(WaitForEnd(j));
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(WaitForEnd(j));
@@ -872,13 +872,13 @@ TEST_F(DebugTest, InputLineModesHistoryAndErrors) {
     W->ComboBox1->SetText("print 1 + \\");
     EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: +");
     InputLinePart(W)->BitBtn1Click(nullptr);
-    EXPECT_TRUE(ScriptSlots[k].DebugCommandPending);
-    EXPECT_EQ(ScriptSlots[k].DebugCommandText, "print 1 + \\\r\n");
+    EXPECT_TRUE(RunSlot(k).DebugCommandPending);
+    EXPECT_EQ(RunSlot(k).DebugCommandText, "print 1 + \\\r\n");
     EXPECT_EQ(W->ComboBox1->Text(), "");
     EXPECT_EQ(W->CheckBox1->Caption(), "  Debugger: |");
     Enter(k, " R ");
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1009}));
-    EXPECT_FALSE(ScriptSlots[k].DebugCommandPending);
+    EXPECT_FALSE(RunSlot(k).DebugCommandPending);
     EXPECT_EQ(W->ComboBox1->Text(), " R ");   // only the exact "q" and "R" are cleared
     // The Enter key does nothing while "Enter" is disabled.
     EXPECT_FALSE(W->BitBtn1->Enabled());
@@ -904,7 +904,7 @@ TEST_F(DebugTest, InteractiveIOAfterTheInputClosedSaysSo) {
     TMF_CodSlot* W = Window(k);
     // Started with "Query editor" down: the script's input is closed at once.
     MF_Start->ToolButton17Click(nullptr);
-    ASSERT_EQ(ScriptSlots[k].RunState, rsRunning);
+    ASSERT_EQ(RunSlot(k).RunState, rsRunning);
     ASSERT_TRUE(boxes.empty());
     W->ToolButton3->SetDown(true);
     W->CheckBox1->SetChecked(true);
@@ -1006,12 +1006,12 @@ TEST_F(DebugTest, StepIntoToTheEndStopsWherePerlsDebuggerStopsOnTheScriptAlone) 
         const std::vector<Position> at = PanePositions(pane);
         shown.push_back(at.empty() ? Position{"END", 0} : at.back());
         if (at.empty()) EXPECT_NE(pane.find("Debugged program terminated."), std::string::npos) << pane;
-        else EXPECT_EQ(ScriptSlots[k].DebugLine, at.back().line) << "step " << i;
+        else EXPECT_EQ(RunSlot(k).DebugLine, at.back().line) << "step " << i;
     }
     fileOnly(shown);
     EXPECT_EQ(shown, expected);
     // The last line marked is the script's, never the run's first line.
-    EXPECT_GT(ScriptSlots[k].DebugLine, 1);
+    EXPECT_GT(RunSlot(k).DebugLine, 1);
     EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "x=6\n");
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -1026,7 +1026,7 @@ TEST_F(DebugTest, TheDebuggersVariablesReachTheDebuggerAlone) {
     Press(a, Qt::Key_F8);
     ASSERT_TRUE(WaitForPaneAnswer(a, 1)) << Pager(a);
     const std::string environ =
-        vt::ReadFile("/proc/" + std::to_string(ScriptSlots[a].ProcessInfo.dwProcessId) + "/environ");
+        vt::ReadFile("/proc/" + std::to_string(RunSlot(a).ProcessInfo.dwProcessId) + "/environ");
     EXPECT_NE(environ.find(std::string("PERLDB_OPTS=") + PagerOption(ScratchFolder, a) + '\0'), std::string::npos);
     EXPECT_NE(environ.find(std::string("PERL5DB=BEGIN { require 'perl5db.pl' }") + '\0'), std::string::npos);
 
@@ -1067,24 +1067,55 @@ TEST_F(DebugTest, AnswersReachTheWindowAsPerlWritesThemAndNothingSleeps) {
         Press(k, s.key);
         MF_Start->Timer2->SetEnabled(false);
         ASSERT_TRUE(WaitForPaneAnswer(k, ++command)) << Pager(k);
-        EXPECT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].DebugLine == s.line; })) << Pager(k);
+        EXPECT_TRUE(vt::WaitUntil([&] { return RunSlot(k).DebugLine == s.line; })) << Pager(k);
         EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), s.line - 1);
     }
     // Stop, a breakpoint on line 6 (F6), then F9: the debugger starts anew,
     // is given the breakpoint and runs to it.
     ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); }));   // the half-second timer
     Press(k, Qt::Key_F4);
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     Window(k)->DCMemo1->SetCaret(5, 0);
     Press(k, Qt::Key_F6);
     ASSERT_EQ(Window(k)->MemoSource1->LineFlags(5) & 1u, 1u);
     Press(k, Qt::Key_F9);
     MF_Start->Timer2->SetEnabled(false);
-    EXPECT_TRUE(vt::WaitUntil([&] { return ScriptSlots[k].DebugLine == 6; })) << Pager(k);
+    EXPECT_TRUE(vt::WaitUntil([&] { return RunSlot(k).DebugLine == 6; })) << Pager(k);
     ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); }));
     Press(k, Qt::Key_F4);
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     EXPECT_EQ(Platform::SleptMilliseconds(), 0u);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// An edit of the script while its debugger runs leaves the editor's lines
+// out of step with the running copy: the steps after it mark no line (the
+// caret stays where the user typed) until the debugger starts again.
+TEST_F(DebugTest, AnEditDuringADebuggerRunStopsTheLineMarkingUntilTheNextStart) {
+    const int k = Open("edit.pl", "my $a = 1;\nmy $b = 2;\nmy $c = 3;\nmy $d = 4;\nprint \"$d\\n\";\n");
+    Press(k, Qt::Key_F8);
+    ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
+    ASSERT_EQ(RunSlot(k).DebugLine, 3);
+    ASSERT_EQ(Window(k)->DCMemo1->CaretLine(), 2);
+    Press(k, Qt::Key_Space);   // a blank typed before "my $b"
+    ASSERT_TRUE(Window(k)->ScriptModified);
+    for (int command = 2; command <= 3; ++command) {
+        Press(k, Qt::Key_F8);
+        ASSERT_TRUE(WaitForAnswer(k, command)) << Pager(k);
+        EXPECT_EQ(PanePositions(Window(k)->SynEdit1->Text()).at(0).line, command + 2);   // perl went on
+        EXPECT_EQ(RunSlot(k).DebugLine, 3);
+        EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), 2);
+    }
+    // Stop, then a fresh start: its steps are marked again.
+    MF_Start->ToolButton21Click(nullptr);
+    ASSERT_TRUE(WaitForEnd(k));
+    Press(k, Qt::Key_F8);
+    ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
+    EXPECT_EQ(RunSlot(k).DebugLine, 3);
+    Press(k, Qt::Key_F8);
+    ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
+    EXPECT_EQ(RunSlot(k).DebugLine, 4);
+    EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), 3);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

@@ -415,33 +415,33 @@ TEST_F(ReadBackTest, SixtyErrorLinesFillTheFiftyRowsAndAllStayInTheList) {
     vt::WriteFile(ErrorFilePath(0), err);
     vt::WriteFile(OutputFilePath(0), "");
     ScriptSlots[0].InUse = true;
-    ScriptSlots[0].RunExitCode = 0;
-    ScriptSlots[0].OutputCaptureActive = true;
-    ScriptSlots[0].OutputPollIdle = true;
+    RunSlot(0).RunExitCode = 0;
+    RunSlot(0).OutputCaptureActive = true;
+    RunSlot(0).OutputPollIdle = true;
     MF_Start->Timer2Timer(nullptr);   // no process: the closing pass
     EXPECT_EQ(W->StringGrid1->Cells(0, 0), "e1");
     EXPECT_EQ(W->StringGrid1->Cells(0, 49), "e50");
-    EXPECT_EQ(ScriptSlots[0].ErrorLines->Count(), 60);
-    EXPECT_EQ(ScriptSlots[0].ErrorLines->Strings(59), "e60");
-    EXPECT_FALSE(ScriptSlots[0].OutputCaptureActive);
-    EXPECT_EQ(ScriptSlots[0].RunState, rsIdle);
+    EXPECT_EQ(RunSlot(0).ErrorLines->Count(), 60);
+    EXPECT_EQ(RunSlot(0).ErrorLines->Strings(59), "e60");
+    EXPECT_FALSE(RunSlot(0).OutputCaptureActive);
+    EXPECT_EQ(RunSlot(0).RunState, rsIdle);
 }
 
 TEST_F(ReadBackTest, MissingOutputFileDuringARunIsReportedOnceAndPollingStops) {
     // A process that runs, and files that cannot be read.
     ScratchFolder = Root() + "/gone/";
-    ScriptSlots[0].RunState = rsRunning;
-    ScriptSlots[0].RunExitCode = STILL_ACTIVE;
-    ScriptSlots[0].OutputCaptureActive = true;
-    ScriptSlots[0].OutputPollIdle = true;
-    ScriptSlots[0].ProcessInfo = PROCESS_INFORMATION{};
+    RunSlot(0).RunState = rsRunning;
+    RunSlot(0).RunExitCode = STILL_ACTIVE;
+    RunSlot(0).OutputCaptureActive = true;
+    RunSlot(0).OutputPollIdle = true;
+    RunSlot(0).ProcessInfo = PROCESS_INFORMATION{};
     MF_Start->Timer2Timer(nullptr);
     EXPECT_TRUE(ErrorCodes().empty()) << "the boxes follow the pass";
     Pump();
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1100, 1101}));
-    EXPECT_FALSE(ScriptSlots[0].OutputCaptureActive);
-    EXPECT_TRUE(ScriptSlots[0].OutputPollIdle);
-    EXPECT_EQ(ScriptSlots[0].RunState, rsRunning);   // kept until Stop or the next start
+    EXPECT_FALSE(RunSlot(0).OutputCaptureActive);
+    EXPECT_TRUE(RunSlot(0).OutputPollIdle);
+    EXPECT_EQ(RunSlot(0).RunState, rsRunning);   // kept until Stop or the next start
     MF_Start->Timer2Timer(nullptr);
     Pump();
     EXPECT_EQ(ErrorCodes().size(), 2u);

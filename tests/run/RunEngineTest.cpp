@@ -80,7 +80,7 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     ASSERT_EQ(k, 0);
     MF_Start->ToolButton17Click(nullptr);
     EXPECT_TRUE(ErrorCodes().empty());
-    EXPECT_EQ(ScriptSlots[k].RunState, rsRunning);
+    EXPECT_EQ(RunSlot(k).RunState, rsRunning);
     EXPECT_TRUE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_EQ(Window(k)->PageControl1->ActivePageIndex(), 2);
     EXPECT_TRUE(MF_Start->Timer2->Enabled());
@@ -104,8 +104,8 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     // perl names the copy; the window shows its caption in its place.
     EXPECT_EQ(ErrorRow(k, 1), "careful at hello.pl line 4.");
     EXPECT_EQ(ErrorRow(k, 2), "");
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
-    EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
     EXPECT_TRUE(ErrorCodes().empty());
@@ -141,7 +141,7 @@ TEST_F(RunEngineTest, OutputThatCouldNotBeWrittenIsSaidInTheWindow) {
         if (c.small) umount2(scratch.c_str(), MNT_DETACH);
         const std::vector<std::string> said = {"The output of this run could not be written in full."};
         EXPECT_EQ(rows, c.said ? said : std::vector<std::string>{});
-        EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+        EXPECT_EQ(RunSlot(k).RunState, rsIdle);
         Window(k)->ScriptModified = false;
         Window(k)->Close();
         Pump();
@@ -174,7 +174,7 @@ TEST_F(RunEngineTest, AClosedWindowsRunNeverReachesTheNextWindowInItsSlot) {
     MF_Start->Timer2Timer(nullptr);
     EXPECT_EQ(Output(k).find("closed window"), std::string::npos) << Output(k);
     EXPECT_EQ(ErrorRow(k, 0), "");
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -257,8 +257,8 @@ TEST_F(RunEngineTest, StopEndsAnEndlessLoop) {
 
     MF_Start->ToolButton21Click(nullptr);
     EXPECT_NE(ProcessExitCode(k), STILL_ACTIVE);
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
-    EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     MF_Start->Timer1Timer(nullptr);
     EXPECT_FALSE(MF_Start->ToolButton21->Enabled());
@@ -271,17 +271,17 @@ TEST_F(RunEngineTest, RunContinueWhileRunningStartsAfreshAndCloseEndsTheProcess)
     const int k = Open("loop.pl", "$| = 1; print \"started\\n\"; 1 while 1;\n");
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(WaitForOutput(k, "started"));
-    const HANDLE first = ScriptSlots[k].ProcessInfo.hProcess;
+    const HANDLE first = RunSlot(k).ProcessInfo.hProcess;
     MF_Start->ToolButton17Click(nullptr);
-    EXPECT_NE(ScriptSlots[k].ProcessInfo.hProcess, first);
+    EXPECT_NE(RunSlot(k).ProcessInfo.hProcess, first);
     EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE);
-    EXPECT_EQ(ScriptSlots[k].RunState, rsRunning);
+    EXPECT_EQ(RunSlot(k).RunState, rsRunning);
     Window(k)->Close();
     Pump();
     EXPECT_FALSE(ScriptSlots[k].InUse);
     EXPECT_NE(ProcessExitCode(k), STILL_ACTIVE);
     MF_Start->Timer2Timer(nullptr);   // the closed window is not touched
-    EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
+    EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
@@ -351,12 +351,12 @@ TEST_F(RunEngineTest, TenWindowsRunAtOnce) {
         MF_Start->ToolButton17Click(nullptr);
     }
     int running = 0;
-    for (int k = 0; k < 10; ++k) running += ScriptSlots[k].RunState == rsRunning;
+    for (int k = 0; k < 10; ++k) running += RunSlot(k).RunState == rsRunning;
     EXPECT_EQ(running, 10);
     for (int k = 0; k < 10; ++k) Finish(k);
     for (int k = 0; k < 10; ++k) {
         EXPECT_EQ(Output(k), "window " + std::to_string(k) + "\n");
-        EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+        EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     }
     EXPECT_TRUE(vt::ReadFile(Scratch() + "temp10.cgi").find("Out19.txt") != std::string::npos);
     EXPECT_TRUE(ErrorCodes().empty());
@@ -383,8 +383,8 @@ TEST_F(RunEngineTest, LargeOutputArrivesWholeAndTheEndIsReadAtOnce) {
 
     MF_Start->ToolButton17Click(nullptr);
     MF_Start->Timer2->SetEnabled(false);   // only the end of perl starts the reading
-    for (int i = 0; i < 3000 && ScriptSlots[k].RunState != rsIdle; ++i) Pump(10);
-    ASSERT_EQ(ScriptSlots[k].RunState, rsIdle) << "the end of the run was not read";
+    for (int i = 0; i < 3000 && RunSlot(k).RunState != rsIdle; ++i) Pump(10);
+    ASSERT_EQ(RunSlot(k).RunState, rsIdle) << "the end of the run was not read";
     TSynEdit* pane = Window(k)->SynEdit4;
     EXPECT_EQ(Output(k), expected);
     EXPECT_EQ(pane->CaretLine(), pane->LineCount() - 1);
@@ -408,7 +408,7 @@ TEST_F(RunEngineTest, RunningAgainAfterALongOutputPausesNothing) {
                        "print $line x 20000; print STDERR $line x 100;\n");
     MF_Start->ToolButton17Click(nullptr);
     Finish(k);
-    for (int i = 0; i < 3000 && ScriptSlots[k].RunState != rsIdle; ++i) Pump(10);   // the output arrives in steps
+    for (int i = 0; i < 3000 && RunSlot(k).RunState != rsIdle; ++i) Pump(10);   // the output arrives in steps
     ASSERT_EQ(Output(k).size(), 80u * 20000);
 
     Platform::ResetSleptMilliseconds();
@@ -426,8 +426,8 @@ TEST_F(RunEngineTest, MissingPerlGivesTheStartErrorAndNothingElseBreaks) {
     MF_Start->PerlExe = Root() + "/no/such/perl";
     MF_Start->ToolButton17Click(nullptr);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1095});
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
-    EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
     MF_Start->SyntaxCheck1Click(nullptr);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1095, 1304}));
     MF_Start->Timer1Timer(nullptr);
@@ -667,8 +667,8 @@ TEST_F(RunEngineTest, ReadBackFailuresShowTheirCodesAndTheNextRunReadsBack) {
         EXPECT_GE(Sys::Failures(c.call), 1);
         Sys::ResetFaults();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
-        EXPECT_FALSE(ScriptSlots[k].OutputCaptureActive);
-        EXPECT_EQ(ScriptSlots[k].RunState, c.atTheEnd ? rsIdle : rsRunning);
+        EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
+        EXPECT_EQ(RunSlot(k).RunState, c.atTheEnd ? rsIdle : rsRunning);
         EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "ok\n");
 
         std::remove(hold.c_str());
@@ -694,7 +694,7 @@ TEST_F(RunEngineTest, AScriptThatCannotBeEndedIsReportedAtCloseAndAtExit) {
     ASSERT_EQ(first, 0);
     ASSERT_EQ(last, kSlotCount - 1);
     std::vector<pid_t> pids;
-    for (int k : {first, last}) pids.push_back(static_cast<pid_t>(ScriptSlots[k].ProcessInfo.dwProcessId));
+    for (int k : {first, last}) pids.push_back(static_cast<pid_t>(RunSlot(k).ProcessInfo.dwProcessId));
     Sys::Fail(Sys::Call::kill, {.error = EPERM});
     for (int k : {last, first}) {
         Window(k)->Close();
@@ -733,7 +733,7 @@ TEST_F(RunWithoutScratchFolderTest, CommandsReportAndNothingBreaks) {
     // Each command said why it could not write its files; nothing ran.
     ASSERT_EQ(BoxTexts().size(), 2u);
     for (const auto& t : BoxTexts()) EXPECT_NE(t.find("Cannot create file"), std::string::npos) << t;
-    EXPECT_EQ(ScriptSlots[k].RunState, rsIdle);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     StopApp();
 }
 

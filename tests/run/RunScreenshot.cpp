@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "scriptwin/MF_Cod.h"
+#include "run/RunSlots.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
 #include "support/Screen.h"
@@ -33,8 +34,7 @@ TEST_F(RunScreenshot, OutputTextAndRenderedPage) {
     // The run ends and the window shows its result.
     auto runToEnd = [&](const std::function<bool()>& shown) {
         MF_Start->ToolButton17->Click();   // as the user presses Run/Continue
-        ASSERT_TRUE(
-            vt::WaitUntil([&] { return ScriptSlots[k].RunState == rsIdle && !ScriptSlots[k].OutputCaptureActive; }));
+        ASSERT_TRUE(vt::WaitUntil([&] { return RunSlot(k).RunState == rsIdle && !RunSlot(k).OutputCaptureActive; }));
         EXPECT_TRUE(vt::WaitUntil(shown));
     };
     runToEnd([&] { return W->SynEdit4->Text().find("Hello from Perl") != std::string::npos; });

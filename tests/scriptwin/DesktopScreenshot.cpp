@@ -139,14 +139,14 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
              w->PageControl1->SetActivePageIndex(2);
              return static_cast<QWidget*>(w->SynEdit4->Handle());
          },
-         "F9", [&] { return ScriptSlots[k].RunState != rsIdle; }},
+         "F9", [&] { return RunSlot(k).RunState != rsIdle; }},
         {"F4 stops from the input line",
          [&] {
              vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); });   // the half-second timer
              w->PageControl1->SetActivePageIndex(2);
              return static_cast<QWidget*>(w->ComboBox1->Handle());
          },
-         "F4", [&] { return ScriptSlots[k].RunState == rsIdle; }},
+         "F4", [&] { return RunSlot(k).RunState == rsIdle; }},
         {"Ctrl+O asks for a file from the input line", [&] { return static_cast<QWidget*>(w->ComboBox1->Handle()); },
          "ctrl+o", [&] { return !boxes.empty() && boxes.back().kind != "MessageDlg"; }},
         {"Ctrl+N opens a new window from the editor",

@@ -101,12 +101,11 @@ TEST_F(ScriptWindowTest, PositionsGapsAndTheSuccessorRule) {
     Pump();
     // Slot 0 current at position 1; slots 2, 5, 7 at positions 4, 2, 3.
     for (TScriptSlot& s : ScriptSlots) s.WindowListPosition = 0;
-    for (TMenuItem* m : MF_Start->RunListItems) m->SetVisible(false);
+    for (int p = 1; p <= kSlotCount; ++p) SetRunListEntry(p, {ScriptSession.RunList[p - 1].Path, false});
     const std::pair<int, int> place[] = {{0, 1}, {5, 2}, {7, 3}, {2, 4}};
     for (auto [slot, pos] : place) {
         ScriptSlots[slot].WindowListPosition = pos;
-        MF_Start->RunListItems[pos - 1]->SetCaption(ScriptWindow(slot)->Caption());
-        MF_Start->RunListItems[pos - 1]->SetVisible(true);
+        SetRunListEntry(pos, {ScriptWindow(slot)->Caption(), true});
     }
     ScriptWindow(0)->Close();
     Pump();
@@ -153,6 +152,45 @@ TEST_F(ScriptWindowTest, OpeningAPathTwiceFocusesItsWindowAndCaseMatters) {
     OpenScriptFile(2, upper);
     EXPECT_EQ(OpenCount(), 3);
     EXPECT_EQ(OpenScripts().size(), 3u);
+}
+
+// The Run list's entries show, position by position, the script each window
+// holds, through opening, a new window, Save As, activation and closing the
+// current window; a path found in the list is the one the entry shows.
+TEST_F(ScriptWindowTest, TheRunListEntriesFollowEachWindowsPlaceAndPath) {
+    const std::string a = Script("a.pl"), b = Script("b.pl"), c = Path("c.pl");
+    auto items = [this] {
+        std::vector<std::string> r;
+        for (int p = 1; p <= 4; ++p) r.push_back(RunItem(p));
+        return r;
+    };
+    const std::string hidden = "<hidden>";
+    OpenScriptFile(2, a);
+    EXPECT_EQ(items(), (std::vector<std::string>{a, hidden, hidden, hidden}));
+    OpenScriptFile(2, b);
+    EXPECT_EQ(items(), (std::vector<std::string>{b, a, hidden, hidden}));
+    MF_Start->New1Click(nullptr);
+    const std::string untitled = RunItem(1);
+    EXPECT_EQ(untitled.rfind("Untitled", 0), 0u) << untitled;
+    EXPECT_EQ(items(), (std::vector<std::string>{untitled, a, b, hidden}));
+    QueueSave(c, 5);
+    MF_Start->SaveAs1Click(nullptr);
+    EXPECT_EQ(items(), (std::vector<std::string>{c, a, b, hidden}));
+    // The new name is found: opening it again focuses its window.
+    OpenScriptFile(2, c);
+    EXPECT_EQ(OpenCount(), 3);
+    ActivateScriptAtPosition(3);
+    EXPECT_EQ(items(), (std::vector<std::string>{b, a, c, hidden}));
+    // The current window closes: the open slot with the lowest number moves up.
+    ScriptWindow(1)->Close();
+    EXPECT_EQ(items(), (std::vector<std::string>{a, hidden, c, hidden}));
+    EXPECT_EQ(ScriptSlots[0].WindowListPosition, 1);
+    // Whichever window the close activates, each entry still shows its window's file.
+    Pump();
+    EXPECT_EQ(RunItem(ScriptSlots[0].WindowListPosition), a);
+    EXPECT_EQ(RunItem(ScriptSlots[2].WindowListPosition), c);
+    EXPECT_EQ(OpenScripts(), (std::vector<std::string>{a, c}));
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 TEST_F(ScriptWindowTest, RecentFilesNewestFirstAndMissingEntriesLeave) {
@@ -430,23 +468,22 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
 
     // A visible Run entry that no open slot holds ends Save All.
     boxes.clear();
-    MF_Start->RunListItems[2]->SetCaption("ghost");
-    MF_Start->RunListItems[2]->SetVisible(true);
+    SetRunListEntry(3, {"ghost", true});
     QueueAnswer(mrCancel);
     MF_Start->SaveAll1Click(nullptr);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1142});
-    MF_Start->RunListItems[2]->SetVisible(false);
+    SetRunListEntry(3, {"ghost", false});
 
     // Open in the current window when the lists lost the window's path.
     boxes.clear();
     const std::string other = Script("other.pl");
-    MF_Start->RunListItems[0]->SetCaption("renamed elsewhere");
+    SetRunListEntry(1, {"renamed elsewhere", ScriptSession.RunList[0].Shown});
     QueueAnswer(mrNo);   // the save question
     QueueAnswer(mrOk, other);   // the open dialog
     w->Open1Click(nullptr);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1192});
     EXPECT_EQ(w->Caption(), "other.pl");
-    MF_Start->RunListItems[0]->SetVisible(false);
+    SetRunListEntry(1, {ScriptSession.RunList[0].Path, false});
     QueueAnswer(mrOk, Script("third.pl"));
     w->Open1Click(nullptr);
     // The open-scripts entry still carries the first name: 1192 again, then 1193.

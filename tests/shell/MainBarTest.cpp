@@ -8,6 +8,7 @@
 
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Registry.h"
+#include "scriptwin/ScriptSession.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
@@ -409,8 +410,8 @@ TEST_F(MainBarTest, ClosingTheLastWindowDisablesEveryScriptCommand) {
     // A script window is opened, gets the focus, is modified and has a selection.
     MF_Start->EnableFileCommands("Open");
     MF_Start->EnableWindowCommands();
-    MF_Start->RunListItems[0]->SetVisible(true);
-    MF_Start->RunListItems[1]->SetVisible(true);
+    SetRunListEntry(1, {ScriptSession.RunList[0].Path, true});
+    SetRunListEntry(2, {ScriptSession.RunList[1].Path, true});
     MF_Start->EnableSaveCommands();
     MF_Start->UpdateSelectionCommands(true);
     MF_Start->EnableSearchCommands();
@@ -423,13 +424,13 @@ TEST_F(MainBarTest, ClosingTheLastWindowDisablesEveryScriptCommand) {
     EXPECT_EQ(States(kFileAndRun), AllOn(kFileAndRun, true));
 
     // One of two windows closes: only the breakpoint command goes.
-    MF_Start->RunListItems[1]->SetVisible(false);
+    SetRunListEntry(2, {ScriptSession.RunList[1].Path, false});
     MF_Start->DisableFileCommands("Close");
     EXPECT_EQ(States({"ToggleBreakpoint1", "ToolButton22"}), AllOn({"ToggleBreakpoint1", "ToolButton22"}, false));
     EXPECT_EQ(States(kFileAndRun), AllOn(kFileAndRun, true));
 
     // The last one closes, in the order the close handling calls.
-    MF_Start->RunListItems[0]->SetVisible(false);
+    SetRunListEntry(1, {ScriptSession.RunList[0].Path, false});
     MF_Start->DisableFileCommands("Close");
     MF_Start->DisableEditorCommands();
     MF_Start->DisableTextCommands();

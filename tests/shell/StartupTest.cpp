@@ -15,6 +15,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
+#include "run/RunSlots.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
@@ -509,7 +510,7 @@ TEST_F(StartupTest, ScratchFolderThatCannotBeMade) {
     EXPECT_TRUE(MF_Start->StartupIncomplete);
     // Nothing of the rest ran: no settings read, no store written.
     EXPECT_EQ(Stored("\\View\\Perl", "Exe"), "<no key>");
-    for (const TScriptSlot& s : ScriptSlots) EXPECT_EQ(s.ErrorLines, nullptr);
+    for (int k = 0; k < kSlotCount; ++k) EXPECT_EQ(RunSlot(k).ErrorLines, nullptr);
     StopApp();   // the exit still runs without harm
 }
 
