@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -704,6 +706,67 @@ TEST_F(EditorSearchTest, ALongReplaceAllShowsProgressAndCanBeCancelled) {
     source->Undo();
     EXPECT_EQ(source->RawText(), text);
     EXPECT_FALSE(source->CanUndo());
+}
+
+// While the progress box of a Replace All lets the program's events run, one
+// of them replaces the script (a file loaded again, say) by a larger one, so
+// that the engine moves its text and gives its old memory back to the system
+// (every large block does here). The search goes on over the text as it was
+// and nothing is replaced: the script stays as the event left it.
+TEST_F(EditorSearchTest, AReplaceAllWhoseTextIsReplacedWhileItsBoxShowsChangesNothing) {
+    struct LargeBlocksMapped {
+        LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 64 * 1024); }
+        ~LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+    } mapped;
+    std::string text, other;
+    for (int i = 0; i < 60000; ++i) text += "print $name, \"value \", $count;\n";
+    for (int i = 0; i < 200000; ++i) other += "my $name = 1;   # loaded again\n";
+    Platform::SetProgressDelay(0);
+    struct Restore {
+        ~Restore() { Platform::SetProgressDelay(400); }
+    } restore;
+    struct Case {
+        const char* name;
+        TSearchDirection dir;
+        bool re;
+    };
+    const Case cases[] = {
+        {"forward, plain text", sdForward, false},
+        {"forward, regular expression", sdForward, true},
+        {"backward, plain text", sdBackward, false},
+        {"backward, regular expression", sdBackward, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->SetText(text);
+        if (c.dir == sdForward) memo->SetCaret(0, 0);
+        else memo->SetCaret(60000, 0);
+        TSearchOptions& o = Options(c.re ? "\\$name\\b" : "$name");
+        o.RegularExpr = c.re;
+        o.CaseSensitive = true;
+        o.Direction = c.dir;
+        o.ReplaceWith = "$who";
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        bool loaded = false;
+        QTimer loader;
+        QObject::connect(&loader, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QProgressDialog*>(w);
+                if (loaded || !box || !box->isVisible()) continue;
+                loaded = true;
+                source->SetText(other);
+            }
+        });
+        loader.start(0);
+        boxes.clear();
+        EXPECT_FALSE(source->Replace());
+        loader.stop();
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(source->RawText() == other);
+        EXPECT_FALSE(source->CanUndo());
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    }
 }
 
 // Backward, Replace All takes every match before the caret, its progress bar

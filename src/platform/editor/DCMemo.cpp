@@ -950,11 +950,12 @@ void TDCMemo::Print(const std::string& title) {
 // The matching is TextSearch's (PCRE2, line by line, with limits on the work
 // of each match); whole words are checked there, so that a regular expression
 // obeys "Whole words only" too. Every search of a text of the engine reads
-// the engine's bytes in place; a replace works from a copy taken before the
-// first change, so that every match is found in the text as it was, as Perl's
-// s///g finds them, and the copy stays valid while a progress box lets events
-// through. The texts of the messages are built by joining, never by
-// formatting: the search text is data.
+// the engine's bytes in place. A replace finds every match in the text as it
+// was before the first change, as Perl's s///g finds them: one that changes
+// the text as it goes works from a copy taken before, and a Replace All that
+// asks nothing takes its copy only when its progress box lets events through.
+// The texts of the messages are built by joining, never by formatting: the
+// search text is data.
 
 namespace {
 
@@ -1010,6 +1011,9 @@ long LineEndsIn(const std::string& t) {
     return n;
 }
 
+// What the engine's buffers keep free after a Replace All, for the typing that follows.
+constexpr long kAllocateMargin = 64 * 1024;
+
 // A run of replacements put into the engine as one change: the copy's text
 // from the first match to the end of the last, every match replaced.
 struct Span {
@@ -1020,11 +1024,24 @@ struct Span {
 
     // The matches come in the text's order; a match holds no line end.
     void Add(const char* doc, std::size_t a, std::size_t b, const std::string& w) {
-        if (count++ == 0) first = a;
-        else with.append(doc + last, a - last);
+        Gap(doc, a);
         with += w;
         last = b;
         if (const long n = LineEndsIn(w)) lineEnds.emplace_back(a, n);
+    }
+    // The same with the replacement built in place.
+    void Add(const char* doc, const TextSearch::Match& m, const TextSearch::Replacement& r) {
+        Gap(doc, m.a);
+        const std::size_t at = with.size();
+        r.AppendTo(with, doc, m);
+        last = m.b;
+        if (r.CanHoldLineEnds())
+            if (const long n = LineEndsIn(with.substr(at))) lineEnds.emplace_back(m.a, n);
+    }
+    // The copy's text between the last match and the next at a.
+    void Gap(const char* doc, std::size_t a) {
+        if (count++ == 0) first = a;
+        else with.append(doc + last, a - last);
     }
 
     // Puts the run into the engine, whose text is the copy's moved by delta
@@ -1051,6 +1068,11 @@ struct Span {
                 marks.emplace_back(l + added, e->SendScintilla(Sci::SCI_MARKERGET, static_cast<unsigned long>(l)));
             }
         }
+        // Room for the text as it will be, made before the change: the engine
+        // would otherwise grow its buffers (text and colours) by the whole
+        // replacement and a margin, zero-filled, while the change is made.
+        const long after = e->SendScintilla(Sci::SCI_GETLENGTH) - (b - a) + static_cast<long>(with.size());
+        e->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(after + kAllocateMargin));
         ReplaceBytes(e, a, b, with);
         if (!marks.empty()) {
             // The engine has moved them where its line starts went: all are set again.
@@ -1166,10 +1188,29 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
     QsciScintilla* e = CaretEditor();
     const bool forward = o.Direction == sdForward;
     const TColor mark = views_.empty() ? 0 : views_.front()->SearchMatchBack();
-    const std::string text = RawText();
-    const char* doc = text.data();
-    const std::size_t len = text.size();
+    // The text the matches are found in, as it was before the first change
+    // (as Perl's s///g finds them). A Replace All that asks nothing reads the
+    // engine's own bytes, which nothing changes until its progress box lets
+    // the program's events run: a copy is taken then. Every other replace
+    // changes the text as it goes, and works from a copy from the start.
+    std::string text;
+    const char* doc = nullptr;
+    bool copied = !(o.ReplaceAll && !o.PromptOnReplace);
+    if (copied) {
+        text = RawText();
+        doc = text.data();
+    } else {
+        doc = DocBytes(e);
+    }
+    const auto len = static_cast<std::size_t>(S(e, Sci::SCI_GETLENGTH));
+    const auto copyBeforeEvents = [&] {
+        if (copied) return;
+        text.assign(doc, len);
+        doc = text.data();
+        copied = true;
+    };
     const auto origin = static_cast<std::size_t>(from);
+    const TextSearch::Replacement replacement(searcher, o.ReplaceWith, o.RegularExpr);
 
     struct Hit {
         std::size_t a, b;
@@ -1197,7 +1238,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
         for (;;) {
             const TextSearch::Outcome r = searcher.Next(doc, len, p, origin, empty, m);
             if (r != TextSearch::kFound) return r;
-            before.push_back({m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)});
+            before.push_back({m.a, m.b, replacement.For(doc, m)});
             empty = m.a == m.b;
             p = m.b;
             if ((before.size() & 255) == 0 &&
@@ -1211,7 +1252,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
             if (r != TextSearch::kFound) return r;
             afterEmpty = m.a == m.b;
             pos = m.b;
-            h = {m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)};
+            h = {m.a, m.b, replacement.For(doc, m)};
             return TextSearch::kFound;
         }
         if (!beforeTaken && takeBefore() == TextSearch::kTooComplex) return TextSearch::kTooComplex;
@@ -1248,20 +1289,26 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
             // anything has changed), then the text from the first to the last
             // put in as one change, so that a million matches cost what one does.
             progress = std::make_unique<Platform::Progress>("Replace", "Replacing '" + o.TextToFind + "'...");
+            progress->OnBeforeEvents = copyBeforeEvents;
             // What the engine holds now: the copy, with the replacements made
             // at the prompt when there were any.
             const std::string expected = began ? RawText() : std::string();
             Span span;
-            // Room for the scope's bytes and some growth: the run is not copied as it grows.
+            // Room for twice the scope's bytes: the run is not copied as it
+            // grows, and what it leaves unused is never touched (so never
+            // given memory by the system).
             const std::size_t scope =
                 forward ? static_cast<std::size_t>(hi) - origin : origin - static_cast<std::size_t>(lo);
-            span.with.reserve(scope + scope / 8);
+            span.with.reserve(2 * scope + 4096);
             if (forward) {
                 for (;;) {
-                    const TextSearch::Outcome r = next(h);
+                    const TextSearch::Outcome r =
+                        searcher.Next(doc, len, pos, static_cast<std::size_t>(hi), afterEmpty, m);
                     if (r == TextSearch::kTooComplex) complex = true;
                     if (r != TextSearch::kFound) break;
-                    span.Add(doc, h.a, h.b, h.with);
+                    afterEmpty = m.a == m.b;
+                    pos = m.b;
+                    span.Add(doc, m, replacement);
                     if ((span.count & 255) == 0 && !step(pos - origin, static_cast<std::size_t>(hi) - origin)) break;
                 }
             } else if (beforeTaken) {
@@ -1276,7 +1323,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
                     const TextSearch::Outcome r = searcher.Next(doc, len, p, origin, empty, m);
                     if (r == TextSearch::kTooComplex) complex = true;
                     if (r != TextSearch::kFound) break;
-                    span.Add(doc, m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m));
+                    span.Add(doc, m, replacement);
                     empty = m.a == m.b;
                     p = m.b;
                     if ((span.count & 255) == 0 &&

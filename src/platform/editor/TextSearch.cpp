@@ -15,6 +15,9 @@ namespace {
 // the matcher, and memory for its backtracking (in KiB).
 constexpr uint32_t kMatchLimit = 10000000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+// The most stack the compiled matcher may take for one match; a match that
+// needs more is run again by the interpreter, under the limits above.
+constexpr PCRE2_SIZE kJitStackBytes = 1024 * 1024;
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
@@ -65,6 +68,8 @@ struct Searcher::Impl {
     pcre2_code* code = nullptr;
     pcre2_match_data* data = nullptr;
     pcre2_match_context* context = nullptr;
+    pcre2_jit_stack* jitStack = nullptr;
+    bool jit = false;
     // A long plain text folded for case: the pieces after the first (in
     // code), each matched right where the one before ended.
     std::vector<pcre2_code*> pieces;
@@ -89,11 +94,12 @@ struct Searcher::Impl {
         if (data) pcre2_match_data_free(data);
         if (code) pcre2_code_free(code);
         if (context) pcre2_match_context_free(context);
+        if (jitStack) pcre2_jit_stack_free(jitStack);
         for (pcre2_code* p : pieces) pcre2_code_free(p);
         if (pieceData) pcre2_match_data_free(pieceData);
-        data = nullptr, code = nullptr, context = nullptr, pieceData = nullptr;
+        data = nullptr, code = nullptr, context = nullptr, pieceData = nullptr, jitStack = nullptr;
         pieces.clear();
-        exact = folded = false;
+        exact = folded = jit = false;
         foldDoc = nullptr;
     }
 
@@ -134,8 +140,16 @@ struct Searcher::Impl {
     }
 
     // One match in the line's text doc[ls..end) from pos; PCRE2's answer.
+    // The compiled matcher and the interpreter find the same matches; where
+    // the compiled one runs out of its stack or its count of steps, the
+    // interpreter decides, so that a search stops for too much work exactly
+    // where it did without compiling.
     int MatchAt(const char* doc, std::size_t ls, std::size_t end, std::size_t pos, uint32_t options) {
-        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(doc + ls), end - ls, pos - ls, options, data, context);
+        const auto subject = reinterpret_cast<PCRE2_SPTR>(doc + ls);
+        const int rc = pcre2_match(code, subject, end - ls, pos - ls, options, data, context);
+        if (jit && (rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_MATCHLIMIT))
+            return pcre2_match(code, subject, end - ls, pos - ls, options | PCRE2_NO_JIT, data, context);
+        return rc;
     }
 
     bool WholeWord(const char* doc, std::size_t len, std::size_t a, std::size_t b) const {
@@ -228,6 +242,14 @@ bool Searcher::Prepare(const std::string& text, const Options& options, std::str
         pcre2_get_error_message(code, buf, sizeof buf);
         error = reinterpret_cast<const char*>(buf);
         return false;
+    }
+    // Compiled to machine code the matcher takes a fraction of the time per
+    // match (a Replace All of a million matches); where the system refuses
+    // that, the interpreter matches alone.
+    if (pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE) == 0) {
+        impl_->jit = true;
+        impl_->jitStack = pcre2_jit_stack_create(32 * 1024, kJitStackBytes, nullptr);
+        if (impl_->jitStack) pcre2_jit_stack_assign(impl_->context, nullptr, impl_->jitStack);
     }
     impl_->data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
     if (!impl_->pieces.empty()) impl_->pieceData = pcre2_match_data_create(1, nullptr);
@@ -361,51 +383,84 @@ long Searcher::TooComplexLine(const char* doc) const {
     return line;
 }
 
-std::string Searcher::Expand(const std::string& with, const char* doc, const Match& m) const {
-    if (!impl_->regex) return with;
-    auto group = [&](std::size_t n) -> std::string {
-        if (n == 0) return std::string(doc + m.a, m.b - m.a);
-        if (2 * n > m.groups.size()) return {};
-        const long a = m.groups[2 * n - 2], b = m.groups[2 * n - 1];
-        return a < 0 || b < a ? std::string() : std::string(doc + a, static_cast<std::size_t>(b - a));
+std::size_t Searcher::GroupCount() const {
+    uint32_t n = 0;
+    if (impl_->regex && impl_->code) pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &n);
+    return n;
+}
+
+Replacement::Replacement(const Searcher& searcher, const std::string& with, bool regularExpression) {
+    const auto literal = [this](const char* p, std::size_t n) {
+        if (n == 0) return;
+        if (!pieces_.empty() && pieces_.back().group < 0) pieces_.back().n += n;
+        else pieces_.push_back({-1, literals_.size(), n});
+        literals_.append(p, n);
     };
-    std::string out;
-    for (std::size_t i = 0; i < with.size(); ++i) {
-        const char c = with[i];
-        const char n = i + 1 < with.size() ? with[i + 1] : '\0';
-        if (c == '$' && n >= '0' && n <= '9') {
-            // $n takes as many digits as name a group of the pattern ($10 is
-            // group 10 when there are ten groups, else group 1 and a "0").
-            std::size_t j = i + 1, num = 0;
-            while (j < with.size() && with[j] >= '0' && with[j] <= '9' && j - i <= 6)
-                num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
-            while (j > i + 2 && num > m.groups.size() / 2) {
-                num /= 10;
-                --j;
-            }
-            out += group(num);
-            i = j - 1;
-        } else if (c == '\\' && n >= '0' && n <= '9') {
-            out += group(static_cast<std::size_t>(n - '0'));
-            ++i;
-        } else if (c == '$' && n == '{') {
-            // ${n}: a group of any number
-            std::size_t j = i + 2, num = 0;
-            while (j < with.size() && with[j] >= '0' && with[j] <= '9' && num < 100000)
-                num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
-            if (j > i + 2 && j < with.size() && with[j] == '}') {
-                out += group(num);
-                i = j;
+    const auto group = [this](std::size_t n) { pieces_.push_back({static_cast<long>(n), 0, 0}); };
+    if (!regularExpression) {
+        literal(with.data(), with.size());
+    } else {
+        const std::size_t groups = searcher.GroupCount();
+        for (std::size_t i = 0; i < with.size(); ++i) {
+            const char c = with[i];
+            const char n = i + 1 < with.size() ? with[i + 1] : '\0';
+            if (c == '$' && n >= '0' && n <= '9') {
+                // $n takes as many digits as name a group of the pattern ($10 is
+                // group 10 when there are ten groups, else group 1 and a "0").
+                std::size_t j = i + 1, num = 0;
+                while (j < with.size() && with[j] >= '0' && with[j] <= '9' && j - i <= 6)
+                    num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
+                while (j > i + 2 && num > groups) {
+                    num /= 10;
+                    --j;
+                }
+                group(num);
+                i = j - 1;
+            } else if (c == '\\' && n >= '0' && n <= '9') {
+                group(static_cast<std::size_t>(n - '0'));
+                ++i;
+            } else if (c == '$' && n == '{') {
+                // ${n}: a group of any number
+                std::size_t j = i + 2, num = 0;
+                while (j < with.size() && with[j] >= '0' && with[j] <= '9' && num < 100000)
+                    num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
+                if (j > i + 2 && j < with.size() && with[j] == '}') {
+                    group(num);
+                    i = j;
+                } else {
+                    literal(&c, 1);
+                }
+            } else if (c == '\\' && n != '\0') {
+                const char e = n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+                literal(&e, 1);
+                ++i;
             } else {
-                out += c;
+                literal(&c, 1);
             }
-        } else if (c == '\\' && n != '\0') {
-            out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-            ++i;
-        } else {
-            out += c;
         }
     }
+    lineEnds_ = literals_.find_first_of("\r\n") != std::string::npos;
+}
+
+void Replacement::AppendTo(std::string& out, const char* doc, const Match& m) const {
+    for (const Piece& p : pieces_) {
+        if (p.group < 0) {
+            out.append(literals_, p.from, p.n);
+        } else if (p.group == 0) {
+            out.append(doc + m.a, m.b - m.a);
+        } else {
+            // A group the pattern lacks, or one that took no part, gives nothing.
+            const auto n = static_cast<std::size_t>(p.group);
+            if (2 * n > m.groups.size()) continue;
+            const long a = m.groups[2 * n - 2], b = m.groups[2 * n - 1];
+            if (a >= 0 && b >= a) out.append(doc + a, static_cast<std::size_t>(b - a));
+        }
+    }
+}
+
+std::string Replacement::For(const char* doc, const Match& m) const {
+    std::string out;
+    AppendTo(out, doc, m);
     return out;
 }
 
