@@ -592,6 +592,51 @@ TEST_F(EditorSearchTest, WordsOfEveryAlphabetAreWordsAsInPerl) {
     }
 }
 
+// A script saved in a one-byte encoding (Latin-1) holds bytes that are no
+// UTF-8: they stay as they are, are no word characters, and bound the words
+// around them, as in perl reading bytes; every boundary on a line counts,
+// also after such a byte and before one at the line's end.
+TEST_F(EditorSearchTest, BytesThatAreNoUtf8AreNoWordCharactersAsInPerl) {
+    const std::string dir = Root() + "/latin1";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    const std::string text =
+        "my $caf\xE9 = 'na\xEFve \xE9"
+        "clair';\n"
+        "print \"\xC0 la \xE0\xE9 fa\xE7"
+        "ade\xFF\";\n"
+        "\xA0\xA0x_1\xB5\n";
+    struct Case {
+        const char* find;
+        const char* with;
+        const char* perl;
+    };
+    const Case cases[] = {
+        {"\\w+", "<$0>", "s/\\w+/<$&>/g"},
+        {"\\b", "|", "s/\\b/|/g"},
+        {"[a-z]+\\b", "W", "s/[a-z]+\\b/W/g"},
+        {"(?i)LA|AD", "_", "s/LA|AD/_/gi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.find);
+        vt::WriteFile(dir + "/in", text);
+        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
+        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
+        source->SetText(text);
+        source->SetOutFormat(ofUnix);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(c.find);
+        o.RegularExpr = true;
+        o.CaseSensitive = true;
+        o.ReplaceWith = c.with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        boxes.clear();
+        source->Replace();
+        EXPECT_EQ(source->SavedBytes(), vt::ReadFile(dir + "/out"));
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    }
+}
+
 // Lines of 100,000 characters (a script holding base64 data) are searched
 // without the matcher running out of stack; a pattern that would backtrack
 // for ages stops the search with a message, and the editor works on.

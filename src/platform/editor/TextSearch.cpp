@@ -21,6 +21,51 @@ constexpr PCRE2_SIZE kJitStackBytes = 1024 * 1024;
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+// An anchored match of PCRE2 (10.42) in its mode for text that is no valid
+// UTF-8 goes on past a byte that is no UTF-8 and may answer a match further
+// on: such a match is none.
+int Anchored(int rc, pcre2_match_data* data, std::size_t at) {
+    return rc >= 0 && pcre2_get_ovector_pointer(data)[0] != at ? PCRE2_ERROR_NOMATCH : rc;
+}
+
+// Whether n bytes are valid UTF-8 (no overlong form, no surrogate, nothing
+// past U+10FFFF), as PCRE2 takes it.
+bool ValidUtf8(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        // Eight bytes of ASCII at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t k = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) k = 1;
+        else if (c == 0xE0) k = 2, lo = 0xA0;
+        else if (c == 0xED) k = 2, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) k = 2;
+        else if (c == 0xF0) k = 3, lo = 0x90;
+        else if (c == 0xF4) k = 3, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3) k = 3;
+        else return false;
+        if (n - i <= k) return false;
+        if (p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (std::size_t j = 2; j <= k; ++j)
+            if ((p[i + j] & 0xC0) != 0x80) return false;
+        i += k + 1;
+    }
+    return true;
+}
+
 // Whether the character that starts at i is a word character as the
 // patterns' \w sees it (letters and digits of every alphabet, and "_"), so
 // that "Whole words only" and \b agree. A byte that is no valid UTF-8 is none.
@@ -36,7 +81,8 @@ bool WordCharAt(const char* doc, std::size_t len, std::size_t i) {
     static pcre2_match_data* const data = pcre2_match_data_create(1, nullptr);
     if (!word || !data) return false;
     const std::size_t n = std::min<std::size_t>(len - i, 4);
-    return pcre2_match(word, reinterpret_cast<PCRE2_SPTR>(doc + i), n, 0, PCRE2_ANCHORED, data, nullptr) >= 0;
+    return Anchored(pcre2_match(word, reinterpret_cast<PCRE2_SPTR>(doc + i), n, 0, PCRE2_ANCHORED, data, nullptr), data,
+                    0) >= 0;
 }
 
 // The start of the character that ends at i (i > 0).
@@ -70,6 +116,10 @@ struct Searcher::Impl {
     pcre2_match_context* context = nullptr;
     pcre2_jit_stack* jitStack = nullptr;
     bool jit = false;
+    // The subject last checked for valid UTF-8, and the answer.
+    const char* validDoc = nullptr;
+    std::size_t validFrom = 0, validTo = 0;
+    bool valid = false;
     // A long plain text folded for case: the pieces after the first (in
     // code), each matched right where the one before ended.
     std::vector<pcre2_code*> pieces;
@@ -100,7 +150,7 @@ struct Searcher::Impl {
         data = nullptr, code = nullptr, context = nullptr, pieceData = nullptr, jitStack = nullptr;
         pieces.clear();
         exact = folded = jit = false;
-        foldDoc = nullptr;
+        foldDoc = validDoc = nullptr;
     }
 
     const char* Folded(const char* doc, std::size_t len) {
@@ -118,8 +168,9 @@ struct Searcher::Impl {
     // differs.
     std::size_t MatchPieces(const char* doc, std::size_t ls, std::size_t end, std::size_t b) {
         for (pcre2_code* p : pieces) {
-            const int rc = pcre2_match(p, reinterpret_cast<PCRE2_SPTR>(doc + ls), end - ls, b - ls, PCRE2_ANCHORED,
-                                       pieceData, context);
+            const int rc = Anchored(pcre2_match(p, reinterpret_cast<PCRE2_SPTR>(doc + ls), end - ls, b - ls,
+                                                PCRE2_ANCHORED, pieceData, context),
+                                    pieceData, b - ls);
             if (rc < 0) return 0;
             b = ls + pcre2_get_ovector_pointer(pieceData)[1];
         }
@@ -140,14 +191,21 @@ struct Searcher::Impl {
     }
 
     // One match in the line's text doc[ls..end) from pos; PCRE2's answer.
-    // The compiled matcher and the interpreter find the same matches; where
-    // the compiled one runs out of its stack or its count of steps, the
-    // interpreter decides, so that a search stops for too much work exactly
-    // where it did without compiling.
+    // The compiled matcher and the interpreter find the same matches in
+    // valid UTF-8 (not around bytes that are none: such a line is left to
+    // the interpreter); where the compiled one runs out of its stack or its
+    // count of steps, the interpreter decides, so that a search stops for too
+    // much work exactly where it did without compiling.
     int MatchAt(const char* doc, std::size_t ls, std::size_t end, std::size_t pos, uint32_t options) {
         const auto subject = reinterpret_cast<PCRE2_SPTR>(doc + ls);
+        if (jit && !(doc == validDoc && ls == validFrom && end == validTo)) {
+            validDoc = doc, validFrom = ls, validTo = end;
+            valid = ValidUtf8(subject, end - ls);
+        }
+        if (!jit || !valid)
+            return pcre2_match(code, subject, end - ls, pos - ls, options | PCRE2_NO_JIT, data, context);
         const int rc = pcre2_match(code, subject, end - ls, pos - ls, options, data, context);
-        if (jit && (rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_MATCHLIMIT))
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_MATCHLIMIT)
             return pcre2_match(code, subject, end - ls, pos - ls, options | PCRE2_NO_JIT, data, context);
         return rc;
     }
@@ -299,7 +357,7 @@ Outcome Searcher::Next(const char* doc, std::size_t len, std::size_t from, std::
         int rc = PCRE2_ERROR_NOMATCH;
         if (empty) {
             // After an empty match: a non-empty one at the same place, else one character on.
-            rc = s.MatchAt(doc, ls, end, pos, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
+            rc = Anchored(s.MatchAt(doc, ls, end, pos, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED), s.data, pos - ls);
             empty = false;
             if (rc == PCRE2_ERROR_NOMATCH) {
                 if (pos >= end) {
