@@ -511,6 +511,13 @@ TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
         {"a line end at the end of a line only", "$", ";", "s/$/;/g", true},
         {"ten groups", "(.)(.)(.)(.)(.)(.)(.)(.)(.)(.)", "${10}$10$1", "s/(.)(.)(.)(.)(.)(.)(.)(.)(.)(.)/${10}$10$1/g",
          true},
+        {"a first character made optional", "m?y", "<\\0>", "s/m?y/<$&>/g", true},
+        {"a repeated last character", "ab+", "X", "s/ab+/X/g", true},
+        {"alternatives with plain starts", "Exp|qw", "-", "s/Exp|qw/-/g", true},
+        {"a plain start at each line's start", "^print", "say", "s/^print/say/g", true},
+        {"escaped signs, a match kept from its middle on", "\\$_\\[\\K0", "1", "s/\\$_\\[\\K0/1/g", true},
+        {"a plain start at the end of the text", "\\bundef }$", "0 }", "s/\\bundef }$/0 }/g", true},
+        {"a plain start folded for case", "\\bmY\\b", "our", "s/\\bmY\\b/our/gi", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,6 +66,42 @@ bool ValidUtf8(const unsigned char* p, std::size_t n) {
     return true;
 }
 
+// The text every match of a regular expression begins with, where the
+// pattern shows it plainly: the literal characters at its start (after \b,
+// \B or ^), up to the first that is anything else or that a repeat follows.
+// Empty for a pattern with an alternative ("|") anywhere. No match begins
+// but where this text stands, so a search looks for it first and runs the
+// matcher only from there.
+std::string LiteralStart(const std::string& p) {
+    if (p.find('|') != std::string::npos) return {};
+    std::size_t i = 0;
+    for (;;) {
+        if (p.compare(i, 2, "\\b") == 0 || p.compare(i, 2, "\\B") == 0) i += 2;
+        else if (i < p.size() && p[i] == '^') ++i;
+        else break;
+    }
+    std::string text;
+    while (i < p.size()) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        char ch = 0;
+        std::size_t next = i + 1;
+        if (std::isalnum(c) || (c != 0 && std::strchr(" _!\"#%&',-/:;<=>@`~", c))) {
+            ch = static_cast<char>(c);
+        } else if (c == '\\' && i + 1 < p.size() && static_cast<unsigned char>(p[i + 1]) < 0x80 &&
+                   std::ispunct(static_cast<unsigned char>(p[i + 1]))) {
+            ch = p[i + 1];
+            next = i + 2;
+        } else {
+            break;
+        }
+        // A repeat makes the character optional or many: the text ends before it.
+        if (next < p.size() && std::strchr("?*+{", p[next])) break;
+        text += ch;
+        i = next;
+    }
+    return text;
+}
+
 // Whether the character that starts at i is a word character as the
 // patterns' \w sees it (letters and digits of every alphabet, and "_"), so
 // that "Whole words only" and \b agree. A byte that is no valid UTF-8 is none.
@@ -133,6 +169,8 @@ struct Searcher::Impl {
     std::size_t foldLen = 0;
     std::string fold;
     bool regex = false, wholeWords = false, tooLarge = false;
+    // What every match of the regular expression begins with (may be empty).
+    std::string literalStart;
     std::size_t tooComplexAt = 0;
     // The line last looked at: a search that runs along one long line finds
     // its start without walking back over it each time.
@@ -237,6 +275,7 @@ Searcher::~Searcher() { delete impl_; }
 bool Searcher::Prepare(const std::string& text, const Options& options, std::string& error) {
     impl_->Free();
     impl_->regex = options.RegularExpression;
+    impl_->literalStart = options.RegularExpression && options.CaseSensitive ? LiteralStart(text) : std::string();
     impl_->wholeWords = options.WholeWords;
     impl_->tooLarge = false;
     impl_->lineDoc = nullptr;
@@ -339,8 +378,17 @@ Outcome Searcher::Next(const char* doc, std::size_t len, std::size_t from, std::
     if (!s.code) return kNone;
     std::size_t pos = from;
     bool empty = afterEmpty;
+    const std::string& lead = s.literalStart;
     for (;;) {
         if (pos > limit) return kNone;
+        // A match begins where the text it begins with stands: the lines
+        // before that are passed over. (Such a match is never empty.)
+        if (!lead.empty()) {
+            const void* at = pos < limit ? memmem(doc + pos, limit - pos, lead.data(), lead.size()) : nullptr;
+            if (!at) return kNone;
+            pos = static_cast<std::size_t>(static_cast<const char*>(at) - doc);
+            empty = false;
+        }
         // A limit right after a line end (a selection that ends at the start
         // of a line) takes nothing of the line after it, not even its start.
         if (pos == limit && limit > 0 && limit < len && IsLineEnd(doc[limit - 1])) return kNone;
