@@ -543,6 +543,66 @@ TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
     }
 }
 
+// Replace All over a long script whose matches are far apart (few lines
+// hold one) gives what perl's s///g gives, forward and backward, also where
+// the matches grow dense further on and where each replacement brings a line
+// end; one undo step brings the script back, and a bookmark stays on its line.
+TEST_F(EditorSearchTest, ReplaceAllOfMatchesFarApartEqualsPerlsOwnSubstitution) {
+    const std::string dir = Root() + "/sparse";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    std::string sparse, dense;
+    for (int i = 0; i < 4000; ++i)
+        sparse += i % 10 == 3 ? "my $total = $count + 1;   # total kept\n" : "print \"line of a large script\\n\";\n";
+    for (int i = 0; i < 2000; ++i) dense += "push @l, $total,$total,$total;\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* find;
+        bool re;
+        TSearchDirection dir;
+        const char* with;
+        const char* perl;
+    };
+    const Case cases[] = {
+        {"far apart, forward", sparse, "\\btotal\\b", true, sdForward, "sum", "s/\\btotal\\b/sum/g"},
+        {"far apart, backward", sparse, "\\btotal\\b", true, sdBackward, "sum", "s/\\btotal\\b/sum/g"},
+        {"far apart, plain text", sparse, "$count", false, sdForward, "$n", "s/\\$count/\\$n/g"},
+        {"far apart, then close together", sparse + dense, "$total", false, sdForward, "$t", "s/\\$total/\\$t/g"},
+        {"far apart, each bringing a line end", sparse, "# (total)", true, sdForward, "#\\n# $1",
+         "s/# (total)/#\\n# $1/g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(dir + "/in", c.text);
+        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
+        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
+        source->SetText(c.text);
+        source->SetOutFormat(ofUnix);
+        source->SetBookmark(1, 3998, 0);
+        if (c.dir == sdForward) memo->SetCaret(0, 0);
+        else memo->SetCaret(source->LineCount(), 0);
+        TSearchOptions& o = Options(c.find);
+        o.RegularExpr = c.re;
+        o.CaseSensitive = true;
+        o.Direction = c.dir;
+        o.ReplaceWith = c.with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        boxes.clear();
+        EXPECT_FALSE(source->Replace());
+        const std::string expected = vt::ReadFile(dir + "/out");
+        EXPECT_TRUE(source->SavedBytes() == expected);
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+        // 400 matches stand before the bookmark's line: as many lines more when each brings one.
+        const bool linesAdded =
+            std::count(expected.begin(), expected.end(), '\n') > std::count(c.text.begin(), c.text.end(), '\n');
+        EXPECT_EQ(source->BookmarkLine(1), linesAdded ? 3998 + 400 : 3998);
+        source->Undo();
+        EXPECT_TRUE(source->RawText() == c.text);
+        EXPECT_FALSE(source->CanUndo());
+    }
+}
+
 // Words of every alphabet are words: \w, \d, \b and "Whole words only" take
 // them as perl does on character strings (perl -CSD -Mutf8), and a search
 // for a whole word finds what \b...\b finds.

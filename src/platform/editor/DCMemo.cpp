@@ -1014,42 +1014,109 @@ long LineEndsIn(const std::string& t) {
 // What the engine's buffers keep free after a Replace All, for the typing that follows.
 constexpr long kAllocateMargin = 64 * 1024;
 
-// A run of replacements put into the engine as one change: the copy's text
-// from the first match to the end of the last, every match replaced.
+// Matches this far apart or on different lines go in as separate changes
+// when that is cheaper than one change over all the text between them: a
+// change costs about as much as this many bytes of text changed.
+constexpr std::size_t kChangeCost = 200;
+// How much text the matches span before that choice is first made.
+constexpr std::size_t kChoiceAfter = 64 * 1024;
+
+// The replacements of a Replace All put into the engine as one change: the
+// copy's text from the first match to the end of the last, every match
+// replaced. Sparse matches are put in line by line instead (a run: the
+// matches of one line, with the text between them), so that the text between
+// lines is neither copied nor kept for undo; that is kept up only while the
+// runs are few for the text they span, and while no replacement brings a line
+// end (a change that adds or removes lines costs as much as all the lines).
 struct Span {
     std::size_t first = 0, last = 0, count = 0;
     std::string with;
     // Where replacements that bring line ends stand in the copy, and how many.
     std::vector<std::pair<std::size_t, long>> lineEnds;
+    struct Run {
+        std::size_t first, last;   // in the copy
+        std::size_t with;   // where its text starts in `with` (it ends where the next begins)
+    };
+    std::vector<Run> runs;
+    bool byLines = true;
 
     // The matches come in the text's order; a match holds no line end.
     void Add(const char* doc, std::size_t a, std::size_t b, const std::string& w) {
         Gap(doc, a);
         with += w;
-        last = b;
-        if (const long n = LineEndsIn(w)) lineEnds.emplace_back(a, n);
+        Ended(doc, a, b, LineEndsIn(w));
     }
     // The same with the replacement built in place.
     void Add(const char* doc, const TextSearch::Match& m, const TextSearch::Replacement& r) {
         Gap(doc, m.a);
         const std::size_t at = with.size();
         r.AppendTo(with, doc, m);
-        last = m.b;
-        if (r.CanHoldLineEnds())
-            if (const long n = LineEndsIn(with.substr(at))) lineEnds.emplace_back(m.a, n);
+        Ended(doc, m.a, m.b, r.CanHoldLineEnds() ? LineEndsIn(with.substr(at)) : 0);
     }
-    // The copy's text between the last match and the next at a.
+    // Before the match at a: the copy's text since the last match, or a new run.
     void Gap(const char* doc, std::size_t a) {
-        if (count++ == 0) first = a;
-        else with.append(doc + last, a - last);
+        if (count++ == 0) {
+            first = a;
+            if (byLines) runs.push_back({a, a, 0});
+            return;
+        }
+        if (byLines && (a - last > kChangeCost ||
+                        std::any_of(doc + last, doc + a, [](char c) { return c == '\n' || c == '\r'; }))) {
+            runs.push_back({a, a, with.size()});
+            if (a - first > kChoiceAfter && runs.size() * kChangeCost > a - first) Whole(doc);
+            return;
+        }
+        with.append(doc + last, a - last);
+    }
+    void Ended(const char* doc, std::size_t a, std::size_t b, long newLines) {
+        last = b;
+        if (byLines) runs.back().last = b;
+        if (newLines) {
+            lineEnds.emplace_back(a, newLines);
+            Whole(doc);
+        }
+    }
+    // Gives up the runs: the text between them goes into `with`.
+    void Whole(const char* doc) {
+        if (!byLines) return;
+        byLines = false;
+        std::string all;
+        all.reserve(with.capacity());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (i > 0) all.append(doc + runs[i - 1].last, runs[i].first - runs[i - 1].last);
+            const std::size_t end = i + 1 < runs.size() ? runs[i + 1].with : with.size();
+            all.append(with, runs[i].with, end - runs[i].with);
+        }
+        with.swap(all);
+        runs.clear();
+        runs.shrink_to_fit();
     }
 
-    // Puts the run into the engine, whose text is the copy's moved by delta
-    // from `first` on. The marks of the lines in between (bookmarks, break
+    // Puts the replacements into the engine, whose text is the copy's moved
+    // by delta from `first` on (doc: the copy, unchanged). Answers where the
+    // caret goes: after the last replacement forward, before the first backward.
+    long Apply(QsciScintilla* e, const char* doc, long& delta, bool forward) {
+        if (byLines && runs.size() * kChangeCost > last - first) Whole(doc);
+        if (!byLines) return ApplyWhole(e, delta, forward);
+        long shift = delta, caret = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const std::size_t end = i + 1 < runs.size() ? runs[i + 1].with : with.size();
+            const long a = static_cast<long>(runs[i].first) + shift, b = static_cast<long>(runs[i].last) + shift;
+            const auto n = static_cast<long>(end - runs[i].with);
+            e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(a), b);
+            e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(n), with.data() + runs[i].with);
+            shift += n - (b - a);
+            caret = a + n;
+        }
+        if (!forward) return static_cast<long>(first) + delta;
+        delta = shift;
+        return caret;
+    }
+
+    // As one change. The marks of the lines in between (bookmarks, break
     // points, line styles) stay on their lines, which the engine would
-    // otherwise gather on the first. Answers where the caret goes: after the
-    // last replacement forward, before the first backward.
-    long Apply(QsciScintilla* e, long& delta, bool forward) const {
+    // otherwise gather on the first.
+    long ApplyWhole(QsciScintilla* e, long& delta, bool forward) const {
         const long a = static_cast<long>(first) + delta, b = static_cast<long>(last) + delta;
         const auto line = [e](long p) {
             return e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(p));
@@ -1344,7 +1411,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
                 S(e, Sci::SCI_BEGINUNDOACTION);
                 began = true;
             }
-            caretAt = span.Apply(e, delta, forward);
+            caretAt = span.Apply(e, doc, delta, forward);
             break;
         }
         const TextSearch::Outcome r = next(h);
