@@ -1262,14 +1262,17 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
     // changes the text as it goes, and works from a copy from the start.
     std::string text;
     const char* doc = nullptr;
+    std::size_t len = 0;
     bool copied = !(o.ReplaceAll && !o.PromptOnReplace);
     if (copied) {
         text = RawText();
         doc = text.data();
+        len = text.size();
     } else {
+        // (The length first: a layer call announces pending changes, whose handlers may change the text.)
+        len = static_cast<std::size_t>(S(e, Sci::SCI_GETLENGTH));
         doc = DocBytes(e);
     }
-    const auto len = static_cast<std::size_t>(S(e, Sci::SCI_GETLENGTH));
     const auto copyBeforeEvents = [&] {
         if (copied) return;
         text.assign(doc, len);
