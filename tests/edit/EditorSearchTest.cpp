@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -509,6 +511,13 @@ TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
         {"a line end at the end of a line only", "$", ";", "s/$/;/g", true},
         {"ten groups", "(.)(.)(.)(.)(.)(.)(.)(.)(.)(.)", "${10}$10$1", "s/(.)(.)(.)(.)(.)(.)(.)(.)(.)(.)/${10}$10$1/g",
          true},
+        {"a first character made optional", "m?y", "<\\0>", "s/m?y/<$&>/g", true},
+        {"a repeated last character", "ab+", "X", "s/ab+/X/g", true},
+        {"alternatives with plain starts", "Exp|qw", "-", "s/Exp|qw/-/g", true},
+        {"a plain start at each line's start", "^print", "say", "s/^print/say/g", true},
+        {"escaped signs, a match kept from its middle on", "\\$_\\[\\K0", "1", "s/\\$_\\[\\K0/1/g", true},
+        {"a plain start at the end of the text", "\\bundef }$", "0 }", "s/\\bundef }$/0 }/g", true},
+        {"a plain start folded for case", "\\bmY\\b", "our", "s/\\bmY\\b/our/gi", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,6 +540,66 @@ TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         source->Undo();
         EXPECT_EQ(source->SavedBytes(), script);
+    }
+}
+
+// Replace All over a long script whose matches are far apart (few lines
+// hold one) gives what perl's s///g gives, forward and backward, also where
+// the matches grow dense further on and where each replacement brings a line
+// end; one undo step brings the script back, and a bookmark stays on its line.
+TEST_F(EditorSearchTest, ReplaceAllOfMatchesFarApartEqualsPerlsOwnSubstitution) {
+    const std::string dir = Root() + "/sparse";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    std::string sparse, dense;
+    for (int i = 0; i < 4000; ++i)
+        sparse += i % 10 == 3 ? "my $total = $count + 1;   # total kept\n" : "print \"line of a large script\\n\";\n";
+    for (int i = 0; i < 2000; ++i) dense += "push @l, $total,$total,$total;\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* find;
+        bool re;
+        TSearchDirection dir;
+        const char* with;
+        const char* perl;
+    };
+    const Case cases[] = {
+        {"far apart, forward", sparse, "\\btotal\\b", true, sdForward, "sum", "s/\\btotal\\b/sum/g"},
+        {"far apart, backward", sparse, "\\btotal\\b", true, sdBackward, "sum", "s/\\btotal\\b/sum/g"},
+        {"far apart, plain text", sparse, "$count", false, sdForward, "$n", "s/\\$count/\\$n/g"},
+        {"far apart, then close together", sparse + dense, "$total", false, sdForward, "$t", "s/\\$total/\\$t/g"},
+        {"far apart, each bringing a line end", sparse, "# (total)", true, sdForward, "#\\n# $1",
+         "s/# (total)/#\\n# $1/g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(dir + "/in", c.text);
+        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
+        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
+        source->SetText(c.text);
+        source->SetOutFormat(ofUnix);
+        source->SetBookmark(1, 3998, 0);
+        if (c.dir == sdForward) memo->SetCaret(0, 0);
+        else memo->SetCaret(source->LineCount(), 0);
+        TSearchOptions& o = Options(c.find);
+        o.RegularExpr = c.re;
+        o.CaseSensitive = true;
+        o.Direction = c.dir;
+        o.ReplaceWith = c.with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        boxes.clear();
+        EXPECT_FALSE(source->Replace());
+        const std::string expected = vt::ReadFile(dir + "/out");
+        EXPECT_TRUE(source->SavedBytes() == expected);
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+        // 400 matches stand before the bookmark's line: as many lines more when each brings one.
+        const bool linesAdded =
+            std::count(expected.begin(), expected.end(), '\n') > std::count(c.text.begin(), c.text.end(), '\n');
+        EXPECT_EQ(source->BookmarkLine(1), linesAdded ? 3998 + 400 : 3998);
+        source->Undo();
+        EXPECT_TRUE(source->RawText() == c.text);
+        EXPECT_FALSE(source->CanUndo());
     }
 }
 
@@ -587,6 +656,51 @@ TEST_F(EditorSearchTest, WordsOfEveryAlphabetAreWordsAsInPerl) {
         EXPECT_EQ(replaceAll(word, "W", false, true), expected);
         EXPECT_EQ(replaceAll(std::string("\\b") + word + "\\b", "W", true, false), expected);
         EXPECT_EQ(replaceAll(word, "W", true, true), expected);
+    }
+}
+
+// A script saved in a one-byte encoding (Latin-1) holds bytes that are no
+// UTF-8: they stay as they are, are no word characters, and bound the words
+// around them, as in perl reading bytes; every boundary on a line counts,
+// also after such a byte and before one at the line's end.
+TEST_F(EditorSearchTest, BytesThatAreNoUtf8AreNoWordCharactersAsInPerl) {
+    const std::string dir = Root() + "/latin1";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    const std::string text =
+        "my $caf\xE9 = 'na\xEFve \xE9"
+        "clair';\n"
+        "print \"\xC0 la \xE0\xE9 fa\xE7"
+        "ade\xFF\";\n"
+        "\xA0\xA0x_1\xB5\n";
+    struct Case {
+        const char* find;
+        const char* with;
+        const char* perl;
+    };
+    const Case cases[] = {
+        {"\\w+", "<$0>", "s/\\w+/<$&>/g"},
+        {"\\b", "|", "s/\\b/|/g"},
+        {"[a-z]+\\b", "W", "s/[a-z]+\\b/W/g"},
+        {"(?i)LA|AD", "_", "s/LA|AD/_/gi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.find);
+        vt::WriteFile(dir + "/in", text);
+        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
+        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
+        source->SetText(text);
+        source->SetOutFormat(ofUnix);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(c.find);
+        o.RegularExpr = true;
+        o.CaseSensitive = true;
+        o.ReplaceWith = c.with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        boxes.clear();
+        source->Replace();
+        EXPECT_EQ(source->SavedBytes(), vt::ReadFile(dir + "/out"));
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
     }
 }
 
@@ -704,6 +818,67 @@ TEST_F(EditorSearchTest, ALongReplaceAllShowsProgressAndCanBeCancelled) {
     source->Undo();
     EXPECT_EQ(source->RawText(), text);
     EXPECT_FALSE(source->CanUndo());
+}
+
+// While the progress box of a Replace All lets the program's events run, one
+// of them replaces the script (a file loaded again, say) by a larger one, so
+// that the engine moves its text and gives its old memory back to the system
+// (every large block does here). The search goes on over the text as it was
+// and nothing is replaced: the script stays as the event left it.
+TEST_F(EditorSearchTest, AReplaceAllWhoseTextIsReplacedWhileItsBoxShowsChangesNothing) {
+    struct LargeBlocksMapped {
+        LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 64 * 1024); }
+        ~LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+    } mapped;
+    std::string text, other;
+    for (int i = 0; i < 60000; ++i) text += "print $name, \"value \", $count;\n";
+    for (int i = 0; i < 200000; ++i) other += "my $name = 1;   # loaded again\n";
+    Platform::SetProgressDelay(0);
+    struct Restore {
+        ~Restore() { Platform::SetProgressDelay(400); }
+    } restore;
+    struct Case {
+        const char* name;
+        TSearchDirection dir;
+        bool re;
+    };
+    const Case cases[] = {
+        {"forward, plain text", sdForward, false},
+        {"forward, regular expression", sdForward, true},
+        {"backward, plain text", sdBackward, false},
+        {"backward, regular expression", sdBackward, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->SetText(text);
+        if (c.dir == sdForward) memo->SetCaret(0, 0);
+        else memo->SetCaret(60000, 0);
+        TSearchOptions& o = Options(c.re ? "\\$name\\b" : "$name");
+        o.RegularExpr = c.re;
+        o.CaseSensitive = true;
+        o.Direction = c.dir;
+        o.ReplaceWith = "$who";
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        bool loaded = false;
+        QTimer loader;
+        QObject::connect(&loader, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QProgressDialog*>(w);
+                if (loaded || !box || !box->isVisible()) continue;
+                loaded = true;
+                source->SetText(other);
+            }
+        });
+        loader.start(0);
+        boxes.clear();
+        EXPECT_FALSE(source->Replace());
+        loader.stop();
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(source->RawText() == other);
+        EXPECT_FALSE(source->CanUndo());
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    }
 }
 
 // Backward, Replace All takes every match before the caret, its progress bar

@@ -950,11 +950,12 @@ void TDCMemo::Print(const std::string& title) {
 // The matching is TextSearch's (PCRE2, line by line, with limits on the work
 // of each match); whole words are checked there, so that a regular expression
 // obeys "Whole words only" too. Every search of a text of the engine reads
-// the engine's bytes in place; a replace works from a copy taken before the
-// first change, so that every match is found in the text as it was, as Perl's
-// s///g finds them, and the copy stays valid while a progress box lets events
-// through. The texts of the messages are built by joining, never by
-// formatting: the search text is data.
+// the engine's bytes in place. A replace finds every match in the text as it
+// was before the first change, as Perl's s///g finds them: one that changes
+// the text as it goes works from a copy taken before, and a Replace All that
+// asks nothing takes its copy only when its progress box lets events through.
+// The texts of the messages are built by joining, never by formatting: the
+// search text is data.
 
 namespace {
 
@@ -1010,29 +1011,112 @@ long LineEndsIn(const std::string& t) {
     return n;
 }
 
-// A run of replacements put into the engine as one change: the copy's text
-// from the first match to the end of the last, every match replaced.
+// What the engine's buffers keep free after a Replace All, for the typing that follows.
+constexpr long kAllocateMargin = 64 * 1024;
+
+// Matches this far apart or on different lines go in as separate changes
+// when that is cheaper than one change over all the text between them: a
+// change costs about as much as this many bytes of text changed.
+constexpr std::size_t kChangeCost = 200;
+// How much text the matches span before that choice is first made.
+constexpr std::size_t kChoiceAfter = 64 * 1024;
+
+// The replacements of a Replace All put into the engine as one change: the
+// copy's text from the first match to the end of the last, every match
+// replaced. Sparse matches are put in line by line instead (a run: the
+// matches of one line, with the text between them), so that the text between
+// lines is neither copied nor kept for undo; that is kept up only while the
+// runs are few for the text they span, and while no replacement brings a line
+// end (a change that adds or removes lines costs as much as all the lines).
 struct Span {
     std::size_t first = 0, last = 0, count = 0;
     std::string with;
     // Where replacements that bring line ends stand in the copy, and how many.
     std::vector<std::pair<std::size_t, long>> lineEnds;
+    struct Run {
+        std::size_t first, last;   // in the copy
+        std::size_t with;   // where its text starts in `with` (it ends where the next begins)
+    };
+    std::vector<Run> runs;
+    bool byLines = true;
 
     // The matches come in the text's order; a match holds no line end.
     void Add(const char* doc, std::size_t a, std::size_t b, const std::string& w) {
-        if (count++ == 0) first = a;
-        else with.append(doc + last, a - last);
+        Gap(doc, a);
         with += w;
+        Ended(doc, a, b, LineEndsIn(w));
+    }
+    // The same with the replacement built in place.
+    void Add(const char* doc, const TextSearch::Match& m, const TextSearch::Replacement& r) {
+        Gap(doc, m.a);
+        const std::size_t at = with.size();
+        r.AppendTo(with, doc, m);
+        Ended(doc, m.a, m.b, r.CanHoldLineEnds() ? LineEndsIn(with.substr(at)) : 0);
+    }
+    // Before the match at a: the copy's text since the last match, or a new run.
+    void Gap(const char* doc, std::size_t a) {
+        if (count++ == 0) {
+            first = a;
+            if (byLines) runs.push_back({a, a, 0});
+            return;
+        }
+        if (byLines && (a - last > kChangeCost ||
+                        std::any_of(doc + last, doc + a, [](char c) { return c == '\n' || c == '\r'; }))) {
+            runs.push_back({a, a, with.size()});
+            if (a - first > kChoiceAfter && runs.size() * kChangeCost > a - first) Whole(doc);
+            return;
+        }
+        with.append(doc + last, a - last);
+    }
+    void Ended(const char* doc, std::size_t a, std::size_t b, long newLines) {
         last = b;
-        if (const long n = LineEndsIn(w)) lineEnds.emplace_back(a, n);
+        if (byLines) runs.back().last = b;
+        if (newLines) {
+            lineEnds.emplace_back(a, newLines);
+            Whole(doc);
+        }
+    }
+    // Gives up the runs: the text between them goes into `with`.
+    void Whole(const char* doc) {
+        if (!byLines) return;
+        byLines = false;
+        std::string all;
+        all.reserve(with.capacity());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (i > 0) all.append(doc + runs[i - 1].last, runs[i].first - runs[i - 1].last);
+            const std::size_t end = i + 1 < runs.size() ? runs[i + 1].with : with.size();
+            all.append(with, runs[i].with, end - runs[i].with);
+        }
+        with.swap(all);
+        runs.clear();
+        runs.shrink_to_fit();
     }
 
-    // Puts the run into the engine, whose text is the copy's moved by delta
-    // from `first` on. The marks of the lines in between (bookmarks, break
+    // Puts the replacements into the engine, whose text is the copy's moved
+    // by delta from `first` on (doc: the copy, unchanged). Answers where the
+    // caret goes: after the last replacement forward, before the first backward.
+    long Apply(QsciScintilla* e, const char* doc, long& delta, bool forward) {
+        if (byLines && runs.size() * kChangeCost > last - first) Whole(doc);
+        if (!byLines) return ApplyWhole(e, delta, forward);
+        long shift = delta, caret = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const std::size_t end = i + 1 < runs.size() ? runs[i + 1].with : with.size();
+            const long a = static_cast<long>(runs[i].first) + shift, b = static_cast<long>(runs[i].last) + shift;
+            const auto n = static_cast<long>(end - runs[i].with);
+            e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(a), b);
+            e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(n), with.data() + runs[i].with);
+            shift += n - (b - a);
+            caret = a + n;
+        }
+        if (!forward) return static_cast<long>(first) + delta;
+        delta = shift;
+        return caret;
+    }
+
+    // As one change. The marks of the lines in between (bookmarks, break
     // points, line styles) stay on their lines, which the engine would
-    // otherwise gather on the first. Answers where the caret goes: after the
-    // last replacement forward, before the first backward.
-    long Apply(QsciScintilla* e, long& delta, bool forward) const {
+    // otherwise gather on the first.
+    long ApplyWhole(QsciScintilla* e, long& delta, bool forward) const {
         const long a = static_cast<long>(first) + delta, b = static_cast<long>(last) + delta;
         const auto line = [e](long p) {
             return e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(p));
@@ -1051,6 +1135,11 @@ struct Span {
                 marks.emplace_back(l + added, e->SendScintilla(Sci::SCI_MARKERGET, static_cast<unsigned long>(l)));
             }
         }
+        // Room for the text as it will be, made before the change: the engine
+        // would otherwise grow its buffers (text and colours) by the whole
+        // replacement and a margin, zero-filled, while the change is made.
+        const long after = e->SendScintilla(Sci::SCI_GETLENGTH) - (b - a) + static_cast<long>(with.size());
+        e->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(after + kAllocateMargin));
         ReplaceBytes(e, a, b, with);
         if (!marks.empty()) {
             // The engine has moved them where its line starts went: all are set again.
@@ -1166,10 +1255,32 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
     QsciScintilla* e = CaretEditor();
     const bool forward = o.Direction == sdForward;
     const TColor mark = views_.empty() ? 0 : views_.front()->SearchMatchBack();
-    const std::string text = RawText();
-    const char* doc = text.data();
-    const std::size_t len = text.size();
+    // The text the matches are found in, as it was before the first change
+    // (as Perl's s///g finds them). A Replace All that asks nothing reads the
+    // engine's own bytes, which nothing changes until its progress box lets
+    // the program's events run: a copy is taken then. Every other replace
+    // changes the text as it goes, and works from a copy from the start.
+    std::string text;
+    const char* doc = nullptr;
+    std::size_t len = 0;
+    bool copied = !(o.ReplaceAll && !o.PromptOnReplace);
+    if (copied) {
+        text = RawText();
+        doc = text.data();
+        len = text.size();
+    } else {
+        // (The length first: a layer call announces pending changes, whose handlers may change the text.)
+        len = static_cast<std::size_t>(S(e, Sci::SCI_GETLENGTH));
+        doc = DocBytes(e);
+    }
+    const auto copyBeforeEvents = [&] {
+        if (copied) return;
+        text.assign(doc, len);
+        doc = text.data();
+        copied = true;
+    };
     const auto origin = static_cast<std::size_t>(from);
+    const TextSearch::Replacement replacement(searcher, o.ReplaceWith, o.RegularExpr);
 
     struct Hit {
         std::size_t a, b;
@@ -1197,7 +1308,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
         for (;;) {
             const TextSearch::Outcome r = searcher.Next(doc, len, p, origin, empty, m);
             if (r != TextSearch::kFound) return r;
-            before.push_back({m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)});
+            before.push_back({m.a, m.b, replacement.For(doc, m)});
             empty = m.a == m.b;
             p = m.b;
             if ((before.size() & 255) == 0 &&
@@ -1211,7 +1322,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
             if (r != TextSearch::kFound) return r;
             afterEmpty = m.a == m.b;
             pos = m.b;
-            h = {m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m)};
+            h = {m.a, m.b, replacement.For(doc, m)};
             return TextSearch::kFound;
         }
         if (!beforeTaken && takeBefore() == TextSearch::kTooComplex) return TextSearch::kTooComplex;
@@ -1248,20 +1359,26 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
             // anything has changed), then the text from the first to the last
             // put in as one change, so that a million matches cost what one does.
             progress = std::make_unique<Platform::Progress>("Replace", "Replacing '" + o.TextToFind + "'...");
+            progress->OnBeforeEvents = copyBeforeEvents;
             // What the engine holds now: the copy, with the replacements made
             // at the prompt when there were any.
             const std::string expected = began ? RawText() : std::string();
             Span span;
-            // Room for the scope's bytes and some growth: the run is not copied as it grows.
+            // Room for twice the scope's bytes: the run is not copied as it
+            // grows, and what it leaves unused is never touched (so never
+            // given memory by the system).
             const std::size_t scope =
                 forward ? static_cast<std::size_t>(hi) - origin : origin - static_cast<std::size_t>(lo);
-            span.with.reserve(scope + scope / 8);
+            span.with.reserve(2 * scope + 4096);
             if (forward) {
                 for (;;) {
-                    const TextSearch::Outcome r = next(h);
+                    const TextSearch::Outcome r =
+                        searcher.Next(doc, len, pos, static_cast<std::size_t>(hi), afterEmpty, m);
                     if (r == TextSearch::kTooComplex) complex = true;
                     if (r != TextSearch::kFound) break;
-                    span.Add(doc, h.a, h.b, h.with);
+                    afterEmpty = m.a == m.b;
+                    pos = m.b;
+                    span.Add(doc, m, replacement);
                     if ((span.count & 255) == 0 && !step(pos - origin, static_cast<std::size_t>(hi) - origin)) break;
                 }
             } else if (beforeTaken) {
@@ -1276,7 +1393,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
                     const TextSearch::Outcome r = searcher.Next(doc, len, p, origin, empty, m);
                     if (r == TextSearch::kTooComplex) complex = true;
                     if (r != TextSearch::kFound) break;
-                    span.Add(doc, m.a, m.b, searcher.Expand(o.ReplaceWith, doc, m));
+                    span.Add(doc, m, replacement);
                     empty = m.a == m.b;
                     p = m.b;
                     if ((span.count & 255) == 0 &&
@@ -1297,7 +1414,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
                 S(e, Sci::SCI_BEGINUNDOACTION);
                 began = true;
             }
-            caretAt = span.Apply(e, delta, forward);
+            caretAt = span.Apply(e, doc, delta, forward);
             break;
         }
         const TextSearch::Outcome r = next(h);

@@ -15,8 +15,92 @@ namespace {
 // the matcher, and memory for its backtracking (in KiB).
 constexpr uint32_t kMatchLimit = 10000000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+// The most stack the compiled matcher may take for one match; a match that
+// needs more is run again by the interpreter, under the limits above.
+constexpr PCRE2_SIZE kJitStackBytes = 1024 * 1024;
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// An anchored match of PCRE2 (10.42) in its mode for text that is no valid
+// UTF-8 goes on past a byte that is no UTF-8 and may answer a match further
+// on: such a match is none.
+int Anchored(int rc, pcre2_match_data* data, std::size_t at) {
+    return rc >= 0 && pcre2_get_ovector_pointer(data)[0] != at ? PCRE2_ERROR_NOMATCH : rc;
+}
+
+// Whether n bytes are valid UTF-8 (no overlong form, no surrogate, nothing
+// past U+10FFFF), as PCRE2 takes it.
+bool ValidUtf8(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        // Eight bytes of ASCII at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t k = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) k = 1;
+        else if (c == 0xE0) k = 2, lo = 0xA0;
+        else if (c == 0xED) k = 2, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) k = 2;
+        else if (c == 0xF0) k = 3, lo = 0x90;
+        else if (c == 0xF4) k = 3, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3) k = 3;
+        else return false;
+        if (n - i <= k) return false;
+        if (p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (std::size_t j = 2; j <= k; ++j)
+            if ((p[i + j] & 0xC0) != 0x80) return false;
+        i += k + 1;
+    }
+    return true;
+}
+
+// The text every match of a regular expression begins with, where the
+// pattern shows it plainly: the literal characters at its start (after \b,
+// \B or ^), up to the first that is anything else or that a repeat follows.
+// Empty for a pattern with an alternative ("|") anywhere. No match begins
+// but where this text stands, so a search looks for it first and runs the
+// matcher only from there.
+std::string LiteralStart(const std::string& p) {
+    if (p.find('|') != std::string::npos) return {};
+    std::size_t i = 0;
+    for (;;) {
+        if (p.compare(i, 2, "\\b") == 0 || p.compare(i, 2, "\\B") == 0) i += 2;
+        else if (i < p.size() && p[i] == '^') ++i;
+        else break;
+    }
+    std::string text;
+    while (i < p.size()) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        char ch = 0;
+        std::size_t next = i + 1;
+        if (std::isalnum(c) || (c != 0 && std::strchr(" _!\"#%&',-/:;<=>@`~", c))) {
+            ch = static_cast<char>(c);
+        } else if (c == '\\' && i + 1 < p.size() && static_cast<unsigned char>(p[i + 1]) < 0x80 &&
+                   std::ispunct(static_cast<unsigned char>(p[i + 1]))) {
+            ch = p[i + 1];
+            next = i + 2;
+        } else {
+            break;
+        }
+        // A repeat makes the character optional or many: the text ends before it.
+        if (next < p.size() && std::strchr("?*+{", p[next])) break;
+        text += ch;
+        i = next;
+    }
+    return text;
+}
 
 // Whether the character that starts at i is a word character as the
 // patterns' \w sees it (letters and digits of every alphabet, and "_"), so
@@ -33,7 +117,8 @@ bool WordCharAt(const char* doc, std::size_t len, std::size_t i) {
     static pcre2_match_data* const data = pcre2_match_data_create(1, nullptr);
     if (!word || !data) return false;
     const std::size_t n = std::min<std::size_t>(len - i, 4);
-    return pcre2_match(word, reinterpret_cast<PCRE2_SPTR>(doc + i), n, 0, PCRE2_ANCHORED, data, nullptr) >= 0;
+    return Anchored(pcre2_match(word, reinterpret_cast<PCRE2_SPTR>(doc + i), n, 0, PCRE2_ANCHORED, data, nullptr), data,
+                    0) >= 0;
 }
 
 // The start of the character that ends at i (i > 0).
@@ -65,6 +150,12 @@ struct Searcher::Impl {
     pcre2_code* code = nullptr;
     pcre2_match_data* data = nullptr;
     pcre2_match_context* context = nullptr;
+    pcre2_jit_stack* jitStack = nullptr;
+    bool jit = false;
+    // The subject last checked for valid UTF-8, and the answer.
+    const char* validDoc = nullptr;
+    std::size_t validFrom = 0, validTo = 0;
+    bool valid = false;
     // A long plain text folded for case: the pieces after the first (in
     // code), each matched right where the one before ended.
     std::vector<pcre2_code*> pieces;
@@ -78,6 +169,8 @@ struct Searcher::Impl {
     std::size_t foldLen = 0;
     std::string fold;
     bool regex = false, wholeWords = false, tooLarge = false;
+    // What every match of the regular expression begins with (may be empty).
+    std::string literalStart;
     std::size_t tooComplexAt = 0;
     // The line last looked at: a search that runs along one long line finds
     // its start without walking back over it each time.
@@ -89,12 +182,13 @@ struct Searcher::Impl {
         if (data) pcre2_match_data_free(data);
         if (code) pcre2_code_free(code);
         if (context) pcre2_match_context_free(context);
+        if (jitStack) pcre2_jit_stack_free(jitStack);
         for (pcre2_code* p : pieces) pcre2_code_free(p);
         if (pieceData) pcre2_match_data_free(pieceData);
-        data = nullptr, code = nullptr, context = nullptr, pieceData = nullptr;
+        data = nullptr, code = nullptr, context = nullptr, pieceData = nullptr, jitStack = nullptr;
         pieces.clear();
-        exact = folded = false;
-        foldDoc = nullptr;
+        exact = folded = jit = false;
+        foldDoc = validDoc = nullptr;
     }
 
     const char* Folded(const char* doc, std::size_t len) {
@@ -112,8 +206,9 @@ struct Searcher::Impl {
     // differs.
     std::size_t MatchPieces(const char* doc, std::size_t ls, std::size_t end, std::size_t b) {
         for (pcre2_code* p : pieces) {
-            const int rc = pcre2_match(p, reinterpret_cast<PCRE2_SPTR>(doc + ls), end - ls, b - ls, PCRE2_ANCHORED,
-                                       pieceData, context);
+            const int rc = Anchored(pcre2_match(p, reinterpret_cast<PCRE2_SPTR>(doc + ls), end - ls, b - ls,
+                                                PCRE2_ANCHORED, pieceData, context),
+                                    pieceData, b - ls);
             if (rc < 0) return 0;
             b = ls + pcre2_get_ovector_pointer(pieceData)[1];
         }
@@ -134,8 +229,23 @@ struct Searcher::Impl {
     }
 
     // One match in the line's text doc[ls..end) from pos; PCRE2's answer.
+    // The compiled matcher and the interpreter find the same matches in
+    // valid UTF-8 (not around bytes that are none: such a line is left to
+    // the interpreter); where the compiled one runs out of its stack or its
+    // count of steps, the interpreter decides, so that a search stops for too
+    // much work exactly where it did without compiling.
     int MatchAt(const char* doc, std::size_t ls, std::size_t end, std::size_t pos, uint32_t options) {
-        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(doc + ls), end - ls, pos - ls, options, data, context);
+        const auto subject = reinterpret_cast<PCRE2_SPTR>(doc + ls);
+        if (jit && !(doc == validDoc && ls == validFrom && end == validTo)) {
+            validDoc = doc, validFrom = ls, validTo = end;
+            valid = ValidUtf8(subject, end - ls);
+        }
+        if (!jit || !valid)
+            return pcre2_match(code, subject, end - ls, pos - ls, options | PCRE2_NO_JIT, data, context);
+        const int rc = pcre2_match(code, subject, end - ls, pos - ls, options, data, context);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_MATCHLIMIT)
+            return pcre2_match(code, subject, end - ls, pos - ls, options | PCRE2_NO_JIT, data, context);
+        return rc;
     }
 
     bool WholeWord(const char* doc, std::size_t len, std::size_t a, std::size_t b) const {
@@ -165,6 +275,7 @@ Searcher::~Searcher() { delete impl_; }
 bool Searcher::Prepare(const std::string& text, const Options& options, std::string& error) {
     impl_->Free();
     impl_->regex = options.RegularExpression;
+    impl_->literalStart = options.RegularExpression && options.CaseSensitive ? LiteralStart(text) : std::string();
     impl_->wholeWords = options.WholeWords;
     impl_->tooLarge = false;
     impl_->lineDoc = nullptr;
@@ -229,6 +340,14 @@ bool Searcher::Prepare(const std::string& text, const Options& options, std::str
         error = reinterpret_cast<const char*>(buf);
         return false;
     }
+    // Compiled to machine code the matcher takes a fraction of the time per
+    // match (a Replace All of a million matches); where the system refuses
+    // that, the interpreter matches alone.
+    if (pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE) == 0) {
+        impl_->jit = true;
+        impl_->jitStack = pcre2_jit_stack_create(32 * 1024, kJitStackBytes, nullptr);
+        if (impl_->jitStack) pcre2_jit_stack_assign(impl_->context, nullptr, impl_->jitStack);
+    }
     impl_->data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
     if (!impl_->pieces.empty()) impl_->pieceData = pcre2_match_data_create(1, nullptr);
     return impl_->data != nullptr;
@@ -259,8 +378,17 @@ Outcome Searcher::Next(const char* doc, std::size_t len, std::size_t from, std::
     if (!s.code) return kNone;
     std::size_t pos = from;
     bool empty = afterEmpty;
+    const std::string& lead = s.literalStart;
     for (;;) {
         if (pos > limit) return kNone;
+        // A match begins where the text it begins with stands: the lines
+        // before that are passed over. (Such a match is never empty.)
+        if (!lead.empty()) {
+            const void* at = pos < limit ? memmem(doc + pos, limit - pos, lead.data(), lead.size()) : nullptr;
+            if (!at) return kNone;
+            pos = static_cast<std::size_t>(static_cast<const char*>(at) - doc);
+            empty = false;
+        }
         // A limit right after a line end (a selection that ends at the start
         // of a line) takes nothing of the line after it, not even its start.
         if (pos == limit && limit > 0 && limit < len && IsLineEnd(doc[limit - 1])) return kNone;
@@ -277,7 +405,7 @@ Outcome Searcher::Next(const char* doc, std::size_t len, std::size_t from, std::
         int rc = PCRE2_ERROR_NOMATCH;
         if (empty) {
             // After an empty match: a non-empty one at the same place, else one character on.
-            rc = s.MatchAt(doc, ls, end, pos, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
+            rc = Anchored(s.MatchAt(doc, ls, end, pos, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED), s.data, pos - ls);
             empty = false;
             if (rc == PCRE2_ERROR_NOMATCH) {
                 if (pos >= end) {
@@ -361,51 +489,84 @@ long Searcher::TooComplexLine(const char* doc) const {
     return line;
 }
 
-std::string Searcher::Expand(const std::string& with, const char* doc, const Match& m) const {
-    if (!impl_->regex) return with;
-    auto group = [&](std::size_t n) -> std::string {
-        if (n == 0) return std::string(doc + m.a, m.b - m.a);
-        if (2 * n > m.groups.size()) return {};
-        const long a = m.groups[2 * n - 2], b = m.groups[2 * n - 1];
-        return a < 0 || b < a ? std::string() : std::string(doc + a, static_cast<std::size_t>(b - a));
+std::size_t Searcher::GroupCount() const {
+    uint32_t n = 0;
+    if (impl_->regex && impl_->code) pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &n);
+    return n;
+}
+
+Replacement::Replacement(const Searcher& searcher, const std::string& with, bool regularExpression) {
+    const auto literal = [this](const char* p, std::size_t n) {
+        if (n == 0) return;
+        if (!pieces_.empty() && pieces_.back().group < 0) pieces_.back().n += n;
+        else pieces_.push_back({-1, literals_.size(), n});
+        literals_.append(p, n);
     };
-    std::string out;
-    for (std::size_t i = 0; i < with.size(); ++i) {
-        const char c = with[i];
-        const char n = i + 1 < with.size() ? with[i + 1] : '\0';
-        if (c == '$' && n >= '0' && n <= '9') {
-            // $n takes as many digits as name a group of the pattern ($10 is
-            // group 10 when there are ten groups, else group 1 and a "0").
-            std::size_t j = i + 1, num = 0;
-            while (j < with.size() && with[j] >= '0' && with[j] <= '9' && j - i <= 6)
-                num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
-            while (j > i + 2 && num > m.groups.size() / 2) {
-                num /= 10;
-                --j;
-            }
-            out += group(num);
-            i = j - 1;
-        } else if (c == '\\' && n >= '0' && n <= '9') {
-            out += group(static_cast<std::size_t>(n - '0'));
-            ++i;
-        } else if (c == '$' && n == '{') {
-            // ${n}: a group of any number
-            std::size_t j = i + 2, num = 0;
-            while (j < with.size() && with[j] >= '0' && with[j] <= '9' && num < 100000)
-                num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
-            if (j > i + 2 && j < with.size() && with[j] == '}') {
-                out += group(num);
-                i = j;
+    const auto group = [this](std::size_t n) { pieces_.push_back({static_cast<long>(n), 0, 0}); };
+    if (!regularExpression) {
+        literal(with.data(), with.size());
+    } else {
+        const std::size_t groups = searcher.GroupCount();
+        for (std::size_t i = 0; i < with.size(); ++i) {
+            const char c = with[i];
+            const char n = i + 1 < with.size() ? with[i + 1] : '\0';
+            if (c == '$' && n >= '0' && n <= '9') {
+                // $n takes as many digits as name a group of the pattern ($10 is
+                // group 10 when there are ten groups, else group 1 and a "0").
+                std::size_t j = i + 1, num = 0;
+                while (j < with.size() && with[j] >= '0' && with[j] <= '9' && j - i <= 6)
+                    num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
+                while (j > i + 2 && num > groups) {
+                    num /= 10;
+                    --j;
+                }
+                group(num);
+                i = j - 1;
+            } else if (c == '\\' && n >= '0' && n <= '9') {
+                group(static_cast<std::size_t>(n - '0'));
+                ++i;
+            } else if (c == '$' && n == '{') {
+                // ${n}: a group of any number
+                std::size_t j = i + 2, num = 0;
+                while (j < with.size() && with[j] >= '0' && with[j] <= '9' && num < 100000)
+                    num = num * 10 + static_cast<std::size_t>(with[j++] - '0');
+                if (j > i + 2 && j < with.size() && with[j] == '}') {
+                    group(num);
+                    i = j;
+                } else {
+                    literal(&c, 1);
+                }
+            } else if (c == '\\' && n != '\0') {
+                const char e = n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+                literal(&e, 1);
+                ++i;
             } else {
-                out += c;
+                literal(&c, 1);
             }
-        } else if (c == '\\' && n != '\0') {
-            out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-            ++i;
-        } else {
-            out += c;
         }
     }
+    lineEnds_ = literals_.find_first_of("\r\n") != std::string::npos;
+}
+
+void Replacement::AppendTo(std::string& out, const char* doc, const Match& m) const {
+    for (const Piece& p : pieces_) {
+        if (p.group < 0) {
+            out.append(literals_, p.from, p.n);
+        } else if (p.group == 0) {
+            out.append(doc + m.a, m.b - m.a);
+        } else {
+            // A group the pattern lacks, or one that took no part, gives nothing.
+            const auto n = static_cast<std::size_t>(p.group);
+            if (2 * n > m.groups.size()) continue;
+            const long a = m.groups[2 * n - 2], b = m.groups[2 * n - 1];
+            if (a >= 0 && b >= a) out.append(doc + a, static_cast<std::size_t>(b - a));
+        }
+    }
+}
+
+std::string Replacement::For(const char* doc, const Match& m) const {
+    std::string out;
+    AppendTo(out, doc, m);
     return out;
 }
 

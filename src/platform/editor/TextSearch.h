@@ -62,15 +62,35 @@ public:
     // The 1-based line of the text where the last kTooComplex happened.
     long TooComplexLine(const char* doc) const;
 
-    // The replacement for a match: the text as it stands for a plain search;
-    // for a regular expression \0..\9, $n (as many digits as name a group
-    // of the pattern) and ${n} stand for the groups, \n \t \r for control
-    // characters, \\ and \$ for the signs.
-    std::string Expand(const std::string& with, const char* doc, const Match& m) const;
+    // How many groups the pattern has (0 for a plain text).
+    std::size_t GroupCount() const;
 
 private:
     struct Impl;
     Impl* impl_;
+};
+
+// The replacement for the matches of a search, taken apart once: the text as
+// it stands for a plain search; for a regular expression \0..\9, $n (as many
+// digits as name a group of the pattern) and ${n} stand for the groups,
+// \n \t \r for control characters, \\ and \$ for the signs.
+class Replacement {
+public:
+    Replacement(const Searcher& searcher, const std::string& with, bool regularExpression);
+    // Appends the replacement for a match in doc to out.
+    void AppendTo(std::string& out, const char* doc, const Match& m) const;
+    std::string For(const char* doc, const Match& m) const;
+    // Whether a replacement can hold a line end (a match and its groups never do).
+    bool CanHoldLineEnds() const { return lineEnds_; }
+
+private:
+    struct Piece {
+        long group;   // -1: the literal text at from..from+n of literals_
+        std::size_t from, n;
+    };
+    std::string literals_;
+    std::vector<Piece> pieces_;
+    bool lineEnds_ = false;
 };
 
 // Whether the text is a valid regular expression of the search's flavour.

@@ -307,6 +307,8 @@ bool Platform::Progress::Step(long long done, long long total) {
     // Events run every 50 ms (at every step when the delay is 0, as tests set it).
     if (now - p.lastPump < std::chrono::milliseconds(std::min(50, g_progressDelayMs))) return true;
     p.lastPump = now;
+    // (A modal box's setValue lets events through too.)
+    if (OnBeforeEvents) OnBeforeEvents();
     p.box->setValue(total > 0 ? static_cast<int>(std::clamp(done, 0LL, total) * 1000 / total) : 0);
     // Input reaches only the box (it is modal); timers and the rest run on.
     QCoreApplication::processEvents();

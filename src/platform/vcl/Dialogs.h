@@ -73,6 +73,9 @@ public:
     // done of total units are finished; false once the user has cancelled.
     bool Step(long long done, long long total);
     bool Shown() const;
+    // Called by Step right before it lets the program's events run, which
+    // may change what the work reads.
+    std::function<void()> OnBeforeEvents;
 
 private:
     struct Impl;
