@@ -485,6 +485,7 @@ TEST_F(RunEngineTest, TheOutputPageLeavesOutAWellFormedHeaderBlockAsABrowserDoes
     TMF_CodSlot* W = Window(k);
     W->ToolButton1->SetDown(true);
     W->ToolButton18->SetDown(true);
+    int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string literal;
@@ -497,7 +498,11 @@ TEST_F(RunEngineTest, TheOutputPageLeavesOutAWellFormedHeaderBlockAsABrowserDoes
         W->MemoSource1->SetText("#!/usr/bin/perl\nbinmode STDOUT; print \"" + literal + "\";\n");
         MF_Start->ToolButton17Click(nullptr);
         Finish(k);
-        EXPECT_EQ(vt::ReadFile(ShownPage(W)), c.page);
+        // Each run's page has a name of its own; the engine reports it as its
+        // address once it has taken the page in, which a busy machine delays.
+        const std::string page = Scratch() + "Out1" + std::to_string(k) + "-" + std::to_string(++run) + ".htm";
+        EXPECT_TRUE(vt::WaitUntil([&] { return ShownPage(W) == page; })) << ShownPage(W);
+        EXPECT_EQ(vt::ReadFile(page), c.page);
         // The text pane still shows every byte.
         EXPECT_NE(W->SynEdit4->Text().find(std::string(c.output).substr(0, 8)), std::string::npos);
     }
