@@ -68,6 +68,9 @@ bool NewScriptWindow(const std::string& caption, const std::string& text) {
 }
 
 bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill) {
+    // The settings the new window and its lists change are written together,
+    // once, when it is open (each write of the store waits for the disk).
+    Platform::RegistryBurst burst;
     MainBar->Timer1->SetEnabled(true);
     MainBar->EnableFileCommands("New");
     const std::string folder = ExecutionFolderIfSet();
@@ -286,6 +289,10 @@ void OpenScriptFile(int origin, const std::string& path) {
 }
 
 void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill) {
+    // The settings the new window, its lists and the recent files change are
+    // written together, once, when it is open (also when a script read on a
+    // thread of its own comes in).
+    Platform::RegistryBurst burst;
     MainBar->Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
     // Opened meanwhile in another way: its window comes forward.
