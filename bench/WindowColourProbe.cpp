@@ -65,8 +65,8 @@ long ColouredPixels(xcb_connection_t* c, xcb_window_t w) {
     if (depth < 24 || width == 0 || height < 4) return -1;
     const int16_t top = static_cast<int16_t>(height / 4);
     const uint16_t rows = static_cast<uint16_t>(height / 2);
-    xcb_get_image_reply_t* img = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, top, width, rows, ~0u), nullptr);
+    xcb_get_image_reply_t* img =
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, top, width, rows, ~0u), nullptr);
     if (!img) return -1;
     const auto* p = xcb_get_image_data(img);
     const int length = xcb_get_image_data_length(img);
