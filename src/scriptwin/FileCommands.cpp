@@ -322,6 +322,8 @@ void ReplaceWindowScript(TMF_Cod* w, const std::string& path, int menuCode, int 
 
 void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int runListCode,
                        const std::function<void(TMemoSource*)>& fill) {
+    // The recent files and the other settings it changes, in one write.
+    Platform::RegistryBurst burst;
     const std::string oldPath = ScriptSession.RunList[0].Path;
     fill(w->MemoSource1);
     w->SetCaption(FileNameOfPath(path));

@@ -68,6 +68,9 @@ bool NewScriptWindow(const std::string& caption, const std::string& text) {
 }
 
 bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoSource*)>& fill) {
+    // The settings the new window and its lists change are written together,
+    // once, when it is open (each write of the store waits for the disk).
+    Platform::RegistryBurst burst;
     MainBar->Timer1->SetEnabled(true);
     MainBar->EnableFileCommands("New");
     const std::string folder = ExecutionFolderIfSet();
@@ -118,11 +121,12 @@ constexpr std::size_t kScreenLines = 100;
 constexpr std::size_t kMostScreenBytes = 1024 * 1024;
 constexpr std::size_t kCopyLineWidth = 4096;
 // Scripts larger than this are read and taken in by the editor engine away
-// from the interface's thread: the engine's copies of tens of MB (the text,
-// a style byte per byte, the line index) take seconds of fresh memory. A
-// smaller script is taken in at once, which holds the window a few hundred
-// ms at most and shows it sooner than the hand-over to a thread does.
-constexpr long long kLoadAsideBytes = 12ll << 20;
+// from the interface's thread: the engine's copies of the text (the text, a
+// style byte per byte, the line index) take fresh memory, a few hundred ms
+// for 10 MB, seconds for tens of MB, while the windows go on answering; the
+// window comes as soon as with the text taken in at once. A smaller script
+// is taken in at once: its window comes sooner than through a thread.
+constexpr long long kLoadAsideBytes = 1ll << 20;
 
 std::string CutLongLines(const std::string& text) {
     std::string out;
@@ -286,6 +290,10 @@ void OpenScriptFile(int origin, const std::string& path) {
 }
 
 void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill) {
+    // The settings the new window, its lists and the recent files change are
+    // written together, once, when it is open (also when a script read on a
+    // thread of its own comes in).
+    Platform::RegistryBurst burst;
     MainBar->Timer1->SetEnabled(true);
     const std::string folder = ExecutionFolderIfSet();
     // Opened meanwhile in another way: its window comes forward.

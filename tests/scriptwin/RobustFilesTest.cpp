@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/core/SyscallFaults.h"
+#include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -344,6 +345,50 @@ TEST_F(RobustFilesTest, CopiesAndLargeScriptsAreMadeReadyWhileTheWindowsAnswer) 
     ASSERT_EQ(PendingLoads.size(), 1u);
     StopApp();
     Pump(50);
+}
+
+// However a script comes in (read at once, read on a thread of its own, or a
+// cut copy made there), its window and the recent files change the settings
+// in one write of the store: each write waits for the disk, and a window
+// that came from a thread once waited for eight of them while it was shown.
+TEST_F(RobustFilesTest, AScriptOpenedWritesTheSettingsOnceHoweverItIsRead) {
+    std::string largeText;
+    for (int i = 0; largeText.size() < (13u << 20); ++i) largeText += "print " + std::to_string(i) + ";\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool cutCopy;
+    };
+    // The first window of the run writes the defaults of its input line's
+    // history too; a cut copy changes no recent file.
+    const Case cases[] = {
+        {"a large script, the first window", largeText, false},
+        {"a small script", "print 1;\n", false},
+        {"a cut copy", "my $d = '" + std::string(3 << 20, 'd') + "';\nprint 1;\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Root() + "/once" + std::to_string(&c - cases) + ".pl";
+        vt::WriteFile(path, c.text);
+        const unsigned long writes = Platform::RegistryWriteCount();
+        QueueAnswer(mrOk, path);
+        if (c.cutCopy) QueueAnswer(mrYes);
+        MF_Start->Open1->Click();
+        ASSERT_TRUE(PumpUntilLoaded());
+        Pump();
+        ASSERT_EQ(OpenCount(), 1);
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+        if (!c.cutCopy) {
+            EXPECT_EQ(w->MemoSource1->RawText(), c.text);
+            EXPECT_EQ(MF_Start->ReOpenItems[0]->Caption(), path);
+        }
+        if (c.cutCopy) EXPECT_LE(Platform::RegistryWriteCount() - writes, 1u);
+        else EXPECT_EQ(Platform::RegistryWriteCount() - writes, 1u);
+        w->ScriptModified = false;
+        w->Close();
+        Pump();
+        boxes.clear();
+    }
 }
 
 // "Open in the current window" with a script of some MB: the window takes it

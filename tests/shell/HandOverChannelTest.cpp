@@ -17,6 +17,7 @@
 
 #include "platform/win/MessageChannel.h"
 #include "platform/win/Windows.h"
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -135,6 +136,56 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
     EXPECT_EQ(WaitFor(vt::StartProgram({"../x.pl"}, Root() + "/work")), 1);
     EXPECT_TRUE(vt::WaitUntil([&] { return !RunItems().empty(); }));
     EXPECT_EQ(RunItems(), std::vector<std::string>{x});
+}
+
+// A script of any size opens the same way whether a second start hands it
+// over or File > Open chooses it: small ones are taken in at once, larger
+// ones (from 1 MB) on a thread of their own while the windows answer. Its
+// window shows the whole text, is the current window with the typing focus
+// in its editor, and the script heads the recent files.
+TEST_F(HandOverChannelTest, ScriptsOfEverySizeOpenInTheirWindowWithTheFocusAndTheRecentFiles) {
+    const auto text = [](std::size_t size) {
+        std::string t;
+        for (int i = 0; t.size() < size; ++i) t += "print " + std::to_string(i) + ";\n";
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"a small script handed over", 100, true}, {"a small script chosen in File > Open", 100, false},
+        {"2 MB handed over", 2u << 20, true},      {"2 MB chosen in File > Open", 2u << 20, false},
+        {"13 MB handed over", 13u << 20, true},    {"13 MB chosen in File > Open", 13u << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "sized" + std::to_string(&c - cases) + ".pl", path = Root() + "/" + name;
+        const std::string bytes = text(c.size);
+        vt::WriteFile(path, bytes);
+        if (c.handedOver) {
+            EXPECT_EQ(WaitFor(vt::StartProgram({path})), 1);
+        } else {
+            QueueAnswer(mrOk, path);
+            MF_Start->Open1->Click();
+        }
+        // A safety limit for a loaded machine, never a measure.
+        ASSERT_TRUE(vt::WaitUntil([&] { return PendingLoads.empty() && RunItems().size() == 1; }, 60000));
+        EXPECT_TRUE(BoxTexts().empty());
+        EXPECT_EQ(RunItems(), std::vector<std::string>{path});
+        EXPECT_EQ(MF_Start->ReOpenItems[0]->Caption(), path);
+        const int k = CurrentSlot();
+        ASSERT_NE(k, kNoSlot);
+        TMF_CodSlot* w = ScriptWindow(k);
+        EXPECT_EQ(w->Caption(), name);
+        EXPECT_EQ(w->MemoSource1->RawText(), bytes);
+        EXPECT_FALSE(w->ScriptModified);
+        EXPECT_TRUE(vt::WaitUntil([&] { return w->DCMemo1->Focused(); }, 5000));
+        w->Close();
+        Pump();
+        EXPECT_TRUE(RunItems().empty());
+    }
 }
 
 // Things that are not regular files are refused with the reason, the same

@@ -86,6 +86,9 @@ void TPreparedText::TJob::Post() {
             // The handle may have gone since the post; then nobody waits.
             std::shared_ptr<TPreparedText> self = weak.lock();
             if (!self || !self->job_ || self->job_->cancelled) return;
+            // Ready from here on: the text is taken in on this thread once
+            // the call back says so, never on the worker's word alone.
+            self->delivered_ = true;
             TDone done = std::move(self->done_);
             self->done_ = nullptr;
             if (done) Platform::Guard([&] { done(*self); });
@@ -152,7 +155,8 @@ const std::string& TPreparedText::Error() const {
 }
 
 void* TPreparedText::TakeDocument() {
-    if (!job_ || !job_->finished || job_->cancelled || !job_->error.empty() || !job_->loader) return nullptr;
+    if (!delivered_ || !job_ || !job_->finished || job_->cancelled || !job_->error.empty() || !job_->loader)
+        return nullptr;
     void* doc = job_->loader->ConvertToDocument();
     job_->loader = nullptr;
     return doc;

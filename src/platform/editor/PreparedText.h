@@ -57,4 +57,5 @@ private:
     TDone done_;
     std::shared_ptr<TJob> job_;
     QObject* receiver_ = nullptr;
+    bool delivered_ = false;   // the call back has come (interface's thread only)
 };

@@ -378,9 +378,14 @@ TLineParseState TSyntaxLexer::LineState(int line) const {
 void TSyntaxLexer::SyncLines(int lineCount) {
     const auto n = static_cast<std::size_t>(std::max(lineCount, 0));
     if (parsed_.size() != n) {
-        parsed_.assign(n, 0);
-        start_.assign(n, 0);
-        end_.assign(n, 0);
+        // Fresh records, zero from the allocator (not written over here:
+        // their pages are touched only as lines are coloured).
+        parsed_ = TLineRecords<std::uint8_t>();
+        start_ = TLineRecords<TLineParseState>();
+        end_ = TLineRecords<TLineParseState>();
+        parsed_.resize(n);
+        start_.resize(n);
+        end_.resize(n);
     }
 }
 

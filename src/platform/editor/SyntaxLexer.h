@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <Qsci/qscilexercustom.h>
@@ -15,6 +18,39 @@
 #include "syntax/SyntaxParser.h"
 
 class QsciScintilla;
+
+// Memory for the per-line records that comes zeroed from the system and is
+// not written when the records are made: a script of hundreds of thousands
+// of lines gets its records (a few MB) without every page of them being
+// touched at its first paint, only the pages of the lines coloured. Only for
+// types whose zero bytes are their zero value.
+template <class T>
+struct TZeroedAllocator {
+    using value_type = T;
+    TZeroedAllocator() = default;
+    template <class U>
+    TZeroedAllocator(const TZeroedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    // A new element keeps the zero it came with; an explicit value is written.
+    template <class U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const TZeroedAllocator<U>&) const {
+        return true;
+    }
+};
+template <class T>
+using TLineRecords = std::vector<T, TZeroedAllocator<T>>;
 
 class TSyntaxLexer : public QsciLexerCustom, public ISyntaxBuffer {
     Q_OBJECT
@@ -76,9 +112,9 @@ private:
 
     // Per line: whether it is as it was parsed, the state it was parsed from
     // and the state it ended in (the line state the next line starts from).
-    std::vector<std::uint8_t> parsed_;
-    std::vector<TLineParseState> start_;
-    std::vector<TLineParseState> end_;
+    TLineRecords<std::uint8_t> parsed_;
+    TLineRecords<TLineParseState> start_;
+    TLineRecords<TLineParseState> end_;
     void* document_ = nullptr;
     // The change announced and not yet taken into the records: its line and
     // the line count before it.
