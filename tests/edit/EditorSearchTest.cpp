@@ -24,6 +24,17 @@
 
 namespace {
 
+// What perl's own `code`, run on each line with -lp, makes of `text` (the
+// peer every search and replacement here is compared with).
+std::string PerlMakesOf(const std::string& dir, const std::string& text, const std::string& code,
+                        const std::string& flags = "") {
+    vt::WriteFile(dir + "/in", text);
+    vt::WriteFile(dir + "/s.pl", code + ";\n");
+    EXPECT_EQ(vt::Run("/usr/bin/perl " + flags + "-lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0)
+        << code;
+    return vt::ReadFile(dir + "/out");
+}
+
 class EditorSearchTest : public vt::AppTest {
 protected:
     void SetUp() override {
@@ -521,9 +532,7 @@ TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vt::WriteFile(dir + "/in.pl", script);
-        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
-        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in.pl' > '" + dir + "/out.pl'"), 0);
+        const std::string expected = PerlMakesOf(dir, script, c.perl);
         source->SetText(script);
         source->SetOutFormat(ofUnix);
         memo->SetCaret(0, 0);
@@ -536,7 +545,7 @@ TEST_F(EditorSearchTest, ReplaceAllEqualsPerlsOwnSubstitution) {
         o.PromptOnReplace = false;
         boxes.clear();
         EXPECT_FALSE(source->Replace());
-        EXPECT_EQ(source->SavedBytes(), vt::ReadFile(dir + "/out.pl"));
+        EXPECT_EQ(source->SavedBytes(), expected);
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         source->Undo();
         EXPECT_EQ(source->SavedBytes(), script);
@@ -573,9 +582,7 @@ TEST_F(EditorSearchTest, ReplaceAllOfMatchesFarApartEqualsPerlsOwnSubstitution) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vt::WriteFile(dir + "/in", c.text);
-        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
-        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
+        const std::string expected = PerlMakesOf(dir, c.text, c.perl);
         source->SetText(c.text);
         source->SetOutFormat(ofUnix);
         source->SetBookmark(1, 3998, 0);
@@ -590,7 +597,6 @@ TEST_F(EditorSearchTest, ReplaceAllOfMatchesFarApartEqualsPerlsOwnSubstitution) 
         o.PromptOnReplace = false;
         boxes.clear();
         EXPECT_FALSE(source->Replace());
-        const std::string expected = vt::ReadFile(dir + "/out");
         EXPECT_TRUE(source->SavedBytes() == expected);
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
         // 400 matches stand before the bookmark's line: as many lines more when each brings one.
@@ -614,12 +620,7 @@ TEST_F(EditorSearchTest, WordsOfEveryAlphabetAreWordsAsInPerl) {
         "Straße groß, Ελλάδα: Москва!\n"
         "東京 タワー\n"
         "٣٤ ४२ 123 x_y x-y\n";
-    const auto perl = [&](const std::string& code) {
-        vt::WriteFile(dir + "/in", text);
-        vt::WriteFile(dir + "/s.pl", code + ";\n");
-        EXPECT_EQ(vt::Run("/usr/bin/perl -CSD -Mutf8 -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
-        return vt::ReadFile(dir + "/out");
-    };
+    const auto perl = [&](const std::string& code) { return PerlMakesOf(dir, text, code, "-CSD -Mutf8 "); };
     const auto replaceAll = [&](const std::string& find, const std::string& with, bool re, bool ww) {
         source->SetText(text);
         source->SetOutFormat(ofUnix);
@@ -685,9 +686,7 @@ TEST_F(EditorSearchTest, BytesThatAreNoUtf8AreNoWordCharactersAsInPerl) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.find);
-        vt::WriteFile(dir + "/in", text);
-        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
-        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
+        const std::string expected = PerlMakesOf(dir, text, c.perl);
         source->SetText(text);
         source->SetOutFormat(ofUnix);
         memo->SetCaret(0, 0);
@@ -699,7 +698,7 @@ TEST_F(EditorSearchTest, BytesThatAreNoUtf8AreNoWordCharactersAsInPerl) {
         o.PromptOnReplace = false;
         boxes.clear();
         source->Replace();
-        EXPECT_EQ(source->SavedBytes(), vt::ReadFile(dir + "/out"));
+        EXPECT_EQ(source->SavedBytes(), expected);
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
     }
 }
@@ -988,12 +987,9 @@ TEST_F(EditorSearchTest, ASelectedScopeEndsWhereTheSelectionEnds) {
             whole += lines[i] + "\n";
             if (static_cast<int>(i) >= c.first && static_cast<int>(i) <= c.last) selected += lines[i] + "\n";
         }
-        vt::WriteFile(dir + "/in", selected);
-        vt::WriteFile(dir + "/s.pl", std::string(c.perl) + ";\n");
-        ASSERT_EQ(vt::Run("/usr/bin/perl -lp '" + dir + "/s.pl' '" + dir + "/in' > '" + dir + "/out'"), 0);
         std::string expected;
         for (int i = 0; i < c.first; ++i) expected += lines[static_cast<std::size_t>(i)] + "\n";
-        expected += vt::ReadFile(dir + "/out");
+        expected += PerlMakesOf(dir, selected, c.perl);
         for (std::size_t i = static_cast<std::size_t>(c.last) + 1; i < lines.size(); ++i) expected += lines[i] + "\n";
         source->SetText(whole);
         source->SetOutFormat(ofUnix);
