@@ -291,7 +291,6 @@ void TCgiWindowPart::ShowCapturedRequest() {
         }
         // Stopped before anything can fail again: one attempt per capture.
         W->Timer1->SetEnabled(false);
-        Sleep(200);
         if (written && FileExists(page)) {
             CaptureArmed = false;
             W->CppWebBrowser2->Navigate(page);

@@ -247,9 +247,7 @@ void TMF_DropDownM::FormShow(TObject*) {
         store.OpenKey(kStored);
         store.CloseKey();
         store.DeleteKey(kWork);
-        Sleep(100);
         store.MoveKey(kStored, kWork, false);
-        Sleep(100);
         if (store.OpenKey(kWork)) lists = ReadNumberedNames(store, "Name");
         if (store.OpenKey("\\Input")) currList = Trim(store.Read("CurrList"));
     });
@@ -306,7 +304,6 @@ void TMF_DropDownM::Button7Click(TObject*) {
     // the store, so no failure or crash can leave them half written or gone.
     StoreStep([&] {
         if (!store.ReplaceKey(kWork, kStored)) throw ERegistryException(store.LastError());
-        Sleep(100);
         if (!store.OpenKey("\\Input")) throw ERegistryException(store.LastError());
         store.Write("CurrList", list);
         store.Write("CurrMenu", menu);
@@ -538,7 +535,6 @@ void TMF_DropDownM::SaveMenu(const std::string& list, const std::string& menu) {
         TSettingsStore store;
         // Deleting first drops the choices of a longer earlier version.
         store.DeleteKey(key);
-        Sleep(50);
         if (!store.OpenKey(key)) return;
         for (int r = 1; r <= kRows; ++r) {
             if (Trim(StringGrid1->Cells(0, r)).empty()) break;

@@ -112,7 +112,6 @@ void OpenSideWindowFile(TOpenMode mode, const std::string& path) {
     if (mode == omFormPageNew || mode == omQueryFileNew) {
         const int before = CurrentSlot();
         NewScript();
-        Sleep(20);
         if (CurrentSlot() == kNoSlot || CurrentSlot() == before) return;   // all ten slots in use
     }
     int k = CurrentSlot();
@@ -123,7 +122,6 @@ void OpenSideWindowFile(TOpenMode mode, const std::string& path) {
         }
         if (mode == omFormPageNew || mode == omQueryFileNew) return;
         NewScript();
-        Sleep(20);
         k = CurrentSlot();
         if (k == kNoSlot) {
             MainBar->ShowErrorBox(1288);

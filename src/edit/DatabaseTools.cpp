@@ -372,19 +372,19 @@ void StopMySqlServer() {
 }
 
 void EndMySqlServerAtExit() {
+    // No fixed pause after the stop command: MakeServerEnd waits for the
+    // command and then for the server itself, each with a limit.
     if (g_settingUp) {
         CancelSetUp();
         return;
     }
     if (OwnServerRuns()) {
         if (MainBar->StopMySQLServer1->Enabled()) StopMySqlServer();
-        Sleep(2000);
         const PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
         MakeServerEnd([] { return ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }, info.dwProcessId, info.hProcess);
     }
     if (AdoptedServerRuns()) {
         if (MainBar->StopMySQLServer1->Enabled()) StopMySqlServer();
-        Sleep(2000);
         const unsigned long pid = g_adoptedServer;
         MakeServerEnd([pid] { return IsPrivateServer(pid); }, pid, nullptr);
     }

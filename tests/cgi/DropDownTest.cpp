@@ -153,8 +153,8 @@ TEST_F(DropDownTest, FirstUseShowsNothingAndTheGridRefusesEveryCell) {
         EXPECT_EQ(d->CurrentMenuName, "");
     });
     EXPECT_EQ(result, mrOk);
-    // The pauses of the show (two) and of OK go through the layer's Sleep.
-    EXPECT_GE(Platform::SleptMilliseconds(), 300u);
+    // The store's changes are whole when made: neither the show nor OK waits.
+    EXPECT_EQ(Platform::SleptMilliseconds(), 0u);
     EXPECT_TRUE(KeyExists("\\DDMenu"));
     EXPECT_EQ(Stored("\\DDMenu", "Name1"), "<none>");
     EXPECT_EQ(Stored("\\Input", "CurrList"), "");

@@ -272,6 +272,7 @@ TEST_F(RunEngineTest, RunContinueWhileRunningStartsAfreshAndCloseEndsTheProcess)
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(WaitForOutput(k, "started"));
     const HANDLE first = RunSlot(k).ProcessInfo.hProcess;
+    Platform::ResetSleptMilliseconds();   // ending the running script waits no fixed time
     MF_Start->ToolButton17Click(nullptr);
     EXPECT_NE(RunSlot(k).ProcessInfo.hProcess, first);
     EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE);
@@ -283,6 +284,7 @@ TEST_F(RunEngineTest, RunContinueWhileRunningStartsAfreshAndCloseEndsTheProcess)
     MF_Start->Timer2Timer(nullptr);   // the closed window is not touched
     EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
     EXPECT_TRUE(ErrorCodes().empty());
+    EXPECT_EQ(Platform::SleptMilliseconds(), 0u);
 }
 
 TEST_F(RunEngineTest, SyntaxErrorLineJumpsToTheScriptLine) {
