@@ -138,9 +138,9 @@ void RunLoaded(int k, Figures& f) {
     f.loadedStartHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
     WaitFor([k] { return Shows(k, 1); });
     MF_Start->ToolButton21Click(nullptr);
-    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && ScriptSlots[k].RunState == rsIdle; });
+    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; });
     f.loadedRunHold.push_back(Hold([] { MF_Start->ToolButton17Click(nullptr); }));
-    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && ScriptSlots[k].RunState == rsIdle; });
+    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; });
 }
 
 // The program as a user's often is: the browser engine started (a page shown
@@ -288,9 +288,6 @@ int main(int argc, char** argv) {
     if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
 
     W->Close();
-    if (MF_Start) MF_Start->Close();
-    QApplication::processEvents();
-    DestroyApplication();
-    Platform::SetModalResponder(nullptr);
+    bench::EndProgram();
     return 0;
 }
