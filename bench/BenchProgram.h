@@ -83,4 +83,12 @@ inline void StartProgram(char** argv, int* boxes = nullptr) {
     QApplication::processEvents();
 }
 
+// Closes the main bar and ends the program StartProgram started.
+inline void EndProgram() {
+    if (MF_Start) MF_Start->Close();
+    QApplication::processEvents();
+    DestroyApplication();
+    Platform::SetModalResponder(nullptr);
+}
+
 }   // namespace bench

@@ -190,9 +190,6 @@ int main(int argc, char** argv) {
     }
 
     W->Close();
-    if (MF_Start) MF_Start->Close();
-    QApplication::processEvents();
-    DestroyApplication();
-    Platform::SetModalResponder(nullptr);
+    bench::EndProgram();
     return 0;
 }

@@ -260,9 +260,6 @@ int main(int argc, char** argv) {
     ReportRerun(reruns);
     if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
 
-    if (MF_Start) MF_Start->Close();
-    QApplication::processEvents();
-    DestroyApplication();
-    Platform::SetModalResponder(nullptr);
+    bench::EndProgram();
     return 0;
 }
