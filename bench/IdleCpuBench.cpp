@@ -47,6 +47,7 @@
 #include "shell/Tips.h"
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/MF_Sub.h"
+#include "support/EveryDialog.h"
 
 namespace {
 
@@ -85,38 +86,7 @@ void Measure(const std::string& what) {
     std::fflush(stdout);
 }
 
-struct DialogCase {
-    const char* caption;
-    std::function<TForm*()> make;
-};
-
-std::vector<DialogCase> Dialogs() {
-    return {
-        {"MySQL Properties", [] { return new TMF_MySQLPr(MF_Start); }},
-        {"ODBC MS Access", [] { return new TMF_ODBCOpt(MF_Start); }},
-        {"Require Module", [] { return new TMF_Req_mod(MF_Start); }},
-        {"New Procedure", [] { return new TMF_New_subrout(MF_Start); }},
-        {"Perl Printer", [] { return new TMF_print(MF_Start); }},
-        {"Find Text", [] { return MF_Search; }},
-        {"Replace Text", [] { return MF_Replace; }},
-        {"Go to Line Number", [] { return new TMF_GotoLineNumber(MF_Start); }},
-        {"Properties", [] { return new TMF_Options(MF_Start); }},
-        {"code template", [] { return new TMF_AddEditCT(MF_Start); }},
-        {"Environment Variables", [] { return new TMF_EnvVar(MF_Start); }},
-        {"Edit Drop-Down Menu", [] { return new TMF_DropDownM(MF_Start); }},
-        {"keys and values", [] { return new TMF_KeysValues(MF_Start); }},
-        {"Edit Code Library", [] { return new TMF_EditCodeLibrary(MF_Sub); }},
-        {"Add to Code Library",
-         [] {
-             // The program folder the command hands to the dialog.
-             auto* d = new TMF_AddCodeLibrary(MF_Sub);
-             d->ProgramFolder = MainBar->ProgramFolder;
-             return d;
-         }},
-        {"About Vostrane", [] { return new TMF_About(MF_Start); }},
-        {"Tip", [] { return new TMF_Tips(MF_Start); }},
-    };
-}
+using vt::DialogCase;
 
 }   // namespace
 
@@ -175,7 +145,7 @@ int main(int argc, char** argv) {
         std::fwrite(listing.data(), 1, listing.size(), f);
         std::fclose(f);
     }
-    for (const DialogCase& c : Dialogs()) {
+    for (const DialogCase& c : vt::EveryDialog()) {
         TForm* form = c.make();
         form->DoCreate();
         form->Show();

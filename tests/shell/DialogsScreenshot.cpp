@@ -30,6 +30,7 @@
 #include "shell/Tips.h"
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/MF_Sub.h"
+#include "support/EveryDialog.h"
 #include "support/Fixture.h"
 #include "support/Screen.h"
 
@@ -65,39 +66,7 @@ std::string MinimizeMaximizeDecorations(QWidget* w) {
     return out;
 }
 
-struct DialogCase {
-    const char* caption;
-    std::function<TForm*()> make;
-};
-
-// Every dialog of the program, made as its command makes it.
-std::vector<DialogCase> Dialogs() {
-    return {
-        {"MySQL Properties", [] { return new TMF_MySQLPr(MF_Start); }},
-        {"ODBC MS Access", [] { return new TMF_ODBCOpt(MF_Start); }},
-        {"Require Module", [] { return new TMF_Req_mod(MF_Start); }},
-        {"New Procedure", [] { return new TMF_New_subrout(MF_Start); }},
-        {"Perl Printer", [] { return new TMF_print(MF_Start); }},
-        {"Find Text", [] { return MF_Search; }},
-        {"Replace Text", [] { return MF_Replace; }},
-        {"Go to Line Number", [] { return new TMF_GotoLineNumber(MF_Start); }},
-        {"Properties", [] { return new TMF_Options(MF_Start); }},
-        {"code template", [] { return new TMF_AddEditCT(MF_Start); }},
-        {"Environment Variables", [] { return new TMF_EnvVar(MF_Start); }},
-        {"Edit Drop-Down Menu", [] { return new TMF_DropDownM(MF_Start); }},
-        {"keys and values", [] { return new TMF_KeysValues(MF_Start); }},
-        {"Edit Code Library", [] { return new TMF_EditCodeLibrary(MF_Sub); }},
-        {"Add to Code Library",
-         [] {
-             // The program folder the command hands to the dialog.
-             auto* d = new TMF_AddCodeLibrary(MF_Sub);
-             d->ProgramFolder = MainBar->ProgramFolder;
-             return d;
-         }},
-        {"About Vostrane", [] { return new TMF_About(MF_Start); }},
-        {"Tip", [] { return new TMF_Tips(MF_Start); }},
-    };
-}
+using vt::DialogCase;
 
 // The centre of a tree node's row, in the tree's viewport.
 QPoint NodeCentre(TTreeView* tree, const std::string& text) {
@@ -115,7 +84,7 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
     StartApp();
     MF_Start->New1Click(nullptr);   // Go to Line works on a script window
 
-    for (const DialogCase& c : Dialogs()) {
+    for (const DialogCase& c : vt::EveryDialog()) {
         SCOPED_TRACE(c.caption);
         TForm* form = c.make();
         ASSERT_NE(form, nullptr);
@@ -187,7 +156,7 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         {"About Vostrane", "", "Escape", mrCancel},
         {"Add to Code Library", "", "Escape", mrCancel},   // its "Exit" closes with Cancel
     };
-    const std::vector<DialogCase> dialogs = Dialogs();
+    const std::vector<DialogCase> dialogs = vt::EveryDialog();
     for (const KeyCase& k : cases) {
         SCOPED_TRACE(std::string(k.caption) + ", " + k.key);
         const auto made = std::find_if(dialogs.begin(), dialogs.end(),
