@@ -43,25 +43,11 @@ std::string ShownData(const std::string& data, bool utf8) {
         if (blocks) out += "<div>";
         for (size_t i = start; i < end; ++i) {
             const unsigned char c = static_cast<unsigned char>(data[i]);
-            switch (c) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                default:
-                    if ((c < 32 && c != '\t' && c != '\r' && c != '\n') || c == 127 ||
-                        (!utf8 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)))
-                        out += '?';
-                    else out += static_cast<char>(c);
-            }
+            if (const char* entity = HtmlEntity(data[i])) out += entity;
+            else if ((c < 32 && c != '\t' && c != '\r' && c != '\n') || c == 127 ||
+                     (!utf8 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)))
+                out += '?';
+            else out += static_cast<char>(c);
         }
         if (blocks) out += "</div>";
         start = end;

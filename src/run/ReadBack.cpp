@@ -237,32 +237,6 @@ void DeclareAsServedWithoutCharset(TStringList& page) {
     DeclareCharset(page, "windows-1252");
 }
 
-std::string HtmlText(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // A browser follows a redirect at once and shows nothing of the answer. The
 // pane shows what the script answered instead, with its address as a link:
 // following it sends the address's query as the next GET request, as the

@@ -357,34 +357,12 @@ std::string TMemoSource::SavedBytes() const {
 void TMemoSource::SaveToFile(const std::string& path) const { SaveFileBytes(path, SavedBytes()); }
 
 void TMemoSource::ExportToHtml(const std::string& path, const std::string& title) const {
-    auto esc = [](const std::string& s) {
-        std::string r;
-        for (char c : s) {
-            switch (c) {
-                case '&':
-                    r += "&amp;";
-                    break;
-                case '<':
-                    r += "&lt;";
-                    break;
-                case '>':
-                    r += "&gt;";
-                    break;
-                case '"':
-                    r += "&quot;";
-                    break;
-                default:
-                    r += c;
-            }
-        }
-        return r;
-    };
-    std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc(title) +
+    std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlText(title) +
                       "</title>\n</head>\n<body>\n<pre style=\"font-family: 'Courier New', monospace\">\n";
     const int n = LineCount();
     for (int i = 0; i < n; ++i) {
         const int st = LineStyle(i);
-        std::string line = esc(Lines(i));
+        std::string line = HtmlText(Lines(i));
         if (st > 0 && st < static_cast<int>(styles_.size())) {
             const TTextStyle& s = styles_[static_cast<size_t>(st)];
             char buf[64];

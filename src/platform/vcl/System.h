@@ -57,6 +57,11 @@ bool TryDecimalToInt(const std::string& text, int& value);
 std::string Trim(const std::string& text);
 std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
+// The entity that shows `c` as text inside HTML (its markup signs and
+// quotes: & < > " '); null for any other byte.
+const char* HtmlEntity(char c);
+// The text with each of those signs written as its entity.
+std::string HtmlText(const std::string& text);
 std::string UpperCase(const std::string& text);   // ASCII only, like the class library
 std::string LowerCase(const std::string& text);
 bool SameText(const std::string& a, const std::string& b);   // ASCII case-insensitive
