@@ -31,6 +31,23 @@ class EditCommandsTest : public vt::AppTest {
 protected:
     TMF_CodSlot* NewWindow() { return vt::NewScriptWindow(); }
     void Focus(TMF_CodSlot* w) { vt::FocusEditor(w); }
+    // A new script window shown and active with its editor focused, as a user
+    // has it before typing; null when no window could be made.
+    TMF_CodSlot* ShownWindowWithFocus() {
+        TMF_CodSlot* w = NewWindow();
+        if (!w) return nullptr;
+        QWidget* view = w->DCMemo1->Handle();
+        view->window()->show();
+        view->window()->activateWindow();
+        if (!vt::WaitUntil([view] { return view->window()->isActiveWindow(); })) return nullptr;
+        Focus(w);
+        return w;
+    }
+    // A key pressed in the editor, after the states the engine reports when it repaints.
+    static void PressIn(TMF_CodSlot* w, Qt::Key key, Qt::KeyboardModifiers mods) {
+        w->DCMemo1SelectionChange(w->DCMemo1);
+        QTest::keyClick(w->DCMemo1->Handle(), key, mods);
+    }
     static void Select(TDCMemo* m, const Sel& s) {
         if (s.column) m->SetColumnBlock(s.l1, s.c1, s.l2, s.c2);
         else m->SetSelection(s.l1, s.c1, s.l2, s.c2);
@@ -657,17 +674,9 @@ TEST_F(EditCommandsTest, BlockIndentThenOutdentFromTheKeyboardGivesTheLinesBack)
         {8, 8, "\t\t\ty\n  x\nend", "\t\ty\nx\nend"},
     };
     StartApp();
-    TMF_CodSlot* w = NewWindow();
+    TMF_CodSlot* w = ShownWindowWithFocus();
     ASSERT_TRUE(w);
-    QWidget* view = w->DCMemo1->Handle();
-    view->window()->show();
-    view->window()->activateWindow();
-    ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
-    Focus(w);
-    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
-        w->DCMemo1SelectionChange(w->DCMemo1);   // the states the engine reports when it repaints
-        QTest::keyClick(view, key, mods);
-    };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) { PressIn(w, key, mods); };
     auto selectTwoLines = [&] {
         w->DCMemo1->SetCaret(0, 0);
         press(Qt::Key_Down, Qt::ShiftModifier);
@@ -693,18 +702,10 @@ TEST_F(EditCommandsTest, BlockIndentThenOutdentFromTheKeyboardGivesTheLinesBack)
 
 TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) {
     StartApp();
-    TMF_CodSlot* w = NewWindow();
+    TMF_CodSlot* w = ShownWindowWithFocus();
     ASSERT_TRUE(w);
-    QWidget* view = w->DCMemo1->Handle();
-    view->window()->show();
-    view->window()->activateWindow();
-    ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
-    Focus(w);
     w->MemoSource1->SetText("a\nb\nsub f { 1 }\n");
-    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
-        w->DCMemo1SelectionChange(w->DCMemo1);   // the states the engine reports when it repaints
-        QTest::keyClick(view, key, mods);
-    };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) { PressIn(w, key, mods); };
     // Ctrl+T with a selection toggles the comment (the engine's own Ctrl+T would swap lines).
     w->DCMemo1->SetSelection(0, 0, 0, 1);
     press(Qt::Key_T, Qt::ControlModifier);
@@ -731,7 +732,7 @@ TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) 
     EXPECT_EQ(TextOf(w), "a\nb\nsub f { 1 }\n");
     // Plain typing still goes to the editor.
     w->DCMemo1->SetCaret(1, 0);
-    QTest::keyClicks(view, "x");
+    QTest::keyClicks(w->DCMemo1->Handle(), "x");
     EXPECT_EQ(w->MemoSource1->Lines(1), "xb");
 
     // Going over to the main bar, another window, is no exit from the editor:
