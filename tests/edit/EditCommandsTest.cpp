@@ -734,6 +734,9 @@ TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) 
     w->DCMemo1->SetCaret(1, 0);
     QTest::keyClicks(w->DCMemo1->Handle(), "x");
     EXPECT_EQ(w->MemoSource1->Lines(1), "xb");
+    // Alt with a letter or a sign is a menu key, not typing.
+    for (const char c : {'h', 'x', '7', '.'}) QTest::keyClick(w->DCMemo1->Handle(), c, Qt::AltModifier);
+    EXPECT_EQ(w->MemoSource1->Lines(1), "xb");
 
     // Going over to the main bar, another window, is no exit from the editor:
     // its commands stay on and a click on a tool button acts.
