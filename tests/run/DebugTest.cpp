@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "platform/core/SyscallFaults.h"
+#include "platform/win/FileWatch.h"
 #include "platform/win/Windows.h"
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
@@ -763,7 +764,13 @@ TEST_F(DebugTest, APagerFileThatCannotBeReadIsReportedAndTheNextDebugWorks) {
         MF_Start->ToolButton20Click(nullptr);
         ASSERT_TRUE(WaitForAnswer(k, 1)) << Pager(k);
         const std::string session = Pager(k);
-        MF_Start->Timer2->SetEnabled(false);   // passes run only where the case says
+        // Passes run only where the case says: no tick, and no pass of the
+        // pager file's watch (a write or the file's close by an ending perl
+        // would read the file while the process is still there).
+        MF_Start->Timer2->SetEnabled(false);
+        Platform::StopWatchingFile(RunSlot(k).ReadBack.PagerWatch);
+        RunSlot(k).ReadBack.PagerWatch = 0;
+        ASSERT_TRUE(vt::WaitUntil([&] { return !RunSlot(k).ReadBack.PagerPassQueued; }));
         boxes.clear();
         Sys::Fault fault = c.fault;
         fault.subject = ExtractFileName(PagerFilePath(k));
