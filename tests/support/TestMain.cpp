@@ -28,7 +28,10 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& ctx, const QString&
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    // The engine lowers the priority of the page process of a pane that is
+    // not shown; the tests load pages into hidden panes and wait for them,
+    // and on a busy machine such a process waited for tens of seconds.
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-renderer-backgrounding", 0);
     // Qt keeps compiled shaders under the cache folder it found first, which
     // is the first test's private home: written after that test removed it,
     // the cache would leave the folder behind in /tmp.
