@@ -104,21 +104,34 @@ protected:
         ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
         display_ = ":" + number.substr(0, number.find('\n'));
 
+        // The number is written before the server takes clients: on a busy
+        // machine its start (GLX among others) takes seconds more, and a
+        // client that connects meanwhile is refused.
+        ASSERT_TRUE(WaitFor([this] { return !Alive(xserver_) || X("xprop -root >/dev/null 2>&1") == 0; }, 180s) &&
+                    Alive(xserver_))
+            << "the X server takes no clients";
+
         const std::string wmHome = Root() + "/wm";
         mkdir(wmHome.c_str(), 0700);
-        wm_ = fork();
-        if (wm_ == 0) {
-            setenv("HOME", wmHome.c_str(), 1);
-            setenv("DISPLAY", display_.c_str(), 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
+        const auto managed = [this] {
+            return X("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+        };
+        // A window manager that ends before it manages the screen is started again.
+        for (int start = 0; start < 3 && !managed(); ++start) {
+            EndChild(wm_);
+            wm_ = fork();
+            if (wm_ == 0) {
+                setenv("HOME", wmHome.c_str(), 1);
+                setenv("DISPLAY", display_.c_str(), 1);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            WaitFor([&] { return !Alive(wm_) || managed(); }, 180s);
         }
-        ASSERT_TRUE(WaitFor(
-            [this] { return X("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0; }, 180s))
-            << "the window manager did not start";
+        ASSERT_TRUE(managed()) << "the window manager did not start";
     }
 
     // A command of the X tools on the private display; its exit status.
