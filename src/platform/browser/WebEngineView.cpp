@@ -23,6 +23,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -181,20 +182,6 @@ const char kFormScript[] = R"JS(
 })();
 )JS";
 
-// Peer connections (WebRTC) reach the network outside every request the
-// engine lets the program see: a page could reach any address through a
-// relay server of its choosing. No page of a pane needs them, so their
-// constructors are taken away from every frame before its scripts run.
-const char kNoPeerScript[] = R"JS(
-(function () {
-  'use strict';
-  ['RTCPeerConnection', 'webkitRTCPeerConnection'].forEach(function (name) {
-    try { Object.defineProperty(window, name, {value: undefined, writable: false, configurable: false}); }
-    catch (e) {}
-  });
-})();
-)JS";
-
 struct FormReport {
     QUrl action;
     QByteArray url;   // the address as the engine sends it
@@ -233,6 +220,9 @@ bool SameTarget(const QUrl& a, const QUrl& b) {
 // style sheet, fetch, XMLHttpRequest, EventSource, a beacon, a WebSocket, a
 // link or a form's submission. A submission the program captures is taken
 // from the page before any request is made (acceptNavigationRequest below).
+// What the engine would send outside these requests (peer connections, the
+// resolving of host names) is switched off in the engine itself: see
+// kNoNetworkSwitches.
 //
 // The engine's default lets a page opened from a file read any file URL
 // (fetch, XMLHttpRequest, the document of a frame), so a page could read the
@@ -326,13 +316,6 @@ struct Capture : QWebEnginePage {
         script.setRunsOnSubFrames(false);
         script.setSourceCode(QString::fromUtf8(kFormScript).replace("@MARK@", mark));
         scripts().insert(script);
-        QWebEngineScript noPeers;
-        noPeers.setName("vostrane-no-peer-connections");
-        noPeers.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        noPeers.setWorldId(QWebEngineScript::MainWorld);
-        noPeers.setRunsOnSubFrames(true);
-        noPeers.setSourceCode(QString::fromUtf8(kNoPeerScript));
-        scripts().insert(noPeers);
         // A page reaches no network address and reads no other file: see
         // PageRequests.
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -517,17 +500,88 @@ namespace {
 // can be started without it as well. Without the second, the one the engine
 // waits for starts alone, on a processor of its own, and the program makes
 // one process fewer on its interface thread; the sandbox of every page
-// process stays as it is.
-const char kEngineSwitches[] = "--no-unsandboxed-zygote";
+// process stays as it is. A choice of the user's own stays.
+const char* const kEngineSwitches[] = {"--no-unsandboxed-zygote"};
+
+// Every page a pane shows is a local file, and none needs the network (see
+// PageRequests). Peer connections (WebRTC) reach it outside every request
+// the program sees, from any frame, also from the empty document a script's
+// new frame holds before it loads anything. So the engine itself is set up
+// to send nothing, in every frame of every page; no script of a page can
+// change its switches:
+//  - peer connections use no UDP at all (no STUN or TURN packet, no
+//    connectivity check to an address a page gives) and may only connect
+//    through a proxy over TCP;
+//  - no host name is resolved, for anything (also "localhost" and the
+//    literal addresses, which the engine passes through the same place), so
+//    no connection over TCP can be made (a TURN server, a proxy) and no
+//    name a page chooses reaches the system's resolver;
+//  - local candidates are not given made-up ".local" names, so the engine
+//    does not join the multicast group of such names nor answer there.
+// These come after the user's switches (the engine takes the last of a
+// repeated switch), and the feature joins the user's list of disabled ones.
+const char* const kNoNetworkSwitches[] = {
+    "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+    "--host-resolver-rules=\"MAP * ~NOTFOUND\"",
+};
+const char kNoNetworkFeatures[] = "WebRtcHideLocalIpsWithMdns";
+const char kDisableFeatures[] = "--disable-features";
+
+// The words of the switches as the engine splits them: at blanks, except
+// inside double quotes, which are dropped.
+QList<QByteArray> FlagWords(const QByteArray& flags) {
+    QList<QByteArray> words;
+    QByteArray word;
+    bool quoted = false, inWord = false;
+    for (char c : flags) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (!word.isEmpty()) words << word;
+    return words;
+}
+
+QByteArray SwitchName(const QByteArray& word) {
+    const int equals = word.indexOf('=');
+    return equals < 0 ? word : word.left(equals);
+}
 
 QByteArray EngineFlags(const QByteArray& users) {
-    QByteArray flags = users;
-    for (const QByteArray& own : QByteArray(kEngineSwitches).split(' ')) {
-        const QByteArray name = own.left(own.indexOf('=') < 0 ? own.size() : own.indexOf('='));
-        if (users.contains(name)) continue;   // the user's choice stays
+    QList<QByteArray> words = FlagWords(users);
+    QByteArray features;
+    for (qsizetype i = 0; i < words.size();) {
+        if (SwitchName(words[i]) != kDisableFeatures) {
+            ++i;
+            continue;
+        }
+        // The engine reads only the last; the one written below holds it.
+        features = words[i].mid(qsizetype(sizeof kDisableFeatures));
+        words.removeAt(i);
+    }
+    for (const char* own : kEngineSwitches) {
+        const QByteArray name = SwitchName(own);
+        if (std::none_of(words.begin(), words.end(), [&](const QByteArray& w) { return SwitchName(w) == name; }))
+            words << own;
+    }
+    QByteArray flags;
+    for (const QByteArray& w : words) {
+        if (!flags.isEmpty()) flags += ' ';
+        flags += w.contains(' ') ? '"' + w + '"' : w;
+    }
+    for (const char* own : kNoNetworkSwitches) {
         if (!flags.isEmpty()) flags += ' ';
         flags += own;
     }
+    flags += QByteArray(" ") + kDisableFeatures + '=' + (features.isEmpty() ? "" : features + ',') + kNoNetworkFeatures;
     return flags;
 }
 
