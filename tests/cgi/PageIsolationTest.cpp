@@ -2,9 +2,11 @@
 // would, in every pane a user meets one in: a form page, a script's output
 // page (Multiple Steps, and "In browser"), the Pod page. No page opens a
 // connection to any network address (a listener on the loopback address
-// counts every connection), and no page reads another window's page or the
-// Pod page; a form page's own submission is still captured, and its own
-// image beside it still shows.
+// counts every connection), no peer connection of any frame sends a packet
+// or has a host name looked up (strace watches every network call of the
+// engine's processes), and no page reads another window's page or the Pod
+// page; a form page's own submission is still captured, and its own image
+// beside it still shows.
 #include <gtest/gtest.h>
 
 #include <QWebEngineView>
