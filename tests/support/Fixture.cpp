@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Forms.h"
@@ -18,6 +19,7 @@
 #include "platform/vcl/Startup.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
+#include "run/RunSlots.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
@@ -198,9 +200,16 @@ bool AppTest::WaitForScriptEnd(int k) {
 }
 
 std::string AppTest::RunScript(int k) {
-    MF_Start->ToolButton17Click(nullptr);
-    EXPECT_TRUE(WaitForScriptEnd(k)) << "the script did not end";
-    MF_Start->Timer2Timer(nullptr);
+    const DWORD before = RunSlot(k).ProcessInfo.dwProcessId;
+    // Run/Continue's tool button, clicked where it stands on the main bar.
+    QWidget* button = MF_Start->ToolButton17->Handle();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() / 3, button->height() / 2));
+    // This run's process has ended and the poll has read it to the end.
+    EXPECT_TRUE(WaitUntil([k, before] {
+        const TRunSlot& s = RunSlot(k);
+        return s.ProcessInfo.dwProcessId != before && ProcessExitCode(k) != STILL_ACTIVE &&
+               !s.OutputCaptureActive && s.RunState == rsIdle;
+    })) << "the script did not end, or its output was not read";
     return ScriptWindow(k)->SynEdit4->Text();
 }
 

@@ -105,8 +105,9 @@ protected:
     // Lets events run until slot k's process has ended (a safety limit of
     // 30 s, never a measure); whether it ended.
     bool WaitForScriptEnd(int k);
-    // Runs the current window's script (Run/Continue) in slot k, waits for its
-    // end, lets the poll read it and returns the output pane's text.
+    // Runs the current window's script in slot k with a click on the main
+    // bar's Run/Continue button, waits until the run has ended and the
+    // program has read its output, and returns the output pane's text.
     std::string RunScript(int k);
 
 private:
