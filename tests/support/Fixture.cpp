@@ -207,8 +207,8 @@ std::string AppTest::RunScript(int k) {
     // This run's process has ended and the poll has read it to the end.
     EXPECT_TRUE(WaitUntil([k, before] {
         const TRunSlot& s = RunSlot(k);
-        return s.ProcessInfo.dwProcessId != before && ProcessExitCode(k) != STILL_ACTIVE &&
-               !s.OutputCaptureActive && s.RunState == rsIdle;
+        return s.ProcessInfo.dwProcessId != before && ProcessExitCode(k) != STILL_ACTIVE && !s.OutputCaptureActive &&
+               s.RunState == rsIdle;
     })) << "the script did not end, or its output was not read";
     return ScriptWindow(k)->SynEdit4->Text();
 }
