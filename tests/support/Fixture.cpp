@@ -199,17 +199,24 @@ bool AppTest::WaitForScriptEnd(int k) {
     return WaitUntil([k] { return ProcessExitCode(k) != STILL_ACTIVE; });
 }
 
-std::string AppTest::RunScript(int k) {
-    const DWORD before = RunSlot(k).ProcessInfo.dwProcessId;
-    // Run/Continue's tool button, clicked where it stands on the main bar.
-    QWidget* button = MF_Start->ToolButton17->Handle();
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() / 3, button->height() / 2));
-    // This run's process has ended and the poll has read it to the end.
-    EXPECT_TRUE(WaitUntil([k, before] {
+bool AppTest::WaitForRunRead(int k, std::uint32_t before) {
+    return WaitUntil([k, before] {
         const TRunSlot& s = RunSlot(k);
         return s.ProcessInfo.dwProcessId != before && ProcessExitCode(k) != STILL_ACTIVE && !s.OutputCaptureActive &&
                s.RunState == rsIdle;
-    })) << "the script did not end, or its output was not read";
+    });
+}
+
+void AppTest::ClickRun() {
+    QWidget* button = MF_Start->ToolButton17->Handle();
+    // The button's own part, left of its drop-down arrow.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() / 3, button->height() / 2));
+}
+
+std::string AppTest::RunScript(int k) {
+    const DWORD before = RunSlot(k).ProcessInfo.dwProcessId;
+    ClickRun();
+    EXPECT_TRUE(WaitForRunRead(k, before)) << "the script did not end, or its output was not read";
     return ScriptWindow(k)->SynEdit4->Text();
 }
 
