@@ -84,15 +84,16 @@ protected:
     bool WaitForCapture() {
         return WaitUntil([&] { return W->Timer1->Enabled(); });
     }
-    // Runs the window's script and waits for its end and closing pass.
+    // Runs the window's script with a click on Run/Continue and waits for
+    // its end and the program's closing pass.
     void RunAndFinish() {
-        MF_Start->ToolButton17Click(nullptr);
-        Finish();
+        const std::uint32_t before = RunSlot(k).ProcessInfo.dwProcessId;
+        ClickRun();
+        Finish(before);
     }
-    void Finish() {
-        ASSERT_TRUE(WaitForScriptEnd(k)) << "the script did not end";
-        MF_Start->Timer2Timer(nullptr);
-    }
+    // Waits until a run started after the slot's process `before` has ended
+    // and has been read to the end.
+    void Finish(std::uint32_t before) { ASSERT_TRUE(WaitForRunRead(k, before)) << "the script did not end"; }
     std::string Output() { return W->SynEdit4->Text(); }
 
     int k = 0;
@@ -253,11 +254,12 @@ TEST_F(FormCaptureTest, APostWhoseAddressQueryCannotBePassedShowsEachCommandsCod
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
+        const std::uint32_t before = RunSlot(k).ProcessInfo.dwProcessId;
         (MF_Start->*c.command)(nullptr);
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
         EXPECT_EQ(RunSlot(k).RunState, c.debugger ? rsDebugging : rsRunning);
         if (c.debugger) MF_Start->ToolButton21Click(nullptr);
-        Finish();
+        Finish(before);
         EXPECT_NE(c.shown().find(c.seen), std::string::npos) << c.shown();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
     }
@@ -585,6 +587,7 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
                  "<html><body><form action='x.cgi' method='post'><input name='v' value='7'></form></body></html>");
         Js("document.forms[0].submit();");
         ASSERT_TRUE(WaitForCapture());
+        const std::uint32_t before = RunSlot(k).ProcessInfo.dwProcessId;
         CgiPart(W)->Timer1Timer(W->Timer1);
         Pump();   // the capture is shown after the tick
         EXPECT_FALSE(W->Timer1->Enabled());
@@ -592,8 +595,11 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         if (c.pageWritten) {
             EXPECT_EQ(vt::ReadFile(inputPage).find("Now you can run"), std::string::npos);
         }
-        EXPECT_EQ(RunSlot(k).RunState, rsRunning) << "the run starts at once";
-        Finish();
+        // The tick starts the run itself (which may be over already on a busy
+        // machine's next event: its process is new either way).
+        EXPECT_TRUE(vt::WaitUntil([&] { return RunSlot(k).ProcessInfo.dwProcessId != before; }))
+            << "the tick started no run";
+        Finish(before);
         EXPECT_NE(Output().find("BODY=" + Hex("v=7")), std::string::npos) << Output();
     }
 }
@@ -612,10 +618,11 @@ TEST_F(FormCaptureTest, AutorunStopsWhenAPageSubmitsItselfAgainAndAgain) {
     int runs = 0;
     for (; runs < 10; ++runs) {
         ASSERT_TRUE(WaitForCapture()) << "after run " << runs;
+        const std::uint32_t before = RunSlot(k).ProcessInfo.dwProcessId;
         CgiPart(W)->Timer1Timer(W->Timer1);
         Pump();   // the capture is shown after the tick
         if (!W->ToolButton19->Down()) break;
-        Finish();
+        Finish(before);
     }
     EXPECT_LT(runs, 10);
     EXPECT_FALSE(W->ToolButton19->Down());

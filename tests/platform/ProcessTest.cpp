@@ -95,8 +95,9 @@ TEST_F(ChildTest, ExitCodesAfterTheEnd) {
 
 TEST_F(ChildTest, StillActiveWhileReadingUntilTheWriteEndCloses) {
     std::string script = Script("readall.pl",
-                                "open my $r, '>', 'ready.txt'; close $r;\n"
-                                "my @lines = <STDIN>;\n"
+                                "my @lines;\n"
+                                "while (<STDIN>) { push @lines, $_; if (@lines == 2) { open my $t, '>', 'two.txt'; "
+                                "close $t } }\n"
                                 "open my $f, '>', 'got.txt'; print $f scalar(@lines), ':', @lines; close $f;\n");
     HANDLE rd = nullptr, wr = nullptr;
     ASSERT_TRUE(CreatePipe(&rd, &wr, nullptr, 0));
@@ -105,9 +106,9 @@ TEST_F(ChildTest, StillActiveWhileReadingUntilTheWriteEndCloses) {
     ASSERT_TRUE(::WriteFile(wr, "one\r\ntwo\r\n", 10, &written, nullptr));
     EXPECT_EQ(written, 10u);
     PROCESS_INFORMATION pi = StartPerl(" " + script, rd);
-    ASSERT_TRUE(WaitFor([&] { return access((Root() + "/ready.txt").c_str(), F_OK) == 0; }));
-    // The script waits for the end of its input: the program still holds the write end.
-    Pump(200);
+    // The script has read both lines and waits for the end of its input:
+    // the program still holds the write end.
+    ASSERT_TRUE(WaitFor([&] { return access((Root() + "/two.txt").c_str(), F_OK) == 0; }));
     EXPECT_EQ(ExitCode(pi), STILL_ACTIVE);
     // A later line goes in too; closing the write end ends the input.
     ASSERT_TRUE(::WriteFile(wr, "three\r\n", 7, &written, nullptr));

@@ -194,6 +194,8 @@ TEST_F(SaveDialogScreenshot, SaveAsWritesTheTypeChosenInTheDialog) {
         EXPECT_EQ(added, std::set<std::string>{c.written});
         EXPECT_EQ(vt::ReadFile(out + c.written).substr(0, 8), "print 1;");
         EXPECT_EQ(w->Caption(), c.written);
+        // The window's entry of the Run list names the file written.
+        EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), out + c.written);
     }
 }
 

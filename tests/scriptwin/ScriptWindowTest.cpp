@@ -173,6 +173,8 @@ TEST_F(ScriptWindowTest, TheRunListEntriesFollowEachWindowsPlaceAndPath) {
     const std::string untitled = RunItem(1);
     EXPECT_EQ(untitled.rfind("Untitled", 0), 0u) << untitled;
     EXPECT_EQ(items(), (std::vector<std::string>{untitled, a, b, hidden}));
+    // Save As with the dialog's answer given by the test (the dialog itself,
+    // typed into and clicked, is in SaveDialogScreenshot).
     QueueSave(c, 5);
     MF_Start->SaveAs1Click(nullptr);
     EXPECT_EQ(items(), (std::vector<std::string>{c, a, b, hidden}));

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Forms.h"
@@ -18,6 +19,7 @@
 #include "platform/vcl/Startup.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
+#include "run/RunSlots.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
@@ -197,10 +199,24 @@ bool AppTest::WaitForScriptEnd(int k) {
     return WaitUntil([k] { return ProcessExitCode(k) != STILL_ACTIVE; });
 }
 
+bool AppTest::WaitForRunRead(int k, std::uint32_t before) {
+    return WaitUntil([k, before] {
+        const TRunSlot& s = RunSlot(k);
+        return s.ProcessInfo.dwProcessId != before && ProcessExitCode(k) != STILL_ACTIVE && !s.OutputCaptureActive &&
+               s.RunState == rsIdle;
+    });
+}
+
+void AppTest::ClickRun() {
+    QWidget* button = MF_Start->ToolButton17->Handle();
+    // The button's own part, left of its drop-down arrow.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() / 3, button->height() / 2));
+}
+
 std::string AppTest::RunScript(int k) {
-    MF_Start->ToolButton17Click(nullptr);
-    EXPECT_TRUE(WaitForScriptEnd(k)) << "the script did not end";
-    MF_Start->Timer2Timer(nullptr);
+    const DWORD before = RunSlot(k).ProcessInfo.dwProcessId;
+    ClickRun();
+    EXPECT_TRUE(WaitForRunRead(k, before)) << "the script did not end, or its output was not read";
     return ScriptWindow(k)->SynEdit4->Text();
 }
 

@@ -3,6 +3,7 @@
 // shortened, and the whole application started as the program starts it.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -105,9 +106,17 @@ protected:
     // Lets events run until slot k's process has ended (a safety limit of
     // 30 s, never a measure); whether it ended.
     bool WaitForScriptEnd(int k);
-    // Runs the current window's script (Run/Continue) in slot k, waits for its
-    // end, lets the poll read it and returns the output pane's text.
+    // Runs the current window's script in slot k with a click on the main
+    // bar's Run/Continue button, waits until the run has ended and the
+    // program has read its output, and returns the output pane's text.
     std::string RunScript(int k);
+    // Run/Continue's tool button clicked where it stands on the main bar.
+    void ClickRun();
+    // Lets events run until a run of slot k in another process than `before`
+    // (the slot's process id before the run was asked for) has ended and the
+    // program has read its output to the end; whether that came (a safety
+    // limit of 30 s).
+    bool WaitForRunRead(int k, std::uint32_t before);
 
 private:
     std::string root_, programDir_;
