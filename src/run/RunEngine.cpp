@@ -32,7 +32,10 @@ void RunCurrentScript() {
     const int k = RestoredCurrentSlotOrError(1091);
     if (k == kNoSlot) return;
     RunSlot(k).StopExitCode = ProcessExitCode(k);
-    if (RunSlot(k).StopExitCode == STILL_ACTIVE && RunSlot(k).RunState != rsDebugging) {
+    // A debugger whose program has ended only waits for "q": the script
+    // starts afresh, as after a plain run.
+    const bool ended = RunSlot(k).StopExitCode == STILL_ACTIVE && DebuggedProgramEnded(k);
+    if (RunSlot(k).StopExitCode == STILL_ACTIVE && (RunSlot(k).RunState != rsDebugging || ended)) {
         // A plain run or a syntax check is still going: start afresh.
         if (!TerminateScript(k)) {
             MainBar->ShowErrorBox(1092);
@@ -42,9 +45,14 @@ void RunCurrentScript() {
         // still holds what it needs (its terminal).
         SetOutputReadOnly(k, false);
     } else if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
-        // The slot's debugger waits for a command: let it continue.
-        if (TakeConsole(k)) TypeIntoConsole("|c\r\n");
-        else MainBar->ShowErrorBox(1093);
+        // The slot's debugger waits for a command: it is given the marks
+        // set and cleared since its start or last command, then continues.
+        if (TakeConsole(k)) {
+            GiveBreakpoints(k);
+            TypeIntoConsole("|c\r\n");
+        } else {
+            MainBar->ShowErrorBox(1093);
+        }
         return;
     }
     TMF_CodSlot* W = ScriptWindow(k);
@@ -195,6 +203,9 @@ bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
         MainBar->ShowErrorBox(codes.notParked);
         return false;
     }
+    // The new debugger has been given no breakpoint yet.
+    RunSlot(k).GivenBreakpoints.clear();
+    RunSlot(k).FirstPositionPending = false;
     TStringList blank;
     blank.Add(" ");
     blank.SaveToScratchFile(PagerFilePath(k));
@@ -223,13 +234,9 @@ void StartAtBreakpoints(int k) {
     W->BitBtn1->SetEnabled(true);
     // The commands wait in the debugger's terminal, in order, until perl
     // reads them one line at a time: nothing waits for the debugger here.
-    TMemoSource* source = W->MemoSource1;
-    for (int line = 0; line < source->LineCount(); ++line) {
-        if (!(source->LineFlags(line) & 1u)) continue;
-        TypeIntoConsole("b " + IntToStr(line + 1) + "\r\n");
-    }
     RunSlot(k).EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
+    GiveBreakpoints(k);
     TypeIntoConsole("|c\r\n");
     SetOutputReadOnly(k, true);
     RunSlot(k).RunState = rsDebugging;
