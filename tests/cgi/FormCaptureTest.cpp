@@ -491,6 +491,11 @@ TEST_F(FormCaptureTest, FormsAndLinksThatOpenAnotherWindowAreCapturedInThePane) 
             << "the frame keeps its page";
         W->Timer1->SetEnabled(false);
     }
+    // A window a script opens by itself is refused: nothing is captured.
+    OpenPage("script.htm", "<html><body>script</body></html>");
+    Js("window.open('x.cgi?w=1');");
+    Pump(300);
+    EXPECT_FALSE(W->Timer1->Enabled());
 }
 
 TEST_F(FormCaptureTest, GoBackAndGoForwardFollowThePanesHistory) {

@@ -454,9 +454,9 @@ struct Capture : QWebEnginePage {
     }
 
     // A form or link whose target opens another window (target="_blank", or
-    // a name no frame of the page holds), or a window a script opens: the
-    // pane shows one page, so the window's first navigation is taken as one
-    // of this page's own (OpenedWindow), and the window itself never shows.
+    // a name no frame of the page holds): the pane shows one page, so the
+    // window's first navigation is taken as one of this page's own
+    // (OpenedWindow), and the window itself never shows.
     QWebEnginePage* createWindow(WebWindowType) override;
 
     // Whether a navigation of the main frame goes ahead. With `opened` it
@@ -611,9 +611,9 @@ struct Capture : QWebEnginePage {
     bool replay = false;
 };
 
-// A window the page opened: it loads nothing itself. Its first navigation
-// goes to the page that opened it; it is gone soon after that, or soon in
-// any case when none comes (a script's empty window).
+// A window a form or link of the page opened: it loads nothing itself. Its
+// first navigation goes to the page that opened it; it is gone soon after
+// that, or soon in any case when none comes.
 struct OpenedWindow : QWebEnginePage {
     explicit OpenedWindow(Capture* opener) : QWebEnginePage(opener->profile(), opener), opener(opener) {
         // Whatever a script puts into the empty window reaches no more than the page itself.
@@ -633,7 +633,14 @@ struct OpenedWindow : QWebEnginePage {
     bool taken = false;
 };
 
-QWebEnginePage* Capture::createWindow(WebWindowType) { return new OpenedWindow(this); }
+QWebEnginePage* Capture::createWindow(WebWindowType) {
+    // Only for a form or link the page has just reported: a window a script
+    // opens by itself is refused, so that no script holds an empty window of
+    // its own (whose document would still have what the pages' documents
+    // are without).
+    const bool asked = (link && link->age.elapsed() < 3000) || (submitting && submitting->age.elapsed() < 3000);
+    return asked ? new OpenedWindow(this) : nullptr;
+}
 
 // ---- the view ----------------------------------------------------------------------------------
 
