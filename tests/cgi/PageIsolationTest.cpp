@@ -313,8 +313,10 @@ TEST_F(PageIsolationTest, NoPageOpensAConnectionToANetworkAddress) {
         auto connection = QObject::connect(view, &QWebEngineView::loadFinished, view, [&] { ended = true; });
         view->page()->runJavaScript("document.getElementById('main').submit();");
         if (c.captures) {
-            // Taken by the program before it is sent, as before.
-            ASSERT_TRUE(vt::WaitUntil([&] { return w->Timer1->Enabled() || out.Connections() > 0; }));
+            // Taken by the program before it is sent, as before (and so was
+            // the form the page sent into its frame as it loaded).
+            ASSERT_TRUE(vt::WaitUntil(
+                [&] { return (w->Timer1->Enabled() && CgiPart(w)->CapturedQuery == "b=2") || out.Connections() > 0; }));
             w->Timer1->SetEnabled(false);
             EXPECT_TRUE(CgiPart(w)->CapturedPost);
             EXPECT_EQ(CgiPart(w)->CapturedQuery, "b=2");

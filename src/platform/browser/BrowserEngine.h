@@ -32,6 +32,7 @@ struct BrowserRequest {
     bool hasPostData = false;
     QByteArray postData;   // the body the form posts, every byte of it
     QByteArray contentType;   // its type as the form sends it
+    QByteArray charset;   // the character set a form sends in, as the engine names it ("UTF-8", "windows-1252")
     bool userAction = false;   // the submission followed a click or key of the user
 };
 
@@ -67,7 +68,7 @@ public:
 };
 
 // The module's entry points (C names).
-inline constexpr int kBrowserInterfaceRevision = 4;
+inline constexpr int kBrowserInterfaceRevision = 5;
 inline constexpr char kBrowserRevisionSymbol[] = "vostrane_browser_revision";   // int (*)()
 inline constexpr char kBrowserStartSymbol[] = "vostrane_browser_start";   // void (*)()
 inline constexpr char kBrowserMakeViewSymbol[] = "vostrane_browser_make_view";   // MakeBrowserView
