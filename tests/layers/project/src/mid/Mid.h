@@ -1,7 +1,6 @@
-// Fixture: the middle library includes the one below it and one outside the list.
+// Fixture: the middle library includes the one below it.
 #pragma once
 
 #include <vector>
 
 #include "low/Low.h"
-#include "stray/Stray.h"
