@@ -361,8 +361,7 @@ TEST_F(EditorSearchTest, AnInvalidRegularExpressionIsReportedAndChangesNothing) 
     EXPECT_FALSE(source->FindFirst());
     EXPECT_FALSE(source->Replace());
     EXPECT_EQ(source->Text(), "a[b\r\n");
-    ASSERT_EQ(BoxTexts().size(), 2u);
-    EXPECT_EQ(BoxTexts()[0], "'a[' is not a valid regular expression.");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "'a[' is not a valid regular expression."));
 }
 
 // Replace All without a prompt: plain and regular-expression replacements.
