@@ -14,8 +14,7 @@ namespace {
 // "-" written back when empty); its file name emptied; then shown.
 bool ShowFromExecutionFolder(TOpenDialog* dialog, bool onlyWhenNoFolder = false) {
     const std::string folder = StoredExecutionFolder();
-    if (!folder.empty() && folder != "-" && !(onlyWhenNoFolder && !dialog->InitialDir().empty()))
-        dialog->SetInitialDir(folder);
+    if (!folder.empty() && !(onlyWhenNoFolder && !dialog->InitialDir().empty())) dialog->SetInitialDir(folder);
     dialog->SetFileName("");
     return dialog->Execute();
 }

@@ -1,6 +1,6 @@
 // The browser engine's half of the web-browser control, built as a module of
 // its own that the program loads when a window first needs a page (see
-// BrowserEngine.h): the engine's view, and the capture of submitted forms.
+// BrowserModule.h): the engine's view, and the capture of submitted forms.
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -27,7 +27,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/browser/BrowserEngine.h"
+#include "platform/browser/BrowserModule.h"
 
 // ---- the page script that reports a submitted form -----------------------------------------
 //
