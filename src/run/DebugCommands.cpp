@@ -55,12 +55,11 @@ int StartDebugProcess(int k) {
 
     // 1, 2. The command line.
     const std::string inputFiles = InputFileArguments(W);
-    const std::string commandLine =
-        std::string(MainBar->WarningsOn ? " -wd " : " -d ") + CommandLineArgument(TempCopyPath(k)) + inputFiles;
+    const std::string commandLine = std::string(MainBar->WarningsOn ? " -wd " : " -d ") + HashBangArgument(W) +
+                                    CommandLineArgument(TempCopyPath(k)) + inputFiles;
 
     // 3, 4. The copy with the debugger's redirect line, and the request.
-    TStringList copy;
-    BuildTempCopy(W, RedirectLine(k, true), copy);
+    std::string copy = BuildTempCopy(W, RedirectLine(k, true));
     const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
@@ -68,8 +67,8 @@ int StartDebugProcess(int k) {
     // 5. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);
 
-    // 6. The temporary copy.
-    copy.SaveToScratchFile(TempCopyPath(k));
+    // 6. The temporary copy, written while the start goes on.
+    WriteTempCopy(k, std::move(copy));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
     if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(RunSlot(k).ConsoleScreenBuffer);
