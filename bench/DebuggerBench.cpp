@@ -18,6 +18,13 @@
 //   loaded start  how long F8 with nothing running holds the window;
 //   loaded run    how long F9 (a plain run) holds the window.
 // Starting a child is most of both; it must not grow with the program's size.
+// Then with the 10 MB script itself as the current window:
+//   large run, large step, large debug
+//                 how long F9, F8 and F5 hold the window (the copy of the
+//                 script perl runs is written while the window goes on);
+//   copy on the window's thread
+//                 the peer: the copy built line by line, joined and written
+//                 on the window's thread, as the start did before.
 //
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_debugger [--runs N] [--steps S]
 #include <algorithm>
@@ -48,10 +55,12 @@
 #include <QWebEngineView>
 
 #include "BenchProgram.h"
+#include "platform/vcl/Classes.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/browser/CppWebBrowser.h"
 #include "platform/vcl/Startup.h"
+#include "platform/win/StartGate.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
 #include "scriptwin/Commands.h"
@@ -81,6 +90,7 @@ struct Figures {
     std::vector<double> startHold, startToMark, stepHold, stepToMark, answerToMark, stopHold;
     std::vector<double> peerStart, peerStep, peerStop;
     std::vector<double> loadedStartHold, loadedRunHold;
+    std::vector<double> largeRunHold, largeStepHold, largeDebugHold, largeCopyPeer;
 };
 
 // Runs the event loop until the condition holds (or 30 s pass); the time it
@@ -143,9 +153,35 @@ void RunLoaded(int k, Figures& f) {
     WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; });
 }
 
+// With the 10 MB script as the current window: F9 (until the run has
+// ended), F8 (until its answer shows) and F5 (until perl runs), each start
+// then stopped; how long each key holds the window.
+void RunLarge(int k, Figures& f) {
+    auto idle = [k] { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; };
+    f.largeRunHold.push_back(Hold([] { MF_Start->ToolButton17Click(nullptr); }));
+    WaitFor(idle);
+    f.largeStepHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
+    WaitFor([k] { return Shows(k, 1); });
+    MF_Start->ToolButton21Click(nullptr);
+    WaitFor(idle);
+    f.largeDebugHold.push_back(Hold([] { MF_Start->ToolButton18Click(nullptr); }));
+    Platform::FinishWritesBehind();
+    MF_Start->ToolButton21Click(nullptr);
+    WaitFor(idle);
+    // The peer: the copy made and written as the start made it before.
+    f.largeCopyPeer.push_back(Hold([k] {
+        TMemoSource* source = ScriptWindow(k)->MemoSource1;
+        TStringList lines;
+        lines.SetLineBreak("\n");
+        lines.Add(RedirectLine(k, false));
+        for (int i = 1; i < source->LineCount(); ++i) lines.Add(source->Lines(i));
+        lines.SaveToScratchFile(ScratchFolder + "peer-copy.cgi");
+    }));
+}
+
 // The program as a user's often is: the browser engine started (a page shown
 // in the window's browser) and a 10 MB script open in another window.
-bool LoadProgram(TMF_CodSlot* W, const std::string& root) {
+bool LoadProgram(TMF_CodSlot* W, const std::string& root, int& bigSlot) {
     const std::string page = root + "/page.html";
     {
         std::ofstream out(page);
@@ -166,6 +202,7 @@ bool LoadProgram(TMF_CodSlot* W, const std::string& root) {
     while (big.size() < 10u << 20) big += line;
     const int current = CurrentSlot();
     if (!NewScriptWindow("big.pl", big)) return false;
+    bigSlot = CurrentSlot();
     QApplication::processEvents();
     SetCurrentWindow(current);
     QApplication::processEvents();
@@ -270,8 +307,12 @@ int main(int argc, char** argv) {
         RunPeer(script, steps, f);
     }
 
-    if (!LoadProgram(W, folders.root)) return 1;
+    int big = -1;
+    if (!LoadProgram(W, folders.root, big)) return 1;
     for (int i = 0; i < runs; ++i) RunLoaded(k, f);
+    SetCurrentWindow(big);
+    QApplication::processEvents();
+    for (int i = 0; i < runs; ++i) RunLarge(big, f);
 
     std::printf("The debugger, %d runs of a start, %d steps (Step Over) and Stop, beside perl -d in a terminal\n", runs,
                 steps);
@@ -285,6 +326,11 @@ int main(int argc, char** argv) {
     std::printf("With the browser engine started and a 10 MB script open in another window:\n");
     Row("loaded start: F8 holds", f.loadedStartHold, {});
     Row("loaded run: F9 holds", f.loadedRunHold, {});
+    std::printf("With the 10 MB script as the current window:\n");
+    Row("large run: F9 holds", f.largeRunHold, {});
+    Row("large step: F8 holds", f.largeStepHold, {});
+    Row("large debug: F5 holds", f.largeDebugHold, {});
+    Row("copy on window's thread", f.largeCopyPeer, {});
     if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
 
     W->Close();

@@ -58,8 +58,8 @@ int StartDebugProcess(int k) {
     const std::string commandLine = std::string(MainBar->WarningsOn ? " -wd " : " -d ") + HashBangArgument(W) +
                                     CommandLineArgument(TempCopyPath(k)) + inputFiles;
 
-    // 3, 4. The copy with the debugger's redirect line, and the request.
-    std::string copy = BuildTempCopy(W, RedirectLine(k, true));
+    // 3, 4. The request (the copy, with the debugger's redirect line, is
+    // taken as it is written).
     const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
@@ -68,7 +68,7 @@ int StartDebugProcess(int k) {
     ResetOutputFiles(k);
 
     // 6. The temporary copy, written while the start goes on.
-    WriteTempCopy(k, std::move(copy));
+    WriteTempCopy(k, W, RedirectLine(k, true));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
     if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(RunSlot(k).ConsoleScreenBuffer);

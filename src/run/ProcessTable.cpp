@@ -189,19 +189,20 @@ std::string TempCopyText(const std::string& head, std::string_view scriptText) {
     return copy;
 }
 
-std::string BuildTempCopy(TMF_Cod* W, const std::string& redirectLine) {
-    return TempCopyText(redirectLine + ScriptFolderOnInc(W->Slot), W->MemoSource1->RawText());
-}
-
 namespace {
 std::array<HANDLE, kSlotCount> g_copyGates{};
 }   // namespace
 
-void WriteTempCopy(int k, std::string text) {
+void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
     if (HANDLE old = TakeTempCopyGate(k)) CloseHandle(old);
+    // The text as it stands now; the copy is made from it on the writer thread.
+    auto make = [head = redirectLine + ScriptFolderOnInc(W->Slot),
+                 text = std::make_shared<const std::string>(W->MemoSource1->RawText())] {
+        return TempCopyText(head, *text);
+    };
     // A failure is the application's to show, as an error of the command.
     g_copyGates[static_cast<size_t>(k)] =
-        Platform::WriteFileBehind(TempCopyPath(k), std::move(text),
+        Platform::WriteFileBehind(TempCopyPath(k), std::function<std::string()>(make),
                                   [](const std::string& reason) { Application->ShowException(Exception(reason)); });
 }
 

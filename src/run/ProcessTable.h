@@ -103,14 +103,13 @@ std::string HashBangArgument(TMF_Cod* W);
 // statement. A line directive after `head` gives every line of the script its
 // own number in perl's messages and in the debugger.
 std::string TempCopyText(const std::string& head, std::string_view scriptText);
-// The text of the temporary copy of window W, with this redirect line.
-std::string BuildTempCopy(TMF_Cod* W, const std::string& redirectLine);
-// Writes the temporary copy of slot k away from the interface's thread: a
-// copy of many megabytes holds no window. The slot's next start of perl
-// (StartPerl) is held until the copy is in place; one that cannot be written
-// is said in a box when that is known, and perl never runs then (the start
-// ends as a run that ended by itself).
-void WriteTempCopy(int k, std::string text);
+// Writes the temporary copy of window W (slot k) with this redirect line
+// away from the interface's thread: a copy of many megabytes holds no
+// window. The script's text is taken now; the slot's next start of perl
+// (StartPerl) is held until the copy is in place. A copy that cannot be
+// written is said in a box when that is known, and perl never runs then (the
+// start ends as a run that ended by itself).
+void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine);
 // The gate of slot k's copy written last and not yet taken (null when none):
 // the start of perl holds its program behind it.
 HANDLE TakeTempCopyGate(int k);

@@ -20,12 +20,7 @@ struct StartCodes {
 constexpr StartCodes kRunCodes{1096, 1214, 1215, 1095};
 constexpr StartCodes kCheckCodes{1305, 1302, 1303, 1304};
 
-bool HasBreakpoint(TMF_Cod* W) {
-    TMemoSource* source = W->MemoSource1;
-    for (int line = 0; line < source->LineCount(); ++line)
-        if (source->LineFlags(line) & 1u) return true;
-    return false;
-}
+bool HasBreakpoint(TMF_Cod* W) { return W->MemoSource1->AnyLineFlag(0); }
 
 }   // namespace
 
@@ -136,8 +131,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     const std::string inputFiles = InputFileArguments(W);
     const std::string commandLine = switches + HashBangArgument(W) + CommandLineArgument(copyPath) + inputFiles;
 
-    // 3, 4. The copy's text and the request.
-    std::string copy = BuildTempCopy(W, RedirectLine(k, false));
+    // 3, 4. The request (the copy's text is taken as it is written).
     const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return;
@@ -146,7 +140,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     ResetOutputFiles(k);
 
     // 7. The temporary copy, written while the start goes on.
-    WriteTempCopy(k, std::move(copy));
+    WriteTempCopy(k, W, RedirectLine(k, false));
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
     if (!CreatePipe(&RunSlot(k).StdinReadPipe, &RunSlot(k).StdinWritePipe, &PipeSecurity, 0)) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -43,7 +44,8 @@ private:
 };
 
 struct Job {
-    std::string path, bytes;
+    std::string path;
+    std::function<std::string()> make;
     int gate = -1;   // the write end
     std::function<void(const std::string&)> failed;
 };
@@ -98,7 +100,7 @@ void RunWriter() {
         }
         std::string reason;
         try {
-            SaveScratchFileBytes(job.path, job.bytes);
+            SaveScratchFileBytes(job.path, job.make());
         } catch (const std::exception& e) {
             reason = e.what();
             if (reason.empty()) reason = "Cannot write file \"" + job.path + "\".";
@@ -125,12 +127,19 @@ thread_local HANDLE t_nextGate = nullptr;
 
 HANDLE Platform::WriteFileBehind(const std::string& path, std::string bytes,
                                  std::function<void(const std::string&)> failed) {
+    auto text = std::make_shared<std::string>(std::move(bytes));
+    return WriteFileBehind(
+        path, [text] { return std::move(*text); }, std::move(failed));
+}
+
+HANDLE Platform::WriteFileBehind(const std::string& path, std::function<std::string()> make,
+                                 std::function<void(const std::string&)> failed) {
     Writer& w = TheWriter();
     int fds[2];
     // Made outside the tests' switch over the system calls: the gate is no
     // step of the user's that could fail on its own.
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        SaveScratchFileBytes(path, bytes);
+        SaveScratchFileBytes(path, make());
         return nullptr;
     }
     {
@@ -142,14 +151,14 @@ HANDLE Platform::WriteFileBehind(const std::string& path, std::string bytes,
             } catch (...) {}
         }
         if (w.running) {
-            w.jobs.push_back(Job{path, std::move(bytes), fds[1], std::move(failed)});
+            w.jobs.push_back(Job{path, std::move(make), fds[1], std::move(failed)});
             ++w.busy;
         }
     }
     if (!w.running) {
         ::close(fds[0]);
         ::close(fds[1]);
-        SaveScratchFileBytes(path, bytes);
+        SaveScratchFileBytes(path, make());
         return nullptr;
     }
     w.changed.notify_all();

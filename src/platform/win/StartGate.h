@@ -28,6 +28,10 @@ constexpr DWORD kGateClosedExitCode = 126;
 // SaveScratchFileBytes does).
 HANDLE WriteFileBehind(const std::string& path, std::string bytes,
                        std::function<void(const std::string& reason)> failed);
+// The same with the bytes made on the writer thread, by `make`, which must
+// touch nothing but what it holds.
+HANDLE WriteFileBehind(const std::string& path, std::function<std::string()> make,
+                       std::function<void(const std::string& reason)> failed);
 
 // The next CreateProcessA of this thread holds its child's program until
 // the gate opens. A program that cannot be run makes that call fail at once,
