@@ -91,12 +91,11 @@ int StartDebugProcess(int k) {
 
     // 1, 2. The command line.
     const std::string inputFiles = InputFileArguments(W);
-    const std::string commandLine =
-        std::string(MainBar->WarningsOn ? " -wd " : " -d ") + CommandLineArgument(TempCopyPath(k)) + inputFiles;
+    const std::string commandLine = std::string(MainBar->WarningsOn ? " -wd " : " -d ") + HashBangArgument(W) +
+                                    CommandLineArgument(TempCopyPath(k)) + inputFiles;
 
-    // 3, 4. The copy with the debugger's redirect line, and the request.
-    TStringList copy;
-    BuildTempCopy(W, RedirectLine(k, true), copy);
+    // 3, 4. The request (the copy, with the debugger's redirect line, is
+    // taken as it is written).
     const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
@@ -104,8 +103,8 @@ int StartDebugProcess(int k) {
     // 5. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);
 
-    // 6. The temporary copy.
-    copy.SaveToScratchFile(TempCopyPath(k));
+    // 6. The temporary copy, written while the start goes on.
+    WriteTempCopy(k, W, RedirectLine(k, true));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
     if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(RunSlot(k).ConsoleScreenBuffer);

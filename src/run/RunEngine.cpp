@@ -9,6 +9,7 @@
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
 #include "cgi/CgiWindowPart.h"
+#include "platform/win/StartGate.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ struct StartCodes {
 constexpr StartCodes kRunCodes{1096, 1214, 1215, 1095};
 constexpr StartCodes kCheckCodes{1305, 1302, 1303, 1304};
 
-bool HasBreakpoint(TMF_Cod* W) {
-    TMemoSource* source = W->MemoSource1;
-    for (int line = 0; line < source->LineCount(); ++line)
-        if (source->LineFlags(line) & 1u) return true;
-    return false;
-}
+bool HasBreakpoint(TMF_Cod* W) { return W->MemoSource1->AnyLineFlag(0); }
 
 }   // namespace
 
@@ -94,9 +90,14 @@ bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform
     const std::string& folder = MainBar->ExecutionFolder;
     const bool useFolder = folder != "-" && !folder.empty() && DirectoryExists(folder);
     const std::string environment = ScriptEnvironment(k, variables);
-    return CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
-                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
-                          useFolder ? folder.c_str() : nullptr, &startup, &RunSlot(k).ProcessInfo);
+    // perl itself waits for the copy being written.
+    HANDLE copyGate = TakeTempCopyGate(k);
+    if (copyGate) Platform::GateNextStart(copyGate);
+    const bool started = CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
+                                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
+                                        useFolder ? folder.c_str() : nullptr, &startup, &RunSlot(k).ProcessInfo);
+    if (copyGate) CloseHandle(copyGate);
+    return started;
 }
 
 void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
@@ -136,11 +137,9 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     RunSlot(k).ProcessHandlesOpen = true;
     const std::string copyPath = TempCopyPath(k);
     const std::string inputFiles = InputFileArguments(W);
-    const std::string commandLine = switches + CommandLineArgument(copyPath) + inputFiles;
+    const std::string commandLine = switches + HashBangArgument(W) + CommandLineArgument(copyPath) + inputFiles;
 
-    // 3, 4. The copy's lines and the request.
-    TStringList copy;
-    BuildTempCopy(W, RedirectLine(k, false), copy);
+    // 3, 4. The request (the copy's text is taken as it is written).
     const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return;
@@ -148,8 +147,8 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     // 5, 6. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);
 
-    // 7. The temporary copy.
-    copy.SaveToScratchFile(copyPath);
+    // 7. The temporary copy, written while the start goes on.
+    WriteTempCopy(k, W, RedirectLine(k, false));
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
     if (!CreatePipe(&RunSlot(k).StdinReadPipe, &RunSlot(k).StdinWritePipe, &PipeSecurity, 0)) {

@@ -14,6 +14,7 @@
 
 #include "ChildFixture.h"
 #include "platform/core/SyscallFaults.h"
+#include "platform/win/StartGate.h"
 
 namespace {
 
@@ -431,6 +432,61 @@ TEST_F(ChildTest, WithoutTheKeeperProgramACopyOfTheProgramKeepsTheRun) {
     EXPECT_EQ(vt::ReadFile(out), "typed\n,vostrane-keeper," + std::string(self, static_cast<size_t>(n)) + "\n");
     // Its end leaves nothing: the keeper is gone too.
     EXPECT_TRUE(WaitFor([&] { return !Platform::EndProcessGroup(pi.hProcess); }));
+}
+
+// A start held behind a file written on the writer thread: the process is
+// there at once (and counts as running), while its program runs only once
+// the file is in place; with the keeper program and with a copy of the
+// program as keeper. A write that fails never runs the program and is told
+// from the event loop; a program that cannot be run fails the start itself.
+TEST_F(ChildTest, AHeldStartRunsItsProgramOnlyOnceItsFileIsWritten) {
+    const std::string file = Root() + "/held.pl";
+    struct Case {
+        const char* name;
+        bool keeperProgram, writeFails;
+        DWORD exitCode;
+    } cases[] = {
+        {"the keeper program", true, false, 7},
+        {"a copy of the program keeps the run", false, false, 7},
+        {"the write fails", true, true, Platform::kGateClosedExitCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(file.c_str());
+        Platform::HoldWritesBehind(true);
+        std::string reason;
+        HANDLE gate = Platform::WriteFileBehind(file, "exit 7;\n", [&](const std::string& r) { reason = r; });
+        ASSERT_NE(gate, nullptr);
+        if (!c.keeperProgram) Sys::Fail(Sys::Call::execve, {.error = ENOENT, .subject = "vostrane-keeper"});
+        Platform::GateNextStart(gate);
+        const PROCESS_INFORMATION pi = StartPerl(" " + file);
+        EXPECT_TRUE(CloseHandle(gate));
+        ASSERT_NE(pi.hProcess, nullptr);
+        EXPECT_EQ(ExitCode(pi), STILL_ACTIVE);
+        EXPECT_NE(::access(file.c_str(), F_OK), 0);
+        if (c.writeFails) Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "held.pl"});
+        Platform::HoldWritesBehind(false);
+        EXPECT_EQ(WaitExit(pi), c.exitCode);
+        Platform::FinishWritesBehind();
+        Sys::ResetFaults();
+        if (c.writeFails) {
+            EXPECT_TRUE(WaitFor([&] { return !reason.empty(); }));
+            EXPECT_NE(reason.find("Cannot write file \"" + file + "\""), std::string::npos) << reason;
+            EXPECT_NE(::access(file.c_str(), F_OK), 0);
+        } else {
+            EXPECT_EQ(reason, "");
+        }
+    }
+    // A program that cannot be run: the start fails, as one without a gate.
+    HANDLE gate = Platform::WriteFileBehind(file, "exit 7;\n", nullptr);
+    Platform::GateNextStart(gate);
+    STARTUPINFOA si{};
+    PROCESS_INFORMATION pi{};
+    EXPECT_FALSE(
+        CreateProcessA("/nonexistent/perl", " " + file, nullptr, nullptr, true, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(CloseHandle(gate));
+    Platform::FinishWritesBehind();
 }
 
 TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {

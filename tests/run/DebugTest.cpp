@@ -161,14 +161,17 @@ protected:
     // What perl's own debugger answers to the same commands, typed into it
     // through a terminal of its own: the position of every answer ("END"
     // when an answer names none). The copy of slot 0 is debugged as perl -d
-    // runs it by hand, with the plain line reader and no pager.
-    std::vector<Position> PerlAnswers(const std::string& copy, const std::string& steps) {
+    // runs it by hand, with the plain line reader and no pager; `switches`
+    // (one argument) go before the file.
+    std::vector<Position> PerlAnswers(const std::string& copy, const std::string& steps,
+                                      const std::string& switches = "-d") {
         std::vector<std::string> commands;
         for (char c : steps) commands.push_back(std::string(1, c));
-        return PerlAnswersTo(copy, commands);
+        return PerlAnswersTo(copy, commands, switches);
     }
     // The same for whole command lines ("b 7", "c").
-    std::vector<Position> PerlAnswersTo(const std::string& copy, const std::vector<std::string>& commands) {
+    std::vector<Position> PerlAnswersTo(const std::string& copy, const std::vector<std::string>& commands,
+                                        const std::string& switches = "-d") {
         const std::string driver = Root() + "/pty-driver.pl";
         const std::string list = Root() + "/commands.txt";
         const std::string out = Root() + "/answers.txt";
@@ -179,7 +182,7 @@ protected:
 use strict;
 use warnings;
 use IO::Pty;
-my ($copy, $list, $out) = @ARGV;
+my ($copy, $list, $out, $switches) = @ARGV;
 my $pty = IO::Pty->new;
 defined(my $pid = fork) or die "fork: $!";
 if (!$pid) {
@@ -190,7 +193,7 @@ if (!$pid) {
     open STDOUT, '>', '/dev/null';
     open STDERR, '>', '/dev/null';
     $ENV{PERLDB_OPTS} = 'ReadLine=0 ornaments=0';
-    exec $^X, '-d', $copy or exit 127;
+    exec $^X, $switches, $copy or exit 127;
 }
 # The slave stays open here too: a master whose slave nobody holds reads EIO.
 # Reads until the debugger's next prompt; gives what came before it.
@@ -220,7 +223,7 @@ syswrite($pty, "q\n");
 waitpid($pid, 0);
 )PERL");
         const std::string command = "cd '" + Root() + "' && /usr/bin/perl '" + driver + "' '" + copy + "' '" + list +
-                                    "' '" + out + "' </dev/null >/dev/null 2>&1";
+                                    "' '" + out + "' '" + switches + "' </dev/null >/dev/null 2>&1";
         EXPECT_EQ(vt::Run(command), 0);
         std::vector<Position> r;
         const std::string text = vt::ReadFile(out);
@@ -240,12 +243,13 @@ waitpid($pid, 0);
         for (size_t i = 0; i < steps.size(); ++i) {
             if (steps[i] == 's') MF_Start->ToolButton19Click(nullptr);
             else MF_Start->ToolButton20Click(nullptr);
+            ASSERT_TRUE(WaitForAnswer(k, static_cast<int>(i) + 1)) << "step " << i << "\n" << Pager(k);
             if (i == 0) {
+                // The copy is in place once perl has answered.
                 ASSERT_TRUE(ErrorCodes().empty());
                 expected = PerlAnswers(TempCopyPath(k), steps);
                 ASSERT_EQ(expected.size(), steps.size());
             }
-            ASSERT_TRUE(WaitForAnswer(k, static_cast<int>(i) + 1)) << "step " << i << "\n" << Pager(k);
             ASSERT_NE(expected[i].file, "END") << "the sequence runs past the program";
             const std::vector<Position> shown = PanePositions(Window(k)->SynEdit1->Text());
             ASSERT_EQ(shown.size(), 1u) << "step " << i << ": " << Window(k)->SynEdit1->Text();
@@ -1077,6 +1081,50 @@ TEST_F(DebugTest, StepIntoToTheEndStopsWherePerlsDebuggerStopsOnTheScriptAlone) 
     // The last line marked is the script's, never the run's first line.
     EXPECT_GT(RunSlot(k).DebugLine, 1);
     EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), "x=6\n");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// The debugger on a script whose "#!" line asks for taint mode and warnings,
+// and on one without a "#!" line (its first line runs): every Step Over (F8)
+// stops where perl's own debugger stops on the script file alone, started as
+// the system starts it by that line, and marks that line of the editor.
+TEST_F(DebugTest, StepsStopWherePerlsDebuggerStopsOnTheScriptAloneWithOrWithoutAHashBangLine) {
+    struct Case {
+        const char* name;
+        std::string text, switches;
+        std::string output;   // what the script printed by the last step
+    } cases[] = {
+        {"taint and warnings", "#!/usr/bin/perl -wT\nmy $t = ${^TAINT};\nmy $w = $^W;\nprint \"$t$w\\n\";\n$t++;\n",
+         "-d -wT", "11\n"},
+        {"no #! line", "print \"first\\n\";\nmy $a = 1;\nmy $b = 2;\n$a++;\n", "-d", "first\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = Root() + "/alone.pl";
+        vt::WriteFile(script, c.text);
+        std::vector<Position> expected = PerlAnswers(script, "nnn", c.switches);
+        ASSERT_EQ(expected.size(), 3u);
+        for (Position& p : expected)
+            if (p.file == script) p.file = TempCopyPath(0);
+        ASSERT_TRUE(NewScriptWindow("alone.pl", c.text));
+        const int k = CurrentSlot();
+        ASSERT_EQ(k, 0);
+        for (int i = 0; i < 3; ++i) {
+            Press(k, Qt::Key_F8);
+            ASSERT_TRUE(WaitForPaneAnswer(k, i + 1)) << "step " << i << "\n" << Pager(k);
+            const std::vector<Position> at = PanePositions(Window(k)->SynEdit1->Text());
+            ASSERT_FALSE(at.empty()) << Window(k)->SynEdit1->Text();
+            EXPECT_EQ(at.back(), expected[static_cast<size_t>(i)]) << "step " << i;
+            EXPECT_TRUE(vt::WaitUntil([&] { return RunSlot(k).DebugLine == expected[static_cast<size_t>(i)].line; }));
+        }
+        EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), c.output);
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); }));   // the half-second timer
+        Press(k, Qt::Key_F4);
+        ASSERT_TRUE(WaitForEnd(k));
+        QueueAnswer(mrNo);
+        Window(k)->Close();
+        Pump();
+    }
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

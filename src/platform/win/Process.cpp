@@ -410,6 +410,7 @@ struct ChildSetup {
     int reportFd = -1;
     int statusFd = -1;
     int terminalFd = -1;
+    int gateFd = -1;   // a held start's gate (StartGate.h), or -1
     const char* folder = nullptr;
     int stdFds[3] = {-1, -1, -1};
     const char* keeper = nullptr;
@@ -440,24 +441,26 @@ void PrepareChild(const ChildSetup& c) {
     if (c.terminalFd >= 0 && ::ioctl(c.terminalFd, TIOCSCTTY, 0) != 0) ChildFail(c.reportFd, kStageTerminal);
     if (c.folder && Sys::chdir(c.folder) != 0) ChildFail(c.reportFd, kStageFolder);
 
-    // Copy the five sources above the places first, so that placing one
-    // cannot overwrite another; dup2 leaves the placed descriptors inheritable.
-    const int sources[5] = {c.stdFds[0], c.stdFds[1], c.stdFds[2], c.reportFd, c.statusFd};
-    int moved[5];
-    for (int i = 0; i < 5; ++i) {
-        moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 5);
+    // Copy the five sources (six with a gate) above the places first, so
+    // that placing one cannot overwrite another; dup2 leaves the placed
+    // descriptors inheritable.
+    const int count = c.gateFd >= 0 ? kKeeperGateFd + 1 : kKeeperStatusFd + 1;
+    const int sources[6] = {c.stdFds[0], c.stdFds[1], c.stdFds[2], c.reportFd, c.statusFd, c.gateFd};
+    int moved[6];
+    for (int i = 0; i < count; ++i) {
+        moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 6);
         if (moved[i] < 0) ChildFail(c.reportFd, kStageHandles);
     }
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < count; ++i)
         if (Sys::dup2(moved[i], i) < 0) ChildFail(moved[3], kStageHandles);
 
     // Nothing else reaches the keeper or the program: every descriptor above
-    // the status pipe closes on exec.
-    if (::close_range(kKeeperStatusFd + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    // the status pipe (or the gate) closes on exec.
+    if (::close_range(static_cast<unsigned>(count), ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         struct rlimit limit {};
         rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
         if (top > 65536) top = 65536;
-        for (int fd = kKeeperStatusFd + 1; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        for (int fd = count; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
 }
 
@@ -474,7 +477,7 @@ int KeeperProgramChild(void* setup) {
 // The forked child, a copy of the program: it keeps the run itself.
 [[noreturn]] void KeepingChild(const ChildSetup& c) {
     PrepareChild(c);
-    KeepRun(c.program, c.argv, c.envp);
+    KeepRun(c.program, c.argv, c.envp, c.gateFd >= 0);
 }
 
 // The size of the stack of a child that shares the program's memory: what it
@@ -665,6 +668,8 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
         return false;
     }
     *processInformation = PROCESS_INFORMATION{};
+    // A held start (StartGate.h) is taken by this call whatever it gives.
+    const int gateFd = TakeNextStartGate();
 
     // Program and arguments.
     std::vector<std::string> args = Platform::SplitCommandLine(commandLine);
@@ -721,6 +726,14 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     for (int& fd : stdFds)
         if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) fd = nullFd;   // none, or a standard descriptor the program lacks
 
+    // A held program cannot report a failed exec before the start returns:
+    // one that cannot be run is refused here, as its exec would refuse it.
+    if (gateFd >= 0 && !IsExecutableFile(program)) {
+        Sys::close(nullFd);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+
     const std::string folder = currentDirectory && *currentDirectory ? currentDirectory : "";
     const int terminalFd = newConsole ? -1 : ClaimConsoleTerminal();
     if (terminalFd == -2) {
@@ -732,10 +745,13 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     }
 
     const std::string& keeper = KeeperProgram();
-    std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName), program.data()};
+    std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName)};
+    if (gateFd >= 0) keeperArgv.push_back(const_cast<char*>(kKeeperGateOption));
+    keeperArgv.push_back(program.data());
     keeperArgv.insert(keeperArgv.end(), argv.begin(), argv.end());
     ChildSetup setup;
     setup.terminalFd = terminalFd;
+    setup.gateFd = gateFd;
     setup.folder = folder.empty() ? nullptr : folder.c_str();
     for (int i = 0; i < 3; ++i) setup.stdFds[i] = stdFds[i];
     setup.keeper = keeper.c_str();

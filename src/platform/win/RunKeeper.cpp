@@ -47,7 +47,7 @@ void SetAllSignals(void (*handler)(int)) {
 
 }   // namespace
 
-void Platform::detail::KeepRun(const char* program, char* const* argv, char* const* envp) {
+void Platform::detail::KeepRun(const char* program, char* const* argv, char* const* envp, bool gated) {
     // What is sent to the run's group or its terminal (an interrupt typed
     // into a debugger's terminal, a script signalling its own group) is meant
     // for the program, not for the keeper.
@@ -62,6 +62,21 @@ void Platform::detail::KeepRun(const char* program, char* const* argv, char* con
     if (child == 0) {
         SetAllSignals(SIG_DFL);
         ::close(kKeeperStatusFd);
+        if (gated) {
+            // The start is made; the program waits for its file. Nothing of
+            // the start stays open meanwhile (a forked keeper still holds the
+            // program's descriptors, which would close only at the exec).
+            ::close(kKeeperReportFd);
+            CloseFrom(kKeeperGateFd + 1, false);
+            char go = 0;
+            ssize_t n;
+            do n = ::read(kKeeperGateFd, &go, 1);
+            while (n < 0 && errno == EINTR);
+            if (n != 1) _exit(kGateClosedExit);
+            ::close(kKeeperGateFd);
+            ::execve(program, argv, envp);
+            _exit(127);
+        }
         ::fcntl(kKeeperReportFd, F_SETFD, FD_CLOEXEC);
         ::execve(program, argv, envp);
         Fail(kStageExec);

@@ -21,6 +21,9 @@ namespace Platform::detail {
 // program's process id, then its wait status when it has ended).
 constexpr int kKeeperReportFd = 3;
 constexpr int kKeeperStatusFd = 4;
+// A held start (StartGate.h): the gate's read end. The program runs once a
+// byte arrives there; when the gate closes without one it never runs.
+constexpr int kKeeperGateFd = 5;
 
 // Where a start failed, sent through the report pipe with errno. At
 // kStageKeeper the keeper program could not be started: the program starts
@@ -29,10 +32,18 @@ enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3,
 
 // The program's name of the keeper, beside the executable.
 constexpr char kKeeperName[] = "vostrane-keeper";
+// The keeper's first argument for a held start (the program's path, which
+// follows, is always absolute).
+constexpr char kKeeperGateOption[] = "--gate";
+// The exit code of a held program whose gate closed without opening.
+constexpr int kGateClosedExit = 126;
 
 // Becomes the keeper: starts `program` with these arguments and environment,
 // and waits until no process below it is left. Only async-signal-safe calls,
 // so that a forked child of a program with threads may run it. Never returns.
-[[noreturn]] void KeepRun(const char* program, char* const* argv, char* const* envp);
+// When `gated`, the keeper's child lets go of the report pipe at once (the
+// start is reported as made) and runs the program only once the gate on
+// kKeeperGateFd opens; a failure of that exec then shows only as exit code 127.
+[[noreturn]] void KeepRun(const char* program, char* const* argv, char* const* envp, bool gated);
 
 }   // namespace Platform::detail
