@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,6 +317,55 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
         EndChild(wm_);
         EndChild(xserver_);
     }
+}
+
+// A second SIGTERM ends the program at once even while its user-interface
+// thread hangs. Here that thread is held in a real blocking call: its first
+// box is logged to a FIFO nobody reads, so it waits in the log's open for
+// ever. The first SIGTERM cannot end the run then; the second one must.
+TEST_F(SessionEndTest, ASecondSigtermEndsTheProgramWhileItsMainThreadHangs) {
+    const std::string fifo = Root() + "/boxes.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A script that does not exist: the start shows a box about it.
+    setenv("VOSTRANE_MODAL_LOG", fifo.c_str(), 1);
+    program_ = vt::StartProgram({Root() + "/missing.pl"}, Root());
+    unsetenv("VOSTRANE_MODAL_LOG");
+    ASSERT_GT(program_, 0);
+
+    // The main thread's system call: its number and third argument (the
+    // flags of an openat).
+    const std::string syscallFile = "/proc/" + std::to_string(program_) + "/syscall";
+    const auto hangsInTheLogsOpen = [&] {
+        std::istringstream in(vt::ReadFile(syscallFile));
+        long number = -1;
+        std::string dir, path, flags;
+        in >> number >> dir >> path >> flags;
+        return number == SYS_openat && !flags.empty() && (std::stol(flags, nullptr, 16) & O_APPEND) != 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !Alive(program_) || hangsInTheLogsOpen(); }, 180s) && Alive(program_))
+        << "the program did not reach its box: " << vt::ReadFile(syscallFile);
+
+    // The first SIGTERM is taken (it is no longer pending), and the program
+    // still hangs.
+    const auto sigtermPending = [&] {
+        std::istringstream in(vt::ReadFile("/proc/" + std::to_string(program_) + "/status"));
+        unsigned long long pending = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+                pending |= std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+        return (pending & (1ull << (SIGTERM - 1))) != 0;
+    };
+    ASSERT_EQ(kill(program_, SIGTERM), 0);
+    ASSERT_TRUE(WaitFor([&] { return !sigtermPending(); }, 60s));
+    ASSERT_TRUE(Alive(program_) && hangsInTheLogsOpen());
+
+    // The second one ends it, by that signal.
+    ASSERT_EQ(kill(program_, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(program_, &status, WNOHANG) == program_; }, 60s))
+        << "the program did not end";
+    program_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 // A log-out through the desktop's session manager (a real XSMP manager on
