@@ -371,7 +371,9 @@ TEST_F(SessionEndTest, ASecondSigtermEndsTheProgramWhileItsMainThreadHangs) {
 // A log-out through the desktop's session manager (a real XSMP manager on
 // libSM): the program asks the exit's question about an unsaved script in
 // the real box; Cancel there cancels the log-out and the program runs on;
-// Yes saves the script and the log-out goes on.
+// Yes saves the script, No leaves it as it is on disk, and with either the
+// log-out goes on: at the manager's "die" the program ends by itself,
+// without asking again.
 TEST_F(SessionEndTest, ALogOutThroughTheSessionManagerAsksAboutUnsavedScripts) {
     {
         TSettingsStore store;
@@ -383,45 +385,52 @@ TEST_F(SessionEndTest, ALogOutThroughTheSessionManagerAsksAboutUnsavedScripts) {
     if (HasFatalFailure()) return;
     StartSessionManager();
     if (HasFatalFailure()) return;
-    const std::string script = Root() + "/unsaved.pl";
-    vt::WriteFile(script, "print 1;\n");
-    setenv("SESSION_MANAGER", address_.c_str(), 1);
-    StartProgram(script, true);
-    unsetenv("SESSION_MANAGER");
-    if (HasFatalFailure()) return;
-    ASSERT_NE(ManagerSays("registered"), "") << "the program did not register with the session manager";
-    // The user types into the script: it is unsaved now.
-    ASSERT_EQ(X("xdotool search --onlyvisible --name '^unsaved\\.pl' windowactivate --sync type --delay 20 '#'"), 0);
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindowName().rfind("unsaved.pl", 0) == 0; }, 60s));
 
     struct Answer {
+        const char* what;
         const char* key;   // pressed in the box
-        const char* says;   // what the manager hears then
+        const char* saved;   // what the script's file holds then
     };
-    const Answer answers[] = {{"Escape", "cancelled"}, {"Return", "saved"}};
+    const Answer answers[] = {{"Yes", "Return", "#print 1;\n"}, {"No", "n", "print 1;\n"}};
     for (const Answer& a : answers) {
-        SCOPED_TRACE(a.key);
+        SCOPED_TRACE(a.what);
+        const std::string script = Root() + "/unsaved.pl";
+        vt::WriteFile(script, "print 1;\n");
+        setenv("SESSION_MANAGER", address_.c_str(), 1);
+        StartProgram(script, true);
+        unsetenv("SESSION_MANAGER");
+        if (HasFatalFailure()) return;
+        ASSERT_NE(ManagerSays("registered"), "") << "the program did not register with the session manager";
+        // The user types into the script: it is unsaved now.
+        ASSERT_EQ(X("xdotool search --onlyvisible --name '^unsaved\\.pl' windowactivate --sync type --delay 20 '#'"),
+                  0);
+        ASSERT_TRUE(WaitFor([&] { return ActiveWindowName().rfind("unsaved.pl", 0) == 0; }, 60s));
+
+        // Cancel: the log-out is cancelled, the program runs on with the script as it was.
         TellManager("logout");
         ASSERT_NE(ManagerSays("interact"), "") << "the program did not ask to talk to the user";
-        // The exit's question, in its box.
+        ASSERT_TRUE(WaitFor([&] { return ActiveWindowName() == "Confirm"; }, 60s)) << ActiveWindowName();
+        ASSERT_EQ(X("xdotool key --delay 50 Escape"), 0);
+        EXPECT_NE(ManagerSays("cancelled"), "");
+        EXPECT_EQ(vt::ReadFile(script), "print 1;\n");
+        EXPECT_EQ(waitpid(program_, nullptr, WNOHANG), 0);
+
+        // The answer: the log-out goes on to its end.
+        TellManager("logout");
+        ASSERT_NE(ManagerSays("interact"), "") << "the program did not ask to talk to the user";
         ASSERT_TRUE(WaitFor([&] { return ActiveWindowName() == "Confirm"; }, 60s)) << ActiveWindowName();
         ASSERT_EQ(X("xdotool key --delay 50 " + std::string(a.key)), 0);
-        EXPECT_NE(ManagerSays(a.says), "") << "heard: " << heard_.size();
-        if (std::string(a.says) == "cancelled") {
-            // The program runs on with the script as it was.
-            EXPECT_EQ(vt::ReadFile(script), "print 1;\n");
-            EXPECT_EQ(waitpid(program_, nullptr, WNOHANG), 0);
-        } else {
-            EXPECT_EQ(vt::ReadFile(script).find("#"), 0u) << vt::ReadFile(script);
-        }
+        EXPECT_NE(ManagerSays("saved"), "");
+        EXPECT_NE(ManagerSays("die"), "");
+        EXPECT_EQ(vt::ReadFile(script), a.saved);
+        // Ended by the manager alone: nothing here sends it a signal.
+        int status = -1;
+        EXPECT_TRUE(WaitFor([&] { return waitpid(program_, &status, WNOHANG) == program_; }, 120s))
+            << "the program did not end after the log-out; the window with the keyboard: " << ActiveWindowName();
+        if (status == -1) EndChild(program_);
+        program_ = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    // The end of the log-out: the program ends (told to by the manager, or
-    // by SIGTERM as a desktop sends last).
-    if (!Ended(program_, 10s)) {
-        kill(program_, SIGTERM);
-        EXPECT_TRUE(Ended(program_, 120s));
-    }
-    program_ = -1;
 }
 
 }   // namespace

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -68,6 +69,31 @@ void EndSession() {
     if (g_onSessionEnd) Platform::Guard(g_onSessionEnd);
 }
 
+// The end of the run told by the desktop on the user-interface thread:
+// EndSession, then the application ends as after its exit.
+void EndRunNow() {
+    if (Application && Application->Terminated()) return;   // its own exit runs already
+    EndSession();
+    if (Application) Application->Terminate();
+    else QCoreApplication::exit(0);
+}
+
+// The session manager's "die" at the end of a log-out reaches the toolkit's
+// application as a Quit event (the program never quits that way itself: it
+// ends through its exit). Left to the toolkit, it would close the windows,
+// and the close of an unsaved script would ask its question again although
+// the log-out has asked it already (or was not allowed to). It ends the run
+// as the other ends of the session do.
+class DieFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (target != qApp || event->type() != QEvent::Quit) return false;
+        EndRunNow();
+        return true;
+    }
+};
+
 void EndSessionAtExit() {
     // The toolkit ends the process when its display has gone; a normal end
     // has no application left by now.
@@ -86,10 +112,7 @@ void Platform::WatchSessionEnd(std::function<void()> onEnd) {
         QObject::connect(notifier, &QSocketNotifier::activated, [fd = fds[0]] {
             char drained[16];
             while (Sys::read(fd, drained, sizeof drained) > 0) {}
-            if (Application && Application->Terminated()) return;   // its own exit runs already
-            EndSession();
-            if (Application) Application->Terminate();
-            else QCoreApplication::exit(0);
+            EndRunNow();
         });
         struct sigaction action {};
         action.sa_handler = OnEndSignal;
@@ -103,6 +126,7 @@ void Platform::WatchSessionEnd(std::function<void()> onEnd) {
             ::sigaction(sig, &action, nullptr);
         }
     }
+    if (qApp) qApp->installEventFilter(new DieFilter(qApp));
     std::atexit(EndSessionAtExit);
 }
 
