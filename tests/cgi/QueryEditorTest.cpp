@@ -398,7 +398,7 @@ TEST_F(QueryEditorTest, RunReceivesTheRowsAsGetOrPost) {
     CgiPart(W)->ToolButton13->Click();
     ASSERT_EQ(Pane(), "name=Ann+%26+Bo&C1=ON");
     auto run = [&] { return RunScript(k); };
-    const std::string script = "Out1" + std::to_string(k) + ".txt";
+    const std::string script = "/Out1" + std::to_string(k) + ".txt";
     EXPECT_EQ(run(), "GET|name=Ann+%26+Bo&C1=ON|||" + script + "|\n");
     CgiPart(W)->ToolButton14->Click();
     EXPECT_EQ(CgiPart(W)->ToolButton14->Caption(), "POST");

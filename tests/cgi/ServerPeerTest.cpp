@@ -29,9 +29,13 @@ using vt::kEchoScript;
 namespace fs = std::filesystem;
 
 // The echo, telling a variable left out from one set empty: a web server
-// leaves CONTENT_TYPE out of a GET.
+// leaves CONTENT_TYPE out of a GET. It also says the script's own address as
+// CGI.pm builds it (for a form that sends to the script itself), with the
+// server's host and the script's name, which differ, replaced by words.
 const std::string kPeerEcho =
-    std::string(kEchoScript) + "print 'TYPESET=', (exists $ENV{CONTENT_TYPE} ? 'yes' : 'no'), \"\\n\";\n";
+    std::string(kEchoScript) + "print 'TYPESET=', (exists $ENV{CONTENT_TYPE} ? 'yes' : 'no'), \"\\n\";\n" +
+    "use CGI (); my $self = CGI->new('')->url();\n"
+    "$self =~ s{^(\\w+://)[^/]*}{${1}HOST}; $self =~ s{[^/]*$}{NAME}; print \"ADDRESS=$self\\n\";\n";
 
 // A two-step dialogue: without a request the script answers with `first`
 // (header and page, byte for byte); with one it echoes it.
@@ -57,7 +61,7 @@ std::map<std::string, std::string> Fields(const std::string& echo) {
         if (eq != std::string::npos) {
             const std::string name = line.substr(0, eq);
             if (name == "METHOD" || name == "QUERY" || name == "TYPE" || name == "LENGTH" || name == "BODY" ||
-                name == "TYPESET")
+                name == "TYPESET" || name == "ADDRESS")
                 f[name] = line.substr(eq + 1);
         }
         at = end + 1;
