@@ -280,8 +280,9 @@ bool IsPlainText(const std::string& contentType) {
 // as a script's output does.)
 void WritePlainTextPage(TStringList& page) {
     for (std::string& line : page.Lines()) line = HtmlText(line);
-    page.Insert(0, "<!DOCTYPE html><html><head></head><body>"
-                   "<pre style=\"word-wrap: break-word; white-space: pre-wrap;\">");
+    page.Insert(0,
+                "<!DOCTYPE html><html><head></head><body>"
+                "<pre style=\"word-wrap: break-word; white-space: pre-wrap;\">");
     page.Add("</pre></body></html>");
 }
 
