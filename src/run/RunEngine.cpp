@@ -100,6 +100,14 @@ bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform
     return started;
 }
 
+namespace {
+// The script's name in its request (SCRIPT_NAME): the name of its output
+// file as a path from the server's root, as every server gives a script's
+// name, so that the address a CGI library builds from it is well formed
+// ("http://localhost/Out10.txt", not "http://localhostOut10.txt").
+std::string ScriptNameOf(int k) { return "/" + OutputFileName(k); }
+}   // namespace
+
 void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
     if (request.Method == rmPost) {
         // What the pipe cannot take yet follows while the script reads.
@@ -107,10 +115,10 @@ void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
         if (!request.Data.empty())
             WriteFile(RunSlot(k).StdinWritePipe, request.Data.data(), static_cast<DWORD>(request.Data.size()),
                       &written);
-        if (!SetRequestEnvironment(false, request.Query, OutputFileName(k), static_cast<int>(request.Data.size()),
+        if (!SetRequestEnvironment(false, request.Query, ScriptNameOf(k), static_cast<int>(request.Data.size()),
                                    request.ContentType))
             MainBar->ShowErrorBox(postCode);
-    } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {
+    } else if (!SetRequestEnvironment(true, request.Data, ScriptNameOf(k), 0)) {
         MainBar->ShowErrorBox(getCode);
     }
 }

@@ -16,6 +16,7 @@
 
 #include "scriptwin/MF_Cod.h"
 #include "cgi/CgiWindowPart.h"
+#include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "cgi/CgiEcho.h"
 #include "support/Fixture.h"
@@ -29,9 +30,13 @@ using vt::kEchoScript;
 namespace fs = std::filesystem;
 
 // The echo, telling a variable left out from one set empty: a web server
-// leaves CONTENT_TYPE out of a GET.
+// leaves CONTENT_TYPE out of a GET. It also says the script's own address as
+// CGI.pm builds it (for a form that sends to the script itself), with the
+// server's host and the script's name, which differ, replaced by words.
 const std::string kPeerEcho =
-    std::string(kEchoScript) + "print 'TYPESET=', (exists $ENV{CONTENT_TYPE} ? 'yes' : 'no'), \"\\n\";\n";
+    std::string(kEchoScript) + "print 'TYPESET=', (exists $ENV{CONTENT_TYPE} ? 'yes' : 'no'), \"\\n\";\n" +
+    "use CGI (); my $self = CGI->new('')->url();\n"
+    "$self =~ s{^(\\w+://)[^/]*}{${1}HOST}; $self =~ s{[^/]*$}{NAME}; print \"ADDRESS=$self\\n\";\n";
 
 // A two-step dialogue: without a request the script answers with `first`
 // (header and page, byte for byte); with one it echoes it.
@@ -57,7 +62,7 @@ std::map<std::string, std::string> Fields(const std::string& echo) {
         if (eq != std::string::npos) {
             const std::string name = line.substr(0, eq);
             if (name == "METHOD" || name == "QUERY" || name == "TYPE" || name == "LENGTH" || name == "BODY" ||
-                name == "TYPESET")
+                name == "TYPESET" || name == "ADDRESS")
                 f[name] = line.substr(eq + 1);
         }
         at = end + 1;
@@ -412,7 +417,9 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
 
 // A script's answer page is read as a browser reads it from the server: in
 // the character set its header names, and else as the browser decides from
-// the same bytes; so the page's form sends what the browser sends there.
+// the same bytes; so the page's form sends what the browser sends there. The
+// pane of "Multiple Steps" and the output's "In browser" show it as the
+// browser shows it: plain text as text.
 TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeader) {
     const std::string utf8 = "Zo\xC3\xA9 \xE2\x82\xAC", cp1252 = "Zo\xE9 \x80";
     auto page = [](const std::string& header, const std::string& head, const std::string& text,
@@ -425,6 +432,7 @@ TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeade
     struct Case {
         const char* name;
         std::string first;   // the script's first answer
+        bool form = true;   // it holds the form to send
     } cases[] = {
         {"utf-8 get", page("Content-Type: text/html; charset=utf-8", "", utf8, get)},
         {"utf-8 post", page("Content-Type: text/html; charset=UTF-8", "", utf8, post)},
@@ -436,6 +444,10 @@ TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeade
          page("Status: 200 OK\r\nContent-Type: text/html; charset=utf-8", "<!DOCTYPE html>\n", utf8, post)},
         {"no charset, utf-8 bytes", page("Content-Type: text/html", "", utf8, post)},
         {"no charset, the page's meta", page("Content-Type: text/html", "<meta charset='utf-8'>", utf8, get)},
+        // Plain text is shown as text: no markup, every line its own.
+        {"plain text", "Content-Type: text/plain; charset=utf-8\r\n\r\n<b>" + utf8 + "</b> &amp; <i>x</i>\nline two\n",
+         false},
+        {"plain text, no charset", "Content-Type: text/plain\r\n\r\n\n<p>" + utf8 + "</p>\n\n  indented\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,13 +457,28 @@ TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeade
         LoadFromServer("step.cgi");
         ASSERT_FALSE(WaitForText(peer, "Zo").empty()) << "the server's page did not load";
         const std::string serverFacts = Facts(peer);
-        ClickAt(peer, "#go");
-        const std::string server = WaitForText(peer, "METHOD=");
+        std::string server;
+        if (c.form) {
+            ClickAt(peer, "#go");
+            server = WaitForText(peer, "METHOD=");
+        }
         // The program.
         QWebEngineView* view = nullptr;
         TMF_CodSlot* w = DialogueWindow(script, view);
         ASSERT_NE(view, nullptr) << "the answer page was not shown";
         EXPECT_EQ(Facts(view), serverFacts);
+        // The output pane's "In browser" shows the same.
+        w->PageControl1->SetActivePageIndex(2);
+        OutputPanePart(w)->ToolButton29->Click();
+        auto* shown = qobject_cast<QWebEngineView*>(w->CppWebBrowser1->View());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(vt::WaitForPage(shown, "Out1" + std::to_string(w->SlotNumber) + ".htm"));
+        EXPECT_EQ(Facts(shown), serverFacts) << "In browser";
+        w->PageControl1->SetActivePageIndex(0);
+        if (!c.form) {
+            CloseWindow(w);
+            continue;
+        }
         ClickAt(view, "#go");
         const std::string program = RunCapture(w);
         EXPECT_EQ(Show(Fields(program)), Show(Fields(server))) << "server:\n" << server << "\nprogram:\n" << program;

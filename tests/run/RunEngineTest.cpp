@@ -190,10 +190,10 @@ TEST_F(RunEngineTest, ScriptReceivesTheRequestAsAWebServerPassesIt) {
     };
     const std::string big(200 * 1024 + 17, 'x');
     const Case cases[] = {
-        {"get", false, "  a=1&b=2 \n", "GET|a=1&b=2||Out10.txt|0"},
-        {"empty post", true, "", "POST||0|Out10.txt|0"},
+        {"get", false, "  a=1&b=2 \n", "GET|a=1&b=2||/Out10.txt|0"},
+        {"empty post", true, "", "POST||0|/Out10.txt|0"},
         // More than a pipe takes before its reader runs: it arrives whole.
-        {"big post", true, big, "POST||" + std::to_string(big.size()) + "|Out10.txt|" + std::to_string(big.size())},
+        {"big post", true, big, "POST||" + std::to_string(big.size()) + "|/Out10.txt|" + std::to_string(big.size())},
     };
     const int k = Open("env.pl",
                        "binmode STDIN; my $body = do { local $/; <STDIN> }; $body = '' unless defined $body;\n"
