@@ -22,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,6 +225,9 @@ struct ProcessState {
     pid_t keeper = -1;   // the run's keeper: leads its session and group, adopts its orphans
     bool ended = false;   // exitCode holds the final code
     bool reaped = false;   // the keeper has been released: nothing of the run is left, its ids are free
+    // The program's end of the keeper's status channel, open until the keeper
+    // is released: while it is open, a run that ends with the program lives.
+    int channel = -1;
     DWORD exitCode = STILL_ACTIVE;
 };
 
@@ -321,7 +325,6 @@ void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    Sys::close(statusFd);
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (!state->ended) {
@@ -342,6 +345,8 @@ void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
     if (rc == 0)
         while (Sys::waitpid(state->keeper, nullptr, 0) < 0 && errno == EINTR) {}
     state->reaped = true;
+    Sys::close(state->channel);
+    state->channel = -1;
 }
 
 class ProcessHandle : public HandleObject {
@@ -410,6 +415,7 @@ struct ChildSetup {
     int reportFd = -1;
     int statusFd = -1;
     int terminalFd = -1;
+    bool endsWithProgram = true;
     const char* folder = nullptr;
     int stdFds[3] = {-1, -1, -1};
     const char* keeper = nullptr;
@@ -474,7 +480,7 @@ int KeeperProgramChild(void* setup) {
 // The forked child, a copy of the program: it keeps the run itself.
 [[noreturn]] void KeepingChild(const ChildSetup& c) {
     PrepareChild(c);
-    KeepRun(c.program, c.argv, c.envp);
+    KeepRun(c.program, c.argv, c.envp, c.endsWithProgram);
 }
 
 // The size of the stack of a child that shares the program's memory: what it
@@ -544,8 +550,10 @@ pid_t StartKeeper(ChildSetup setup, bool viaKeeperProgram, int (&failure)[2], si
     if (Sys::pipe2(report, O_CLOEXEC) != 0) return -1;
     report[0] = AboveStandard(report[0]);
     report[1] = AboveStandard(report[1]);
+    // The status channel: a socket, so that the keeper hears both the
+    // program's requests and its end.
     int status[2];
-    if (Sys::pipe2(status, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, status) != 0) {
         const int error = errno;
         Sys::close(report[0]);
         Sys::close(report[1]);
@@ -732,12 +740,18 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     }
 
     const std::string& keeper = KeeperProgram();
-    std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName), program.data()};
+    // A server started hidden in a console of its own outlasts the program,
+    // as on Windows; every other run ends with it.
+    const bool endsWithProgram = !newConsole;
+    std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName),
+                                  const_cast<char*>(endsWithProgram ? kEndsWithProgram : kOutlivesProgram),
+                                  program.data()};
     keeperArgv.insert(keeperArgv.end(), argv.begin(), argv.end());
     ChildSetup setup;
     setup.terminalFd = terminalFd;
     setup.folder = folder.empty() ? nullptr : folder.c_str();
     for (int i = 0; i < 3; ++i) setup.stdFds[i] = stdFds[i];
+    setup.endsWithProgram = endsWithProgram;
     setup.keeper = keeper.c_str();
     setup.keeperArgv = keeperArgv.data();
     setup.program = program.c_str();
@@ -787,6 +801,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     auto state = std::make_shared<ProcessState>();
     state->pid = started;
     state->keeper = pid;
+    state->channel = statusRead;
     try {
         std::thread(RunReaper, state, statusRead).detach();
     } catch (...) {
