@@ -229,6 +229,7 @@ struct ProcessState {
     // is released: while it is open, a run that ends with the program lives.
     int channel = -1;
     DWORD exitCode = STILL_ACTIVE;
+    bool endAsked = false;   // TerminateProcess or EndProcessGroup has ended the run
 };
 
 // The processes below `root` that have not ended, read from /proc: every
@@ -866,6 +867,7 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
         return false;
     }
     EndRun(state.keeper);
+    state.endAsked = true;
     state.exitCode = exitCode;
     state.ended = true;
     return true;
@@ -878,7 +880,16 @@ bool Platform::EndProcessGroup(HANDLE process) {
     std::lock_guard<std::mutex> lock(state.mutex);
     // While the keeper is not released, it and what is below it are this
     // run's, whether the program itself has ended or not.
-    return !state.reaped && EndRun(state.keeper);
+    if (state.reaped) return false;
+    state.endAsked = true;
+    return EndRun(state.keeper);
+}
+
+bool Platform::RunLives(HANDLE process) {
+    auto handle = Find<ProcessHandle>(process);
+    if (!handle) return false;
+    std::lock_guard<std::mutex> lock(handle->state->mutex);
+    return !handle->state->reaped && !handle->state->endAsked;
 }
 
 bool Platform::AskProcessToEnd(unsigned long processId) {

@@ -170,6 +170,12 @@ void WatchProcessEnd(HANDLE process, std::function<void()> onEnd);
 // their own). True when any was signalled.
 bool EndProcessGroup(HANDLE process);
 
+// Whether anything of the run still lives that was not asked to end: the
+// process, or a process it started, directly or not (children it left
+// running when it ended). False once TerminateProcess or EndProcessGroup has
+// been called on it, and for a handle that is not open.
+bool RunLives(HANDLE process);
+
 // Asks the process with this id to end (SIGTERM to it alone), as a system
 // shutdown does: a server then shuts down in order. False when no such
 // process of the user runs.
