@@ -278,6 +278,43 @@ TEST_F(ChildTest, DaemonsEndWithTheirRunWhateverTheyDoToTheirNameAndEnvironment)
     }
 }
 
+// Ending a run is the keeper's work: the program lists none of the
+// machine's processes and reads none of their files for it (with several
+// hundred processes running that held the window for a second), so a run
+// ends even where /proc cannot be read by the program.
+TEST_F(ChildTest, EndingARunReadsNothingOfTheMachinesProcesses) {
+    const std::string pidFile = Root() + "/pids";
+    const std::string script = Script("family.pl",
+                                      "use POSIX ();\n"
+                                      "if (fork() == 0) { POSIX::setsid(); if (fork() == 0) {\n"
+                                      "  open my $f, '>>', '" +
+                                          pidFile +
+                                          "'; print $f \"$$\\n\"; close $f; sleep 120 } POSIX::_exit(0) }\n"
+                                          "sleep 120;\n");
+    for (const bool whileRunning : {true, false}) {
+        SCOPED_TRACE(whileRunning ? "terminated while it runs" : "what it left after its end");
+        std::remove(pidFile.c_str());
+        PROCESS_INFORMATION run = StartPerl(" " + script);
+        ASSERT_TRUE(WaitFor([&] { return !vt::ReadFile(pidFile).empty(); }));
+        const long left = std::atol(vt::ReadFile(pidFile).c_str());
+        if (!whileRunning) {
+            kill(static_cast<pid_t>(run.dwProcessId), SIGKILL);
+            ASSERT_NE(WaitExit(run), STILL_ACTIVE);
+        }
+        Sys::Fail(Sys::Call::opendir, {.error = EACCES, .subject = "/proc"});
+        Sys::Fail(Sys::Call::open, {.error = EACCES, .subject = "/proc"});
+        if (whileRunning) EXPECT_TRUE(TerminateProcess(run.hProcess, 0));
+        else EXPECT_TRUE(Platform::EndProcessGroup(run.hProcess));
+        EXPECT_EQ(Sys::Failures(Sys::Call::opendir), 0);
+        EXPECT_EQ(Sys::Failures(Sys::Call::open), 0);
+        Sys::ResetFaults();
+        EXPECT_TRUE(WaitFor([&] { return vt::ProcessGone(left) && vt::ProcessGone(run.dwProcessId); }))
+            << "left running: " << left;
+        EXPECT_TRUE(
+            WaitFor([&] { return !Platform::RunLives(run.hProcess) && !Platform::EndProcessGroup(run.hProcess); }));
+    }
+}
+
 // The program that started the runs is killed (it crashes, or the user ends
 // it): a run ends with it, the script and a daemon it left in a session of
 // its own under another name included, and nothing of it stays under the

@@ -48,4 +48,9 @@ HANDLE ConsoleInputHandle();
 // watch of process ends (ProcessWatch.cpp) on the user-interface thread.
 void WakeProcessWatch();
 
+// Whether this process is the keeper of a run that was asked to end and has
+// not been released yet (it leads the run's session, whose terminal it holds
+// until it has ended).
+bool KeeperIsEnding(long pid);
+
 }   // namespace Platform::detail

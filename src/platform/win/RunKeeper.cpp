@@ -214,18 +214,27 @@ void Platform::detail::KeepRun(const char* program, char* const* argv, char* con
 
     bool ending = false;
     bool watchProgram = true;
-    long pauseNs = 1000000;
+    int pauseMs = 1;
     for (;;) {
         if (!CollectEnded(child)) _exit(0);
         if (ending) {
             // Passes repeat until nothing is left: what a killed process
             // forked before its end comes to the keeper and is found in the
-            // next. A process that cannot end at once (stuck in the kernel)
-            // is tried again less and less often.
+            // next. The next pass comes as soon as a child has ended; while
+            // none ends (a process stuck in the kernel), less and less often.
             KillEveryProcessBelow(self);
-            const timespec pause{0, pauseNs};
-            ::nanosleep(&pause, nullptr);
-            if (pauseNs < 64000000) pauseNs *= 2;
+            pollfd ended{childEndFd, POLLIN, 0};
+            if (childEndFd >= 0 && ::poll(&ended, 1, pauseMs) > 0) {
+                signalfd_siginfo info;
+                while (::read(childEndFd, &info, sizeof info) > 0) {}
+                pauseMs = 1;
+            } else {
+                if (childEndFd < 0) {
+                    const timespec pause{0, pauseMs * 1000000L};
+                    ::nanosleep(&pause, nullptr);
+                }
+                if (pauseMs < 64) pauseMs *= 2;
+            }
             continue;
         }
         pollfd watched[2] = {{childEndFd, POLLIN, 0}, {watchProgram ? kKeeperStatusFd : -1, POLLIN, 0}};
