@@ -51,6 +51,61 @@ void SetAllSignals(void (*handler)(int)) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// ---- the run's room -----------------------------------------------------------
+
+// The first number in a small file of /proc; -1 when there is none. After
+// `skip` (a character) when given: the count of tasks after the "/" of
+// /proc/loadavg.
+long FirstNumberIn(const char* path, char skip = '\0') {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    buf[n] = '\0';
+    const char* p = buf;
+    if (skip) {
+        while (*p && *p != skip) ++p;
+        if (*p) ++p;
+    }
+    while (*p && (*p < '0' || *p > '9')) ++p;
+    if (!*p) return -1;
+    long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+    return value;
+}
+
+// Leaves the program room for threads and processes of its own: the run may
+// have kKeptForProgram fewer processes and threads of the user than the
+// program may (RLIMIT_NPROC counts them all, the program's included), so a
+// script that forks until it is refused leaves the program able to start
+// its threads and the browser engine its processes. The run's hard limit
+// goes down too, so it cannot raise its own again. Without a limit of the
+// user's, the machine's is the number of process ids and threads: the run
+// gets what is free of them now, less the same room. The system does not
+// hold the superuser (and a holder of CAP_SYS_RESOURCE) to this limit.
+void LeaveRoomForTheProgram() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0) return;
+    long own;
+    if (limit.rlim_cur == RLIM_INFINITY) {
+        const long ids = FirstNumberIn("/proc/sys/kernel/pid_max");
+        const long threads = FirstNumberIn("/proc/sys/kernel/threads-max");
+        const long tasks = FirstNumberIn("/proc/loadavg", '/');
+        if (ids <= 0 || threads <= 0 || tasks < 0) return;
+        own = (ids < threads ? ids : threads) - tasks;
+    } else {
+        own = static_cast<long>(limit.rlim_cur);
+    }
+    const long reserve = Platform::detail::kKeptForProgram;
+    const long run = own > 2 * reserve ? own - reserve : own / 2;
+    if (run < 1) return;
+    limit.rlim_cur = static_cast<rlim_t>(run);
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur) limit.rlim_max = limit.rlim_cur;
+    ::setrlimit(RLIMIT_NPROC, &limit);
+}
+
 // ---- ending every process below the keeper ----------------------------------
 // Read from the processes' own entries in /proc (each task's "children"), so
 // the work grows with the run, not with the machine. Nothing is allocated:
@@ -198,6 +253,7 @@ void Platform::detail::KeepRun(const char* program, char* const* argv, char* con
     if (child < 0) Fail(kStageExec);
     if (child == 0) {
         SetAllSignals(SIG_DFL);
+        LeaveRoomForTheProgram();
         ::close(kKeeperStatusFd);
         ::fcntl(kKeeperReportFd, F_SETFD, FD_CLOEXEC);
         ::execve(program, argv, envp);

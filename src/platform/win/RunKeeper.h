@@ -35,6 +35,10 @@ constexpr char kEndRun = 'E';
 // the run again, with a forked child as its keeper.
 enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3, kStageExec = 4, kStageKeeper = 5 };
 
+// How many of the user's processes and threads the program keeps for itself:
+// a run may start that many fewer than the program (RunKeeper.cpp).
+constexpr long kKeptForProgram = 256;
+
 // The program's name of the keeper, beside the executable.
 constexpr char kKeeperName[] = "vostrane-keeper";
 
