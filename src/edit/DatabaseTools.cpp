@@ -7,9 +7,7 @@
 
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "platform/vcl/Dialogs.h"
@@ -153,22 +151,21 @@ std::string SetUpReason() {
 }
 
 // Ends a first start's set-up at once and forgets its entry; the half-made
-// folder goes (a later start would remove it all the same).
+// folder goes once nothing of the set-up is left to write into it (its
+// keeper says so within moments; a later start would remove the folder all
+// the same).
 void CancelSetUp() {
     if (!g_settingUp) return;
     g_settingUp = false;
     PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
     if (info.hProcess) {
         TerminateProcess(info.hProcess, 1);
+        Platform::WaitForRunEnd(info.hProcess, 2000);
         CloseHandle(info.hProcess);
     }
     if (info.hThread) CloseHandle(info.hThread);
     info = PROCESS_INFORMATION{};
-    // A process of the set-up may finish a write while it is being ended.
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (RemoveTree(FreshDataFolder()) == 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    RemoveTree(FreshDataFolder());
 }
 
 // The [ERROR] lines the server wrote since it was started (its last lines
@@ -288,28 +285,27 @@ bool BeginSetUp(TMainBar* bar) {
     return true;
 }
 
-// Waits until the server has ended or the limit has passed (real time: the
-// program is closing, nothing else runs meanwhile); whether it has ended.
-template <class Running>
-bool WaitForServerEnd(Running running, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (running()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+// Waits until the server has ended or the limit (in milliseconds) has
+// passed: its run's end, as its keeper tells it, for the server started
+// here; the end of the process itself for one an earlier session left
+// (real time: the program is closing, nothing else runs meanwhile). Whether
+// it has ended.
+bool WaitForServerEnd(unsigned long pid, HANDLE process, unsigned limit) {
+    return process ? Platform::WaitForRunEnd(process, limit) : Platform::WaitForProcessIdEnd(pid, limit);
 }
 
 // After the stop command at exit: a server that the command could not reach
 // (still starting, or refusing the account) is asked to shut down as at a
-// system shutdown, and ended when it does not.
-template <class Running>
-void MakeServerEnd(Running running, unsigned long pid, HANDLE process) {
-    using namespace std::chrono_literals;
-    WaitForServerEnd([&] { return running() && ProcessExitCode(psMySqlStop) == STILL_ACTIVE; }, 30s);
-    if (WaitForServerEnd(running, 5s)) return;
+// system shutdown, and ended when it does not. Each wait ends as soon as
+// what it waits for has happened.
+void MakeServerEnd(unsigned long pid, HANDLE process) {
+    const HANDLE stop = ToolLaunches.MySqlStopLaunched ? ChildProcessInfo(psMySqlStop).hProcess : nullptr;
+    if (stop) Platform::WaitForRunEnd(stop, 30000);
+    if (WaitForServerEnd(pid, process, 5000)) return;
+    // An earlier session's server is asked only while its id is still the server's.
+    if (!process && !IsPrivateServer(pid)) return;
     Platform::AskProcessToEnd(pid);
-    if (WaitForServerEnd(running, 30s)) return;
+    if (WaitForServerEnd(pid, process, 30000)) return;
     if (process) TerminateProcess(process, 1);
 }
 
@@ -381,12 +377,12 @@ void EndMySqlServerAtExit() {
     if (OwnServerRuns()) {
         if (MainBar->StopMySQLServer1->Enabled()) StopMySqlServer();
         const PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
-        MakeServerEnd([] { return ProcessExitCode(psMySqlStart) == STILL_ACTIVE; }, info.dwProcessId, info.hProcess);
+        MakeServerEnd(info.dwProcessId, info.hProcess);
     }
     if (AdoptedServerRuns()) {
         if (MainBar->StopMySQLServer1->Enabled()) StopMySqlServer();
         const unsigned long pid = g_adoptedServer;
-        MakeServerEnd([pid] { return IsPrivateServer(pid); }, pid, nullptr);
+        MakeServerEnd(pid, nullptr);
     }
 }
 

@@ -253,7 +253,10 @@ void StartAtBreakpoints(int k) {
 void UpdateStopCommand() {
     const int k = CurrentSlot();
     if (k == kNoSlot) return;
-    const bool running = RunSlot(k).ProcessHandlesOpen && ProcessExitCode(k) == STILL_ACTIVE;
+    // Offered while anything of the run lives: also the processes a script
+    // left running once it ended, which Stop ends then.
+    const bool running = RunSlot(k).ProcessHandlesOpen &&
+                         (ProcessExitCode(k) == STILL_ACTIVE || Platform::RunLives(RunSlot(k).ProcessInfo.hProcess));
     MainBar->ToolButton21->SetEnabled(running);
     MainBar->StopReset1->SetEnabled(running);
 }

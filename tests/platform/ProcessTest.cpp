@@ -2,13 +2,16 @@
 // receives, exit codes, termination of a whole group, request bodies larger
 // than a pipe, and starts that fail.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include <QTimer>
 
@@ -275,6 +278,128 @@ TEST_F(ChildTest, DaemonsEndWithTheirRunWhateverTheyDoToTheirNameAndEnvironment)
             EXPECT_EQ(ExitCode(other), STILL_ACTIVE) << "another run was ended too";
         }
     }
+}
+
+// Ending a run is the keeper's work: the program lists none of the
+// machine's processes and reads none of their files for it (with several
+// hundred processes running that held the window for a second), so a run
+// ends even where /proc cannot be read by the program.
+TEST_F(ChildTest, EndingARunReadsNothingOfTheMachinesProcesses) {
+    const std::string pidFile = Root() + "/pids";
+    const std::string script = Script("family.pl",
+                                      "use POSIX ();\n"
+                                      "if (fork() == 0) { POSIX::setsid(); if (fork() == 0) {\n"
+                                      "  open my $f, '>>', '" +
+                                          pidFile +
+                                          "'; print $f \"$$\\n\"; close $f; sleep 120 } POSIX::_exit(0) }\n"
+                                          "sleep 120;\n");
+    for (const bool whileRunning : {true, false}) {
+        SCOPED_TRACE(whileRunning ? "terminated while it runs" : "what it left after its end");
+        std::remove(pidFile.c_str());
+        PROCESS_INFORMATION run = StartPerl(" " + script);
+        ASSERT_TRUE(WaitFor([&] { return !vt::ReadFile(pidFile).empty(); }));
+        const long left = std::atol(vt::ReadFile(pidFile).c_str());
+        if (!whileRunning) {
+            kill(static_cast<pid_t>(run.dwProcessId), SIGKILL);
+            ASSERT_NE(WaitExit(run), STILL_ACTIVE);
+        }
+        Sys::Fail(Sys::Call::opendir, {.error = EACCES, .subject = "/proc"});
+        Sys::Fail(Sys::Call::open, {.error = EACCES, .subject = "/proc"});
+        if (whileRunning) EXPECT_TRUE(TerminateProcess(run.hProcess, 0));
+        else EXPECT_TRUE(Platform::EndProcessGroup(run.hProcess));
+        EXPECT_EQ(Sys::Failures(Sys::Call::opendir), 0);
+        EXPECT_EQ(Sys::Failures(Sys::Call::open), 0);
+        Sys::ResetFaults();
+        EXPECT_TRUE(WaitFor([&] { return vt::ProcessGone(left) && vt::ProcessGone(run.dwProcessId); }))
+            << "left running: " << left;
+        EXPECT_TRUE(
+            WaitFor([&] { return !Platform::RunLives(run.hProcess) && !Platform::EndProcessGroup(run.hProcess); }));
+    }
+}
+
+// The program that started the runs is killed (it crashes, or the user ends
+// it): a run ends with it, the script and a daemon it left in a session of
+// its own under another name included, and nothing of it stays under the
+// system's first process. A server started hidden in a console of its own
+// lives on.
+TEST_F(ChildTest, ARunEndsWhenItsProgramIsKilledAndAHiddenServerLivesOn) {
+    // Each script writes its own pid and a renamed daemon's into PIDFILE.
+    auto leaver = [this](const std::string& name, const std::string& pidFile) {
+        std::string code =
+            "use POSIX ();\n"
+            "sub say_pid { open my $f, '>>', 'PIDFILE' or die; print $f \"$_[0]\\n\"; close $f }\n"
+            "if (fork() == 0) { POSIX::setsid(); if (fork() == 0) { $0 = 'renamed daemon';\n"
+            "  say_pid($$); sleep 120; POSIX::_exit(0) } POSIX::_exit(0) }\n"
+            "say_pid($$); sleep 120;\n";
+        for (size_t at; (at = code.find("PIDFILE")) != std::string::npos;) code.replace(at, 7, pidFile);
+        return Script(name, code);
+    };
+    const std::string endingPids = Root() + "/ending.pids", outlivingPids = Root() + "/outliving.pids";
+    const std::string endingScript = leaver("ending.pl", endingPids);
+    const std::string outlivingScript = leaver("outliving.pl", outlivingPids);
+
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string self(exe, static_cast<size_t>(n));
+    const std::string host = self.substr(0, self.rfind('/') + 1) + "run_host";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        dup2(out[1], 1);
+        execl(host.c_str(), host.c_str(), Perl(), endingScript.c_str(), outlivingScript.c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string started;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') started += c;
+    close(out[0]);
+
+    // Every process of a run: the script, its daemon and their keeper.
+    auto processesOf = [](const std::string& pidFile) {
+        std::vector<long> pids;
+        std::istringstream lines(vt::ReadFile(pidFile));
+        for (long pid; lines >> pid;) pids.push_back(pid);
+        if (!pids.empty()) {
+            const std::string stat = vt::ReadFile("/proc/" + std::to_string(pids[0]) + "/stat");
+            long parent = 0;
+            if (stat.rfind(')') != std::string::npos)
+                std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %*c %ld", &parent);
+            pids.push_back(parent);
+        }
+        return pids;
+    };
+    std::vector<long> ending, outliving;
+    const bool bothStarted = WaitFor([&] {
+        ending = processesOf(endingPids);
+        outliving = processesOf(outlivingPids);
+        return ending.size() == 3 && outliving.size() == 3;
+    });
+    const std::string keeperName =
+        ending.size() == 3 ? vt::ReadFile("/proc/" + std::to_string(ending[2]) + "/comm") : "";
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    auto endAll = [](const std::vector<long>& pids) {
+        for (long pid : pids)
+            if (pid > 1 && !vt::ProcessGone(pid)) kill(static_cast<pid_t>(pid), SIGKILL);
+    };
+    ASSERT_TRUE(bothStarted) << "the program printed '" << started << "'";
+    for (long pid : ending) EXPECT_GT(pid, 1);
+    EXPECT_EQ(keeperName, "vostrane-keeper\n");
+
+    const bool ended = WaitFor([&] {
+        for (long pid : ending)
+            if (!vt::ProcessGone(pid)) return false;
+        return true;
+    });
+    for (long pid : ending) EXPECT_TRUE(vt::ProcessGone(pid)) << "left running: " << pid;
+    for (long pid : outliving) EXPECT_FALSE(vt::ProcessGone(pid)) << "the hidden server's run ended: " << pid;
+    EXPECT_TRUE(ended);
+    endAll(ending);
+    endAll(outliving);
 }
 
 // Children of this test program that have ended but were never reaped.

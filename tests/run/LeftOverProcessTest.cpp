@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <QTest>
+#include <QToolButton>
+
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
@@ -144,6 +147,58 @@ TEST_F(LeftOverProcessTest, StopRunAgainCloseAndExitEndEveryProcessLeftBehind) {
             }
         }
     }
+}
+
+// A script ended and left a child that goes on writing: "Stop" stays offered
+// (the half-second timer keeps the button and the menu item enabled), and
+// pressing the button ends the child; then "Stop" is greyed.
+TEST_F(LeftOverProcessTest, StopStaysOfferedWhileAProcessTheScriptLeftRunsAndEndsIt) {
+    const std::string ticks = Root() + "/ticks";
+    ASSERT_TRUE(NewScriptWindow("background.pl",
+                                "#!/usr/bin/perl\n"
+                                "$| = 1;\n"
+                                "if (fork() == 0) {\n"
+                                "  for my $i (1 .. 3000) { print \"tick $i\\n\"; open(my $f, '>', '" +
+                                    ticks +
+                                    ".new'); print $f \"$$ $i\"; close $f;\n"
+                                    "    rename('" +
+                                    ticks + ".new', '" + ticks +
+                                    "'); select(undef, undef, undef, 0.05); }\n"
+                                    "  exit 0;\n"
+                                    "}\n"
+                                    "print \"main done\\n\";\n"));
+    const int k = CurrentSlot();
+    QToolButton* stop = static_cast<QToolButton*>(MF_Start->ToolButton21->Handle());
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_TRUE(WaitForScriptEnd(k));
+    // The child's count and id: "PID COUNT".
+    auto child = [&] {
+        const std::string text = vt::ReadFile(ticks);
+        return std::make_pair(text.empty() ? 0L : std::stol(text),
+                              text.find(' ') == std::string::npos ? 0L : std::stol(text.substr(text.find(' ') + 1)));
+    };
+    ASSERT_TRUE(vt::WaitUntil([&] { return child().first > 0; }));
+    const pid_t left = static_cast<pid_t>(child().first);
+    // Long enough for the timer to have looked more than once since the
+    // script's end: the child has gone on for more than a second.
+    const long countAtEnd = child().second;
+    ASSERT_TRUE(vt::WaitUntil([&] {
+        Pump(10);
+        return child().second > countAtEnd + 20;
+    }));
+    ASSERT_NE(ProcessExitCode(k), STILL_ACTIVE);
+    EXPECT_TRUE(Alive(left));
+    EXPECT_TRUE(stop->isEnabled()) << "Stop greyed while the script's child runs";
+    EXPECT_TRUE(MF_Start->StopReset1->Enabled());
+
+    QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+    EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(left); })) << "the child still runs";
+    EXPECT_TRUE(vt::WaitUntil([&] {
+        Pump(10);
+        return !stop->isEnabled() && !MF_Start->StopReset1->Enabled();
+    })) << "Stop still offered with nothing left to end";
+    EXPECT_TRUE(ErrorCodes().empty());
+    StopApp();
 }
 
 }   // namespace

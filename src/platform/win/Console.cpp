@@ -98,7 +98,7 @@ public:
     // A new child takes this terminal: nothing typed for an earlier one
     // reaches it. -2 while a live session (a running debugger) holds it:
     // its input is left alone and the start must fail. A debugger ended a
-    // moment ago (TerminateProcess sends SIGKILL and does not wait) still
+    // moment ago (TerminateProcess has its keeper end it and does not wait) still
     // holds it until the system has taken it down: that is waited for.
     int Claim() {
         if (slave_ < 0) return -1;
@@ -122,6 +122,8 @@ private:
     // Whether the process is on its way out: killed (SIGKILL pending) or
     // already exiting.
     static bool Ending(pid_t pid) {
+        // A run asked to end: its keeper ends what is below it, then itself.
+        if (Platform::detail::KeeperIsEnding(pid)) return true;
         const std::string status = ReadProcFile("/proc/" + std::to_string(pid) + "/status");
         if (status.empty()) return true;   // gone meanwhile
         for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {

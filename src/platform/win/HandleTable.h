@@ -53,4 +53,9 @@ int TakeNextStartGate();
 // watch of process ends (ProcessWatch.cpp) on the user-interface thread.
 void WakeProcessWatch();
 
+// Whether this process is the keeper of a run that was asked to end and has
+// not been released yet (it leads the run's session, whose terminal it holds
+// until it has ended).
+bool KeeperIsEnding(long pid);
+
 }   // namespace Platform::detail

@@ -1,6 +1,7 @@
-// The keeper program: vostrane-keeper [--gate] PROGRAM ARGV0 ARGS..., started
-// by the program with the run's environment and descriptors in place
-// (RunKeeper.h); "--gate" holds the program until its gate opens.
+// The keeper program: vostrane-keeper MODE [--gate] PROGRAM ARGV0 ARGS...,
+// started by the program with the run's environment and descriptors in place
+// (RunKeeper.h); MODE says whether the run ends with the program, "--gate"
+// holds the program until its gate opens.
 #include <cstring>
 
 #include <unistd.h>
@@ -8,11 +9,15 @@
 #include "platform/win/RunKeeper.h"
 
 int main(int argc, char** argv) {
-    const bool gated = argc > 1 && std::strcmp(argv[1], Platform::detail::kKeeperGateOption) == 0;
+    if (argc < 4) return 127;
+    const bool endsWithProgram = std::strcmp(argv[1], Platform::detail::kOutlivesProgram) != 0;
+    --argc;
+    ++argv;
+    const bool gated = std::strcmp(argv[1], Platform::detail::kKeeperGateOption) == 0;
     if (gated) {
         --argc;
         ++argv;
     }
     if (argc < 3) return 127;
-    Platform::detail::KeepRun(argv[1], argv + 2, environ, gated);
+    Platform::detail::KeepRun(argv[1], argv + 2, environ, endsWithProgram, gated);
 }

@@ -5,8 +5,11 @@
 #include "platform/win/RunKeeper.h"
 #include "platform/core/Syscalls.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +18,16 @@
 #include <mutex>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,92 +225,52 @@ private:
 
 struct ProcessState {
     std::mutex mutex;
+    std::condition_variable released;   // told when `reaped` becomes true
     pid_t pid = -1;   // the program started
     pid_t keeper = -1;   // the run's keeper: leads its session and group, adopts its orphans
     bool ended = false;   // exitCode holds the final code
     bool reaped = false;   // the keeper has been released: nothing of the run is left, its ids are free
+    // The program's end of the keeper's status channel, open until the keeper
+    // is released: while it is open, a run that ends with the program lives.
+    int channel = -1;
     DWORD exitCode = STILL_ACTIVE;
+    bool endAsked = false;   // TerminateProcess or EndProcessGroup has ended the run
 };
 
-// The processes below `root` that have not ended, read from /proc: every
-// process whose chain of parents leads to `root`.
-std::vector<pid_t> LiveDescendants(pid_t root) {
-    std::multimap<long, std::pair<long, bool>> children;   // parent -> (pid, ended)
-    DIR* proc = Sys::opendir("/proc");
-    if (!proc) return {};
-    while (dirent* e = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (!end || *end != '\0' || pid <= 0) continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        int fd = Sys::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char buf[512];
-        const ssize_t n = Sys::read(fd, buf, sizeof buf - 1);
-        Sys::close(fd);
-        if (n <= 0) continue;
-        buf[n] = '\0';
-        // "pid (name) state ppid ...": the name may hold anything, so the
-        // fields are counted from its last ")".
-        const char* p = std::strrchr(buf, ')');
-        long ppid = 0;
-        char state = 0;
-        if (p && std::sscanf(p + 1, " %c %ld", &state, &ppid) == 2)
-            children.emplace(ppid, std::make_pair(pid, state == 'Z' || state == 'X'));
-    }
-    closedir(proc);
-    std::vector<pid_t> live;
-    std::vector<long> todo{root};
-    while (!todo.empty()) {
-        const long parent = todo.back();
-        todo.pop_back();
-        auto [first, last] = children.equal_range(parent);
-        for (auto it = first; it != last; ++it) {
-            todo.push_back(it->second.first);
-            if (!it->second.second) live.push_back(static_cast<pid_t>(it->second.first));
-        }
-    }
-    return live;
+// The keepers asked to end their runs that have not been released yet: the
+// terminal of such a run is on its way to being free (see Console.cpp).
+std::mutex g_endingMutex;
+std::vector<pid_t> g_endingKeepers;
+
+void ForgetEnding(pid_t keeper) {
+    std::lock_guard<std::mutex> lock(g_endingMutex);
+    std::erase(g_endingKeepers, keeper);
 }
 
-// Whether the process has ended (a zombie, or gone).
-bool HasEnded(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
-    int fd = Sys::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    char buf[512];
-    const ssize_t n = Sys::read(fd, buf, sizeof buf - 1);
-    Sys::close(fd);
-    if (n <= 0) return true;
-    buf[n] = '\0';
-    const char* p = std::strrchr(buf, ')');
-    char state = 0;
-    return !p || std::sscanf(p + 1, " %c", &state) != 1 || state == 'Z' || state == 'X';
+// Asks the run's keeper to end every process below it and then itself
+// (kEndRun through its status channel): the keeper does the work, whatever
+// else runs on the machine, and the caller waits for nothing. Under the
+// state's lock. False when the keeper has been released: nothing of the run
+// is left.
+bool AskKeeperToEnd(ProcessState& state) {
+    if (state.reaped || state.channel < 0) return false;
+    const char end = kEndRun;
+    // A request that cannot go in at once finds one already waiting there.
+    if (Sys::send(state.channel, &end, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1 && errno != EAGAIN)
+        Sys::kill(state.keeper, SIGKILL);   // a keeper that no longer listens
+    std::lock_guard<std::mutex> lock(g_endingMutex);
+    if (std::find(g_endingKeepers.begin(), g_endingKeepers.end(), state.keeper) == g_endingKeepers.end())
+        g_endingKeepers.push_back(state.keeper);
+    return true;
 }
 
-// Ends every process of the run and then its keeper. Processes
-// whose parent is ended go to the keeper, so passes repeat until nothing
-// below it lives; one that a process forked before its end is found in the
-// next pass. True when any process of the run was signalled.
-bool EndRun(pid_t keeper) {
-    bool any = false;
-    // A process that cannot end (stuck in the kernel) does not hold the
-    // program for long: the passes stop after a few seconds.
-    for (int pass = 0; pass < 1000; ++pass) {
-        const std::vector<pid_t> live = LiveDescendants(keeper);
-        if (live.empty()) break;
-        for (pid_t pid : live)
-            if (Sys::kill(pid, SIGKILL) == 0) any = true;
-        // Killed ones take a moment to go.
-        if (pass > 0) ::usleep(1000);
-    }
-    // The keeper ends by itself once it has collected them all: it is given
-    // a moment, so that nothing it would collect is left to the system.
-    for (int wait = 0; wait < 500 && !HasEnded(keeper); ++wait) ::usleep(1000);
-    if (!HasEnded(keeper) && Sys::kill(keeper, SIGKILL) == 0) any = true;
-    return any;
+// Ends a run whose keeper no reaping thread waits for (a start that failed):
+// the keeper ends what is below it and then itself, and is released here.
+void EndUnwatchedRun(pid_t keeper, int channel) {
+    const char end = kEndRun;
+    if (Sys::send(channel, &end, 1, MSG_NOSIGNAL) != 1) Sys::kill(keeper, SIGKILL);
+    while (Sys::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
+    Sys::close(channel);
 }
 
 // Reads the program's wait status from the keeper and records its code; then
@@ -321,7 +286,6 @@ void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    Sys::close(statusFd);
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (!state->ended) {
@@ -342,6 +306,10 @@ void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
     if (rc == 0)
         while (Sys::waitpid(state->keeper, nullptr, 0) < 0 && errno == EINTR) {}
     state->reaped = true;
+    Sys::close(state->channel);
+    state->channel = -1;
+    ForgetEnding(state->keeper);
+    state->released.notify_all();
 }
 
 class ProcessHandle : public HandleObject {
@@ -411,6 +379,7 @@ struct ChildSetup {
     int statusFd = -1;
     int terminalFd = -1;
     int gateFd = -1;   // a held start's gate (StartGate.h), or -1
+    bool endsWithProgram = true;
     const char* folder = nullptr;
     int stdFds[3] = {-1, -1, -1};
     const char* keeper = nullptr;
@@ -477,7 +446,7 @@ int KeeperProgramChild(void* setup) {
 // The forked child, a copy of the program: it keeps the run itself.
 [[noreturn]] void KeepingChild(const ChildSetup& c) {
     PrepareChild(c);
-    KeepRun(c.program, c.argv, c.envp, c.gateFd >= 0);
+    KeepRun(c.program, c.argv, c.envp, c.endsWithProgram, c.gateFd >= 0);
 }
 
 // The size of the stack of a child that shares the program's memory: what it
@@ -547,8 +516,10 @@ pid_t StartKeeper(ChildSetup setup, bool viaKeeperProgram, int (&failure)[2], si
     if (Sys::pipe2(report, O_CLOEXEC) != 0) return -1;
     report[0] = AboveStandard(report[0]);
     report[1] = AboveStandard(report[1]);
+    // The status channel: a socket, so that the keeper hears both the
+    // program's requests and its end.
     int status[2];
-    if (Sys::pipe2(status, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, status) != 0) {
         const int error = errno;
         Sys::close(report[0]);
         Sys::close(report[1]);
@@ -745,7 +716,11 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     }
 
     const std::string& keeper = KeeperProgram();
-    std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName)};
+    // A server started hidden in a console of its own outlasts the program,
+    // as on Windows; every other run ends with it.
+    const bool endsWithProgram = !newConsole;
+    std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName),
+                                  const_cast<char*>(endsWithProgram ? kEndsWithProgram : kOutlivesProgram)};
     if (gateFd >= 0) keeperArgv.push_back(const_cast<char*>(kKeeperGateOption));
     keeperArgv.push_back(program.data());
     keeperArgv.insert(keeperArgv.end(), argv.begin(), argv.end());
@@ -754,6 +729,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     setup.gateFd = gateFd;
     setup.folder = folder.empty() ? nullptr : folder.c_str();
     for (int i = 0; i < 3; ++i) setup.stdFds[i] = stdFds[i];
+    setup.endsWithProgram = endsWithProgram;
     setup.keeper = keeper.c_str();
     setup.keeperArgv = keeperArgv.data();
     setup.program = program.c_str();
@@ -791,9 +767,7 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     }
     if (got > 0) {
         // Whatever it had started ends with it.
-        EndRun(pid);
-        while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-        Sys::close(statusRead);
+        EndUnwatchedRun(pid, statusRead);
         DWORD code = got == sizeof failure ? ErrorFromErrno(failure[1]) : ERROR_GEN_FAILURE;
         if (got == sizeof failure && failure[0] == kStageFolder) code = ERROR_DIRECTORY;
         SetLastError(code);
@@ -803,13 +777,12 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     auto state = std::make_shared<ProcessState>();
     state->pid = started;
     state->keeper = pid;
+    state->channel = statusRead;
     try {
         std::thread(RunReaper, state, statusRead).detach();
     } catch (...) {
         // No thread to wait for it: end it rather than leave it unreaped.
-        EndRun(pid);
-        while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-        Sys::close(statusRead);
+        EndUnwatchedRun(pid, statusRead);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
@@ -866,7 +839,8 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
         SetLastError(ErrorFromErrno(errno));
         return false;
     }
-    EndRun(state.keeper);
+    AskKeeperToEnd(state);
+    state.endAsked = true;
     state.exitCode = exitCode;
     state.ended = true;
     return true;
@@ -879,7 +853,51 @@ bool Platform::EndProcessGroup(HANDLE process) {
     std::lock_guard<std::mutex> lock(state.mutex);
     // While the keeper is not released, it and what is below it are this
     // run's, whether the program itself has ended or not.
-    return !state.reaped && EndRun(state.keeper);
+    if (!AskKeeperToEnd(state)) return false;
+    state.endAsked = true;
+    return true;
+}
+
+bool Platform::WaitForRunEnd(HANDLE process, unsigned milliseconds) {
+    auto held = StateOf(process);
+    if (!held) return false;
+    std::unique_lock<std::mutex> lock(held->mutex);
+    return held->released.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return held->reaped; });
+}
+
+bool Platform::WaitForProcessIdEnd(unsigned long processId, unsigned milliseconds) {
+    if (processId == 0 || processId > static_cast<unsigned long>(INT_MAX)) return true;
+    const pid_t pid = static_cast<pid_t>(processId);
+    // A descriptor of the process, readable once it has ended.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0 && errno == ESRCH) return true;
+    if (fd < 0) {
+        // A kernel without process descriptors (before 5.3): asked now and then.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Sys::kill(pid, 0) == 0) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    pollfd ended{fd, POLLIN, 0};
+    int rc;
+    do rc = ::poll(&ended, 1, static_cast<int>(milliseconds));
+    while (rc < 0 && errno == EINTR);
+    Sys::close(fd);
+    return rc > 0;
+}
+
+bool Platform::detail::KeeperIsEnding(long pid) {
+    std::lock_guard<std::mutex> lock(g_endingMutex);
+    return std::find(g_endingKeepers.begin(), g_endingKeepers.end(), static_cast<pid_t>(pid)) != g_endingKeepers.end();
+}
+
+bool Platform::RunLives(HANDLE process) {
+    auto handle = Find<ProcessHandle>(process);
+    if (!handle) return false;
+    std::lock_guard<std::mutex> lock(handle->state->mutex);
+    return !handle->state->reaped && !handle->state->endAsked;
 }
 
 bool Platform::AskProcessToEnd(unsigned long processId) {

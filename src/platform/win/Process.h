@@ -129,8 +129,9 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
 // died of a signal reads 128 + the signal's number).
 bool GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
-// Ends the process and every process it started, directly or not, at once
-// (SIGKILL); its exit code reads exitCode from now on. Fails for a process
+// Ends the process and every process it started, directly or not (SIGKILL,
+// sent by the run's keeper: the call returns at once, whatever else runs on
+// the machine); its exit code reads exitCode from now on. Fails for a process
 // that has ended already.
 bool TerminateProcess(HANDLE process, unsigned exitCode);
 
@@ -167,8 +168,24 @@ void WatchProcessEnd(HANDLE process, std::function<void()> onEnd);
 
 // Ends every process the process started, directly or not, also after the
 // process itself has ended (children it left running, daemons in sessions of
-// their own). True when any was signalled.
+// their own). The run's keeper ends them; the call returns at once. True
+// while anything of the run was left to end.
 bool EndProcessGroup(HANDLE process);
+
+// Whether anything of the run still lives that was not asked to end: the
+// process, or a process it started, directly or not (children it left
+// running when it ended). False once TerminateProcess or EndProcessGroup has
+// been called on it, and for a handle that is not open.
+bool RunLives(HANDLE process);
+
+// Waits until nothing of the run is left (the process and every process it
+// started have ended), at most this long; whether it has come. The wait
+// takes the keeper's word: it reads nothing of the machine's processes.
+bool WaitForRunEnd(HANDLE process, unsigned milliseconds);
+
+// Waits until the process with this id (any process of the user's, not only
+// a child) has ended, at most this long; whether it has (or none runs).
+bool WaitForProcessIdEnd(unsigned long processId, unsigned milliseconds);
 
 // Asks the process with this id to end (SIGTERM to it alone), as a system
 // shutdown does: a server then shuts down in order. False when no such

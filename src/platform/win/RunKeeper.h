@@ -4,7 +4,11 @@
 // a process of the run whose parent ends is given to the keeper, not to the
 // system's first process, so every process the run started stays below it,
 // whatever it does to its name, its environment, its group or its session.
-// Ending the run is then ending everything below the keeper.
+// Ending the run is then ending everything below the keeper, which the
+// keeper does itself when the program asks (kEndRun through the status
+// channel) and, for a run that ends with the program, when the program is
+// gone (the channel's other end closes, however the program ended). The
+// program never searches the machine's processes for those of a run.
 //
 // The keeper is a small program of its own beside the executable, so that it
 // holds none of the program's memory; the program starts it from a child that
@@ -17,33 +21,48 @@ namespace Platform::detail {
 
 // The descriptors the keeper works with: the child's standard handles on 0 to
 // 2, the report pipe (where a start that fails writes its stage and error,
-// closed without a word once the program runs) and the status pipe (the
-// program's process id, then its wait status when it has ended).
+// closed without a word once the program runs) and the status channel, a
+// socket to the program: the keeper sends the program's process id, then its
+// wait status when it has ended; the program sends kEndRun.
 constexpr int kKeeperReportFd = 3;
 constexpr int kKeeperStatusFd = 4;
 // A held start (StartGate.h): the gate's read end. The program runs once a
 // byte arrives there; when the gate closes without one it never runs.
 constexpr int kKeeperGateFd = 5;
 
+// The byte the program sends to have every process of the run ended.
+constexpr char kEndRun = 'E';
+
 // Where a start failed, sent through the report pipe with errno. At
 // kStageKeeper the keeper program could not be started: the program starts
 // the run again, with a forked child as its keeper.
 enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3, kStageExec = 4, kStageKeeper = 5 };
 
+// How many of the user's processes and threads the program keeps for itself:
+// a run may start that many fewer than the program (RunKeeper.cpp).
+constexpr long kKeptForProgram = 256;
+
 // The program's name of the keeper, beside the executable.
 constexpr char kKeeperName[] = "vostrane-keeper";
-// The keeper's first argument for a held start (the program's path, which
+// The keeper's argument after its mode for a held start (the program's path, which
 // follows, is always absolute).
 constexpr char kKeeperGateOption[] = "--gate";
 // The exit code of a held program whose gate closed without opening.
 constexpr int kGateClosedExit = 126;
 
+// The keeper program's first argument: whether the run ends when the program
+// is gone, or lives on (a server started to outlast the program).
+constexpr char kEndsWithProgram[] = "-";
+constexpr char kOutlivesProgram[] = "+";
+
 // Becomes the keeper: starts `program` with these arguments and environment,
-// and waits until no process below it is left. Only async-signal-safe calls,
-// so that a forked child of a program with threads may run it. Never returns.
-// When `gated`, the keeper's child lets go of the report pipe at once (the
-// start is reported as made) and runs the program only once the gate on
-// kKeeperGateFd opens; a failure of that exec then shows only as exit code 127.
-[[noreturn]] void KeepRun(const char* program, char* const* argv, char* const* envp, bool gated);
+// and waits until no process below it is left, ending them all when asked
+// (and, with `endsWithProgram`, when the program is gone). Only
+// async-signal-safe calls and nothing allocated, so that a forked child of a
+// program with threads may run it. Never returns. When `gated`, the keeper's
+// child lets go of the report pipe at once (the start is reported as made)
+// and runs the program only once the gate on kKeeperGateFd opens; a failure
+// of that exec then shows only as exit code 127.
+[[noreturn]] void KeepRun(const char* program, char* const* argv, char* const* envp, bool endsWithProgram, bool gated);
 
 }   // namespace Platform::detail
