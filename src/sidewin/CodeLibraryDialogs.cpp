@@ -68,6 +68,13 @@ TMF_EditCodeLibrary::TMF_EditCodeLibrary(TComponent* owner) : TForm(owner) {
     TreeView1->OnChange = [this](TObject* s, int n) { TreeView1Change(s, n); };
     Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
     Edit2->OnChange = [this](TObject* s) { Edit2Change(s); };
+    // Enter in a name field presses the button beside it, while it is enabled.
+    Edit1->OnKeyPress = [this](TObject*, char& key) {
+        if (key == 13 && Button1->Enabled()) Button1->Click();
+    };
+    Edit2->OnKeyPress = [this](TObject*, char& key) {
+        if (key == 13 && Button2->Enabled()) Button2->Click();
+    };
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2->OnClick = [this](TObject* s) { Button2Click(s); };
     Button3->OnClick = [this](TObject* s) { Button3Click(s); };
@@ -335,6 +342,7 @@ TMF_AddCodeLibrary::TMF_AddCodeLibrary(TComponent* owner) : TForm(owner) {
     SetLibraryImages(TreeView1);
     Edit1 = CreateControl<TEdit>(this, this, "Edit1", 216, 8, 108, 22);
     Button1 = MakeButton(this, "Button1", "Add", 216, 40, 108, 25);
+    Button1->SetDefault(true);   // Enter adds the snippet while "Add" is enabled
     Button2 = MakeButton(this, "Button2", "Edit", 216, 72, 108, 25);
     Button3 = MakeButton(this, "Button3", "Exit", 216, 175, 108, 25);
     Button3->SetModalResult(mrCancel);
