@@ -12,6 +12,19 @@
 #include "shell/MF_Options.h"
 #include "sidewin/MF_Sub.h"
 
+namespace {
+// A command that acts on the current script: its handler, then the keyboard
+// back in that script's editor (a click on the main bar made the bar the
+// active window, and a dialog gives the keyboard back to the bar).
+template <class Handler>
+TNotifyEvent OnScript(Handler handler) {
+    return [handler](TObject* s) {
+        handler(s);
+        ReturnKeyboardToScript();
+    };
+}
+}   // namespace
+
 // ---- Script windows: files, windows and lists (scriptwin/) ----
 void TMF_Start::BindScriptWindowCommands() {
     // The editor settings reach each window's highlighter through this lookup.
@@ -30,17 +43,17 @@ void TMF_Start::BindScriptWindowCommands() {
     Open1->OnClick = [this](TObject* s) { Open1Click(s); };
     ToolButton16->OnClick = [this](TObject* s) { Open1Click(s); };
     for (int n = 1; n <= 15; ++n) ReOpenItems[n - 1]->OnClick = [this, n](TObject*) { ReopenClick(n); };
-    Save1->OnClick = [this](TObject* s) { Save1Click(s); };
-    ToolButton2->OnClick = [this](TObject* s) { Save1Click(s); };
-    SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
-    SaveAll1->OnClick = [this](TObject* s) { SaveAll1Click(s); };
-    ToolButton3->OnClick = [this](TObject* s) { SaveAll1Click(s); };
-    Windows1->OnClick = [this](TObject* s) { Windows1Click(s); };
-    Unix1->OnClick = [this](TObject* s) { Unix1Click(s); };
-    Mac1->OnClick = [this](TObject* s) { Mac1Click(s); };
-    HTMLDocument1->OnClick = [this](TObject* s) { HTMLDocument1Click(s); };
-    RichTextFormat1->OnClick = [this](TObject* s) { RichTextFormat1Click(s); };
-    Print1->OnClick = [this](TObject* s) { Print1Click(s); };
+    Save1->OnClick = OnScript([this](TObject* s) { Save1Click(s); });
+    ToolButton2->OnClick = OnScript([this](TObject* s) { Save1Click(s); });
+    SaveAs1->OnClick = OnScript([this](TObject* s) { SaveAs1Click(s); });
+    SaveAll1->OnClick = OnScript([this](TObject* s) { SaveAll1Click(s); });
+    ToolButton3->OnClick = OnScript([this](TObject* s) { SaveAll1Click(s); });
+    Windows1->OnClick = OnScript([this](TObject* s) { Windows1Click(s); });
+    Unix1->OnClick = OnScript([this](TObject* s) { Unix1Click(s); });
+    Mac1->OnClick = OnScript([this](TObject* s) { Mac1Click(s); });
+    HTMLDocument1->OnClick = OnScript([this](TObject* s) { HTMLDocument1Click(s); });
+    RichTextFormat1->OnClick = OnScript([this](TObject* s) { RichTextFormat1Click(s); });
+    Print1->OnClick = OnScript([this](TObject* s) { Print1Click(s); });
     CloseAll1->OnClick = [this](TObject* s) { CloseAll1Click(s); };
     Cascade1->OnClick = [this](TObject* s) { Cascade1Click(s); };
     MinimizeAll1->OnClick = [this](TObject* s) { MinimizeAll1Click(s); };
@@ -73,8 +86,8 @@ void TMF_Start::BindDebuggerCommands() {
     ToolButton18->OnClick = [this](TObject* s) { ToolButton18Click(s); };
     ToolButton19->OnClick = [this](TObject* s) { ToolButton19Click(s); };
     ToolButton20->OnClick = [this](TObject* s) { ToolButton20Click(s); };
-    ToolButton22->OnClick = [this](TObject* s) { ToolButton22Click(s); };
-    ClearallBreakpoint1->OnClick = [this](TObject* s) { ClearallBreakpoint1Click(s); };
+    ToolButton22->OnClick = OnScript([this](TObject* s) { ToolButton22Click(s); });
+    ClearallBreakpoint1->OnClick = OnScript([this](TObject* s) { ClearallBreakpoint1Click(s); });
 }
 void TMF_Start::ToolButton18Click(TObject*) { DebugCurrentScript(); }
 void TMF_Start::Run2Click(TObject*) { DebugCurrentScript(); }
@@ -124,36 +137,36 @@ void TMF_Start::BindCodeToolCommands() {
     MSAccessScript1->OnClick = [this](TObject* s) { MSAccessScript1Click(s); };
 }
 void TMF_Start::BindEditCommands() {
-    ToolButton6->OnClick = [this](TObject* s) { ToolButton6Click(s); };
-    ToolButton4->OnClick = [this](TObject* s) { ToolButton4Click(s); };
-    ToolButton8->OnClick = [this](TObject* s) { ToolButton8Click(s); };
-    ToolButton9->OnClick = [this](TObject* s) { ToolButton9Click(s); };
-    ToolButton10->OnClick = [this](TObject* s) { ToolButton10Click(s); };
-    ToolButton12->OnClick = [this](TObject* s) { ToolButton12Click(s); };
-    ToolButton13->OnClick = [this](TObject* s) { ToolButton13Click(s); };
-    ToolButton14->OnClick = [this](TObject* s) { ToolButton14Click(s); };
-    Undo1->OnClick = [this](TObject* s) { Undo1Click(s); };
-    Redo1->OnClick = [this](TObject* s) { Redo1Click(s); };
-    Cut1->OnClick = [this](TObject* s) { Cut1Click(s); };
-    Copy1->OnClick = [this](TObject* s) { Copy1Click(s); };
-    Paste1->OnClick = [this](TObject* s) { Paste1Click(s); };
-    BlockOutdent1->OnClick = [this](TObject* s) { BlockOutdent1Click(s); };
-    BlockIndent1->OnClick = [this](TObject* s) { BlockIndent1Click(s); };
-    ToggleComment1->OnClick = [this](TObject* s) { ToggleComment1Click(s); };
-    All1->OnClick = [this](TObject* s) { All1Click(s); };
-    ColumnSelect1->OnClick = [this](TObject* s) { ColumnSelect1Click(s); };
-    UpperCase1->OnClick = [this](TObject* s) { UpperCase1Click(s); };
-    LowerCase1->OnClick = [this](TObject* s) { LowerCase1Click(s); };
-    InvertCase1->OnClick = [this](TObject* s) { InvertCase1Click(s); };
-    Encode1->OnClick = [this](TObject* s) { Encode1Click(s); };
-    Decode1->OnClick = [this](TObject* s) { Decode1Click(s); };
-    NextBracket1->OnClick = [this](TObject* s) { NextBracket1Click(s); };
-    PreviousBracket1->OnClick = [this](TObject* s) { PreviousBracket1Click(s); };
+    ToolButton6->OnClick = OnScript([this](TObject* s) { ToolButton6Click(s); });
+    ToolButton4->OnClick = OnScript([this](TObject* s) { ToolButton4Click(s); });
+    ToolButton8->OnClick = OnScript([this](TObject* s) { ToolButton8Click(s); });
+    ToolButton9->OnClick = OnScript([this](TObject* s) { ToolButton9Click(s); });
+    ToolButton10->OnClick = OnScript([this](TObject* s) { ToolButton10Click(s); });
+    ToolButton12->OnClick = OnScript([this](TObject* s) { ToolButton12Click(s); });
+    ToolButton13->OnClick = OnScript([this](TObject* s) { ToolButton13Click(s); });
+    ToolButton14->OnClick = OnScript([this](TObject* s) { ToolButton14Click(s); });
+    Undo1->OnClick = OnScript([this](TObject* s) { Undo1Click(s); });
+    Redo1->OnClick = OnScript([this](TObject* s) { Redo1Click(s); });
+    Cut1->OnClick = OnScript([this](TObject* s) { Cut1Click(s); });
+    Copy1->OnClick = OnScript([this](TObject* s) { Copy1Click(s); });
+    Paste1->OnClick = OnScript([this](TObject* s) { Paste1Click(s); });
+    BlockOutdent1->OnClick = OnScript([this](TObject* s) { BlockOutdent1Click(s); });
+    BlockIndent1->OnClick = OnScript([this](TObject* s) { BlockIndent1Click(s); });
+    ToggleComment1->OnClick = OnScript([this](TObject* s) { ToggleComment1Click(s); });
+    All1->OnClick = OnScript([this](TObject* s) { All1Click(s); });
+    ColumnSelect1->OnClick = OnScript([this](TObject* s) { ColumnSelect1Click(s); });
+    UpperCase1->OnClick = OnScript([this](TObject* s) { UpperCase1Click(s); });
+    LowerCase1->OnClick = OnScript([this](TObject* s) { LowerCase1Click(s); });
+    InvertCase1->OnClick = OnScript([this](TObject* s) { InvertCase1Click(s); });
+    Encode1->OnClick = OnScript([this](TObject* s) { Encode1Click(s); });
+    Decode1->OnClick = OnScript([this](TObject* s) { Decode1Click(s); });
+    NextBracket1->OnClick = OnScript([this](TObject* s) { NextBracket1Click(s); });
+    PreviousBracket1->OnClick = OnScript([this](TObject* s) { PreviousBracket1Click(s); });
     for (int j = 0; j < 9; ++j) {
-        ToggleBookmarkItems[j]->OnClick = [this, j](TObject*) { ToggleBookmark(j + 1); };
-        GotoBookmarkItems[j]->OnClick = [this, j](TObject*) { GotoBookmark(j + 1); };
+        ToggleBookmarkItems[j]->OnClick = OnScript([j](TObject*) { ToggleBookmark(j + 1); });
+        GotoBookmarkItems[j]->OnClick = OnScript([j](TObject*) { GotoBookmark(j + 1); });
     }
-    ClearAllBookmark1->OnClick = [this](TObject* s) { ClearAllBookmark1Click(s); };
+    ClearAllBookmark1->OnClick = OnScript([this](TObject* s) { ClearAllBookmark1Click(s); });
     Exec1->OnClick = [this](TObject* s) { Exec1Click(s); };
     Cmd1->OnClick = [this](TObject* s) { Cmd1Click(s); };
     Datelocal1->OnClick = [this](TObject* s) { Datelocal1Click(s); };
@@ -197,10 +210,10 @@ void TMF_Start::FileSize1Click(TObject*) { InsertSsiFileSize(); }
 void TMF_Start::IncludeFile1Click(TObject*) { InsertSsiIncludeFile(); }
 void TMF_Start::PodViewer1Click(TObject*) { OpenPodViewer(); }
 void TMF_Start::BindSearchCommands() {
-    Find2->OnClick = [this](TObject* s) { Find2Click(s); };
-    FindNext1->OnClick = [this](TObject* s) { FindNext1Click(s); };
-    Replace2->OnClick = [this](TObject* s) { Replace2Click(s); };
-    GotoLine1->OnClick = [this](TObject* s) { GotoLine1Click(s); };
+    Find2->OnClick = OnScript([this](TObject* s) { Find2Click(s); });
+    FindNext1->OnClick = OnScript([this](TObject* s) { FindNext1Click(s); });
+    Replace2->OnClick = OnScript([this](TObject* s) { Replace2Click(s); });
+    GotoLine1->OnClick = OnScript([this](TObject* s) { GotoLine1Click(s); });
 }
 void TMF_Start::Find2Click(TObject*) { FindInCurrentScript(); }
 void TMF_Start::FindNext1Click(TObject*) { FindNextInScripts(); }
