@@ -70,10 +70,10 @@ TMF_EditCodeLibrary::TMF_EditCodeLibrary(TComponent* owner) : TForm(owner) {
     Edit2->OnChange = [this](TObject* s) { Edit2Change(s); };
     // Enter in a name field presses the button beside it, while it is enabled.
     Edit1->OnKeyPress = [this](TObject*, char& key) {
-        if (key == 13 && Button1->Enabled()) Button1->Click();
+        if (key == 13 && Button1->Enabled()) NewFolder();
     };
     Edit2->OnKeyPress = [this](TObject*, char& key) {
-        if (key == 13 && Button2->Enabled()) Button2->Click();
+        if (key == 13 && Button2->Enabled()) RenameEntry();
     };
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2->OnClick = [this](TObject* s) { Button2Click(s); };
@@ -241,7 +241,9 @@ void TMF_EditCodeLibrary::EnableRename() {
     Button2->SetEnabled(valid && SelectedNode != -1 && t != TreeView1->Text(SelectedNode));
 }
 
-void TMF_EditCodeLibrary::Button1Click(TObject*) {
+void TMF_EditCodeLibrary::Button1Click(TObject*) { NewFolder(); }
+
+void TMF_EditCodeLibrary::NewFolder() {
     std::string t;
     if (!LibraryName(Edit1->Text(), t)) return;
     if (SelectedNode < 0) {
@@ -262,7 +264,9 @@ void TMF_EditCodeLibrary::Button1Click(TObject*) {
     }
 }
 
-void TMF_EditCodeLibrary::Button2Click(TObject*) {
+void TMF_EditCodeLibrary::Button2Click(TObject*) { RenameEntry(); }
+
+void TMF_EditCodeLibrary::RenameEntry() {
     std::string t;
     LibraryName(Edit2->Text(), t);
     if (SelectedNode < 0) {
