@@ -394,6 +394,18 @@ void FocusScriptEditor(int slot) {
     FocusWindow(w);
 }
 
+void ReturnKeyboardToScript() {
+    const int slot = CurrentSlot();
+    if (slot == kNoSlot) return;
+    if (!ScriptWindow(slot)) return;
+    // The user is at another window of the program (its own window, the side
+    // window): the keyboard stays there.
+    if (Application)
+        for (TForm* f : Application->Forms())
+            if (f != MainBar && f->Visible() && f->Active()) return;
+    FocusScriptEditor(slot);
+}
+
 void AddScriptToMenus(int slot, const std::string& text) {
     for (TMenuItem* item : MainBar->OpenScriptItems) {
         if (item->Visible()) continue;

@@ -638,12 +638,6 @@ struct TDCMemo::Impl : QObject {
                 if (memo->OnStateChange) Platform::Guard([&] { memo->OnStateChange(memo, msOverwrite); });
                 return true;
             }
-            // Alt with a letter or sign is a menu key, never typing: the
-            // engine would insert the letter ("h" for Alt+H).
-            const QString text = k->text();
-            if ((k->modifiers() & Qt::AltModifier) && !(k->modifiers() & Qt::ControlModifier) && !text.isEmpty() &&
-                text.at(0).isPrint())
-                return true;
         }
         return false;
     }

@@ -12,9 +12,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTextEdit>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -22,6 +28,37 @@
 #include "platform/core/Syscalls.h"
 
 namespace {
+// Alt with a letter, digit or sign is a menu key, never typing: a text
+// control would take the letter of Alt+H as an "h". Shortcuts and button
+// mnemonics have had their turn before the key reaches a control; what is
+// left of the key goes nowhere. This holds for every text control of every
+// window: line fields, spin boxes, editable lists, memos and editor panes.
+class AltLettersTypeNothing : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
+        auto* k = static_cast<QKeyEvent*>(ev);
+        if (!(k->modifiers() & Qt::AltModifier) || (k->modifiers() & Qt::ControlModifier)) return false;
+        const QString text = k->text();
+        if (text.isEmpty() || !text.at(0).isPrint()) return false;
+        return IsTextControl(static_cast<QWidget*>(obj));
+    }
+
+private:
+    static bool IsTextControl(QWidget* w) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            qobject_cast<QTextEdit*>(w) || w->inherits("QsciScintillaBase"))
+            return true;
+        // An editable list box hands its keys to its field itself.
+        if (auto* box = qobject_cast<QComboBox*>(w)) return box->isEditable();
+        // The editor panes get their keys on themselves or on their viewport.
+        QWidget* parent = w->parentWidget();
+        return parent && (qobject_cast<QPlainTextEdit*>(parent) || qobject_cast<QTextEdit*>(parent) ||
+                          parent->inherits("QsciScintillaBase"));
+    }
+};
+
 std::vector<std::string>& Args() {
     static std::vector<std::string> a;
     return a;
@@ -158,7 +195,7 @@ void Platform::StartToolkit(int& argc, char** argv) {
     // No shared OpenGL context is asked for here: the browser engine's is made
     // when the engine is loaded, the first time a page is needed.
     static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    app->installEventFilter(new AltLettersTypeNothing(app));
     // Pictures come from the desktop's icon theme; without a desktop (or one
     // with the bare default theme) from the free theme the setup installs.
     QIcon::setFallbackThemeName(QStringLiteral("Tango"));
