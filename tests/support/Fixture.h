@@ -41,6 +41,10 @@ public:
         Mark(i);
         return items_[i];
     }
+    const T& at(size_t i) const {
+        Mark(i);
+        return items_.at(i);
+    }
     const T& front() const { return (*this)[0]; }
     const T& back() const { return (*this)[items_.size() - 1]; }
     const_iterator begin() const {
