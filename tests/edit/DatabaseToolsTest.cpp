@@ -201,6 +201,26 @@ TEST_F(DatabaseToolsTest, ExitWhileTheServerStartsLeavesNoServerBehind) {
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
+TEST_F(DatabaseToolsTest, StopWhileTheDataFolderIsSetUpCancelsItAtOnce) {
+    MF_Start->StartMySQLServer1->Click();
+    ASSERT_EQ(ProcessExitCode(psMySqlStart), STILL_ACTIVE);
+    ASSERT_FALSE(ProcessesOfFolder().empty());
+    // Stop returns once the set-up's processes are gone and its half-made
+    // folder with them: nothing is left to wait for.
+    MF_Start->StopMySQLServer1->Click();
+    EXPECT_EQ(ProcessesOfFolder(), std::vector<unsigned long>{});
+    EXPECT_FALSE(DirectoryExists(Folder() + "/data.new"));
+    EXPECT_FALSE(DirectoryExists(Folder() + "/data/mysql"));
+    EXPECT_FALSE(ToolLaunches.MySqlStopLaunched);
+    EXPECT_TRUE(BoxTexts().empty());
+    // A later start sets the folder up and starts the server.
+    MF_Start->StartMySQLServer1->Click();
+    ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.sock") && Alive(ServerPid()); }, 180s))
+        << vt::ReadFile(Folder() + "/mysqld.err");
+    EXPECT_TRUE(ToolLaunches.MySqlStarted);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 TEST_F(DatabaseToolsTest, AServerThatCannotStartSaysWhy) {
     // Another program listens on the server's socket.
     ASSERT_TRUE(ForceDirectories(Folder()));
