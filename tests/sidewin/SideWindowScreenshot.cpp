@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QToolTip>
@@ -274,7 +275,15 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
     auto* table = static_cast<QTableView*>(g->Handle());
     // The tooltip where the pointer comes to rest over a cell.
     auto tipOver = [&](int row, int col) {
+        // The grid keeps its columns where they are when it shows a row: the
+        // user scrolls sideways to the column.
         table->scrollTo(table->model()->index(row, col));
+        QScrollBar* across = table->horizontalScrollBar();
+        const QModelIndex cell = table->model()->index(row, col);
+        for (int v = across->minimum(); v <= across->maximum(); ++v) {
+            across->setValue(v);
+            if (table->viewport()->rect().contains(table->visualRect(cell).center())) break;
+        }
         vt::WaitUntil([] { return false; }, 100);   // the scrolled view drawn
         const QPoint at = table->viewport()->mapToGlobal(table->visualRect(table->model()->index(row, col)).center());
         vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y() - 3));
