@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
@@ -108,8 +109,7 @@ void LeaveRoomForTheProgram() {
 
 // ---- ending every process below the keeper ----------------------------------
 // Read from the processes' own entries in /proc (each task's "children"), so
-// the work grows with the run, not with the machine. Nothing is allocated:
-// the keeper may be a forked copy of a program with threads.
+// the work grows with the run, not with the machine. Nothing is allocated.
 
 // "/proc/" + number + rest, into `out` (at least 64 bytes).
 void ProcPath(char* out, long number, const char* rest) {
@@ -233,7 +233,15 @@ bool CollectEnded(pid_t program) {
 
 }   // namespace
 
-void Platform::detail::KeepRun(const char* program, char* const* argv, char* const* envp, bool endsWithProgram) {
+void Platform::detail::KeepRun(const char* folder, const char* program, char* const* argv, char* const* envp,
+                               bool endsWithProgram) {
+    // The run's terminal becomes that of the session the keeper leads: the
+    // program and what it starts have it as their controlling terminal.
+    if (::fcntl(kKeeperTerminalFd, F_GETFD) >= 0) {
+        if (::ioctl(kKeeperTerminalFd, TIOCSCTTY, 0) != 0) Fail(kStageTerminal);
+        ::close(kKeeperTerminalFd);
+    }
+    if (folder && *folder && ::chdir(folder) != 0) Fail(kStageFolder);
     // What is sent to the run's group or its terminal (an interrupt typed
     // into a debugger's terminal, a script signalling its own group) is meant
     // for the program, not for the keeper.

@@ -10,30 +10,31 @@
 // gone (the channel's other end closes, however the program ended). The
 // program never searches the machine's processes for those of a run.
 //
-// The keeper is a small program of its own beside the executable, so that it
-// holds none of the program's memory; the program starts it from a child that
-// shares its memory until exec, which copies nothing. Where that program is
-// missing (or cannot be started), a forked child of the program becomes the
-// keeper itself.
+// The keeper is a small program of its own beside the executable
+// (KeeperMain.cpp), so that it holds none of the program's memory; the
+// program starts it by posix_spawn in a new session, which copies nothing.
+// Where that program is missing, no run starts.
 #pragma once
 
 namespace Platform::detail {
 
-// The descriptors the keeper works with: the child's standard handles on 0 to
-// 2, the report pipe (where a start that fails writes its stage and error,
-// closed without a word once the program runs) and the status channel, a
-// socket to the program: the keeper sends the program's process id, then its
-// wait status when it has ended; the program sends kEndRun.
+// The descriptors the keeper is started with: the child's standard handles on
+// 0 to 2, the report pipe (where a start that fails writes its stage and
+// error, closed without a word once the program runs), the status channel, a
+// socket to the program (the keeper sends the program's process id, then its
+// wait status when it has ended; the program sends kEndRun) and, when the run
+// has a terminal, that terminal; no other.
 constexpr int kKeeperReportFd = 3;
 constexpr int kKeeperStatusFd = 4;
+constexpr int kKeeperTerminalFd = 5;
 
 // The byte the program sends to have every process of the run ended.
 constexpr char kEndRun = 'E';
 
-// Where a start failed, sent through the report pipe with errno. At
-// kStageKeeper the keeper program could not be started: the program starts
-// the run again, with a forked child as its keeper.
-enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3, kStageExec = 4, kStageKeeper = 5 };
+// Where the keeper's start of the run failed, sent through the report pipe
+// with errno: the terminal could not be made the session's, the folder not
+// entered, or the program not started.
+enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageExec = 4 };
 
 // How many of the user's processes and threads the program keeps for itself:
 // a run may start that many fewer than the program (RunKeeper.cpp).
@@ -42,16 +43,19 @@ constexpr long kKeptForProgram = 256;
 // The program's name of the keeper, beside the executable.
 constexpr char kKeeperName[] = "vostrane-keeper";
 
-// The keeper program's first argument: whether the run ends when the program
-// is gone, or lives on (a server started to outlast the program).
+// The keeper program's arguments: MODE FOLDER PROGRAM ARGV0 ARGS...; MODE says
+// whether the run ends when the program is gone, or lives on (a server
+// started to outlast the program); FOLDER is where the program starts (empty:
+// where the keeper was started).
 constexpr char kEndsWithProgram[] = "-";
 constexpr char kOutlivesProgram[] = "+";
 
-// Becomes the keeper: starts `program` with these arguments and environment,
-// and waits until no process below it is left, ending them all when asked
-// (and, with `endsWithProgram`, when the program is gone). Only
-// async-signal-safe calls and nothing allocated, so that a forked child of a
-// program with threads may run it. Never returns.
-[[noreturn]] void KeepRun(const char* program, char* const* argv, char* const* envp, bool endsWithProgram);
+// Becomes the keeper: makes the terminal on kKeeperTerminalFd, when there is
+// one, the terminal of its session (which it leads), enters `folder` (unless
+// empty), starts `program` with these arguments and environment, and waits
+// until no process below it is left, ending them all when asked (and, with
+// `endsWithProgram`, when the program is gone). Never returns.
+[[noreturn]] void KeepRun(const char* folder, const char* program, char* const* argv, char* const* envp,
+                          bool endsWithProgram);
 
 }   // namespace Platform::detail
