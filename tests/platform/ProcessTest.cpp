@@ -468,7 +468,7 @@ int OwnDescriptorCount() {
 // fail through the layer's table of calls). Each is told by its own error,
 // nothing is left behind (no process, no zombie, no descriptor), the program
 // goes on and the next start works.
-TEST_F(ChildTest, StartsFailingInsideTheSystemReportTheirStage) {
+TEST_F(ChildTest, StartsTheSystemRefusesReportTheirError) {
     mkdir((Root() + "/folder").c_str(), 0700);
     struct Case {
         const char* what;
