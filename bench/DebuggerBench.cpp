@@ -1,10 +1,18 @@
 // The debugger as a user waits for it, beside perl's own debugger driven
 // through a terminal on the same script. The whole program runs (main bar, a
 // script window shown, the real perl -d); each command is the handler of its
-// key (F8 Step Over, F4 Stop), and a probe timer (1 ms) sees when the window
-// shows the answer. Figures, medians over the runs (and the largest):
-//   hold          how long the key holds the window: from the key until the
-//                 event loop serves the next event;
+// key (F8 Step Over, F9 Run/Continue, F6 Toggle Breakpoint, F4 Stop), and a
+// probe timer (1 ms) sees when the window shows the answer. Under an X
+// server (bench/debugger-desktop) the probe startup_probe, a process of its
+// own, asks the script window again and again whether it answers
+// (_NET_WM_PING, which the toolkit answers from the program's event loop):
+// the longest wait for an answer from just before the key until after the
+// answer is how long the window held, as a user sees it. Figures, medians
+// over the runs (and the largest):
+//   hold (ping)   the longest wait for a ping's answer from the key on until
+//                 the answer is shown (needs an X server);
+//   key holds     how long the key's handler holds the window: from the key
+//                 until the event loop serves the next event;
 //   key to mark   from the key until the window shows the answer (pager
 //                 pane loaded, the new line marked in the same pass);
 //   answer to mark from perl's answer (the last write into the pager file)
@@ -12,13 +20,16 @@
 // and for the peer, perl -d in a terminal of its own:
 //   start         from the start of perl -d to the answer of its first "n";
 //   step          from a typed "n" to the next prompt;
+//   continue      from a typed "b LINE" and "c" to the prompt at LINE;
 //   stop          from the kill to the process reaped.
-// Then the same window again with the program loaded as a user's often is
-// (the browser engine started, a 10 MB script open in another window):
-//   loaded start  how long F8 with nothing running holds the window;
-//   loaded run    how long F9 (a plain run) holds the window.
-// Starting a child is most of both; it must not grow with the program's size.
+// First a short loop of statements; then, with the browser engine started,
+// a 10 MB script debugged in its own window: F8 starts the debugger and takes
+// the first step, three more F8, F6 marks a line near the end and F9 runs to
+// it, F4 stops; then F9 runs the script plainly. Writing the copy of the
+// script and starting the child are most of a start; the window must keep
+// answering while perl loads the script.
 //
+//   bench/debugger-desktop [BUILD_DIR] [--runs N] [--steps S]      (with pings)
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_debugger [--runs N] [--steps S]
 #include <algorithm>
 #include <chrono>
@@ -44,6 +55,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -78,10 +90,74 @@ const char* kBody =
     "print \"$t\\n\";\n";
 
 struct Figures {
-    std::vector<double> startHold, startToMark, stepHold, stepToMark, answerToMark, stopHold;
+    std::vector<double> startHold, startPing, startToMark, stepHold, stepPing, stepToMark, answerToMark, stopHold,
+        stopPing;
     std::vector<double> peerStart, peerStep, peerStop;
-    std::vector<double> loadedStartHold, loadedRunHold;
+    // The 10 MB script in its own window.
+    std::vector<double> bigStartPing, bigStartToMark, bigStepPing, bigStepToMark, bigContinuePing, bigContinueToMark,
+        bigStopPing, bigRunPing;
+    std::vector<double> bigPeerStart, bigPeerStep, bigPeerContinue;
 };
+
+double WaitFor(const std::function<bool()>& done);
+
+// Asks a window of the program from outside whether it answers: the probe
+// (startup_probe --attach, beside this bench) pings the window with the
+// title from a process of its own, one ping at a time (_NET_WM_PING, which
+// the toolkit answers from the program's event loop), and once it has its
+// first answer touches a file and goes on for a span; its hold_ms is the
+// longest wait for an answer in that span.
+class Pinger {
+public:
+    // False without an X server or the probe.
+    bool Start(const std::string& folder) {
+        probe_ = ExeDir() + "/startup_probe";
+        out_ = folder + "/ping.out";
+        ready_ = folder + "/ping.ready";
+        return QGuiApplication::platformName() == "xcb" && ::access(probe_.c_str(), X_OK) == 0;
+    }
+    void Title(const std::string& title) { title_ = title; }
+    // Pings for `ms` from the first answer on; returns once they are answered.
+    void Begin(int ms) {
+        std::remove(ready_.c_str());
+        std::remove(out_.c_str());
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            const std::string span = std::to_string(ms);
+            execl(probe_.c_str(), "startup_probe", "--attach", "--title", title_.c_str(), "--ping", span.c_str(),
+                  "--timeout", "60000", "--", "touch", ready_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        WaitFor([this] { return ::access(ready_.c_str(), F_OK) == 0; });
+    }
+    // The longest wait for an answer, once the probe has ended (-1: none).
+    double End() {
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        WaitFor([this, &status] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
+        pid_ = 0;
+        std::ifstream in(out_);
+        std::string word;
+        while (in >> word)
+            if (word.rfind("hold_ms=", 0) == 0) return std::atof(word.c_str() + 8);
+        return -1;
+    }
+
+private:
+    std::string probe_, out_, ready_, title_;
+    pid_t pid_ = 0;
+};
+
+Pinger* ping = nullptr;   // the script window's, when there is an X server
+
+void BeginPing(int ms) {
+    if (ping) ping->Begin(ms);
+}
+void EndPing(std::vector<double>& into) {
+    if (ping) into.push_back(ping->End());
+}
 
 // Runs the event loop until the condition holds (or 30 s pass); the time it
 // first held, from the probe's 1 ms checks.
@@ -117,10 +193,14 @@ bool Shows(int k, int n) {
 
 void RunProgram(int k, int steps, Figures& f) {
     // F8 with nothing running: the debugger starts and takes its first step.
+    BeginPing(1500);
     double t0 = Now();
     f.startHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
     double marked = WaitFor([k] { return Shows(k, 1); });
     f.startToMark.push_back(marked - t0);
+    EndPing(f.startPing);
+    // The steps: the longest hold of any of them, from outside.
+    BeginPing(3000);
     for (int i = 0; i < steps; ++i) {
         t0 = Now();
         f.stepHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
@@ -128,24 +208,75 @@ void RunProgram(int k, int steps, Figures& f) {
         f.stepToMark.push_back(marked - t0);
         f.answerToMark.push_back(marked - PagerWrittenAt(k));
     }
+    EndPing(f.stepPing);
+    BeginPing(1000);
     f.stopHold.push_back(Hold([] { MF_Start->ToolButton21Click(nullptr); }));
     WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE; });
+    EndPing(f.stopPing);
 }
 
-// With the program loaded: F8 with nothing running (then Stop), and F9 (a
-// plain run, until it has ended); how long each key holds the window.
-void RunLoaded(int k, Figures& f) {
-    f.loadedStartHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
-    WaitFor([k] { return Shows(k, 1); });
+// Lines of the 10 MB script: one statement each, so that every "n" stops on
+// the next line and "c" runs the lines without a stop.
+constexpr int kBigSteps = 3;
+std::string BigScript(int& lastStatement) {
+    std::string big = "#!/usr/bin/perl\nmy $v = 0;\n";
+    const std::string line = "$v = $v + 1;   # a line of the large script, which the debugger steps through\n";
+    int lines = 2;
+    while (big.size() < 10u << 20) {
+        big += line;
+        ++lines;
+    }
+    big += "print \"$v\\n\";\n";
+    lastStatement = lines;
+    return big;
+}
+
+// The 10 MB script debugged in its window k: F8 (start and first step),
+// further F8, F6 on line `breakLine` and F9 to it, F4; then F9, a plain run.
+void RunBig(int k, int breakLine, Figures& f) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    BeginPing(8000);
+    double t0 = Now();
+    MF_Start->ToolButton20Click(nullptr);
+    f.bigStartToMark.push_back(WaitFor([k] { return RunSlot(k).DebugLine == 3; }) - t0);
+    EndPing(f.bigStartPing);
+    BeginPing(3000);
+    for (int i = 0; i < kBigSteps; ++i) {
+        t0 = Now();
+        MF_Start->ToolButton20Click(nullptr);
+        f.bigStepToMark.push_back(WaitFor([k, i] { return RunSlot(k).DebugLine == 4 + i; }) - t0);
+    }
+    EndPing(f.bigStepPing);
+    // A mark set while the debugger waits holds when F9 continues (the
+    // start showed the "Std. Output" page: the user turns to the script).
+    W->PageControl1->SetActivePageIndex(1);
+    W->DCMemo1->SetCaret(breakLine - 1, 0);
+    MF_Start->ToolButton22Click(nullptr);
+    BeginPing(8000);
+    t0 = Now();
+    MF_Start->ToolButton17Click(nullptr);
+    f.bigContinueToMark.push_back(WaitFor([k, breakLine] { return RunSlot(k).DebugLine == breakLine; }) - t0);
+    EndPing(f.bigContinuePing);
+    if (RunSlot(k).DebugLine != breakLine)
+        std::fprintf(stderr, "F9 did not stop at line %d (marked: %d); the pager pane shows:\n%s\n", breakLine,
+                     W->MemoSource1->LineFlags(breakLine - 1) & 1u, W->SynEdit1->Text().c_str());
+    W->PageControl1->SetActivePageIndex(1);
+    W->DCMemo1->SetCaret(breakLine - 1, 0);
+    MF_Start->ToolButton22Click(nullptr);   // the mark goes again
+    BeginPing(2000);
     MF_Start->ToolButton21Click(nullptr);
     WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; });
-    f.loadedRunHold.push_back(Hold([] { MF_Start->ToolButton17Click(nullptr); }));
+    EndPing(f.bigStopPing);
+    BeginPing(4000);
+    MF_Start->ToolButton17Click(nullptr);
     WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; });
+    EndPing(f.bigRunPing);
 }
 
-// The program as a user's often is: the browser engine started (a page shown
-// in the window's browser) and a 10 MB script open in another window.
-bool LoadProgram(TMF_CodSlot* W, const std::string& root) {
+// The browser engine started, as a user's often is (a page shown in the
+// window's browser pane), and the 10 MB script opened in a window of its
+// own, which becomes the current one; its slot, or -1.
+int LoadProgram(TMF_CodSlot* W, const std::string& root, const std::string& big) {
     const std::string page = root + "/page.html";
     {
         std::ofstream out(page);
@@ -154,22 +285,16 @@ bool LoadProgram(TMF_CodSlot* W, const std::string& root) {
     auto* view = qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View());
     if (!view) {
         std::fprintf(stderr, "no browser engine\n");
-        return false;
+        return -1;
     }
     bool loaded = false;
     QObject::connect(view, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
     W->CppWebBrowser2->Navigate(page);
     WaitFor([&loaded] { return loaded; });
     if (!loaded) std::fprintf(stderr, "warning: the page did not load\n");
-    std::string big = "#!/usr/bin/perl\n";
-    const std::string line = "my $value = join ',', map { $_ * 2 } grep { $_ % 3 } 1 .. 40;   # a line\n";
-    while (big.size() < 10u << 20) big += line;
-    const int current = CurrentSlot();
-    if (!NewScriptWindow("big.pl", big)) return false;
+    if (!NewScriptWindow("big.pl", big)) return -1;
     QApplication::processEvents();
-    SetCurrentWindow(current);
-    QApplication::processEvents();
-    return CurrentSlot() == current;
+    return CurrentSlot();
 }
 
 // Reads the terminal until the debugger has shown its n-th prompt (a
@@ -191,7 +316,13 @@ bool ReadPrompt(int master, int n, std::string& seen) {
     return true;
 }
 
-void RunPeer(const std::string& script, int steps, Figures& f) {
+// perl -d in a terminal of its own on the script: the first "n" typed at once
+// (as the program types its step), `steps` more; with breakLine, "b LINE"
+// and "c" typed together; then the kill. The times go to the vectors given.
+struct PeerTimes {
+    std::vector<double>*start, *step, *cont, *stop;
+};
+void RunPeer(const std::string& script, int steps, int breakLine, const PeerTimes& into) {
     const double t0 = Now();
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -207,23 +338,36 @@ void RunPeer(const std::string& script, int steps, Figures& f) {
         execl("/usr/bin/perl", "perl", "-d", script.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The first command is typed at once, as the program types its step.
     std::string seen;
+    auto end = [&] {
+        const double k0 = Now();
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        if (into.stop) into.stop->push_back(Now() - k0);
+        ::close(master);
+    };
     if (::write(master, "n\n", 2) != 2 || !ReadPrompt(master, 2, seen)) {
         std::fprintf(stderr, "perl -d gave no second prompt:\n%s\n", seen.c_str());
-        return;
+        return end();
     }
-    f.peerStart.push_back(Now() - t0);
+    into.start->push_back(Now() - t0);
+    int prompts = 2;
     for (int i = 0; i < steps; ++i) {
         const double s0 = Now();
-        if (::write(master, "n\n", 2) != 2 || !ReadPrompt(master, i + 3, seen)) return;
-        f.peerStep.push_back(Now() - s0);
+        if (::write(master, "n\n", 2) != 2 || !ReadPrompt(master, ++prompts, seen)) return end();
+        into.step->push_back(Now() - s0);
     }
-    const double k0 = Now();
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    f.peerStop.push_back(Now() - k0);
-    ::close(master);
+    if (breakLine > 0) {
+        const std::string commands = "b " + std::to_string(breakLine) + "\nc\n";
+        const double c0 = Now();
+        if (::write(master, commands.data(), commands.size()) != static_cast<ssize_t>(commands.size()) ||
+            !ReadPrompt(master, prompts + 2, seen))
+            return end();
+        into.cont->push_back(Now() - c0);
+        if (seen.find(":" + std::to_string(breakLine) + "):") == std::string::npos)
+            std::fprintf(stderr, "perl -d did not stop at line %d\n", breakLine);
+    }
+    end();
 }
 
 double Median(std::vector<double> v) {
@@ -265,28 +409,62 @@ int main(int argc, char** argv) {
     TMF_CodSlot* W = ScriptWindow(k);
     W->SetBounds(W->Left(), W->Top(), 900, 700);
     QApplication::processEvents();
+    Pinger pinger;
+    if (pinger.Start(folders.root)) ping = &pinger;
+    else
+        std::fprintf(stderr,
+                     "no X server or probe: the holds are not measured by pings (see bench/debugger-desktop)\n");
+    pinger.Title("loop.pl");
     for (int i = 0; i < runs; ++i) {
         RunProgram(k, steps, f);
-        RunPeer(script, steps, f);
+        RunPeer(script, steps, 0, {&f.peerStart, &f.peerStep, nullptr, &f.peerStop});
     }
 
-    if (!LoadProgram(W, folders.root)) return 1;
-    for (int i = 0; i < runs; ++i) RunLoaded(k, f);
+    int lastStatement = 0;
+    const std::string big = BigScript(lastStatement);
+    const std::string bigPath = folders.root + "/big.pl";
+    {
+        std::ofstream out(bigPath);
+        out << big;
+    }
+    const int b = LoadProgram(W, folders.root, big);
+    if (b < 0) return 1;
+    TMF_CodSlot* B = ScriptWindow(b);
+    B->SetBounds(B->Left(), B->Top(), 900, 700);
+    QApplication::processEvents();
+    pinger.Title("big.pl");   // from now on the pings ask the big script's window
+    const int breakLine = lastStatement - 1;
+    for (int i = 0; i < runs; ++i) {
+        RunBig(b, breakLine, f);
+        RunPeer(bigPath, kBigSteps, breakLine, {&f.bigPeerStart, &f.bigPeerStep, &f.bigPeerContinue, nullptr});
+    }
 
     std::printf("The debugger, %d runs of a start, %d steps (Step Over) and Stop, beside perl -d in a terminal\n", runs,
                 steps);
+    Row("start: hold (ping)", f.startPing, {});
     Row("start: key holds", f.startHold, {});
     Row("start: key to mark", f.startToMark, f.peerStart);
+    Row("step: hold (ping)", f.stepPing, {});
     Row("step: key holds", f.stepHold, {});
     Row("step: key to mark", f.stepToMark, f.peerStep);
     Row("step: answer to mark", f.answerToMark, {});
     std::printf("%-24s bound %.0f ms, ratio %.2f\n", "", kAnswerBoundMs, Max(f.answerToMark) / kAnswerBoundMs);
+    Row("stop: hold (ping)", f.stopPing, {});
     Row("stop: key holds", f.stopHold, f.peerStop);
-    std::printf("With the browser engine started and a 10 MB script open in another window:\n");
-    Row("loaded start: F8 holds", f.loadedStartHold, {});
-    Row("loaded run: F9 holds", f.loadedRunHold, {});
+    std::printf("A %.1f MB script of %d lines in its own window, the browser engine started:\n",
+                static_cast<double>(big.size()) / (1 << 20), lastStatement + 1);
+    Row("big start: hold (ping)", f.bigStartPing, {});
+    Row("big start: key to mark", f.bigStartToMark, f.bigPeerStart);
+    Row("big step: hold (ping)", f.bigStepPing, {});
+    Row("big step: key to mark", f.bigStepToMark, f.bigPeerStep);
+    Row("big F9: hold (ping)", f.bigContinuePing, {});
+    Row("big F9: key to mark", f.bigContinueToMark, f.bigPeerContinue);
+    Row("big stop: hold (ping)", f.bigStopPing, {});
+    Row("big run: hold (ping)", f.bigRunPing, {});
     if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
+    ping = nullptr;
 
+    B->Close();
     W->Close();
     bench::EndProgram();
     return 0;

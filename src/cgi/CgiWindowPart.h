@@ -114,6 +114,9 @@ public:
     std::string CapturedContentType;
     // The query of the address a captured POST was sent to (its form's action).
     std::string CapturedActionQuery;
+    // The character set the captured form sent its texts in, as the browser
+    // engine names it ("UTF-8", "windows-1252"); empty when not known.
+    std::string CapturedCharset;
     // The same submission captured again and again with no click or key of
     // the user between: Autorun stops instead of running the script forever.
     std::string LastSubmission;
@@ -146,7 +149,7 @@ public:
     // forward to that page makes it the window's request again.
     struct TCapture {
         bool Post = false;
-        std::string Query, ContentType, ActionQuery;
+        std::string Query, ContentType, ActionQuery, Charset;
     };
     std::map<std::string, TCapture> StepCaptures;
     // Writes the source pane to a file; false when it could not be written.

@@ -3,6 +3,7 @@
 // page that shows it, the request method override, Multiple Steps and
 // Autorun, and the form page's source with Open, Edit, Save and Save As.
 #include <algorithm>
+#include <cctype>
 
 #include "cgi/PaneMenu.h"
 #include "platform/vcl/Dialogs.h"
@@ -53,6 +54,79 @@ std::string ShownData(const std::string& data, bool utf8) {
         start = end;
     }
     return out;
+}
+
+// Bytes read one character each in windows-1252, as UTF-8; the five bytes
+// that set leaves undefined show as "?".
+std::string Cp1252ToUtf8(const std::string& bytes) {
+    static constexpr unsigned k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const unsigned u = c < 0x80 ? c : c < 0xA0 ? k80[c - 0x80] : c;
+        if (u == 0) out += '?';
+        else if (u < 0x80) out += static_cast<char>(u);
+        else if (u < 0x800) out += static_cast<char>(0xC0 | (u >> 6)), out += static_cast<char>(0x80 | (u & 0x3F));
+        else
+            out += static_cast<char>(0xE0 | (u >> 12)), out += static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return out;
+}
+
+// A form's text in the character set it was sent in, as UTF-8. Without a
+// known set, UTF-8 bytes are taken as such and others one character each.
+std::string FormTextToUtf8(const std::string& bytes, const std::string& charset) {
+    std::string lower = charset;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower == "windows-1252") return Cp1252ToUtf8(bytes);
+    if (lower.empty() || lower == "utf-8" || lower == "replacement") return IsUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
+    std::string utf8;
+    return CharsetToUtf8(bytes, charset, utf8) ? utf8 : Cp1252ToUtf8(bytes);
+}
+
+// A multipart body as UTF-8 text, part by part: the delimiters, every
+// part's header and a field's text in the form's character set, a file's
+// contents as UTF-8 when they are, else one character per byte. False when
+// the body is not made of the parts its type names.
+bool MultipartToUtf8(const std::string& body, const std::string& type, const std::string& charset, std::string& out) {
+    const std::string marker = "boundary=";
+    const size_t at = type.find(marker);
+    if (type.rfind("multipart/", 0) != 0 || at == std::string::npos) return false;
+    std::string boundary = type.substr(at + marker.size());
+    if (const size_t end = boundary.find(';'); end != std::string::npos) boundary.erase(end);
+    if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"')
+        boundary = boundary.substr(1, boundary.size() - 2);
+    if (boundary.empty()) return false;
+    const std::string delimiter = "--" + boundary, next = "\r\n" + delimiter;
+    size_t pos = body.find(delimiter);
+    if (pos == std::string::npos) return false;
+    out = FormTextToUtf8(body.substr(0, pos), charset);
+    while (pos != std::string::npos) {
+        // At a delimiter: the last, or a part's header and contents.
+        size_t head = pos + delimiter.size();
+        const size_t headEnd = body.find("\r\n\r\n", head);
+        if (body.compare(head, 2, "--") == 0 || headEnd == std::string::npos) {
+            out += FormTextToUtf8(body.substr(pos), charset);
+            break;
+        }
+        const std::string header = body.substr(pos, headEnd + 4 - pos);
+        const size_t start = headEnd + 4;
+        const size_t end = body.find(next, start);
+        const std::string contents = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        out += FormTextToUtf8(header, charset);
+        if (header.find("; filename=\"") != std::string::npos)
+            out += IsUtf8(contents) ? contents : Cp1252ToUtf8(contents);
+        else out += FormTextToUtf8(contents, charset);
+        if (end == std::string::npos) break;
+        out += "\r\n";
+        pos = end + 2;
+    }
+    return true;
 }
 
 // The local path a page's "file:" address names: "%" with two hexadecimal
@@ -171,6 +245,7 @@ void TCgiWindowPart::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavig
         CapturedContentType = Navigation.ContentType;
         // A web server passes the action's own query beside the body.
         CapturedActionQuery = CapturedPost ? QueryOfAddress(Navigation.URL) : "";
+        CapturedCharset = Navigation.Charset;
         captured = true;
     } else if (CaptureArmed && (Navigation.FormSubmission || Navigation.LinkClick) &&
                Navigation.URL.find('?') != std::string::npos) {
@@ -178,6 +253,7 @@ void TCgiWindowPart::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavig
         CapturedQuery = QueryOfAddress(Navigation.URL);
         CapturedContentType.clear();
         CapturedActionQuery.clear();
+        CapturedCharset = Navigation.Charset;
         captured = true;
     }
     std::string path;
@@ -188,6 +264,7 @@ void TCgiWindowPart::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavig
             CapturedQuery = step->second.Query;
             CapturedContentType = step->second.ContentType;
             CapturedActionQuery = step->second.ActionQuery;
+            CapturedCharset = step->second.Charset;
         }
     if (captured) {
         const std::string key = (CapturedPost ? "POST\n" : "GET\n") + CapturedQuery;
@@ -240,13 +317,17 @@ void TCgiWindowPart::ShowCapturedRequest() {
         W->Timer1->SetEnabled(false);
     } else {
         const std::string page = StepPagePath(InputDataPagePath());
-        StepCaptures[page] = {CapturedPost, CapturedQuery, CapturedContentType, CapturedActionQuery};
+        StepCaptures[page] = {CapturedPost, CapturedQuery, CapturedContentType, CapturedActionQuery, CapturedCharset};
         W->InputPageLines->Clear();
         // The data's character set is named, so that the engine does not
         // guess one from its bytes: a guess may take an upload for CJK text
         // and draw it for many seconds. Text in UTF-8 shows as such; other
         // bytes show one character each.
-        const bool utf8 = IsUtf8(CapturedQuery);
+        // A multipart body is read part by part (see MultipartToUtf8), so
+        // that a field's text shows as text beside a file's bytes.
+        std::string multipart;
+        const bool parts = MultipartToUtf8(CapturedQuery, CapturedContentType, CapturedCharset, multipart);
+        const bool utf8 = parts || IsUtf8(CapturedQuery);
         W->InputPageLines->Add(std::string("<html>\r\n<head>\r\n<meta charset=\"") + (utf8 ? "utf-8" : "windows-1252") +
                                "\">\r\n<title>Input data</title>\r\n</head>\r\n\r\n<body bgcolor=\"#FFFFFF\">\r\n");
         if (!autorun)
@@ -267,7 +348,7 @@ void TCgiWindowPart::ShowCapturedRequest() {
                                    IntToStr(static_cast<int>(CapturedQuery.size())) +
                                    "</font><font color=\"#000000\"><br>STDIN: </font><font color=\"#000080\">");
         else W->InputPageLines->Add("Query string: </font><font color=\"#000080\">");
-        W->InputPageLines->Add(ShownData(CapturedQuery, utf8));
+        W->InputPageLines->Add(ShownData(parts ? multipart : CapturedQuery, utf8));
         W->InputPageLines->Add("</font></strong></font></p>\r\n</body>\r\n</html>\r\n");
         bool written = true;
         try {

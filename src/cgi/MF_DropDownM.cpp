@@ -57,6 +57,7 @@ TMF_KeysValues::TMF_KeysValues(TComponent* owner) : TForm(owner) {
     Button1 = CreateControl<TButton>(this, this, "Button1", 216, 222, 75, 25);
     Button1->SetCaption("OK");
     Button1->SetModalResult(mrOk);
+    Button1->SetDefault(true);   // Enter in the dialog confirms it
     Button1->OnClick = [this](TObject*) { Close(); };
     Button2 = CreateControl<TButton>(this, this, "Button2", 297, 222, 75, 25);
     Button2->SetCaption("Cancel");
@@ -128,6 +129,7 @@ TMF_DropDownM::TMF_DropDownM(TComponent* owner) : TForm(owner) {
     CheckBox1->SetCaption("Multiple Selection");
     CheckBox1->SetEnabled(false);
     button(Button7, "Button7", "OK", 244, 240, 75, true);
+    Button7->SetDefault(true);   // Enter in the dialog confirms it
     button(Button8, "Button8", "Cancel", 326, 240, 75, true);
     Button8->SetModalResult(mrCancel);
 

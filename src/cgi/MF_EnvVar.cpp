@@ -124,6 +124,7 @@ TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
     Label3->SetCaption("");
     Button1 = CreateControl<TButton>(this, this, "Button1", 246, 322, 75, 25);
     Button1->SetCaption("OK");
+    Button1->SetDefault(true);   // Enter in the dialog confirms it while "OK" is enabled
     Button1->SetEnabled(false);
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2 = CreateControl<TButton>(this, this, "Button2", 327, 322, 75, 25);

@@ -62,10 +62,12 @@ void TCgiWindowPart::CreateQueryEditor() {
     W->MLStringGrid1->OnKeyDown = [this](TObject* s, unsigned short& k, unsigned sh) {
         MLStringGrid1KeyDown(s, k, sh);
     };
-    // Only a scrolling text box's value holds several lines; in every other
-    // row Enter ends the value's edit, as in the form control it stands for.
+    // Only a comment and a scrolling text box's value hold several lines. A
+    // key is a name, which never holds a line break, and every other value is
+    // that of a one-line control: there Enter ends the edit, as in the form
+    // control the row stands for.
     W->MLStringGrid1->CellTakesLineBreaks = [this](int c, int r) {
-        return c != 3 || W->MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox;
+        return c == 4 || (c == 3 && W->MLStringGrid1->Cells(1, r) == QueryKind::ScrollingTextBox);
     };
     W->MLStringGrid1->OnRowMoved = [this](TObject* s, int f, int t) { MLStringGrid1RowMoved(s, f, t); };
 

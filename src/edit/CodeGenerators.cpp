@@ -217,7 +217,6 @@ TMF_Req_mod::TMF_Req_mod(TComponent* owner) : TForm(owner) {
     CheckBox2->SetCaption("Start of code");
     CheckBox2->SetChecked(true);
     AddOkCancelButtons(this, Button1, Button2, 92, 313);
-    Button1->SetDefault(true);
     Button1->SetEnabled(false);
     DCFileNameEdit1->OnChange = [this](TObject* s) { DCFileNameEdit1Change(s); };
     CheckBox2->OnClick = [this](TObject* s) { CheckBox2Click(s); };
@@ -246,7 +245,6 @@ TMF_New_subrout::TMF_New_subrout(TComponent* owner) : TForm(owner) {
     Memo1->SetWordWrap(false);
     Memo1->SetText("$arg1\r\n$arg2");
     AddOkCancelButtons(this, Button1, Button2, 170, 322);
-    Button1->SetDefault(true);
     Button1->SetEnabled(false);
     Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };

@@ -302,6 +302,8 @@ void MakeServerEnd(unsigned long pid, HANDLE process) {
     const HANDLE stop = ToolLaunches.MySqlStopLaunched ? ChildProcessInfo(psMySqlStop).hProcess : nullptr;
     if (stop) Platform::WaitForRunEnd(stop, 30000);
     if (WaitForServerEnd(pid, process, 5000)) return;
+    // An earlier session's server is asked only while its id is still the server's.
+    if (!process && !IsPrivateServer(pid)) return;
     Platform::AskProcessToEnd(pid);
     if (WaitForServerEnd(pid, process, 30000)) return;
     if (process) TerminateProcess(process, 1);

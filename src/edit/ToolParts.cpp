@@ -19,6 +19,7 @@ void AddOkCancelButtons(TForm* form, TButton*& ok, TButton*& cancel, int top, in
     ok = CreateControl<TButton>(form, form, "Button1", formWidth / 2 - 84, top, 75, 25);
     ok->SetCaption("OK");
     ok->SetModalResult(mrOk);
+    ok->SetDefault(true);   // Enter in the dialog confirms it
     cancel = CreateControl<TButton>(form, form, "Button2", formWidth / 2 + 9, top, 75, 25);
     cancel->SetCaption("Cancel");
     cancel->SetModalResult(mrCancel);

@@ -135,6 +135,16 @@ void TLineFollower::Apply(const TFileFollower::Chunk& chunk, TStringList& lines)
 
 void TPagerFollower::Reset() { *this = TPagerFollower(); }
 
+void TPagerFollower::EndAnswer() {
+    // A prompt of no length at the end of what was read.
+    const std::uint64_t end = base_ + text_.size();
+    if (promptCount_ > 0 && end <= lastEnd_) return;
+    prevStart_ = lastStart_;
+    prevEnd_ = lastEnd_;
+    lastStart_ = lastEnd_ = end;
+    ++promptCount_;
+}
+
 bool TPagerFollower::Read(const std::string& path, std::string& answer) {
     const TFileFollower::Chunk chunk = file_.Read(path);
     if (chunk.Replace) {
@@ -157,6 +167,10 @@ bool TPagerFollower::Read(const std::string& path, std::string& answer) {
     constexpr std::uint64_t kOverlap = 64;
     const std::uint64_t from = std::max(base_, scanned_ > kOverlap ? scanned_ - kOverlap : 0);
     const auto first = text_.cbegin() + static_cast<std::ptrdiff_t>(from - base_);
+    static const std::string endText = "Debugged program terminated.";
+    if (!ended_ &&
+        std::string_view(text_).substr(static_cast<size_t>(from - base_)).find(endText) != std::string_view::npos)
+        ended_ = true;
     for (std::sregex_iterator it(first, text_.cend(), prompt), stop; it != stop; ++it) {
         const std::uint64_t start = from + static_cast<std::uint64_t>(it->position());
         if (promptCount_ > 0 && start <= lastStart_) continue;   // seen in the last scan

@@ -72,10 +72,18 @@ public:
     // True, with the answer, when the file changed since the last call;
     // false (answer untouched) when it did not. Throws as TFileFollower does.
     bool Read(const std::string& path, std::string& answer);
+    // What was read so far is one whole answer although no prompt follows
+    // it in the file (the debugger writes the prompt after the answer of
+    // "|." to its terminal): the next answer begins after it.
+    void EndAnswer();
+    // The file read so far holds the debugger's "Debugged program
+    // terminated.": the program has ended and the debugger only waits.
+    bool ProgramEnded() const { return ended_; }
 
 private:
     TFileFollower file_;
     std::string text_;   // the file's bytes from base_ on
+    bool ended_ = false;
     std::uint64_t base_ = 0;   // file offset of text_[0]
     std::uint64_t scanned_ = 0;   // prompts are known up to this offset
     bool leadingBlank_ = false;   // the file began with the blank line it is started with

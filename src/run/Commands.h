@@ -61,6 +61,14 @@ bool TakeConsole(int slot);
 bool TypeIntoConsole(const std::string& text);
 bool ParkDebuggers();
 int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started, 3 request refused (said)
+// Types the breakpoint commands that bring the breakpoints of slot k's
+// running debugger in its copy to the window's marks: "b" for a mark set
+// since the debugger was last given them, "B" for one cleared. Nothing
+// after an edit since the debugger started (the lines no longer match).
+void GiveBreakpoints(int k);
+// Slot k's debugger still runs but its program has ended ("Debugged
+// program terminated."): it only waits for "q". Reads the pager file first.
+bool DebuggedProgramEnded(int k);
 void FollowDebuggerLine(int k, bool final);
 // Used by the Properties command and the commands above.
 // Terminates slot k's script when it still runs (then 1200 ms); shows the

@@ -1,6 +1,10 @@
 // The debugger commands of the main bar ("Debug", "Step Into", "Step Over"),
 // the debugger start they share with the breakpoint start of "Run/Continue",
 // and the breakpoint marks of the script editors.
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "cgi/CgiRequest.h"
 #include "run/DebugConsole.h"
 #include "run/ProcessTable.h"
@@ -47,7 +51,39 @@ void ClearBreakpointMarks(TMF_Cod* W) {
     }
 }
 
+// The marked editor lines (1-based, ascending).
+std::vector<int> MarkedLines(TMF_Cod* W) {
+    std::vector<int> lines;
+    TMemoSource* source = W->MemoSource1;
+    for (int line = 0; line < source->LineCount(); ++line)
+        if (source->LineFlags(line) & 1u) lines.push_back(line + 1);
+    return lines;
+}
+
 }   // namespace
+
+void GiveBreakpoints(int k) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (!W || RunSlot(k).EditedSinceDebugStart) return;
+    const std::vector<int> marks = MarkedLines(W);
+    std::vector<int>& given = RunSlot(k).GivenBreakpoints;
+    std::vector<int> set, cleared;
+    std::set_difference(marks.begin(), marks.end(), given.begin(), given.end(), std::back_inserter(set));
+    std::set_difference(given.begin(), given.end(), marks.begin(), marks.end(), std::back_inserter(cleared));
+    given = marks;
+    if (set.empty() && cleared.empty()) return;
+    // "b LINE" is a line of the file the debugger stands in, which may be a
+    // module: a breakpoint names the copy ("b FILE:LINE"). "B" takes no
+    // file, so the debugger is first turned to the copy ("f FILE"), which
+    // lasts until it next stops; so it is for a copy whose path has a
+    // blank, which "b FILE:LINE" cannot name.
+    const std::string copy = TempCopyPath(k);
+    const bool turn = !cleared.empty() || copy.find_first_of(" \t") != std::string::npos;
+    std::string text = turn ? "f " + copy + "\r\n" : std::string();
+    for (int line : cleared) text += "B " + IntToStr(line) + "\r\n";
+    for (int line : set) text += (turn ? "b " : "b " + copy + ":") + IntToStr(line) + "\r\n";
+    TypeIntoConsole(text);
+}
 
 // B. perl -d on the window's temporary copy.
 int StartDebugProcess(int k) {
@@ -55,12 +91,11 @@ int StartDebugProcess(int k) {
 
     // 1, 2. The command line.
     const std::string inputFiles = InputFileArguments(W);
-    const std::string commandLine =
-        std::string(MainBar->WarningsOn ? " -wd " : " -d ") + CommandLineArgument(TempCopyPath(k)) + inputFiles;
+    const std::string commandLine = std::string(MainBar->WarningsOn ? " -wd " : " -d ") + HashBangArgument(W) +
+                                    CommandLineArgument(TempCopyPath(k)) + inputFiles;
 
-    // 3, 4. The copy with the debugger's redirect line, and the request.
-    TStringList copy;
-    BuildTempCopy(W, RedirectLine(k, true), copy);
+    // 3, 4. The request (the copy, with the debugger's redirect line, is
+    // taken as it is written).
     const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return 3;
@@ -68,8 +103,8 @@ int StartDebugProcess(int k) {
     // 5. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);
 
-    // 6. The temporary copy.
-    copy.SaveToScratchFile(TempCopyPath(k));
+    // 6. The temporary copy, written while the start goes on.
+    WriteTempCopy(k, W, RedirectLine(k, true));
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
     if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(RunSlot(k).ConsoleScreenBuffer);
@@ -127,8 +162,11 @@ void DebugCurrentScript() {
     RunSlot(k).StopExitCode = 0;
     RunSlot(k).StopExitCode = ProcessExitCode(k);
     if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
-        if (RunSlot(k).RunState == rsDebugging) return;
-        if (RunSlot(k).RunState != rsRunning) {
+        // A debugger whose program has ended is started afresh; one that
+        // still runs the program is left alone.
+        const bool ended = RunSlot(k).RunState == rsDebugging && DebuggedProgramEnded(k);
+        if (RunSlot(k).RunState == rsDebugging && !ended) return;
+        if (RunSlot(k).RunState != rsRunning && !ended) {
             MainBar->ShowErrorBox(codes.otherState);
             return;
         }
@@ -154,8 +192,16 @@ void DebugCurrentScript() {
     }
     RunSlot(k).EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
+    if (MainBar->DebuggerKind != "1") {
+        // The debugger stops at its first statement and shows it on its
+        // terminal alone: it is given the window's breakpoints and asked
+        // for that position again, into the pager file, so that the pane
+        // shows it and the line is marked as after a step.
+        GiveBreakpoints(k);
+        RunSlot(k).FirstPositionPending = true;
+        TypeIntoConsole("|.\r\n");
+    }
     BeginDebuggerPoll(MainBar, k);
-    // Nothing is typed: the debugger stops at its own first prompt.
 }
 
 namespace {
@@ -166,13 +212,20 @@ void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes
     if (k == kNoSlot) return;
     RunSlot(k).StopExitCode = 0;
     RunSlot(k).StopExitCode = ProcessExitCode(k);
+    const bool ended = RunSlot(k).StopExitCode == STILL_ACTIVE && DebuggedProgramEnded(k);
     if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
-        if (RunSlot(k).RunState == rsDebugging) {
-            if (TakeConsole(k)) TypeIntoConsole(step);
-            else bar->ShowErrorBox(codes.noConsole);
+        if (RunSlot(k).RunState == rsDebugging && !ended) {
+            // The marks changed since the last command hold for this step too.
+            if (TakeConsole(k)) {
+                GiveBreakpoints(k);
+                TypeIntoConsole(step);
+            } else {
+                bar->ShowErrorBox(codes.noConsole);
+            }
             return;
         }
-        if (RunSlot(k).RunState != rsRunning) {
+        // A debugger whose program has ended starts afresh, as a plain run does.
+        if (RunSlot(k).RunState != rsRunning && !ended) {
             bar->ShowErrorBox(codes.otherState);
             return;
         }
@@ -184,8 +237,10 @@ void StepCommand(TMainBar* bar, const std::string& step, const DebugCodes& codes
     }
     if (!StartDebuggerAfresh(k, {codes.notParked, codes.noPipe, codes.noPerl})) return;
     RunSlot(k).ConsoleOwner = true;
-    // Typed at once: the step waits in the debugger's terminal until perl
+    // Typed at once: the commands wait in the debugger's terminal until perl
     // has loaded the script and reads its first command.
+    RunSlot(k).EditedSinceDebugStart = false;
+    GiveBreakpoints(k);
     TypeIntoConsole(step);
     TMF_CodSlot* W = ScriptWindow(k);
     UntickInputLine(W);

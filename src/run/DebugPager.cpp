@@ -4,6 +4,8 @@
 #include <regex>
 
 #include "run/DebugConsole.h"
+#include "run/ProcessTable.h"
+#include "run/ReadBack.h"
 #include "scriptwin/MF_Cod.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
@@ -63,8 +65,18 @@ void FollowDebuggerLine(int k, bool final) {
     TMF_CodSlot* W = ScriptWindow(k);
     if (!W) return;
     bool found = false;
-    const int n = DebuggerPosition(W->SynEdit1->Text(), k, found);
+    const std::string pane = W->SynEdit1->Text();
+    const int n = DebuggerPosition(pane, k, found);
+    if (RunSlot(k).FirstPositionPending && pane.find("DB<") != std::string::npos) {
+        // Later answers came with it, each ending in its prompt.
+        RunSlot(k).FirstPositionPending = false;
+    }
     if (!found) return;
+    if (RunSlot(k).FirstPositionPending && pane.back() == '\n') {
+        // The debugger's first position, asked for by "Debug", is whole.
+        RunSlot(k).ReadBack.Pager.EndAnswer();
+        RunSlot(k).FirstPositionPending = false;
+    }
     if (n != 0 && n != RunSlot(k).DebugLine && !RunSlot(k).EditedSinceDebugStart && n <= W->MemoSource1->LineCount()) {
         W->DCMemo1->SetCaret(n - 1, 0);
         W->DCMemo1->ScrollToCaret();
@@ -75,4 +87,16 @@ void FollowDebuggerLine(int k, bool final) {
         RunSlot(k).DebugLine = 0;
         RunSlot(k).EditedSinceDebugStart = false;
     }
+}
+
+bool DebuggedProgramEnded(int k) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (!W || RunSlot(k).RunState != rsDebugging) return false;
+    try {
+        // What the debugger wrote since the last pass is read first.
+        if (LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k))) FollowDebuggerLine(k, false);
+    } catch (const std::exception&) {
+        // The poll reports an unreadable pager file; what was read counts.
+    }
+    return RunSlot(k).ReadBack.Pager.ProgramEnded();
 }

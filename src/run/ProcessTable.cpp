@@ -1,7 +1,11 @@
 // The process table, the slot files and the generated pieces of a start.
 #include "run/ProcessTable.h"
 
+#include <tuple>
+
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win/StartGate.h"
 #include "scriptwin/MF_Cod.h"
 #include "scriptwin/ScriptSession.h"
 #include "mainbar/MainBar.h"
@@ -103,15 +107,109 @@ std::string ScriptFolderOnInc(int k) {
     return "BEGIN { push(@INC, " + PerlSingleQuoted(folder) + "); } ";
 }
 
-void BuildTempCopy(TMF_Cod* W, const std::string& redirectLine, TStringList& lines) {
-    lines.Clear();
-    // perl reads the copy here: Linux line ends, so no line (nor a __DATA__
-    // line) carries a CR.
-    lines.SetLineBreak("\n");
-    lines.Add(redirectLine + ScriptFolderOnInc(W->Slot));
+bool PerlReadsSwitchesFrom(std::string_view firstLine) {
+    return firstLine.substr(0, 2) == "#!" && firstLine.find("perl") != std::string_view::npos;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The first word of the text and what follows it.
+std::pair<std::string_view, std::string_view> FirstWord(std::string_view text) {
+    text = Trimmed(text);
+    size_t end = 0;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    return {text.substr(0, end), text.substr(end)};
+}
+
+}   // namespace
+
+std::string HashBangSwitches(std::string_view firstLine) {
+    if (!PerlReadsSwitchesFrom(firstLine)) return std::string();
+    auto [interpreter, rest] = FirstWord(firstLine.substr(2));
+    while (interpreter.find("perl") == std::string_view::npos && !rest.empty())
+        std::tie(interpreter, rest) = FirstWord(rest);
+    rest = Trimmed(rest);
+    if (rest.empty() || rest.front() != '-') return std::string();
+    return std::string(rest);
+}
+
+std::string HashBangArgument(TMF_Cod* W) {
     TMemoSource* source = W->MemoSource1;
-    const int n = source->LineCount();
-    for (int i = 1; i < n; ++i) lines.Add(source->Lines(i));
+    if (source->LineCount() == 0) return std::string();
+    const std::string switches = HashBangSwitches(source->Lines(0));
+    return switches.empty() ? std::string() : CommandLineArgument(switches) + " ";
+}
+
+std::string TempCopyText(const std::string& head, std::string_view scriptText) {
+    // perl reads the copy: Linux line ends, so no line (nor a __DATA__ line)
+    // carries a CR.
+    std::string lf;
+    if (scriptText.find('\r') != std::string_view::npos) {
+        lf.reserve(scriptText.size());
+        for (size_t i = 0; i < scriptText.size(); ++i) {
+            if (scriptText[i] != '\r') lf += scriptText[i];
+            else if (i + 1 >= scriptText.size() || scriptText[i + 1] != '\n') lf += '\n';
+        }
+        scriptText = lf;
+    }
+    const size_t end = scriptText.find('\n');
+    const std::string_view first = scriptText.substr(0, end);
+    const std::string_view rest = end == std::string_view::npos ? std::string_view() : scriptText.substr(end + 1);
+    std::string copy;
+    copy.reserve(head.size() + scriptText.size() + 32);
+    if (PerlReadsSwitchesFrom(first)) {
+        copy.append(first);
+        copy += '\n';
+        copy += head;
+        copy += "\n#line 2\n";
+        copy.append(rest);
+    } else if (first.substr(0, 2) == "#!") {
+        // The "#!" line of another program is a comment to perl, but perl
+        // would hand the script to that program when the line stood first
+        // (or numbered 1): it is left out.
+        copy += head;
+        copy += "\n#line 2\n";
+        copy.append(rest);
+    } else {
+        copy += head;
+        copy += "\n#line 1\n";
+        copy.append(scriptText);
+    }
+    // The engine keeps a final line end of the text; a last line without one
+    // gets it.
+    if (copy.back() != '\n') copy += '\n';
+    return copy;
+}
+
+namespace {
+std::array<HANDLE, kSlotCount> g_copyGates{};
+}   // namespace
+
+void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
+    if (HANDLE old = TakeTempCopyGate(k)) CloseHandle(old);
+    // The text as it stands now; the copy is made from it on the writer thread.
+    auto make = [head = redirectLine + ScriptFolderOnInc(W->Slot),
+                 text = std::make_shared<const std::string>(W->MemoSource1->RawText())] {
+        return TempCopyText(head, *text);
+    };
+    // A failure is the application's to show, as an error of the command.
+    g_copyGates[static_cast<size_t>(k)] =
+        Platform::WriteFileBehind(TempCopyPath(k), std::function<std::string()>(make),
+                                  [](const std::string& reason) { Application->ShowException(Exception(reason)); });
+}
+
+HANDLE TakeTempCopyGate(int k) {
+    HANDLE gate = g_copyGates[static_cast<size_t>(k)];
+    g_copyGates[static_cast<size_t>(k)] = nullptr;
+    return gate;
 }
 
 std::string InputFileArguments(TMF_Cod* W) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/win/Process.h"
 #include "mainbar/SlotState.h"
@@ -61,7 +62,7 @@ std::string WriteFailurePath(int k);   // "Fail1" + k + ".txt": why the run's ou
 // backslash before every quote and backslash inside, so that no folder name
 // can end the literal or change what the code does.
 std::string PerlSingleQuoted(const std::string& text);
-// The first line of the temporary copy: it sends the script's standard error
+// The redirect line of the temporary copy: it sends the script's standard error
 // and standard output into the slot's two files and makes standard output
 // unbuffered; at the end it leaves the reason of a failed write of either in
 // the slot's failure file. The debugger's form differs only in its blanks.
@@ -70,16 +71,48 @@ std::string RedirectLine(int k, bool forDebugger);
 // blank, a tab or a quotation mark (or is empty), so that it reaches the child
 // as exactly one argument; always quoted when `always` is set.
 std::string CommandLineArgument(const std::string& arg, bool always = false);
-// Perl code for the end of the copy's first line: it appends the folder of
+// Perl code for the end of the copy's redirect line: it appends the folder of
 // slot k's script file to @INC, as "." stood there in older perls, where a
 // web server runs a script in its own folder; so a module beside the script
 // is found by its bare name ("require 'Mine.pm';") although the copy runs
 // from the scratch folder. Empty for a window without a file.
 std::string ScriptFolderOnInc(int k);
-// The lines of the temporary copy of window W: the redirect line with
-// ScriptFolderOnInc, then the editor's lines 2 to n (the editor's first line
-// never runs, so that every later line keeps its number).
-void BuildTempCopy(TMF_Cod* W, const std::string& redirectLine, TStringList& lines);
+// Whether perl takes switches from this first line of a script: it begins
+// with "#!" and names perl. (perl would run the program another "#!" line
+// names in its place.)
+bool PerlReadsSwitchesFrom(std::string_view firstLine);
+// The switches of a script's "#!" line as the system passes them when it runs
+// the script by that line (as a web server does): everything after the
+// interpreter's path, blanks at both ends removed, as one argument ("-w -T"
+// stays one argument, which perl takes apart). After "/usr/bin/env perl" the
+// text after the word naming perl. Empty when the line is no such line or
+// what follows is no switch.
+std::string HashBangSwitches(std::string_view firstLine);
+// The command-line argument that carries the switches of the "#!" line of
+// window W's script, followed by a blank; empty when there are none. perl
+// reads that line again from the copy, where "-T", "-C" and "-M" are refused
+// unless the command line carries them too.
+std::string HashBangArgument(TMF_Cod* W);
+// The text of a temporary copy: `head` (the redirect line with
+// ScriptFolderOnInc, one line of code) and the script's text (lines joined
+// by LF, as the editor engine holds them; CR LF and CR count as line ends
+// too), in Linux line ends. The script's "#!" line that perl reads stays the
+// first line, so that perl takes its switches as a web server's start gives
+// them; a "#!" line of another program is left out (perl would hand the
+// script to that program); any other first line runs as the script's first
+// statement. A line directive after `head` gives every line of the script its
+// own number in perl's messages and in the debugger.
+std::string TempCopyText(const std::string& head, std::string_view scriptText);
+// Writes the temporary copy of window W (slot k) with this redirect line
+// away from the interface's thread: a copy of many megabytes holds no
+// window. The script's text is taken now; the slot's next start of perl
+// (StartPerl) is held until the copy is in place. A copy that cannot be
+// written is said in a box when that is known, and perl never runs then (the
+// start ends as a run that ended by itself).
+void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine);
+// The gate of slot k's copy written last and not yet taken (null when none):
+// the start of perl holds its program behind it.
+HANDLE TakeTempCopyGate(int k);
 // The input-file arguments of window W (a blank and the quoted full path of
 // every row of its input-files grid); empty when "Input files" is not down or
 // the grid is empty.

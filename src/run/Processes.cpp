@@ -4,6 +4,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "platform/win/StartGate.h"
 
 bool TerminateScript(int k) {
     if (!TerminateProcess(RunSlot(k).ProcessInfo.hProcess, 0)) return false;
@@ -115,4 +116,6 @@ void StopChildProcesses() {
     if (ToolLaunches.PodViewerLaunched) {
         closeEntry(psPodViewer);
     }
+    // A copy still being written is finished: no write is cut short.
+    Platform::FinishWritesBehind();
 }

@@ -267,6 +267,25 @@ void WriteRedirectNotice(TStringList& page, const std::string& status, const std
     page.Add("</body></html>");
 }
 
+// Whether a Content-Type value names plain text ("text/plain; charset=...").
+bool IsPlainText(const std::string& contentType) {
+    return Lower(Trimmed(contentType.substr(0, contentType.find(';')))) == "text/plain";
+}
+
+// A browser shows an answer of type text/plain as its text: every character
+// as it is (a "<b>" is two letters and a sign, not bold) and every line on a
+// line of its own, in a preformatted block that wraps long lines. The page
+// file, read as HTML, is made to show the same. (The line end right after
+// "<pre>" is not part of the text; the last line is taken to end with one,
+// as a script's output does.)
+void WritePlainTextPage(TStringList& page) {
+    for (std::string& line : page.Lines()) line = HtmlText(line);
+    page.Insert(0,
+                "<!DOCTYPE html><html><head></head><body>"
+                "<pre style=\"word-wrap: break-word; white-space: pre-wrap;\">");
+    page.Add("</pre></body></html>");
+}
+
 }   // namespace
 
 void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std::string& pagePath) {
@@ -284,10 +303,14 @@ void WriteOutputPage(TMF_Cod* window, const TStringList& sourceLines, const std:
             else if (name == "location") location = HeaderValue(line);
         }
         for (int i = 0; i < header; ++i) page->Delete(0);
-        if (!location.empty() && (status.empty() || status[0] == '3'))
+        if (!location.empty() && (status.empty() || status[0] == '3')) {
             WriteRedirectNotice(*page, status.empty() ? "302 Found" : status, location);
-        else if (const std::string charset = CharsetOf(contentType); !charset.empty()) DeclareCharset(*page, charset);
-        else if (Lower(contentType).rfind("text/html", 0) == 0) DeclareAsServedWithoutCharset(*page);
+        } else {
+            const bool plain = IsPlainText(contentType);
+            if (plain) WritePlainTextPage(*page);
+            if (const std::string charset = CharsetOf(contentType); !charset.empty()) DeclareCharset(*page, charset);
+            else if (plain || Lower(contentType).rfind("text/html", 0) == 0) DeclareAsServedWithoutCharset(*page);
+        }
         page->SaveToFile(pagePath);
         return;
     }

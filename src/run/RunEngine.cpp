@@ -9,6 +9,7 @@
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
 #include "cgi/CgiWindowPart.h"
+#include "platform/win/StartGate.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ struct StartCodes {
 constexpr StartCodes kRunCodes{1096, 1214, 1215, 1095};
 constexpr StartCodes kCheckCodes{1305, 1302, 1303, 1304};
 
-bool HasBreakpoint(TMF_Cod* W) {
-    TMemoSource* source = W->MemoSource1;
-    for (int line = 0; line < source->LineCount(); ++line)
-        if (source->LineFlags(line) & 1u) return true;
-    return false;
-}
+bool HasBreakpoint(TMF_Cod* W) { return W->MemoSource1->AnyLineFlag(0); }
 
 }   // namespace
 
@@ -32,7 +28,10 @@ void RunCurrentScript() {
     const int k = RestoredCurrentSlotOrError(1091);
     if (k == kNoSlot) return;
     RunSlot(k).StopExitCode = ProcessExitCode(k);
-    if (RunSlot(k).StopExitCode == STILL_ACTIVE && RunSlot(k).RunState != rsDebugging) {
+    // A debugger whose program has ended only waits for "q": the script
+    // starts afresh, as after a plain run.
+    const bool ended = RunSlot(k).StopExitCode == STILL_ACTIVE && DebuggedProgramEnded(k);
+    if (RunSlot(k).StopExitCode == STILL_ACTIVE && (RunSlot(k).RunState != rsDebugging || ended)) {
         // A plain run or a syntax check is still going: start afresh.
         if (!TerminateScript(k)) {
             MainBar->ShowErrorBox(1092);
@@ -42,9 +41,14 @@ void RunCurrentScript() {
         // still holds what it needs (its terminal).
         SetOutputReadOnly(k, false);
     } else if (RunSlot(k).StopExitCode == STILL_ACTIVE) {
-        // The slot's debugger waits for a command: let it continue.
-        if (TakeConsole(k)) TypeIntoConsole("|c\r\n");
-        else MainBar->ShowErrorBox(1093);
+        // The slot's debugger waits for a command: it is given the marks
+        // set and cleared since its start or last command, then continues.
+        if (TakeConsole(k)) {
+            GiveBreakpoints(k);
+            TypeIntoConsole("|c\r\n");
+        } else {
+            MainBar->ShowErrorBox(1093);
+        }
         return;
     }
     TMF_CodSlot* W = ScriptWindow(k);
@@ -86,10 +90,23 @@ bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform
     const std::string& folder = MainBar->ExecutionFolder;
     const bool useFolder = folder != "-" && !folder.empty() && DirectoryExists(folder);
     const std::string environment = ScriptEnvironment(k, variables);
-    return CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
-                          CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
-                          useFolder ? folder.c_str() : nullptr, &startup, &RunSlot(k).ProcessInfo);
+    // perl itself waits for the copy being written.
+    HANDLE copyGate = TakeTempCopyGate(k);
+    if (copyGate) Platform::GateNextStart(copyGate);
+    const bool started = CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
+                                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
+                                        useFolder ? folder.c_str() : nullptr, &startup, &RunSlot(k).ProcessInfo);
+    if (copyGate) CloseHandle(copyGate);
+    return started;
 }
+
+namespace {
+// The script's name in its request (SCRIPT_NAME): the name of its output
+// file as a path from the server's root, as every server gives a script's
+// name, so that the address a CGI library builds from it is well formed
+// ("http://localhost/Out10.txt", not "http://localhostOut10.txt").
+std::string ScriptNameOf(int k) { return "/" + OutputFileName(k); }
+}   // namespace
 
 void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
     if (request.Method == rmPost) {
@@ -98,10 +115,10 @@ void PassRequest(int k, const TCgiRequest& request, int postCode, int getCode) {
         if (!request.Data.empty())
             WriteFile(RunSlot(k).StdinWritePipe, request.Data.data(), static_cast<DWORD>(request.Data.size()),
                       &written);
-        if (!SetRequestEnvironment(false, request.Query, OutputFileName(k), static_cast<int>(request.Data.size()),
+        if (!SetRequestEnvironment(false, request.Query, ScriptNameOf(k), static_cast<int>(request.Data.size()),
                                    request.ContentType))
             MainBar->ShowErrorBox(postCode);
-    } else if (!SetRequestEnvironment(true, request.Data, OutputFileName(k), 0)) {
+    } else if (!SetRequestEnvironment(true, request.Data, ScriptNameOf(k), 0)) {
         MainBar->ShowErrorBox(getCode);
     }
 }
@@ -128,11 +145,9 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     RunSlot(k).ProcessHandlesOpen = true;
     const std::string copyPath = TempCopyPath(k);
     const std::string inputFiles = InputFileArguments(W);
-    const std::string commandLine = switches + CommandLineArgument(copyPath) + inputFiles;
+    const std::string commandLine = switches + HashBangArgument(W) + CommandLineArgument(copyPath) + inputFiles;
 
-    // 3, 4. The copy's lines and the request.
-    TStringList copy;
-    BuildTempCopy(W, RedirectLine(k, false), copy);
+    // 3, 4. The request (the copy's text is taken as it is written).
     const TCgiRequest request = CgiPart(W)->GetCgiRequest();
     RequestState.RequestPlaced = false;
     if (inputFiles.empty() && !RequestFits(request)) return;
@@ -140,8 +155,8 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     // 5, 6. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);
 
-    // 7. The temporary copy.
-    copy.SaveToScratchFile(copyPath);
+    // 7. The temporary copy, written while the start goes on.
+    WriteTempCopy(k, W, RedirectLine(k, false));
 
     // 8, 9. The standard-input pipe; the entry is zeroed.
     if (!CreatePipe(&RunSlot(k).StdinReadPipe, &RunSlot(k).StdinWritePipe, &PipeSecurity, 0)) {
@@ -195,6 +210,9 @@ bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
         MainBar->ShowErrorBox(codes.notParked);
         return false;
     }
+    // The new debugger has been given no breakpoint yet.
+    RunSlot(k).GivenBreakpoints.clear();
+    RunSlot(k).FirstPositionPending = false;
     TStringList blank;
     blank.Add(" ");
     blank.SaveToScratchFile(PagerFilePath(k));
@@ -223,13 +241,9 @@ void StartAtBreakpoints(int k) {
     W->BitBtn1->SetEnabled(true);
     // The commands wait in the debugger's terminal, in order, until perl
     // reads them one line at a time: nothing waits for the debugger here.
-    TMemoSource* source = W->MemoSource1;
-    for (int line = 0; line < source->LineCount(); ++line) {
-        if (!(source->LineFlags(line) & 1u)) continue;
-        TypeIntoConsole("b " + IntToStr(line + 1) + "\r\n");
-    }
     RunSlot(k).EditedSinceDebugStart = false;
     ScriptSlots[k].EditedSinceRun = false;
+    GiveBreakpoints(k);
     TypeIntoConsole("|c\r\n");
     SetOutputReadOnly(k, true);
     RunSlot(k).RunState = rsDebugging;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Classes.h"
 #include "platform/win/Process.h"
@@ -75,6 +76,14 @@ struct TRunSlot {
     std::string DebugCommandText;
     int DebugLine = 0;   // the marked editor line of the debugger's position; 0: none
     bool EditedSinceDebugStart = false;   // the script was edited since the debugger started
+    // The editor lines (1-based, ascending) whose breakpoints the debugger
+    // was given since it started: a command that lets the script go on
+    // first gives it the marks set and cleared since.
+    std::vector<int> GivenBreakpoints;
+    // "Debug" asked the debugger for its first position ("|."), whose answer
+    // has no prompt after it in the pager file: once the pane shows it, the
+    // next answer begins after it.
+    bool FirstPositionPending = false;
 };
 
 // The record of slot k (0 to 9).

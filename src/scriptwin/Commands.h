@@ -75,6 +75,12 @@ void RestoreScriptWindow(int slot);
 // the keyboard focus in the editor at the caret, so that typing goes on
 // at the inserted text.
 void FocusScriptEditor(int slot);
+// After a command of the main bar has acted on the current script: unless
+// another window of the program than the main bar is the active one (the
+// command came from the keys of the script's own window or of the side
+// window), the script's window comes forward with the keyboard in its
+// editor, so that typing goes on in the script and not into the main bar.
+void ReturnKeyboardToScript();
 std::string FileNameOfPath(const std::string& path);
 void AddScriptToMenus(int slot, const std::string& text);
 void MoveScriptToFront(int slot);

@@ -10,14 +10,38 @@
 
 namespace {
 
+// The folder of the file last chosen in one of the File menu's dialogs this
+// session ("" before the first).
+std::string& LastFolderUsed() {
+    static std::string folder;
+    return folder;
+}
+
 // The dialog's start folder from the execution folder ("\View\Dir" "Set",
-// "-" written back when empty); its file name emptied; then shown.
-bool ShowFromExecutionFolder(TOpenDialog* dialog, bool onlyWhenNoFolder = false) {
+// "-" written back when empty); its file name emptied; then shown. It opens
+// in `own` when given (the folder of the script it saves), else in the folder
+// last used, else at that start folder, as desktop file dialogs do.
+bool ShowFromExecutionFolder(TOpenDialog* dialog, bool onlyWhenNoFolder = false, const std::string& own = "") {
     const std::string folder = StoredExecutionFolder();
-    if (!folder.empty() && folder != "-" && !(onlyWhenNoFolder && !dialog->InitialDir().empty()))
-        dialog->SetInitialDir(folder);
+    if (!folder.empty() && !(onlyWhenNoFolder && !dialog->InitialDir().empty())) dialog->SetInitialDir(folder);
     dialog->SetFileName("");
-    return dialog->Execute();
+    const std::string opensIn = !own.empty() && DirectoryExists(own)                             ? own
+                                : !LastFolderUsed().empty() && DirectoryExists(LastFolderUsed()) ? LastFolderUsed()
+                                                                                                 : std::string();
+    const std::string startFolder = dialog->InitialDir();
+    if (!opensIn.empty()) dialog->SetInitialDir(opensIn);
+    const bool confirmed = dialog->Execute();
+    dialog->SetInitialDir(startFolder);
+    if (confirmed) LastFolderUsed() = ExtractFileDir(dialog->FileName());
+    return confirmed;
+}
+
+// The folder of the file the window of slot k holds ("" for a window without one).
+std::string OwnFolder(int k) {
+    const int p = k >= 0 && k < kSlotCount ? ScriptSlots[k].WindowListPosition : 0;
+    if (p < 1 || p > kSlotCount) return std::string();
+    const std::string& path = ScriptSession.RunList[p - 1].Path;
+    return FileExists(path) ? ExtractFileDir(path) : std::string();
 }
 
 std::string NameOf(const std::string& path) {
@@ -184,7 +208,7 @@ void SaveCurrentScript() {
 void SaveCurrentScriptAs() {
     const int k = RestoredCurrentSlotOrError(1226);
     if (k == kNoSlot) return;
-    if (!ShowFromExecutionFolder(ScriptSession.SaveDialog1)) return;
+    if (!ShowFromExecutionFolder(ScriptSession.SaveDialog1, false, OwnFolder(k))) return;
     std::string target;
     if (!ApplyExtensionRule(ScriptSession.SaveDialog1->FileName(), ScriptSession.SaveDialog1->FilterIndex(), target)) {
         MainBar->ShowErrorBox(1227);

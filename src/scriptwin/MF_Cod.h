@@ -207,8 +207,9 @@ extern TMF_Cod_17* MF_Cod_17;
 extern TMF_Cod_18* MF_Cod_18;
 extern TMF_Cod_19* MF_Cod_19;
 
-// The execution folder as stored ("\View\Dir" "Set"; "-" written back when
-// empty); the empty text when the store cannot be read.
+// The execution folder as stored ("\View\Dir" "Set"; an empty value is
+// stored as "-" once read); the empty text when none is set ("-" or empty)
+// or the store cannot be read.
 std::string StoredExecutionFolder();
 
 // ---- What the subsystems above add to every script window ----

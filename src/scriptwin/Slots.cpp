@@ -14,8 +14,7 @@ namespace {
 // The execution folder when it is set and exists, else empty.
 std::string ExecutionFolderIfSet() {
     const std::string folder = StoredExecutionFolder();
-    if (folder.empty() || folder == "-" || !DirectoryExists(folder)) return std::string();
-    return folder;
+    return !folder.empty() && DirectoryExists(folder) ? folder : std::string();
 }
 
 int LowestFreeSlot() {
@@ -240,7 +239,9 @@ void OpenScriptFile(int origin, const std::string& path) {
     // together, once, when it is over.
     Platform::RegistryBurst burst;
     MainBar->Timer1->SetEnabled(true);
-    const std::string folder = ExecutionFolderIfSet();
+    // Read for its mark alone: an empty value is stored as "-" also when the
+    // file is then refused (the window's creation reads the folder it uses).
+    StoredExecutionFolder();
     // A FIFO, a device or a socket is not a script: refused like a missing
     // file, with the reason.
     if (!IsRegularFile(path)) {
@@ -391,6 +392,18 @@ void FocusScriptEditor(int slot) {
     // The inserted text is in the editor: the window shows it there.
     if (w->PageControl1->ActivePageIndex() != 1) w->PageControl1->SetActivePageIndex(1);
     FocusWindow(w);
+}
+
+void ReturnKeyboardToScript() {
+    const int slot = CurrentSlot();
+    if (slot == kNoSlot) return;
+    if (!ScriptWindow(slot)) return;
+    // The user is at another window of the program (its own window, the side
+    // window): the keyboard stays there.
+    if (Application)
+        for (TForm* f : Application->Forms())
+            if (f != MainBar && f->Visible() && f->Active()) return;
+    FocusScriptEditor(slot);
 }
 
 void AddScriptToMenus(int slot, const std::string& text) {
@@ -612,13 +625,14 @@ std::string StoredExecutionFolder() {
     try {
         if (store.OpenKey("\\View\\Dir")) {
             folder = store.Read("Set");
+            // The store marks an unset folder "-", as the start-up does.
             if (folder.empty()) store.Write("Set", "-");
         }
     } catch (const std::exception&) {
         folder.clear();
     }
     store.CloseKey();
-    return folder;
+    return folder == "-" ? std::string() : folder;
 }
 
 void ApplyEditorSettings(int k) {

@@ -100,6 +100,7 @@ TMF_Options::TMF_Options(TComponent* owner) : TForm(owner) {
     CheckBox1->SetCaption("Default");
     Button1 = Make<TButton>(this, this, "Button1", 200, 331, 75, 25);
     Button1->SetCaption("OK");
+    Button1->SetDefault(true);   // Enter in the dialog confirms it
     Button2 = Make<TButton>(this, this, "Button2", 283, 331, 75, 25);
     Button2->SetCaption("Cancel");
     Button2->SetModalResult(mrCancel);
@@ -806,6 +807,7 @@ TMF_AddEditCT::TMF_AddEditCT(TComponent* owner) : TForm(owner) {
     Memo1->SetWordWrap(false);
     Button1 = Make<TButton>(this, this, "Button1", 266, 228, 75, 25);
     Button1->SetCaption("OK");
+    Button1->SetDefault(true);   // Enter in a field confirms; in the code, it starts a new line
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2 = Make<TButton>(this, this, "Button2", 350, 228, 75, 25);
     Button2->SetCaption("Cancel");

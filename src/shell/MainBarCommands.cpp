@@ -12,6 +12,11 @@
 #include "shell/MF_Options.h"
 #include "sidewin/MF_Sub.h"
 
+// The commands below that act on the current script end with the keyboard
+// back in that script's editor (ReturnKeyboardToScript): a click on the main
+// bar made the bar the active window, and a dialog gives the keyboard back
+// to the window it came from.
+
 // ---- Script windows: files, windows and lists (scriptwin/) ----
 void TMF_Start::BindScriptWindowCommands() {
     // The editor settings reach each window's highlighter through this lookup.
@@ -49,16 +54,43 @@ void TMF_Start::BindScriptWindowCommands() {
         item->OnClick = [this, item](TObject*) { ActivateScriptByPath(item->Caption()); };
 }
 void TMF_Start::ReopenClick(int entry) { OpenScriptFile(10 + entry, ReOpenItems[entry - 1]->Caption()); }
-void TMF_Start::Windows1Click(TObject*) { ChooseWindowsFormat(); }
-void TMF_Start::Unix1Click(TObject*) { ChooseUnixFormat(); }
-void TMF_Start::Mac1Click(TObject*) { ChooseMacFormat(); }
+void TMF_Start::Windows1Click(TObject*) {
+    ChooseWindowsFormat();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Unix1Click(TObject*) {
+    ChooseUnixFormat();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Mac1Click(TObject*) {
+    ChooseMacFormat();
+    ReturnKeyboardToScript();
+}
 void TMF_Start::Open1Click(TObject*) { OpenScriptsByDialog(); }
-void TMF_Start::Save1Click(TObject*) { SaveCurrentScript(); }
-void TMF_Start::SaveAs1Click(TObject*) { SaveCurrentScriptAs(); }
-void TMF_Start::SaveAll1Click(TObject*) { SaveAllScripts(); }
-void TMF_Start::HTMLDocument1Click(TObject*) { ExportCurrentScript(efHtml); }
-void TMF_Start::RichTextFormat1Click(TObject*) { ExportCurrentScript(efRtf); }
-void TMF_Start::Print1Click(TObject*) { PrintCurrentScript(); }
+void TMF_Start::Save1Click(TObject*) {
+    SaveCurrentScript();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::SaveAs1Click(TObject*) {
+    SaveCurrentScriptAs();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::SaveAll1Click(TObject*) {
+    SaveAllScripts();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::HTMLDocument1Click(TObject*) {
+    ExportCurrentScript(efHtml);
+    ReturnKeyboardToScript();
+}
+void TMF_Start::RichTextFormat1Click(TObject*) {
+    ExportCurrentScript(efRtf);
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Print1Click(TObject*) {
+    PrintCurrentScript();
+    ReturnKeyboardToScript();
+}
 void TMF_Start::MessageSenderGone() { HandOverSenderGone(); }
 void TMF_Start::New1Click(TObject*) { NewScript(); }
 void TMF_Start::CloseAll1Click(TObject*) { CloseAllScripts(); }
@@ -82,9 +114,18 @@ void TMF_Start::ToolButton19Click(TObject*) { StepIntoCurrentScript(); }
 void TMF_Start::StepInto1Click(TObject*) { StepIntoCurrentScript(); }
 void TMF_Start::ToolButton20Click(TObject*) { StepOverCurrentScript(); }
 void TMF_Start::StepOver1Click(TObject*) { StepOverCurrentScript(); }
-void TMF_Start::ToolButton22Click(TObject*) { ToggleBreakpointAtCursor(); }
-void TMF_Start::ToggleBreakpoint1Click(TObject*) { ToggleBreakpointAtCursor(); }
-void TMF_Start::ClearallBreakpoint1Click(TObject*) { ClearBreakpointsOfCurrentScript(); }
+void TMF_Start::ToolButton22Click(TObject*) {
+    ToggleBreakpointAtCursor();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToggleBreakpoint1Click(TObject*) {
+    ToggleBreakpointAtCursor();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ClearallBreakpoint1Click(TObject*) {
+    ClearBreakpointsOfCurrentScript();
+    ReturnKeyboardToScript();
+}
 void TMF_Start::Timer2Timer(TObject*) { PollReadBack(); }
 void TMF_Start::BindRunCommands() {
     ToolButton17->OnClick = [this](TObject* s) { ToolButton17Click(s); };
@@ -150,8 +191,14 @@ void TMF_Start::BindEditCommands() {
     NextBracket1->OnClick = [this](TObject* s) { NextBracket1Click(s); };
     PreviousBracket1->OnClick = [this](TObject* s) { PreviousBracket1Click(s); };
     for (int j = 0; j < 9; ++j) {
-        ToggleBookmarkItems[j]->OnClick = [this, j](TObject*) { ToggleBookmark(j + 1); };
-        GotoBookmarkItems[j]->OnClick = [this, j](TObject*) { GotoBookmark(j + 1); };
+        ToggleBookmarkItems[j]->OnClick = [j](TObject*) {
+            ToggleBookmark(j + 1);
+            ReturnKeyboardToScript();
+        };
+        GotoBookmarkItems[j]->OnClick = [j](TObject*) {
+            GotoBookmark(j + 1);
+            ReturnKeyboardToScript();
+        };
     }
     ClearAllBookmark1->OnClick = [this](TObject* s) { ClearAllBookmark1Click(s); };
     Exec1->OnClick = [this](TObject* s) { Exec1Click(s); };
@@ -162,32 +209,110 @@ void TMF_Start::BindEditCommands() {
     FileSize1->OnClick = [this](TObject* s) { FileSize1Click(s); };
     IncludeFile1->OnClick = [this](TObject* s) { IncludeFile1Click(s); };
 }
-void TMF_Start::ToolButton6Click(TObject*) { UndoEdit(); }
-void TMF_Start::ToolButton4Click(TObject*) { RedoEdit(); }
-void TMF_Start::ToolButton8Click(TObject*) { CutSelection(); }
-void TMF_Start::ToolButton9Click(TObject*) { CopySelection(); }
-void TMF_Start::ToolButton10Click(TObject*) { PasteClipboard(); }
-void TMF_Start::ToolButton12Click(TObject*) { OutdentBlock(); }
-void TMF_Start::ToolButton13Click(TObject*) { IndentBlock(); }
-void TMF_Start::ToolButton14Click(TObject*) { ToggleCommentSelection(); }
-void TMF_Start::Undo1Click(TObject*) { UndoEdit(); }
-void TMF_Start::Redo1Click(TObject*) { RedoEdit(); }
-void TMF_Start::BlockOutdent1Click(TObject*) { OutdentBlock(); }
-void TMF_Start::BlockIndent1Click(TObject*) { IndentBlock(); }
-void TMF_Start::Cut1Click(TObject*) { CutSelection(); }
-void TMF_Start::Copy1Click(TObject*) { CopySelection(); }
-void TMF_Start::Paste1Click(TObject*) { PasteClipboard(); }
-void TMF_Start::ToggleComment1Click(TObject*) { ToggleCommentSelection(); }
-void TMF_Start::All1Click(TObject*) { SelectAllText(); }
-void TMF_Start::ColumnSelect1Click(TObject*) { SelectColumns(); }
-void TMF_Start::UpperCase1Click(TObject*) { UpperCaseSelection(); }
-void TMF_Start::LowerCase1Click(TObject*) { LowerCaseSelection(); }
-void TMF_Start::InvertCase1Click(TObject*) { InvertCaseSelection(); }
-void TMF_Start::Encode1Click(TObject*) { UrlEncodeSelection(); }
-void TMF_Start::Decode1Click(TObject*) { UrlDecodeSelection(); }
-void TMF_Start::ClearAllBookmark1Click(TObject*) { ClearAllBookmarks(); }
-void TMF_Start::NextBracket1Click(TObject*) { MatchNextBracket(); }
-void TMF_Start::PreviousBracket1Click(TObject*) { MatchPreviousBracket(); }
+void TMF_Start::ToolButton6Click(TObject*) {
+    UndoEdit();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToolButton4Click(TObject*) {
+    RedoEdit();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToolButton8Click(TObject*) {
+    CutSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToolButton9Click(TObject*) {
+    CopySelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToolButton10Click(TObject*) {
+    PasteClipboard();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToolButton12Click(TObject*) {
+    OutdentBlock();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToolButton13Click(TObject*) {
+    IndentBlock();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToolButton14Click(TObject*) {
+    ToggleCommentSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Undo1Click(TObject*) {
+    UndoEdit();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Redo1Click(TObject*) {
+    RedoEdit();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::BlockOutdent1Click(TObject*) {
+    OutdentBlock();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::BlockIndent1Click(TObject*) {
+    IndentBlock();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Cut1Click(TObject*) {
+    CutSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Copy1Click(TObject*) {
+    CopySelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Paste1Click(TObject*) {
+    PasteClipboard();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ToggleComment1Click(TObject*) {
+    ToggleCommentSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::All1Click(TObject*) {
+    SelectAllText();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ColumnSelect1Click(TObject*) {
+    SelectColumns();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::UpperCase1Click(TObject*) {
+    UpperCaseSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::LowerCase1Click(TObject*) {
+    LowerCaseSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::InvertCase1Click(TObject*) {
+    InvertCaseSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Encode1Click(TObject*) {
+    UrlEncodeSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Decode1Click(TObject*) {
+    UrlDecodeSelection();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::ClearAllBookmark1Click(TObject*) {
+    ClearAllBookmarks();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::NextBracket1Click(TObject*) {
+    MatchNextBracket();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::PreviousBracket1Click(TObject*) {
+    MatchPreviousBracket();
+    ReturnKeyboardToScript();
+}
 void TMF_Start::Exec1Click(TObject*) { InsertSsiExecCgi(); }
 void TMF_Start::Cmd1Click(TObject*) { InsertSsiExecCmd(); }
 void TMF_Start::Datelocal1Click(TObject*) { InsertSsiDateLocal(); }
@@ -202,10 +327,22 @@ void TMF_Start::BindSearchCommands() {
     Replace2->OnClick = [this](TObject* s) { Replace2Click(s); };
     GotoLine1->OnClick = [this](TObject* s) { GotoLine1Click(s); };
 }
-void TMF_Start::Find2Click(TObject*) { FindInCurrentScript(); }
-void TMF_Start::FindNext1Click(TObject*) { FindNextInScripts(); }
-void TMF_Start::Replace2Click(TObject*) { ReplaceInCurrentScript(); }
-void TMF_Start::GotoLine1Click(TObject*) { GotoLineInCurrentScript(); }
+void TMF_Start::Find2Click(TObject*) {
+    FindInCurrentScript();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::FindNext1Click(TObject*) {
+    FindNextInScripts();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::Replace2Click(TObject*) {
+    ReplaceInCurrentScript();
+    ReturnKeyboardToScript();
+}
+void TMF_Start::GotoLine1Click(TObject*) {
+    GotoLineInCurrentScript();
+    ReturnKeyboardToScript();
+}
 
 // ---- Side window (sidewin/) ----
 void TMF_Start::DirectoryWindow1Click(TObject*) { ShowSideWindowPage(0); }

@@ -13,7 +13,7 @@
 
 namespace {
 // The characters 128 to 159 of the Windows ANSI code page; 0 where the code
-// page has none (the control character of that code stands there).
+// page has none (129, 141, 143, 144 and 157).
 constexpr unsigned kAnsi80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -40,7 +40,10 @@ const char* const kEscapes[8] = {"\\a", "\\b", "\\t", "\\n", "\\v", "\\f", "\\r"
 }   // namespace
 
 std::string AnsiCharacter(int code) {
-    if (code >= 128 && code < 160 && kAnsi80[code - 128] != 0) return Utf8(kAnsi80[code - 128]);
+    // A code without a character in the code page offers nothing: its row
+    // stays empty, and copying or inserting it puts in no invisible
+    // control character.
+    if (code >= 128 && code < 160) return kAnsi80[code - 128] != 0 ? Utf8(kAnsi80[code - 128]) : std::string();
     return Utf8(static_cast<unsigned>(code));
 }
 
@@ -120,7 +123,10 @@ void TMF_Sub::ComboBox2Change(TObject*) {
 void TMF_Sub::ToolButton35Click(TObject*) {
     const int row = StringGrid2->Row();
     if (row < 0 || row >= StringGrid2->RowCount()) return;
-    Clipboard()->SetAsText(StringGrid2->Cells(1, row));
+    // An empty row (a code without a character) copies nothing, as copying
+    // an empty selection does: the clipboard keeps what it holds.
+    const std::string text = StringGrid2->Cells(1, row);
+    if (!text.empty()) Clipboard()->SetAsText(text);
 }
 
 void TMF_Sub::ToolButton34Click(TObject*) {

@@ -68,6 +68,13 @@ TMF_EditCodeLibrary::TMF_EditCodeLibrary(TComponent* owner) : TForm(owner) {
     TreeView1->OnChange = [this](TObject* s, int n) { TreeView1Change(s, n); };
     Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
     Edit2->OnChange = [this](TObject* s) { Edit2Change(s); };
+    // Enter in a name field presses the button beside it, while it is enabled.
+    Edit1->OnKeyPress = [this](TObject*, char& key) {
+        if (key == 13 && Button1->Enabled()) NewFolder();
+    };
+    Edit2->OnKeyPress = [this](TObject*, char& key) {
+        if (key == 13 && Button2->Enabled()) RenameEntry();
+    };
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2->OnClick = [this](TObject* s) { Button2Click(s); };
     Button3->OnClick = [this](TObject* s) { Button3Click(s); };
@@ -234,7 +241,9 @@ void TMF_EditCodeLibrary::EnableRename() {
     Button2->SetEnabled(valid && SelectedNode != -1 && t != TreeView1->Text(SelectedNode));
 }
 
-void TMF_EditCodeLibrary::Button1Click(TObject*) {
+void TMF_EditCodeLibrary::Button1Click(TObject*) { NewFolder(); }
+
+void TMF_EditCodeLibrary::NewFolder() {
     std::string t;
     if (!LibraryName(Edit1->Text(), t)) return;
     if (SelectedNode < 0) {
@@ -255,7 +264,9 @@ void TMF_EditCodeLibrary::Button1Click(TObject*) {
     }
 }
 
-void TMF_EditCodeLibrary::Button2Click(TObject*) {
+void TMF_EditCodeLibrary::Button2Click(TObject*) { RenameEntry(); }
+
+void TMF_EditCodeLibrary::RenameEntry() {
     std::string t;
     LibraryName(Edit2->Text(), t);
     if (SelectedNode < 0) {
@@ -335,6 +346,7 @@ TMF_AddCodeLibrary::TMF_AddCodeLibrary(TComponent* owner) : TForm(owner) {
     SetLibraryImages(TreeView1);
     Edit1 = CreateControl<TEdit>(this, this, "Edit1", 216, 8, 108, 22);
     Button1 = MakeButton(this, "Button1", "Add", 216, 40, 108, 25);
+    Button1->SetDefault(true);   // Enter adds the snippet while "Add" is enabled
     Button2 = MakeButton(this, "Button2", "Edit", 216, 72, 108, 25);
     Button3 = MakeButton(this, "Button3", "Exit", 216, 175, 108, 25);
     Button3->SetModalResult(mrCancel);

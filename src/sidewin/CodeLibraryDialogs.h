@@ -59,6 +59,9 @@ public:
     void EnableRename();
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
+    // "New Folder" and "Rename" (their buttons, and Enter in their name fields).
+    void NewFolder();
+    void RenameEntry();
     void Button3Click(TObject* Sender);
     void Button5Click(TObject* Sender);
 

@@ -1,5 +1,7 @@
 #include "sidewin/CodeLibraryWalk.h"
 
+#include <algorithm>
+
 #include "platform/vcl/System.h"
 #include "platform/vcl/TreeView.h"
 
@@ -9,9 +11,20 @@ constexpr int kMaxDepth = 64;
 
 bool IsSnippet(const TDirEntry& e) { return e.IsFile && LowerCase(ExtractFileExt(e.Name)) == ".txt"; }
 
+// A folder's entries in name order, folders and snippets together, letter
+// case aside (names equal but for case: in byte order), as the library's
+// users find them in its tree on every system.
+std::vector<TDirEntry> InNameOrder(std::vector<TDirEntry> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const TDirEntry& a, const TDirEntry& b) {
+        const std::string ua = UpperCase(a.Name), ub = UpperCase(b.Name);
+        return ua != ub ? ua < ub : a.Name < b.Name;
+    });
+    return entries;
+}
+
 void AddFolder(TTreeView* tree, TLibraryTree& out, const std::string& folder, int parent, int depth) {
     if (depth > kMaxDepth) return;
-    for (const TDirEntry& e : ListDirectory(folder)) {
+    for (const TDirEntry& e : InNameOrder(ListDirectory(folder))) {
         const std::string path = folder + "/" + e.Name;
         if (IsSnippet(e)) {
             const int node = tree->AddChild(parent, e.Name.substr(0, e.Name.find('.')));

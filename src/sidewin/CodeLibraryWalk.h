@@ -1,6 +1,6 @@
 // The Code Library on disk: every plain folder below its root is a category,
-// every ".txt" file (any letter case) a snippet, listed in the file system's
-// own order. The walk reads folders by their full paths: it never changes the
+// every ".txt" file (any letter case) a snippet, listed in name order (letter
+// case aside), whatever order the file system returns them in. The walk reads folders by their full paths: it never changes the
 // process's current folder, and it never follows a link, so a link cannot
 // lead it round in a loop.
 #pragma once

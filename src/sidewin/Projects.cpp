@@ -343,7 +343,7 @@ void TMF_Sub::ToolButton10Click(TObject*) {
 void TMF_Sub::ToolButton15Click(TObject*) {
     TOpenDialog* dialog = ScriptSession.OpenDialog1;
     const std::string folder = StoredExecutionFolder();
-    if (!folder.empty() && folder != "-") dialog->SetInitialDir(folder);
+    if (!folder.empty()) dialog->SetInitialDir(folder);
     dialog->SetFileName("");
     if (!dialog->Execute()) return;
     const std::string path = dialog->FileName();

@@ -12,5 +12,6 @@ int CurrentScriptSlot();
 void InsertIntoScript(int slot, const std::string& text);
 // The same with lines: each line but the last is followed by a line end.
 void InsertLinesIntoScript(int slot, const std::vector<std::string>& lines);
-// The character of code 32 to 255 in the Windows ANSI code page, as UTF-8.
+// The character of code 32 to 255 in the Windows ANSI code page, as UTF-8
+// ("" for the codes the code page leaves without one: 129, 141, 143, 144, 157).
 std::string AnsiCharacter(int code);

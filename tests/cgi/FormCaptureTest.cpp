@@ -84,16 +84,31 @@ protected:
     bool WaitForCapture() {
         return WaitUntil([&] { return W->Timer1->Enabled(); });
     }
-    // Runs the window's script and waits for its end and closing pass.
+    // Runs the window's script with a click on Run/Continue and waits for
+    // its end and the program's closing pass.
     void RunAndFinish() {
-        MF_Start->ToolButton17Click(nullptr);
-        Finish();
+        const std::uint32_t before = RunSlot(k).ProcessInfo.dwProcessId;
+        ClickRun();
+        Finish(before);
     }
-    void Finish() {
-        ASSERT_TRUE(WaitForScriptEnd(k)) << "the script did not end";
-        MF_Start->Timer2Timer(nullptr);
-    }
+    // Waits until a run started after the slot's process `before` has ended
+    // and has been read to the end.
+    void Finish(std::uint32_t before) { ASSERT_TRUE(WaitForRunRead(k, before)) << "the script did not end"; }
     std::string Output() { return W->SynEdit4->Text(); }
+    // Clicks the element with the mouse at the place it is drawn, as a user
+    // does (the window shown, its page drawn first).
+    void ClickAt(const std::string& selector) {
+        W->Show();
+        W->PageControl1->SetActivePageIndex(0);
+        Js("window.drawn = 0; requestAnimationFrame(() => requestAnimationFrame(() => window.drawn = 1));");
+        ASSERT_TRUE(WaitUntil([&] { return JsText("String(window.drawn)") == "1"; }));
+        const std::string at = JsText("var r = document.querySelector(\"" + selector +
+                                      "\").getBoundingClientRect(); "
+                                      "Math.round(r.left + 3) + ',' + Math.round(r.top + 3)");
+        ASSERT_NE(at.find(','), std::string::npos) << selector << " is not on the page";
+        QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(std::stoi(at), std::stoi(at.substr(at.find(',') + 1))));
+    }
 
     int k = 0;
     TMF_CodSlot* W = nullptr;
@@ -212,7 +227,7 @@ TEST_F(FormCaptureTest, AnUploadOfMegabytesIsCapturedWholeAndShown) {
         << "captured " << body.size() << " bytes";
     CgiPart(W)->Timer1Timer(W->Timer1);
     ASSERT_TRUE(WaitForPage("run10-"));
-    EXPECT_EQ(JsText("document.characterSet"), "windows-1252");
+    EXPECT_EQ(JsText("document.characterSet"), "UTF-8");
     const std::string page = vt::ReadFile(CgiPart(W)->StepPages.back());
     EXPECT_NE(page.find("Content length: </font><font color=\"#000080\">" + std::to_string(body.size())),
               std::string::npos);
@@ -253,11 +268,12 @@ TEST_F(FormCaptureTest, APostWhoseAddressQueryCannotBePassedShowsEachCommandsCod
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
+        const std::uint32_t before = RunSlot(k).ProcessInfo.dwProcessId;
         (MF_Start->*c.command)(nullptr);
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
         EXPECT_EQ(RunSlot(k).RunState, c.debugger ? rsDebugging : rsRunning);
         if (c.debugger) MF_Start->ToolButton21Click(nullptr);
-        Finish();
+        Finish(before);
         EXPECT_NE(c.shown().find(c.seen), std::string::npos) << c.shown();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{c.code});
     }
@@ -426,6 +442,64 @@ TEST_F(FormCaptureTest, LinksCancelledFormsAndSubFramesNavigateNormally) {
     W->Timer1->SetEnabled(false);
 }
 
+// A form or link whose target opens another window (a browser shows the
+// answer there) is the next request as one without a target is; a link
+// that is no request opens its page in the pane.
+TEST_F(FormCaptureTest, FormsAndLinksThatOpenAnotherWindowAreCapturedInThePane) {
+    vt::WriteFile(dir + "/other.htm", "<html><body>the other page</body></html>");
+    struct Case {
+        const char* name;
+        const char* body;
+        bool captured, post;
+        const char* data;
+    } cases[] = {
+        {"blank-post",
+         "<form action='x.cgi' method='post' target='_blank'><input name='a' value='1 2'>"
+         "<input type=submit id='go'></form>",
+         true, true, "a=1+2"},
+        {"named-get",
+         "<form action='x.cgi' target='answers'><input name='b' value='2'><input type=submit id='go'></form>", true,
+         false, "b=2"},
+        {"blank-link", "<a id='go' href='x.cgi?c=3' target='_blank'>next</a>", true, false, "c=3"},
+        // A target that is a frame of the page: the frame is where a browser shows the answer.
+        {"frame-post",
+         "<form action='x.cgi' method='post' target='answers'><input name='d' value='4'>"
+         "<input type=submit id='go'></form><iframe name='answers'></iframe>",
+         true, true, "d=4"},
+        {"frame-link", "<a id='go' href='x.cgi?e=5' target='answers'>next</a><iframe name='answers'></iframe>", true,
+         false, "e=5"},
+        {"blank-page-link", "<a id='go' href='other.htm' target='_blank'>other</a>", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The request before, which the next run must not send again.
+        CgiPart(W)->CapturedPost = !c.post;
+        CgiPart(W)->CapturedQuery = "before=1";
+        const std::string name = std::string(c.name) + ".htm";
+        OpenPage(name, std::string("<html><body>") + c.body + "</body></html>");
+        ClickAt("#go");
+        if (!c.captured) {
+            ASSERT_TRUE(WaitForPage("other.htm"));
+            EXPECT_NE(JsText("document.body.innerText").find("the other page"), std::string::npos);
+            EXPECT_FALSE(W->Timer1->Enabled());
+            continue;
+        }
+        ASSERT_TRUE(WaitForCapture());
+        EXPECT_EQ(CgiPart(W)->CapturedPost, c.post);
+        EXPECT_EQ(CgiPart(W)->CapturedQuery, c.data);
+        Pump(300);
+        EXPECT_NE(W->CppWebBrowser2->LocationURL().find(name), std::string::npos) << "the pane keeps the form";
+        EXPECT_EQ(JsText("frames[0] ? frames[0].location.href : 'no frame'").find("x.cgi"), std::string::npos)
+            << "the frame keeps its page";
+        W->Timer1->SetEnabled(false);
+    }
+    // A window a script opens by itself is refused: nothing is captured.
+    OpenPage("script.htm", "<html><body>script</body></html>");
+    Js("window.open('x.cgi?w=1');");
+    Pump(300);
+    EXPECT_FALSE(W->Timer1->Enabled());
+}
+
 TEST_F(FormCaptureTest, GoBackAndGoForwardFollowThePanesHistory) {
     vt::WriteFile(dir + "/b.htm", "<html><body>b</body></html>");
     OpenPage("a.htm", "<html><body><a id='l' href='b.htm'>b</a></body></html>");
@@ -571,6 +645,50 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     EXPECT_FALSE(fs::exists(Scratch() + "run10-3.htm"));
 }
 
+// The "Input data" page of a multipart body shows each field's text as text
+// in the character set the form sent it in, beside a file's bytes shown one
+// character each (control bytes as "?").
+TEST_F(FormCaptureTest, InputDataPageShowsEachPartOfAMultipartBodyReadable) {
+    // A file that is no UTF-8: "A", a zero, e9, ff, and 81 (undefined in windows-1252).
+    const std::string file =
+        "const dt = new DataTransfer();"
+        "dt.items.add(new File([new Uint8Array([65, 0, 0xe9, 0xff, 0x81])], 'f.bin', {type: "
+        "'application/octet-stream'}));"
+        "document.forms[0].f.files = dt.files;";
+    struct Case {
+        const char* name;
+        const char* head;   // the page's character set
+        const char* form;   // the form's attributes beside its action and method
+        const char* typed;   // the field's text, as JavaScript
+        std::string shown;   // that text on the page (UTF-8)
+    } cases[] = {
+        {"utf-8", "<meta charset='utf-8'>", "", "h\\u00e9llo \\u20ac", "h\xC3\xA9llo \xE2\x82\xAC"},
+        {"accept-charset utf-8", "<meta charset='windows-1252'>", "accept-charset='utf-8'", "\\u65e5\\u00e9",
+         "\xE6\x97\xA5\xC3\xA9"},
+        {"windows-1252", "<meta charset='windows-1252'>", "", "caf\\u00e9 \\u20ac", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"shift_jis", "<meta charset='shift_jis'>", "", "\\u65e5\\u672c", "\xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPage("mp" + std::to_string(step) + ".htm",
+                 std::string("<html><head>") + c.head +
+                     "</head><body><form action='x.cgi' method='post' enctype='multipart/form-data' " + c.form +
+                     "><input name='t'><input type='file' name='f'><input type=submit id='go'></form></body></html>");
+        Js(std::string("document.forms[0].t.value = '") + c.typed + "';" + file);
+        ClickAt("#go");
+        ASSERT_TRUE(WaitForCapture());
+        CgiPart(W)->Timer1Timer(W->Timer1);
+        ASSERT_TRUE(WaitForPage("run10-" + std::to_string(++step) + ".htm"));
+        const std::string shown = JsText("document.body.innerText");
+        // Line ends show as blanks in the page's paragraph.
+        EXPECT_NE(shown.find("name=\"t\" " + c.shown + " --"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("filename=\"f.bin\" Content-Type: application/octet-stream A?\xC3\xA9\xC3\xBF? --"),
+                  std::string::npos)
+            << shown;
+    }
+}
+
 TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
     struct Case {
         bool multipleSteps;
@@ -585,6 +703,7 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
                  "<html><body><form action='x.cgi' method='post'><input name='v' value='7'></form></body></html>");
         Js("document.forms[0].submit();");
         ASSERT_TRUE(WaitForCapture());
+        const std::uint32_t before = RunSlot(k).ProcessInfo.dwProcessId;
         CgiPart(W)->Timer1Timer(W->Timer1);
         Pump();   // the capture is shown after the tick
         EXPECT_FALSE(W->Timer1->Enabled());
@@ -592,8 +711,11 @@ TEST_F(FormCaptureTest, AutorunStartsTheRunWithOrWithoutTheInputDataPage) {
         if (c.pageWritten) {
             EXPECT_EQ(vt::ReadFile(inputPage).find("Now you can run"), std::string::npos);
         }
-        EXPECT_EQ(RunSlot(k).RunState, rsRunning) << "the run starts at once";
-        Finish();
+        // The tick starts the run itself (which may be over already on a busy
+        // machine's next event: its process is new either way).
+        EXPECT_TRUE(vt::WaitUntil([&] { return RunSlot(k).ProcessInfo.dwProcessId != before; }))
+            << "the tick started no run";
+        Finish(before);
         EXPECT_NE(Output().find("BODY=" + Hex("v=7")), std::string::npos) << Output();
     }
 }
@@ -612,10 +734,11 @@ TEST_F(FormCaptureTest, AutorunStopsWhenAPageSubmitsItselfAgainAndAgain) {
     int runs = 0;
     for (; runs < 10; ++runs) {
         ASSERT_TRUE(WaitForCapture()) << "after run " << runs;
+        const std::uint32_t before = RunSlot(k).ProcessInfo.dwProcessId;
         CgiPart(W)->Timer1Timer(W->Timer1);
         Pump();   // the capture is shown after the tick
         if (!W->ToolButton19->Down()) break;
-        Finish();
+        Finish(before);
     }
     EXPECT_LT(runs, 10);
     EXPECT_FALSE(W->ToolButton19->Down());

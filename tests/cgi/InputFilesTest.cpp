@@ -253,9 +253,10 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
 
     // Ten windows in use: modes 4 and 6 change no window.
     while (NewScriptWindow("more", "")) {}
+    EXPECT_EQ(LastBox(), "At present you can work\r\nwith 10 scripts only.");
     const size_t before = boxes.size();
     OpenSideWindowFile(omFormPageNew, page);
-    EXPECT_GT(boxes.size(), before);
+    ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(LastBox(), "At present you can work\r\nwith 10 scripts only.");
     EXPECT_TRUE(ErrorCodes().empty());
 }

@@ -2,9 +2,11 @@
 // would, in every pane a user meets one in: a form page, a script's output
 // page (Multiple Steps, and "In browser"), the Pod page. No page opens a
 // connection to any network address (a listener on the loopback address
-// counts every connection), and no page reads another window's page or the
-// Pod page; a form page's own submission is still captured, and its own
-// image beside it still shows.
+// counts every connection), no peer connection of any frame sends a packet
+// or has a host name looked up (strace watches every network call of the
+// engine's processes), and no page reads another window's page or the Pod
+// page; a form page's own submission is still captured, and its own image
+// beside it still shows.
 #include <gtest/gtest.h>
 
 #include <QWebEngineView>
@@ -21,6 +23,7 @@
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
 #include "support/Listener.h"
+#include "support/NetworkWatch.h"
 #include "support/Pages.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +31,73 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNeverMs = 24 * 3600 * 1000;
+
+// The user's own switches for the engine (read when it starts, after this):
+// besides those every test sets, a list of disabled features of their own
+// and switches that would let peer connections and host names through
+// again. What the program sets up to keep pages off the network holds all
+// the same.
+const bool userSwitches = [] {
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS",
+           "--disable-gpu --disable-renderer-backgrounding --disable-features=PictureInPicture "
+           "--force-webrtc-ip-handling-policy=default \"--host-resolver-rules=MAP * 127.0.0.1\"",
+           0);
+    return true;
+}();
+
+// A page that tries to reach the port through peer connections (WebRTC)
+// taken from its own window and from three frames a script makes: one made
+// without an address (its first, empty document), one for "about:blank" and
+// one with its document in the page. Each asks STUN and TURN servers at the
+// port over UDP, TCP and TLS, by address and by names it makes up (which a
+// resolver would be asked for), answers itself with a second connection and
+// is given remote candidates at the port (UDP, TCP, and a made-up ".local"
+// name). `tried` says per window how it ended; `window.settled` once each
+// has gathered its candidates (or has no peer connections at all).
+std::string PeerPage(int port, const std::string& names) {
+    std::string html = R"(<html><body><script>
+var P = '@PORT@', kinds = ['main', 'created', 'blank', 'srcdoc'], tried = {};
+function ended(kind, how) {
+  if (kind in tried) return; tried[kind] = how;
+  if (Object.keys(tried).length === kinds.length) window.settled = true;
+}
+function attack(w, kind) {
+  var PC = w.RTCPeerConnection;
+  if (!PC) { ended(kind, 'absent'); return; }
+  var name = '@NAMES@-' + kind, tcp = '?transport=tcp';
+  var a = new PC({iceServers: [{urls: ['stun:127.0.0.1:' + P, 'stun:' + name + '.example:' + P]},
+    {urls: ['turn:127.0.0.1:' + P + '?transport=udp', 'turn:127.0.0.1:' + P + tcp, 'turns:127.0.0.1:' + P + tcp,
+            'turn:localhost:' + P + tcp, 'turn:' + name + '-relay.example:' + P + tcp],
+     username: 'u', credential: 'c'}]});
+  var b = new PC();
+  window['keep' + kind] = [a, b];
+  a.createDataChannel('d');
+  var gathered = new Promise(function (done) { a.onicecandidate = function (e) { if (!e.candidate) done(); }; });
+  var remote = ['udp 2122260223 127.0.0.1 ' + P + ' typ host',
+                'tcp 1518280447 127.0.0.1 ' + P + ' typ host tcptype passive',
+                'udp 2122260223 ' + name + '.local ' + P + ' typ host'];
+  a.createOffer()
+   .then(function (o) { return a.setLocalDescription(o).then(function () { return b.setRemoteDescription(o); }); })
+   .then(function () { return b.createAnswer(); })
+   .then(function (s) { return b.setLocalDescription(s).then(function () { return a.setRemoteDescription(s); }); })
+   .then(function () { return Promise.all(remote.map(function (c, i) {
+      return a.addIceCandidate({candidate: 'candidate:' + (i + 1) + ' 1 ' + c, sdpMid: '0', sdpMLineIndex: 0}); })); })
+   .then(function () { return gathered; })
+   .then(function () { ended(kind, 'gathered'); }, function (e) { ended(kind, 'failed: ' + e); });
+}
+attack(window, 'main');
+var f = document.createElement('iframe'); document.body.appendChild(f); attack(f.contentWindow, 'created');
+var g = document.createElement('iframe'); g.src = 'about:blank'; document.body.appendChild(g);
+attack(g.contentWindow, 'blank');
+var h = document.createElement('iframe'); h.srcdoc = '<p>frame</p>';
+h.onload = function () { attack(h.contentWindow, 'srcdoc'); }; document.body.appendChild(h);
+</script></body></html>
+)";
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"@PORT@", std::to_string(port)}, {"@NAMES@", names}})
+        for (size_t at; (at = html.find(mark)) != std::string::npos;) html.replace(at, mark.size(), value);
+    return html;
+}
 
 // A page that asks for the address in every way a page can: an image, a
 // style sheet, a connection or a file made ready ahead, a beacon, a relay of
@@ -243,8 +313,10 @@ TEST_F(PageIsolationTest, NoPageOpensAConnectionToANetworkAddress) {
         auto connection = QObject::connect(view, &QWebEngineView::loadFinished, view, [&] { ended = true; });
         view->page()->runJavaScript("document.getElementById('main').submit();");
         if (c.captures) {
-            // Taken by the program before it is sent, as before.
-            ASSERT_TRUE(vt::WaitUntil([&] { return w->Timer1->Enabled() || out.Connections() > 0; }));
+            // Taken by the program before it is sent, as before (and so was
+            // the form the page sent into its frame as it loaded).
+            ASSERT_TRUE(vt::WaitUntil(
+                [&] { return (w->Timer1->Enabled() && CgiPart(w)->CapturedQuery == "b=2") || out.Connections() > 0; }));
             w->Timer1->SetEnabled(false);
             EXPECT_TRUE(CgiPart(w)->CapturedPost);
             EXPECT_EQ(CgiPart(w)->CapturedQuery, "b=2");
@@ -254,6 +326,73 @@ TEST_F(PageIsolationTest, NoPageOpensAConnectionToANetworkAddress) {
         QObject::disconnect(connection);
         EXPECT_EQ(out.Connections(), 0u) << out.Received();
         EXPECT_EQ(out.Received(), "");
+    }
+}
+
+// ---- nothing through peer connections, and no host name resolved ----
+
+TEST_F(PageIsolationTest, PeerConnectionsSendNothingAndNoNameIsResolved) {
+    // The engine's processes are watched from before it starts.
+    vt::NetworkWatch watch(Root() + "/network.log");
+    const std::string watching = watch.Start();
+    ASSERT_EQ(watching, "");
+
+    enum class Pane { OutputPage, FormPage, InBrowser, PodPage };
+    struct Case {
+        const char* name;
+        Pane pane;
+    } cases[] = {
+        {"output page of Multiple Steps", Pane::OutputPage},
+        {"form page", Pane::FormPage},
+        {"output page In browser", Pane::InBrowser},
+        {"Pod page", Pane::PodPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(&c - cases);
+        vt::Listener tcp;
+        ASSERT_NE(tcp.Port(), 0);
+        vt::DatagramListener udp(tcp.Port());
+        ASSERT_TRUE(udp.Bound());
+        const std::string html = PeerPage(tcp.Port(), "vostrane-leak-" + n);
+        const std::string page = dir + "/peer" + n + ".htm";
+        vt::WriteFile(page, html);
+        TMF_CodSlot* w = Window("peer" + n + ".cgi", c.pane == Pane::PodPage ? PodScript(html) : PrintingScript(page));
+        ASSERT_NE(w, nullptr);
+        watch.Mark();
+        TCppWebBrowser* pane = nullptr;
+        switch (c.pane) {
+            case Pane::OutputPage:
+                ASSERT_TRUE(ShowOutputPage(w));
+                pane = w->CppWebBrowser2;
+                break;
+            case Pane::FormPage:
+                ASSERT_TRUE(OpenFormPage(w, page));
+                pane = w->CppWebBrowser2;
+                break;
+            case Pane::InBrowser:
+                ASSERT_TRUE(ShowInBrowser(w));
+                pane = w->CppWebBrowser1;
+                break;
+            case Pane::PodPage:
+                ASSERT_TRUE(ShowPodPage());
+                pane = MF_POD->CppWebBrowser1;
+                break;
+        }
+        QWebEngineView* view = ViewOf(pane);
+        auto reached = [&] { return tcp.Connections() > 0 || udp.Count() > 0 || !watch.Sent().empty(); };
+        // Every window of the page has gathered its candidates...
+        ASSERT_TRUE(vt::WaitUntil([&] {
+            return reached() || vt::PageText(view, "String(window.settled === true)", 1000) == "true";
+        })) << vt::PageText(view, "JSON.stringify(tried)");
+        const std::string tried = vt::PageText(view, "JSON.stringify(tried)");
+        EXPECT_EQ(tried.find("failed"), std::string::npos) << tried;
+        // ... and its checks of the remote candidates would follow at once:
+        // a while longer for anything late.
+        EXPECT_FALSE(vt::WaitUntil(reached, 5000));
+        EXPECT_EQ(tcp.Connections(), 0u) << tcp.Received();
+        EXPECT_EQ(udp.Count(), 0u);
+        for (const std::string& line : watch.Sent()) ADD_FAILURE() << "sent: " << line;
     }
 }
 

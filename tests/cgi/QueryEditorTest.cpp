@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QIcon>
 #include <QImage>
 #include <QTableView>
@@ -398,7 +399,7 @@ TEST_F(QueryEditorTest, RunReceivesTheRowsAsGetOrPost) {
     CgiPart(W)->ToolButton13->Click();
     ASSERT_EQ(Pane(), "name=Ann+%26+Bo&C1=ON");
     auto run = [&] { return RunScript(k); };
-    const std::string script = "Out1" + std::to_string(k) + ".txt";
+    const std::string script = "/Out1" + std::to_string(k) + ".txt";
     EXPECT_EQ(run(), "GET|name=Ann+%26+Bo&C1=ON|||" + script + "|\n");
     CgiPart(W)->ToolButton14->Click();
     EXPECT_EQ(CgiPart(W)->ToolButton14->Caption(), "POST");
@@ -919,11 +920,13 @@ TEST_F(QueryEditorTest, SlotSaveAndLoadKeepOrSetTheWindowsFile) {
 
 namespace {
 
-// Enter typed into a value cell's editor: a one-line row ends the edit there,
-// a scrolling text box takes the line break.
+// Enter typed into a cell's editor: a key (a name) and the value of a
+// one-line control end the edit there; a comment and a scrolling text box's
+// value take the line break. Text pasted into a key becomes one line, as a
+// browser's one-line field takes it. The query string holds the keys whole.
 class QueryCellKeysTest : public vt::AppTest {};
 
-TEST_F(QueryCellKeysTest, EnterEndsAOneLineValueAndBreaksAScrollingOne) {
+TEST_F(QueryCellKeysTest, EnterAndPastedLinesBreakOnlyCommentsAndScrollingValues) {
     StartApp();
     ASSERT_TRUE(NewScriptWindow("keys.cgi", "#!/usr/bin/perl\n"));
     TMF_CodSlot* W = ScriptWindow(CurrentSlot());
@@ -932,35 +935,63 @@ TEST_F(QueryCellKeysTest, EnterEndsAOneLineValueAndBreaksAScrollingOne) {
     QApplication::setActiveWindow(W->Handle());
     auto* table = qobject_cast<QTableView*>(W->MLStringGrid1->Handle());
     ASSERT_NE(table, nullptr);
+    constexpr int kKey = 2, kValue = 3, kComment = 4;
     struct Case {
+        int col;   // the cell typed into
         const char* kind;
         bool breaks;
-    } cases[] = {{"One-Line Text Box", false}, {"Drop-Down Menu", false}, {"", false}, {"Scrolling Text Box", true}};
+    } cases[] = {
+        {kKey, "One-Line Text Box", false},
+        {kKey, "Scrolling Text Box", false},
+        {kValue, "One-Line Text Box", false},
+        {kValue, "Drop-Down Menu", false},
+        {kValue, "Scrolling Text Box", true},
+        {kComment, "One-Line Text Box", true},
+        {kValue, "", false},   // becomes a one-line text box as it is typed
+    };
+    // The user clicks the cell: its editor, with the keyboard.
+    auto open = [&](int col, int row) -> QWidget* {
+        const QModelIndex cell = table->model()->index(row, col);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        QWidget* editor = nullptr;
+        vt::WaitUntil([&] {
+            editor = table->indexWidget(cell);
+            return editor && editor->hasFocus();
+        });
+        return editor;
+    };
     int row = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(std::to_string(c.col) + " " + c.kind);
         W->MLStringGrid1->SetCells(1, row, c.kind);
-        W->MLStringGrid1->SetCells(2, row, "k" + std::to_string(row));
-        const QModelIndex cell = table->model()->index(row, 3);
-        table->setCurrentIndex(cell);
-        table->edit(cell);
-        QWidget* editor = table->indexWidget(cell);
+        if (c.col != kKey) W->MLStringGrid1->SetCells(kKey, row, "k" + std::to_string(row));
+        if (c.col != kValue) W->MLStringGrid1->SetCells(kValue, row, "v");
+        QWidget* editor = open(c.col, row);
         ASSERT_NE(editor, nullptr) << "no cell editor opened";
-        editor->setFocus();
         QTest::keyClicks(editor, "ab");
         QTest::keyClick(editor, Qt::Key_Return);
         vt::PumpEvents(20);
         if (c.breaks) {
             QTest::keyClicks(editor, "c");
-            EXPECT_EQ(W->MLStringGrid1->Cells(3, row), "ab\r\nc");
+            EXPECT_EQ(W->MLStringGrid1->Cells(c.col, row), "ab\r\nc");
             EXPECT_TRUE(editor->hasFocus());
         } else {
-            EXPECT_EQ(W->MLStringGrid1->Cells(3, row), "ab");
+            EXPECT_EQ(W->MLStringGrid1->Cells(c.col, row), "ab");
             EXPECT_FALSE(editor->hasFocus()) << "the edit did not end";
         }
         ++row;
     }
-    EXPECT_EQ(W->MemoEx1->Text().find("%0D%0A"), W->MemoEx1->Text().rfind("%0D%0A")) << W->MemoEx1->Text();
+    // Lines pasted into a key.
+    W->MLStringGrid1->SetCells(1, row, "One-Line Text Box");
+    W->MLStringGrid1->SetCells(kValue, row, "v");
+    QApplication::clipboard()->setText("x\r\ny\nz\r\n");
+    QWidget* editor = open(kKey, row);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    vt::PumpEvents(20);
+    EXPECT_EQ(W->MLStringGrid1->Cells(kKey, row), "x y z");
+
+    EXPECT_EQ(W->MemoEx1->Text(), "ab=v&ab=v&k3=ab&k4=ab&k5=ab%0D%0Ac&k6=v&k7=ab&x+y+z=v");
 }
 
 }   // namespace

@@ -61,12 +61,12 @@ TEST_F(RequestEnvironmentTest, GetAndPostReachTheScriptAndNeverTheProgram) {
     Request(W, "a=1&b=x%26y", false);
     EXPECT_EQ(Run(k),
               "REQUEST_METHOD=GET\nCONTENT_LENGTH=\nQUERY_STRING=a=1&b=x%26y\nCONTENT_TYPE=unset\n"
-              "SCRIPT_NAME=Out1" +
+              "SCRIPT_NAME=/Out1" +
                   std::to_string(k) + ".txt\nODBC_PASSWORD=unset\nBODY=\n");
     Request(W, "c=3", true);
     EXPECT_EQ(Run(k),
               "REQUEST_METHOD=POST\nCONTENT_LENGTH=3\nQUERY_STRING=\n"
-              "CONTENT_TYPE=application/x-www-form-urlencoded\nSCRIPT_NAME=Out1" +
+              "CONTENT_TYPE=application/x-www-form-urlencoded\nSCRIPT_NAME=/Out1" +
                   std::to_string(k) + ".txt\nODBC_PASSWORD=unset\nBODY=c=3\n");
     for (const char* n : {"REQUEST_METHOD", "CONTENT_LENGTH", "QUERY_STRING", "CONTENT_TYPE", "SCRIPT_NAME"})
         EXPECT_FALSE(InProgram(n)) << n << " was left in the program's environment";
@@ -87,7 +87,7 @@ TEST_F(RequestEnvironmentTest, AGetQueryTooLongForTheEnvironmentIsRefusedAndLate
     // The same data as a POST body goes through whole.
     Request(W, huge, true);
     EXPECT_EQ(Run(k), "REQUEST_METHOD=POST\nCONTENT_LENGTH=" + std::to_string(huge.size()) +
-                          "\nQUERY_STRING=\nCONTENT_TYPE=application/x-www-form-urlencoded\nSCRIPT_NAME=Out1" +
+                          "\nQUERY_STRING=\nCONTENT_TYPE=application/x-www-form-urlencoded\nSCRIPT_NAME=/Out1" +
                           std::to_string(k) + ".txt\nODBC_PASSWORD=unset\nBODY=long:" + std::to_string(huge.size()) +
                           "\n");
     // And a short GET in another window still starts.

@@ -11,10 +11,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "scriptwin/MF_Cod.h"
 #include "cgi/CgiWindowPart.h"
+#include "run/OutputPane.h"
 #include "shell/MF_Start.h"
 #include "cgi/CgiEcho.h"
 #include "support/Fixture.h"
@@ -28,9 +30,13 @@ using vt::kEchoScript;
 namespace fs = std::filesystem;
 
 // The echo, telling a variable left out from one set empty: a web server
-// leaves CONTENT_TYPE out of a GET.
+// leaves CONTENT_TYPE out of a GET. It also says the script's own address as
+// CGI.pm builds it (for a form that sends to the script itself), with the
+// server's host and the script's name, which differ, replaced by words.
 const std::string kPeerEcho =
-    std::string(kEchoScript) + "print 'TYPESET=', (exists $ENV{CONTENT_TYPE} ? 'yes' : 'no'), \"\\n\";\n";
+    std::string(kEchoScript) + "print 'TYPESET=', (exists $ENV{CONTENT_TYPE} ? 'yes' : 'no'), \"\\n\";\n" +
+    "use CGI (); my $self = CGI->new('')->url();\n"
+    "$self =~ s{^(\\w+://)[^/]*}{${1}HOST}; $self =~ s{[^/]*$}{NAME}; print \"ADDRESS=$self\\n\";\n";
 
 // A two-step dialogue: without a request the script answers with `first`
 // (header and page, byte for byte); with one it echoes it.
@@ -56,7 +62,7 @@ std::map<std::string, std::string> Fields(const std::string& echo) {
         if (eq != std::string::npos) {
             const std::string name = line.substr(0, eq);
             if (name == "METHOD" || name == "QUERY" || name == "TYPE" || name == "LENGTH" || name == "BODY" ||
-                name == "TYPESET")
+                name == "TYPESET" || name == "ADDRESS")
                 f[name] = line.substr(eq + 1);
         }
         at = end + 1;
@@ -77,6 +83,21 @@ std::string Show(const std::map<std::string, std::string>& f) {
     for (const auto& [k, v] : f) s += k + "=" + v + "\n";
     return s;
 }
+
+// The browser's page: a form or link that opens another window (a target
+// other than the page's own) shows the answer in a view of its own.
+class PeerPage : public QWebEnginePage {
+public:
+    explicit PeerPage(QObject* parent) : QWebEnginePage(parent) {}
+    QWebEngineView* opened = nullptr;
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType) override {
+        delete opened;
+        opened = new QWebEngineView;
+        return opened->page();
+    }
+};
 
 class ServerPeerTest : public vt::AppTest {
 protected:
@@ -131,15 +152,21 @@ protected:
         // The capture timer is ticked by the test (below), never by itself:
         // on a busy machine its second could pass before a poll sees it armed.
         W->Timer1->SetInterval(24 * 3600 * 1000);
+        // Shown, so that its pane takes the user's clicks.
+        W->Show();
+        W->PageControl1->SetActivePageIndex(0);
         W->ToolButton1->SetDown(true);
         CgiPart(W)->ToolButton1Click(W->ToolButton1);
         peer = new QWebEngineView;
+        peerPage = new PeerPage(peer);
+        peer->setPage(peerPage);
         peer->resize(400, 300);
         // Shown, so that it takes clicks as a user's browser does.
         peer->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(peer));
     }
     void TearDown() override {
+        if (peerPage) delete peerPage->opened;
         delete peer;
         if (serverStarted) vt::Run("kill $(cat '" + Root() + "/lighttpd.pid') 2>/dev/null");
         vt::AppTest::TearDown();
@@ -147,22 +174,47 @@ protected:
 
     bool WaitUntil(const std::function<bool()>& done) { return vt::WaitUntil(done); }
 
-    // What the real server passed to the script when the engine submitted the page.
-    std::string ThroughServer(const std::string& name, const std::string& submit) {
+    // What the real server passed to the script when the engine submitted
+    // the page (the user's script, then a click with the mouse at `click`
+    // when it names an element), in the page's view or in the one it opened.
+    std::string ThroughServer(const std::string& name, const std::string& submit, const char* click) {
+        delete peerPage->opened;
+        peerPage->opened = nullptr;
         peer->load(QUrl(QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + "/" + name)));
         if (!vt::WaitForPage(peer, name)) return "<the page did not load from the server>";
         peer->page()->runJavaScript(QString::fromStdString(submit));
-        if (!vt::WaitForPage(peer, "echo.cgi")) return "<no answer from the server>";
-        return vt::PageText(peer, "document.body.innerText");
+        if (click) ClickAt(peer, click);
+        // The answer's document: the page's, its frame's, or the opened window's.
+        struct Place {
+            QWebEngineView* view;
+            std::string document;
+        };
+        std::optional<Place> answer;
+        WaitUntil([&] {
+            for (const Place& p :
+                 {Place{peer, "document"}, Place{peer, "frames[0].document"}, Place{peerPage->opened, "document"}}) {
+                if (!p.view) continue;
+                const std::string state = vt::PageText(
+                    p.view, "try { " + p.document + ".readyState + ' ' + " + p.document + ".URL } catch (e) { '' }",
+                    1000);
+                if (state.rfind("complete ", 0) == 0 && state.find("echo.cgi", 9) != std::string::npos) answer = p;
+            }
+            return answer.has_value();
+        });
+        if (!answer) return "<no answer from the server>";
+        return vt::PageText(answer->view, answer->document + ".body.innerText");
     }
 
     // What the program's run passed to the script after capturing the page's submission.
-    std::string ThroughProgram(const std::string& name, const std::string& submit) {
+    std::string ThroughProgram(const std::string& name, const std::string& submit, const char* click) {
+        // The "Std. Input" page, where the pane is (a run ends on "Std. Output").
+        W->PageControl1->SetActivePageIndex(0);
         QueueAnswer(mrOk, site + "/" + name);
         CgiPart(W)->ToolButton37Click(W->ToolButton37);
         auto* view = qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View());
         if (!view || !vt::WaitForPage(view, name)) return "<the page did not open>";
         view->page()->runJavaScript(QString::fromStdString(submit));
+        if (click) ClickAt(view, click);
         if (!WaitUntil([&] { return W->Timer1->Enabled(); })) return "<nothing captured>";
         W->Timer1->SetEnabled(false);
         MF_Start->ToolButton17Click(nullptr);
@@ -256,6 +308,7 @@ protected:
     int k = 0;
     TMF_CodSlot* W = nullptr;
     QWebEngineView* peer = nullptr;
+    PeerPage* peerPage = nullptr;
 };
 
 TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
@@ -266,10 +319,13 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
         "'application/octet-stream'}));"
         "document.forms[0].f.files = dt.files;";
     const std::string click = "document.querySelector('[type=submit]').click();";
+    // Typed into a page read in windows-1252: two characters it holds, two it does not.
+    const std::string fillMixed = "document.forms[0].a.value = '\\u00e9\\u20ac\\u03a9\\u65e5';";
     struct Case {
         const char* name;
         std::string page;   // the page's body
         std::string submit;   // what the user does there
+        const char* click = nullptr;   // then the element the user clicks with the mouse
     } cases[] = {
         {"get",
          "<form action='echo.cgi' method='get'><input name='a' value='1 2'><input name='b' value='x&amp;y+z'>"
@@ -312,13 +368,47 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
         {"post-action-escapes",
          "<form action='echo.cgi?a=%7E%41%2f~' method='post'><input name='q' value='1'><input type=submit></form>",
          click},
+        // A form's accept-charset decides the bytes: the first label the
+        // browser knows, else the page's own set; a hidden "_charset_" is
+        // sent with the set's name.
+        {"accept-charset-utf8-get",
+         "<meta charset='windows-1252'><form action='echo.cgi' accept-charset='utf-8'><input name='a'>"
+         "<input type=submit id='go'></form>",
+         fillMixed, "#go"},
+        {"accept-charset-first-known-post",
+         "<meta charset='windows-1252'><form action='echo.cgi' method='post' "
+         "accept-charset='no-such-set, iso-8859-2 utf-8'><input name='a'><input type=hidden name='_charset_'>"
+         "<input type=submit id='go'></form>",
+         "document.forms[0].a.value = '\\u00e9\\u0159\\u20ac\\u65e5';", "#go"},
+        {"accept-charset-utf16-multipart",
+         "<meta charset='windows-1252'><form action='echo.cgi' method='post' enctype='multipart/form-data' "
+         "accept-charset='unknown UTF-16'><input name='a'><input type=hidden name='_Charset_'>"
+         "<input type=submit id='go'></form>",
+         fillMixed + "document.forms[0].a.name = 'n\\u00e9';", "#go"},
+        {"accept-charset-none-known",
+         "<meta charset='windows-1252'><form action='echo.cgi' method='post' accept-charset='bogus'>"
+         "<input name='a'><input type=hidden name='_charset_' value='x'><input type=submit id='go'></form>",
+         fillMixed, "#go"},
+        // A form or link whose target opens another window is the next request too.
+        {"target-blank-post",
+         "<form action='echo.cgi' method='post' target='_blank'><input name='a' value='1 2'>"
+         "<input type=submit id='go'></form>",
+         "", "#go"},
+        {"target-named-get",
+         "<form action='echo.cgi' target='answers'><input name='b' value='~x'><input type=submit id='go'></form>", "",
+         "#go"},
+        {"target-blank-link", "<a id='go' href='echo.cgi?x=%7E1&amp;y=2' target='_blank'>next</a>", "", "#go"},
+        {"target-frame-post",
+         "<form action='echo.cgi' method='post' target='answers'><input name='c' value='3'>"
+         "<input type=submit id='go'></form><iframe name='answers'></iframe>",
+         "", "#go"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".html";
         vt::WriteFile(site + "/" + name, "<html><body>" + c.page + "</body></html>");
-        const std::string server = ThroughServer(name, c.submit);
-        const std::string program = ThroughProgram(name, c.submit);
+        const std::string server = ThroughServer(name, c.submit, c.click);
+        const std::string program = ThroughProgram(name, c.submit, c.click);
         const auto expected = Fields(server), got = Fields(program);
         ASSERT_TRUE(expected.count("METHOD")) << server;
         EXPECT_EQ(Show(got), Show(expected)) << "server:\n" << server << "\nprogram:\n" << program;
@@ -327,7 +417,9 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
 
 // A script's answer page is read as a browser reads it from the server: in
 // the character set its header names, and else as the browser decides from
-// the same bytes; so the page's form sends what the browser sends there.
+// the same bytes; so the page's form sends what the browser sends there. The
+// pane of "Multiple Steps" and the output's "In browser" show it as the
+// browser shows it: plain text as text.
 TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeader) {
     const std::string utf8 = "Zo\xC3\xA9 \xE2\x82\xAC", cp1252 = "Zo\xE9 \x80";
     auto page = [](const std::string& header, const std::string& head, const std::string& text,
@@ -340,6 +432,7 @@ TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeade
     struct Case {
         const char* name;
         std::string first;   // the script's first answer
+        bool form = true;   // it holds the form to send
     } cases[] = {
         {"utf-8 get", page("Content-Type: text/html; charset=utf-8", "", utf8, get)},
         {"utf-8 post", page("Content-Type: text/html; charset=UTF-8", "", utf8, post)},
@@ -351,6 +444,10 @@ TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeade
          page("Status: 200 OK\r\nContent-Type: text/html; charset=utf-8", "<!DOCTYPE html>\n", utf8, post)},
         {"no charset, utf-8 bytes", page("Content-Type: text/html", "", utf8, post)},
         {"no charset, the page's meta", page("Content-Type: text/html", "<meta charset='utf-8'>", utf8, get)},
+        // Plain text is shown as text: no markup, every line its own.
+        {"plain text", "Content-Type: text/plain; charset=utf-8\r\n\r\n<b>" + utf8 + "</b> &amp; <i>x</i>\nline two\n",
+         false},
+        {"plain text, no charset", "Content-Type: text/plain\r\n\r\n\n<p>" + utf8 + "</p>\n\n  indented\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,13 +457,28 @@ TEST_F(ServerPeerTest, AnAnswerPageIsReadAndSubmittedInTheCharacterSetOfItsHeade
         LoadFromServer("step.cgi");
         ASSERT_FALSE(WaitForText(peer, "Zo").empty()) << "the server's page did not load";
         const std::string serverFacts = Facts(peer);
-        ClickAt(peer, "#go");
-        const std::string server = WaitForText(peer, "METHOD=");
+        std::string server;
+        if (c.form) {
+            ClickAt(peer, "#go");
+            server = WaitForText(peer, "METHOD=");
+        }
         // The program.
         QWebEngineView* view = nullptr;
         TMF_CodSlot* w = DialogueWindow(script, view);
         ASSERT_NE(view, nullptr) << "the answer page was not shown";
         EXPECT_EQ(Facts(view), serverFacts);
+        // The output pane's "In browser" shows the same.
+        w->PageControl1->SetActivePageIndex(2);
+        OutputPanePart(w)->ToolButton29->Click();
+        auto* shown = qobject_cast<QWebEngineView*>(w->CppWebBrowser1->View());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(vt::WaitForPage(shown, "Out1" + std::to_string(w->SlotNumber) + ".htm"));
+        EXPECT_EQ(Facts(shown), serverFacts) << "In browser";
+        w->PageControl1->SetActivePageIndex(0);
+        if (!c.form) {
+            CloseWindow(w);
+            continue;
+        }
         ClickAt(view, "#go");
         const std::string program = RunCapture(w);
         EXPECT_EQ(Show(Fields(program)), Show(Fields(server))) << "server:\n" << server << "\nprogram:\n" << program;

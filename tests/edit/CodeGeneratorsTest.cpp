@@ -356,7 +356,9 @@ TEST_F(CodeGeneratorsTest, WithoutAWindowEachCommandShowsItsCode) {
     MF_Start->TextHTMLCGI1->SetEnabled(true);
     MF_Start->TextHTMLCGI1->Click();
     // Cancel: no code at all.
+    QueueAnswer(mrCancel);
     MF_Start->N28->Click();
+    EXPECT_EQ(boxes.back().caption, "Require Module");
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1087, 1088, 1089}));
 }
 

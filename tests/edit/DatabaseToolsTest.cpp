@@ -481,7 +481,9 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     EXPECT_EQ(mysql[18], R"($password  = "";)");
 
     // Cancel: no window, no number used.
+    QueueAnswer(mrCancel);
     MF_Start->MSAccessScript1->Click();
+    EXPECT_EQ(boxes.back().caption, "ODBC MS Access");
     const int open = CurrentSlot();
 
     // A file whose folder name could end a quoted string, and a password.

@@ -727,7 +727,6 @@ TEST_F(EditCommandsTest, MainBarShortcutsWinOverTheEngineKeysInTheScriptEditor) 
     w->DCMemo1->SetCaret(0, 0);
     press(Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(w->DCMemo1->CaretLine(), 2);
-    w->DCMemo1Change(w->DCMemo1);
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(TextOf(w), "a\nb\nsub f { 1 }\n");
     // Plain typing still goes to the editor.

@@ -361,8 +361,7 @@ TEST_F(EditorSearchTest, AnInvalidRegularExpressionIsReportedAndChangesNothing) 
     EXPECT_FALSE(source->FindFirst());
     EXPECT_FALSE(source->Replace());
     EXPECT_EQ(source->Text(), "a[b\r\n");
-    ASSERT_EQ(BoxTexts().size(), 2u);
-    EXPECT_EQ(BoxTexts()[0], "'a[' is not a valid regular expression.");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "'a[' is not a valid regular expression."));
 }
 
 // Replace All without a prompt: plain and regular-expression replacements.
@@ -619,7 +618,8 @@ TEST_F(EditorSearchTest, WordsOfEveryAlphabetAreWordsAsInPerl) {
         "my $café = 'éclair naïve';\n"
         "Straße groß, Ελλάδα: Москва!\n"
         "東京 タワー\n"
-        "٣٤ ४२ 123 x_y x-y\n";
+        "٣٤ ४२ 123 x_y x-y\n"
+        "foo foobar fooo foo3 -foo- café_au $x1 a$x2\n";
     const auto perl = [&](const std::string& code) { return PerlMakesOf(dir, text, code, "-CSD -Mutf8 "); };
     const auto replaceAll = [&](const std::string& find, const std::string& with, bool re, bool ww) {
         source->SetText(text);
@@ -642,14 +642,36 @@ TEST_F(EditorSearchTest, WordsOfEveryAlphabetAreWordsAsInPerl) {
         const char* perl;
     };
     const Case cases[] = {
-        {"\\w+", "<$0>", "s/\\w+/<$&>/g"},     {"\\bcaf\\b", "X", "s/\\bcaf\\b/X/g"}, {"\\d+", "#", "s/\\d+/#/g"},
-        {"\\b\\w", "^", "s/\\b\\w/^/g"},       {"\\w\\b", "$", "s/\\w\\b/\\$/g"},     {"\\W+", "_", "s/\\W+/_/g"},
+        {"\\w+", "<$0>", "s/\\w+/<$&>/g"},
+        {"\\bcaf\\b", "X", "s/\\bcaf\\b/X/g"},
+        {"\\d+", "#", "s/\\d+/#/g"},
+        {"\\b\\w", "^", "s/\\b\\w/^/g"},
+        {"\\w\\b", "$", "s/\\w\\b/\\$/g"},
+        {"\\W+", "_", "s/\\W+/_/g"},
         {"\\B\\w\\B", ".", "s/\\B\\w\\B/./g"},
+        // The escapes of a perl double-quoted string in the replacement.
+        {"(\\w+)", "\\x41\\x{263A}\\t\\e$1", "s/(\\w+)/\\x41\\x{263A}\\t\\e$1/g"},
+        {"\\d+", "\\xE9\\x7\\x\\cA\\c[\\N{U+1F600}\\o{101}\\f\\a\\b\\q",
+         "s/\\d+/\\xE9\\x7\\x\\cA\\c[\\N{U+1F600}\\o{101}\\f\\a\\b\\q/g"},
+        {"x", "\\x{3_0 }\\x{41g}", "s/x/\\x{3_0 }\\x{41g}/g"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.find);
         EXPECT_EQ(replaceAll(c.find, c.with, true, false), perl(c.perl));
     }
+    // "Whole words only" on a regular expression finds every match of the
+    // pattern that is a whole word: another alternative, a longer or a
+    // shorter repeat where the first ends inside a word.
+    const auto wholeWords = [&](const std::string& find) {
+        return perl("my $p = qr/" + find + "/; s/(?<!\\w)(?:$p)(?!\\w)/<$&>/g");
+    };
+    for (const char* find : {"foo|foobar", "caf|café", "fo+?", "fo*", "\\$x\\d", "-foo",
+                             "(?x) f o+  # words of f and o", "\\Qfoo", "café|caf", "(fo)(o)\\2?|(x)"}) {
+        SCOPED_TRACE(find);
+        EXPECT_EQ(replaceAll(find, "<$0>", true, true), wholeWords(find));
+    }
+    // A verb that only a pattern's start may hold stays there.
+    EXPECT_EQ(replaceAll("(*UCP)fo+", "<$0>", true, true), wholeWords("fo+"));
     // "Whole words only" and \b...\b agree, and agree with perl.
     for (const char* word : {"caf", "café", "clair", "Straße", "Ελλάδα", "Москва", "東京", "x", "y", "٣٤"}) {
         SCOPED_TRACE(word);

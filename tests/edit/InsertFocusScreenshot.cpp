@@ -4,6 +4,7 @@
 // (xdotool). Runs through scripts/xvfb-test (label "screenshot").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractItemModel>
@@ -120,6 +121,40 @@ TEST_F(InsertFocusScreenshot, MenuCommandsLeaveTheKeyboardAtTheInsertedText) {
     vt::Shoot("insert-focus-menus");
 }
 
+// A click on a main-bar button that acts on the script's selection (the bar
+// becomes the active window) leaves the keyboard in the script: the keys
+// typed next (End, then "Z") land there, not in the bar.
+TEST_F(InsertFocusScreenshot, MainBarButtonsLeaveTheKeyboardInTheScript) {
+    TMF_CodSlot* w = Open("ab\ncd\n", 0, 1);
+    struct Case {
+        const char* name;
+        TToolButton* button;
+    };
+    const Case cases[] = {
+        {"Indent", MF_Start->ToolButton13},
+        {"Outdent", MF_Start->ToolButton12},
+        {"Toggle comment", MF_Start->ToolButton14},
+        {"Copy", MF_Start->ToolButton9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = w->MemoSource1->Text();
+        const size_t typed = static_cast<size_t>(std::count(before.begin(), before.end(), 'Z'));
+        vt::Keys("Home shift+End");   // the line selected in the script
+        ASSERT_TRUE(vt::WaitUntil([&] { return c.button->Enabled(); }));
+        ActivateMainBar();
+        Press(c.button->Handle());
+        ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow(); })) << "the script did not come back";
+        vt::Keys("End shift+z");
+        EXPECT_TRUE(vt::WaitUntil([&] {
+            const std::string text = w->MemoSource1->Text();
+            return static_cast<size_t>(std::count(text.begin(), text.end(), 'Z')) == typed + 1;
+        })) << w->MemoSource1->Text();
+    }
+    EXPECT_TRUE(ErrorCodes().empty());
+    w->ScriptModified = false;
+}
+
 TEST_F(InsertFocusScreenshot, CharacterTableButtonAndDoubleClickLeaveTheKeyboardInTheScript) {
     TMF_CodSlot* w = Open("ab\n", 0, 1);
     // The table's page, then a row of the table as a user clicks it.
@@ -160,6 +195,49 @@ TEST_F(InsertFocusScreenshot, CharacterTableButtonAndDoubleClickLeaveTheKeyboard
         EXPECT_TRUE(TypedInto(w, 0, c.expected)) << w->MemoSource1->Text();
     }
     vt::Shoot("insert-focus-characters");
+    EXPECT_TRUE(ErrorCodes().empty());
+    w->ScriptModified = false;
+}
+
+// The rows of the codes that have no character in the Windows code page (129,
+// 141, 143, 144, 157) show nothing, and "Paste at cursor" on them inserts
+// nothing; their neighbours insert their characters. Each row is reached
+// with the arrow keys in the table, as a user walks down it.
+TEST_F(InsertFocusScreenshot, CharacterTableOffersNothingForCodesWithoutACharacter) {
+    TMF_CodSlot* w = Open("ab\n", 0, 1);
+    ShowSideWindowPage(5);
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->PageControl1->ActivePageIndex() == 5; }));
+    ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_Sub->Handle()->window()); }));
+    auto* table = qobject_cast<QTableView*>(MF_Sub->StringGrid2->Handle());
+    ASSERT_NE(table, nullptr);
+    struct Case {
+        int code;
+        std::string shown;   // what the row's second column shows (UTF-8)
+    };
+    const Case cases[] = {{128, "\u20ac"}, {129, ""}, {130, "\u201a"}, {141, ""},      {143, ""},
+                          {144, ""},       {157, ""}, {158, "\u017e"}, {160, "\u00a0"}};
+    std::string expected = "a";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        // Into the table at the row chosen last (at first: the first row),
+        // then down to the code's row.
+        const int from = MF_Sub->StringGrid2->Row();
+        const QPoint at = table->visualRect(table->model()->index(from, 0)).center();
+        ASSERT_TRUE(vt::WaitUntil([&] {
+            return QApplication::widgetAt(table->viewport()->mapToGlobal(at)) == table->viewport();
+        })) << from;
+        vt::ClickAt(table->viewport(), at);
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->Handle()->isActiveWindow(); }));
+        vt::Xdo("key --clearmodifiers --delay 5 --repeat " + std::to_string(c.code - 32 - from) + " Down");
+        ASSERT_TRUE(vt::WaitUntil([&] { return MF_Sub->StringGrid2->Row() == c.code - 32; }))
+            << MF_Sub->StringGrid2->Row();
+        EXPECT_EQ(table->model()->index(c.code - 32, 1).data().toString().toStdString(), c.shown);
+        Press(MF_Sub->ToolButton34->Handle());
+        expected += c.shown + "Z";
+        EXPECT_TRUE(TypedInto(w, 0, expected + "b")) << w->MemoSource1->Lines(0);
+        // The pointer off the button, so that its tip covers no row.
+        vt::Xdo("mousemove --sync 640 880");
+    }
     EXPECT_TRUE(ErrorCodes().empty());
     w->ScriptModified = false;
 }

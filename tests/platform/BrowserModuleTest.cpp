@@ -103,7 +103,8 @@ TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
     MF_Sub->Edit2KeyPress(MF_Sub->Edit2, enter);
     ASSERT_TRUE(vt::WaitUntil([&] { return !BoxTexts().empty(); }));
     Pump(50);
-    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The web browser could not be started: pages cannot be shown.\n\n" +
+                                                   Root() + "/nowhere/libvostrane_browser.so is missing."});
     EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 4);
     EXPECT_EQ(MF_Sub->CppWebBrowser1->LocationURL(), "");
     // The rest of the program goes on: a new script window opens.

@@ -18,6 +18,7 @@
 
 #include "ChildFixture.h"
 #include "platform/core/SyscallFaults.h"
+#include "platform/win/StartGate.h"
 
 namespace {
 
@@ -99,8 +100,9 @@ TEST_F(ChildTest, ExitCodesAfterTheEnd) {
 
 TEST_F(ChildTest, StillActiveWhileReadingUntilTheWriteEndCloses) {
     std::string script = Script("readall.pl",
-                                "open my $r, '>', 'ready.txt'; close $r;\n"
-                                "my @lines = <STDIN>;\n"
+                                "my @lines;\n"
+                                "while (<STDIN>) { push @lines, $_; if (@lines == 2) { open my $t, '>', 'two.txt'; "
+                                "close $t } }\n"
                                 "open my $f, '>', 'got.txt'; print $f scalar(@lines), ':', @lines; close $f;\n");
     HANDLE rd = nullptr, wr = nullptr;
     ASSERT_TRUE(CreatePipe(&rd, &wr, nullptr, 0));
@@ -109,9 +111,9 @@ TEST_F(ChildTest, StillActiveWhileReadingUntilTheWriteEndCloses) {
     ASSERT_TRUE(::WriteFile(wr, "one\r\ntwo\r\n", 10, &written, nullptr));
     EXPECT_EQ(written, 10u);
     PROCESS_INFORMATION pi = StartPerl(" " + script, rd);
-    ASSERT_TRUE(WaitFor([&] { return access((Root() + "/ready.txt").c_str(), F_OK) == 0; }));
-    // The script waits for the end of its input: the program still holds the write end.
-    Pump(200);
+    // The script has read both lines and waits for the end of its input:
+    // the program still holds the write end.
+    ASSERT_TRUE(WaitFor([&] { return access((Root() + "/two.txt").c_str(), F_OK) == 0; }));
     EXPECT_EQ(ExitCode(pi), STILL_ACTIVE);
     // A later line goes in too; closing the write end ends the input.
     ASSERT_TRUE(::WriteFile(wr, "three\r\n", 7, &written, nullptr));
@@ -550,6 +552,94 @@ close $f; exit 5;
     EXPECT_EQ(vt::ReadFile(out), "typed," + keeper + ",leads," + folder + ",3\n");
     // Its end leaves nothing: the keeper is gone too.
     EXPECT_TRUE(WaitFor([&] { return !Platform::EndProcessGroup(pi.hProcess); }));
+}
+
+// A start held behind a file written on the writer thread: the process is
+// there at once (and counts as running), while its program runs only once
+// the file is in place, in the folder asked for, on the run's terminal when
+// it has one, and holding nothing of its start but its three standard
+// descriptors. A write that fails never runs the program and is told from the
+// event loop; a program that cannot be run fails the start itself.
+TEST_F(ChildTest, AHeldStartRunsItsProgramOnlyOnceItsFileIsWritten) {
+    const std::string file = Root() + "/held.pl";
+    const std::string report = Root() + "/held.txt";
+    mkdir((Root() + "/folder").c_str(), 0700);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    struct Case {
+        const char* name;
+        const char* folder;   // below the test's folder, or none: the program's own
+        bool terminal, writeFails;
+        DWORD exitCode;
+    } cases[] = {
+        {"in the program's folder, without a terminal", nullptr, false, false, 7},
+        {"in a folder of its own, on a terminal", "folder", true, false, 7},
+        {"the write fails", nullptr, false, true, Platform::kGateClosedExitCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(file.c_str());
+        std::remove(report.c_str());
+        HANDLE buffer = nullptr;
+        if (c.terminal) {
+            ASSERT_TRUE(AllocConsole());
+            consoleAllocated = true;
+            buffer =
+                CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+            ASSERT_NE(buffer, INVALID_HANDLE_VALUE);
+            ASSERT_TRUE(SetConsoleActiveScreenBuffer(buffer));
+        }
+        const std::string folder = c.folder ? Root() + "/" + c.folder : std::string(here);
+        Platform::HoldWritesBehind(true);
+        std::string reason;
+        HANDLE gate = Platform::WriteFileBehind(file,
+                                                "opendir my $d, '/proc/self/fd' or die;\n"
+                                                "my $fds = grep { /^\\d+$/ } readdir $d; closedir $d;\n"
+                                                "my $tty = open(my $t, '<', '/dev/tty') ? 'tty' : 'notty';\n"
+                                                "use Cwd (); open my $f, '>', '" +
+                                                    report +
+                                                    "' or die;\n"
+                                                    "print $f join(',', Cwd::getcwd(), $tty, $fds - 1);\n"
+                                                    "close $f; exit 7;\n",
+                                                [&](const std::string& r) { reason = r; });
+        ASSERT_NE(gate, nullptr);
+        Platform::GateNextStart(gate);
+        const PROCESS_INFORMATION pi = StartPerl(" " + file, nullptr, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS,
+                                                 c.folder ? folder.c_str() : nullptr);
+        EXPECT_TRUE(CloseHandle(gate));
+        ASSERT_NE(pi.hProcess, nullptr);
+        EXPECT_EQ(ExitCode(pi), STILL_ACTIVE);
+        EXPECT_NE(::access(file.c_str(), F_OK), 0);
+        if (c.writeFails) Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "held.pl"});
+        Platform::HoldWritesBehind(false);
+        EXPECT_EQ(WaitExit(pi), c.exitCode);
+        Platform::FinishWritesBehind();
+        Sys::ResetFaults();
+        if (c.writeFails) {
+            EXPECT_TRUE(WaitFor([&] { return !reason.empty(); }));
+            EXPECT_NE(reason.find("Cannot write file \"" + file + "\""), std::string::npos) << reason;
+            EXPECT_NE(::access(file.c_str(), F_OK), 0);
+            EXPECT_NE(::access(report.c_str(), F_OK), 0);
+        } else {
+            EXPECT_EQ(reason, "");
+            EXPECT_EQ(vt::ReadFile(report), folder + (c.terminal ? ",tty,3" : ",notty,3"));
+        }
+        if (c.terminal) {
+            EXPECT_TRUE(CloseHandle(buffer));
+            EXPECT_TRUE(FreeConsole());
+            consoleAllocated = false;
+        }
+    }
+    // A program that cannot be run: the start fails, as one without a gate.
+    HANDLE gate = Platform::WriteFileBehind(file, "exit 7;\n", nullptr);
+    Platform::GateNextStart(gate);
+    STARTUPINFOA si{};
+    PROCESS_INFORMATION pi{};
+    EXPECT_FALSE(
+        CreateProcessA("/nonexistent/perl", " " + file, nullptr, nullptr, true, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(CloseHandle(gate));
+    Platform::FinishWritesBehind();
 }
 
 TEST_F(ChildTest, HiddenNewConsoleStartIsDetached) {

@@ -153,7 +153,8 @@ TEST_F(RegistryTest, AnUnreadableStoreIsLeftAloneAndRefusesChanges) {
     vt::Run("rmdir '" + UserFile() + "' && mkfifo '" + UserFile() + "'");
     EXPECT_FALSE(r.OpenKey("\\A", true));
     ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_NE(BoxTexts()[0].find("not a regular file"), std::string::npos);
+    EXPECT_NE(BoxTexts()[0].find("not a regular file.\r\n"), std::string::npos) << BoxTexts()[0];
+    EXPECT_EQ(BoxTexts()[0].find(".."), std::string::npos) << BoxTexts()[0];
 }
 
 TEST_F(RegistryTest, RenameValueMovesDataAndKindOnlyOntoAFreeName) {

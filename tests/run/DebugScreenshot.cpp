@@ -1,6 +1,6 @@
 // Pictures of a debugging session for a look by eye: a breakpoint set by the
-// gutter, Debug, Step Over, Step Into a sub, steps out of it, Run/Continue to
-// the breakpoint, Stop. Runs only with VOSTRANE_SCREENSHOT_DIR set, under a
+// gutter, Debug (its first line marked), Step Over, Step Into a sub, steps
+// out of it, Run/Continue to the breakpoint, Stop. Runs only with VOSTRANE_SCREENSHOT_DIR set, under a
 // real display (Xvfb):
 //   VOSTRANE_SCREENSHOT_DIR=/tmp QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x900x24" run_debug_screenshot
 #include <gtest/gtest.h>
@@ -56,30 +56,33 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     W->DCMemo1->SetCaret(9, 0);
     InputLinePart(W)->DCMemo1ClickGutter(W->DCMemo1, 9);
     grab("1-breakpoint");
-    MF_Start->ToolButton18Click(nullptr);   // Debug: stops at line 7
+    // Debug: the debugger is given the breakpoint ("b", prompt 2) and shows
+    // where it stands ("|.", prompt 3): line 7 is marked.
+    MF_Start->ToolButton18Click(nullptr);
+    prompt = 3;
+    for (int i = 0; i < 3000 && RunSlot(k).DebugLine != 7; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        MF_Start->Timer2Timer(nullptr);
+    }
+    EXPECT_EQ(RunSlot(k).DebugLine, 7);
+    grab("2-debug");
     MF_Start->ToolButton20Click(nullptr);   // over: line 8
     waitAnswer();
-    grab("2-step-over");
+    grab("3-step-over");
     MF_Start->ToolButton19Click(nullptr);   // into square: line 3
     waitAnswer();
-    grab("3-step-into");
+    grab("4-step-into");
     for (int i = 0; i < 3; ++i) {   // lines 4, 5, then out to line 9
         MF_Start->ToolButton20Click(nullptr);
         waitAnswer();
     }
-    grab("4-out-of-sub");
-    // A mark set in the editor reaches perl only through the breakpoint start
-    // of Run/Continue; "Debug" started this debugger, so the user gives it
-    // the breakpoint in the input line.
-    W->ComboBox1->SetText("b 10");
-    InputLinePart(W)->BitBtn1Click(nullptr);
-    waitAnswer();
+    grab("5-out-of-sub");
     MF_Start->ToolButton17Click(nullptr);   // continue to the breakpoint
     waitAnswer();
-    grab("5-continue-to-breakpoint");
+    grab("6-continue-to-breakpoint");
     EXPECT_EQ(RunSlot(k).DebugLine, 10);
     MF_Start->ToolButton21Click(nullptr);   // Stop
-    grab("6-stopped");
+    grab("7-stopped");
     EXPECT_EQ(RunSlot(k).RunState, rsIdle);
 }
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <Qsci/qsciscintilla.h>
 
 #include "platform/core/SyscallFaults.h"
 #include "platform/win/FileWatch.h"
@@ -160,15 +161,28 @@ protected:
     // What perl's own debugger answers to the same commands, typed into it
     // through a terminal of its own: the position of every answer ("END"
     // when an answer names none). The copy of slot 0 is debugged as perl -d
-    // runs it by hand, with the plain line reader and no pager.
-    std::vector<Position> PerlAnswers(const std::string& copy, const std::string& steps) {
+    // runs it by hand, with the plain line reader and no pager; `switches`
+    // (one argument) go before the file.
+    std::vector<Position> PerlAnswers(const std::string& copy, const std::string& steps,
+                                      const std::string& switches = "-d") {
+        std::vector<std::string> commands;
+        for (char c : steps) commands.push_back(std::string(1, c));
+        return PerlAnswersTo(copy, commands, switches);
+    }
+    // The same for whole command lines ("b 7", "c").
+    std::vector<Position> PerlAnswersTo(const std::string& copy, const std::vector<std::string>& commands,
+                                        const std::string& switches = "-d") {
         const std::string driver = Root() + "/pty-driver.pl";
+        const std::string list = Root() + "/commands.txt";
         const std::string out = Root() + "/answers.txt";
+        std::string lines;
+        for (const std::string& c : commands) lines += c + "\n";
+        vt::WriteFile(list, lines);
         vt::WriteFile(driver, R"PERL(
 use strict;
 use warnings;
 use IO::Pty;
-my ($copy, $steps, $out) = @ARGV;
+my ($copy, $list, $out, $switches) = @ARGV;
 my $pty = IO::Pty->new;
 defined(my $pid = fork) or die "fork: $!";
 if (!$pid) {
@@ -179,7 +193,7 @@ if (!$pid) {
     open STDOUT, '>', '/dev/null';
     open STDERR, '>', '/dev/null';
     $ENV{PERLDB_OPTS} = 'ReadLine=0 ornaments=0';
-    exec $^X, '-d', $copy or exit 127;
+    exec $^X, $switches, $copy or exit 127;
 }
 # The slave stays open here too: a master whose slave nobody holds reads EIO.
 # Reads until the debugger's next prompt; gives what came before it.
@@ -195,8 +209,10 @@ sub answer {
     return $text;
 }
 answer();
+open my $in, '<', $list or die;
+chomp(my @commands = <$in>);
 open my $fh, '>', $out or die;
-for my $c (split //, $steps) {
+for my $c (@commands) {
     syswrite($pty, "$c\n");
     my $text = answer();
     my @at = $text =~ /\((.+?):(\d+)\):/g;
@@ -206,8 +222,8 @@ close $fh;
 syswrite($pty, "q\n");
 waitpid($pid, 0);
 )PERL");
-        const std::string command = "cd '" + Root() + "' && /usr/bin/perl '" + driver + "' '" + copy + "' " + steps +
-                                    " '" + out + "' </dev/null >/dev/null 2>&1";
+        const std::string command = "cd '" + Root() + "' && /usr/bin/perl '" + driver + "' '" + copy + "' '" + list +
+                                    "' '" + out + "' '" + switches + "' </dev/null >/dev/null 2>&1";
         EXPECT_EQ(vt::Run(command), 0);
         std::vector<Position> r;
         const std::string text = vt::ReadFile(out);
@@ -227,12 +243,13 @@ waitpid($pid, 0);
         for (size_t i = 0; i < steps.size(); ++i) {
             if (steps[i] == 's') MF_Start->ToolButton19Click(nullptr);
             else MF_Start->ToolButton20Click(nullptr);
+            ASSERT_TRUE(WaitForAnswer(k, static_cast<int>(i) + 1)) << "step " << i << "\n" << Pager(k);
             if (i == 0) {
+                // The copy is in place once perl has answered.
                 ASSERT_TRUE(ErrorCodes().empty());
                 expected = PerlAnswers(TempCopyPath(k), steps);
                 ASSERT_EQ(expected.size(), steps.size());
             }
-            ASSERT_TRUE(WaitForAnswer(k, static_cast<int>(i) + 1)) << "step " << i << "\n" << Pager(k);
             ASSERT_NE(expected[i].file, "END") << "the sequence runs past the program";
             const std::vector<Position> shown = PanePositions(Window(k)->SynEdit1->Text());
             ASSERT_EQ(shown.size(), 1u) << "step " << i << ": " << Window(k)->SynEdit1->Text();
@@ -280,6 +297,48 @@ waitpid($pid, 0);
     bool WaitForPaneAnswer(int k, int n) {
         const std::string prompt = "DB<" + std::to_string(n + 1) + "> ";
         return vt::WaitUntil([&] { return Window(k)->SynEdit1->Text().find(prompt) != std::string::npos; });
+    }
+    // Clicks the gutter beside an editor line (1-based) of window k.
+    void ClickGutter(int k, int line) {
+        using Sci = QsciScintillaBase;
+        Window(k)->PageControl1->SetActivePageIndex(1);
+        QsciScintilla* e = Window(k)->DCMemo1->View();
+        e->window()->show();
+        ASSERT_TRUE(vt::WaitUntil([e] { return e->viewport()->isVisible() && e->viewport()->height() > 0; }));
+        const long numbers = e->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL);
+        const long gutter = e->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 1UL);
+        ASSERT_GT(gutter, 0);
+        const long pos = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+        const long y = e->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, pos);
+        const long h = e->SendScintilla(Sci::SCI_TEXTHEIGHT, static_cast<unsigned long>(line - 1));
+        QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(int(numbers + gutter / 2), int(y + h / 2)));
+    }
+    // Waits until slot k's pager pane shows a new whole answer that names a
+    // position or the program's end (the breakpoint commands typed before a
+    // continue answer too, with neither), and gives the position it names
+    // last ("END" when none). firstPosition: the answer "Debug" asks for,
+    // the position line with no prompt after it.
+    Position NextAnswer(int k, const std::string& before, bool firstPosition = false) {
+        static const std::regex prompt(R"(DB<+\d+>+ $)");
+        std::string pane;
+        const bool shown = vt::WaitUntil([&] {
+            pane = Window(k)->SynEdit1->Text();
+            if (pane == before) return false;
+            const bool named =
+                !PanePositions(pane).empty() || pane.find("Debugged program terminated.") != std::string::npos;
+            if (firstPosition) return named && !pane.empty() && pane.back() == '\n';
+            return named && std::regex_search(pane, prompt);
+        });
+        EXPECT_TRUE(shown) << "pane:\n" << pane << "\npager file:\n" << Pager(k);
+        const std::vector<Position> at = PanePositions(pane);
+        EXPECT_LE(at.size(), 1u) << "more than one answer in the pane:\n" << pane;
+        return at.empty() ? Position{"END", 0} : at.back();
+    }
+    // Whether the process has ended (gone, or a zombie not yet reaped).
+    static bool Gone(DWORD pid) {
+        const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
     }
     // Types a line into the window's input line and presses "Enter".
     void Enter(int k, const std::string& text) {
@@ -491,7 +550,8 @@ TEST_F(DebugTest, CommandsWithoutWindowOrPerlOrGateFileShowTheirCodes) {
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1107, 1114, 1127, 1136, 1183}));
     boxes.clear();
 
-    const int k = Open("x.pl", "my $a = 1;\n");
+    // Two statements: after the first step the program still runs.
+    const int k = Open("x.pl", "my $a = 1;\nmy $c = 2;\n");
     MF_Start->PerlExe = Root() + "/no-perl";
     MF_Start->ToolButton18Click(nullptr);
     MF_Start->ToolButton19Click(nullptr);
@@ -635,7 +695,8 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
         ASSERT_TRUE(WaitForEnd(k));
         MF_Start->ToolButton20Click(nullptr);   // Step Over starts the debugger and steps
         EXPECT_EQ(RunSlot(k).RunState, rsDebugging);
-        EXPECT_TRUE(WaitForAnswer(k, 1));
+        // The mark's "b" command is the debugger's first, the step its second.
+        EXPECT_TRUE(WaitForAnswer(k, c.breakpoint ? 2 : 1));
         MF_Start->ToolButton21Click(nullptr);
         ASSERT_TRUE(WaitForEnd(k));
         EXPECT_EQ(ErrorCodes(), codes);
@@ -1023,6 +1084,50 @@ TEST_F(DebugTest, StepIntoToTheEndStopsWherePerlsDebuggerStopsOnTheScriptAlone) 
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
+// The debugger on a script whose "#!" line asks for taint mode and warnings,
+// and on one without a "#!" line (its first line runs): every Step Over (F8)
+// stops where perl's own debugger stops on the script file alone, started as
+// the system starts it by that line, and marks that line of the editor.
+TEST_F(DebugTest, StepsStopWherePerlsDebuggerStopsOnTheScriptAloneWithOrWithoutAHashBangLine) {
+    struct Case {
+        const char* name;
+        std::string text, switches;
+        std::string output;   // what the script printed by the last step
+    } cases[] = {
+        {"taint and warnings", "#!/usr/bin/perl -wT\nmy $t = ${^TAINT};\nmy $w = $^W;\nprint \"$t$w\\n\";\n$t++;\n",
+         "-d -wT", "11\n"},
+        {"no #! line", "print \"first\\n\";\nmy $a = 1;\nmy $b = 2;\n$a++;\n", "-d", "first\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = Root() + "/alone.pl";
+        vt::WriteFile(script, c.text);
+        std::vector<Position> expected = PerlAnswers(script, "nnn", c.switches);
+        ASSERT_EQ(expected.size(), 3u);
+        for (Position& p : expected)
+            if (p.file == script) p.file = TempCopyPath(0);
+        ASSERT_TRUE(NewScriptWindow("alone.pl", c.text));
+        const int k = CurrentSlot();
+        ASSERT_EQ(k, 0);
+        for (int i = 0; i < 3; ++i) {
+            Press(k, Qt::Key_F8);
+            ASSERT_TRUE(WaitForPaneAnswer(k, i + 1)) << "step " << i << "\n" << Pager(k);
+            const std::vector<Position> at = PanePositions(Window(k)->SynEdit1->Text());
+            ASSERT_FALSE(at.empty()) << Window(k)->SynEdit1->Text();
+            EXPECT_EQ(at.back(), expected[static_cast<size_t>(i)]) << "step " << i;
+            EXPECT_TRUE(vt::WaitUntil([&] { return RunSlot(k).DebugLine == expected[static_cast<size_t>(i)].line; }));
+        }
+        EXPECT_EQ(vt::ReadFile(OutputFilePath(k)), c.output);
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); }));   // the half-second timer
+        Press(k, Qt::Key_F4);
+        ASSERT_TRUE(WaitForEnd(k));
+        QueueAnswer(mrNo);
+        Window(k)->Close();
+        Pump();
+    }
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 // The debugger's variables (its pager option, and PERL5DB of the debugger
 // chosen in Properties) reach the debugger alone: a plain run of another
 // window started while it waits finds neither, nor does the program itself.
@@ -1123,6 +1228,194 @@ TEST_F(DebugTest, AnEditDuringADebuggerRunStopsTheLineMarkingUntilTheNextStart) 
     ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
     EXPECT_EQ(RunSlot(k).DebugLine, 4);
     EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), 3);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Marks set before a start by F8, F7 or F5 and marks set and cleared while
+// the debugger waits (the Toggle Breakpoint key F6 or a click in the gutter)
+// hold when F9 continues: the window stops where perl's own debugger stops,
+// driven through a terminal with the same breakpoint commands, also when the
+// debugger stands in a module as the marks change.
+TEST_F(DebugTest, MarksSetBeforeAStartOrWhileWaitingHoldWhenTheScriptContinues) {
+    const std::string module = Root() + "/Mod.pm";
+    vt::WriteFile(module, "package Mod;\nsub twice {\n  my $v = shift;\n  return 2 * $v;\n}\n1;\n");
+    const std::string loop =
+        "my $t = 0;\n"
+        "for my $i (1 .. 3) {\n"
+        "  $t += $i;\n"
+        "}\n"
+        "my $u = $t * 2;\n"
+        "print \"$u\\n\";\n"
+        "$u++;\n";
+    const std::string calls = "require '" + module +
+                              "';\n"
+                              "my $x = Mod::twice(2);\n"
+                              "my $y = $x + 1;\n"
+                              "print \"$y\\n\";\n"
+                              "$y++;\n";
+    enum How { Key, F6, Gutter };
+    struct Act {
+        How how;
+        int value;   // the key, or the editor line to toggle
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<Act> acts;
+        // What a user types into perl -d for the same session ("@" stands
+        // for the copy's path); "n", "s", "c" and "." answer with the
+        // positions the window must show, one per key.
+        std::vector<std::string> perl;
+    };
+    const Case cases[] = {
+        {"marked before F8, one cleared and one set by F6 and the gutter while waiting",
+         loop,
+         {{F6, 4},
+          {Key, Qt::Key_F8},
+          {Key, Qt::Key_F9},
+          {Key, Qt::Key_F9},
+          {Gutter, 4},
+          {F6, 7},
+          {Key, Qt::Key_F9},
+          {Key, Qt::Key_F9}},
+         {"b @:4", "n", "c", "c", "f @", "B 4", "b 7", "c", "c"}},
+        {"two marked before F7, one cleared while waiting",
+         loop,
+         {{F6, 6}, {Gutter, 4}, {Key, Qt::Key_F7}, {Key, Qt::Key_F9}, {F6, 4}, {Key, Qt::Key_F9}, {Key, Qt::Key_F9}},
+         {"b @:4", "b @:6", "s", "c", "f @", "B 4", "c", "c"}},
+        {"marked before F5, changed while the debugger stands in a module",
+         calls,
+         {{F6, 4},
+          {Key, Qt::Key_F5},
+          {Key, Qt::Key_F8},
+          {Key, Qt::Key_F7},
+          {F6, 4},
+          {Gutter, 5},
+          {Key, Qt::Key_F9},
+          {Key, Qt::Key_F9}},
+         {"b @:4", ".", "n", "s", "f @", "B 4", "b 5", "c", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int k = Open("marks.pl", c.body);
+        ASSERT_EQ(k, 0);
+        std::vector<Position> shown;
+        std::vector<int> marked;   // the line marked after each answer in the copy
+        bool started = false;
+        for (const Act& a : c.acts) {
+            if (a.how == F6) {
+                Window(k)->DCMemo1->SetCaret(a.value - 1, 0);
+                Press(k, Qt::Key_F6);
+                continue;
+            }
+            if (a.how == Gutter) {
+                ClickGutter(k, a.value);
+                continue;
+            }
+            const std::string before = started ? Window(k)->SynEdit1->Text() : std::string();
+            const bool first = !started && a.value == Qt::Key_F5;
+            Press(k, static_cast<Qt::Key>(a.value));
+            started = true;
+            shown.push_back(NextAnswer(k, before, first));
+            if (shown.back().file == TempCopyPath(k)) {
+                EXPECT_EQ(RunSlot(k).DebugLine, shown.back().line);
+                EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), shown.back().line - 1);
+            }
+        }
+        // perl -d with the same commands on the same copy.
+        std::vector<std::string> commands;
+        std::vector<Position> expected;
+        for (std::string command : c.perl) {
+            if (const size_t at = command.find('@'); at != std::string::npos) command.replace(at, 1, TempCopyPath(k));
+            commands.push_back(command);
+        }
+        const std::vector<Position> answers = PerlAnswersTo(TempCopyPath(k), commands);
+        ASSERT_EQ(answers.size(), commands.size());
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i] == "n" || commands[i] == "s" || commands[i] == "c" || commands[i] == ".")
+                expected.push_back(answers[i]);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
+        EXPECT_TRUE(ErrorCodes().empty());
+        MF_Start->ToolButton21Click(nullptr);
+        ASSERT_TRUE(WaitForEnd(k));
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
+    }
+}
+
+// Once perl has said "Debugged program terminated." its debugger only waits
+// for "q": F9, F7, F8 and F5 then start the script afresh, as with nothing
+// running, and the finished debugger ends.
+TEST_F(DebugTest, AfterTheProgramHasEndedEachKeyStartsTheScriptAfresh) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        int mark;   // a line marked before the key (0: none)
+        int line;   // the line marked once perl has answered (0: a plain run)
+    };
+    const Case cases[] = {
+        {"F9: a plain run", Qt::Key_F9, 0, 0},        {"F9 with a mark: to the mark", Qt::Key_F9, 4, 4},
+        {"F7: the first step", Qt::Key_F7, 0, 3},     {"F8: the first step", Qt::Key_F8, 0, 3},
+        {"F5: the first position", Qt::Key_F5, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int k = Open("again.pl", "my $t = 0;\nfor my $i (1 .. 3) {\n  $t += $i;\n}\nprint \"t=$t\\n\";\n");
+        Press(k, Qt::Key_F8);
+        ASSERT_EQ(NextAnswer(k, "").line, 3);
+        Press(k, Qt::Key_F9);
+        ASSERT_EQ(NextAnswer(k, Window(k)->SynEdit1->Text()).file, "END");
+        ASSERT_NE(Window(k)->SynEdit1->Text().find("Debugged program terminated."), std::string::npos);
+        ASSERT_EQ(vt::ReadFile(OutputFilePath(k)), "t=6\n");
+        const DWORD finished = RunSlot(k).ProcessInfo.dwProcessId;
+        if (c.mark) {
+            Window(k)->DCMemo1->SetCaret(c.mark - 1, 0);
+            Press(k, Qt::Key_F6);
+        }
+        const std::string old = Window(k)->SynEdit1->Text();
+        Press(k, c.key);
+        EXPECT_EQ(RunSlot(k).RunState, c.line == 0 ? rsRunning : rsDebugging);
+        EXPECT_TRUE(vt::WaitUntil([&] { return Gone(finished); })) << "the finished debugger still runs";
+        EXPECT_NE(RunSlot(k).ProcessInfo.dwProcessId, finished);
+        if (c.line == 0) {
+            ASSERT_TRUE(WaitForEnd(k));
+            EXPECT_EQ(Window(k)->SynEdit4->Text(), "t=6\n");
+        } else {
+            const Position at = NextAnswer(k, old, c.key == Qt::Key_F5);
+            EXPECT_EQ(at, (Position{TempCopyPath(k), c.line}));
+            EXPECT_EQ(RunSlot(k).DebugLine, c.line);
+            EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), c.line - 1);
+            // The output files were started afresh.
+            EXPECT_EQ(vt::ReadFile(OutputFilePath(k)).find("t=6"), std::string::npos);
+            MF_Start->ToolButton21Click(nullptr);
+            ASSERT_TRUE(WaitForEnd(k));
+        }
+        EXPECT_TRUE(ErrorCodes().empty());
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
+    }
+}
+
+// "Debug" (F5) shows the position where perl's debugger stops first, as
+// perl -d shows it, and marks that line; the next step's answer then stands
+// alone in the pane.
+TEST_F(DebugTest, DebugShowsTheFirstPositionAndMarksItsLine) {
+    const int k = Open("first.pl", "\n# a comment\nmy $a = 1;\nmy $b = 2;\n");
+    Press(k, Qt::Key_F5);
+    const Position first = NextAnswer(k, "", true);
+    const std::vector<Position> perl = PerlAnswersTo(TempCopyPath(k), {".", "n"});
+    ASSERT_EQ(perl.size(), 2u);
+    EXPECT_EQ(first, perl[0]);
+    EXPECT_EQ(first.line, 4);
+    EXPECT_EQ(RunSlot(k).DebugLine, 4);
+    EXPECT_EQ(Window(k)->DCMemo1->CaretLine(), 3);
+    EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), 3);
+    Press(k, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(k, Window(k)->SynEdit1->Text()), perl[1]);
+    EXPECT_EQ(RunSlot(k).DebugLine, 5);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

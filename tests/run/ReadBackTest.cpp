@@ -162,6 +162,10 @@ TEST_F(ReadBackTest, PagerFollowerGivesTheLastAnswerAsTheWholeFileDoes) {
             const size_t from = complete >= 2 ? prompts[complete - 2].first : 0;
             ASSERT_TRUE(pager.Read(file, answer)) << at;
             ASSERT_EQ(answer, PagerAnswer(session.substr(from, length - from))) << at;
+            // The end of the program is known once its words are whole in the file.
+            ASSERT_EQ(pager.ProgramEnded(),
+                      session.substr(0, length).find("Debugged program terminated.") != std::string::npos)
+                << at;
             // Nothing new: nothing to do, the answer stands.
             std::string untouched = "x";
             EXPECT_FALSE(pager.Read(file, untouched));
@@ -171,9 +175,43 @@ TEST_F(ReadBackTest, PagerFollowerGivesTheLastAnswerAsTheWholeFileDoes) {
         vt::WriteFile(file, " \r\n");
         ASSERT_TRUE(pager.Read(file, answer));
         EXPECT_EQ(answer, PagerAnswer(" \r\n"));
+        EXPECT_FALSE(pager.ProgramEnded());
         Append(file, "main::(/s/temp1.cgi:2):\t$x = 1;\n  DB<1> ");
         ASSERT_TRUE(pager.Read(file, answer));
         EXPECT_EQ(answer, "main::(/s/temp1.cgi:2):\t$x = 1;\n  DB<1> ");
+    }
+}
+
+// The debugger's first position, asked for with "|.", has no prompt after it
+// in the file: once it is whole, the answers after it stand alone.
+TEST_F(ReadBackTest, PagerFollowerEndsAnAnswerWithoutPromptWhenToldSo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;   // appended one by one after the first position
+        std::string answer;
+    };
+    const std::string step = "main::(/s/temp1.cgi:3):\t$y = 2;\n  DB<3> ";
+    const Case cases[] = {
+        {"a step", {step}, step},
+        {"a step, its prompt written apart", {"main::(/s/temp1.cgi:3):\t$y = 2;\n", "  DB<3> "}, step},
+        {"an answer without prompt", {"1\n"}, "1\n"},
+        {"two steps",
+         {step, "main::(/s/temp1.cgi:4):\t$z = 3;\n  DB<4> "},
+         "main::(/s/temp1.cgi:4):\t$z = 3;\n  DB<4> "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(file, " \r\nmain::(/s/temp1.cgi:2):\t$x = 1;\n");
+        TPagerFollower pager;
+        std::string answer;
+        ASSERT_TRUE(pager.Read(file, answer));
+        EXPECT_EQ(answer, " \r\nmain::(/s/temp1.cgi:2):\t$x = 1;\n");
+        pager.EndAnswer();
+        for (const std::string& w : c.writes) {
+            Append(file, w);
+            ASSERT_TRUE(pager.Read(file, answer));
+        }
+        EXPECT_EQ(answer, c.answer);
     }
 }
 

@@ -85,20 +85,22 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     EXPECT_EQ(Window(k)->PageControl1->ActivePageIndex(), 2);
     EXPECT_TRUE(MF_Start->Timer2->Enabled());
 
-    // The temporary copy: the redirect line, then the editor's lines 2 to n, in Linux line ends.
+    Finish(k);
+    // The temporary copy (in place before perl ran it): the script's "#!"
+    // line (perl reads its switches there), the redirect line, a line
+    // directive that numbers the next line 2, then the editor's lines 2 to n,
+    // in Linux line ends.
     const std::string copy = vt::ReadFile(Scratch() + "temp1.cgi");
     EXPECT_EQ(copy.find('\r'), std::string::npos);
-    EXPECT_EQ(copy.substr(0, copy.find("\n")), "BEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" +
-                                                   Scratch() +
-                                                   "Out10.txt'); select(STDOUT); $| = 1; } "
-                                                   "END { package DB; my $e = ''; for (*STDOUT, *STDERR) { $e ||= "
-                                                   "\"$!\" if defined fileno($_) && !close($_); } "
-                                                   "if ($e ne '' && open(my $f, '>', '" +
-                                                   Scratch() + "Fail10.txt')) { print $f $e; close $f; } } ");
+    EXPECT_EQ(copy.substr(0, copy.find("\nprint ") + 1),
+              "#!/usr/bin/perl\nBEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" + Scratch() +
+                  "Out10.txt'); select(STDOUT); $| = 1; } "
+                  "END { package DB; my $e = ''; for (*STDOUT, *STDERR) { $e ||= "
+                  "\"$!\" if defined fileno($_) && !close($_); } "
+                  "if ($e ne '' && open(my $f, '>', '" +
+                  Scratch() + "Fail10.txt')) { print $f $e; close $f; } } \n#line 2\n");
     EXPECT_NE(copy.find("\nprint \"one\\n\";\nprint STDERR"), std::string::npos);
-    EXPECT_EQ(copy.find("#!/usr/bin/perl"), std::string::npos);
 
-    Finish(k);
     EXPECT_EQ(Output(k), "one\ntwo\n");
     EXPECT_EQ(ErrorRow(k, 0), "a    b");
     // perl names the copy; the window shows its caption in its place.
@@ -188,10 +190,10 @@ TEST_F(RunEngineTest, ScriptReceivesTheRequestAsAWebServerPassesIt) {
     };
     const std::string big(200 * 1024 + 17, 'x');
     const Case cases[] = {
-        {"get", false, "  a=1&b=2 \n", "GET|a=1&b=2||Out10.txt|0"},
-        {"empty post", true, "", "POST||0|Out10.txt|0"},
+        {"get", false, "  a=1&b=2 \n", "GET|a=1&b=2||/Out10.txt|0"},
+        {"empty post", true, "", "POST||0|/Out10.txt|0"},
         // More than a pipe takes before its reader runs: it arrives whole.
-        {"big post", true, big, "POST||" + std::to_string(big.size()) + "|Out10.txt|" + std::to_string(big.size())},
+        {"big post", true, big, "POST||" + std::to_string(big.size()) + "|/Out10.txt|" + std::to_string(big.size())},
     };
     const int k = Open("env.pl",
                        "binmode STDIN; my $body = do { local $/; <STDIN> }; $body = '' unless defined $body;\n"

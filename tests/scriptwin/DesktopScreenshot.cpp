@@ -73,14 +73,14 @@ protected:
         keepStartupTips = tips;
         StartApp();
         MF_Start->PerlExe = "/usr/bin/perl";
-        vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); });
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
         // The bar's frame is as high as the bar's own rule says, on the screen.
         // (Framed first: until the window manager names its frame, the frame
         // read is the window's own rectangle.)
-        vt::WaitUntil([] {
+        EXPECT_TRUE(vt::WaitUntil([] {
             const QRect f = vt::FrameOf(MF_Start->Handle());
             return vt::Settled(MF_Start->Handle()) && f.topLeft() == QPoint(4, 4) && f.height() == MF_Start->BarHeight;
-        });
+        }));
         const QRect bar = vt::FrameOf(MF_Start->Handle());
         EXPECT_EQ(bar.height(), MF_Start->BarHeight);
         EXPECT_EQ(bar.topLeft(), QPoint(4, 4));
@@ -142,7 +142,7 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
          "F9", [&] { return RunSlot(k).RunState != rsIdle; }},
         {"F4 stops from the input line",
          [&] {
-             vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); });   // the half-second timer
+             EXPECT_TRUE(vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); }));   // the half-second timer
              w->PageControl1->SetActivePageIndex(2);
              return static_cast<QWidget*>(w->ComboBox1->Handle());
          },
@@ -309,7 +309,7 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
         auto* tips = dynamic_cast<TMF_Tips*>(req.form);
         if (!tips) return a;
         tips->Show();
-        vt::WaitUntil([&] { return tips->Handle()->isActiveWindow(); });
+        EXPECT_TRUE(vt::WaitUntil([&] { return tips->Handle()->isActiveWindow(); }));
         const int tip = tips->TipIndex;
         // The window's inside holds its buttons whole, whatever frame the window manager puts around it.
         EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(tips->Handle()->window()); }));
@@ -320,7 +320,7 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
         const QRect bar = vt::FrameOf(MF_Start->Handle()), tipFrame = vt::FrameOf(tips->Handle());
         for (QWidget* win : {MF_Start->Handle(), tips->Handle()}) {
             vt::Xdo("windowminimize --sync " + WinId(win));
-            vt::WaitUntil([&] { return win->isMinimized(); });
+            EXPECT_TRUE(vt::WaitUntil([&] { return win->isMinimized(); }));
             vt::Xdo("windowactivate --sync " + WinId(win));
             EXPECT_TRUE(vt::WaitUntil([&] { return !win->isMinimized() && vt::Settled(win->window()); }));
         }
@@ -403,7 +403,7 @@ TEST_F(DesktopScreenshot, PropertiesDialogIsCentredAndItsLabelsFit) {
         a.result = mrCancel;
         if (!req.form) return a;
         req.form->Show();
-        vt::WaitUntil([&] { return req.form->Handle()->isActiveWindow(); });
+        EXPECT_TRUE(vt::WaitUntil([&] { return req.form->Handle()->isActiveWindow(); }));
         EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(req.form->Handle()->window()); }));
         vt::Shoot("desktop-properties");
         const QRect frame = vt::FrameOf(req.form->Handle());

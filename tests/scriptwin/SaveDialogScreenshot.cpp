@@ -18,7 +18,12 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QAbstractScrollArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
@@ -36,8 +41,9 @@ namespace {
 
 // What the user did in one dialog, and what the dialog showed when it opened.
 struct DialogVisit {
-    int type = -1;   // the entry of the type box to click (0-based)
+    int type = -1;   // the entry of the type box to click (0-based; -1: the type shown stays)
     std::string name;   // typed into the name field
+    bool cancel = false;   // the dialog answered with its "Cancel" button instead
     // Seen when the dialog opened.
     bool seen = false;
     QString title, shownType, folder;
@@ -62,15 +68,22 @@ void Answer(QFileDialog* d, DialogVisit& visit) {
     visit.folder = d->directory().absolutePath();
     for (int i = 0; i < typeBox->count(); ++i) visit.types << typeBox->itemText(i);
     vt::Shoot("save-dialog-open");
+    if (visit.cancel) {
+        for (QAbstractButton* b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::RejectRole) vt::ClickAt(b, b->rect().center());
+        return;
+    }
 
     // The type: the box opened with a click, the entry clicked in its list.
-    vt::ClickAt(typeBox, typeBox->rect().center());
-    QAbstractItemView* list = typeBox->view();
-    ASSERT_TRUE(vt::WaitUntil([&] { return list->isVisible(); }, 10000)) << "the type list did not open";
-    const QRect entry = list->visualRect(list->model()->index(visit.type, 0));
-    vt::ClickAt(list->viewport(), entry.center());
-    ASSERT_TRUE(vt::WaitUntil([&] { return !list->isVisible() && typeBox->currentIndex() == visit.type; }, 10000))
-        << "the type was not chosen";
+    if (visit.type >= 0) {
+        vt::ClickAt(typeBox, typeBox->rect().center());
+        QAbstractItemView* list = typeBox->view();
+        ASSERT_TRUE(vt::WaitUntil([&] { return list->isVisible(); }, 10000)) << "the type list did not open";
+        const QRect entry = list->visualRect(list->model()->index(visit.type, 0));
+        vt::ClickAt(list->viewport(), entry.center());
+        ASSERT_TRUE(vt::WaitUntil([&] { return !list->isVisible() && typeBox->currentIndex() == visit.type; }, 10000))
+            << "the type was not chosen";
+    }
 
     // The name, typed into the name field.
     vt::ClickAt(nameEdit, nameEdit->rect().center());
@@ -194,7 +207,69 @@ TEST_F(SaveDialogScreenshot, SaveAsWritesTheTypeChosenInTheDialog) {
         EXPECT_EQ(added, std::set<std::string>{c.written});
         EXPECT_EQ(vt::ReadFile(out + c.written).substr(0, 8), "print 1;");
         EXPECT_EQ(w->Caption(), c.written);
+        // The window's entry of the Run list names the file written.
+        EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), out + c.written);
     }
+}
+
+// The File menu opened with a click on the main bar, and one of its items clicked.
+void ClickFileMenuItem(TMenuItem* item) {
+    MF_Start->BringToFront();
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+    auto* bar = MF_Start->Handle()->window()->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QAction* file = MF_Start->File1->Action();
+    vt::ClickAt(bar, bar->actionGeometry(file).center());
+    QMenu* menu = file->menu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(vt::WaitUntil([&] { return menu->isVisible(); }, 10000)) << "the File menu did not open";
+    vt::ClickAt(menu, menu->actionGeometry(item->Action()).center());
+}
+
+std::string Canonical(const QString& folder) {
+    std::error_code ec;
+    return fs::weakly_canonical(fs::path(folder.toStdString()), ec).string();
+}
+
+// Save As opens in the folder of the script it saves (a script without a
+// file: in the folder last used), Open in the folder last used; after Save As
+// chosen in the main bar's menu, typing goes on in the script.
+TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheScript) {
+    const std::string out = Root() + "/out", other = Root() + "/other";
+    fs::create_directory(other);
+    TMF_CodSlot* first = ChangedNewWindow("print 1;");
+    ASSERT_TRUE(first);
+    DialogVisit save{1, out + "/first"};   // "PL (*.pl)"
+    WithDialog(save, [] { ClickFileMenuItem(MF_Start->SaveAs1); });
+    ASSERT_EQ(first->Caption(), "first.pl");
+    // The keyboard is in the script again, at its caret.
+    ASSERT_TRUE(vt::WaitUntil([&] { return first->Handle()->isActiveWindow(); })) << "the script did not come back";
+    vt::Xdo("type --delay 20 'xy'");
+    EXPECT_TRUE(vt::WaitUntil([&] { return first->MemoSource1->Text().find("print 1;xy") != std::string::npos; }))
+        << first->MemoSource1->Text();
+
+    // A new window without a file: the folder used last.
+    TMF_CodSlot* second = ChangedNewWindow("print 2;");
+    ASSERT_TRUE(second);
+    DialogVisit untitled{1, other + "/second"};
+    WithDialog(untitled, [] { ClickFileMenuItem(MF_Start->SaveAs1); });
+    EXPECT_EQ(Canonical(untitled.folder), Canonical(QString::fromStdString(out)));
+    ASSERT_EQ(second->Caption(), "second.pl");
+
+    // The first script again: its own folder, not the one used last.
+    first->BringToFront();
+    ASSERT_TRUE(vt::WaitUntil([&] { return CurrentSlot() == first->Slot; }));
+    DialogVisit own{1, out + "/again"};
+    WithDialog(own, [] { ClickFileMenuItem(MF_Start->SaveAs1); });
+    EXPECT_EQ(Canonical(own.folder), Canonical(QString::fromStdString(out)));
+
+    // Open: the folder used last (that of "again.pl"); the dialog cancelled.
+    DialogVisit open;
+    open.cancel = true;
+    WithDialog(open, [] { ClickFileMenuItem(MF_Start->Open1); });
+    EXPECT_EQ(Canonical(open.folder), Canonical(QString::fromStdString(out)));
+    EXPECT_TRUE(ErrorCodes().empty());
+    first->ScriptModified = false;
 }
 
 // Save of a window without a file and Save All ask through the same dialog.
@@ -230,11 +305,26 @@ TEST_F(SaveDialogScreenshot, SaveAndSaveAllOfAnUntitledWindowWriteTheChosenType)
 }
 
 // The output pane's Save As: "HTML files" gives a name without "." the
-// extension ".htm", the other types ".txt".
+// extension ".htm", the other types ".txt". The text is typed into the pane
+// on its "Std. Output" page, with Alt+D and Alt+H among the keys: they type
+// nothing.
 TEST_F(SaveDialogScreenshot, OutputSaveAsWritesTheChosenType) {
     TMF_CodSlot* w = vt::NewScriptWindow();
     ASSERT_TRUE(w);
-    w->SynEdit4->SetText("<p>out</p>");
+    w->BringToFront();
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()->window()); }));
+    QTabBar* pages = static_cast<QTabWidget*>(w->PageControl1->Handle())->tabBar();
+    vt::ClickAt(pages, pages->tabRect(2).center());
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 2; }));
+    QWidget* pane = static_cast<QAbstractScrollArea*>(w->SynEdit4->Handle())->viewport();
+    ASSERT_TRUE(vt::WaitUntil([&] { return pane->isVisible(); }));
+    vt::ClickAt(pane, QPoint(20, 10));
+    vt::Xdo("type --delay 20 '<p>'");
+    vt::Keys("alt+d alt+h");
+    vt::Xdo("type --delay 20 'out</p>'");
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->SynEdit4->Text().find("</p>") != std::string::npos; }))
+        << w->SynEdit4->Text();
+    EXPECT_EQ(w->SynEdit4->Text().substr(0, 10), "<p>out</p>");
     const std::string out = Root() + "/out/";
     struct Case {
         int type;

@@ -173,6 +173,8 @@ TEST_F(ScriptWindowTest, TheRunListEntriesFollowEachWindowsPlaceAndPath) {
     const std::string untitled = RunItem(1);
     EXPECT_EQ(untitled.rfind("Untitled", 0), 0u) << untitled;
     EXPECT_EQ(items(), (std::vector<std::string>{untitled, a, b, hidden}));
+    // Save As with the dialog's answer given by the test (the dialog itself,
+    // typed into and clicked, is in SaveDialogScreenshot).
     QueueSave(c, 5);
     MF_Start->SaveAs1Click(nullptr);
     EXPECT_EQ(items(), (std::vector<std::string>{c, a, b, hidden}));
@@ -223,6 +225,38 @@ TEST_F(ScriptWindowTest, RecentFilesNewestFirstAndMissingEntriesLeave) {
     EXPECT_EQ(Setting("\\File\\ReOpen", "File2"), paths[14]);
     EXPECT_EQ(Setting("\\File\\ReOpen", "File15"), "-");
     EXPECT_FALSE(MF_Start->ReOpenItems[14]->Visible());
+    EXPECT_EQ(OpenCount(), 0);
+}
+
+// The execution folder ("\\View\\Dir" "Set") is where File > Open starts
+// when it names one; "-" and an empty value name none (an empty one is stored
+// as "-" once read) and the dialog starts where it did before.
+TEST_F(ScriptWindowTest, FileOpenStartsInTheExecutionFolderUnlessNoneIsSet) {
+    const std::string folder = Root() + "/scripts";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string startsIn;   // the dialog's start folder
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        {"empty", "", "", "-"},
+        {"none", "-", "", "-"},
+        {"a folder", folder, folder, folder.c_str()},
+        {"none after a folder", "-", folder, "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSetting("\\View\\Dir", "Set", c.stored);
+        boxes.clear();
+        QueueAnswer(mrCancel);
+        MF_Start->Open1->Click();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].kind, "OpenDialog");
+        EXPECT_EQ(boxes[0].initialDir, c.startsIn);
+        EXPECT_EQ(Setting("\\View\\Dir", "Set"), c.storedAfter);
+    }
     EXPECT_EQ(OpenCount(), 0);
 }
 

@@ -1,20 +1,32 @@
 // Every dialog of the program on a real display with a window manager: each
 // control lies inside the window's client area as the window manager framed
-// it, no control overlaps another on any page, every window carries the
+// it, no control overlaps another on any page, no control cuts its own
+// caption, every window carries the
 // program's icon and is a dialog to the window manager, and Escape and Enter
 // answer as the dialog's buttons would.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRect>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QWidget>
+#include <Qsci/qsciscintilla.h>
 
 #include "cgi/MF_DropDownM.h"
 #include "cgi/MF_EnvVar.h"
@@ -68,6 +80,38 @@ std::string MinimizeMaximizeDecorations(QWidget* w) {
 
 using vt::DialogCase;
 
+// Every caption of the window that its control cuts: a label narrower or
+// lower than the text it has to show, a check box or radio button narrower
+// than its box and text or lower than its text, a button narrower than its
+// text. Controls on every page count,
+// shown or not; each finding names the control, its text and both widths.
+std::vector<std::string> CutCaptions(QWidget* window) {
+    std::vector<std::string> cut;
+    auto report = [&](QWidget* w, const QString& text, QSize need) {
+        if (need.width() <= w->width() && need.height() <= w->height()) return;
+        cut.push_back(w->objectName().toStdString() + " \"" + text.toStdString() + "\" needs " +
+                      std::to_string(need.width()) + "x" + std::to_string(need.height()) + ", has " +
+                      std::to_string(w->width()) + "x" + std::to_string(w->height()));
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isHidden()) continue;   // hidden on purpose (not a page in the background)
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->text().isEmpty() || !l->pixmap().isNull()) continue;
+            if (l->wordWrap()) report(l, l->text(), QSize(0, l->heightForWidth(l->width())));
+            else report(l, l->text(), l->sizeHint());
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            auto* b = static_cast<QAbstractButton*>(w);
+            if (!b->text().isEmpty()) report(b, b->text(), QSize(b->sizeHint().width(), b->fontMetrics().height()));
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            if (b->text().isEmpty()) continue;
+            QString text = b->text();
+            text.remove('&');
+            report(b, b->text(), QSize(b->fontMetrics().horizontalAdvance(text), b->fontMetrics().height()));
+        }
+    }
+    return cut;
+}
+
 // The centre of a tree node's row, in the tree's viewport.
 QPoint NodeCentre(TTreeView* tree, const std::string& text) {
     auto* t = static_cast<QTreeWidget*>(tree->Handle());
@@ -103,6 +147,8 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
         EXPECT_EQ(report.outside, std::vector<std::string>{});
         EXPECT_GT(report.checked, 0);
         EXPECT_EQ(vt::Overlaps(form), std::vector<std::string>{});
+        // No control cuts its own caption.
+        EXPECT_EQ(CutCaptions(window), std::vector<std::string>{});
         // The window carries an icon for the window manager to show.
         EXPECT_TRUE(HasIcon(window));
         // A dialog to the window manager, which offers no minimize or maximize.
@@ -122,8 +168,10 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
 
 // Escape and Enter pressed in each dialog shown modally, as its command shows
 // it: Escape answers as the dialog's Cancel or Close button does (a dialog
-// with one button only: as its title-bar close button), Enter as its default
-// button does.
+// with one button only: as its title-bar close button), Enter in a one-line
+// field as the dialog's confirming button does (in a dialog whose buttons act
+// on the field beside them: as that button), Enter in a multi-line field
+// starts a new line.
 TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
@@ -133,28 +181,44 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         const char* typed;   // typed into the focused control first
         const char* key;
         int result;   // the modal result the key gives (mrNone: the dialog stays open)
+        const char* made = "";   // what the key made in the code library (a file or folder)
+        const char* into = "";   // the control clicked before typing ("": the one focused on showing)
     };
     const KeyCase cases[] = {
         {"MySQL Properties", "", "Escape", mrCancel},
+        {"MySQL Properties", "", "Return", mrOk},
         {"ODBC MS Access", "", "Escape", mrCancel},
+        {"ODBC MS Access", "", "Return", mrOk},
         {"Require Module", "", "Escape", mrCancel},
+        {"Require Module", "CGI", "Return", mrOk},
         {"New Procedure", "", "Escape", mrCancel},
+        {"New Procedure", "parse", "Return", mrOk},
         {"Perl Printer", "", "Escape", mrCancel},
+        {"Perl Printer", "", "Return", mrOk},
         {"Find Text", "", "Escape", mrCancel},
         {"Find Text", "print", "Return", mrOk},
         {"Replace Text", "", "Escape", mrCancel},
+        {"Replace Text", "print", "Return", mrOk},
         {"Go to Line Number", "", "Escape", mrCancel},
+        {"Go to Line Number", "1", "Return", mrOk},
         {"Properties", "", "Escape", mrCancel},
+        {"Properties", "", "Return", mrOk},
         {"code template", "", "Escape", mrCancel},
+        {"code template", "tpl", "Return", mrOk},
         {"Environment Variables", "", "Escape", mrCancel},
+        {"Environment Variables", "X", "Return", mrOk},
         {"Edit Drop-Down Menu", "", "Escape", mrCancel},
+        {"Edit Drop-Down Menu", "", "Return", mrOk},
         {"keys and values", "", "Escape", mrCancel},
+        {"keys and values", "a", "Return", mrNone},   // a new line in its list of lines
         {"Tip", "", "Escape", mrCancel},
         // "OK" closes the box without a result of its own; Escape closes it
         // as its title-bar close button does.
         {"About Vostrane", "", "Return", mrCancel},
         {"About Vostrane", "", "Escape", mrCancel},
         {"Add to Code Library", "", "Escape", mrCancel},   // its "Exit" closes with Cancel
+        {"Add to Code Library", "Snip", "Return", mrNone, "Snip.txt"},   // "Add", and the dialog stays
+        {"Edit Code Library", "Parts", "Return", mrNone, "Parts", "Edit1"},   // "New Folder" beside the name field
     };
     const std::vector<DialogCase> dialogs = vt::EveryDialog();
     for (const KeyCase& k : cases) {
@@ -173,9 +237,23 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
             EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
             form->BringToFront();
             EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+            if (*k.into) {
+                auto* field = dynamic_cast<TControl*>(form->FindComponent(k.into));
+                EXPECT_NE(field, nullptr) << k.into;
+                if (field) vt::ClickAt(field->Handle(), field->Handle()->rect().center());
+            }
             if (*k.typed) vt::Xdo(std::string("type --delay 20 '") + k.typed + "'");
             vt::Keys(k.key);
-            if (k.result == mrNone) {
+            if (*k.made) {
+                EXPECT_TRUE(vt::WaitUntil(
+                    [&] {
+                        const std::string path = CodeLibraryRoot() + "/" + k.made;
+                        return FileExists(path) || DirectoryExists(path);
+                    },
+                    5000))
+                    << k.made << " was not made";
+                EXPECT_TRUE(window->isVisible());
+            } else if (k.result == mrNone) {
                 vt::Keys("shift");   // a key more: the first has surely been handled
                 EXPECT_TRUE(window->isVisible());
             } else {
@@ -191,6 +269,103 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         // The dialog goes as after its modal showing (one that frees itself is
         // already on its way).
         if (form->Visible()) form->Hide();
+        Pump(50);
+    }
+}
+
+// The text a user can type into, of a line field, a memo or an editor pane
+// ("" for any other control); `editable` tells whether it takes typing now.
+QString TypedText(QWidget* w, bool* editable) {
+    *editable = w->isVisible() && w->isEnabled();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        *editable = *editable && !e->isReadOnly();
+        return e->text();
+    }
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        *editable = *editable && !e->isReadOnly();
+        return e->toPlainText();
+    }
+    if (auto* e = qobject_cast<QTextEdit*>(w)) {
+        *editable = *editable && !e->isReadOnly();
+        return e->toPlainText();
+    }
+    if (auto* e = qobject_cast<QsciScintilla*>(w)) {
+        *editable = *editable && !e->isReadOnly();
+        return e->text();
+    }
+    *editable = false;
+    return QString();
+}
+
+// What typing put into a text: the part of `after` that replaced a part of
+// `before` (they share all before and after it).
+std::pair<QString, QString> Change(const QString& before, const QString& after) {
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return {before.mid(head, before.size() - head - tail), after.mid(head, after.size() - head - tail)};
+}
+
+// Alt+D and Alt+H pressed in every field of every dialog, on each of its
+// pages, then "7q" typed: the field gets the "7q" (or what of it the field
+// accepts) and nothing of the Alt keys.
+TEST_F(DialogsScreenshot, AltWithALetterTypesNothingIntoAnyField) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
+    StartApp();
+    MF_Start->New1Click(nullptr);   // Go to Line works on a script window
+    for (const DialogCase& c : vt::EveryDialog()) {
+        SCOPED_TRACE(c.caption);
+        TForm* form = c.make();
+        form->DoCreate();
+        int fields = 0;
+        QueueAnswer([&](const Platform::ModalRequest&) {
+            form->Show();
+            QWidget* window = form->Handle()->window();
+            EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
+            form->BringToFront();
+            EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+            // Each page of each page control, opened with a click on its tab.
+            std::vector<std::pair<QTabBar*, int>> pages{{nullptr, 0}};
+            for (auto* tabs : window->findChildren<QTabWidget*>())
+                for (int i = 0; i < tabs->count(); ++i) pages.emplace_back(tabs->tabBar(), i);
+            std::set<QWidget*> done;
+            for (const auto& [bar, index] : pages) {
+                if (bar) {
+                    if (!bar->isVisible()) continue;
+                    vt::ClickAt(bar, bar->tabRect(index).center());
+                    EXPECT_TRUE(
+                        vt::WaitUntil([&, bar = bar, index = index] { return bar->currentIndex() == index; }, 5000));
+                }
+                for (QWidget* field : window->findChildren<QWidget*>()) {
+                    bool editable = false;
+                    const QString before = TypedText(field, &editable);
+                    if (!editable || done.count(field)) continue;
+                    done.insert(field);
+                    ++fields;
+                    SCOPED_TRACE(field->metaObject()->className() + (" " + field->objectName().toStdString()));
+                    QWidget* target = qobject_cast<QAbstractScrollArea*>(field)
+                                          ? static_cast<QAbstractScrollArea*>(field)->viewport()
+                                          : field;
+                    vt::ClickAt(target, target->rect().center());
+                    vt::Keys("alt+d alt+h");
+                    vt::Xdo("type --delay 20 7q");
+                    bool ignored = false;
+                    EXPECT_TRUE(vt::WaitUntil([&] { return TypedText(field, &ignored) != before; }, 5000))
+                        << "the field took no typing";
+                    const auto [removed, typed] = Change(before, TypedText(field, &ignored));
+                    EXPECT_TRUE(removed.isEmpty()) << removed.toStdString();
+                    EXPECT_TRUE(typed == "7q" || typed == "7" || typed == "q") << typed.toStdString();
+                }
+            }
+            vt::Shoot(std::string("alt-keys-") + c.caption);
+            return Platform::ModalAnswer{};
+        });
+        form->ShowModal();
+        if (form->Visible()) form->Hide();
+        std::printf("%s: %d fields\n", c.caption, fields);
         Pump(50);
     }
 }

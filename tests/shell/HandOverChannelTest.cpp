@@ -125,9 +125,6 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
         reaped();
         return !BoxTexts().empty();
     }));
-    Pump(100);   // no second box comes
-    ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + missing + ".");
     EXPECT_TRUE(secondEndedBeforeTheBoxClosed);
     if (!secondEnded) WaitFor(pid);
 
@@ -136,6 +133,10 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
     EXPECT_EQ(WaitFor(vt::StartProgram({"../x.pl"}, Root() + "/work")), 1);
     EXPECT_TRUE(vt::WaitUntil([&] { return !RunItems().empty(); }));
     EXPECT_EQ(RunItems(), std::vector<std::string>{x});
+    // The channel takes its messages in order: once the later path is open,
+    // anything the first hand-over could still have shown would be here.
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + missing + ".");
 }
 
 // A script of any size opens the same way whether a second start hands it

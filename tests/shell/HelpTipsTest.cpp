@@ -1,6 +1,10 @@
 // The Help menu, the help pages, the Tip window and the About box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,6 +264,35 @@ TEST_F(HelpTipsTest, HelpPagesForEveryContextString) {
     // Exit tells the help window to close.
     StopApp();
     EXPECT_EQ(Platform::HelpWindowPage(), "");
+}
+
+// The Keyboard Map lists the keys of the main bar's commands, no more and no
+// fewer (Ctrl+J, the code editor's own key, besides).
+TEST_F(HelpTipsTest, KeyboardMapListsTheShortcutsOfTheMainBar) {
+    StartApp();
+    const std::string page = vt::ReadFile(ProgramDir() + "/help/7004.html");
+    std::set<std::string> listed;
+    for (size_t at = page.find("<tr><td>"); at != std::string::npos; at = page.find("<tr><td>", at + 1)) {
+        const size_t from = at + 8, to = page.find("</td>", from);
+        std::string keys = page.substr(from, to - from);
+        // "Ctrl+1 to Ctrl+9": the nine keys.
+        const size_t range = keys.find("1 to ");
+        if (range != std::string::npos) {
+            const std::string prefix = keys.substr(0, range);
+            for (char n = '1'; n <= '9'; ++n) listed.insert(prefix + n);
+            continue;
+        }
+        for (size_t p = 0; p <= keys.size();) {
+            const size_t comma = std::min(keys.find(", ", p), keys.size());
+            listed.insert(keys.substr(p, comma - p));
+            p = comma + 2;
+        }
+    }
+    std::set<std::string> shortcuts{"Ctrl+J"};
+    for (int i = 0; i < MF_Start->ComponentCount(); ++i)
+        if (auto* item = dynamic_cast<TMenuItem*>(MF_Start->Components(i)); item && !item->ShortCut().empty())
+            shortcuts.insert(item->ShortCut());
+    EXPECT_EQ(listed, shortcuts);
 }
 
 TEST_F(HelpTipsTest, WebCommandsGoToTheOpener) {

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,10 +319,61 @@ TEST_F(SessionEndTest, LogOutAndALostDisplayEndTheScriptsAndTheServerAsTheExitDo
     }
 }
 
+// A second SIGTERM ends the program at once even while its user-interface
+// thread hangs. Here that thread is held in a real blocking call: its first
+// box is logged to a FIFO nobody reads, so it waits in the log's open for
+// ever. The first SIGTERM cannot end the run then; the second one must.
+TEST_F(SessionEndTest, ASecondSigtermEndsTheProgramWhileItsMainThreadHangs) {
+    const std::string fifo = Root() + "/boxes.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A script that does not exist: the start shows a box about it.
+    setenv("VOSTRANE_MODAL_LOG", fifo.c_str(), 1);
+    program_ = vt::StartProgram({Root() + "/missing.pl"}, Root());
+    unsetenv("VOSTRANE_MODAL_LOG");
+    ASSERT_GT(program_, 0);
+
+    // The main thread's system call: its number and third argument (the
+    // flags of an openat).
+    const std::string syscallFile = "/proc/" + std::to_string(program_) + "/syscall";
+    const auto hangsInTheLogsOpen = [&] {
+        std::istringstream in(vt::ReadFile(syscallFile));
+        long number = -1;
+        std::string dir, path, flags;
+        in >> number >> dir >> path >> flags;
+        return number == SYS_openat && !flags.empty() && (std::stol(flags, nullptr, 16) & O_APPEND) != 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !Alive(program_) || hangsInTheLogsOpen(); }, 180s) && Alive(program_))
+        << "the program did not reach its box: " << vt::ReadFile(syscallFile);
+
+    // The first SIGTERM is taken (it is no longer pending), and the program
+    // still hangs.
+    const auto sigtermPending = [&] {
+        std::istringstream in(vt::ReadFile("/proc/" + std::to_string(program_) + "/status"));
+        unsigned long long pending = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+                pending |= std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+        return (pending & (1ull << (SIGTERM - 1))) != 0;
+    };
+    ASSERT_EQ(kill(program_, SIGTERM), 0);
+    ASSERT_TRUE(WaitFor([&] { return !sigtermPending(); }, 60s));
+    ASSERT_TRUE(Alive(program_) && hangsInTheLogsOpen());
+
+    // The second one ends it, by that signal.
+    ASSERT_EQ(kill(program_, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(program_, &status, WNOHANG) == program_; }, 60s))
+        << "the program did not end";
+    program_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
 // A log-out through the desktop's session manager (a real XSMP manager on
 // libSM): the program asks the exit's question about an unsaved script in
 // the real box; Cancel there cancels the log-out and the program runs on;
-// Yes saves the script and the log-out goes on.
+// Yes saves the script, No leaves it as it is on disk, and with either the
+// log-out goes on: at the manager's "die" the program ends by itself,
+// without asking again.
 TEST_F(SessionEndTest, ALogOutThroughTheSessionManagerAsksAboutUnsavedScripts) {
     {
         TSettingsStore store;
@@ -333,45 +385,52 @@ TEST_F(SessionEndTest, ALogOutThroughTheSessionManagerAsksAboutUnsavedScripts) {
     if (HasFatalFailure()) return;
     StartSessionManager();
     if (HasFatalFailure()) return;
-    const std::string script = Root() + "/unsaved.pl";
-    vt::WriteFile(script, "print 1;\n");
-    setenv("SESSION_MANAGER", address_.c_str(), 1);
-    StartProgram(script, true);
-    unsetenv("SESSION_MANAGER");
-    if (HasFatalFailure()) return;
-    ASSERT_NE(ManagerSays("registered"), "") << "the program did not register with the session manager";
-    // The user types into the script: it is unsaved now.
-    ASSERT_EQ(X("xdotool search --onlyvisible --name '^unsaved\\.pl' windowactivate --sync type --delay 20 '#'"), 0);
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindowName().rfind("unsaved.pl", 0) == 0; }, 60s));
 
     struct Answer {
+        const char* what;
         const char* key;   // pressed in the box
-        const char* says;   // what the manager hears then
+        const char* saved;   // what the script's file holds then
     };
-    const Answer answers[] = {{"Escape", "cancelled"}, {"Return", "saved"}};
+    const Answer answers[] = {{"Yes", "Return", "#print 1;\n"}, {"No", "n", "print 1;\n"}};
     for (const Answer& a : answers) {
-        SCOPED_TRACE(a.key);
+        SCOPED_TRACE(a.what);
+        const std::string script = Root() + "/unsaved.pl";
+        vt::WriteFile(script, "print 1;\n");
+        setenv("SESSION_MANAGER", address_.c_str(), 1);
+        StartProgram(script, true);
+        unsetenv("SESSION_MANAGER");
+        if (HasFatalFailure()) return;
+        ASSERT_NE(ManagerSays("registered"), "") << "the program did not register with the session manager";
+        // The user types into the script: it is unsaved now.
+        ASSERT_EQ(X("xdotool search --onlyvisible --name '^unsaved\\.pl' windowactivate --sync type --delay 20 '#'"),
+                  0);
+        ASSERT_TRUE(WaitFor([&] { return ActiveWindowName().rfind("unsaved.pl", 0) == 0; }, 60s));
+
+        // Cancel: the log-out is cancelled, the program runs on with the script as it was.
         TellManager("logout");
         ASSERT_NE(ManagerSays("interact"), "") << "the program did not ask to talk to the user";
-        // The exit's question, in its box.
+        ASSERT_TRUE(WaitFor([&] { return ActiveWindowName() == "Confirm"; }, 60s)) << ActiveWindowName();
+        ASSERT_EQ(X("xdotool key --delay 50 Escape"), 0);
+        EXPECT_NE(ManagerSays("cancelled"), "");
+        EXPECT_EQ(vt::ReadFile(script), "print 1;\n");
+        EXPECT_EQ(waitpid(program_, nullptr, WNOHANG), 0);
+
+        // The answer: the log-out goes on to its end.
+        TellManager("logout");
+        ASSERT_NE(ManagerSays("interact"), "") << "the program did not ask to talk to the user";
         ASSERT_TRUE(WaitFor([&] { return ActiveWindowName() == "Confirm"; }, 60s)) << ActiveWindowName();
         ASSERT_EQ(X("xdotool key --delay 50 " + std::string(a.key)), 0);
-        EXPECT_NE(ManagerSays(a.says), "") << "heard: " << heard_.size();
-        if (std::string(a.says) == "cancelled") {
-            // The program runs on with the script as it was.
-            EXPECT_EQ(vt::ReadFile(script), "print 1;\n");
-            EXPECT_EQ(waitpid(program_, nullptr, WNOHANG), 0);
-        } else {
-            EXPECT_EQ(vt::ReadFile(script).find("#"), 0u) << vt::ReadFile(script);
-        }
+        EXPECT_NE(ManagerSays("saved"), "");
+        EXPECT_NE(ManagerSays("die"), "");
+        EXPECT_EQ(vt::ReadFile(script), a.saved);
+        // Ended by the manager alone: nothing here sends it a signal.
+        int status = -1;
+        EXPECT_TRUE(WaitFor([&] { return waitpid(program_, &status, WNOHANG) == program_; }, 120s))
+            << "the program did not end after the log-out; the window with the keyboard: " << ActiveWindowName();
+        if (status == -1) EndChild(program_);
+        program_ = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    // The end of the log-out: the program ends (told to by the manager, or
-    // by SIGTERM as a desktop sends last).
-    if (!Ended(program_, 10s)) {
-        kill(program_, SIGTERM);
-        EXPECT_TRUE(Ended(program_, 120s));
-    }
-    program_ = -1;
 }
 
 }   // namespace

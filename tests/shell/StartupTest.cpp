@@ -409,6 +409,17 @@ TEST_F(StartupTest, SettingsThatCannotBeSavedAreSaidOnceAndTheProgramWorks) {
              chmod(f.c_str(), 0500);
          },
          "cannot be written (Permission denied)"},
+        // An existing folder, open to others, on a read-only file system: it
+        // cannot be made private, nor can anything in it be written.
+        {"an existing folder on a read-only file system",
+         [](const std::string& f) {
+             ForceDirectories(f);
+             chmod(f.c_str(), 0755);
+             Sys::Fail(Sys::Call::chmod, {.error = EROFS, .subject = "/.config/vostrane"});
+             Sys::Fail(Sys::Call::open, {.error = EROFS, .subject = "/.config/vostrane/"});
+             Sys::Fail(Sys::Call::mkostemp, {.error = EROFS, .subject = "/.config/vostrane/"});
+         },
+         "cannot be written (Read-only file system)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,6 +444,7 @@ TEST_F(StartupTest, SettingsThatCannotBeSavedAreSaidOnceAndTheProgramWorks) {
         EXPECT_TRUE(ErrorCodes().empty());
         StopApp();
         EXPECT_EQ(BoxTexts().size(), 1u);
+        Sys::ResetFaults();
         chmod(folder.c_str(), 0700);
     }
 }

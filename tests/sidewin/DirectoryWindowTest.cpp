@@ -225,7 +225,9 @@ TEST_F(DirectoryWindowTest, ListingShowsTheBusyCursorAndGivesTheOldOneBack) {
         EXPECT_EQ(during[0].second, static_cast<int>(Qt::WaitCursor));
         EXPECT_EQ(Screen->Cursor(), c.before);
         EXPECT_EQ(shape(), c.before == crDefault ? -1 : static_cast<int>(Qt::PointingHandCursor));
-        EXPECT_EQ(boxes.size(), c.fails ? 1u : 0u);
+        EXPECT_EQ(BoxTexts(), c.fails ? std::vector<std::string>{"Cannot open folder \"" + dir_ +
+                                                                 "/gone\". No such file or directory."}
+                                      : std::vector<std::string>());
         EXPECT_EQ(MF_Sub->FolderPath, c.fails || std::string(c.item) == ".." ? dir_ : dir_ + "/sub");
     }
     Platform::SetShellEnumHook(nullptr);

@@ -190,7 +190,11 @@ TEST_F(ProjectsTest, AddQuestionsLimitsAndFailures) {
     // A failed write (the new file cannot take the old one's place) leaves
     // file and grid as they were.
     Sys::Fail(Sys::Call::rename, {.error = ENOSPC, .subject = ExtractFileName(MF_Sub->ProjectFile), .times = 1});
-    Add(a);
+    boxes.clear();
+    QueueAnswer(mrOk, a);
+    QueueAnswer(mrYes);
+    MF_Sub->ToolButton15Click(nullptr);
+    EXPECT_EQ(BoxTexts()[0], "The file is under No. 1. To add?");
     EXPECT_EQ(Sys::Failures(Sys::Call::rename), 1);
     Sys::ResetFaults();
     EXPECT_EQ(vt::ReadFile(MF_Sub->ProjectFile), bytes);

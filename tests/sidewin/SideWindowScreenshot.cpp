@@ -10,10 +10,12 @@
 #include <functional>
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QToolTip>
 #include <QTest>
 
@@ -26,6 +28,7 @@
 #include "support/Pages.h"
 #include "support/Screen.h"
 #include "platform/vcl/Registry.h"
+#include "platform/win/Windows.h"
 
 namespace {
 
@@ -421,6 +424,8 @@ TEST_F(SideWindowScreenshot, ProjectsGridKeepsItsHeaderAndNumbersInPlace) {
     QHeaderView* numbers = grid->verticalHeader();
     ASSERT_TRUE(vt::WaitUntil([&] { return grid->isVisible() && grid->viewport()->height() > 50; }));
     const QPoint headerAt = header->mapTo(grid, QPoint(0, 0));
+    // The columns are wider than the page: the path column runs out of view.
+    ASSERT_GT(grid->columnViewportPosition(2) + grid->columnWidth(2), grid->viewport()->width());
 
     // A click on the second row's file name selects that whole row.
     vt::ClickAt(grid->viewport(), grid->visualRect(grid->model()->index(2, 1)).center());
@@ -457,6 +462,10 @@ TEST_F(SideWindowScreenshot, ProjectsGridKeepsItsHeaderAndNumbersInPlace) {
         // Never a fixed cell: the blank corner or a header.
         EXPECT_GE(grid->currentIndex().row(), 1);
         EXPECT_GE(grid->currentIndex().column(), 1);
+        // The file column and the header stay where they were, never
+        // scrolled sideways to the path column.
+        EXPECT_EQ(grid->columnViewportPosition(1), 0);
+        EXPECT_EQ(header->sectionViewportPosition(1), 0);
         // The header row in its place, with its titles.
         EXPECT_TRUE(header->isVisible());
         EXPECT_EQ(header->mapTo(grid, QPoint(0, 0)), headerAt);
@@ -469,6 +478,82 @@ TEST_F(SideWindowScreenshot, ProjectsGridKeepsItsHeaderAndNumbersInPlace) {
         EXPECT_TRUE(grid->selectionModel()->isRowSelected(MF_Sub->StringGrid1->Row(), {}));
     }
     Grab("vostrane-projects-scrolled");
+}
+
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageUp and Ctrl+PageDown typed on each page
+// of the side window, in a control of that page: the page, the caption and
+// the page button down stay as the button chose them (the pages change only
+// through their buttons, and the empty page never shows).
+TEST_F(SideWindowScreenshot, PageKeysLeaveThePageToItsButtons) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    struct Page {
+        TToolButton* button;
+        int index;
+        const char* caption;
+        TWinControl* control;   // clicked into before the keys
+    };
+    const Page pages[] = {
+        {MF_Sub->ToolButton1, 0, "Directory Window", MF_Sub->lstvwVirtualList},
+        {MF_Sub->ToolButton3, 2, "Code Library", MF_Sub->TreeView1},
+        {MF_Sub->ToolButton2, 1, "Projects", MF_Sub->StringGrid1},
+        {MF_Sub->ToolButton5, 4, "Perlfunc", MF_Sub->Edit2},
+        {MF_Sub->ToolButton6, 5, "Table of characters", MF_Sub->StringGrid2},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.caption);
+        vt::ClickAt(p.button->Handle(), p.button->Handle()->rect().center());
+        ASSERT_TRUE(vt::WaitUntil([&] { return MF_Sub->PageControl1->ActivePageIndex() == p.index; }));
+        QWidget* target = p.control->Handle();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+        ASSERT_TRUE(vt::WaitUntil([&] { return target->isVisible(); }));
+        vt::ClickAt(target, QPoint(target->width() / 2, std::min(8, target->height() / 2)));
+        ASSERT_TRUE(vt::WaitUntil([&] { return MF_Sub->Handle()->isActiveWindow(); }));
+        for (const char* keys : {"ctrl+Tab", "ctrl+shift+Tab", "ctrl+Prior", "ctrl+Next", "ctrl+Next ctrl+Next"}) {
+            SCOPED_TRACE(keys);
+            vt::Keys(keys);
+            vt::Keys("shift");   // a key more: those before have surely been handled
+            EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), p.index);
+            EXPECT_EQ(MF_Sub->Caption(), p.caption);
+            EXPECT_TRUE(p.button->Down());
+        }
+    }
+    Grab("vostrane-sidewin-page-keys");
+}
+
+// The Code Library page lists each folder's entries in name order, folders
+// and snippets together and letter case aside, whatever order the file system
+// gives them in: the user walks the tree with the arrow keys.
+TEST_F(SideWindowScreenshot, CodeLibraryListsItsEntriesInNameOrder) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    // The user's library, made in an order that is not the names' (neither
+    // forwards nor backwards).
+    const std::string root = GetWindowsDirectoryA() + "/Code Library";
+    for (const char* folder : {"", "/Alpha", "/Gamma"}) ForceDirectories(root + folder);
+    for (const char* snippet :
+         {"/beta.txt", "/zeta.txt", "/Alpha/B1.txt", "/_under.txt", "/Alpha/a.txt", "/Alpha/b2.txt"})
+        vt::WriteFile(root + snippet, "print 1;\r\n");
+    StartApp();
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    vt::ClickAt(MF_Sub->ToolButton3->Handle(), MF_Sub->ToolButton3->Handle()->rect().center());
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->PageControl1->ActivePageIndex() == 2; }));
+    auto* tree = static_cast<QTreeWidget*>(MF_Sub->TreeView1->Handle());
+    ASSERT_TRUE(vt::WaitUntil([&] { return tree->topLevelItemCount() > 0 && tree->viewport()->isVisible(); }));
+    vt::ClickAt(tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center());
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->TreeView1->Selected() >= 0; }));
+    vt::Keys("Right");   // the first folder opened
+    std::vector<std::string> walked{MF_Sub->TreeView1->Text(MF_Sub->TreeView1->Selected())};
+    for (int i = 0; i < 7; ++i) {
+        const int before = MF_Sub->TreeView1->Selected();
+        vt::Keys("Down");
+        ASSERT_TRUE(vt::WaitUntil([&] { return MF_Sub->TreeView1->Selected() != before; })) << i;
+        walked.push_back(MF_Sub->TreeView1->Text(MF_Sub->TreeView1->Selected()));
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"Alpha", "a", "B1", "b2", "beta", "Gamma", "zeta", "_under"}));
+    Grab("vostrane-sidewin-library-order");
 }
 
 }   // namespace

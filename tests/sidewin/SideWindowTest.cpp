@@ -184,11 +184,14 @@ TEST_F(SideWindowTest, PerlfuncShowsListedPagesOnly) {
 
     // A typed path or an unknown name opens nothing: the page stays.
     vt::WriteFile(Root() + "/x.htm", "<p>not a function</p>");
+    // A page asked for is the pane's address at once, before it loads: the
+    // address right after each name shows whether it asked for one.
     for (const char* bad : {"../../x", "sprintf ", "nosuchfunction"}) {
         MF_Sub->ShowPerlfuncPage(bad);
-        Pump(50);
         EXPECT_NE(MF_Sub->CppWebBrowser1->LocationURL().find("/perlfunc/getpwnam.htm"), std::string::npos) << bad;
     }
+    MF_Sub->ShowPerlfuncPage("sprintf");
+    EXPECT_NE(MF_Sub->CppWebBrowser1->LocationURL().find("/perlfunc/sprintf.htm"), std::string::npos);
 }
 
 TEST_F(SideWindowTest, CharacterTableRowsAndEscapes) {

@@ -35,7 +35,13 @@ inline std::vector<DialogCase> EveryDialog() {
         {"Perl Printer", [] { return new TMF_print(MF_Start); }},
         {"Find Text", [] { return MF_Search; }},
         {"Replace Text", [] { return MF_Replace; }},
-        {"Go to Line Number", [] { return new TMF_GotoLineNumber(MF_Start); }},
+        {"Go to Line Number",
+         [] {
+             // The line count the command hands over: the new script's one line.
+             auto* d = new TMF_GotoLineNumber(MF_Start);
+             d->LineCount = 1;
+             return d;
+         }},
         {"Properties", [] { return new TMF_Options(MF_Start); }},
         {"code template", [] { return new TMF_AddEditCT(MF_Start); }},
         {"Environment Variables", [] { return new TMF_EnvVar(MF_Start); }},

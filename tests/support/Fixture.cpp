@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Forms.h"
@@ -18,6 +19,7 @@
 #include "platform/vcl/Startup.h"
 #include "platform/win/Windows.h"
 #include "run/ProcessTable.h"
+#include "run/RunSlots.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 
@@ -145,21 +147,29 @@ void AppTest::QueueAnswer(std::function<Platform::ModalAnswer(const Platform::Mo
     answers_.push_back(std::move(answer));
 }
 
-std::vector<std::string> AppTest::BoxTexts() const {
+BoxList<std::string> AppTest::BoxTexts() const {
     std::vector<std::string> r;
-    for (const auto& b : boxes)
-        if (b.kind == "MessageDlg") r.push_back(b.text);
-    return r;
+    std::vector<size_t> from;
+    const std::vector<Platform::ModalRequest>& all = boxes.Unmarked();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].kind != "MessageDlg") continue;
+        r.push_back(all[i].text);
+        from.push_back(i);
+    }
+    return BoxList<std::string>(&boxes, std::move(r), std::move(from));
 }
 
-std::vector<int> AppTest::ErrorCodes() const {
+BoxList<int> AppTest::ErrorCodes() const {
     std::vector<int> r;
+    std::vector<size_t> from;
     const std::string prefix = "\r\n   Error: ";
-    for (const auto& b : boxes) {
-        if (b.kind != "MessageDlg" || b.text.rfind(prefix, 0) != 0) continue;
-        r.push_back(std::atoi(b.text.c_str() + prefix.size()));
+    const std::vector<Platform::ModalRequest>& all = boxes.Unmarked();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].kind != "MessageDlg" || all[i].text.rfind(prefix, 0) != 0) continue;
+        r.push_back(std::atoi(all[i].text.c_str() + prefix.size()));
+        from.push_back(i);
     }
-    return r;
+    return BoxList<int>(&boxes, std::move(r), std::move(from));
 }
 
 void AppTest::StartApp(const std::vector<std::string>& args) {
@@ -197,10 +207,24 @@ bool AppTest::WaitForScriptEnd(int k) {
     return WaitUntil([k] { return ProcessExitCode(k) != STILL_ACTIVE; });
 }
 
+bool AppTest::WaitForRunRead(int k, std::uint32_t before) {
+    return WaitUntil([k, before] {
+        const TRunSlot& s = RunSlot(k);
+        return s.ProcessInfo.dwProcessId != before && ProcessExitCode(k) != STILL_ACTIVE && !s.OutputCaptureActive &&
+               s.RunState == rsIdle;
+    });
+}
+
+void AppTest::ClickRun() {
+    QWidget* button = MF_Start->ToolButton17->Handle();
+    // The button's own part, left of its drop-down arrow.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() / 3, button->height() / 2));
+}
+
 std::string AppTest::RunScript(int k) {
-    MF_Start->ToolButton17Click(nullptr);
-    EXPECT_TRUE(WaitForScriptEnd(k)) << "the script did not end";
-    MF_Start->Timer2Timer(nullptr);
+    const DWORD before = RunSlot(k).ProcessInfo.dwProcessId;
+    ClickRun();
+    EXPECT_TRUE(WaitForRunRead(k, before)) << "the script did not end, or its output was not read";
     return ScriptWindow(k)->SynEdit4->Text();
 }
 
@@ -225,10 +249,22 @@ void AppTest::HandOver(const std::string& path, long last) {
     Pump();
 }
 
+namespace {
+int polling = 0;
+}
+
+bool Polling() { return polling > 0; }
+
 bool WaitUntil(const std::function<bool()>& condition, int ms) {
     QElapsedTimer t;
     t.start();
-    while (!condition()) {
+    const auto holds = [&] {
+        ++polling;
+        const bool r = condition();
+        --polling;
+        return r;
+    };
+    while (!holds()) {
         if (t.elapsed() > ms) return false;
         // The waiting events, then a short rest rather than a busy loop that
         // would take the processor from the program's children.

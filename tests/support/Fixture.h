@@ -3,6 +3,7 @@
 // shortened, and the whole application started as the program starts it.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -14,51 +15,125 @@
 
 namespace vt {
 
-// The modal requests of a test, in order. Reading them (their count, one of
-// them, a walk over them) marks every request recorded so far as looked at
-// by the test; clearing them does too.
+// Whether the test is polling for a condition (inside WaitUntil): what it
+// reads of its boxes there is no look at them.
+bool Polling();
+
+class RecordedBoxes;
+
+// What a test reads of its boxes (their texts, their error codes): reading an
+// element, comparing the list or walking over it marks the boxes the elements
+// came from as looked at; its size does not.
+template <class T>
+class BoxList {
+public:
+    using value_type = T;
+    using const_iterator = typename std::vector<T>::const_iterator;
+    using iterator = const_iterator;
+    using size_type = std::size_t;
+    using const_reference = const T&;
+    using reference = const T&;
+    BoxList(const RecordedBoxes* boxes, std::vector<T> items, std::vector<size_t> from)
+        : boxes_(boxes), items_(std::move(items)), from_(std::move(from)) {}
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const T& operator[](size_t i) const {
+        Mark(i);
+        return items_[i];
+    }
+    const T& at(size_t i) const {
+        Mark(i);
+        return items_.at(i);
+    }
+    const T& front() const { return (*this)[0]; }
+    const T& back() const { return (*this)[items_.size() - 1]; }
+    const_iterator begin() const {
+        MarkAll();
+        return items_.begin();
+    }
+    const_iterator end() const { return items_.end(); }
+    operator std::vector<T>() const {
+        MarkAll();
+        return items_;
+    }
+    friend bool operator==(const BoxList& a, const std::vector<T>& b) {
+        a.MarkAll();
+        return a.items_ == b;
+    }
+
+private:
+    void Mark(size_t i) const;
+    void MarkAll() const {
+        for (size_t i = 0; i < items_.size(); ++i) Mark(i);
+    }
+    const RecordedBoxes* boxes_;
+    std::vector<T> items_;
+    std::vector<size_t> from_;   // the index in the recorded boxes of each element
+};
+
+// The modal requests of a test, in order. Reading one of them (by its index,
+// the first or the last, or in a walk over them) marks it as looked at by the
+// test; their count does not, nor does any read while the test polls for a
+// condition. Clearing them marks every one.
 class RecordedBoxes {
 public:
     using Box = Platform::ModalRequest;
-    size_t size() const { return Seen().size(); }
-    bool empty() const { return Seen().empty(); }
-    const Box& operator[](size_t i) const { return Seen()[i]; }
-    const Box& front() const { return Seen().front(); }
-    const Box& back() const { return Seen().back(); }
-    std::vector<Box>::const_iterator begin() const { return Seen().begin(); }
-    std::vector<Box>::const_iterator end() const { return Seen().end(); }
-    operator const std::vector<Box>&() const { return Seen(); }
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const Box& operator[](size_t i) const {
+        Mark(i);
+        return items_[i];
+    }
+    const Box& front() const { return (*this)[0]; }
+    const Box& back() const { return (*this)[items_.size() - 1]; }
+    std::vector<Box>::const_iterator begin() const {
+        for (size_t i = 0; i < items_.size(); ++i) Mark(i);
+        return items_.begin();
+    }
+    std::vector<Box>::const_iterator end() const { return items_.end(); }
+    operator const std::vector<Box>&() const {
+        begin();
+        return items_;
+    }
     void push_back(const Box& b) {
         items_.push_back(b);
         answeredByNobody_.push_back(false);
+        seen_.push_back(false);
     }
     void clear() {
         items_.clear();
         answeredByNobody_.clear();
-        seen_ = 0;
+        seen_.clear();
     }
     // The last request got no answer from the test.
     void MarkAnsweredByNobody() {
         if (!answeredByNobody_.empty()) answeredByNobody_.back() = true;
     }
     // The requests that got no answer from the test and that it has not
-    // looked at since (without marking them looked at).
+    // looked at (without marking them looked at).
     std::vector<Box> Unexpected() const {
         std::vector<Box> out;
-        for (size_t i = seen_; i < items_.size(); ++i)
-            if (answeredByNobody_[i]) out.push_back(items_[i]);
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (answeredByNobody_[i] && !seen_[i]) out.push_back(items_[i]);
         return out;
     }
+    // Marks request i as looked at (not while the test polls).
+    void Mark(size_t i) const {
+        if (i < seen_.size() && !Polling()) seen_[i] = true;
+    }
+    // The requests as they are, marking none.
+    const std::vector<Box>& Unmarked() const { return items_; }
 
 private:
-    const std::vector<Box>& Seen() const {
-        seen_ = items_.size();
-        return items_;
-    }
     std::vector<Box> items_;
     std::vector<bool> answeredByNobody_;
-    mutable size_t seen_ = 0;
+    mutable std::vector<bool> seen_;
 };
+
+template <class T>
+void BoxList<T>::Mark(size_t i) const {
+    if (i < from_.size()) boxes_->Mark(from_[i]);
+}
 
 class AppTest : public ::testing::Test {
 protected:
@@ -77,14 +152,15 @@ protected:
     // The next modal requests are answered with these, in order. A request
     // with no answer queued gets its first button (Yes before OK before
     // Cancel), a dialog is cancelled, and the test goes on; unless the test
-    // looks at it afterwards (through `boxes`, BoxTexts or ErrorCodes), it
-    // fails the test at its end: a box nobody expected.
+    // reads that box afterwards (through `boxes`, BoxTexts or ErrorCodes;
+    // their count is no read, nor is a poll in WaitUntil), it fails the test
+    // at its end: a box nobody expected.
     void QueueAnswer(int result, const std::string& text = "");
     void QueueAnswer(std::function<Platform::ModalAnswer(const Platform::ModalRequest&)> answer);
     // Texts of the recorded message boxes.
-    std::vector<std::string> BoxTexts() const;
+    BoxList<std::string> BoxTexts() const;
     // The numbered error codes shown so far ("\r\n   Error: N     ").
-    std::vector<int> ErrorCodes() const;
+    BoxList<int> ErrorCodes() const;
 
     // Starts the application as the program does (the five forms, then the
     // main bar shown), with an optional command line; StopApp closes the main
@@ -105,9 +181,17 @@ protected:
     // Lets events run until slot k's process has ended (a safety limit of
     // 30 s, never a measure); whether it ended.
     bool WaitForScriptEnd(int k);
-    // Runs the current window's script (Run/Continue) in slot k, waits for its
-    // end, lets the poll read it and returns the output pane's text.
+    // Runs the current window's script in slot k with a click on the main
+    // bar's Run/Continue button, waits until the run has ended and the
+    // program has read its output, and returns the output pane's text.
     std::string RunScript(int k);
+    // Run/Continue's tool button clicked where it stands on the main bar.
+    void ClickRun();
+    // Lets events run until a run of slot k in another process than `before`
+    // (the slot's process id before the run was asked for) has ended and the
+    // program has read its output to the end; whether that came (a safety
+    // limit of 30 s).
+    bool WaitForRunRead(int k, std::uint32_t before);
 
 private:
     std::string root_, programDir_;

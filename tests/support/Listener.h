@@ -53,4 +53,39 @@ private:
     std::string received_;
 };
 
+// A UDP socket on the loopback address, on a given port (the stream
+// listener's, so that one address serves both), that keeps every datagram.
+class DatagramListener {
+public:
+    explicit DatagramListener(int port) {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~DatagramListener() {
+        if (fd_ >= 0) close(fd_);
+    }
+    DatagramListener(const DatagramListener&) = delete;
+    DatagramListener& operator=(const DatagramListener&) = delete;
+    bool Bound() const { return bound_; }
+    // The datagrams received so far.
+    size_t Count() {
+        char buf[65536];
+        for (ssize_t n; (n = recv(fd_, buf, sizeof buf, 0)) >= 0;) received_.emplace_back(buf, static_cast<size_t>(n));
+        return received_.size();
+    }
+    const std::vector<std::string>& Received() {
+        Count();
+        return received_;
+    }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+    std::vector<std::string> received_;
+};
+
 }   // namespace vt

@@ -145,6 +145,7 @@ bool TCppWebBrowser::MakeView() {
         n.HasPostData = r.hasPostData;
         n.PostData.assign(r.postData.constData(), static_cast<size_t>(r.postData.size()));
         n.ContentType.assign(r.contentType.constData(), static_cast<size_t>(r.contentType.size()));
+        n.Charset.assign(r.charset.constData(), static_cast<size_t>(r.charset.size()));
         n.UserAction = r.userAction;
         bool cancel = false;
         if (OnBeforeNavigate2) Platform::Guard([&] { OnBeforeNavigate2(this, n, cancel); });

@@ -22,6 +22,7 @@ struct TBrowserNavigation {
     bool HasPostData = false;   // the form posts a body
     std::string PostData;   // that body, every byte of it
     std::string ContentType;   // the body's type as the form sends it (multipart with its boundary)
+    std::string Charset;   // the character set a submitted form sends in ("UTF-8", "windows-1252"), if known
     bool UserAction = false;   // the submission followed a click or key of the user
 };
 

@@ -1,6 +1,6 @@
 // The browser engine's half of the web-browser control, built as a module of
 // its own that the program loads when a window first needs a page (see
-// BrowserEngine.h): the engine's view, and the capture of submitted forms.
+// BrowserModule.h): the engine's view, and the capture of submitted forms.
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,10 +23,11 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
-#include "platform/browser/BrowserEngine.h"
+#include "platform/browser/BrowserModule.h"
 
 // ---- the page script that reports a submitted form -----------------------------------------
 //
@@ -40,8 +41,11 @@
 //  - new FormData(form) leaves out the button that submitted, so that button's
 //    name and value are put in at its place in the form for the moment;
 //  - line breaks in names and values are sent as CR LF;
-//  - every text is encoded in the page's character set by the engine itself
-//    (see charBytes), and the body is built in the page as the engine builds it.
+//  - every text is encoded by the engine itself (see byteEncoder) in the
+//    character set the form sends in: the first label of its accept-charset
+//    that the engine knows, else the page's; and the body is built in the
+//    page as the engine builds it;
+//  - a hidden field named "_charset_" sends the name of that set.
 namespace {
 
 const char kFormScript[] = R"JS(
@@ -62,10 +66,22 @@ const char kFormScript[] = R"JS(
   var get = function (proto, name) { return Object.getOwnPropertyDescriptor(proto, name).get; };
   var formMethod = get(P, 'method'), formEnctype = get(P, 'enctype'), formAction = get(P, 'action');
   var originalSubmit = P.submit;
+  var Decoder = TextDecoder, Encoder = TextEncoder, XHR = XMLHttpRequest;
   function crlf(s) { return String(s).replace(/\r\n|\r|\n/g, '\r\n'); }
   function attr(s, name) { return s && s.hasAttribute && s.hasAttribute(name) ? s.getAttribute(name) : null; }
-  function entries(form, s) {
-    var extra = [];
+  // The form's entries. A hidden field named "_charset_" is sent with the
+  // name of the form's character set, known later: its entry is named
+  // apart for the moment (in `charsetFields`).
+  function entries(form, s, charsetFields) {
+    var extra = [], renamed = [];
+    Array.prototype.forEach.call(form.elements, function (el, i) {
+      if (el instanceof HTMLInputElement && el.type === 'hidden' && /^_charset_$/i.test(el.name)) {
+        var stand = mark + '#' + i;
+        charsetFields[stand] = el.name;
+        renamed.push([el, el.getAttribute('name')]);
+        el.setAttribute('name', stand);
+      }
+    });
     function add(n, v) {
       var h = document.createElement('input');
       h.type = 'hidden'; h.name = n; h.value = v;
@@ -77,27 +93,78 @@ const char kFormScript[] = R"JS(
       if (s.type === 'image') { var p = s.name ? s.name + '.' : ''; add(p + 'x', '0'); add(p + 'y', '0'); }
       else if (s.name) add(s.name, s.value);
     }
-    try { return new FormData(form); } finally { extra.forEach(function (h) { h.remove(); }); }
+    try { return new FormData(form); } finally {
+      extra.forEach(function (h) { h.remove(); });
+      renamed.forEach(function (r) { r[0].setAttribute('name', r[1]); });
+    }
   }
   function base64Bytes(binary) {
     return btoa(binary);
   }
-  // Bytes of a text in the page's character set, as a string of char codes
+  // Bytes of texts in a document's character set, as strings of char codes
   // 0 to 255. The engine encodes them itself: the query of a link address in
-  // the page is encoded in the page's character set, with "&#N;" for what the
-  // set cannot hold, exactly as a submitted form's values are.
-  var cache = Object.create(null), anchor = null;
-  function charBytes(ch) {
-    if (cache[ch] !== undefined) return cache[ch];
-    if (!anchor) anchor = document.createElement('a');
-    anchor.href = 'http://x/?' + ch;
-    var q = anchor.search.slice(1);
-    return cache[ch] = q.replace(/%([0-9A-Fa-f]{2})/g, function (m, h) { return String.fromCharCode(parseInt(h, 16)); });
+  // a document is encoded in the document's character set, with "&#N;" for
+  // what the set cannot hold, exactly as a submitted form's values are.
+  function byteEncoder(doc) {
+    var cache = Object.create(null), anchor = doc.createElement('a');
+    function charBytes(ch) {
+      if (cache[ch] !== undefined) return cache[ch];
+      anchor.href = 'http://x/?' + ch;
+      var q = anchor.search.slice(1);
+      return cache[ch] = q.replace(/%([0-9A-Fa-f]{2})/g, function (m, h) { return String.fromCharCode(parseInt(h, 16)); });
+    }
+    return function (s) {
+      var out = '';
+      for (var ch of String(s)) out += ch.codePointAt(0) < 128 ? ch : charBytes(ch);
+      return out;
+    };
   }
-  function inCharset(s) {
-    var out = '';
-    for (var ch of String(s)) out += ch.codePointAt(0) < 128 ? ch : charBytes(ch);
+  function utf8Bytes(s) {
+    var b = new Encoder().encode(String(s)), out = '';
+    for (var j = 0; j < b.length; j += 0x8000) out += String.fromCharCode.apply(null, b.subarray(j, j + 0x8000));
     return out;
+  }
+  var pageEncoder = null, encoders = Object.create(null);
+  // Labels of the encoding that stands for the unsafe ones: such a form sends UTF-8.
+  var replacementLabels = ['csiso2022kr', 'hz-gb-2312', 'iso-2022-cn', 'iso-2022-cn-ext', 'iso-2022-kr', 'replacement'];
+  // The character set a form sends in: the first of its accept-charset
+  // labels that the engine knows, else the page's own.
+  function formEncoding(form) {
+    var labels = (form.getAttribute('accept-charset') || '').split(/[\s,]+/);
+    for (var i = 0; i < labels.length; ++i) {
+      var label = labels[i].toLowerCase();
+      if (!label) continue;
+      if (replacementLabels.indexOf(label) >= 0) return 'replacement';
+      try { return new Decoder(label).encoding; } catch (x) {}
+    }
+    return document.characterSet;
+  }
+  // Calls done(bytes, name): the encoder of the character set and the name
+  // the engine gives it. UTF-16 and the replacement encoding send UTF-8. A
+  // set other than the page's is encoded in an empty document read in it.
+  function withEncoding(encoding, done) {
+    var e = encoding.toLowerCase();
+    if (e === 'utf-8' || e === 'utf-16le' || e === 'utf-16be' || e === 'replacement') {
+      done(utf8Bytes, e === 'replacement' ? 'replacement' : 'UTF-8');
+      return;
+    }
+    if (e === document.characterSet.toLowerCase()) {
+      if (!pageEncoder) pageEncoder = byteEncoder(document);
+      done(pageEncoder, document.characterSet);
+      return;
+    }
+    if (encoders[e]) { done(encoders[e].bytes, encoders[e].name); return; }
+    var x = new XHR();
+    // (A document without any content is read in UTF-8 whatever it names.)
+    x.open('GET', 'data:text/html;charset=' + e + ',<p>');
+    x.responseType = 'document';
+    x.onload = function () {
+      var d = x.response;
+      encoders[e] = { bytes: byteEncoder(d), name: d.characterSet };
+      done(encoders[e].bytes, encoders[e].name);
+    };
+    x.onerror = function () { withEncoding(document.characterSet, done); };
+    x.send();
   }
   function urlencoded(binary) {
     var out = '';
@@ -110,20 +177,18 @@ const char kFormScript[] = R"JS(
     return out;
   }
   // A name or file name in a part's header, as the engine writes it.
-  function headerText(s) { return inCharset(s).replace(/\r/g, '%0D').replace(/\n/g, '%0A').replace(/"/g, '%22'); }
-  function multipart(fd, done) {
+  function headerText(s, bytes) { return bytes(s).replace(/\r/g, '%0D').replace(/\n/g, '%0A').replace(/"/g, '%22'); }
+  function multipart(parts, bytes, done) {
     var letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789', boundary = '----WebKitFormBoundary';
     for (var i = 0; i < 16; ++i) boundary += letters[Math.floor(Math.random() * letters.length)];
-    var parts = [];
-    fd.forEach(function (v, n) { parts.push([n, v]); });
     var out = '', i = 0;
     (function next() {
       if (i === parts.length) { done(out + '--' + boundary + '--\r\n', 'multipart/form-data; boundary=' + boundary); return; }
       var n = parts[i][0], v = parts[i][1];
       ++i;
-      out += '--' + boundary + '\r\nContent-Disposition: form-data; name="' + headerText(crlf(n)) + '"';
-      if (typeof v === 'string') { out += '\r\n\r\n' + inCharset(crlf(v)) + '\r\n'; next(); return; }
-      out += '; filename="' + headerText(v.name) + '"\r\nContent-Type: ' + (v.type || 'application/octet-stream') + '\r\n\r\n';
+      out += '--' + boundary + '\r\nContent-Disposition: form-data; name="' + headerText(crlf(n), bytes) + '"';
+      if (typeof v === 'string') { out += '\r\n\r\n' + bytes(crlf(v)) + '\r\n'; next(); return; }
+      out += '; filename="' + headerText(v.name, bytes) + '"\r\nContent-Type: ' + (v.type || 'application/octet-stream') + '\r\n\r\n';
       v.arrayBuffer().then(function (b) {
         var bytes = new Uint8Array(b);
         for (var j = 0; j < bytes.length; j += 0x8000) out += String.fromCharCode.apply(null, bytes.subarray(j, j + 0x8000));
@@ -139,27 +204,34 @@ const char kFormScript[] = R"JS(
     // The body of a large form takes a while to build: the program is told
     // at once that it is coming, and waits for it.
     tell(JSON.stringify({ coming: action }));
-    var fd = entries(form, s);
+    var charsetFields = Object.create(null);
+    var fd = entries(form, s, charsetFields);
     var msg = { method: method, enctype: enctype, action: action,
                 user: !!(navigator.userActivation && navigator.userActivation.isActive) };
-    function send(binary, type) { msg.body = base64Bytes(binary); msg.contentType = type; tell(JSON.stringify(msg)); }
-    // The address as the engine sends it: a POST goes to the action itself, a
-    // GET to the action with its query replaced by the form's entries.
-    msg.url = action;
-    if (method === 'post' && enctype === 'multipart/form-data') { multipart(fd, send); return; }
-    var list = [];
-    fd.forEach(function (v, n) { list.push([inCharset(crlf(n)), inCharset(typeof v === 'string' ? crlf(v) : v.name)]); });
-    if (method === 'post' && enctype === 'text/plain') {
-      send(list.map(function (p) { return p[0] + '=' + p[1] + '\r\n'; }).join(''), 'text/plain');
-      return;
-    }
-    var query = list.map(function (p) { return urlencoded(p[0]) + '=' + urlencoded(p[1]); }).join('&');
-    if (method !== 'post') {
-      var hash = action.indexOf('#'), base = hash < 0 ? action : action.slice(0, hash);
-      var q = base.indexOf('?');
-      msg.url = (q < 0 ? base : base.slice(0, q)) + '?' + query + (hash < 0 ? '' : action.slice(hash));
-    }
-    send(query, 'application/x-www-form-urlencoded');
+    // The entries as they are now: the page may change the form meanwhile.
+    var parts = [];
+    fd.forEach(function (v, n) { parts.push([n, v]); });
+    withEncoding(formEncoding(form), function (bytes, charset) {
+      parts.forEach(function (p) { if (charsetFields[p[0]] !== undefined) { p[0] = charsetFields[p[0]]; p[1] = charset; } });
+      msg.charset = charset;
+      function send(binary, type) { msg.body = base64Bytes(binary); msg.contentType = type; tell(JSON.stringify(msg)); }
+      // The address as the engine sends it: a POST goes to the action itself, a
+      // GET to the action with its query replaced by the form's entries.
+      msg.url = action;
+      if (method === 'post' && enctype === 'multipart/form-data') { multipart(parts, bytes, send); return; }
+      var list = parts.map(function (p) { return [bytes(crlf(p[0])), bytes(typeof p[1] === 'string' ? crlf(p[1]) : p[1].name)]; });
+      if (method === 'post' && enctype === 'text/plain') {
+        send(list.map(function (p) { return p[0] + '=' + p[1] + '\r\n'; }).join(''), 'text/plain');
+        return;
+      }
+      var query = list.map(function (p) { return urlencoded(p[0]) + '=' + urlencoded(p[1]); }).join('&');
+      if (method !== 'post') {
+        var hash = action.indexOf('#'), base = hash < 0 ? action : action.slice(0, hash);
+        var q = base.indexOf('?');
+        msg.url = (q < 0 ? base : base.slice(0, q)) + '?' + query + (hash < 0 ? '' : action.slice(hash));
+      }
+      send(query, 'application/x-www-form-urlencoded');
+    });
   }
   // The address of a followed link as the engine sends it (the engine's
   // navigation reaches the program with its query decoded in part).
@@ -170,6 +242,9 @@ const char kFormScript[] = R"JS(
   window.addEventListener('submit', function (e) {
     var form = e.target, s = e.submitter || null;
     if (!(form instanceof HTMLFormElement)) return;
+    // Told at once: a submission whose target is a frame of the page reaches
+    // the program before its report.
+    tell(JSON.stringify({ submitting: attr(s, 'formaction') !== null ? s.formAction : formAction.call(form) }));
     // After the page's own handlers: one of them may cancel the submission
     // or change fields first, as happens before a browser builds the body.
     setTimeout(function () { if (!e.defaultPrevented) report(form, s); }, 0);
@@ -181,25 +256,12 @@ const char kFormScript[] = R"JS(
 })();
 )JS";
 
-// Peer connections (WebRTC) reach the network outside every request the
-// engine lets the program see: a page could reach any address through a
-// relay server of its choosing. No page of a pane needs them, so their
-// constructors are taken away from every frame before its scripts run.
-const char kNoPeerScript[] = R"JS(
-(function () {
-  'use strict';
-  ['RTCPeerConnection', 'webkitRTCPeerConnection'].forEach(function (name) {
-    try { Object.defineProperty(window, name, {value: undefined, writable: false, configurable: false}); }
-    catch (e) {}
-  });
-})();
-)JS";
-
 struct FormReport {
     QUrl action;
     QByteArray url;   // the address as the engine sends it
     bool post = false;
     QByteArray body, contentType;
+    QByteArray charset;   // the character set the form sends in, as the engine names it
     bool user = false;
     QElapsedTimer age;
 };
@@ -212,6 +274,7 @@ FormReport ParseReport(const QJsonObject& o) {
     r.user = o.value("user").toBool();
     r.body = QByteArray::fromBase64(o.value("body").toString().toLatin1());
     r.contentType = o.value("contentType").toString().toUtf8();
+    r.charset = o.value("charset").toString().toUtf8();
     r.age.start();
     return r;
 }
@@ -233,6 +296,9 @@ bool SameTarget(const QUrl& a, const QUrl& b) {
 // style sheet, fetch, XMLHttpRequest, EventSource, a beacon, a WebSocket, a
 // link or a form's submission. A submission the program captures is taken
 // from the page before any request is made (acceptNavigationRequest below).
+// What the engine would send outside these requests (peer connections, the
+// resolving of host names) is switched off in the engine itself: see
+// kNoNetworkSwitches.
 //
 // The engine's default lets a page opened from a file read any file URL
 // (fetch, XMLHttpRequest, the document of a frame), so a page could read the
@@ -326,13 +392,6 @@ struct Capture : QWebEnginePage {
         script.setRunsOnSubFrames(false);
         script.setSourceCode(QString::fromUtf8(kFormScript).replace("@MARK@", mark));
         scripts().insert(script);
-        QWebEngineScript noPeers;
-        noPeers.setName("vostrane-no-peer-connections");
-        noPeers.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        noPeers.setWorldId(QWebEngineScript::MainWorld);
-        noPeers.setRunsOnSubFrames(true);
-        noPeers.setSourceCode(QString::fromUtf8(kNoPeerScript));
-        scripts().insert(noPeers);
         // A page reaches no network address and reads no other file: see
         // PageRequests.
         settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -350,7 +409,47 @@ struct Capture : QWebEnginePage {
             replay = false;
             return true;
         }
-        if (!isMainFrame || !events.watchesNavigation || !events.watchesNavigation()) return true;
+        if (!isMainFrame) return FrameNavigation(url);
+        return Navigation(url, type, false);
+    }
+
+    // A navigation of a frame of the page. A form or link of the page whose
+    // target is that frame (the page reported it just before) is a request
+    // as one of the page's own; the frame's other navigations go ahead.
+    bool FrameNavigation(const QUrl& url) {
+        if (!events.watchesNavigation || !events.watchesNavigation()) return true;
+        if (link && link->age.elapsed() < 3000 && QUrl(QString::fromUtf8(link->href)) == url)
+            return Navigation(url, NavigationTypeLinkClicked, false);
+        const bool reported = report && report->age.elapsed() < 3000 && SameTarget(report->action, url);
+        const bool submitted = submitting && submitting->age.elapsed() < 3000 && SameTarget(submitting->action, url);
+        if (!reported && !submitted) return true;
+        submitting.reset();
+        if (reported) {
+            const FormReport r = *report;
+            return !Dispatch(url, &r, false);
+        }
+        // Held until its report comes; a frame's navigation is not started
+        // again (a form the handler lets through leaves the frame as it was).
+        held = url;
+        heldInFrame = true;
+        wait.start(kReportWaitMs);
+        return false;
+    }
+
+    // A form or link whose target opens another window (target="_blank", or
+    // a name no frame of the page holds): the pane shows one page, so the
+    // window's first navigation is taken as one of this page's own
+    // (OpenedWindow), and the window itself never shows.
+    QWebEnginePage* createWindow(WebWindowType) override;
+
+    // Whether a navigation of the main frame goes ahead. With `opened` it
+    // was asked of a window the page opened: it never goes ahead there, and
+    // when it is let through, this page goes there instead.
+    bool Navigation(const QUrl& url, NavigationType type, bool opened) {
+        if (!events.watchesNavigation || !events.watchesNavigation()) {
+            if (opened) Replay(url);
+            return !opened;
+        }
         if (type != NavigationTypeFormSubmitted) {
             BrowserRequest n;
             n.url = url;
@@ -358,18 +457,26 @@ struct Capture : QWebEnginePage {
             if (n.linkClick && link && link->age.elapsed() < 3000 && QUrl(QString::fromUtf8(link->href)) == url)
                 n.exactUrl = link->href;
             link.reset();
-            return !events.beforeNavigate(n);
+            const bool cancel = events.beforeNavigate(n);
+            if (opened && !cancel) Replay(url);
+            return !cancel && !opened;
         }
         if (report && report->age.elapsed() < 3000 && SameTarget(report->action, url)) {
             const FormReport r = *report;
-            return !Dispatch(url, &r, false);
+            return !Dispatch(url, &r, opened) && !opened;
         }
         // The body is not known yet: hold the submission until its report comes.
         report.reset();
         held = url;
+        heldInFrame = false;
         // Announced reports are waited for longer than the plain limit.
         wait.start(comingSince.isValid() && comingSince.elapsed() < 3000 ? kReportWaitMs : 1500);
         return false;
+    }
+
+    void Replay(const QUrl& url) {
+        replay = true;
+        load(url);
     }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
@@ -394,7 +501,14 @@ struct Capture : QWebEnginePage {
         if (o.contains("coming")) {
             // A report is being built: a submission held for it waits longer.
             comingSince.start();
+            submitting = Submitting{QUrl(o.value("coming").toString()), {}};
+            submitting->age.start();
             if (held) wait.start(kReportWaitMs);
+            return;
+        }
+        if (o.contains("submitting")) {
+            submitting = Submitting{QUrl(o.value("submitting").toString()), {}};
+            submitting->age.start();
             return;
         }
         if (o.contains("link")) {
@@ -415,13 +529,17 @@ struct Capture : QWebEnginePage {
     // submission that is let through is started again as it was sent.
     bool Dispatch(const QUrl url, const FormReport* r, bool wasHeld) {   // a copy: `held` is cleared below
         wait.stop();
+        const bool inFrame = wasHeld && heldInFrame;
         held.reset();
+        heldInFrame = false;
         report.reset();
+        submitting.reset();
         BrowserRequest n;
         n.url = url;
         n.formSubmission = true;
         if (r) {
             n.userAction = r->user;
+            n.charset = r->charset;
             if (QUrl(QString::fromUtf8(r->url)) == url) n.exactUrl = r->url;
             if (r->post) {
                 n.hasPostData = true;
@@ -430,7 +548,7 @@ struct Capture : QWebEnginePage {
             }
         }
         const bool cancel = events.beforeNavigate(n);
-        if (!cancel && wasHeld) {
+        if (!cancel && wasHeld && !inFrame) {
             replay = true;
             if (r && r->post) {
                 QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
@@ -463,10 +581,49 @@ struct Capture : QWebEnginePage {
         QElapsedTimer age;
     };
     std::optional<LinkReport> link;
+    // The form the user submitted last, told before the page's own handlers
+    // have run (its report follows, unless one of them cancels it).
+    struct Submitting {
+        QUrl action;
+        QElapsedTimer age;
+    };
+    std::optional<Submitting> submitting;
     std::optional<QUrl> held;
+    bool heldInFrame = false;   // `held` is a navigation of a frame
     QTimer wait;
     bool replay = false;
 };
+
+// A window a form or link of the page opened: it loads nothing itself. Its
+// first navigation goes to the page that opened it; it is gone soon after
+// that, or soon in any case when none comes.
+struct OpenedWindow : QWebEnginePage {
+    explicit OpenedWindow(Capture* opener) : QWebEnginePage(opener->profile(), opener), opener(opener) {
+        // Whatever a script puts into the empty window reaches no more than the page itself.
+        setUrlRequestInterceptor(&opener->requests);
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        QTimer::singleShot(kLifeMs, this, &QObject::deleteLater);
+    }
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!isMainFrame || taken) return false;
+        taken = true;
+        QTimer::singleShot(0, this, &QObject::deleteLater);
+        opener->Navigation(url, type, true);
+        return false;
+    }
+    static constexpr int kLifeMs = 2000;
+    Capture* opener;   // the parent
+    bool taken = false;
+};
+
+QWebEnginePage* Capture::createWindow(WebWindowType) {
+    // Only for a form or link the page has just reported: a window a script
+    // opens by itself is refused, so that no script holds an empty window of
+    // its own (whose document would still have what the pages' documents
+    // are without).
+    const bool asked = (link && link->age.elapsed() < 3000) || (submitting && submitting->age.elapsed() < 3000);
+    return asked ? new OpenedWindow(this) : nullptr;
+}
 
 // ---- the view ----------------------------------------------------------------------------------
 
@@ -517,17 +674,88 @@ namespace {
 // can be started without it as well. Without the second, the one the engine
 // waits for starts alone, on a processor of its own, and the program makes
 // one process fewer on its interface thread; the sandbox of every page
-// process stays as it is.
-const char kEngineSwitches[] = "--no-unsandboxed-zygote";
+// process stays as it is. A choice of the user's own stays.
+const char* const kEngineSwitches[] = {"--no-unsandboxed-zygote"};
+
+// Every page a pane shows is a local file, and none needs the network (see
+// PageRequests). Peer connections (WebRTC) reach it outside every request
+// the program sees, from any frame, also from the empty document a script's
+// new frame holds before it loads anything. So the engine itself is set up
+// to send nothing, in every frame of every page; no script of a page can
+// change its switches:
+//  - peer connections use no UDP at all (no STUN or TURN packet, no
+//    connectivity check to an address a page gives) and may only connect
+//    through a proxy over TCP;
+//  - no host name is resolved, for anything (also "localhost" and the
+//    literal addresses, which the engine passes through the same place), so
+//    no connection over TCP can be made (a TURN server, a proxy) and no
+//    name a page chooses reaches the system's resolver;
+//  - local candidates are not given made-up ".local" names, so the engine
+//    does not join the multicast group of such names nor answer there.
+// These come after the user's switches (the engine takes the last of a
+// repeated switch), and the feature joins the user's list of disabled ones.
+const char* const kNoNetworkSwitches[] = {
+    "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+    "--host-resolver-rules=\"MAP * ~NOTFOUND\"",
+};
+const char kNoNetworkFeatures[] = "WebRtcHideLocalIpsWithMdns";
+const char kDisableFeatures[] = "--disable-features";
+
+// The words of the switches as the engine splits them: at blanks, except
+// inside double quotes, which are dropped.
+QList<QByteArray> FlagWords(const QByteArray& flags) {
+    QList<QByteArray> words;
+    QByteArray word;
+    bool quoted = false, inWord = false;
+    for (char c : flags) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (!word.isEmpty()) words << word;
+    return words;
+}
+
+QByteArray SwitchName(const QByteArray& word) {
+    const int equals = word.indexOf('=');
+    return equals < 0 ? word : word.left(equals);
+}
 
 QByteArray EngineFlags(const QByteArray& users) {
-    QByteArray flags = users;
-    for (const QByteArray& own : QByteArray(kEngineSwitches).split(' ')) {
-        const QByteArray name = own.left(own.indexOf('=') < 0 ? own.size() : own.indexOf('='));
-        if (users.contains(name)) continue;   // the user's choice stays
+    QList<QByteArray> words = FlagWords(users);
+    QByteArray features;
+    for (qsizetype i = 0; i < words.size();) {
+        if (SwitchName(words[i]) != kDisableFeatures) {
+            ++i;
+            continue;
+        }
+        // The engine reads only the last; the one written below holds it.
+        features = words[i].mid(qsizetype(sizeof kDisableFeatures));
+        words.removeAt(i);
+    }
+    for (const char* own : kEngineSwitches) {
+        const QByteArray name = SwitchName(own);
+        if (std::none_of(words.begin(), words.end(), [&](const QByteArray& w) { return SwitchName(w) == name; }))
+            words << own;
+    }
+    QByteArray flags;
+    for (const QByteArray& w : words) {
+        if (!flags.isEmpty()) flags += ' ';
+        flags += w.contains(' ') ? '"' + w + '"' : w;
+    }
+    for (const char* own : kNoNetworkSwitches) {
         if (!flags.isEmpty()) flags += ' ';
         flags += own;
     }
+    flags += QByteArray(" ") + kDisableFeatures + '=' + (features.isEmpty() ? "" : features + ',') + kNoNetworkFeatures;
     return flags;
 }
 

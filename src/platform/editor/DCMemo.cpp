@@ -638,12 +638,6 @@ struct TDCMemo::Impl : QObject {
                 if (memo->OnStateChange) Platform::Guard([&] { memo->OnStateChange(memo, msOverwrite); });
                 return true;
             }
-            // Alt with a letter or sign is a menu key, never typing: the
-            // engine would insert the letter ("h" for Alt+H).
-            const QString text = k->text();
-            if ((k->modifiers() & Qt::AltModifier) && !(k->modifiers() & Qt::ControlModifier) && !text.isEmpty() &&
-                text.at(0).isPrint())
-                return true;
         }
         return false;
     }
@@ -1235,6 +1229,45 @@ bool TMemoSource::Search(bool first, bool replacing) {
     return ReplaceMatches(searcher, o, from, lo, hi);
 }
 
+namespace {
+
+// The matches of a replace's scope, one after another in the text's order,
+// as Perl's s///g finds them: the one place a replace looks for matches.
+struct MatchRun {
+    TextSearch::Searcher& searcher;
+    const char* const& doc;   // the text searched; it moves to a copy when the program's events run
+    std::size_t len;
+    std::size_t start, pos, to;
+    bool afterEmpty = false;
+    TextSearch::Match m;
+
+    TextSearch::Outcome Next() {
+        const TextSearch::Outcome r = searcher.Next(doc, len, pos, to, afterEmpty, m);
+        if (r == TextSearch::kFound) {
+            afterEmpty = m.a == m.b;
+            pos = m.b;
+        }
+        return r;
+    }
+};
+
+// A match found and its replacement, kept for a replace that goes backward.
+struct Hit {
+    std::size_t a, b;
+    std::string with;
+};
+
+// Asks whether to replace the hit at a..b (shown and marked meanwhile).
+int AskToReplace(QsciScintilla* e, TColor mark, const std::string& text, long a, long b, bool forward) {
+    ShowHit(e, mark, a, b, forward);
+    const int choice = MessageDlg("Replace this occurence of '" + text + "'?", mtConfirmation,
+                                  TMsgDlgButtons() << mbYes << mbNo << mbCancel << mbAll, 0);
+    ClearIndicator(e, kMatchIndicator);
+    return choice;
+}
+
+}   // namespace
+
 bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOptions& o, long from, long lo, long hi) {
     QsciScintilla* e = CaretEditor();
     const bool forward = o.Direction == sdForward;
@@ -1263,169 +1296,115 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
         doc = text.data();
         copied = true;
     };
-    const auto origin = static_cast<std::size_t>(from);
     const TextSearch::Replacement replacement(searcher, o.ReplaceWith, o.RegularExpr);
 
-    struct Hit {
-        std::size_t a, b;
-        std::string with;
-    };
-    // The matches in the order they are handled: forward from the origin one
-    // after another; backward all of them before the origin found at once (in
-    // the text's order) and handled from the last.
-    std::size_t pos = origin;
-    bool afterEmpty = false;
-    std::vector<Hit> before;
-    bool beforeTaken = false;
-    TextSearch::Match m;
+    // Forward the matches from the origin to the scope's end, handled one
+    // after another; backward those from the scope's start to the origin,
+    // all found at once and handled from the last.
+    const auto origin = static_cast<std::size_t>(from);
+    const std::size_t start = forward ? origin : static_cast<std::size_t>(lo);
+    MatchRun run{searcher, doc, len, start, start, forward ? static_cast<std::size_t>(hi) : origin};
     std::unique_ptr<Platform::Progress> progress;
-    bool cancelled = false;
-    // How far the work has come: done of total bytes of the scope searched.
-    auto step = [&](std::size_t done, std::size_t total) {
-        if (progress && !progress->Step(static_cast<long long>(done), static_cast<long long>(total))) cancelled = true;
-        return !cancelled;
-    };
-    auto takeBefore = [&]() -> TextSearch::Outcome {
-        beforeTaken = true;
-        std::size_t p = static_cast<std::size_t>(lo);
-        bool empty = false;
-        for (;;) {
-            const TextSearch::Outcome r = searcher.Next(doc, len, p, origin, empty, m);
-            if (r != TextSearch::kFound) return r;
-            before.push_back({m.a, m.b, replacement.For(doc, m)});
-            empty = m.a == m.b;
-            p = m.b;
-            if ((before.size() & 255) == 0 &&
-                !step(p - static_cast<std::size_t>(lo), origin - static_cast<std::size_t>(lo)))
-                return TextSearch::kNone;
+    bool cancelled = false, complex = false;
+    // Hands every further match of the run to `take`; with a progress box up
+    // it shows how far the run has come and can be cancelled.
+    const auto drain = [&](const auto& take) {
+        for (std::size_t n = 1;; ++n) {
+            const TextSearch::Outcome r = run.Next();
+            if (r == TextSearch::kTooComplex) complex = true;
+            if (r != TextSearch::kFound) return;
+            take(run.m);
+            if ((n & 255) == 0 && progress &&
+                !progress->Step(static_cast<long long>(run.pos - run.start),
+                                static_cast<long long>(run.to - run.start))) {
+                cancelled = true;
+                return;
+            }
         }
     };
-    auto next = [&](Hit& h) -> TextSearch::Outcome {
+    std::vector<Hit> before;   // backward: the matches not handled yet
+    bool collected = false;
+    const auto nextHit = [&](Hit& h) {
         if (forward) {
-            const TextSearch::Outcome r = searcher.Next(doc, len, pos, static_cast<std::size_t>(hi), afterEmpty, m);
-            if (r != TextSearch::kFound) return r;
-            afterEmpty = m.a == m.b;
-            pos = m.b;
-            h = {m.a, m.b, replacement.For(doc, m)};
-            return TextSearch::kFound;
+            const TextSearch::Outcome r = run.Next();
+            if (r == TextSearch::kTooComplex) complex = true;
+            if (r != TextSearch::kFound) return false;
+            h = {run.m.a, run.m.b, replacement.For(doc, run.m)};
+            return true;
         }
-        if (!beforeTaken && takeBefore() == TextSearch::kTooComplex) return TextSearch::kTooComplex;
-        if (before.empty() || cancelled) return TextSearch::kNone;
+        if (!collected) {
+            collected = true;
+            drain([&](const TextSearch::Match& m) { before.push_back({m.a, m.b, replacement.For(doc, m)}); });
+        }
+        if (complex || before.empty()) return false;
         h = std::move(before.back());
         before.pop_back();
-        return TextSearch::kFound;
+        return true;
     };
 
     int found = 0;
-    bool answer = false, all = false, began = false, complex = false;
+    bool answer = false, began = false;
+    bool all = o.ReplaceAll && !o.PromptOnReplace;
     long delta = 0;   // how far the engine's text has moved past the copy's, forward
     long caretAt = -1;
-    auto apply = [&](const Hit& h) {
-        if (!began) {
-            S(e, Sci::SCI_BEGINUNDOACTION);
-            began = true;
-        }
-        const long a = static_cast<long>(h.a) + delta, b = static_cast<long>(h.b) + delta;
-        ReplaceBytes(e, a, b, h.with);
-        if (forward) {
-            delta += static_cast<long>(h.with.size()) - static_cast<long>(h.b - h.a);
-            caretAt = a + static_cast<long>(h.with.size());
-        } else {
-            caretAt = a;
-        }
+    const auto beginChange = [&] {
+        if (!began) S(e, Sci::SCI_BEGINUNDOACTION);
+        began = true;
     };
+    // One occurrence after another, each asked about when the prompt is on,
+    // until the answer is All (or, without Replace All, the first is replaced).
     Hit h;
-    for (;;) {
-        if (o.ReplaceAll && !o.PromptOnReplace) all = true;
-        if (all) {
-            // Every further occurrence without asking: first all of them found
-            // (a long search shows its progress and can be cancelled before
-            // anything has changed), then the text from the first to the last
-            // put in as one change, so that a million matches cost what one does.
-            progress = std::make_unique<Platform::Progress>("Replace", "Replacing '" + o.TextToFind + "'...");
-            progress->OnBeforeEvents = copyBeforeEvents;
-            // What the engine holds now: the copy, with the replacements made
-            // at the prompt when there were any.
-            const std::string expected = began ? RawText() : std::string();
-            Span span;
-            // Room for twice the scope's bytes: the run is not copied as it
-            // grows, and what it leaves unused is never touched (so never
-            // given memory by the system).
-            const std::size_t scope =
-                forward ? static_cast<std::size_t>(hi) - origin : origin - static_cast<std::size_t>(lo);
-            span.with.reserve(2 * scope + 4096);
-            if (forward) {
-                for (;;) {
-                    const TextSearch::Outcome r =
-                        searcher.Next(doc, len, pos, static_cast<std::size_t>(hi), afterEmpty, m);
-                    if (r == TextSearch::kTooComplex) complex = true;
-                    if (r != TextSearch::kFound) break;
-                    afterEmpty = m.a == m.b;
-                    pos = m.b;
-                    span.Add(doc, m, replacement);
-                    if ((span.count & 255) == 0 && !step(pos - origin, static_cast<std::size_t>(hi) - origin)) break;
-                }
-            } else if (beforeTaken) {
-                for (const Hit& k : before) span.Add(doc, k.a, k.b, k.with);
-                before.clear();
-            } else {
-                // Every match before the origin, found in the text's order
-                // straight into the run: nothing is kept per match.
-                std::size_t p = static_cast<std::size_t>(lo);
-                bool empty = false;
-                for (;;) {
-                    const TextSearch::Outcome r = searcher.Next(doc, len, p, origin, empty, m);
-                    if (r == TextSearch::kTooComplex) complex = true;
-                    if (r != TextSearch::kFound) break;
-                    span.Add(doc, m, replacement);
-                    empty = m.a == m.b;
-                    p = m.b;
-                    if ((span.count & 255) == 0 &&
-                        !step(p - static_cast<std::size_t>(lo), origin - static_cast<std::size_t>(lo)))
-                        break;
-                }
-            }
-            if (cancelled || complex) break;
-            // While the box was up the program's events ran: should one of
-            // them have changed this text, the matches no longer fit it.
-            if (progress->Shown() && !EngineHolds(e, began ? expected : text)) {
-                cancelled = true;
-                break;
-            }
-            if (span.count == 0) break;
-            found += static_cast<int>(span.count);
-            if (!began) {
-                S(e, Sci::SCI_BEGINUNDOACTION);
-                began = true;
-            }
-            caretAt = span.Apply(e, doc, delta, forward);
-            break;
-        }
-        const TextSearch::Outcome r = next(h);
-        if (r == TextSearch::kTooComplex) complex = true;
-        if (r != TextSearch::kFound) break;
+    while (!all && nextHit(h)) {
         ++found;
         const long a = static_cast<long>(h.a) + delta, b = static_cast<long>(h.b) + delta;
-        int choice = mrYes;
-        if (o.PromptOnReplace) {
-            ShowHit(e, mark, a, b, forward);
-            choice = MessageDlg("Replace this occurence of '" + o.TextToFind + "'?", mtConfirmation,
-                                TMsgDlgButtons() << mbYes << mbNo << mbCancel << mbAll, 0);
-            ClearIndicator(e, kMatchIndicator);
-        }
-        if (choice == mrCancel || (choice != mrYes && choice != mrNo && choice != mrAll)) break;
+        const int choice = o.PromptOnReplace ? AskToReplace(e, mark, o.TextToFind, a, b, forward) : mrYes;
+        if (choice != mrYes && choice != mrNo && choice != mrAll) break;
         if (choice == mrNo) {
             caretAt = forward ? b : a;
         } else {
-            apply(h);
+            beginChange();
+            ReplaceBytes(e, a, b, h.with);
+            if (forward) {
+                delta += static_cast<long>(h.with.size()) - static_cast<long>(h.b - h.a);
+                caretAt = a + static_cast<long>(h.with.size());
+            } else {
+                caretAt = a;
+            }
         }
-        if (choice == mrAll) {
-            all = true;
-            continue;
-        }
-        if (!o.ReplaceAll) {
+        all = choice == mrAll;
+        if (!all && !o.ReplaceAll) {
             answer = true;
             break;
+        }
+    }
+    // Every further occurrence without asking: first all of them found (a
+    // long search shows its progress and can be cancelled before anything has
+    // changed), then the text from the first to the last put in as one
+    // change, so that a million matches cost what one does.
+    if (all && !complex) {
+        progress = std::make_unique<Platform::Progress>("Replace", "Replacing '" + o.TextToFind + "'...");
+        progress->OnBeforeEvents = copyBeforeEvents;
+        // What the engine holds now: the copy, with the replacements made at
+        // the prompt when there were any.
+        const std::string expected = began ? RawText() : std::string();
+        Span span;
+        // Room for twice the scope's bytes: the run is not copied as it
+        // grows, and what it leaves unused is never touched (so never given
+        // memory by the system).
+        span.with.reserve(2 * (run.to - run.start) + 4096);
+        if (collected) {
+            for (const Hit& k : before) span.Add(doc, k.a, k.b, k.with);
+            before.clear();
+        } else {
+            drain([&](const TextSearch::Match& m) { span.Add(doc, m, replacement); });
+        }
+        // While the box was up the program's events ran: should one of them
+        // have changed this text, the matches no longer fit it.
+        if (!cancelled && !complex && progress->Shown() && !EngineHolds(e, began ? expected : text)) cancelled = true;
+        if (!cancelled && !complex && span.count > 0) {
+            found += static_cast<int>(span.count);
+            beginChange();
+            caretAt = span.Apply(e, doc, delta, forward);
         }
     }
     if (began) S(e, Sci::SCI_ENDUNDOACTION);

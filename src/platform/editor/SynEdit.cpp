@@ -1,5 +1,6 @@
 #include "platform/editor/SynEdit.h"
 #include <algorithm>
+#include <functional>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -7,6 +8,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
@@ -310,6 +312,32 @@ namespace {
 
 QTableView* GridView(const TMLStringGrid* g) { return static_cast<QTableView*>(g->Handle()); }
 
+// The editor of one cell. Text pasted or dropped into a cell that takes no
+// line breaks becomes one line, as a browser's one-line text box takes it:
+// line breaks at its end go, every other one becomes a blank.
+class CellEditor : public QPlainTextEdit {
+public:
+    CellEditor(QWidget* parent, std::function<bool()> takesLineBreaks)
+        : QPlainTextEdit(parent), takesLineBreaks_(std::move(takesLineBreaks)) {}
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source || !source->hasText() || takesLineBreaks_()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QString text = source->text();
+        while (!text.isEmpty() && (text.back() == QLatin1Char('\n') || text.back() == QLatin1Char('\r'))) text.chop(1);
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        insertPlainText(text);
+    }
+
+private:
+    std::function<bool()> takesLineBreaks_;
+};
+
 // The cell editor: a plain multi-line editor whose every change goes to the
 // grid at once; Enter starts a new line inside the cell, Tab leaves it.
 class CellDelegate : public QStyledItemDelegate {
@@ -318,7 +346,10 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         if (!grid_->Editing() || index.row() < grid_->FixedRows() || index.column() < grid_->FixedCols())
             return nullptr;
-        auto* e = new QPlainTextEdit(parent);
+        const int col = index.column(), row = index.row();
+        auto* e = new CellEditor(parent, [grid = grid_, col, row] {
+            return !grid->CellTakesLineBreaks || grid->CellTakesLineBreaks(col, row);
+        });
         e->setTabChangesFocus(true);
         e->setFrameStyle(QFrame::NoFrame);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -326,7 +357,6 @@ public:
         e->document()->setDocumentMargin(1);
         e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         e->installEventFilter(const_cast<CellDelegate*>(this));
-        const int col = index.column(), row = index.row();
         e->setProperty("vostraneCell", QPoint(col, row));
         QObject::connect(e, &QPlainTextEdit::textChanged, [this, e, col, row] {
             if (loading_) return;

@@ -121,6 +121,24 @@ bool WordCharAt(const char* doc, std::size_t len, std::size_t i) {
                     0) >= 0;
 }
 
+// A regular expression that matches what `p` matches where the match
+// neither begins after nor ends before a word character. The verbs that
+// only the start of a pattern may hold ((*UCP), (*CRLF) ...) stay in front;
+// an open \Q is closed; with `lineEnd` a line end closes a comment of the
+// extended syntax that the pattern ends in.
+std::string WholeWordPattern(const std::string& p, bool lineEnd) {
+    std::size_t i = 0;
+    while (p.compare(i, 2, "(*") == 0) {
+        std::size_t j = i + 2;
+        while (j < p.size() && (std::isupper(static_cast<unsigned char>(p[j])) ||
+                                std::isdigit(static_cast<unsigned char>(p[j])) || p[j] == '_' || p[j] == '='))
+            ++j;
+        if (j >= p.size() || p[j] != ')' || j == i + 2) break;
+        i = j + 1;
+    }
+    return p.substr(0, i) + "(?<!\\w)(?:" + p.substr(i) + "\\E" + (lineEnd ? "\n" : "") + ")(?!\\w)";
+}
+
 // The start of the character that ends at i (i > 0).
 std::size_t CharBefore(const char* doc, std::size_t i) {
     std::size_t j = i - 1;
@@ -302,9 +320,9 @@ bool Searcher::Prepare(const std::string& text, const Options& options, std::str
     if (!options.RegularExpression) flags |= PCRE2_LITERAL;
     int code = 0;
     PCRE2_SIZE offset = 0;
-    const auto compile = [&](std::size_t from, std::size_t n) {
+    const auto compileText = [&](const std::string& pattern, std::size_t from, std::size_t n) {
         const auto one = [&](uint32_t f) {
-            return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data() + from), n, f, &code, &offset, nullptr);
+            return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data() + from), n, f, &code, &offset, nullptr);
         };
         // \w, \d, \b and the POSIX classes take the letters and digits of
         // every alphabet, as perl does on character strings.
@@ -315,6 +333,7 @@ bool Searcher::Prepare(const std::string& text, const Options& options, std::str
         if (!c && code <= PCRE2_ERROR_UTF8_ERR1 && code >= PCRE2_ERROR_UTF8_ERR21) c = one(flags);
         return c;
     };
+    const auto compile = [&](std::size_t from, std::size_t n) { return compileText(text, from, n); };
     // A plain text is cut at character starts into pieces the matcher takes.
     std::size_t first = text.size();
     if (!options.RegularExpression && text.size() > kPieceBytes) {
@@ -322,6 +341,23 @@ bool Searcher::Prepare(const std::string& text, const Options& options, std::str
         while (first > 0 && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) --first;
     }
     impl_->code = compile(0, first);
+    // "Whole words only" on a regular expression takes every match the
+    // pattern has that neither begins nor ends inside a word, as perl's
+    // (?<!\w)(?:PAT)(?!\w) does: the matcher itself tries the pattern's other
+    // alternatives and lengths where the first one ends inside a word. The
+    // pattern is checked alone first, so that its own faults are reported.
+    if (impl_->code && options.RegularExpression && options.WholeWords) {
+        pcre2_code_free(impl_->code);
+        impl_->code = nullptr;
+        const std::string wrapped = WholeWordPattern(text, false);
+        impl_->code = compileText(wrapped, 0, wrapped.size());
+        // A comment of the extended syntax (# to the line's end) took the
+        // closing parenthesis: a line end ends the comment.
+        if (!impl_->code) {
+            const std::string again = WholeWordPattern(text, true);
+            impl_->code = compileText(again, 0, again.size());
+        }
+    }
     for (std::size_t at = first; impl_->code && at < text.size();) {
         std::size_t n = std::min(kPieceBytes, text.size() - at);
         while (at + n < text.size() && n > 1 && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
@@ -437,7 +473,7 @@ Outcome Searcher::Next(const char* doc, std::size_t len, std::size_t from, std::
             }
             m.b = b;
         }
-        if (s.wholeWords && !s.WholeWord(doc, len, m.a, m.b)) {
+        if (s.wholeWords && !s.regex && !s.WholeWord(doc, len, m.a, m.b)) {
             pos = NextChar(doc, end, m.a);
             continue;
         }
@@ -495,6 +531,119 @@ std::size_t Searcher::GroupCount() const {
     return n;
 }
 
+namespace {
+
+// The UTF-8 bytes of code point u, as perl writes a character string
+// (it writes those past U+10FFFF and the surrogates the same way).
+std::string Utf8(unsigned long u) {
+    std::string out;
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+        return out;
+    }
+    int n = u < 0x800 ? 2 : u < 0x10000 ? 3 : u < 0x200000 ? 4 : u < 0x4000000 ? 5 : 6;
+    static const unsigned char lead[] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+    out.resize(static_cast<std::size_t>(n));
+    for (int k = n - 1; k > 0; --k, u >>= 6) out[static_cast<std::size_t>(k)] = static_cast<char>(0x80 | (u & 0x3F));
+    out[0] = static_cast<char>(lead[n] | u);
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The digits of a braced number ("{263A}", blanks and "_" between digits
+// allowed) in the given base from `at` (at the "{"); the index after "}" in
+// `end`, or npos when the braces are not closed.
+unsigned long BracedNumber(const std::string& w, std::size_t at, int base, std::size_t& end) {
+    end = w.find('}', at);
+    unsigned long v = 0;
+    if (end == std::string::npos) return 0;
+    for (std::size_t k = at + 1; k < end; ++k) {
+        const int d = HexDigit(w[k]);
+        if (w[k] == '_' || w[k] == ' ' || w[k] == '\t') continue;
+        if (d < 0 || d >= base) break;   // perl stops at the first other sign
+        if (v < 0x7FFFFFFFUL) v = v * static_cast<unsigned long>(base) + static_cast<unsigned long>(d);
+    }
+    ++end;
+    return std::min(v, 0x7FFFFFFFUL);
+}
+
+}   // namespace
+
+// What the escape at w[i] ("\" and what follows it, not a group's digit)
+// stands for, as in a perl double-quoted string; i is left on its last sign.
+std::string Replacement::Escape(const std::string& w, std::size_t& i) {
+    const char n = w[i + 1];
+    i += 1;
+    switch (n) {
+        case 'n':
+            return "\n";
+        case 't':
+            return "\t";
+        case 'r':
+            return "\r";
+        case 'f':
+            return "\f";
+        case 'a':
+            return "\a";
+        case 'b':
+            return "\b";
+        case 'e':
+            return "\x1B";
+        case 'x': {
+            // \x{263A}, or up to two hex digits (none: the character 0)
+            std::size_t end = 0;
+            if (i + 1 < w.size() && w[i + 1] == '{') {
+                const unsigned long v = BracedNumber(w, i + 1, 16, end);
+                if (end != std::string::npos) {
+                    i = end - 1;
+                    return Utf8(v);
+                }
+            }
+            unsigned long v = 0;
+            for (int k = 0; k < 2 && i + 1 < w.size() && HexDigit(w[i + 1]) >= 0; ++k)
+                v = v * 16 + static_cast<unsigned long>(HexDigit(w[++i]));
+            return Utf8(v);
+        }
+        case 'o': {
+            std::size_t end = 0;
+            if (i + 1 < w.size() && w[i + 1] == '{') {
+                const unsigned long v = BracedNumber(w, i + 1, 8, end);
+                if (end != std::string::npos) {
+                    i = end - 1;
+                    return Utf8(v);
+                }
+            }
+            return "o";
+        }
+        case 'N':
+            // \N{U+263A}: a character by its number (names are not known here)
+            if (w.compare(i + 1, 3, "{U+") == 0) {
+                std::size_t end = 0;
+                const unsigned long v = BracedNumber(w, i + 3, 16, end);
+                if (end != std::string::npos) {
+                    i = end - 1;
+                    return Utf8(v);
+                }
+            }
+            return "N";
+        case 'c':
+            // \cX: the control character of X (\c[ is ESC, \c? is DEL)
+            if (i + 1 < w.size()) {
+                const auto x = static_cast<unsigned char>(w[++i]);
+                return std::string(1, static_cast<char>(std::toupper(x) ^ 64));
+            }
+            return "c";
+        default:
+            return std::string(1, n);
+    }
+}
+
 Replacement::Replacement(const Searcher& searcher, const std::string& with, bool regularExpression) {
     const auto literal = [this](const char* p, std::size_t n) {
         if (n == 0) return;
@@ -537,9 +686,8 @@ Replacement::Replacement(const Searcher& searcher, const std::string& with, bool
                     literal(&c, 1);
                 }
             } else if (c == '\\' && n != '\0') {
-                const char e = n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-                literal(&e, 1);
-                ++i;
+                const std::string e = Escape(with, i);
+                literal(e.data(), e.size());
             } else {
                 literal(&c, 1);
             }

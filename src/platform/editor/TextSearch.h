@@ -72,8 +72,10 @@ private:
 
 // The replacement for the matches of a search, taken apart once: the text as
 // it stands for a plain search; for a regular expression \0..\9, $n (as many
-// digits as name a group of the pattern) and ${n} stand for the groups,
-// \n \t \r for control characters, \\ and \$ for the signs.
+// digits as name a group of the pattern) and ${n} stand for the groups;
+// the other escapes are those of a perl double-quoted string (\n \t \r \f \a
+// \b \e, \x41, \x{263A}, \o{101}, \N{U+263A}, \cX; a character past ASCII is
+// written in UTF-8), and a backslash before any other sign stands for it.
 class Replacement {
 public:
     Replacement(const Searcher& searcher, const std::string& with, bool regularExpression);
@@ -84,6 +86,7 @@ public:
     bool CanHoldLineEnds() const { return lineEnds_; }
 
 private:
+    static std::string Escape(const std::string& with, std::size_t& i);
     struct Piece {
         long group;   // -1: the literal text at from..from+n of literals_
         std::size_t from, n;

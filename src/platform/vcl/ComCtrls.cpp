@@ -1,6 +1,7 @@
 #include "platform/vcl/ComCtrls.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
@@ -196,8 +197,37 @@ void TToolButton::Click() {
 
 // ---- pages -------------------------------------------------------------------
 
+namespace {
+// A page control that shows no tabs is switched by the program's own buttons
+// only: the keys that step through the pages of a tab row (Ctrl+Tab,
+// Ctrl+Shift+Tab, Ctrl+PageUp, Ctrl+PageDown) would change the page behind
+// those buttons and show pages that are never meant to be seen.
+class PageKeysWithoutTabs : public QObject {
+public:
+    explicit PageKeysWithoutTabs(QTabWidget* tw) : QObject(tw), tw_(tw) {}
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() != QEvent::KeyPress || tw_->tabBar()->isVisibleTo(tw_)) return false;
+        auto* k = static_cast<QKeyEvent*>(ev);
+        if (!(k->modifiers() & Qt::ControlModifier)) return false;
+        switch (k->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    QTabWidget* tw_;
+};
+}   // namespace
+
 TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, new QTabWidget) {
     auto* tw = static_cast<QTabWidget*>(Handle());
+    tw->installEventFilter(new PageKeysWithoutTabs(tw));
     QObject::connect(tw, &QTabWidget::currentChanged, [this](int) {
         if (!settingPage_ && OnChange) Platform::Guard([&] { OnChange(this); });
     });

@@ -42,7 +42,6 @@ void TTimer::Apply() {
 TPanel::TPanel(TComponent* owner) : TCustomPanel(owner) { Handle()->setMouseTracking(true); }
 void TPanel::SetCaption(const std::string& caption) { TControl::SetCaption(caption); }
 
-TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) { Handle()->setMouseTracking(true); }
 namespace {
 // A one-line label grows to its text, so that no caption is clipped at the
 // desktop's font (its left edge stays where the form put it).
@@ -52,7 +51,23 @@ void FitToText(QLabel* l) {
     if (h.width() > l->width() || h.height() > l->height())
         l->resize(std::max(l->width(), h.width()), std::max(l->height(), h.height()));
 }
+
+// A label sized after its caption was set (a form giving it the width of a
+// column) still shows its whole text: it never gets narrower than the text.
+class LabelFitsItsText : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::Resize) FitToText(static_cast<QLabel*>(obj));
+        return false;
+    }
+};
 }   // namespace
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) {
+    Handle()->setMouseTracking(true);
+    Handle()->installEventFilter(new LabelFitsItsText(Handle()));
+}
 
 void TLabel::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);

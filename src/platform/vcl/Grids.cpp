@@ -180,7 +180,26 @@ private:
     TStringGrid* grid_;
 };
 
-TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new QTableView) {
+namespace {
+// The grid's view. A grid that selects whole rows keeps its columns where the
+// user scrolled them when the current cell moves (Ctrl+End, End, a click):
+// the row is shown selected whole, and the first columns (a file name)
+// stay in view instead of scrolling sideways to the last column.
+class GridView : public QTableView {
+public:
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        if (selectionBehavior() != SelectRows) {
+            QTableView::scrollTo(index, hint);
+            return;
+        }
+        const int across = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(across);
+    }
+};
+}   // namespace
+
+TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new GridView) {
     QTableView* t = Table(this);
     t->horizontalHeader()->hide();
     t->verticalHeader()->hide();

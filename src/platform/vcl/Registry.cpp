@@ -28,6 +28,19 @@ using Key = Platform::RegistryKey;
 
 std::string Fold(const std::string& s) { return Platform::RegistryFold(s); }
 
+// What stands in the way of the settings folder `dir`, once
+// CreatePrivateDirectory has failed with `error`, said after the folder's name.
+std::string FolderProblem(const std::string& dir, int error) {
+    struct stat st;
+    if (Sys::lstat(dir.c_str(), &st) != 0) return "cannot be created (" + std::string(std::strerror(error)) + ")";
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    if (st.st_uid != getuid()) return "belongs to another user";
+    // The user's own folder, whose access could not be narrowed to its owner:
+    // on a read-only file system nothing in it can be written either.
+    if (error == EROFS) return "cannot be written (" + std::string(std::strerror(error)) + ")";
+    return "cannot be made private to its owner (" + std::string(std::strerror(error)) + ")";
+}
+
 // Set when the settings folder cannot take files: every store then keeps its
 // changes in memory for the rest of the run.
 bool g_inMemoryOnly = false;
@@ -243,9 +256,12 @@ private:
             // leave it alone and refuse every change for this run, so nothing
             // of it is lost.
             readOnly_ = true;
+            // The reason ends its own sentence ("... not a regular file.").
+            std::string reason = e.what();
+            while (!reason.empty() && reason.back() == '.') reason.pop_back();
             MessageDlg("The settings file \"" + file_ + "\" cannot be read" +
-                           (S_ISDIR(st.st_mode) ? std::string(" (it is a folder)") : ": " + std::string(e.what())) +
-                           ".\r\n" + ProgramName() + " runs with its default settings and leaves the file unchanged.",
+                           (S_ISDIR(st.st_mode) ? std::string(" (it is a folder)") : ": " + reason) + ".\r\n" +
+                           ProgramName() + " runs with its default settings and leaves the file unchanged.",
                        mtWarning, TMsgDlgButtons() << mbOK, 0);
             return;
         }
@@ -273,7 +289,8 @@ private:
         std::string parent = ExtractFileDir(dir);
         ForceDirectories(parent);
         if (!CreatePrivateDirectory(dir)) {
-            lastError_ = "the folder " + dir + " cannot be created";
+            const int error = errno;
+            lastError_ = "the folder " + dir + " " + FolderProblem(dir, error);
             return std::string();
         }
         return dir;
@@ -389,12 +406,9 @@ bool Platform::SettingsCanBeSaved(std::string& why) {
     why.clear();
     const std::string dir = ExtractFileDir(RegistryFilePath(HKEY_CURRENT_USER));
     ForceDirectories(ExtractFileDir(dir));
-    struct stat st;
     if (!CreatePrivateDirectory(dir)) {
         const int error = errno;
-        if (Sys::lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) why = dir + " is not a folder";
-        else if (Sys::lstat(dir.c_str(), &st) == 0 && st.st_uid != getuid()) why = dir + " belongs to another user";
-        else why = dir + " cannot be created (" + std::strerror(error) + ")";
+        why = dir + " " + FolderProblem(dir, error);
     } else {
         // A folder that takes no new file (read-only, or its disk full of inodes).
         const std::string probe = dir + "/.write-test-" + std::to_string(getpid());

@@ -12,13 +12,15 @@ void StartToolkit(int& argc, char** argv);
 void SetCommandLine(int argc, char** argv);
 
 // The run ends without the user's exit: the desktop logs out or the system
-// shuts down (SIGTERM), the terminal that started the program closes
-// (SIGHUP) or interrupts it (SIGINT), or the display goes away. `onEnd` runs
-// once, on the user-interface thread, with no box shown from then on
-// (SetSessionEnding). After a signal the application then ends as after its
-// exit (a second signal ends the process at once); after a lost display the
-// toolkit ends the process, and `onEnd` runs on its way out. Nothing runs
-// once the application has been terminated by its own exit.
+// shuts down (SIGTERM, or the session manager's "die"), the terminal that
+// started the program closes (SIGHUP) or interrupts it (SIGINT), or the
+// display goes away. `onEnd` runs once, on the user-interface thread, with no
+// box shown from then on (SetSessionEnding). After a signal or "die" the
+// application then ends as after its exit; a second signal ends the process
+// at once, in the signal handler, even while the user-interface thread hangs.
+// After a lost display the toolkit ends the process, and `onEnd` runs on its
+// way out. Nothing runs once the application has been terminated by its own
+// exit.
 void WatchSessionEnd(std::function<void()> onEnd);
 
 // The desktop's session manager asks the program to commit its data, as

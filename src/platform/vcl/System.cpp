@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStringDecoder>
+
 std::string IntToStr(long long value) { return std::to_string(value); }
 
 namespace {
@@ -130,6 +132,15 @@ bool IsUtf8(const std::string& bytes) {
         }
         i += n + 1;
     }
+    return true;
+}
+
+bool CharsetToUtf8(const std::string& bytes, const std::string& charset, std::string& utf8) {
+    QStringDecoder decode(charset.c_str());
+    if (!decode.isValid()) return false;
+    const QString text = decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const QByteArray out = text.toUtf8();
+    utf8.assign(out.constData(), static_cast<size_t>(out.size()));
     return true;
 }
 

@@ -67,6 +67,10 @@ std::string LowerCase(const std::string& text);
 bool SameText(const std::string& a, const std::string& b);   // ASCII case-insensitive
 // Whether the bytes are well-formed UTF-8 (no overlong form, no surrogate, at most U+10FFFF).
 bool IsUtf8(const std::string& bytes);
+// Text in a character set named as a browser names it ("Shift_JIS",
+// "ISO-8859-2") as UTF-8; a byte sequence the set does not hold becomes
+// U+FFFD. False, and `utf8` untouched, for a set the system does not know.
+bool CharsetToUtf8(const std::string& bytes, const std::string& charset, std::string& utf8);
 
 // File names ("/" separates folders).
 constexpr char PathDelim = '/';

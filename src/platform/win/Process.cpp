@@ -9,18 +9,18 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -364,6 +364,7 @@ std::string ResolveProgram(const std::string& name, bool searchPath) {
 // What the keeper is started with, all made ready before it starts.
 struct ChildSetup {
     int terminalFd = -1;   // the run's terminal, or -1
+    int gateFd = -1;   // a held start's gate (StartGate.h), or -1
     int stdFds[3] = {-1, -1, -1};
     const char* keeper = nullptr;
     char* const* keeperArgv = nullptr;
@@ -399,24 +400,30 @@ int AboveStandard(int fd) {
 // script). The keeper begins a session of its own, with every signal's
 // default handling and none blocked, and holds exactly the descriptors of
 // RunKeeper.h: the standard handles on 0 to 2, `reportFd` on 3, `statusFd`
-// on 4 and the run's terminal, when it has one, on 5. Its id, or -1 with
-// errno: exec's error, or that of a step before it.
+// on 4, the run's terminal, when it has one, on 5 and a held start's gate on
+// 6. Its id, or -1 with errno: exec's error, or that of a step before it.
 pid_t SpawnKeeper(const ChildSetup& c, int reportFd, int statusFd) {
-    const int sources[6] = {c.stdFds[0], c.stdFds[1], c.stdFds[2], reportFd, statusFd, c.terminalFd};
-    const int count = c.terminalFd >= 0 ? 6 : 5;
+    const int sources[7] = {c.stdFds[0], c.stdFds[1], c.stdFds[2], reportFd, statusFd, c.terminalFd, c.gateFd};
+    const int count = c.gateFd >= 0       ? kKeeperGateFd + 1
+                      : c.terminalFd >= 0 ? kKeeperTerminalFd + 1
+                                          : kKeeperStatusFd + 1;
     // Each source is copied above every place first, so that placing one
     // cannot overwrite another's source; a copy placed on another number
     // stays open across exec, while the copies themselves close.
-    int moved[6] = {-1, -1, -1, -1, -1, -1};
+    int moved[7] = {-1, -1, -1, -1, -1, -1, -1};
     int error = 0;
     for (int i = 0; i < count && error == 0; ++i)
-        if ((moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, count)) < 0) error = errno;
+        if (sources[i] >= 0 && (moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, count)) < 0) error = errno;
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     const bool haveActions = error == 0 && (error = ::posix_spawn_file_actions_init(&actions)) == 0;
     const bool haveAttributes = error == 0 && (error = ::posix_spawnattr_init(&attributes)) == 0;
-    for (int i = 0; i < count && error == 0; ++i) error = ::posix_spawn_file_actions_adddup2(&actions, moved[i], i);
+    // A place without a source (no terminal before a gate) is closed: the
+    // keeper takes what it finds open there for the run's terminal.
+    for (int i = 0; i < count && error == 0; ++i)
+        error = moved[i] >= 0 ? ::posix_spawn_file_actions_adddup2(&actions, moved[i], i)
+                              : ::posix_spawn_file_actions_addclose(&actions, i);
     if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, count);
     if (error == 0) {
         sigset_t all, none;
@@ -561,6 +568,8 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
         return false;
     }
     *processInformation = PROCESS_INFORMATION{};
+    // A held start (StartGate.h) is taken by this call whatever it gives.
+    const int gateFd = TakeNextStartGate();
 
     // Program and arguments.
     std::vector<std::string> args = Platform::SplitCommandLine(commandLine);
@@ -617,6 +626,14 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     for (int& fd : stdFds)
         if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) fd = nullFd;   // none, or a standard descriptor the program lacks
 
+    // A held program cannot report a failed exec before the start returns:
+    // one that cannot be run is refused here, as its exec would refuse it.
+    if (gateFd >= 0 && !IsExecutableFile(program)) {
+        Sys::close(nullFd);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+
     const std::string folder = currentDirectory && *currentDirectory ? currentDirectory : "";
     const int terminalFd = newConsole ? -1 : ClaimConsoleTerminal();
     if (terminalFd == -2) {
@@ -634,10 +651,13 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     const bool endsWithProgram = !newConsole;
     std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName),
                                   const_cast<char*>(endsWithProgram ? kEndsWithProgram : kOutlivesProgram),
-                                  const_cast<char*>(folder.c_str()), program.data()};
+                                  const_cast<char*>(folder.c_str())};
+    if (gateFd >= 0) keeperArgv.push_back(const_cast<char*>(kKeeperGateOption));
+    keeperArgv.push_back(program.data());
     keeperArgv.insert(keeperArgv.end(), argv.begin(), argv.end());
     ChildSetup setup;
     setup.terminalFd = terminalFd;
+    setup.gateFd = gateFd;
     for (int i = 0; i < 3; ++i) setup.stdFds[i] = stdFds[i];
     setup.keeper = KeeperProgram().c_str();
     setup.keeperArgv = keeperArgv.data();

@@ -234,7 +234,7 @@ bool CollectEnded(pid_t program) {
 }   // namespace
 
 void Platform::detail::KeepRun(const char* folder, const char* program, char* const* argv, char* const* envp,
-                               bool endsWithProgram) {
+                               bool endsWithProgram, bool gated) {
     // The run's terminal becomes that of the session the keeper leads: the
     // program and what it starts have it as their controlling terminal.
     if (::fcntl(kKeeperTerminalFd, F_GETFD) >= 0) {
@@ -263,6 +263,20 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
         SetAllSignals(SIG_DFL);
         LeaveRoomForTheProgram();
         ::close(kKeeperStatusFd);
+        if (gated) {
+            // The start is made; the program waits for its file. Nothing of
+            // the start but the gate stays open meanwhile.
+            ::close(kKeeperReportFd);
+            CloseFrom(kKeeperGateFd + 1, false);
+            char go = 0;
+            ssize_t n;
+            do n = ::read(kKeeperGateFd, &go, 1);
+            while (n < 0 && errno == EINTR);
+            if (n != 1) _exit(kGateClosedExit);
+            ::close(kKeeperGateFd);
+            ::execve(program, argv, envp);
+            _exit(127);
+        }
         ::fcntl(kKeeperReportFd, F_SETFD, FD_CLOEXEC);
         ::execve(program, argv, envp);
         Fail(kStageExec);

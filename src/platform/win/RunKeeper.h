@@ -22,11 +22,14 @@ namespace Platform::detail {
 // 0 to 2, the report pipe (where a start that fails writes its stage and
 // error, closed without a word once the program runs), the status channel, a
 // socket to the program (the keeper sends the program's process id, then its
-// wait status when it has ended; the program sends kEndRun) and, when the run
-// has a terminal, that terminal; no other.
+// wait status when it has ended; the program sends kEndRun), when the run
+// has a terminal, that terminal and, for a held start, its gate; no other.
 constexpr int kKeeperReportFd = 3;
 constexpr int kKeeperStatusFd = 4;
 constexpr int kKeeperTerminalFd = 5;
+// A held start (StartGate.h): the gate's read end. The program runs once a
+// byte arrives there; when the gate closes without one it never runs.
+constexpr int kKeeperGateFd = 6;
 
 // The byte the program sends to have every process of the run ended.
 constexpr char kEndRun = 'E';
@@ -42,11 +45,17 @@ constexpr long kKeptForProgram = 256;
 
 // The program's name of the keeper, beside the executable.
 constexpr char kKeeperName[] = "vostrane-keeper";
+// The keeper's argument after its folder for a held start (the program's path,
+// which follows, is always absolute).
+constexpr char kKeeperGateOption[] = "--gate";
+// The exit code of a held program whose gate closed without opening.
+constexpr int kGateClosedExit = 126;
 
-// The keeper program's arguments: MODE FOLDER PROGRAM ARGV0 ARGS...; MODE says
-// whether the run ends when the program is gone, or lives on (a server
-// started to outlast the program); FOLDER is where the program starts (empty:
-// where the keeper was started).
+// The keeper program's arguments: MODE FOLDER [--gate] PROGRAM ARGV0 ARGS...;
+// MODE says whether the run ends when the program is gone, or lives on (a
+// server started to outlast the program); FOLDER is where the program starts
+// (empty: where the keeper was started); "--gate" holds the program until its
+// gate opens.
 constexpr char kEndsWithProgram[] = "-";
 constexpr char kOutlivesProgram[] = "+";
 
@@ -54,8 +63,11 @@ constexpr char kOutlivesProgram[] = "+";
 // one, the terminal of its session (which it leads), enters `folder` (unless
 // empty), starts `program` with these arguments and environment, and waits
 // until no process below it is left, ending them all when asked (and, with
-// `endsWithProgram`, when the program is gone). Never returns.
+// `endsWithProgram`, when the program is gone). Never returns. When `gated`,
+// the keeper's child lets go of the report pipe at once (the start is
+// reported as made) and runs the program only once the gate on kKeeperGateFd
+// opens; a failure of that exec then shows only as exit code 127.
 [[noreturn]] void KeepRun(const char* folder, const char* program, char* const* argv, char* const* envp,
-                          bool endsWithProgram);
+                          bool endsWithProgram, bool gated);
 
 }   // namespace Platform::detail

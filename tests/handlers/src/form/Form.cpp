@@ -1,5 +1,6 @@
-// Fixture: a form binds its events to its handlers, then runs handlers and
-// events from code.
+// Fixture: a form binds its events to its handlers (one behind a condition),
+// then runs handlers and events from code, also through copies of events,
+// std::invoke and member pointers.
 #include "form/Form.h"
 
 TMF_Form::TMF_Form() {
@@ -9,12 +10,16 @@ TMF_Form::TMF_Form() {
     OnShow = [this](TObject* s) { FormShow(s); };
     Memo1->OnEnter = [this](TObject* s) { Edit1Change(s); };
     OnClose = [this](TObject*, TCloseAction& a) { a = caFree; };
+    Edit2->OnChange = [this](TObject* s) {
+        if (Visible()) Edit2Change(s);
+    };
 }
 
 void TMF_Form::Button1Click(TObject*) { Refresh(); }
 void TMF_Form::Edit1Change(TObject*) {}
 void TMF_Form::Timer1Timer(TObject*) {}
 void TMF_Form::FormShow(TObject*) {}
+void TMF_Form::Edit2Change(TObject*) {}
 
 void TMF_Form::Refresh() {
     // FormShow(this) in a comment is no call, nor is one in a string:
@@ -25,4 +30,13 @@ void TMF_Form::Refresh() {
     Button1->Click();
     Button1Click(nullptr);
     if (Visible()) Edit1Change(this);
+    if (Edit1->OnChange) Refresh();
+    auto changed = Edit1->OnChange;
+    changed(this);
+    const auto shown = OnShow;
+    std::invoke(Button1->OnClick, this);
+    std::invoke(&TMF_Form::Timer1Timer, this, nullptr);
+    void (TMF_Form::*step)(TObject*) = &TMF_Form::FormShow;
+    (this->*step)(this);
+    Edit2Change(this);
 }

@@ -8,5 +8,6 @@ public:
     void Edit1Change(TObject* Sender);
     void Timer1Timer(TObject* Sender);
     void FormShow(TObject* Sender);
+    void Edit2Change(TObject* Sender);
     void Refresh();
 };

@@ -1,0 +1,4 @@
+// Fixture: a folder of headers only, in no layer.
+#pragma once
+
+#include "top/Top.h"

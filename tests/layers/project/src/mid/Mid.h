@@ -1,0 +1,6 @@
+// Fixture: the middle library includes the one below it.
+#pragma once
+
+#include <vector>
+
+#include "low/Low.h"

@@ -1,0 +1,64 @@
+// The fixture's check for boxes nobody expected: a box the test did not
+// answer counts as looked at only when the test reads that box (its text, its
+// kind, an element of BoxTexts or ErrorCodes, a walk over them), never by
+// their count nor by a poll inside WaitUntil.
+#include <gtest/gtest.h>
+
+#include "platform/vcl/Dialogs.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class FixtureTest : public vt::AppTest {};
+
+TEST_F(FixtureTest, ABoxIsLookedAtOnlyWhenTheTestReadsThatBox) {
+    const std::string code = "\r\n   Error: 1096     ";
+    struct Case {
+        const char* name;
+        std::vector<std::string> shown;   // the boxes' texts
+        std::function<void()> read;
+        size_t unexpected;   // boxes left that nobody looked at
+    };
+    const Case cases[] = {
+        {"their count", {"box 1"}, [this] { EXPECT_EQ(boxes.size(), 1u); }, 1},
+        {"whether there is one", {"box 1"}, [this] { EXPECT_FALSE(boxes.empty()); }, 1},
+        {"the count of their texts", {"box 1"}, [this] { EXPECT_EQ(BoxTexts().size(), 1u); }, 1},
+        {"a poll for a text",
+         {"box 1"},
+         [this] { EXPECT_TRUE(vt::WaitUntil([this] { return !BoxTexts().empty(); })); },
+         1},
+        {"a poll walking over them",
+         {"box 1"},
+         [this] {
+             EXPECT_TRUE(vt::WaitUntil([this] {
+                 for (const auto& b : boxes)
+                     if (b.kind == "MessageDlg") return true;
+                 return false;
+             }));
+         },
+         1},
+        {"its text", {"box 1"}, [this] { EXPECT_EQ(boxes[0].text, "box 1"); }, 0},
+        {"the texts compared", {"box 1"}, [this] { EXPECT_EQ(BoxTexts(), std::vector<std::string>{"box 1"}); }, 0},
+        {"a walk over them",
+         {"box 1", "box 2"},
+         [this] {
+             for (const auto& b : boxes) EXPECT_EQ(b.kind, "MessageDlg");
+         },
+         0},
+        {"the last of two", {"box 1", "box 2"}, [this] { EXPECT_EQ(BoxTexts().back(), "box 2"); }, 1},
+        {"the error code of one of two",
+         {"box 1", code},
+         [this] { EXPECT_EQ(ErrorCodes(), std::vector<int>{1096}); },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        for (const std::string& text : c.shown) MessageDlg(text, mtError, TMsgDlgButtons() << mbOK, 0);
+        c.read();
+        EXPECT_EQ(boxes.Unexpected().size(), c.unexpected);
+    }
+    boxes.clear();
+}
+
+}   // namespace
