@@ -151,16 +151,19 @@ std::string SetUpReason() {
 }
 
 // Ends a first start's set-up at once and forgets its entry; the half-made
-// folder goes once nothing of the set-up is left to write into it (its
-// keeper says so within moments; a later start would remove the folder all
-// the same).
+// folder goes once nothing of the set-up is left to write into it. Its
+// keeper ends the set-up's processes at once and says so when they are
+// gone, within moments; the limit is only for a keeper that cannot be
+// heard, long enough that a busy machine's slowness does not pass for that
+// (a folder removed while the set-up still writes would be left half-made;
+// a later start would remove it all the same).
 void CancelSetUp() {
     if (!g_settingUp) return;
     g_settingUp = false;
     PROCESS_INFORMATION& info = ChildProcessInfo(psMySqlStart);
     if (info.hProcess) {
         TerminateProcess(info.hProcess, 1);
-        Platform::WaitForRunEnd(info.hProcess, 2000);
+        Platform::WaitForRunEnd(info.hProcess, 30000);
         CloseHandle(info.hProcess);
     }
     if (info.hThread) CloseHandle(info.hThread);

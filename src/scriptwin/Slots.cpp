@@ -398,12 +398,18 @@ void ReturnKeyboardToScript() {
     const int slot = CurrentSlot();
     if (slot == kNoSlot) return;
     if (!ScriptWindow(slot)) return;
-    // The user is at another window of the program (its own window, the side
-    // window): the keyboard stays there.
-    if (Application)
-        for (TForm* f : Application->Forms())
-            if (f != MainBar && f->Visible() && f->Active()) return;
-    FocusScriptEditor(slot);
+    // Only a command given at the main bar (a click there, or a dialog that
+    // gave the keyboard back to the bar) took the keyboard from the script;
+    // at any other window of the program (the script's own, the side window)
+    // the keyboard stays where it is.
+    if (!MainBar || !MainBar->Active()) return;
+    TMF_CodSlot* w = ScriptWindow(slot);
+    RestoreScriptWindow(slot);
+    if (w->PageControl1->ActivePageIndex() != 1) w->PageControl1->SetActivePageIndex(1);
+    // The window is the current one already, and the command has set the
+    // main bar's states for it: they stand until its editor reports again.
+    w->BringToFront();
+    w->DCMemo1->SetFocus();
 }
 
 void AddScriptToMenus(int slot, const std::string& text) {

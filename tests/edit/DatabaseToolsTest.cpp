@@ -87,7 +87,7 @@ protected:
     // Starts the server as an earlier session did, outside the program.
     void StartServerOutside() {
         ASSERT_EQ(vt::Run("setsid " + DefaultMySqlStartCommand() + " >/dev/null 2>&1 </dev/null &"), 0);
-        ASSERT_TRUE(WaitFor([&] { return Alive(ServerPid()) && FileExists(Folder() + "/mysqld.sock"); }))
+        ASSERT_TRUE(WaitFor([&] { return Alive(ServerPid()) && FileExists(Folder() + "/mysqld.sock"); }, 180s))
             << vt::ReadFile(Folder() + "/mysqld.err");
     }
     std::vector<std::string> Lines(const std::string& text) {
@@ -175,9 +175,12 @@ TEST_F(DatabaseToolsTest, ExitWhileTheServerStartsLeavesNoServerBehind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         MF_Start->StartMySQLServer1->Click();
-        // Without letting events run: the set-up's end cannot be taken in meanwhile.
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (ProcessesOfFolder().empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+        // The click returns once the set-up's process runs (its keeper has
+        // said which it is), and no event has run since: the set-up runs in
+        // the server's entry and its end has not been taken in. Nothing to
+        // wait for here.
+        ASSERT_EQ(ProcessExitCode(psMySqlStart), STILL_ACTIVE);
+        ASSERT_FALSE(ToolLaunches.MySqlStarted);
         ASSERT_FALSE(ProcessesOfFolder().empty());
         if (c.waitForLaunch) {
             ASSERT_TRUE(WaitFor([] { return ToolLaunches.MySqlStarted; }, 180s));
@@ -195,6 +198,26 @@ TEST_F(DatabaseToolsTest, ExitWhileTheServerStartsLeavesNoServerBehind) {
     MF_Start->StartMySQLServer1->Click();
     ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.sock") && Alive(ServerPid()); }, 180s))
         << vt::ReadFile(Folder() + "/mysqld.err");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+TEST_F(DatabaseToolsTest, StopWhileTheDataFolderIsSetUpCancelsItAtOnce) {
+    MF_Start->StartMySQLServer1->Click();
+    ASSERT_EQ(ProcessExitCode(psMySqlStart), STILL_ACTIVE);
+    ASSERT_FALSE(ProcessesOfFolder().empty());
+    // Stop returns once the set-up's processes are gone and its half-made
+    // folder with them: nothing is left to wait for.
+    MF_Start->StopMySQLServer1->Click();
+    EXPECT_EQ(ProcessesOfFolder(), std::vector<unsigned long>{});
+    EXPECT_FALSE(DirectoryExists(Folder() + "/data.new"));
+    EXPECT_FALSE(DirectoryExists(Folder() + "/data/mysql"));
+    EXPECT_FALSE(ToolLaunches.MySqlStopLaunched);
+    EXPECT_TRUE(BoxTexts().empty());
+    // A later start sets the folder up and starts the server.
+    MF_Start->StartMySQLServer1->Click();
+    ASSERT_TRUE(WaitFor([&] { return FileExists(Folder() + "/mysqld.sock") && Alive(ServerPid()); }, 180s))
+        << vt::ReadFile(Folder() + "/mysqld.err");
+    EXPECT_TRUE(ToolLaunches.MySqlStarted);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

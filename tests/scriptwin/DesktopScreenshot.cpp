@@ -73,14 +73,14 @@ protected:
         keepStartupTips = tips;
         StartApp();
         MF_Start->PerlExe = "/usr/bin/perl";
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+        EXPECT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); })) << "the bar is not active";
         // The bar's frame is as high as the bar's own rule says, on the screen.
         // (Framed first: until the window manager names its frame, the frame
         // read is the window's own rectangle.)
         EXPECT_TRUE(vt::WaitUntil([] {
             const QRect f = vt::FrameOf(MF_Start->Handle());
             return vt::Settled(MF_Start->Handle()) && f.topLeft() == QPoint(4, 4) && f.height() == MF_Start->BarHeight;
-        }));
+        })) << "the bar is not framed and at rest";
         const QRect bar = vt::FrameOf(MF_Start->Handle());
         EXPECT_EQ(bar.height(), MF_Start->BarHeight);
         EXPECT_EQ(bar.topLeft(), QPoint(4, 4));
@@ -319,9 +319,11 @@ TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
                 << c->Name();
         const QRect bar = vt::FrameOf(MF_Start->Handle()), tipFrame = vt::FrameOf(tips->Handle());
         for (QWidget* win : {MF_Start->Handle(), tips->Handle()}) {
-            vt::Xdo("windowminimize --sync " + WinId(win));
+            // Each change is waited for here, with the program's events
+            // running (xdotool's own --sync would hold them meanwhile).
+            vt::Xdo("windowminimize " + WinId(win));
             EXPECT_TRUE(vt::WaitUntil([&] { return win->isMinimized(); }));
-            vt::Xdo("windowactivate --sync " + WinId(win));
+            vt::Xdo("windowactivate " + WinId(win));
             EXPECT_TRUE(vt::WaitUntil([&] { return !win->isMinimized() && vt::Settled(win->window()); }));
         }
         vt::Shoot("desktop-restored");
