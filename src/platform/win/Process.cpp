@@ -373,14 +373,16 @@ struct ChildSetup {
 
 // The keeper program beside the executable. When it is missing (or removed
 // since the program started) its start fails like that of a missing program.
+// Never destroyed: the program's end at the loss of its display runs the
+// exit's steps (stopping the database server) after static objects are gone.
 const std::string& KeeperProgram() {
-    static const std::string path = [] {
+    static const std::string& path = *new std::string([] {
         char buf[PATH_MAX];
         const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
         if (n <= 0) return std::string(kKeeperName);
         const std::string exe(buf, static_cast<size_t>(n));
         return exe.substr(0, exe.rfind('/') + 1) + kKeeperName;
-    }();
+    }());
     return path;
 }
 
