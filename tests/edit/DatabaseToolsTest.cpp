@@ -307,7 +307,13 @@ TEST_F(DatabaseToolsTest, SystemFailuresShowTheirCodesAndStartNothing) {
         int code;
     };
     const Case cases[] = {
-        {"Start: no process", "/bin/true", "", Sys::Call::clone, {.error = EAGAIN}, MF_Start->StartMySQLServer1, 1298},
+        {"Start: no process",
+         "/bin/true",
+         "",
+         Sys::Call::posix_spawn,
+         {.error = EAGAIN},
+         MF_Start->StartMySQLServer1,
+         1298},
         {"Start: the private folder cannot be made",
          DefaultMySqlStartCommand(),
          "",
@@ -315,7 +321,13 @@ TEST_F(DatabaseToolsTest, SystemFailuresShowTheirCodesAndStartNothing) {
          {.error = EACCES, .subject = "/mysql"},
          MF_Start->StartMySQLServer1,
          1298},
-        {"Stop: no process", "", "/bin/true", Sys::Call::clone, {.error = EAGAIN}, MF_Start->StopMySQLServer1, 1299},
+        {"Stop: no process",
+         "",
+         "/bin/true",
+         Sys::Call::posix_spawn,
+         {.error = EAGAIN},
+         MF_Start->StopMySQLServer1,
+         1299},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,9 +106,9 @@ TEST_F(PodViewerTest, FailuresShowTheirCodes) {
     MF_Start->PerlExe = perl;
     const std::string text = ScriptWindow(0)->MemoSource1->RawText();
     boxes.clear();
-    Sys::Fail(Sys::Call::clone, {.error = EAGAIN});
+    Sys::Fail(Sys::Call::posix_spawn, {.error = EAGAIN});
     View();
-    EXPECT_EQ(Sys::Failures(Sys::Call::clone), 1);
+    EXPECT_EQ(Sys::Failures(Sys::Call::posix_spawn), 1);
     Sys::ResetFaults();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1307});
     EXPECT_FALSE(MF_POD->Visible());

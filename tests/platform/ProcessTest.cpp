@@ -2,6 +2,7 @@
 // receives, exit codes, termination of a whole group, request bodies larger
 // than a pipe, and starts that fail.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -465,47 +466,30 @@ int OwnDescriptorCount() {
     return count - 1;   // the listing's own
 }
 
-// Starts that fail inside the system: no child can be made, or a call of the
-// starting child fails (made to fail through the layer's table of calls).
-// Each is told by its own error, and nothing is left behind: no process, no
-// zombie, no descriptor. A failure in the child is not counted by the
-// program, since the child changes nothing of the program's memory: the same
-// fault fails the next start again.
-TEST_F(ChildTest, StartsFailingInsideTheSystemReportTheirStage) {
+// Starts that fail inside the system: the keeper cannot be started (made to
+// fail through the layer's table of calls). Each is told by its own error,
+// nothing is left behind (no process, no zombie, no descriptor), the program
+// goes on and the next start works.
+TEST_F(ChildTest, StartsTheSystemRefusesReportTheirError) {
     mkdir((Root() + "/folder").c_str(), 0700);
-    struct Fault {
-        Sys::Call call;
-        Sys::Fault fault;
-    };
     struct Case {
         const char* what;
-        std::vector<Fault> faults;
+        Sys::Fault fault;
         DWORD error;
-        bool countedByTheProgram;
     };
     const Case cases[] = {
-        {"no child: too many processes", {{Sys::Call::clone, {.error = EAGAIN}}}, ERROR_GEN_FAILURE, true},
-        {"no child: no memory", {{Sys::Call::clone, {.error = ENOMEM}}}, ERROR_NOT_ENOUGH_MEMORY, true},
-        {"the folder cannot be entered",
-         {{Sys::Call::chdir, {.error = EACCES, .subject = "/folder", .times = 1}}},
-         ERROR_DIRECTORY,
-         false},
-        {"the handles cannot be placed",
-         {{Sys::Call::dup2, {.error = EBADF, .times = 1}}},
-         ERROR_INVALID_HANDLE,
-         false},
-        // Without the keeper program the run is kept by a forked copy of the
-        // program, which may fail as well.
-        {"no keeper program and no copy of the program",
-         {{Sys::Call::execve, {.error = ENOENT, .subject = "vostrane-keeper"}}, {Sys::Call::fork, {.error = EAGAIN}}},
-         ERROR_GEN_FAILURE,
-         true},
+        {"no process: too many processes", {.error = EAGAIN}, ERROR_GEN_FAILURE},
+        {"no process: no memory", {.error = ENOMEM}, ERROR_NOT_ENOUGH_MEMORY},
+        // Removed since the program started: the run does not start.
+        {"no keeper program beside the executable",
+         {.error = ENOENT, .subject = "/vostrane-keeper"},
+         ERROR_FILE_NOT_FOUND},
     };
     const int zombies = Zombies();
     const int descriptors = OwnDescriptorCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const Fault& f : c.faults) Sys::Fail(f.call, f.fault);
+        Sys::Fail(Sys::Call::posix_spawn, c.fault);
         for (int attempt = 0; attempt < 2; ++attempt) {
             STARTUPINFOA si{};
             si.cb = 68;
@@ -518,73 +502,110 @@ TEST_F(ChildTest, StartsFailingInsideTheSystemReportTheirStage) {
             EXPECT_EQ(pi.hProcess, nullptr);
             EXPECT_EQ(pi.dwProcessId, 0u);
         }
-        EXPECT_EQ(Sys::Failures(c.faults.back().call), c.countedByTheProgram ? 2 : 0);
+        EXPECT_EQ(Sys::Failures(Sys::Call::posix_spawn), 2);
         Sys::ResetFaults();
         EXPECT_EQ(Zombies(), zombies);
         EXPECT_EQ(OwnDescriptorCount(), descriptors);
     }
-    // And the next start works. The starting child's calls, some of which
-    // fail, leave the program's errno as it was.
+    // And the next start works, leaving the program's errno as it was.
     errno = 0;
     const PROCESS_INFORMATION pi = StartPerl(" -e \"exit 7\"");
     EXPECT_EQ(errno, 0);
     EXPECT_EQ(WaitExit(pi), 7u);
 }
 
-// The keeper program cannot be started (removed since the program started):
-// a forked copy of the program keeps the run instead, and the run is the same.
-TEST_F(ChildTest, WithoutTheKeeperProgramACopyOfTheProgramKeepsTheRun) {
-    Sys::Fail(Sys::Call::execve, {.error = ENOENT, .subject = "vostrane-keeper"});
+// The run is kept by the keeper program beside the executable: the script's
+// parent, leading a session of its own, with the script in the folder asked
+// for, reading the pipe given as its input and holding nothing but its three
+// standard descriptors, whatever the program held when it started it.
+TEST_F(ChildTest, TheKeeperProgramKeepsTheRunInASessionOfItsOwn) {
+    mkdir((Root() + "/folder").c_str(), 0700);
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
     handles.push_back(readEnd);
     handles.push_back(writeEnd);
+    // A descriptor of the program that is not close-on-exec: it must reach
+    // neither the keeper nor the script.
+    const int leaked = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
     const std::string out = Root() + "/out.txt";
-    const std::string script =
-        Script("kept.pl",
-               "open my $f, '>', '" + out +
-                   "' or die; my $in = <STDIN>; open my $s, '<', \"/proc/\" . getppid() . \"/stat\" or die;\n"
-                   "my ($keeper) = <$s> =~ /\\((.*)\\)/; print $f \"$in,$keeper,\", readlink('/proc/' . getppid() . "
-                   "'/exe'), \"\\n\"; close $f; exit 5;\n");
-    const PROCESS_INFORMATION pi = StartPerl(" " + script, readEnd);
-    Sys::ResetFaults();
+    const std::string script = Script("kept.pl", R"(
+opendir my $d, '/proc/self/fd' or die; my $fds = grep { /^\d+$/ } readdir $d; closedir $d;
+my $in = <STDIN>; chomp $in; my $p = getppid();
+open my $s, '<', "/proc/$p/stat" or die; my @stat = split ' ', (<$s> =~ /\) (.*)/)[0]; close $s;
+use Cwd; open my $f, '>', $ARGV[0] or die;
+print $f join(',', $in, readlink("/proc/$p/exe"), $stat[3] == $p ? 'leads' : 'follows', getcwd(), $fds - 1), "\n";
+close $f; exit 5;
+)");
+    const std::string folder = Root() + "/folder";
+    const PROCESS_INFORMATION pi =
+        StartPerl(" " + script + " " + out, readEnd, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, folder.c_str());
+    close(leaked);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(writeEnd, "typed\n", 6, &written, nullptr));
     EXPECT_EQ(WaitExit(pi), 5u);
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(vt::ReadFile(out), "typed\n,vostrane-keeper," + std::string(self, static_cast<size_t>(n)) + "\n");
+    std::string keeper(self, static_cast<size_t>(n));
+    keeper = keeper.substr(0, keeper.rfind('/') + 1) + "vostrane-keeper";
+    EXPECT_EQ(vt::ReadFile(out), "typed," + keeper + ",leads," + folder + ",3\n");
     // Its end leaves nothing: the keeper is gone too.
     EXPECT_TRUE(WaitFor([&] { return !Platform::EndProcessGroup(pi.hProcess); }));
 }
 
 // A start held behind a file written on the writer thread: the process is
 // there at once (and counts as running), while its program runs only once
-// the file is in place; with the keeper program and with a copy of the
-// program as keeper. A write that fails never runs the program and is told
-// from the event loop; a program that cannot be run fails the start itself.
+// the file is in place, in the folder asked for, on the run's terminal when
+// it has one, and holding nothing of its start but its three standard
+// descriptors. A write that fails never runs the program and is told from the
+// event loop; a program that cannot be run fails the start itself.
 TEST_F(ChildTest, AHeldStartRunsItsProgramOnlyOnceItsFileIsWritten) {
     const std::string file = Root() + "/held.pl";
+    const std::string report = Root() + "/held.txt";
+    mkdir((Root() + "/folder").c_str(), 0700);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
     struct Case {
         const char* name;
-        bool keeperProgram, writeFails;
+        const char* folder;   // below the test's folder, or none: the program's own
+        bool terminal, writeFails;
         DWORD exitCode;
     } cases[] = {
-        {"the keeper program", true, false, 7},
-        {"a copy of the program keeps the run", false, false, 7},
-        {"the write fails", true, true, Platform::kGateClosedExitCode},
+        {"in the program's folder, without a terminal", nullptr, false, false, 7},
+        {"in a folder of its own, on a terminal", "folder", true, false, 7},
+        {"the write fails", nullptr, false, true, Platform::kGateClosedExitCode},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(file.c_str());
+        std::remove(report.c_str());
+        HANDLE buffer = nullptr;
+        if (c.terminal) {
+            ASSERT_TRUE(AllocConsole());
+            consoleAllocated = true;
+            buffer =
+                CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+            ASSERT_NE(buffer, INVALID_HANDLE_VALUE);
+            ASSERT_TRUE(SetConsoleActiveScreenBuffer(buffer));
+        }
+        const std::string folder = c.folder ? Root() + "/" + c.folder : std::string(here);
         Platform::HoldWritesBehind(true);
         std::string reason;
-        HANDLE gate = Platform::WriteFileBehind(file, "exit 7;\n", [&](const std::string& r) { reason = r; });
+        HANDLE gate = Platform::WriteFileBehind(file,
+                                                "opendir my $d, '/proc/self/fd' or die;\n"
+                                                "my $fds = grep { /^\\d+$/ } readdir $d; closedir $d;\n"
+                                                "my $tty = open(my $t, '<', '/dev/tty') ? 'tty' : 'notty';\n"
+                                                "use Cwd (); open my $f, '>', '" +
+                                                    report +
+                                                    "' or die;\n"
+                                                    "print $f join(',', Cwd::getcwd(), $tty, $fds - 1);\n"
+                                                    "close $f; exit 7;\n",
+                                                [&](const std::string& r) { reason = r; });
         ASSERT_NE(gate, nullptr);
-        if (!c.keeperProgram) Sys::Fail(Sys::Call::execve, {.error = ENOENT, .subject = "vostrane-keeper"});
         Platform::GateNextStart(gate);
-        const PROCESS_INFORMATION pi = StartPerl(" " + file);
+        const PROCESS_INFORMATION pi = StartPerl(" " + file, nullptr, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS,
+                                                 c.folder ? folder.c_str() : nullptr);
         EXPECT_TRUE(CloseHandle(gate));
         ASSERT_NE(pi.hProcess, nullptr);
         EXPECT_EQ(ExitCode(pi), STILL_ACTIVE);
@@ -598,8 +619,15 @@ TEST_F(ChildTest, AHeldStartRunsItsProgramOnlyOnceItsFileIsWritten) {
             EXPECT_TRUE(WaitFor([&] { return !reason.empty(); }));
             EXPECT_NE(reason.find("Cannot write file \"" + file + "\""), std::string::npos) << reason;
             EXPECT_NE(::access(file.c_str(), F_OK), 0);
+            EXPECT_NE(::access(report.c_str(), F_OK), 0);
         } else {
             EXPECT_EQ(reason, "");
+            EXPECT_EQ(vt::ReadFile(report), folder + (c.terminal ? ",tty,3" : ",notty,3"));
+        }
+        if (c.terminal) {
+            EXPECT_TRUE(CloseHandle(buffer));
+            EXPECT_TRUE(FreeConsole());
+            consoleAllocated = false;
         }
     }
     // A program that cannot be run: the start fails, as one without a gate.

@@ -639,7 +639,7 @@ TEST_F(DebugTest, SystemFailuresAtTheStartShowEachCommandsCode) {
          true},
         {"Run/Continue at breakpoints: no process",
          Idle,
-         Sys::Call::clone,
+         Sys::Call::posix_spawn,
          {.error = EAGAIN, .times = 1},
          &TMF_Start::ToolButton17Click,
          1099,

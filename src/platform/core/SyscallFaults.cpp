@@ -12,8 +12,8 @@ namespace Sys {
 
 namespace {
 
-// What a failing call is matched against. Filled without allocating: a forked
-// child runs the switch between fork and exec.
+// What a failing call is matched against. Filled without allocating, so that
+// a forked copy of a test may run the switch.
 struct Subject {
     const char* text = nullptr;
     char link[512] = {};
@@ -70,12 +70,10 @@ struct State {
 };
 
 State g_states[static_cast<int>(Call::Count)];
-// The process that set the faults. A child it starts may share its memory
-// (and the starting thread's errno) until exec, so in any other process the
-// switch only reads: a call there fails when its subject matches, no calls
-// are left to let through and failures are left, and nothing is counted. A
-// child's failure is seen by what the child reports, as with a forked child,
-// whose counts were its own.
+// The process that set the faults. In any other process (a forked copy of a
+// test) the switch only reads: a call there fails when its subject matches,
+// no calls are left to let through and failures are left, and nothing is
+// counted.
 std::atomic<pid_t> g_owner{0};
 
 bool Contains(const char* text, const char* pattern) {
@@ -105,9 +103,12 @@ bool Hit(Call call, const Subject& subject) {
     return true;
 }
 
-template <class R>
-R FailValue() {
-    if constexpr (std::is_pointer_v<R>) return nullptr;
+// What a failing call returns, as the real call would: posix_spawn its error
+// number, the others -1 or null (with errno).
+template <Call C, class R>
+R FailValue(int error) {
+    if constexpr (C == Call::posix_spawn) return error;
+    else if constexpr (std::is_pointer_v<R>) return nullptr;
     else return static_cast<R>(-1);
 }
 
@@ -115,7 +116,7 @@ R FailValue() {
     result Faulty_##name params {                                        \
         if (Hit(Call::name, subject)) {                                  \
             errno = g_states[static_cast<int>(Call::name)].error.load(); \
-            return FailValue<result>();                                  \
+            return FailValue<Call::name, result>(errno);                 \
         }                                                                \
         return real.name args;                                           \
     }

@@ -1,7 +1,7 @@
 #include "platform/core/Syscalls.h"
 
 #include <fcntl.h>
-#include <sched.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>

@@ -1,20 +1,19 @@
 // The system calls of the platform layer, called through one table so that a
 // test can make any of them fail with a chosen errno (SyscallFaults.h) and see
-// what the program says then: a failure of the disk, a pipe, a fork or a
-// socket cannot be caused from outside on demand, and users lose work on
+// what the program says then: a failure of the disk, a pipe, a process start
+// or a socket cannot be caused from outside on demand, and users lose work on
 // those paths. The table holds the real calls; the program never changes it,
 // so a call costs one indirect call and nothing the program reads can reach
 // the test switch, which lives in a library only the tests link.
 //
-// The layer calls Sys::open(...) where it would call ::open(...). The few
-// calls a starting child makes before exec (chdir, dup2, execve) go through
-// the table too: the test switch is safe there (no allocation, no lock), and
-// in a child, which may share the program's memory until exec, it only reads
-// (SyscallFaults.h).
+// The layer calls Sys::open(...) where it would call ::open(...). Each entry
+// keeps its call's way of failing: posix_spawn returns the error number,
+// made to fail as well.
 #pragma once
 
 #include <dirent.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -57,12 +56,11 @@ namespace Sys {
     X(openat, int, (int dir, const char* path, int flags, mode_t mode), (dir, path, flags, mode), At(dir, path))  \
     X(fstatat, int, (int dir, const char* path, struct stat* st, int at), (dir, path, st, at), At(dir, path))     \
     X(unlinkat, int, (int dir, const char* path, int flags), (dir, path, flags), At(dir, path))                   \
-    X(chdir, int, (const char* path), (path), Path(path))                                                         \
     X(pipe2, int, (int fds[2], int flags), (fds, flags), Nothing())                                               \
-    X(dup2, int, (int from, int to), (from, to), Nothing())                                                       \
-    X(fork, pid_t, (), (), Nothing())                                                                             \
-    X(clone, int, (int (*fn)(void*), void* stack, int flags, void* arg), (fn, stack, flags, arg), Nothing())      \
-    X(execve, int, (const char* path, char* const argv[], char* const envp[]), (path, argv, envp), Path(path))    \
+    X(posix_spawn, int,                                                                                           \
+      (pid_t * pid, const char* path, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attrs,  \
+       char* const argv[], char* const envp[]),                                                                   \
+      (pid, path, actions, attrs, argv, envp), Path(path))                                                        \
     X(kill, int, (pid_t pid, int sig), (pid, sig), Nothing())                                                     \
     X(waitpid, pid_t, (pid_t pid, int* status, int options), (pid, status, options), Nothing())                   \
     X(waitid, int, (idtype_t type, id_t id, siginfo_t * info, int options), (type, id, info, options), Nothing()) \

@@ -1,5 +1,5 @@
-// Windows child-process and pipe calls carried out with fork/exec, process
-// groups and POSIX pipes (see Process.h for the mapping).
+// Windows child-process and pipe calls carried out with posix_spawn, a keeper
+// program per run and POSIX pipes (see Process.h for the mapping).
 #include "platform/win/Process.h"
 #include "platform/win/HandleTable.h"
 #include "platform/win/RunKeeper.h"
@@ -21,10 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -364,137 +361,28 @@ std::string ResolveProgram(const std::string& name, bool searchPath) {
     return std::string();
 }
 
-// Where the child's start failed, sent back through the report pipe.
-[[noreturn]] void ChildFail(int reportFd, int stage) {
-    int report[2] = {stage, errno};
-    ssize_t ignored = Sys::write(reportFd, report, sizeof report);
-    (void)ignored;
-    _exit(127);
-}
-
-// What a starting child needs, all made ready before it starts: the child
-// only reads it.
+// What the keeper is started with, all made ready before it starts.
 struct ChildSetup {
-    int reportFd = -1;
-    int statusFd = -1;
-    int terminalFd = -1;
+    int terminalFd = -1;   // the run's terminal, or -1
     int gateFd = -1;   // a held start's gate (StartGate.h), or -1
-    bool endsWithProgram = true;
-    const char* folder = nullptr;
     int stdFds[3] = {-1, -1, -1};
     const char* keeper = nullptr;
     char* const* keeperArgv = nullptr;
-    const char* program = nullptr;
-    char* const* argv = nullptr;
     char* const* envp = nullptr;
 };
 
-// Runs in the child before exec: only async-signal-safe calls, nothing
-// allocated, no lock taken, and nothing written but the child's own stack
-// (and errno), since the child may share the program's memory (see
-// StartSharingMemory). The child begins the run's session and places the
-// descriptors the keeper (RunKeeper.h) works with.
-void PrepareChild(const ChildSetup& c) {
-    // Default signal handling and an empty mask, whatever the program uses.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig == SIGKILL || sig == SIGSTOP) continue;
-        ::sigaction(sig, &dfl, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-
-    ::setsid();
-    if (c.terminalFd >= 0 && ::ioctl(c.terminalFd, TIOCSCTTY, 0) != 0) ChildFail(c.reportFd, kStageTerminal);
-    if (c.folder && Sys::chdir(c.folder) != 0) ChildFail(c.reportFd, kStageFolder);
-
-    // Copy the five sources (six with a gate) above the places first, so
-    // that placing one cannot overwrite another; dup2 leaves the placed
-    // descriptors inheritable.
-    const int count = c.gateFd >= 0 ? kKeeperGateFd + 1 : kKeeperStatusFd + 1;
-    const int sources[6] = {c.stdFds[0], c.stdFds[1], c.stdFds[2], c.reportFd, c.statusFd, c.gateFd};
-    int moved[6];
-    for (int i = 0; i < count; ++i) {
-        moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 6);
-        if (moved[i] < 0) ChildFail(c.reportFd, kStageHandles);
-    }
-    for (int i = 0; i < count; ++i)
-        if (Sys::dup2(moved[i], i) < 0) ChildFail(moved[3], kStageHandles);
-
-    // Nothing else reaches the keeper or the program: every descriptor above
-    // the status pipe (or the gate) closes on exec.
-    if (::close_range(static_cast<unsigned>(count), ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        struct rlimit limit {};
-        rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-        if (top > 65536) top = 65536;
-        for (int fd = count; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-}
-
-// The child that shares the program's memory until exec: it becomes the
-// keeper program. When that cannot be started (removed since the program
-// started), it says so and the program starts the run again the other way.
-int KeeperProgramChild(void* setup) {
-    const ChildSetup& c = *static_cast<const ChildSetup*>(setup);
-    PrepareChild(c);
-    Sys::execve(c.keeper, c.keeperArgv, c.envp);
-    ChildFail(kKeeperReportFd, kStageKeeper);
-}
-
-// The forked child, a copy of the program: it keeps the run itself.
-[[noreturn]] void KeepingChild(const ChildSetup& c) {
-    PrepareChild(c);
-    KeepRun(c.program, c.argv, c.envp, c.endsWithProgram, c.gateFd >= 0);
-}
-
-// The size of the stack of a child that shares the program's memory: what it
-// runs needs a few kilobytes.
-constexpr size_t kChildStackSize = 64 * 1024;
-
-// Starts the keeper program in a child that shares the program's memory until
-// its exec, as posix_spawn does: nothing of the program's address space is
-// copied, so a start costs the same however much the program holds (a fork
-// copies the page tables of the browser engine and of every open script).
-// The child runs on a stack of its own; the calling thread waits until it
-// has exec'd or ended (CLONE_VFORK). The child's id, or -1 with errno.
-pid_t StartSharingMemory(ChildSetup& setup) {
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    const size_t guard = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
-    const size_t size = guard + kChildStackSize;
-    void* area =
-        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-    if (area == MAP_FAILED) return -1;
-    // A page below the stack that nothing may touch: a child that overflows
-    // its stack ends there instead of writing into the program's memory.
-    if (::mprotect(area, guard, PROT_NONE) != 0) {
-        const int error = errno;
-        ::munmap(area, size);
-        errno = error;
-        return -1;
-    }
-    // The child runs on the calling thread's thread-local storage: the errno
-    // its calls leave there is put back once it has gone on.
-    const int savedErrno = errno;
-    const pid_t pid =
-        Sys::clone(KeeperProgramChild, static_cast<char*>(area) + size, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
-    const int startErrno = errno;
-    ::munmap(area, size);
-    errno = pid < 0 ? startErrno : savedErrno;
-    return pid;
-}
-
-// The keeper program beside the executable; empty when it is not there.
+// The keeper program beside the executable. When it is missing (or removed
+// since the program started) its start fails like that of a missing program.
+// Never destroyed: the program's end at the loss of its display runs the
+// exit's steps (stopping the database server) after static objects are gone.
 const std::string& KeeperProgram() {
-    static const std::string path = [] {
+    static const std::string& path = *new std::string([] {
         char buf[PATH_MAX];
         const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0) return std::string();
-        std::string exe(buf, static_cast<size_t>(n));
-        const std::string keeper = exe.substr(0, exe.rfind('/') + 1) + kKeeperName;
-        return IsExecutableFile(keeper) ? keeper : std::string();
-    }();
+        if (n <= 0) return std::string(kKeeperName);
+        const std::string exe(buf, static_cast<size_t>(n));
+        return exe.substr(0, exe.rfind('/') + 1) + kKeeperName;
+    }());
     return path;
 }
 
@@ -507,11 +395,64 @@ int AboveStandard(int fd) {
     return moved;
 }
 
-// One start of the run's keeper: its two pipes, the child, and what the
-// report pipe carries (nothing once the keeper runs; else the stage that
-// failed and its errno). The keeper's id, with the status pipe's read end in
-// `statusRead`; -1 with errno when no child could be made (nothing is left then).
-pid_t StartKeeper(ChildSetup setup, bool viaKeeperProgram, int (&failure)[2], size_t& got, int& statusRead) {
+// Starts the keeper program by the system's posix_spawn, whose child shares
+// the program's memory until its exec: nothing of the program's address
+// space is copied, so a start costs the same however much the program holds
+// (a fork copies the page tables of the browser engine and of every open
+// script). The keeper begins a session of its own, with every signal's
+// default handling and none blocked, and holds exactly the descriptors of
+// RunKeeper.h: the standard handles on 0 to 2, `reportFd` on 3, `statusFd`
+// on 4, the run's terminal, when it has one, on 5 and a held start's gate on
+// 6. Its id, or -1 with errno: exec's error, or that of a step before it.
+pid_t SpawnKeeper(const ChildSetup& c, int reportFd, int statusFd) {
+    const int sources[7] = {c.stdFds[0], c.stdFds[1], c.stdFds[2], reportFd, statusFd, c.terminalFd, c.gateFd};
+    const int count = c.gateFd >= 0       ? kKeeperGateFd + 1
+                      : c.terminalFd >= 0 ? kKeeperTerminalFd + 1
+                                          : kKeeperStatusFd + 1;
+    // Each source is copied above every place first, so that placing one
+    // cannot overwrite another's source; a copy placed on another number
+    // stays open across exec, while the copies themselves close.
+    int moved[7] = {-1, -1, -1, -1, -1, -1, -1};
+    int error = 0;
+    for (int i = 0; i < count && error == 0; ++i)
+        if (sources[i] >= 0 && (moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, count)) < 0) error = errno;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    const bool haveActions = error == 0 && (error = ::posix_spawn_file_actions_init(&actions)) == 0;
+    const bool haveAttributes = error == 0 && (error = ::posix_spawnattr_init(&attributes)) == 0;
+    // A place without a source (no terminal before a gate) is closed: the
+    // keeper takes what it finds open there for the run's terminal.
+    for (int i = 0; i < count && error == 0; ++i)
+        error = moved[i] >= 0 ? ::posix_spawn_file_actions_adddup2(&actions, moved[i], i)
+                              : ::posix_spawn_file_actions_addclose(&actions, i);
+    if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, count);
+    if (error == 0) {
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        ::posix_spawnattr_setsigdefault(&attributes, &all);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        error = ::posix_spawnattr_setflags(&attributes,
+                                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    pid_t pid = -1;
+    if (error == 0) error = Sys::posix_spawn(&pid, c.keeper, &actions, &attributes, c.keeperArgv, c.envp);
+
+    if (haveAttributes) ::posix_spawnattr_destroy(&attributes);
+    if (haveActions) ::posix_spawn_file_actions_destroy(&actions);
+    for (int fd : moved)
+        if (fd >= 0) Sys::close(fd);
+    errno = error;
+    return error == 0 ? pid : -1;
+}
+
+// One start of the run's keeper: its two pipes, the keeper, and what the
+// report pipe carries (nothing once the keeper runs the program; else the
+// stage that failed and its errno). The keeper's id, with the status
+// channel's end in `statusRead`; -1 with errno when the keeper could not be
+// started (nothing is left then).
+pid_t StartKeeper(const ChildSetup& setup, int (&failure)[2], size_t& got, int& statusRead) {
     int report[2];
     if (Sys::pipe2(report, O_CLOEXEC) != 0) return -1;
     report[0] = AboveStandard(report[0]);
@@ -528,18 +469,9 @@ pid_t StartKeeper(ChildSetup setup, bool viaKeeperProgram, int (&failure)[2], si
     }
     status[0] = AboveStandard(status[0]);
     status[1] = AboveStandard(status[1]);
-    setup.reportFd = report[1];
-    setup.statusFd = status[1];
 
-    // No handler of the program may run in the child before it has reset them.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pid_t pid;
-    if (viaKeeperProgram) pid = StartSharingMemory(setup);
-    else if ((pid = Sys::fork()) == 0) KeepingChild(setup);
+    const pid_t pid = SpawnKeeper(setup, report[1], status[1]);
     const int startError = errno;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     Sys::close(report[1]);
     Sys::close(status[1]);
     if (pid < 0) {
@@ -549,7 +481,7 @@ pid_t StartKeeper(ChildSetup setup, bool viaKeeperProgram, int (&failure)[2], si
         return -1;
     }
 
-    // The report pipe closes without a word when exec succeeded.
+    // The report pipe closes without a word when the program has been exec'd.
     failure[0] = failure[1] = 0;
     got = 0;
     while (got < sizeof failure) {
@@ -562,7 +494,6 @@ pid_t StartKeeper(ChildSetup setup, bool viaKeeperProgram, int (&failure)[2], si
     statusRead = status[0];
     return pid;
 }
-
 }   // namespace
 
 DWORD GetLastError() { return t_lastError; }
@@ -715,38 +646,29 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
         return false;
     }
 
-    const std::string& keeper = KeeperProgram();
     // A server started hidden in a console of its own outlasts the program,
-    // as on Windows; every other run ends with it.
+    // as on Windows; every other run ends with it. The keeper enters the
+    // folder and takes the terminal itself, so that each failure is told by
+    // its stage.
     const bool endsWithProgram = !newConsole;
     std::vector<char*> keeperArgv{const_cast<char*>(kKeeperName),
-                                  const_cast<char*>(endsWithProgram ? kEndsWithProgram : kOutlivesProgram)};
+                                  const_cast<char*>(endsWithProgram ? kEndsWithProgram : kOutlivesProgram),
+                                  const_cast<char*>(folder.c_str())};
     if (gateFd >= 0) keeperArgv.push_back(const_cast<char*>(kKeeperGateOption));
     keeperArgv.push_back(program.data());
     keeperArgv.insert(keeperArgv.end(), argv.begin(), argv.end());
     ChildSetup setup;
     setup.terminalFd = terminalFd;
     setup.gateFd = gateFd;
-    setup.folder = folder.empty() ? nullptr : folder.c_str();
     for (int i = 0; i < 3; ++i) setup.stdFds[i] = stdFds[i];
-    setup.endsWithProgram = endsWithProgram;
-    setup.keeper = keeper.c_str();
+    setup.keeper = KeeperProgram().c_str();
     setup.keeperArgv = keeperArgv.data();
-    setup.program = program.c_str();
-    setup.argv = argv.data();
     setup.envp = envp.data();
 
-    // The keeper program beside the executable keeps the run; without it
-    // (or when it cannot be started) a forked copy of the program does.
     int failure[2] = {0, 0};
     size_t got = 0;
     int statusRead = -1;
-    pid_t pid = StartKeeper(setup, !keeper.empty(), failure, got, statusRead);
-    if (pid > 0 && got == sizeof failure && failure[0] == kStageKeeper) {
-        while (Sys::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-        Sys::close(statusRead);
-        pid = StartKeeper(setup, false, failure, got, statusRead);
-    }
+    const pid_t pid = StartKeeper(setup, failure, got, statusRead);
     const int startError = errno;
     Sys::close(nullFd);
     if (pid < 0) {

@@ -2,16 +2,16 @@
 // POSIX means:
 // - CreateProcessA splits its command line into arguments by the Windows
 //   quoting rules (those of CommandLineToArgvW) and starts the program
-//   without a shell, from a child that shares the program's memory until its
-//   exec (nothing of the program is copied). Every child runs in a session of its
-//   own (setsid), so that it can never reach the program's own terminal,
-//   below a keeper (RunKeeper.h): a child subreaper that leads the session
-//   and adopts every process of the run whose parent ends. So whatever a
+//   without a shell, below a keeper program (RunKeeper.h) that posix_spawn
+//   starts in a session of its own (nothing of the program's memory is
+//   copied), so that the run can never reach the program's own terminal. The
+//   keeper leads the session, starts the child and, a child subreaper,
+//   adopts every process of the run whose parent ends. So whatever a
 //   process the child started does (a session of its own, another name,
 //   an emptied environment), it stays below the keeper, and TerminateProcess
 //   and EndProcessGroup end everything there.
 //   A child gets its three standard handles and nothing else: every other
-//   descriptor of the program is close-on-exec, so a script reading its
+//   descriptor of the program is closed in the keeper, so a script reading its
 //   standard input to the end sees the end once the program has closed its
 //   write end.
 // - A process handle reads STILL_ACTIVE (259) until the child has ended; a

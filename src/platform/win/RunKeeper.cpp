@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
@@ -108,8 +109,7 @@ void LeaveRoomForTheProgram() {
 
 // ---- ending every process below the keeper ----------------------------------
 // Read from the processes' own entries in /proc (each task's "children"), so
-// the work grows with the run, not with the machine. Nothing is allocated:
-// the keeper may be a forked copy of a program with threads.
+// the work grows with the run, not with the machine. Nothing is allocated.
 
 // "/proc/" + number + rest, into `out` (at least 64 bytes).
 void ProcPath(char* out, long number, const char* rest) {
@@ -233,8 +233,15 @@ bool CollectEnded(pid_t program) {
 
 }   // namespace
 
-void Platform::detail::KeepRun(const char* program, char* const* argv, char* const* envp, bool endsWithProgram,
-                               bool gated) {
+void Platform::detail::KeepRun(const char* folder, const char* program, char* const* argv, char* const* envp,
+                               bool endsWithProgram, bool gated) {
+    // The run's terminal becomes that of the session the keeper leads: the
+    // program and what it starts have it as their controlling terminal.
+    if (::fcntl(kKeeperTerminalFd, F_GETFD) >= 0) {
+        if (::ioctl(kKeeperTerminalFd, TIOCSCTTY, 0) != 0) Fail(kStageTerminal);
+        ::close(kKeeperTerminalFd);
+    }
+    if (folder && *folder && ::chdir(folder) != 0) Fail(kStageFolder);
     // What is sent to the run's group or its terminal (an interrupt typed
     // into a debugger's terminal, a script signalling its own group) is meant
     // for the program, not for the keeper.
@@ -258,8 +265,7 @@ void Platform::detail::KeepRun(const char* program, char* const* argv, char* con
         ::close(kKeeperStatusFd);
         if (gated) {
             // The start is made; the program waits for its file. Nothing of
-            // the start stays open meanwhile (a forked keeper still holds the
-            // program's descriptors, which would close only at the exec).
+            // the start but the gate stays open meanwhile.
             ::close(kKeeperReportFd);
             CloseFrom(kKeeperGateFd + 1, false);
             char go = 0;

@@ -10,33 +10,34 @@
 // gone (the channel's other end closes, however the program ended). The
 // program never searches the machine's processes for those of a run.
 //
-// The keeper is a small program of its own beside the executable, so that it
-// holds none of the program's memory; the program starts it from a child that
-// shares its memory until exec, which copies nothing. Where that program is
-// missing (or cannot be started), a forked child of the program becomes the
-// keeper itself.
+// The keeper is a small program of its own beside the executable
+// (KeeperMain.cpp), so that it holds none of the program's memory; the
+// program starts it by posix_spawn in a new session, which copies nothing.
+// Where that program is missing, no run starts.
 #pragma once
 
 namespace Platform::detail {
 
-// The descriptors the keeper works with: the child's standard handles on 0 to
-// 2, the report pipe (where a start that fails writes its stage and error,
-// closed without a word once the program runs) and the status channel, a
-// socket to the program: the keeper sends the program's process id, then its
-// wait status when it has ended; the program sends kEndRun.
+// The descriptors the keeper is started with: the child's standard handles on
+// 0 to 2, the report pipe (where a start that fails writes its stage and
+// error, closed without a word once the program runs), the status channel, a
+// socket to the program (the keeper sends the program's process id, then its
+// wait status when it has ended; the program sends kEndRun), when the run
+// has a terminal, that terminal and, for a held start, its gate; no other.
 constexpr int kKeeperReportFd = 3;
 constexpr int kKeeperStatusFd = 4;
+constexpr int kKeeperTerminalFd = 5;
 // A held start (StartGate.h): the gate's read end. The program runs once a
 // byte arrives there; when the gate closes without one it never runs.
-constexpr int kKeeperGateFd = 5;
+constexpr int kKeeperGateFd = 6;
 
 // The byte the program sends to have every process of the run ended.
 constexpr char kEndRun = 'E';
 
-// Where a start failed, sent through the report pipe with errno. At
-// kStageKeeper the keeper program could not be started: the program starts
-// the run again, with a forked child as its keeper.
-enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageHandles = 3, kStageExec = 4, kStageKeeper = 5 };
+// Where the keeper's start of the run failed, sent through the report pipe
+// with errno: the terminal could not be made the session's, the folder not
+// entered, or the program not started.
+enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageExec = 4 };
 
 // How many of the user's processes and threads the program keeps for itself:
 // a run may start that many fewer than the program (RunKeeper.cpp).
@@ -44,25 +45,29 @@ constexpr long kKeptForProgram = 256;
 
 // The program's name of the keeper, beside the executable.
 constexpr char kKeeperName[] = "vostrane-keeper";
-// The keeper's argument after its mode for a held start (the program's path, which
-// follows, is always absolute).
+// The keeper's argument after its folder for a held start (the program's path,
+// which follows, is always absolute).
 constexpr char kKeeperGateOption[] = "--gate";
 // The exit code of a held program whose gate closed without opening.
 constexpr int kGateClosedExit = 126;
 
-// The keeper program's first argument: whether the run ends when the program
-// is gone, or lives on (a server started to outlast the program).
+// The keeper program's arguments: MODE FOLDER [--gate] PROGRAM ARGV0 ARGS...;
+// MODE says whether the run ends when the program is gone, or lives on (a
+// server started to outlast the program); FOLDER is where the program starts
+// (empty: where the keeper was started); "--gate" holds the program until its
+// gate opens.
 constexpr char kEndsWithProgram[] = "-";
 constexpr char kOutlivesProgram[] = "+";
 
-// Becomes the keeper: starts `program` with these arguments and environment,
-// and waits until no process below it is left, ending them all when asked
-// (and, with `endsWithProgram`, when the program is gone). Only
-// async-signal-safe calls and nothing allocated, so that a forked child of a
-// program with threads may run it. Never returns. When `gated`, the keeper's
-// child lets go of the report pipe at once (the start is reported as made)
-// and runs the program only once the gate on kKeeperGateFd opens; a failure
-// of that exec then shows only as exit code 127.
-[[noreturn]] void KeepRun(const char* program, char* const* argv, char* const* envp, bool endsWithProgram, bool gated);
+// Becomes the keeper: makes the terminal on kKeeperTerminalFd, when there is
+// one, the terminal of its session (which it leads), enters `folder` (unless
+// empty), starts `program` with these arguments and environment, and waits
+// until no process below it is left, ending them all when asked (and, with
+// `endsWithProgram`, when the program is gone). Never returns. When `gated`,
+// the keeper's child lets go of the report pipe at once (the start is
+// reported as made) and runs the program only once the gate on kKeeperGateFd
+// opens; a failure of that exec then shows only as exit code 127.
+[[noreturn]] void KeepRun(const char* folder, const char* program, char* const* argv, char* const* envp,
+                          bool endsWithProgram, bool gated);
 
 }   // namespace Platform::detail
