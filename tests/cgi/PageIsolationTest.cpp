@@ -255,13 +255,30 @@ protected:
         return vt::WaitForPage(ViewOf(MF_POD->CppWebBrowser1), "POD_HTML.html");
     }
 
+    // The panes a page of the program is shown in.
+    enum class Pane { FormPage, OutputPage, InBrowser, PodPage };
+    // Shows window w's page in that pane (`page` is the form page's file);
+    // the pane, or null when it did not show.
+    TCppWebBrowser* ShowIn(Pane pane, TMF_CodSlot* w, const std::string& page) {
+        switch (pane) {
+            case Pane::FormPage:
+                return OpenFormPage(w, page) ? w->CppWebBrowser2 : nullptr;
+            case Pane::OutputPage:
+                return ShowOutputPage(w) ? w->CppWebBrowser2 : nullptr;
+            case Pane::InBrowser:
+                return ShowInBrowser(w) ? w->CppWebBrowser1 : nullptr;
+            case Pane::PodPage:
+                return ShowPodPage() ? MF_POD->CppWebBrowser1 : nullptr;
+        }
+        return nullptr;
+    }
+
     std::string dir;
 };
 
 // ---- no connection to the network ----
 
 TEST_F(PageIsolationTest, NoPageOpensAConnectionToANetworkAddress) {
-    enum class Pane { FormPage, OutputPage, InBrowser, PodPage };
     struct Case {
         const char* name;
         Pane pane;
@@ -281,25 +298,8 @@ TEST_F(PageIsolationTest, NoPageOpensAConnectionToANetworkAddress) {
         TMF_CodSlot* w = Window(std::string("net") + std::to_string(&c - cases) + ".cgi",
                                 c.pane == Pane::PodPage ? PodScript(NetworkPage(out.Port())) : PrintingScript(page));
         ASSERT_NE(w, nullptr);
-        TCppWebBrowser* pane = nullptr;
-        switch (c.pane) {
-            case Pane::FormPage:
-                ASSERT_TRUE(OpenFormPage(w, page));
-                pane = w->CppWebBrowser2;
-                break;
-            case Pane::OutputPage:
-                ASSERT_TRUE(ShowOutputPage(w));
-                pane = w->CppWebBrowser2;
-                break;
-            case Pane::InBrowser:
-                ASSERT_TRUE(ShowInBrowser(w));
-                pane = w->CppWebBrowser1;
-                break;
-            case Pane::PodPage:
-                ASSERT_TRUE(ShowPodPage());
-                pane = MF_POD->CppWebBrowser1;
-                break;
-        }
+        TCppWebBrowser* pane = ShowIn(c.pane, w, page);
+        ASSERT_NE(pane, nullptr);
         QWebEngineView* view = ViewOf(pane);
         // Each way ends, refused, or the listener has a client: a listener
         // that never answers would keep the way open.
@@ -337,7 +337,6 @@ TEST_F(PageIsolationTest, PeerConnectionsSendNothingAndNoNameIsResolved) {
     const std::string watching = watch.Start();
     ASSERT_EQ(watching, "");
 
-    enum class Pane { OutputPage, FormPage, InBrowser, PodPage };
     struct Case {
         const char* name;
         Pane pane;
@@ -360,25 +359,8 @@ TEST_F(PageIsolationTest, PeerConnectionsSendNothingAndNoNameIsResolved) {
         TMF_CodSlot* w = Window("peer" + n + ".cgi", c.pane == Pane::PodPage ? PodScript(html) : PrintingScript(page));
         ASSERT_NE(w, nullptr);
         watch.Mark();
-        TCppWebBrowser* pane = nullptr;
-        switch (c.pane) {
-            case Pane::OutputPage:
-                ASSERT_TRUE(ShowOutputPage(w));
-                pane = w->CppWebBrowser2;
-                break;
-            case Pane::FormPage:
-                ASSERT_TRUE(OpenFormPage(w, page));
-                pane = w->CppWebBrowser2;
-                break;
-            case Pane::InBrowser:
-                ASSERT_TRUE(ShowInBrowser(w));
-                pane = w->CppWebBrowser1;
-                break;
-            case Pane::PodPage:
-                ASSERT_TRUE(ShowPodPage());
-                pane = MF_POD->CppWebBrowser1;
-                break;
-        }
+        TCppWebBrowser* pane = ShowIn(c.pane, w, page);
+        ASSERT_NE(pane, nullptr);
         QWebEngineView* view = ViewOf(pane);
         auto reached = [&] { return tcp.Connections() > 0 || udp.Count() > 0 || !watch.Sent().empty(); };
         // Every window of the page has gathered its candidates...

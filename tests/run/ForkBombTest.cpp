@@ -32,6 +32,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/ScriptWindows.h"
 #include "support/Pages.h"
 
 namespace {
@@ -153,15 +154,6 @@ protected:
         view->setFocus();
         return view;
     }
-    static void ClickTab(TPageControl* pages, int index) {
-        auto* bar = pages->Handle()->findChild<QTabBar*>();
-        ASSERT_NE(bar, nullptr);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    }
-    static void ClickButton(TControl* button) {
-        QWidget* w = button->Handle();
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
 };
 
 TEST_F(ForkBombScenario, TypingAPageAndSaveWorkWhileTheRunIsRefusedMoreProcesses) {
@@ -208,8 +200,8 @@ TEST_F(ForkBombScenario, TypingAPageAndSaveWorkWhileTheRunIsRefusedMoreProcesses
     // A page shown: the first run's output "In browser", which starts the
     // browser engine's processes now.
     pageWindow->Show();
-    ClickTab(pageWindow->PageControl1, 2);
-    ClickButton(OutputPanePart(pageWindow)->ToolButton29);
+    vt::ClickTab(pageWindow->PageControl1, 2);
+    vt::ClickButton(OutputPanePart(pageWindow)->ToolButton29);
     ASSERT_TRUE(vt::WaitUntil([&] { return pageWindow->CppWebBrowser1->View() != nullptr; }));
     auto* view = qobject_cast<QWebEngineView*>(pageWindow->CppWebBrowser1->View());
     ASSERT_NE(view, nullptr);

@@ -21,6 +21,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/ScriptWindows.h"
 #include "support/Pages.h"
 
 namespace {
@@ -41,16 +42,6 @@ protected:
         TMF_CodSlot* w = ScriptWindow(CurrentSlot());
         w->Show();
         return w;
-    }
-    // A click on a tab of a page control, at its place.
-    static void ClickTab(TPageControl* pages, int index) {
-        auto* bar = pages->Handle()->findChild<QTabBar*>();
-        ASSERT_NE(bar, nullptr);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    }
-    static void ClickButton(TControl* button) {
-        QWidget* w = button->Handle();
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     // Keys typed into the focused control, a key every 50 ms for about a
     // second; false when the engine started while the user typed. A machine
@@ -77,7 +68,7 @@ TEST_F(BrowserEarlyStartTest, TheStdOutputPageStartsTheEngineOnceTheUserStopsTyp
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(Platform::BrowserEngineAsked());
     // The user turns to the Std. Output page.
-    ClickTab(w->PageControl1, 2);
+    vt::ClickTab(w->PageControl1, 2);
     ASSERT_EQ(w->PageControl1->ActivePage(), w->TabSheet3);
     EXPECT_TRUE(Platform::BrowserEngineAsked());
     w->SynEdit4->SetFocus();
@@ -88,7 +79,7 @@ TEST_F(BrowserEarlyStartTest, TheStdOutputPageStartsTheEngineOnceTheUserStopsTyp
 
     // The run's output, then "In browser".
     RunScript(w->Slot);
-    ClickButton(OutputPanePart(w)->ToolButton29);
+    vt::ClickButton(OutputPanePart(w)->ToolButton29);
     auto* view = qobject_cast<QWebEngineView*>(w->CppWebBrowser1->View());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(vt::WaitForPage(view, "Out1" + std::to_string(w->Slot) + ".htm"));
@@ -129,10 +120,10 @@ TEST_F(BrowserEarlyStartTest, QueryFromBrowserStartsItsPaneWhenQuietAndAFormPage
     w->DCMemo1->SetFocus();
     // The Std. Input page, then "Query from browser" shows the empty pane:
     // the engine waits for a quiet moment.
-    ClickTab(w->PageControl1, 0);
+    vt::ClickTab(w->PageControl1, 0);
     ASSERT_EQ(w->PageControl1->ActivePage(), w->TabSheet1);
     EXPECT_FALSE(Platform::BrowserEngineAsked());
-    ClickButton(w->ToolButton1);
+    vt::ClickButton(w->ToolButton1);
     ASSERT_TRUE(w->ToolButton1->Down());
     EXPECT_TRUE(Platform::BrowserEngineAsked());
     w->DCMemo1->SetFocus();
