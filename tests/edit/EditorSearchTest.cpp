@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <malloc.h>
 
@@ -1070,6 +1073,157 @@ TEST_F(EditorSearchTest, ThePromptBoxKeepsItsButtonOrderAndEscapeCancels) {
     EXPECT_TRUE(answered);
     EXPECT_EQ(order, (std::vector<std::string>{"&Yes", "&No", "Cancel", "&All"}));
     EXPECT_EQ(source->Text(), "a a\r\n");
+}
+
+// The escapes that Find's help page names for a replacement are the ones the
+// replacement reads: each one the page names (in its table, and where it says
+// what perl does otherwise) is run through Replace All and gives what perl's
+// own s///g gives, or where the page says they differ, what the page says of
+// each; and the cases here are each named on the page.
+TEST_F(EditorSearchTest, TheReplacementEscapesOfTheHelpAreTheOnesReplaceReads) {
+    const std::string page = vt::ReadFile(ProgramDir() + "/help/301.html");
+    const size_t from = page.find("id=\"replacement\""), to = page.find("class=\"nav\"", from);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const auto decoded = [](std::string t) {
+        for (const auto& [e, c] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+            for (size_t at = t.find(e); at != std::string::npos; at = t.find(e, at + 1)) t.replace(at, e.size(), c);
+        return t;
+    };
+    const auto codes = [&](size_t a, size_t b) {
+        std::set<std::string> found;
+        for (size_t at = page.find("<code>", a); at < b; at = page.find("<code>", at + 1)) {
+            const size_t end = page.find("</code>", at);
+            found.insert(decoded(page.substr(at + 6, end - at - 6)));
+        }
+        return found;
+    };
+    // Named: the first cell of each row of the table, and the list of differences.
+    std::set<std::string> named;
+    for (size_t row = page.find("<tr><td>", from); row < to; row = page.find("<tr><td>", row + 1)) {
+        const std::set<std::string> cell = codes(row, page.find("</td>", row));
+        named.insert(cell.begin(), cell.end());
+    }
+    const size_t differs = page.find("Where this differs from perl", from);
+    ASSERT_LT(differs, to);
+    const std::set<std::string> differences = codes(differs, to);
+    named.insert(differences.begin(), differences.end());
+    ASSERT_GT(named.size(), 25u);
+
+    struct Case {
+        std::string named;   // as the page writes it
+        std::string find, line, with;
+        std::string ours;   // the line after Replace All
+        std::string perlGives;   // what perl's s/find/with/g makes of the line; empty: the same as ours
+    };
+    const std::string nul("a[\0]c", 5);
+    const std::string ten = "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)";
+    const std::vector<Case> cases = {
+        {"$1", "(a)(b)", "ab", "[$1]", "[a]", ""},
+        {"\\1", "(a)(b)", "ab", "[\\1]", "[a]", ""},
+        {"\\9", "(a)(b)(c)(d)(e)(f)(g)(h)(i)", "abcdefghi", "[\\9]", "[i]", ""},
+        {"$10", ten, "abcdefghij", "[$10]", "[j]", ""},
+        {"$10", "(a)(b)", "ab", "[$10]", "[a0]", "[]"},
+        {"${10}", ten, "abcdefghij", "[${10}0]", "[j0]", ""},
+        {"$0", "b", "abc", "[$0]", "a[b]c", "a[%script%]c"},
+        {"\\0", "b", "abc", "[\\0]", "a[b]c", nul},
+        {"$&", "b", "abc", "[$&]", "a[$&]c", "a[b]c"},
+        {"\\n", "b", "abc", "1\\n2", "a1\n2c", ""},
+        {"\\t", "b", "abc", "\\t", "a\tc", ""},
+        {"\\r", "b", "abc", "1\\r2", "a1\n2c", "a1\r2c"},
+        {"\\f", "b", "abc", "\\f", "a\fc", ""},
+        {"\\a", "b", "abc", "\\a", "a\ac", ""},
+        {"\\b", "b", "abc", "\\b", "a\bc", ""},
+        {"\\e", "b", "abc", "\\e",
+         "a\x1B"
+         "c",
+         ""},
+        {"\\x41", "b", "abc", "\\x41", "aAc", ""},
+        {"\\x{263A}", "b", "abc", "\\x{263A}",
+         "a\xE2\x98\xBA"
+         "c",
+         ""},
+        {"\\o{101}", "b", "abc", "\\o{101}", "aAc", ""},
+        {"\\N{U+263A}", "b", "abc", "\\N{U+263A}",
+         "a\xE2\x98\xBA"
+         "c",
+         ""},
+        {"\\cA", "b", "abc", "\\cA",
+         "a\x01"
+         "c",
+         ""},
+        {"\\c[", "b", "abc", "\\c[",
+         "a\x1B"
+         "c",
+         ""},
+        {"\\c?", "b", "abc", "\\c?",
+         "a\x7F"
+         "c",
+         ""},
+        {"\\\\", "b", "abc", "\\\\", "a\\c", ""},
+        {"\\$", "b", "abc", "\\$", "a$c", ""},
+        {"\\.", "b", "abc", "\\.", "a.c", ""},
+        {"\\10", "(a)(b)", "ab", "[\\10]", "[a0]", "[\b]"},
+        {"\\u", "(a)", "a", "\\u$1", "ua", "A"},
+        {"\\l", "(A)", "A", "\\l$1", "lA", "a"},
+        {"\\U", "(a)", "a", "\\U$1", "Ua", "A"},
+        {"\\E", "(a)", "a", "\\U$1\\E!", "UaE!", "A!"},
+        {"\\L", "(A)", "A", "\\L$1", "LA", "a"},
+        {"\\Q", "(.)", ".", "\\Q$1", "Q.", "\\."},
+        {"\\N{NAME}", "b", "abc", "\\N{LATIN SMALL LETTER X}", "aN{LATIN SMALL LETTER X}c", "axc"},
+        {"$name", "b", "abc", "[$name]", "a[$name]c", "a[]c"},
+        {"@list", "b", "abc", "[@list]", "a[@list]c", "a[]c"},
+    };
+    const std::string dir = Root() + "/escapes";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    std::set<std::string> tried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named + " in " + c.with);
+        tried.insert(c.named);
+        EXPECT_TRUE(named.count(c.named)) << "the help page does not name it";
+        source->SetText(c.line + "\n");
+        source->SetOutFormat(ofUnix);
+        memo->SetCaret(0, 0);
+        TSearchOptions& o = Options(c.find);
+        o.RegularExpr = true;
+        o.CaseSensitive = true;
+        o.Origin = soEntireScope;
+        o.ReplaceWith = c.with;
+        o.ReplaceAll = true;
+        o.PromptOnReplace = false;
+        boxes.clear();
+        EXPECT_FALSE(source->Replace());
+        EXPECT_EQ(source->SavedBytes(), c.ours + "\n");
+        std::string perl = c.perlGives.empty() ? c.ours : c.perlGives;
+        if (const size_t at = perl.find("%script%"); at != std::string::npos) perl.replace(at, 8, dir + "/s.pl");
+        EXPECT_EQ(PerlMakesOf(dir, c.line + "\n", "s/" + c.find + "/" + c.with + "/g", "-CSD "), perl + "\n");
+    }
+    for (const std::string& n : named) EXPECT_TRUE(tried.count(n)) << n << ": named on the page, not tried here";
+}
+
+// "Case sensitive" off folds one character for one, as the help page says:
+// where perl's /i lets one letter match two ("ß" and "ss", "ﬁ" and "fi"),
+// Find does not; a letter of one character still finds its other case.
+TEST_F(EditorSearchTest, CaseFoldingTakesOneCharacterForOneWherePerlTakesTwo) {
+    const std::string page = vt::ReadFile(ProgramDir() + "/help/301.html");
+    for (const char* said : {"\"ß\" does not find \"ss\"", "\"ﬁ\" does not find \"fi\"", "<code>/ss/i</code>"})
+        EXPECT_NE(page.find(said), std::string::npos) << said;
+    struct Case {
+        const char* find;
+        const char* line;
+        bool found;   // by Find and by perl's /i alike; else perl finds it and Find does not
+    };
+    const Case cases[] = {{"ss", "Straße", false}, {"ß", "STRASSE", false}, {"SS", "ß", false},
+                          {"ﬁ", "fine", false},    {"é", "CAFÉ", true},     {"ß", "ẞ", true}};
+    const std::string dir = Root() + "/fold";
+    ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.find) + " in " + c.line);
+        EXPECT_EQ(
+            PerlMakesOf(dir, std::string(c.line) + "\n", std::string("$_ = /") + c.find + "/i ? 1 : 0", "-CSD -Mutf8 "),
+            "1\n");
+        for (bool re : {false, true}) EXPECT_EQ(FindFromStart(c.line, c.find, re, false), c.found) << re;
+    }
 }
 
 }   // namespace

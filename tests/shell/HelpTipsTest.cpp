@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +29,62 @@
 namespace {
 
 const std::string kTipHead = "\r\n\r\nDid you know...\r\n\r\n";
+
+// ---- the help pages as files: their links, places and the names they use ----
+
+// A page's text with its entities read (&gt; is ">").
+std::string Decoded(std::string s) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&gt;", ">"}, {"&lt;", "<"}, {"&quot;", "\""}, {"&nbsp;", " "}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities)
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
+            s.replace(at, strlen(from), to);
+    return s;
+}
+
+// Every value of the attribute in the page (href="x" gives x).
+std::vector<std::string> AttributeValues(const std::string& page, const std::string& attribute) {
+    std::vector<std::string> values;
+    const std::string head = " " + attribute + "=\"";
+    for (size_t at = page.find(head); at != std::string::npos; at = page.find(head, at + 1)) {
+        const size_t from = at + head.size(), to = page.find('"', from);
+        if (to == std::string::npos) break;
+        values.push_back(page.substr(from, to - from));
+    }
+    return values;
+}
+
+// The texts between each opening and closing tag ("<code>", "</code>") in the
+// part of the page from `from` to `to`, entities read.
+std::vector<std::string> Enclosed(const std::string& page, const std::string& open, const std::string& close,
+                                  size_t from = 0, size_t to = std::string::npos) {
+    std::vector<std::string> found;
+    for (size_t at = page.find(open, from); at != std::string::npos && at < to; at = page.find(open, at + 1)) {
+        const size_t end = page.find(close, at + open.size());
+        if (end == std::string::npos) break;
+        found.push_back(Decoded(page.substr(at + open.size(), end - at - open.size())));
+    }
+    return found;
+}
+
+// The help folder's pages by file name.
+std::map<std::string, std::string> HelpPages(const std::string& folder) {
+    std::map<std::string, std::string> pages;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
+                pages[name] = vt::ReadFile(folder + name);
+        }
+        closedir(d);
+    }
+    return pages;
+}
+
+// The topics on the program's own work; each stands in the contents and in the index.
+const char* const kWorkTopics[] = {"run.html",      "output.html",         "debug.html",      "cgi.html",
+                                   "browser.html",  "inputfiles.html",     "queryfiles.html", "envvars.html",
+                                   "database.html", "301.html#replacement"};
 
 class HelpTipsTest : public vt::AppTest {
 protected:
@@ -264,6 +325,107 @@ TEST_F(HelpTipsTest, HelpPagesForEveryContextString) {
     // Exit tells the help window to close.
     StopApp();
     EXPECT_EQ(Platform::HelpWindowPage(), "");
+}
+
+// From the contents every page of the help folder is reached; every link
+// leads to a page that exists and, with "#", to a place that page has; every
+// page has a title and a way back to the contents.
+TEST_F(HelpTipsTest, EveryHelpLinkLeadsToAPageAndPlaceThatExist) {
+    const std::string folder = ProgramDir() + "/help/";
+    const std::map<std::string, std::string> pages = HelpPages(folder);
+    ASSERT_TRUE(pages.count("index.html"));
+    ASSERT_TRUE(pages.count("keywords.html"));
+    std::set<std::string> reached{"index.html"};
+    std::vector<std::string> todo{"index.html"};
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string name = todo.back();
+        todo.pop_back();
+        const std::string& page = pages.at(name);
+        for (const std::string& href : AttributeValues(page, "href")) {
+            SCOPED_TRACE(name + " links to " + href);
+            ++links;
+            // The help stands alone: no page leads out of it.
+            ASSERT_EQ(href.find(':'), std::string::npos);
+            const size_t hash = href.find('#');
+            const std::string file = hash == std::string::npos ? href : href.substr(0, hash);
+            const std::string target = file.empty() ? name : file;
+            ASSERT_TRUE(pages.count(target));
+            if (hash != std::string::npos) {
+                const std::vector<std::string> ids = AttributeValues(pages.at(target), "id");
+                EXPECT_NE(std::find(ids.begin(), ids.end(), href.substr(hash + 1)), ids.end());
+            }
+            if (reached.insert(target).second) todo.push_back(target);
+        }
+    }
+    EXPECT_GT(links, 100);
+    for (const auto& [name, page] : pages) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(reached.count(name)) << "not reached from the contents";
+        const std::vector<std::string> titles = Enclosed(page, "<title>", "</title>");
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_FALSE(titles[0].empty());
+        EXPECT_EQ(Enclosed(page, "<h2>", "</h2>").size(), 1u);
+        if (name != "index.html") EXPECT_NE(page.find("href=\"index.html\""), std::string::npos);
+    }
+    // The topics on running, output, the debugger, CGI requests and the
+    // database tools stand in the contents and in the index.
+    for (const char* topic : kWorkTopics) {
+        SCOPED_TRACE(topic);
+        const std::string file = std::string(topic).substr(0, std::string(topic).find('#'));
+        EXPECT_NE(pages.at("index.html").find(std::string("href=\"") + topic + "\""), std::string::npos);
+        const std::vector<std::string> listed = AttributeValues(pages.at("keywords.html"), "href");
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const std::string& h) {
+            return h == topic || h.rfind(file + "#", 0) == 0 || h == file;
+        }));
+    }
+}
+
+// What the pages name as a menu path ("Run > Run/Continue" with its key) and
+// as a tool button of the main bar is what the program shows.
+TEST_F(HelpTipsTest, MenuPathsAndToolButtonsOfTheHelpAreTheProgramsOwn) {
+    StartApp();
+    const auto plain = [](std::string caption) {
+        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+        return caption;
+    };
+    const std::regex button("tool button \"([^\"]+)\"");
+    int paths = 0, buttons = 0;
+    for (const auto& [name, page] : HelpPages(ProgramDir() + "/help/")) {
+        const std::string open = "<span class=\"menu\">";
+        for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+            const size_t from = at + open.size(), to = page.find("</span>", from);
+            const std::string path = Decoded(page.substr(from, to - from));
+            SCOPED_TRACE(name + ": " + path);
+            ++paths;
+            TMenuItem* item = MF_Start->MainMenu1->Items();
+            for (size_t p = 0; p <= path.size();) {
+                const size_t sep = std::min(path.find(" > ", p), path.size());
+                const std::string caption = path.substr(p, sep - p);
+                TMenuItem* next = nullptr;
+                for (int i = 0; i < item->Count(); ++i)
+                    if (plain(item->Items(i)->Caption()) == caption) next = item->Items(i);
+                ASSERT_NE(next, nullptr) << "no item \"" << caption << "\"";
+                item = next;
+                p = sep + 3;
+            }
+            // A key written after the path is the item's shortcut.
+            const std::string after = page.substr(to + 7, 20);
+            if (after.rfind(" (", 0) == 0) EXPECT_EQ(after.substr(2, after.find(')') - 2), item->ShortCut());
+        }
+        const std::string text = Decoded(page);
+        for (std::sregex_iterator m(text.begin(), text.end(), button), end; m != end; ++m) {
+            SCOPED_TRACE(name + ": " + m->str());
+            ++buttons;
+            bool found = false;
+            for (int i = 0; i < MF_Start->ComponentCount(); ++i)
+                if (auto* b = dynamic_cast<TToolButton*>(MF_Start->Components(i)); b && b->Hint() == (*m)[1].str())
+                    found = true;
+            EXPECT_TRUE(found);
+        }
+    }
+    EXPECT_GE(paths, 30);
+    EXPECT_GE(buttons, 4);
 }
 
 // The Keyboard Map lists the keys of the main bar's commands, no more and no
