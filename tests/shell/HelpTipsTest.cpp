@@ -18,8 +18,13 @@
 #include <QTest>
 #include <QWidget>
 
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Shell.h"
+#include "cgi/MF_EnvVar.h"
+#include "edit/DatabaseTools.h"
+#include "scriptwin/Commands.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/About.h"
 #include "shell/MF_Start.h"
 #include "shell/Tips.h"
@@ -426,6 +431,111 @@ TEST_F(HelpTipsTest, MenuPathsAndToolButtonsOfTheHelpAreTheProgramsOwn) {
     }
     EXPECT_GE(paths, 30);
     EXPECT_GE(buttons, 4);
+}
+
+// The names the pages put in quotes (or in bold) for the controls of a script window and
+// of the dialogs they describe are the captions, hints, tabs and column titles
+// the program shows.
+TEST_F(HelpTipsTest, ControlNamesOfTheHelpAreTheWindowsOwn) {
+    StartApp();
+    ASSERT_TRUE(NewScriptWindow("names.pl", "#!/usr/bin/perl\n"));
+    TMF_CodSlot* W = ScriptWindow(CurrentSlot());
+    ASSERT_NE(W, nullptr);
+    std::set<std::string> shown;
+    const auto add = [&](std::string t) {
+        // As read on the screen: without the mnemonic sign, blanks around and a final ":".
+        t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+        while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+        while (!t.empty() && (t.back() == ' ' || t.back() == ':')) t.pop_back();
+        if (!t.empty()) shown.insert(t);
+    };
+    const auto collect = [&](TComponent* owner) {
+        if (auto* form = dynamic_cast<TForm*>(owner)) add(form->Caption());
+        for (int i = 0; i < owner->ComponentCount(); ++i) {
+            TComponent* c = owner->Components(i);
+            if (auto* m = dynamic_cast<TMenuItem*>(c)) add(m->Caption());
+            if (auto* control = dynamic_cast<TControl*>(c)) {
+                add(control->Caption());
+                add(control->Hint());
+            }
+            if (auto* grid = dynamic_cast<TStringGrid*>(c))
+                for (int col = 0; col < grid->ColCount(); ++col) add(grid->Cells(col, 0));
+        }
+    };
+    collect(W);
+    // The input line's caption for debugger commands, and for a command continued.
+    QTest::mouseClick(W->CheckBox1->Handle(), Qt::LeftButton, {}, QPoint(6, 8));
+    add(W->CheckBox1->Caption());
+    QTest::keyClicks(W->ComboBox1->Handle(), "p 1 + \\");
+    add(W->CheckBox1->Caption());
+    for (TForm* dialog : std::initializer_list<TForm*>{new TMF_EnvVar(MF_Start), new TMF_MySQLPr(MF_Start),
+                                                       new TMF_ODBCOpt(MF_Start)}) {
+        collect(dialog);
+        delete dialog;
+    }
+    ASSERT_TRUE(shown.count("Debugger: |"));
+    ASSERT_TRUE(shown.count("Debugger: +"));
+
+    const std::map<std::string, std::vector<const char*>> names = {
+        {"run.html",
+         {"Std. Input", "Script", "Std. Output", "Std. Error", "Interactive I/O", "Interactive I/O:", "Enter"}},
+        {"output.html",
+         {"Std. Output", "Script", "Std. Error", "pager", "As text", "In browser", "Save", "Save As",
+          "Syntax highlight disable", "View in external browser", "Undo", "Cut", "Copy", "Paste", "Delete",
+          "Select All", "Clear"}},
+        {"debug.html",
+         {"Std. Output", "pager", "Debugger: |", "Debugger: +", "Interactive I/O:", "Interactive I/O", "Enter"}},
+        {"cgi.html",
+         {"Std. Input",
+          "Query from browser",
+          "Query editor",
+          "Interactive I/O",
+          "Input files",
+          "Component",
+          "Key",
+          "Value",
+          "Comment",
+          "One-Line Text Box",
+          "Scrolling Text Box",
+          "Check Box",
+          "Radio Button",
+          "Drop-Down Menu",
+          "Select/Deselect the Check Box",
+          "Select the Radio Button",
+          "Edit Drop-Down Menu",
+          "Delete line",
+          "Word wrap",
+          "Toggle request method (GET/POST)",
+          "Edit query string",
+          "Open Query String",
+          "New",
+          "Open",
+          "Save",
+          "Save As"}},
+        {"browser.html",
+         {"Std. Input", "Query from browser", "Open", "Edit", "Go back", "Go forward", "Multiple Steps", "Autorun",
+          "Request method", "Default", "GET", "POST", "Save", "Save As", "Syntax highlight disable"}},
+        {"inputfiles.html",
+         {"Std. Input", "Input files", "Add input file", "Remove input file", "Edit input file", "Save", "File",
+          "Path"}},
+        {"queryfiles.html", {"New", "Open", "Save", "Save As", "Edit query string", "Open Query String"}},
+        {"envvars.html", {"Environment Variables", "Variable Name", "Variable Value", "Default"}},
+        {"database.html",
+         {"MySQL Properties", "Command to Start the MySQL daemon server", "Command to Stop the MySQL daemon server",
+          "ODBC MS Access", "File name:", "Password:"}},
+    };
+    for (const auto& [file, list] : names) {
+        const std::string page = Decoded(vt::ReadFile(ProgramDir() + "/help/" + file));
+        for (const char* name : list) {
+            SCOPED_TRACE(file + ": " + name);
+            EXPECT_TRUE(page.find(std::string("\"") + name + "\"") != std::string::npos ||
+                        page.find(std::string("<b>") + name + "</b>") != std::string::npos)
+                << "not named on the page";
+            std::string seen = name;
+            if (!seen.empty() && seen.back() == ':') seen.pop_back();
+            EXPECT_TRUE(shown.count(seen)) << "no control shows it";
+        }
+    }
 }
 
 // The Keyboard Map lists the keys of the main bar's commands, no more and no
