@@ -95,10 +95,11 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     EXPECT_EQ(copy.substr(0, copy.find("\nprint ") + 1),
               "#!/usr/bin/perl\nBEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" + Scratch() +
                   "Out10.txt'); select(STDOUT); $| = 1; } "
-                  "END { package DB; my $e = ''; for (*STDOUT, *STDERR) { $e ||= "
-                  "\"$!\" if defined fileno($_) && !close($_); } "
-                  "if ($e ne '' && open(my $f, '>', '" +
-                  Scratch() + "Fail10.txt')) { print $f $e; close $f; } } \n#line 2\n");
+                  "END { package DB; local ($@, $!); my $e = 0; if (eval { require IO::Handle; 1 }) { "
+                  "for my $h (*STDOUT, *STDERR) { next unless defined fileno($h); "
+                  "$e = 1 if !defined(IO::Handle::flush($h)) || IO::Handle::error($h); } } "
+                  "if ($e && open(my $f, '>', '" +
+                  Scratch() + "Fail10.txt')) { close $f; } } \n#line 2\n");
     EXPECT_NE(copy.find("\nprint \"one\\n\";\nprint STDERR"), std::string::npos);
 
     EXPECT_EQ(Output(k), "one\ntwo\n");
@@ -148,6 +149,49 @@ TEST_F(RunEngineTest, OutputThatCouldNotBeWrittenIsSaidInTheWindow) {
         Window(k)->Close();
         Pump();
     }
+}
+
+// What a script prints and warns while perl shuts down (after its END
+// blocks: a global object's DESTROY, a die inside it, which perl reports
+// "(in cleanup)") reaches the panes as it reaches the terminal when the
+// script runs alone; buffered output is not lost either. A full disk is
+// still said (above).
+TEST_F(RunEngineTest, WhatAScriptPrintsWhilePerlShutsDownReachesThePanes) {
+    const std::string body =
+        "use warnings;\n"
+        "package Global; sub new { bless {}, shift }\n"
+        "sub DESTROY { print \"destroyed\\n\"; print STDERR \"to stderr in DESTROY\\n\";\n"
+        "  warn \"warned in DESTROY\\n\"; die \"died in DESTROY\\n\" }\n"
+        "package main; our $global = Global->new;\n"
+        "$| = 0; print \"buffered \"; print \"main\\n\";\n"
+        "END { print \"in END\\n\"; warn \"warned in END\\n\" }\n";
+    // perl on the script alone, its output and errors in files.
+    const std::string alone = Root() + "/alone.pl";
+    vt::WriteFile(alone, "#!/usr/bin/perl\n" + body);
+    ASSERT_EQ(vt::Run("cd '" + Root() + "' && /usr/bin/perl alone.pl > alone.out 2> alone.err"), 0);
+    const std::string out = vt::ReadFile(Root() + "/alone.out"), err = vt::ReadFile(Root() + "/alone.err");
+    ASSERT_NE(out.find("destroyed"), std::string::npos) << out;
+    ASSERT_NE(err.find("(in cleanup) died in DESTROY"), std::string::npos) << err;
+
+    const int k = Open("shutdown.pl", body);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), out);
+    // The grid shows each error line with its tab as four blanks.
+    std::string rows;
+    for (int r = 0; r < 50 && !ErrorRow(k, r).empty(); ++r) rows += ErrorRow(k, r) + "\n";
+    std::string expected = err;
+    for (size_t t; (t = expected.find('\t')) != std::string::npos;) expected.replace(t, 1, "    ");
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_TRUE(ErrorCodes().empty());
+
+    // The next run of the window shows its own output alone.
+    Window(k)->MemoSource1->SetText("#!/usr/bin/perl\nprint \"again\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "again\n");
+    EXPECT_EQ(ErrorRow(k, 0), "");
 }
 
 TEST_F(RunEngineTest, DataLinesCarryNoCarriageReturn) {
