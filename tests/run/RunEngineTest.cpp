@@ -5,10 +5,12 @@
 
 #include <sys/mount.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -473,7 +475,8 @@ TEST_F(RunEngineTest, MissingPerlGivesTheStartErrorAndNothingElseBreaks) {
     const int k = Open("p.pl", "print \"ok\\n\";\n");
     MF_Start->PerlExe = Root() + "/no/such/perl";
     MF_Start->ToolButton17Click(nullptr);
-    EXPECT_EQ(ErrorCodes(), std::vector<int>{1095});
+    // The keeper is in place: the box says nothing of it.
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"\r\n   Error: 1095     "});
     EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
     MF_Start->SyntaxCheck1Click(nullptr);
@@ -487,6 +490,81 @@ TEST_F(RunEngineTest, MissingPerlGivesTheStartErrorAndNothingElseBreaks) {
     MF_Start->ToolButton17Click(nullptr);
     Finish(k);
     EXPECT_EQ(Output(k), "ok\n");
+}
+
+// Every run starts through the keeper program beside the executable. When it
+// is missing or may not be run, the error box of each start names it and
+// says what to do; once it is back, the next run goes. The program's folder
+// is made again elsewhere (this test program linked there, everything else
+// beside it but the keeper), and this test runs again from there.
+TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
+    namespace fs = std::filesystem;
+    const char* role = std::getenv("VT_KEEPER_CASE");
+    if (!role) {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        ASSERT_GT(n, 0);
+        const fs::path self(std::string(buf, static_cast<size_t>(n)));
+        const fs::path keeper = fs::path(vt::BinDir()) / "vostrane-keeper";
+        ASSERT_TRUE(fs::exists(keeper));
+        for (const char* c : {"missing", "not executable"}) {
+            SCOPED_TRACE(c);
+            const fs::path bin = fs::path(Root()) / (std::string(c) == "missing" ? "a" : "b") / "bin";
+            fs::create_directories(bin);
+            for (const fs::directory_entry& e : fs::directory_iterator(vt::BinDir())) {
+                const fs::path name = e.path().filename();
+                if (name == "vostrane-keeper") continue;
+                if (name == self.filename()) {
+                    std::error_code linked;
+                    fs::create_hard_link(self, bin / name, linked);
+                    if (linked) fs::copy_file(self, bin / name);
+                } else {
+                    fs::create_symlink(e.path(), bin / name);
+                }
+            }
+            if (std::string(c) == "not executable") {
+                fs::copy_file(keeper, bin / "vostrane-keeper");
+                fs::permissions(bin / "vostrane-keeper", fs::perms::owner_read | fs::perms::owner_write);
+            }
+            const std::string log = Root() + "/inner.log";
+            const int rc = vt::Run("VT_KEEPER_CASE='" + std::string(c) + "' VT_KEEPER_SOURCE='" + keeper.string() +
+                                   "' '" + (bin / self.filename()).string() +
+                                   "' --gtest_filter=RunEngineTest.AMissingOrUnusableKeeperIsNamedWithWhatToDo > '" +
+                                   log + "' 2>&1");
+            const std::string said = vt::ReadFile(log);
+            EXPECT_EQ(rc, 0) << said;
+            EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+        }
+        return;
+    }
+
+    // Here the keeper beside this program is missing, or not executable.
+    const std::string keeper = vt::BinDir() + "/vostrane-keeper";
+    const bool missing = std::string(role) == "missing";
+    const int k = Open("p.pl", "print \"ok\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);   // Run
+    MF_Start->SyntaxCheck1Click(nullptr);
+    MF_Start->ToolButton18Click(nullptr);   // Debug
+    EXPECT_EQ(ErrorCodes().size(), 3u);
+    const std::string reason = missing ? "No run can start: the program's helper " + keeper + " is missing.\r\n"
+                                         "Install the program again (its build puts vostrane-keeper beside the program)."
+                                       : "No run can start: the program's helper " + keeper + " may not be run.\r\n"
+                                         "Make it executable (chmod +x), or install the program again.";
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "\r\n   Error: 1095     \r\n\r\n   " + reason);
+    EXPECT_EQ(texts[1], "\r\n   Error: 1304     \r\n\r\n   " + reason);
+    EXPECT_NE(texts[2].find(reason), std::string::npos) << texts[2];
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
+
+    // The user does what the box says; the next run goes.
+    if (missing) std::filesystem::copy_file(std::getenv("VT_KEEPER_SOURCE"), keeper);
+    else std::filesystem::permissions(keeper, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "ok\n");
+    EXPECT_EQ(ErrorCodes().size(), 3u);
 }
 
 TEST_F(RunEngineTest, CommandsWithoutAWindowShowTheirErrors) {
