@@ -124,6 +124,8 @@ public:
     void CreateFormCapture();
     void ToolButton1Click(TObject* Sender);   // "Query from browser"
     void CppWebBrowser2BeforeNavigate2(TObject* Sender, const TBrowserNavigation& Navigation, bool& Cancel);
+    // Whether an address of the pane names the window's script itself (no query).
+    bool AddressesTheScript(const std::string& url) const;
     void CppWebBrowser2CommandStateChange(TObject* Sender, int Command, bool Enable);
     void Timer1Timer(TObject* Sender);
     void ShowCapturedRequest();

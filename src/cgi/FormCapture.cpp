@@ -232,12 +232,47 @@ std::string QueryOfAddress(const std::string& url) {
     return url.substr(q + 1, hash == std::string::npos ? std::string::npos : hash - q - 1);
 }
 
+// The name a page's address ends in, when it addresses a file here or a
+// script of the local server ("http://localhost/Out10.txt", as a CGI library
+// builds the script's own address from its SCRIPT_NAME): the last part of
+// its path, with "%" escapes undone; empty for any other address, and for
+// one with a query.
+std::string LocalNameOfAddress(const std::string& url) {
+    std::string address = url.substr(0, url.find('#'));
+    if (address.find('?') != std::string::npos) return "";
+    std::string path;
+    if (!LocalPathOfAddress(address, path)) {
+        const size_t colon = address.find("://");
+        if (colon == std::string::npos) return "";
+        const std::string scheme = LowerCase(address.substr(0, colon));
+        if (scheme != "http" && scheme != "https") return "";
+        const size_t slash = address.find('/', colon + 3);
+        std::string host = LowerCase(address.substr(colon + 3, slash == std::string::npos ? std::string::npos
+                                                                                          : slash - colon - 3));
+        if (const size_t port = host.rfind(':'); port != std::string::npos && host.find(']', port) == std::string::npos)
+            host.erase(port);
+        if (host != "localhost" && host != "127.0.0.1" && host != "[::1]") return "";
+        if (slash == std::string::npos || !LocalPathOfAddress("file://" + address.substr(slash), path)) return "";
+    }
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 }   // namespace
+
+// Whether a link or form of the pane addresses the window's script itself:
+// by its file name (a form page beside the script links to "echo.cgi"), or
+// by the name it has in its request (SCRIPT_NAME, the output file's name,
+// from which a CGI library builds the script's own address: the "Start
+// over" link of CGI.pm's url(-relative=>1)).
+bool TCgiWindowPart::AddressesTheScript(const std::string& url) const {
+    const std::string name = LocalNameOfAddress(url);
+    return !name.empty() && (name == W->Caption() || name == "Out1" + IntToStr(W->Slot) + ".txt");
+}
 
 void TCgiWindowPart::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavigation& Navigation, bool& Cancel) {
     // A form submitted in the page, or a link of the page whose address holds
-    // a query, is a request; other links, reloads, redirects and the pages
-    // the system shows itself go ahead.
+    // a query or names the script itself, is a request; other links,
+    // reloads, redirects and the pages the system shows itself go ahead.
     bool captured = false;
     if (CaptureArmed && Navigation.FormSubmission && Navigation.HasPostData) {
         CapturedPost = MethodChoice != mcGet;
@@ -251,6 +286,16 @@ void TCgiWindowPart::CppWebBrowser2BeforeNavigate2(TObject*, const TBrowserNavig
                Navigation.URL.find('?') != std::string::npos) {
         CapturedPost = MethodChoice == mcPost;
         CapturedQuery = QueryOfAddress(Navigation.URL);
+        CapturedContentType.clear();
+        CapturedActionQuery.clear();
+        CapturedCharset = Navigation.Charset;
+        captured = true;
+    } else if (CaptureArmed && (Navigation.FormSubmission || Navigation.LinkClick) &&
+               AddressesTheScript(Navigation.URL)) {
+        // The script's own address without a query: a web server runs the
+        // script with an empty query, as the first request of its dialogue.
+        CapturedPost = MethodChoice == mcPost;
+        CapturedQuery.clear();
         CapturedContentType.clear();
         CapturedActionQuery.clear();
         CapturedCharset = Navigation.Charset;

@@ -55,6 +55,22 @@ std::string EncodeQueryFile(const TQueryRows& rows) {
     return out;
 }
 
+std::vector<std::string> CellsTooLongForQueryFile(const TQueryRows& rows) {
+    std::vector<std::string> said;
+    for (size_t r = 0; r < rows.size() && r < static_cast<size_t>(QueryRowCount); ++r) {
+        const struct {
+            const char* name;
+            const std::string& text;
+            FieldSpec field;
+        } cells[] = {{"Key", rows[r].Key, kKey}, {"Value", rows[r].Value, kValue}, {"Comment", rows[r].Comment, kComment}};
+        for (const auto& c : cells)
+            if (c.text.size() > c.field.width - 1)
+                said.push_back("Row " + std::to_string(r + 1) + ": " + c.name + ", " + std::to_string(c.text.size()) +
+                               " bytes (" + std::to_string(c.field.width - 1) + " fit)");
+    }
+    return said;
+}
+
 bool DecodeQueryFile(const std::string& bytes, TQueryRows& rows) {
     TQueryRows read(QueryRowCount);
     if (bytes.size() == OldQueryFileSize) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cgi/QueryRows.h"
 
@@ -16,6 +17,10 @@ constexpr size_t OldQueryFileSize = 77000;
 // The bytes of a query file in the current layout; each text is cut so that
 // its field's last byte stays zero.
 std::string EncodeQueryFile(const TQueryRows& rows);
+// The cells a query file cannot hold whole (a Key or Comment over 256 bytes,
+// a Value over 512; text in UTF-8 reaches that before 256 characters), each
+// said as "Row 3: Key, 300 bytes (256 fit)", in row order.
+std::vector<std::string> CellsTooLongForQueryFile(const TQueryRows& rows);
 // The rows of a file's bytes in either layout; false (rows untouched) for any
 // other size. In the old layout every row before the first empty key is a
 // "One-Line Text Box" and the rest have no kind.

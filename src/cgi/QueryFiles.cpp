@@ -14,9 +14,26 @@ bool ConfirmReplaceFile(const std::string& path);   // cgi/QueryEditor.cpp
 
 namespace {
 
+// A query file keeps each cell in a record of fixed size. Before cells are
+// cut to fit, the user is told which and may go back to them (No): then
+// nothing is written and the command ends as after a failed save.
+bool LongCellsMayBeCut(const TQueryRows& rows) {
+    const std::vector<std::string> cells = CellsTooLongForQueryFile(rows);
+    if (cells.empty()) return true;
+    constexpr size_t kListed = 10;
+    std::string list;
+    for (size_t i = 0; i < cells.size() && i < kListed; ++i) list += cells[i] + "\r\n";
+    if (cells.size() > kListed) list += "and " + std::to_string(cells.size() - kListed) + " more cells\r\n";
+    return MessageDlg("These cells are longer than a query file holds:\r\n" + list +
+                          "\r\nSaved, they are cut to fit. Save them cut?",
+                      mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
+}
+
 // Writes the window's rows (the naming rule applied by the caller); shows
-// createCode or openCode with the system's reason when it fails.
+// createCode or openCode with the system's reason when it fails. Cells too
+// long for the file are cut only when the user agrees; false otherwise.
 bool WriteRows(TMF_Cod* W, const std::string& path, int createCode, int openCode) {
+    if (!LongCellsMayBeCut(CgiPart(W)->QueryRows())) return false;
     std::string reason;
     switch (WriteQueryFile(path, CgiPart(W)->QueryRows(), reason)) {
         case QueryFileStatus::Ok:

@@ -78,7 +78,9 @@ std::string ScriptEnvironment(int k, const std::vector<Platform::EnvironmentChan
         changes.push_back({name, std::nullopt});
     if (RequestState.RequestPlaced) {
         changes.push_back({"REQUEST_METHOD", RequestState.RequestMethod});
-        changes.push_back({"CONTENT_LENGTH", RequestState.ContentLength});
+        // A request without a body has no length: a GET carries none (an
+        // empty value would make CGI libraries compare "" as a number).
+        if (RequestState.RequestMethod != "GET") changes.push_back({"CONTENT_LENGTH", RequestState.ContentLength});
         changes.push_back({"QUERY_STRING", RequestState.QueryString});
         changes.push_back({"SCRIPT_NAME", RequestState.ScriptName});
         // A web server names a body's type; a GET has no body and no type.

@@ -57,15 +57,22 @@ std::string RedirectLine(int k, bool forDebugger) {
     // path can never be read as another mode, a pipe or a duplicated handle.
     const std::string err = PerlSingleQuoted(">" + ErrorFilePath(k));
     const std::string out = PerlSingleQuoted(">" + OutputFilePath(k));
-    // At the end, output that could not be written (a full disk) leaves its
-    // reason in the slot's failure file; a handle the script closed itself
-    // is not asked. The block is compiled in the debugger's own package, so
-    // perl -d never stops in it: a step past the script's last statement
-    // ends the program as it does on the script alone.
+    // At the end, output that could not be written (a full disk) leaves a
+    // mark in the slot's failure file. The handles stay open: what the
+    // script prints while perl shuts down (a global object's DESTROY, the
+    // "(in cleanup)" warnings) still reaches its file. So each handle is
+    // flushed and asked for its error flag, which every failed write since
+    // its opening leaves set; a handle the script closed itself is not
+    // asked. The block runs after every END block of the script and its
+    // modules (it is compiled first). It is compiled in the debugger's own
+    // package, so perl -d never stops in it: a step past the script's last
+    // statement ends the program as it does on the script alone.
     const std::string end =
-        "END { package DB; my $e = ''; for (*STDOUT, *STDERR) { $e ||= \"$!\" if defined fileno($_) && !close($_); } "
-        "if ($e ne '' && open(my $f, '>', " +
-        PerlSingleQuoted(WriteFailurePath(k)) + ")) { print $f $e; close $f; } } ";
+        "END { package DB; local ($@, $!); my $e = 0; if (eval { require IO::Handle; 1 }) { "
+        "for my $h (*STDOUT, *STDERR) { next unless defined fileno($h); "
+        "$e = 1 if !defined(IO::Handle::flush($h)) || IO::Handle::error($h); } } "
+        "if ($e && open(my $f, '>', " +
+        PerlSingleQuoted(WriteFailurePath(k)) + ")) { close $f; } } ";
     if (forDebugger)
         return "BEGIN { open(STDERR, " + err + "); open(STDOUT, " + out + "); select(STDOUT); $| = 1;  } " + end;
     return "BEGIN { open(STDERR, " + err + ");  open(STDOUT, " + out + "); select(STDOUT); $| = 1; } " + end;

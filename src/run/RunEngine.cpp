@@ -9,6 +9,7 @@
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
 #include "cgi/CgiWindowPart.h"
+#include "platform/win/KeeperCheck.h"
 #include "platform/win/StartGate.h"
 
 namespace {
@@ -21,6 +22,16 @@ constexpr StartCodes kRunCodes{1096, 1214, 1215, 1095};
 constexpr StartCodes kCheckCodes{1305, 1302, 1303, 1304};
 
 bool HasBreakpoint(TMF_Cod* W) { return W->MemoSource1->AnyLineFlag(0); }
+
+// A start of perl that failed. Every run is started through the keeper
+// program beside the executable: when that is missing or may not be run, the
+// box names it and says what to do, since no run can start until it is
+// mended.
+void ShowStartFailure(int code) {
+    const std::string problem = Platform::KeeperProblem();
+    if (problem.empty()) MainBar->ShowErrorBox(code);
+    else ShowNumberedError(code, problem);
+}
 
 }   // namespace
 
@@ -172,7 +183,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
 
     // 11 to 13. Standard handles, the working folder, perl.
     if (!StartPerl(k, commandLine)) {
-        MainBar->ShowErrorBox(codes.process);
+        ShowStartFailure(codes.process);
         return;
     }
     // The script sees the end of its input once the body is in, unless lines
@@ -224,7 +235,7 @@ bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
             MainBar->ShowErrorBox(codes.noPipe);
             return false;
         case 2:
-            MainBar->ShowErrorBox(codes.noPerl);
+            ShowStartFailure(codes.noPerl);
             return false;
         case 3:
             return false;

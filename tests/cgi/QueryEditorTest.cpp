@@ -586,18 +586,70 @@ TEST_F(QueryEditorTest, DropDownChoicesComeFromTheStoredCurrentMenu) {
 
 // ---- query files ----
 
-// Rows typed past a field's size are saved cut at the last whole character:
-// opened again, every cell is whole UTF-8 and the query string has no broken
-// character in it.
-TEST_F(QueryEditorTest, LongCellsAreSavedCutAtAWholeCharacter) {
+// Cells longer than a query file holds are never cut silently: every save
+// names them and lets the user go back to them (No: nothing is written, the
+// rows stay as they are). Saved with Yes, they are cut at the last whole
+// character: opened again, every cell is whole UTF-8 and the query string
+// has no broken character in it.
+TEST_F(QueryEditorTest, LongCellsAreNamedBeforeTheyAreSavedCut) {
     std::string key = std::string(255, 'k') + "\xc3\xa9";   // 257 bytes, 256 fit
     std::string value = "v";
-    for (int i = 0; i < 200; ++i) value += "\xe2\x82\xac";   // 601 bytes, 512 fit
+    for (int i = 0; i < 200; ++i) value += "\xe2\x82\xac";   // 201 characters, 601 bytes; 512 fit
     std::string comment = std::string(253, 'c') + "\xf0\x9f\x98\x80";   // 257 bytes, 256 fit
     Type(2, 1, key), Type(3, 1, value), Type(4, 1, comment);
+    // Cells that fit to the byte say nothing.
+    Type(2, 2, std::string(256, 'a')), Type(3, 2, std::string(512, 'b')), Type(4, 2, std::string(256, 'c'));
+    Type(2, 3, "k3"), Type(4, 3, std::string(300, 'x'));
+    const std::string said =
+        "These cells are longer than a query file holds:\r\n"
+        "Row 1: Key, 257 bytes (256 fit)\r\nRow 1: Value, 601 bytes (512 fit)\r\n"
+        "Row 1: Comment, 257 bytes (256 fit)\r\nRow 3: Comment, 300 bytes (256 fit)\r\n"
+        "\r\nSaved, they are cut to fit. Save them cut?";
+
+    // Every way of saving asks; No goes back to the rows and writes nothing.
+    struct Way {
+        const char* name;
+        std::function<void()> save;
+        bool dialog;   // a file is chosen first
+        std::string file;
+    };
+    const std::vector<Way> ways = {
+        {"Save As", [&] { CgiPart(W)->ToolButton26->Click(); }, true, dir + "/long.mrb"},
+        {"Save of untitled rows", [&] { CgiPart(W)->ToolButton9->Click(); }, true, dir + "/long.mrb"},
+        {"New, Yes-save", [&] { CgiPart(W)->ToolButton7->Click(); }, true, dir + "/long.mrb"},
+        {"Open, Yes-save", [&] { CgiPart(W)->ToolButton8->Click(); }, true, dir + "/long.mrb"},
+        {"side window's save", [&] { SaveQueryFile(k, dir + "/side"); }, false, dir + "/side.mrb"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const bool asksFirst = std::string(way.name).find("Yes-save") != std::string::npos;
+        if (asksFirst) QueueAnswer(mrYes);   // "Save changes?"
+        if (way.dialog) QueueAnswer(mrOk, dir + "/long");
+        QueueAnswer(mrNo);
+        const size_t before = boxes.size();
+        way.save();
+        ASSERT_GT(boxes.size(), before);
+        EXPECT_EQ(boxes.back().text, said);
+        EXPECT_EQ(boxes.back().kind, "MessageDlg") << boxes.back().kind;
+        EXPECT_FALSE(fs::exists(way.file));
+        EXPECT_EQ(Cell(2, 1), key);
+        EXPECT_EQ(Cell(3, 1), value);
+        EXPECT_TRUE(CgiPart(W)->QueryModified);
+        EXPECT_EQ(CgiPart(W)->QueryFile, "");
+    }
+    EXPECT_TRUE(ErrorCodes().empty());
+
+    // Yes saves them cut; the file keeps its layout.
     QueueAnswer(mrOk, dir + "/long");
+    QueueAnswer(mrYes);
     CgiPart(W)->ToolButton26->Click();
     ASSERT_EQ(fs::file_size(dir + "/long.mrb"), QueryFileSize);
+    const std::string bytes = vt::ReadFile(dir + "/long.mrb");
+    EXPECT_EQ(bytes.substr(42, 257), std::string(255, 'k') + std::string(2, '\0'));
+    EXPECT_EQ(bytes.substr(QueryRecordSize + 42, 257), std::string(256, 'a') + '\0');
+    EXPECT_EQ(bytes.substr(QueryRecordSize + 299, 513), std::string(512, 'b') + '\0');
+    EXPECT_EQ(CgiPart(W)->QueryFile, dir + "/long.mrb");
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
     CgiPart(W)->ToolButton7->Click();   // New: the rows were saved, so no question
     ASSERT_EQ(Cell(2, 1), "");
     QueueAnswer(mrOk, dir + "/long.mrb");
@@ -606,12 +658,18 @@ TEST_F(QueryEditorTest, LongCellsAreSavedCutAtAWholeCharacter) {
     EXPECT_EQ(Cell(3, 1), value.substr(0, 1 + 3 * 170));
     EXPECT_EQ(Cell(4, 1), std::string(253, 'c'));
     EXPECT_TRUE(IsUtf8(Cell(3, 1)));
-    EXPECT_EQ(
-        Pane(), std::string(255, 'k') + "=v" + [] {
-            std::string q;
-            for (int i = 0; i < 170; ++i) q += "%E2%82%AC";
-            return q;
-        }());
+    EXPECT_EQ(Cell(4, 3), std::string(256, 'x'));
+    EXPECT_EQ(Pane().substr(0, 255 + 2 + 170 * 9), std::string(255, 'k') + "=v" + [] {
+        std::string q;
+        for (int i = 0; i < 170; ++i) q += "%E2%82%AC";
+        return q;
+    }());
+    // Saved again as they now are, nothing is asked.
+    Type(3, 4, "more");
+    const size_t before = boxes.size();
+    CgiPart(W)->ToolButton9->Click();
+    EXPECT_EQ(boxes.size(), before);
+    EXPECT_FALSE(CgiPart(W)->QueryModified);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

@@ -60,7 +60,7 @@ protected:
 TEST_F(RequestEnvironmentTest, GetAndPostReachTheScriptAndNeverTheProgram) {
     Request(W, "a=1&b=x%26y", false);
     EXPECT_EQ(Run(k),
-              "REQUEST_METHOD=GET\nCONTENT_LENGTH=\nQUERY_STRING=a=1&b=x%26y\nCONTENT_TYPE=unset\n"
+              "REQUEST_METHOD=GET\nCONTENT_LENGTH=unset\nQUERY_STRING=a=1&b=x%26y\nCONTENT_TYPE=unset\n"
               "SCRIPT_NAME=/Out1" +
                   std::to_string(k) + ".txt\nODBC_PASSWORD=unset\nBODY=\n");
     Request(W, "c=3", true);
@@ -68,6 +68,13 @@ TEST_F(RequestEnvironmentTest, GetAndPostReachTheScriptAndNeverTheProgram) {
               "REQUEST_METHOD=POST\nCONTENT_LENGTH=3\nQUERY_STRING=\n"
               "CONTENT_TYPE=application/x-www-form-urlencoded\nSCRIPT_NAME=/Out1" +
                   std::to_string(k) + ".txt\nODBC_PASSWORD=unset\nBODY=c=3\n");
+    // A GET after a POST carries no length of the body before it: a request
+    // without a body has no CONTENT_LENGTH (an empty one is no number).
+    Request(W, "", false);
+    EXPECT_EQ(Run(k),
+              "REQUEST_METHOD=GET\nCONTENT_LENGTH=unset\nQUERY_STRING=\nCONTENT_TYPE=unset\n"
+              "SCRIPT_NAME=/Out1" +
+                  std::to_string(k) + ".txt\nODBC_PASSWORD=unset\nBODY=\n");
     for (const char* n : {"REQUEST_METHOD", "CONTENT_LENGTH", "QUERY_STRING", "CONTENT_TYPE", "SCRIPT_NAME"})
         EXPECT_FALSE(InProgram(n)) << n << " was left in the program's environment";
     EXPECT_TRUE(ErrorCodes().empty());

@@ -359,6 +359,10 @@ TEST_F(ServerPeerTest, TheScriptGetsWhatARealServerPasses) {
          "<input type=submit></form>",
          "document.forms[0].t.value = '\\u65e5\\u672c \\u00e9';" + click},
         {"link", "<a id='l' href='echo.cgi?x=1&amp;y=%C3%A9'>next</a>", "document.getElementById('l').click();"},
+        // A link to the script itself without a query: a GET with an empty query.
+        {"link-to-the-script", "<a id='l' href='echo.cgi'>again</a>", "document.getElementById('l').click();"},
+        {"link-to-the-script-from-the-root", "<a id='l' href='/echo.cgi#top'>again</a>",
+         "document.getElementById('l').click();"},
         // The query as the browser sends it: escapes are never undone or redone.
         {"get-escapes",
          "<form action='echo.cgi?old=1' method='get'><input name='t' value='~A b|{}'><input type=submit></form>",
@@ -533,6 +537,102 @@ TEST_F(ServerPeerTest, ARedirectIsShownAndItsAddressFollowedAsTheBrowserFollowsI
         }
         CloseWindow(w);
     }
+}
+
+// A CGI.pm script under warnings that limits its bodies (as CGI.pm's manual
+// advises) reads CONTENT_LENGTH as a number: a request without a body has
+// none, and the script warns of nothing, as under the server; a GET after a
+// POST carries no length of the POST's body either.
+TEST_F(ServerPeerTest, ACgiPmScriptUnderWarningsWarnsAsUnderAServer) {
+    const std::string script =
+        "#!/usr/bin/perl -w\n"
+        "my @w; BEGIN { $SIG{__WARN__} = sub { push @w, $_[0]; print STDERR $_[0] } }\n"
+        "use CGI;\n"
+        "$CGI::POST_MAX = 102400;\n"
+        "my $q = CGI->new; my $a = $q->param('a'); $a = '' unless defined $a;\n"
+        "print $q->header('text/plain'), \"METHOD=$ENV{REQUEST_METHOD}\\nA=$a\\nWARNINGS=\", scalar(@w), \"\\n\", @w;\n";
+    vt::WriteFile(site + "/echo.cgi", script);
+    W->MemoSource1->SetText(script);
+    const std::string click = "document.querySelector('[type=submit]').click();";
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string expected;
+    } cases[] = {
+        {"get", "<form action='echo.cgi' method='get'><input name='a' value='1'><input type=submit></form>",
+         "METHOD=GET\nA=1\nWARNINGS=0\n"},
+        {"post", "<form action='echo.cgi' method='post'><input name='a' value='2'><input type=submit></form>",
+         "METHOD=POST\nA=2\nWARNINGS=0\n"},
+        {"get-after-post", "<form action='echo.cgi'><input name='a' value='3'><input type=submit></form>",
+         "METHOD=GET\nA=3\nWARNINGS=0\n"},
+    };
+    auto answer = [](std::string text) {
+        const size_t at = text.find("METHOD=");
+        text = at == std::string::npos ? text : text.substr(at);
+        for (size_t cr; (cr = text.find('\r')) != std::string::npos;) text.erase(cr, 1);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text + "\n";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".html";
+        vt::WriteFile(site + "/" + name, "<html><body>" + c.page + "</body></html>");
+        const std::string server = answer(ThroughServer(name, click, nullptr));
+        EXPECT_EQ(server, c.expected);
+        const std::string program = answer(ThroughProgram(name, click, nullptr));
+        EXPECT_EQ(program, server);
+        EXPECT_EQ(W->StringGrid1->Cells(0, 0), "") << "the run warned";
+    }
+}
+
+// CGI.pm's "Start over" link (its own address, url(-relative => 1), without
+// a query) is the dialogue's first request again, as the browser sends it to
+// the server: in "Multiple Steps" its run shows the first page, and the
+// form there goes on as before.
+TEST_F(ServerPeerTest, StartOverRunsTheDialogueAfreshAsUnderAServer) {
+    const std::string script =
+        "#!/usr/bin/perl -w\n"
+        "use CGI;\n"
+        "my $q = CGI->new; my $name = $q->param('name'); my $self = $q->url(-relative => 1);\n"
+        "print $q->header(-type => 'text/html', -charset => 'utf-8');\n"
+        "if (defined $name) {\n"
+        "  print \"<p>Hello $name, by \", $q->request_method, \"</p><a id='over' href='$self'>Start over</a>\\n\";\n"
+        "} else {\n"
+        "  print \"<p>First page, by \", $q->request_method, \" with '\", $q->query_string, \"'</p>\",\n"
+        "    \"<form method='post' action='$self'><input name='name' value='Ann'><input id='go' type=submit></form>\\n\";\n"
+        "}\n";
+    vt::WriteFile(site + "/step.cgi", script);
+    const std::string first = "First page, by GET with ''", hello = "Hello Ann, by POST";
+
+    // The browser and the server.
+    LoadFromServer("step.cgi");
+    ASSERT_NE(WaitForText(peer, first).find(first), std::string::npos);
+    ClickAt(peer, "#go");
+    ASSERT_NE(WaitForText(peer, hello).find(hello), std::string::npos);
+    ClickAt(peer, "#over");
+    EXPECT_NE(WaitForText(peer, first).find(first), std::string::npos) << "the server's start over";
+    ClickAt(peer, "#go");
+    EXPECT_NE(WaitForText(peer, hello).find(hello), std::string::npos);
+
+    // The program.
+    QWebEngineView* view = nullptr;
+    TMF_CodSlot* w = DialogueWindow(script, view);
+    ASSERT_NE(view, nullptr) << "the first page was not shown";
+    ASSERT_NE(WaitForText(view, first).find(first), std::string::npos);
+    ClickAt(view, "#go");
+    EXPECT_NE(RunCapture(w).find(hello), std::string::npos);
+    ASSERT_NE(WaitForText(view, hello).find(hello), std::string::npos);
+    ClickAt(view, "#over");
+    const std::string again = RunCapture(w);
+    EXPECT_NE(again.find(first), std::string::npos) << again;
+    EXPECT_FALSE(CgiPart(w)->CapturedPost);
+    EXPECT_EQ(CgiPart(w)->CapturedQuery, "");
+    // The next step of the dialogue.
+    ASSERT_NE(WaitForText(view, first).find(first), std::string::npos);
+    ClickAt(view, "#go");
+    EXPECT_NE(RunCapture(w).find(hello), std::string::npos);
+    EXPECT_EQ(w->StringGrid1->Cells(0, 0), "");
+    CloseWindow(w);
 }
 
 }   // namespace

@@ -453,6 +453,43 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     EXPECT_FALSE(MF_Start->ClearallBreakpoint1->Enabled());
 }
 
+// After "q" perl shuts down the debugged script: what it prints and warns
+// then (a global object's DESTROY) reaches the panes, as it reaches the
+// terminal from the script alone.
+TEST_F(DebugTest, WhatTheScriptPrintsWhilePerlShutsDownAfterQuitReachesThePanes) {
+    const std::string body =
+        "use warnings;\n"
+        "package Global; sub new { bless {}, shift }\n"
+        "sub DESTROY { print \"destroyed\\n\"; warn \"warned in DESTROY\\n\"; die \"died in DESTROY\\n\" }\n"
+        "package main; our $global = Global->new;\n"
+        "print \"main\\n\";\n";
+    vt::WriteFile(Root() + "/alone.pl", "#!/usr/bin/perl\n" + body);
+    ASSERT_EQ(vt::Run("cd '" + Root() + "' && /usr/bin/perl alone.pl > alone.out 2> alone.err"), 0);
+    const std::string out = vt::ReadFile(Root() + "/alone.out"), err = vt::ReadFile(Root() + "/alone.err");
+    ASSERT_EQ(out, "main\ndestroyed\n");
+
+    const int k = Open("shutdown.pl", body);
+    ToggleAt(k, 6);   // "print"
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_TRUE(WaitForAnswer(k, 2)) << Pager(k);
+    EXPECT_EQ(RunSlot(k).DebugLine, 6);
+    MF_Start->ToolButton17Click(nullptr);   // on to the end
+    ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
+    EXPECT_NE(Window(k)->SynEdit1->Text().find("Debugged program terminated."), std::string::npos);
+    Enter(k, "q");
+    ASSERT_TRUE(WaitForEnd(k));
+    EXPECT_EQ(Window(k)->SynEdit4->Text(), out);
+    // perl5db shows a warning with its calls on its own terminal, which here
+    // is the pager file (the die says nothing under perl5db, also on the
+    // script alone); standard error gets nothing of them.
+    ASSERT_NE(err.find("warned in DESTROY"), std::string::npos) << err;
+    EXPECT_NE(Pager(k).find("DB<4> warned in DESTROY\n at " + TempCopyPath(k) + " line 4.\n"), std::string::npos)
+        << Pager(k);
+    EXPECT_EQ(Window(k)->StringGrid1->Cells(0, 0), "");
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
 TEST_F(DebugTest, PostBodyComesFromThePipeWhileCommandsComeFromTheTerminal) {
     const int k = Open("post.pl",
                        "my $len = $ENV{CONTENT_LENGTH};\n"

@@ -5,10 +5,12 @@
 
 #include <sys/mount.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -95,10 +97,11 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     EXPECT_EQ(copy.substr(0, copy.find("\nprint ") + 1),
               "#!/usr/bin/perl\nBEGIN { open(STDERR, '>" + Scratch() + "Err10.txt');  open(STDOUT, '>" + Scratch() +
                   "Out10.txt'); select(STDOUT); $| = 1; } "
-                  "END { package DB; my $e = ''; for (*STDOUT, *STDERR) { $e ||= "
-                  "\"$!\" if defined fileno($_) && !close($_); } "
-                  "if ($e ne '' && open(my $f, '>', '" +
-                  Scratch() + "Fail10.txt')) { print $f $e; close $f; } } \n#line 2\n");
+                  "END { package DB; local ($@, $!); my $e = 0; if (eval { require IO::Handle; 1 }) { "
+                  "for my $h (*STDOUT, *STDERR) { next unless defined fileno($h); "
+                  "$e = 1 if !defined(IO::Handle::flush($h)) || IO::Handle::error($h); } } "
+                  "if ($e && open(my $f, '>', '" +
+                  Scratch() + "Fail10.txt')) { close $f; } } \n#line 2\n");
     EXPECT_NE(copy.find("\nprint \"one\\n\";\nprint STDERR"), std::string::npos);
 
     EXPECT_EQ(Output(k), "one\ntwo\n");
@@ -148,6 +151,49 @@ TEST_F(RunEngineTest, OutputThatCouldNotBeWrittenIsSaidInTheWindow) {
         Window(k)->Close();
         Pump();
     }
+}
+
+// What a script prints and warns while perl shuts down (after its END
+// blocks: a global object's DESTROY, a die inside it, which perl reports
+// "(in cleanup)") reaches the panes as it reaches the terminal when the
+// script runs alone; buffered output is not lost either. A full disk is
+// still said (above).
+TEST_F(RunEngineTest, WhatAScriptPrintsWhilePerlShutsDownReachesThePanes) {
+    const std::string body =
+        "use warnings;\n"
+        "package Global; sub new { bless {}, shift }\n"
+        "sub DESTROY { print \"destroyed\\n\"; print STDERR \"to stderr in DESTROY\\n\";\n"
+        "  warn \"warned in DESTROY\\n\"; die \"died in DESTROY\\n\" }\n"
+        "package main; our $global = Global->new;\n"
+        "$| = 0; print \"buffered \"; print \"main\\n\";\n"
+        "END { print \"in END\\n\"; warn \"warned in END\\n\" }\n";
+    // perl on the script alone, its output and errors in files.
+    const std::string alone = Root() + "/alone.pl";
+    vt::WriteFile(alone, "#!/usr/bin/perl\n" + body);
+    ASSERT_EQ(vt::Run("cd '" + Root() + "' && /usr/bin/perl alone.pl > alone.out 2> alone.err"), 0);
+    const std::string out = vt::ReadFile(Root() + "/alone.out"), err = vt::ReadFile(Root() + "/alone.err");
+    ASSERT_NE(out.find("destroyed"), std::string::npos) << out;
+    ASSERT_NE(err.find("(in cleanup) died in DESTROY"), std::string::npos) << err;
+
+    const int k = Open("shutdown.pl", body);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), out);
+    // The grid shows each error line with its tab as four blanks.
+    std::string rows;
+    for (int r = 0; r < 50 && !ErrorRow(k, r).empty(); ++r) rows += ErrorRow(k, r) + "\n";
+    std::string expected = err;
+    for (size_t t; (t = expected.find('\t')) != std::string::npos;) expected.replace(t, 1, "    ");
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_TRUE(ErrorCodes().empty());
+
+    // The next run of the window shows its own output alone.
+    Window(k)->MemoSource1->SetText("#!/usr/bin/perl\nprint \"again\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "again\n");
+    EXPECT_EQ(ErrorRow(k, 0), "");
 }
 
 TEST_F(RunEngineTest, DataLinesCarryNoCarriageReturn) {
@@ -429,7 +475,8 @@ TEST_F(RunEngineTest, MissingPerlGivesTheStartErrorAndNothingElseBreaks) {
     const int k = Open("p.pl", "print \"ok\\n\";\n");
     MF_Start->PerlExe = Root() + "/no/such/perl";
     MF_Start->ToolButton17Click(nullptr);
-    EXPECT_EQ(ErrorCodes(), std::vector<int>{1095});
+    // The keeper is in place: the box says nothing of it.
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"\r\n   Error: 1095     "});
     EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
     MF_Start->SyntaxCheck1Click(nullptr);
@@ -443,6 +490,81 @@ TEST_F(RunEngineTest, MissingPerlGivesTheStartErrorAndNothingElseBreaks) {
     MF_Start->ToolButton17Click(nullptr);
     Finish(k);
     EXPECT_EQ(Output(k), "ok\n");
+}
+
+// Every run starts through the keeper program beside the executable. When it
+// is missing or may not be run, the error box of each start names it and
+// says what to do; once it is back, the next run goes. The program's folder
+// is made again elsewhere (this test program linked there, everything else
+// beside it but the keeper), and this test runs again from there.
+TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
+    namespace fs = std::filesystem;
+    const char* role = std::getenv("VT_KEEPER_CASE");
+    if (!role) {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        ASSERT_GT(n, 0);
+        const fs::path self(std::string(buf, static_cast<size_t>(n)));
+        const fs::path keeper = fs::path(vt::BinDir()) / "vostrane-keeper";
+        ASSERT_TRUE(fs::exists(keeper));
+        for (const char* c : {"missing", "not executable"}) {
+            SCOPED_TRACE(c);
+            const fs::path bin = fs::path(Root()) / (std::string(c) == "missing" ? "a" : "b") / "bin";
+            fs::create_directories(bin);
+            for (const fs::directory_entry& e : fs::directory_iterator(vt::BinDir())) {
+                const fs::path name = e.path().filename();
+                if (name == "vostrane-keeper") continue;
+                if (name == self.filename()) {
+                    std::error_code linked;
+                    fs::create_hard_link(self, bin / name, linked);
+                    if (linked) fs::copy_file(self, bin / name);
+                } else {
+                    fs::create_symlink(e.path(), bin / name);
+                }
+            }
+            if (std::string(c) == "not executable") {
+                fs::copy_file(keeper, bin / "vostrane-keeper");
+                fs::permissions(bin / "vostrane-keeper", fs::perms::owner_read | fs::perms::owner_write);
+            }
+            const std::string log = Root() + "/inner.log";
+            const int rc = vt::Run("VT_KEEPER_CASE='" + std::string(c) + "' VT_KEEPER_SOURCE='" + keeper.string() +
+                                   "' '" + (bin / self.filename()).string() +
+                                   "' --gtest_filter=RunEngineTest.AMissingOrUnusableKeeperIsNamedWithWhatToDo > '" +
+                                   log + "' 2>&1");
+            const std::string said = vt::ReadFile(log);
+            EXPECT_EQ(rc, 0) << said;
+            EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+        }
+        return;
+    }
+
+    // Here the keeper beside this program is missing, or not executable.
+    const std::string keeper = vt::BinDir() + "/vostrane-keeper";
+    const bool missing = std::string(role) == "missing";
+    const int k = Open("p.pl", "print \"ok\\n\";\n");
+    MF_Start->ToolButton17Click(nullptr);   // Run
+    MF_Start->SyntaxCheck1Click(nullptr);
+    MF_Start->ToolButton18Click(nullptr);   // Debug
+    EXPECT_EQ(ErrorCodes().size(), 3u);
+    const std::string reason = missing ? "No run can start: the program's helper " + keeper + " is missing.\r\n"
+                                         "Install the program again (its build puts vostrane-keeper beside the program)."
+                                       : "No run can start: the program's helper " + keeper + " may not be run.\r\n"
+                                         "Make it executable (chmod +x), or install the program again.";
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "\r\n   Error: 1095     \r\n\r\n   " + reason);
+    EXPECT_EQ(texts[1], "\r\n   Error: 1304     \r\n\r\n   " + reason);
+    EXPECT_NE(texts[2].find(reason), std::string::npos) << texts[2];
+    EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+    EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
+
+    // The user does what the box says; the next run goes.
+    if (missing) std::filesystem::copy_file(std::getenv("VT_KEEPER_SOURCE"), keeper);
+    else std::filesystem::permissions(keeper, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    MF_Start->ToolButton17Click(nullptr);
+    Finish(k);
+    EXPECT_EQ(Output(k), "ok\n");
+    EXPECT_EQ(ErrorCodes().size(), 3u);
 }
 
 TEST_F(RunEngineTest, CommandsWithoutAWindowShowTheirErrors) {

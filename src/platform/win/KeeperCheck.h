@@ -1,0 +1,13 @@
+// Whether the keeper program (RunKeeper.h), without which no run starts, is in
+// place: the program's starts that fail say so in their error box.
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// Empty while the keeper beside the executable is a regular file the user
+// may run; otherwise what is wrong with it, naming its path, and what to do.
+std::string KeeperProblem();
+
+}   // namespace Platform
