@@ -119,8 +119,10 @@ TMF_EnvVar::TMF_EnvVar(TComponent* owner) : TForm(owner) {
         // A value a script could not be started with is refused as it is typed.
         (*values[r])->OnChange = [this, r](TObject*) { CheckNamesFromRow(r); };
     }
-    // Why "OK" is disabled, in words.
-    Label3 = CreateControl<TLabel>(this, GroupBox1, "Label3", 14, 280, 364, 18);
+    // Why "OK" is disabled, in words: two lines below the last row, inside
+    // the group box (a long name is shown shortened).
+    Label3 = CreateControl<TLabel>(this, GroupBox1, "Label3", 14, 276, 364, 28);
+    Label3->SetWordWrap(true);
     Label3->SetCaption("");
     Button1 = CreateControl<TButton>(this, this, "Button1", 246, 322, 75, 25);
     Button1->SetCaption("OK");
@@ -163,12 +165,29 @@ void TMF_EnvVar::CheckNamesFromRow(int r) {
     if (!ShowNameProblem(n)) ShowValueProblem(n);
 }
 
+namespace {
+// The problem's text with the name in it shortened in the middle, so that
+// a name of any length leaves the sentence room in the dialog's two lines.
+std::string WithNameShortened(std::string problem, const std::string& name) {
+    constexpr size_t kMost = 24, kEnd = 10;
+    const size_t at = name.size() > kMost ? problem.find(name) : std::string::npos;
+    if (at == std::string::npos) return problem;
+    // Cut between characters, never inside one's UTF-8 bytes.
+    auto follows = [&](size_t i) { return i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80; };
+    size_t head = kEnd, tail = name.size() - kEnd;
+    while (head > 0 && follows(head)) --head;
+    while (follows(tail)) ++tail;
+    return problem.replace(at, name.size(), name.substr(0, head) + "..." + name.substr(tail));
+}
+}   // namespace
+
 bool TMF_EnvVar::ShowNameProblem(const std::array<std::string, 9>& names) {
     std::string problem;
     for (size_t k = 0; k < 9 && problem.empty(); ++k) {
         problem = NameProblem(names[k]);
         for (size_t j = k + 1; j < 9 && problem.empty(); ++j)
             if (!names[k].empty() && names[k] == names[j]) problem = names[k] + " is named twice.";
+        if (!problem.empty()) problem = WithNameShortened(problem, names[k]);
     }
     Label3->SetCaption(problem);
     return !problem.empty();
@@ -180,6 +199,7 @@ void TMF_EnvVar::ShowValueProblem(const std::array<std::string, 9>& names) {
         std::string value = Trim(ValueEdits[k]->Text());
         if (value == "-") value.clear();
         problem = PairProblem(names[k], value);
+        if (!problem.empty()) problem = WithNameShortened(problem, names[k]);
     }
     if (!problem.empty()) Button1->SetEnabled(false);
     Label3->SetCaption(problem);

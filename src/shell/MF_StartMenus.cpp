@@ -7,6 +7,9 @@
 
 namespace {
 
+// The widest an "Open scripts" entry is shown, in pixels.
+constexpr int kOpenScriptsShownWidth = 420;
+
 struct Menus {
     TComponent* owner;
 
@@ -156,7 +159,12 @@ void TMF_Start::CreateMenus() {
     RestoreAll1 = m.Off(WindowsScript1, "RestoreAll1", "Restore All");
     OpenScript1 = m.Off(View1, "OpenScript1", "Open scripts");
     OpenScript1->SetAutoHotkeys(false);
-    for (int i = 0; i < 10; ++i) OpenScriptItems[i] = m.DataEntry(OpenScript1, "N10" + IntToStr(i) + "1", "");
+    for (int i = 0; i < 10; ++i) {
+        OpenScriptItems[i] = m.DataEntry(OpenScript1, "N10" + IntToStr(i) + "1", "");
+        // A long path is shown shortened in the middle (file name kept), so
+        // the submenu stays beside the View menu on a small screen.
+        OpenScriptItems[i]->SetMaxShownWidth(kOpenScriptsShownWidth);
+    }
     FullScreen1 = m.Item(View1, "FullScreen1", "Full Screen");
     FullScreen1->OnClick = [this](TObject* s) { FullScreen1Click(s); };
     N23 = m.Line(View1, "N23");

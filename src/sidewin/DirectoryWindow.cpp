@@ -106,6 +106,14 @@ void TMF_Sub::BuildDirectoryPage() {
         lstvwVirtualListKeyDown(s, key, shift);
     };
     lstvwVirtualList->OnEditing = [](TObject*, int, bool& allow) { allow = true; };
+    // As in every file manager, a file's rename offers its name without the
+    // extension, so that typing keeps the kind; a folder's whole name.
+    lstvwVirtualList->OnEditSelection = [this](TObject*, int, const std::string& label, size_t& length) {
+        const size_t dot = label.rfind('.');
+        if (dot == std::string::npos || dot == 0) return;
+        const std::string path = SelectedItemPath();
+        if (PathExists(path) && !(Platform::ShellFileAttributes(path) & 16)) length = dot;
+    };
     lstvwVirtualList->OnEdited = [this](TObject* s, int item, std::string& text) {
         lstvwVirtualListEdited(s, item, text);
     };

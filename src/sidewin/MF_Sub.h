@@ -76,6 +76,7 @@ public:
     TEdit* Edit2;
     TPanel* Panel4;
     TListBox* ListBox1;
+    TSplitter* Splitter1;   // between the list and the page shown
     TPanel* Panel3;
     TCppWebBrowser* CppWebBrowser1;
 

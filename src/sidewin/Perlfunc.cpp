@@ -320,6 +320,12 @@ void TMF_Sub::BuildPerlfuncPage() {
     for (const std::string& n : kNames) ListBox1->AddItem(n);
     ListBox1->OnClick = [this](TObject* s) { ListBox1Click(s); };
     ListBox1->OnDblClick = [this](TObject* s) { ListBox1DblClick(s); };
+    Splitter1 = new TSplitter(this);
+    Splitter1->SetName("Splitter1");
+    Splitter1->SetParent(TabSheet5);
+    Splitter1->SetAlign(alTop);
+    Splitter1->SetHeight(3);
+    Splitter1->SetMinSize(48);
 
     Panel3 = new TPanel(this);
     Panel3->SetName("Panel3");

@@ -979,8 +979,8 @@ TEST_F(QueryEditorTest, SlotSaveAndLoadKeepOrSetTheWindowsFile) {
 namespace {
 
 // Enter typed into a cell's editor: a key (a name) and the value of a
-// one-line control end the edit there; a comment and a scrolling text box's
-// value take the line break. Text pasted into a key becomes one line, as a
+// one-line control end the edit there (the key typed next still goes into
+// the cell); a comment and a scrolling text box's value take the line break. Text pasted into a key becomes one line, as a
 // browser's one-line field takes it. The query string holds the keys whole.
 class QueryCellKeysTest : public vt::AppTest {};
 
@@ -1036,6 +1036,10 @@ TEST_F(QueryCellKeysTest, EnterAndPastedLinesBreakOnlyCommentsAndScrollingValues
         } else {
             EXPECT_EQ(W->MLStringGrid1->Cells(c.col, row), "ab");
             EXPECT_FALSE(editor->hasFocus()) << "the edit did not end";
+            // The key typed next, at the grid, goes on into the cell.
+            QTest::keyClicks(table, "c");
+            EXPECT_EQ(W->MLStringGrid1->Cells(c.col, row), "abc");
+            EXPECT_TRUE(editor->hasFocus());
         }
         ++row;
     }
@@ -1049,7 +1053,7 @@ TEST_F(QueryCellKeysTest, EnterAndPastedLinesBreakOnlyCommentsAndScrollingValues
     vt::PumpEvents(20);
     EXPECT_EQ(W->MLStringGrid1->Cells(kKey, row), "x y z");
 
-    EXPECT_EQ(W->MemoEx1->Text(), "ab=v&ab=v&k3=ab&k4=ab&k5=ab%0D%0Ac&k6=v&k7=ab&x+y+z=v");
+    EXPECT_EQ(W->MemoEx1->Text(), "abc=v&abc=v&k3=abc&k4=abc&k5=ab%0D%0Ac&k6=v&k7=abc&x+y+z=v");
 }
 
 }   // namespace

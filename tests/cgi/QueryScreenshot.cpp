@@ -102,4 +102,49 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     shoot("vostrane-query-post-output");
 }
 
+// Enter ends the edit of a one-line cell (a key, a text box's value); the
+// keys typed right after it go on into that cell, none is lost: the user
+// types, presses Enter, types on, and the query string shows every letter.
+TEST_F(QueryScreenshot, KeysTypedAfterEnterReachTheCell) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    ASSERT_TRUE(NewScriptWindow("q.cgi", "#!/usr/bin/perl\nprint 1;\n"));
+    TMF_CodSlot* W = ScriptWindow(CurrentSlot());
+    W->PageControl1->SetActivePage(W->TabSheet1);
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(W->Handle()->window()) && W->Handle()->isActiveWindow(); }));
+    auto* grid = static_cast<QTableView*>(W->MLStringGrid1->Handle());
+    auto editorHasKeys = [&] { return qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()) != nullptr; };
+    // Row 1's key cell, clicked where it shows.
+    const QRect key = grid->visualRect(grid->model()->index(1, 2));
+    ASSERT_TRUE(vt::WaitUntil([&] { return grid->viewport()->rect().contains(key.center()); }));
+    vt::ClickAt(grid->viewport(), key.center());
+    ASSERT_TRUE(vt::WaitUntil(editorHasKeys));
+    struct Step {
+        const char* keys;   // xdotool key names
+        int col;   // the cell they land in (row 1)
+        const char* cell;
+        const char* query;
+    };
+    const Step steps[] = {
+        {"n a Return m e", 2, "name", ""},
+        {"Tab a b Return c d", 3, "abcd", "name=abcd"},
+        {"Return BackSpace", 3, "abc", "name=abc"},
+        {"Return Delete x", 3, "abcx", "name=abcx"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        vt::Xdo(std::string("key --delay 60 ") + s.keys);
+        EXPECT_TRUE(vt::WaitUntil([&] { return W->MLStringGrid1->Cells(s.col, 1) == s.cell; }))
+            << W->MLStringGrid1->Cells(s.col, 1);
+        EXPECT_EQ(W->MemoEx1->Text(), s.query);
+    }
+    EXPECT_EQ(W->MLStringGrid1->Cells(1, 1), "One-Line Text Box");
+    // Enter then Tab leaves the cell as before: the comment takes the next keys.
+    vt::Xdo("key --delay 60 Return Tab o k");
+    EXPECT_TRUE(vt::WaitUntil([&] { return W->MLStringGrid1->Cells(4, 1) == "ok"; })) << W->MLStringGrid1->Cells(4, 1);
+    EXPECT_EQ(W->MLStringGrid1->Cells(3, 1), "abcx");
+    EXPECT_EQ(W->MemoEx1->Text(), "name=abcx");
+    vt::Shoot("vostrane-query-keys-after-enter");
+}
+
 }   // namespace

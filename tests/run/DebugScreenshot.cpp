@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include <QWidget>
+
 #include "run/ProcessTable.h"
+#include "run/RunSlots.h"
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "run/InputLine.h"
 #include "shell/MF_Start.h"
@@ -84,6 +88,72 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     MF_Start->ToolButton21Click(nullptr);   // Stop
     grab("7-stopped");
     EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+}
+
+// The bar above the Std. Error and pager panes is dragged with the mouse:
+// the panes grow to where the pointer goes (the debugger's answers show on
+// more lines), never below 80 pixels, and the output pane above keeps 80.
+// Then the debugger is stepped to the program's end and stopped: the green
+// mark of its current line stays on the last line it stood on until the
+// user moves the caret.
+TEST_F(DebugScreenshot, PagerPaneSplitterAndTheMarkAfterTheEnd) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    MF_Start->PerlExe = "/usr/bin/perl";
+    ASSERT_TRUE(NewScriptWindow("mark.pl", "#!/usr/bin/perl\nmy $a = 1;\nmy $b = 2;\nprint \"$a$b\\n\";\n"));
+    const int k = CurrentSlot();
+    TMF_CodSlot* W = ScriptWindow(k);
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(W->Handle()->window()) && W->Handle()->isActiveWindow(); }));
+    // F8: the debugger starts and stands on line 3.
+    vt::Keys("F8");
+    ASSERT_TRUE(vt::WaitUntil([&] { return W->DCMemo1->HighlightedLine() == 2; })) << W->SynEdit1->Text();
+    ASSERT_EQ(W->PageControl1->ActivePageIndex(), 2);
+
+    QWidget* bar = W->Splitter1->Handle();
+    ASSERT_TRUE(vt::WaitUntil([&] { return bar->isVisible(); }));
+    EXPECT_EQ(W->PageControl4->Height(), 104);
+    auto drag = [&](int dy) {
+        const QPoint from = bar->mapToGlobal(bar->rect().center());
+        vt::Xdo("mousemove --sync " + std::to_string(from.x()) + " " + std::to_string(from.y()));
+        vt::Xdo("mousedown 1");
+        for (int step = 1; step <= 4; ++step)
+            vt::Xdo("mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y() + dy * step / 4));
+        vt::Xdo("mouseup 1");
+    };
+    const int pagerBefore = W->SynEdit1->Handle()->height();
+    drag(-120);
+    EXPECT_TRUE(vt::WaitUntil([&] { return W->PageControl4->Height() == 224; })) << W->PageControl4->Height();
+    EXPECT_EQ(W->SynEdit1->Handle()->height(), pagerBefore + 120);
+    EXPECT_EQ(W->Splitter1->Top() + W->Splitter1->Height(), W->PageControl4->Top());
+    vt::Shoot("vostrane-debug-pager-dragged");
+    // Far down: the panes keep 80. Far up: the output pane keeps 80.
+    drag(1000);
+    EXPECT_TRUE(vt::WaitUntil([&] { return W->PageControl4->Height() == 80; })) << W->PageControl4->Height();
+    drag(-1000);
+    EXPECT_TRUE(vt::WaitUntil([&] { return W->SynEdit4->Height() == 80; })) << W->SynEdit4->Height();
+    EXPECT_GT(W->PageControl4->Height(), 224);
+
+    // F8 twice: line 4, then the program's end; the mark stays on line 4.
+    vt::Keys("F8");
+    ASSERT_TRUE(vt::WaitUntil([&] { return W->DCMemo1->HighlightedLine() == 3; })) << W->SynEdit1->Text();
+    vt::Keys("F8");
+    ASSERT_TRUE(vt::WaitUntil([&] {
+        return W->SynEdit1->Text().find("Debugged program terminated.") != std::string::npos;
+    })) << W->SynEdit1->Text();
+    EXPECT_EQ(W->DCMemo1->HighlightedLine(), 3);
+    // "Stop" clicked on the main bar: the mark still stays.
+    QWidget* stop = MF_Start->ToolButton21->Handle();
+    ASSERT_TRUE(vt::WaitUntil([&] { return stop->isEnabled(); }));
+    vt::ClickAt(stop, stop->rect().center());
+    ASSERT_TRUE(vt::WaitUntil([&] { return RunSlot(k).RunState == rsIdle; }));
+    EXPECT_EQ(W->DCMemo1->HighlightedLine(), 3);
+    // The user turns to the script and moves the caret: the mark goes.
+    W->PageControl1->SetActivePageIndex(1);
+    QWidget* editor = W->DCMemo1->Handle();
+    vt::ClickAt(editor, QPoint(editor->width() / 2, 8));
+    ASSERT_TRUE(vt::WaitUntil([&] { return W->Handle()->isActiveWindow() && W->DCMemo1->HighlightedLine() == -1; }));
+    vt::Shoot("vostrane-debug-mark-gone");
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 }   // namespace

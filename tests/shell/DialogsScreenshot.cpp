@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -33,6 +36,7 @@
 #include "edit/CodeGenerators.h"
 #include "edit/DatabaseTools.h"
 #include "edit/SearchForms.h"
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/About.h"
 #include "shell/MF_Options.h"
@@ -425,6 +429,154 @@ TEST_F(DialogsScreenshot, EditCodeLibraryShowsEachSnippetChosenInTheTree) {
     });
     vt::ClickAt(MF_Sub->ToolButton20->Handle(), MF_Sub->ToolButton20->Handle()->rect().center());
     EXPECT_TRUE(vt::WaitUntil([&] { return shown == 1; }, 60000));
+}
+
+// The Environment Variables dialog says in words why "OK" is off, whole and
+// inside its frame, however long the name typed; the user mends the name,
+// and Enter takes the dialog: the variable is set.
+TEST_F(DialogsScreenshot, EnvironmentVariablesShowTheirWholeReason) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
+    StartApp();
+    bool answered = false;
+    QueueAnswer([&](const Platform::ModalRequest& req) {
+        auto* d = dynamic_cast<TMF_EnvVar*>(req.form);
+        EXPECT_NE(d, nullptr);
+        if (!d) return Platform::ModalAnswer{};
+        d->Show();
+        QWidget* window = d->Handle()->window();
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
+        d->BringToFront();
+        EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+        auto* reason = static_cast<QLabel*>(d->Label3->Handle());
+        QWidget* box = d->GroupBox1->Handle();
+        // The reason's text lies inside the label, and the label inside the box.
+        auto shownWhole = [&]() -> testing::AssertionResult {
+            const QRect need = reason->fontMetrics().boundingRect(QRect(0, 0, reason->width(), 1000), Qt::TextWordWrap,
+                                                                  reason->text());
+            const QRect at(reason->mapTo(box, QPoint(0, 0)), reason->size());
+            // Inside the box's frame line.
+            const QRect inside = box->rect().adjusted(2, 2, -2, -2);
+            if (need.width() <= reason->width() && need.height() <= reason->height() && inside.contains(at))
+                return testing::AssertionSuccess();
+            return testing::AssertionFailure()
+                   << "needs " << need.width() << "x" << need.height() << ", the label " << at.x() << "," << at.y()
+                   << " " << at.width() << "x" << at.height() << " in a box " << box->width() << "x" << box->height();
+        };
+        QWidget* name = d->Edit9->Handle();
+        // A click into row 9's name (the pointer leaves first: xdotool waits
+        // long for a move to where the pointer already is).
+        auto clickName = [&] {
+            vt::Xdo("mousemove 0 0");
+            vt::ClickAt(name, name->rect().center());
+        };
+        // Typed key by key, as xdotool names the keys.
+        auto typeKeys = [](const std::string& text) {
+            std::string keys;
+            for (char ch : text) {
+                if (ch == '_') keys += " underscore";
+                else if (ch >= 'A' && ch <= 'Z') keys += std::string(" shift+") + static_cast<char>(ch - 'A' + 'a');
+                else keys += std::string(" ") + ch;
+            }
+            vt::Xdo("key --delay 10" + keys);
+        };
+        struct Case {
+            const char* what;
+            const char* typed;   // typed over row 9's name
+            const char* says;
+        };
+        const Case cases[] = {
+            {"small letters", "my_variable", "a name may hold only the capitals A to Z and \"_\"."},
+            {"a long name", "MY_VARIABLE_OF_A_VERY_LONG_NAME_INDEED_x", "a name may hold only the capitals A to Z"},
+            {"a reserved name", "SERVER_SOFTWARE", "is reserved for the system"},
+            {"a name twice", "REMOTE_ADDR_OF_THE_MACHINE_THAT_ASKS", ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            clickName();
+            vt::Keys("ctrl+a");
+            typeKeys(c.typed);
+            EXPECT_TRUE(vt::WaitUntil([&] { return d->Edit9->Text() == c.typed; })) << d->Edit9->Text();
+            EXPECT_NE(d->Label3->Caption().find(c.says), std::string::npos) << d->Label3->Caption();
+            EXPECT_TRUE(shownWhole()) << d->Label3->Caption();
+        }
+        // Row 8's name taken for row 9 too: named twice, the long name shortened.
+        d->Edit8->SetText("REMOTE_ADDR_OF_THE_MACHINE_THAT_ASKS");
+        EXPECT_NE(d->Label3->Caption().find("named twice"), std::string::npos) << d->Label3->Caption();
+        EXPECT_TRUE(shownWhole()) << d->Label3->Caption();
+        EXPECT_TRUE(CutCaptions(window).empty()) << CutCaptions(window)[0];
+        vt::Shoot("vostrane-envvar-reason", window->frameGeometry());
+        d->Edit8->SetText("SERVER_PROTOCOL");
+        // Mended: no reason, "OK" on, Enter takes the dialog.
+        clickName();
+        vt::Keys("ctrl+a");
+        typeKeys("VOSTRANE_MENDED");
+        EXPECT_TRUE(vt::WaitUntil([&] { return d->Button1->Enabled(); }));
+        EXPECT_EQ(d->Label3->Caption(), "");
+        vt::Keys("Return");
+        EXPECT_TRUE(vt::WaitUntil([&] { return d->ModalResult() == mrOk; }, 5000));
+        answered = true;
+        Platform::ModalAnswer a;
+        a.result = d->ModalResult();
+        return a;
+    });
+    MF_Start->Environmentvariables1->Click();
+    EXPECT_TRUE(answered);
+    // Taken for the scripts' environment: row 9's name with its value.
+    EXPECT_EQ(MF_Start->EnvVarNames[8], "VOSTRANE_MENDED");
+    EXPECT_EQ(MF_Start->EnvVarValues[8], "80");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// "Open scripts" under View: a script with a long path shows in a narrow
+// entry, shortened in the middle (its file name whole), and a click on it
+// brings that script's window to the front.
+TEST_F(DialogsScreenshot, OpenScriptsShowLongPathsShortened) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
+    StartApp();
+    std::string deep = Root();
+    for (int i = 0; i < 8; ++i) deep += "/a-rather-long-folder-name-" + std::to_string(i);
+    vt::Run("mkdir -p '" + deep + "'");
+    const std::string path = deep + "/far_away.pl";
+    vt::WriteFile(path, "print 1;\n");
+    OpenScriptFile(2, path);
+    ASSERT_NE(CurrentSlot(), kNoSlot);
+    TMF_CodSlot* far = ScriptWindow(CurrentSlot());
+    ASSERT_EQ(MF_Start->RunListItems[0]->Caption(), path);
+    MF_Start->New1Click(nullptr);   // another window in front
+    ASSERT_TRUE(vt::WaitUntil([&] { return CurrentSlot() != far->Slot; }));
+    ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_Start->Handle()); }));
+    // View, then "Open scripts", with the user's clicks.
+    MF_Start->BringToFront();
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+    auto* menuBar = MF_Start->Handle()->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    QAction* view = nullptr;
+    for (QAction* a : menuBar->actions())
+        if (a->text().remove('&') == "View") view = a;
+    ASSERT_NE(view, nullptr);
+    vt::ClickAt(menuBar, menuBar->actionGeometry(view).center());
+    QMenu* viewMenu = view->menu();
+    ASSERT_TRUE(vt::WaitUntil([&] { return viewMenu->isVisible(); }));
+    QAction* open = MF_Start->OpenScript1->Action();
+    vt::ClickAt(viewMenu, viewMenu->actionGeometry(open).center());
+    QMenu* scripts = MF_Start->OpenScript1->SubMenu();
+    ASSERT_TRUE(vt::WaitUntil([&] { return scripts->isVisible(); }));
+    vt::Shoot("vostrane-open-scripts-menu");
+    QAction* entry = nullptr;
+    for (QAction* a : scripts->actions())
+        if (a->isVisible() && a->text().endsWith("far_away.pl")) entry = a;
+    ASSERT_NE(entry, nullptr);
+    // The beginning and the end of the path, its middle left out.
+    const std::string shown = entry->text().toStdString();
+    EXPECT_LT(shown.size(), path.size()) << shown;
+    EXPECT_EQ(shown.substr(0, 6), path.substr(0, 6)) << shown;
+    EXPECT_LE(scripts->width(), 520);
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(screen.contains(scripts->geometry())) << "the submenu leaves the screen";
+    vt::ClickAt(scripts, scripts->actionGeometry(entry).center());
+    EXPECT_TRUE(vt::WaitUntil([&] { return CurrentSlot() == far->Slot && far->Handle()->isActiveWindow(); }));
+    EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), path);
+    EXPECT_TRUE(ErrorCodes().empty());
 }
 
 }   // namespace

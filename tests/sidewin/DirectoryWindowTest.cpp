@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QCursor>
@@ -391,11 +392,13 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     vt::WaitUntil([] { return false; }, 100);   // the queued report of the edit
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
-    // F2 renames the selected item.
+    // F2 renames the selected item, offering its name without the extension.
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F2);
     ASSERT_TRUE(list->IsEditing());
     editor = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    EXPECT_EQ(static_cast<QLineEdit*>(editor)->selectedText().toStdString(), "a");
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "c.pl");
     QTest::keyClick(editor, Qt::Key_Return);

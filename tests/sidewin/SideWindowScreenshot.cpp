@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QToolTip>
 #include <QTest>
 
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SlotState.h"
@@ -563,6 +565,140 @@ TEST_F(SideWindowScreenshot, CodeLibraryListsItsEntriesInNameOrder) {
     }
     EXPECT_EQ(walked, (std::vector<std::string>{"Alpha", "a", "B1", "b2", "beta", "Gamma", "zeta", "_under"}));
     Grab("vostrane-sidewin-library-order");
+}
+
+// The user comes back from a script window to the Directory Window with a
+// click on the file the list had selected: that click only brings the
+// window forward, so the letters typed next and Enter go to the list (which
+// opens the file), and no name is changed. A rename the user starts on
+// purpose (a second click on the chosen file) offers the name without its
+// extension, and typing replaces only that.
+TEST_F(SideWindowScreenshot, AClickThatBringsTheDirectoryWindowForwardRenamesNothing) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    const std::string dir = Root() + "/notes";
+    vt::Run("mkdir -p '" + dir + "'");
+    vt::WriteFile(dir + "/alpha.pl", "print 1;\n");
+    vt::WriteFile(dir + "/keep.txt", "kept\n");
+    StartApp();
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    QueueAnswer(mrOk, dir);
+    MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
+    ASSERT_EQ(MF_Sub->FolderPath, dir);
+    TListView* list = MF_Sub->lstvwVirtualList;
+    auto* view = static_cast<QAbstractItemView*>(list->Handle());
+    int keep = -1;
+    for (size_t i = 0; i < MF_Sub->ShellItems.size(); ++i)
+        if (MF_Sub->ShellItems[i].DisplayName == "keep.txt") keep = static_cast<int>(i);
+    ASSERT_GE(keep, 0);
+    const QPoint keepAt = view->visualRect(view->model()->index(keep, 0)).center();
+    // A click on keep.txt, and time for a rename it might have begun (it
+    // waits out a double click).
+    auto clickKeep = [&] {
+        vt::Xdo("mousemove 0 0");
+        vt::ClickAt(view->viewport(), keepAt);
+        EXPECT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow() && list->Selected() == keep; }));
+        vt::WaitUntil([&] { return list->IsEditing(); }, 3 * QApplication::doubleClickInterval());
+    };
+
+    // keep.txt chosen in the list, then a script window in front.
+    clickKeep();
+    EXPECT_FALSE(list->IsEditing());
+    ASSERT_TRUE(NewScriptWindow("t.pl", "print 2;\n"));
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(w->Handle()->window()); }));
+    QWidget* editor = w->DCMemo1->Handle();
+    vt::ClickAt(editor, editor->rect().center());
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow(); }));
+
+    // Back with a click on the selected keep.txt: no rename begins; the
+    // letters look for a name in the list and Enter opens keep.txt.
+    clickKeep();
+    EXPECT_FALSE(list->IsEditing());
+    vt::Xdo("key --delay 40 n o t e s Return");
+    EXPECT_TRUE(vt::WaitUntil([&] { return MF_Start->RunListItems[0]->Caption() == dir + "/keep.txt"; }))
+        << MF_Start->RunListItems[0]->Caption();
+    EXPECT_EQ(vt::ReadFile(dir + "/keep.txt"), "kept\n");
+    EXPECT_FALSE(FileExists(dir + "/notes"));
+    EXPECT_TRUE(BoxTexts().empty());
+
+    // A rename on purpose: the click that brings the list back chooses
+    // keep.txt, a second one renames it with "keep" selected.
+    clickKeep();
+    EXPECT_FALSE(list->IsEditing());
+    clickKeep();
+    ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }));
+    auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text().toStdString(), "keep.txt");
+    EXPECT_EQ(name->selectedText().toStdString(), "keep");
+    Grab("vostrane-dirwin-rename-on-purpose");
+    vt::Xdo("key --delay 40 n o t e s Return");
+    EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(dir + "/notes.txt") && !FileExists(dir + "/keep.txt"); }));
+    EXPECT_EQ(vt::ReadFile(dir + "/notes.txt"), "kept\n");
+    // A folder's rename offers its whole name.
+    vt::Run("mkdir '" + dir + "/v1.2'");
+    MF_Sub->RefreshListing();
+    int folder = -1;
+    for (size_t i = 0; i < MF_Sub->ShellItems.size(); ++i)
+        if (MF_Sub->ShellItems[i].DisplayName == "v1.2") folder = static_cast<int>(i);
+    ASSERT_GE(folder, 0);
+    list->SetSelected(folder);
+    view->setFocus();
+    vt::Keys("F2");
+    ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }));
+    name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->selectedText().toStdString(), "v1.2");
+    vt::Keys("Escape");
+    EXPECT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }));
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The bar under the Perlfunc page's list is dragged with the mouse: the list
+// grows to where the pointer goes, never below 48 pixels and never so far
+// that the page below keeps less than 48; the names it shows then are the
+// user's to click.
+TEST_F(SideWindowScreenshot, PerlfuncListGrowsAndShrinksWithItsSplitter) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    vt::ClickAt(MF_Sub->ToolButton5->Handle(), MF_Sub->ToolButton5->Handle()->rect().center());
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->PageControl1->ActivePageIndex() == 4; }));
+    QWidget* bar = MF_Sub->Splitter1->Handle();
+    ASSERT_TRUE(vt::WaitUntil([&] { return bar->isVisible(); }));
+    EXPECT_EQ(MF_Sub->Panel4->Height(), 70);
+    EXPECT_EQ(bar->height(), 3);
+    // A drag of the bar by `dy` pixels, in steps as a hand moves.
+    auto drag = [&](int dy) {
+        const QPoint from = bar->mapToGlobal(bar->rect().center());
+        vt::Xdo("mousemove --sync " + std::to_string(from.x()) + " " + std::to_string(from.y()));
+        vt::Xdo("mousedown 1");
+        for (int step = 1; step <= 4; ++step)
+            vt::Xdo("mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y() + dy * step / 4));
+        vt::Xdo("mouseup 1");
+    };
+    drag(100);
+    EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->Panel4->Height() == 170; })) << MF_Sub->Panel4->Height();
+    EXPECT_EQ(MF_Sub->Splitter1->Top(), MF_Sub->Panel4->Top() + 170);
+    EXPECT_EQ(MF_Sub->Panel3->Top(), MF_Sub->Splitter1->Top() + 3);
+    Grab("vostrane-sidewin-perlfunc-list-dragged");
+    // A name the short list did not show is clicked and taken.
+    auto* names = static_cast<QAbstractItemView*>(MF_Sub->ListBox1->Handle());
+    const QModelIndex row = names->model()->index(names->indexAt(QPoint(4, 4)).row() + 8, 0);
+    const QRect place = names->visualRect(row);
+    ASSERT_TRUE(names->viewport()->rect().contains(place)) << "row 9 is not in sight";
+    vt::ClickAt(names->viewport(), place.center());
+    EXPECT_TRUE(vt::WaitUntil([&] { return MF_Sub->Edit2->Text() == row.data().toString().toStdString(); }))
+        << MF_Sub->Edit2->Text();
+    // Far up: the list keeps 48 pixels and does not snap shut.
+    drag(-400);
+    EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->Panel4->Height() == 48; })) << MF_Sub->Panel4->Height();
+    // Far down: the page below keeps 48.
+    drag(2000);
+    EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->Panel3->Height() == 48; })) << MF_Sub->Panel3->Height();
+    EXPECT_GT(MF_Sub->Panel4->Height(), 170);
 }
 
 }   // namespace

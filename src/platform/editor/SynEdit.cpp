@@ -412,6 +412,7 @@ public:
         QTableView* t = GridView(grid_);
         switch (ev->type()) {
             case QEvent::KeyPress:
+                if (o == t && TypeIntoCellEditor(t, static_cast<QKeyEvent*>(ev))) return true;
                 if (o == t && grid_->OnKeyDown) {
                     auto* k = static_cast<QKeyEvent*>(ev);
                     if (unsigned short key = Platform::VirtualKey(k->key(), k->modifiers()); key != 0) {
@@ -448,6 +449,26 @@ public:
     }
 
 private:
+    // A key that types (a character, Backspace, Delete) pressed while the
+    // grid holds the keyboard, as after Enter has ended a one-line cell's
+    // edit, goes on into the current cell's editor, which stays shown: the
+    // view on its own would only hand the editor the focus and drop the key.
+    bool TypeIntoCellEditor(QTableView* t, QKeyEvent* k) {
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        const QString text = k->text();
+        const bool types =
+            k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete || (!text.isEmpty() && text.at(0).isPrint());
+        if (!types || !grid_->Editing()) return false;
+        const QModelIndex at = t->currentIndex();
+        if (!at.isValid() || at.row() != grid_->Row() || at.column() != grid_->Col()) return false;
+        QWidget* editor = t->indexWidget(at);
+        if (!editor || !editor->isVisible()) return false;
+        editor->setFocus(Qt::OtherFocusReason);
+        QKeyEvent again(k->type(), k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
+                        k->nativeModifiers(), k->text(), k->isAutoRepeat(), k->count());
+        QCoreApplication::sendEvent(editor, &again);
+        return true;
+    }
     TMLStringGrid* grid_;
     int dragFrom_ = -1;
 };

@@ -75,6 +75,13 @@ void TLabel::SetCaption(const std::string& caption) {
     FitToText(static_cast<QLabel*>(Handle()));
 }
 
+void TLabel::SetWordWrap(bool v) {
+    auto* l = static_cast<QLabel*>(Handle());
+    l->setWordWrap(v);
+    if (v) l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FitToText(l);
+}
+
 void TLabel::SetFontColor(TColor c) {
     fontColor_ = c;
     ApplyFont();

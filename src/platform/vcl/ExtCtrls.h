@@ -34,6 +34,9 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
     void SetCaption(const std::string& caption) override;
+    // On: the caption breaks into lines at the label's width, which stays as
+    // the form set it (off: the label widens to a caption wider than it).
+    void SetWordWrap(bool v);
     TColor FontColor() const { return fontColor_; }
     void SetFontColor(TColor c);
     bool FontUnderline() const { return underline_; }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QPalette>
 
@@ -120,6 +121,12 @@ protected:
     }
     void focusOutEvent(QFocusEvent* e) override {
         if (renameScheduled_) renameCalledOff_ = true;
+        // The keyboard gone to another control or another window: the item
+        // chosen before is chosen no more, so the click that brings the list
+        // (or its window) back only chooses. (A press gives the view the
+        // focus before the view hears of it, so the focus at the press says
+        // nothing about the time before.) A pop-up menu takes nothing.
+        if (e->reason() != Qt::PopupFocusReason) chosenRow_ = -1;
         QListView::focusOutEvent(e);
     }
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
@@ -141,7 +148,20 @@ protected:
         }
         bool allow = true;
         if (owner_->OnEditing) Platform::Guard([&] { owner_->OnEditing(owner_, index.row(), allow); });
-        return allow && QListView::edit(index, trigger, event);
+        if (!allow || !QListView::edit(index, trigger, event)) return false;
+        SelectEditedPart(index);
+        return true;
+    }
+    // The label's editor selects the part the owner names (the name without
+    // its extension, in a file list); the whole label otherwise.
+    void SelectEditedPart(const QModelIndex& index) {
+        auto* line = qobject_cast<QLineEdit*>(indexWidget(index));
+        if (!line || !owner_->OnEditSelection) return;
+        const std::string label = Platform::FromQ(line->text());
+        size_t length = label.size();
+        Platform::Guard([&] { owner_->OnEditSelection(owner_, index.row(), label, length); });
+        if (length >= label.size()) return;
+        line->setSelection(0, static_cast<int>(Platform::ToQ(label.substr(0, length)).size()));
     }
 
 public:

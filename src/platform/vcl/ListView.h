@@ -53,6 +53,9 @@ public:
     // A key pressed in the view; setting Key to 0 keeps it from the view.
     std::function<void(TObject*, unsigned short& Key, TShiftState Shift)> OnKeyDown;
     std::function<void(TObject*, int Item, bool& AllowEdit)> OnEditing;
+    // The part of the label that the in-place editor selects as it opens, as
+    // its first Length bytes (set to the whole label before the call).
+    std::function<void(TObject*, int Item, const std::string& Label, size_t& Length)> OnEditSelection;
     // The label as the user typed it, after an in-place edit was confirmed.
     std::function<void(TObject*, int Item, std::string& S)> OnEdited;
 

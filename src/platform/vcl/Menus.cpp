@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -52,18 +54,14 @@ TMenuItem::~TMenuItem() {
 }
 
 void TMenuItem::Sync() {
-    std::string text = caption_;
-    if (!autoHotkeys_) {
-        std::string esc;
-        for (char c : text) {
-            if (c == '&') esc += "&&";
-            else esc += c;
-        }
-        text = esc;
-    }
+    QString text = Platform::ToQ(caption_);
+    // A caption too wide for its menu shows its beginning and its end.
+    if (maxShownWidth_ > 0)
+        text = QFontMetrics(QApplication::font("QMenu")).elidedText(text, Qt::ElideMiddle, maxShownWidth_);
+    if (!autoHotkeys_) text.replace(QLatin1Char('&'), QLatin1String("&&"));
     action_->setSeparator(caption_ == "-");
     // A separator line shows no text of its own.
-    action_->setText(caption_ == "-" ? QString() : Platform::ToQ(text));
+    action_->setText(caption_ == "-" ? QString() : text);
     action_->setCheckable(checked_ || radio_);
     action_->setChecked(checked_);
     action_->setEnabled(enabled_);
@@ -72,6 +70,10 @@ void TMenuItem::Sync() {
 
 void TMenuItem::SetCaption(const std::string& caption) {
     caption_ = caption;
+    Sync();
+}
+void TMenuItem::SetMaxShownWidth(int pixels) {
+    maxShownWidth_ = pixels;
     Sync();
 }
 void TMenuItem::SetAutoHotkeys(bool v) {

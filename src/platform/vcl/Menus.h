@@ -20,6 +20,9 @@ public:
     // Off for items whose captions are data (file paths): "&" stays a plain character.
     bool AutoHotkeys() const { return autoHotkeys_; }
     void SetAutoHotkeys(bool v);
+    // A caption wider than this many pixels (0: no limit) is shown shortened
+    // in the middle; Caption() keeps the whole text.
+    void SetMaxShownWidth(int pixels);
     std::string ShortCut() const { return shortCut_; }
     void SetShortCut(const std::string& keys);   // "Ctrl+N", "F3", "Alt+F4"
     bool Checked() const { return checked_; }
@@ -66,7 +69,7 @@ private:
     std::vector<TMenuItem*> items_;
     std::string caption_, shortCut_, hint_;
     bool autoHotkeys_ = true, checked_ = false, radio_ = false, enabled_ = true, visible_ = true;
-    int group_ = 0, imageIndex_ = -1;
+    int group_ = 0, imageIndex_ = -1, maxShownWidth_ = 0;
 };
 
 class TImageList;

@@ -1,9 +1,12 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 #include "platform/vcl/QtBridge.h"
@@ -211,11 +214,93 @@ void TComboBox::ClearItems() {
     c->setEditText(keep);
 }
 
-TSplitter::TSplitter(TComponent* owner) : TControl(owner, new QFrame) {
-    auto* f = static_cast<QFrame*>(Handle());
-    f->setFrameShape(QFrame::HLine);
-    f->setCursor(Qt::SplitVCursor);
-}
+namespace {
+// The bar a splitter draws. A drag with the left button gives the control
+// beside it (the one aligned to the same side just before it) the size the
+// pointer asks for, between the splitter's minimum and what leaves the
+// minimum to the rest of the parent; the controls follow the pointer.
+class SplitterBar : public QFrame {
+public:
+    explicit SplitterBar(TSplitter* splitter) : splitter_(splitter) {
+        setFrameShape(QFrame::HLine);
+        setCursor(Qt::SplitVCursor);
+    }
+
+protected:
+    void enterEvent(QEnterEvent* e) override {
+        setCursor(Across() ? Qt::SplitHCursor : Qt::SplitVCursor);
+        QFrame::enterEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        neighbour_ = e->button() == Qt::LeftButton ? Neighbour() : nullptr;
+        if (!neighbour_) return QFrame::mousePressEvent(e);
+        from_ = e->globalPosition().toPoint();
+        startSize_ = Across() ? neighbour_->Width() : neighbour_->Height();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!neighbour_ || !(e->buttons() & Qt::LeftButton)) return QFrame::mouseMoveEvent(e);
+        const QPoint by = e->globalPosition().toPoint() - from_;
+        const TAlign a = splitter_->Align();
+        int size = startSize_;
+        if (a == alTop) size += by.y();
+        else if (a == alBottom) size -= by.y();
+        else if (a == alLeft) size += by.x();
+        else size -= by.x();
+        const int most = MostSize();
+        const int least = splitter_->MinSize();
+        // Never smaller than the minimum: a neighbour does not snap shut.
+        size = std::max(least, std::min(size, most));
+        if (most < least) size = std::min(startSize_, size);
+        if (Across() ? size != neighbour_->Width() : size != neighbour_->Height()) {
+            if (Across()) neighbour_->SetWidth(size);
+            else neighbour_->SetHeight(size);
+        }
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!neighbour_) return QFrame::mouseReleaseEvent(e);
+        neighbour_ = nullptr;
+        e->accept();
+    }
+
+private:
+    bool Across() const { return splitter_->Align() == alLeft || splitter_->Align() == alRight; }
+    // The visible control aligned to the splitter's side that is placed just
+    // before it: the one it resizes.
+    TControl* Neighbour() const {
+        TWinControl* p = splitter_->Parent();
+        if (!p || splitter_->Align() == alNone || splitter_->Align() == alClient) return nullptr;
+        TControl* before = nullptr;
+        for (int i = 0; i < p->ControlCount(); ++i) {
+            TControl* c = p->Controls(i);
+            if (c == splitter_) return before;
+            if (c->Visible() && c->Align() == splitter_->Align()) before = c;
+        }
+        return nullptr;
+    }
+    // The largest size that leaves the splitter's minimum to what fills the
+    // rest of the parent.
+    int MostSize() const {
+        TWinControl* p = splitter_->Parent();
+        const QRect r = p->ClientHandle()->contentsRect();
+        int room = (Across() ? r.width() : r.height()) - splitter_->MinSize();
+        for (int i = 0; i < p->ControlCount(); ++i) {
+            TControl* c = p->Controls(i);
+            if (!c->Visible()) continue;
+            if (Across() && (c->Align() == alLeft || c->Align() == alRight)) room -= c->Width();
+            if (!Across() && (c->Align() == alTop || c->Align() == alBottom)) room -= c->Height();
+        }
+        return room + (Across() ? neighbour_->Width() : neighbour_->Height());
+    }
+    TSplitter* splitter_;
+    TControl* neighbour_ = nullptr;
+    QPoint from_;
+    int startSize_ = 0;
+};
+}   // namespace
+
+TSplitter::TSplitter(TComponent* owner) : TControl(owner, new SplitterBar(this)) {}
 
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, new QRadioButton) {
     QObject::connect(static_cast<QRadioButton*>(Handle()), &QRadioButton::clicked, [this] { TControl::Click(); });

@@ -52,10 +52,13 @@ public:
     explicit TBitBtn(TComponent* owner) : TButton(owner) {}
 };
 
-// A bar between two aligned controls that the user drags to share the space.
+// A bar between two aligned controls that the user drags to share the space:
+// the drag sizes the control aligned to the same side just before it.
 class TSplitter : public TControl {
 public:
     explicit TSplitter(TComponent* owner);
+    // Pixels that the sized control, and what fills the rest of the parent,
+    // keep at least while the bar is dragged (neither snaps shut).
     int MinSize() const { return minSize_; }
     void SetMinSize(int n) { minSize_ = n; }
 
