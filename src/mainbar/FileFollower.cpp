@@ -135,14 +135,54 @@ void TLineFollower::Apply(const TFileFollower::Chunk& chunk, TStringList& lines)
 
 void TPagerFollower::Reset() { *this = TPagerFollower(); }
 
+bool NothingShownYet(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, 5, "cont:") == 0) i += 5;
+        else if (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n') ++i;
+        else break;
+    }
+    // What follows may be the start of a prompt or of an own command's mark,
+    // the rest still to come.
+    const std::string_view rest = text.substr(i);
+    const std::string_view mark = kOwnCommandMark;
+    return rest.size() < 5 ? std::string_view("cont:").substr(0, rest.size()) == rest ||
+                                 mark.substr(0, rest.size()) == rest
+                           : rest.size() < mark.size() && mark.substr(0, rest.size()) == rest;
+}
+
+void TPagerFollower::EndSegment(std::uint64_t from, std::uint64_t to, std::uint64_t promptStart) {
+    bool own = false;
+    for (std::uint64_t m : marks_)
+        if (m >= from && m < promptStart) own = true;
+    marks_.erase(std::remove_if(marks_.begin(), marks_.end(), [to](std::uint64_t m) { return m < to; }),
+                 marks_.end());
+    if (own) return;
+    shown_ = true;
+    shownStart_ = from;
+    shownEnd_ = to;
+}
+
 void TPagerFollower::EndAnswer() {
     // A prompt of no length at the end of what was read.
     const std::uint64_t end = base_ + text_.size();
-    if (promptCount_ > 0 && end <= lastEnd_) return;
-    prevStart_ = lastStart_;
-    prevEnd_ = lastEnd_;
+    if (anyPrompt_ && end <= lastEnd_) return;
+    EndSegment(anyPrompt_ ? lastEnd_ : (leadingBlank_ ? 3 : 0), end, end);
     lastStart_ = lastEnd_ = end;
-    ++promptCount_;
+    anyPrompt_ = true;
+}
+
+std::string TPagerFollower::Answer() const {
+    const std::uint64_t end = base_ + text_.size();
+    // A command still running (no prompt after its output yet) shows what
+    // it wrote so far, unless it is an own command or has shown nothing
+    // but the prompts of its continued lines.
+    const std::uint64_t tail = anyPrompt_ ? lastEnd_ : 0;
+    const std::string_view running = std::string_view(text_).substr(static_cast<size_t>(tail - base_));
+    if (!anyPrompt_ && marks_.empty()) return text_;
+    if (marks_.empty() && !NothingShownYet(running)) return std::string(running);
+    if (!shown_) return "";
+    return text_.substr(static_cast<size_t>(shownStart_ - base_), static_cast<size_t>(shownEnd_ - shownStart_));
 }
 
 bool TPagerFollower::Read(const std::string& path, std::string& answer) {
@@ -161,45 +201,43 @@ bool TPagerFollower::Read(const std::string& path, std::string& answer) {
     const std::uint64_t end = base_ + text_.size();
     if (base_ == 0) leadingBlank_ = text_.rfind(" \r\n", 0) == 0;
 
-    // The prompts among the new bytes; a prompt split between two reads is
-    // found whole by starting a little before the end of the last scan.
+    // The prompts, marks and end words among the new bytes; one split
+    // between two reads is found whole by starting a little before the end
+    // of the last scan.
     static const std::regex prompt(R"(DB<+\d+>+ )");
     constexpr std::uint64_t kOverlap = 64;
     const std::uint64_t from = std::max(base_, scanned_ > kOverlap ? scanned_ - kOverlap : 0);
-    const auto first = text_.cbegin() + static_cast<std::ptrdiff_t>(from - base_);
+    const std::string_view fresh = std::string_view(text_).substr(static_cast<size_t>(from - base_));
     static const std::string endText = "Debugged program terminated.";
-    if (!ended_ &&
-        std::string_view(text_).substr(static_cast<size_t>(from - base_)).find(endText) != std::string_view::npos)
-        ended_ = true;
+    if (!ended_ && fresh.find(endText) != std::string_view::npos) ended_ = true;
+    const std::string_view mark = kOwnCommandMark;
+    for (size_t at = fresh.find(mark); at != std::string_view::npos; at = fresh.find(mark, at + 1)) {
+        const std::uint64_t offset = from + at;
+        if (offset + 1 <= lastMark_) continue;   // seen in the last scan
+        lastMark_ = offset + 1;
+        marks_.push_back(offset);
+    }
+    const auto first = text_.cbegin() + static_cast<std::ptrdiff_t>(from - base_);
     for (std::sregex_iterator it(first, text_.cend(), prompt), stop; it != stop; ++it) {
         const std::uint64_t start = from + static_cast<std::uint64_t>(it->position());
-        if (promptCount_ > 0 && start <= lastStart_) continue;   // seen in the last scan
-        prevStart_ = lastStart_;
-        prevEnd_ = lastEnd_;
+        if (anyPrompt_ && start <= lastStart_) continue;   // seen in the last scan
+        const std::uint64_t promptEnd = start + static_cast<std::uint64_t>(it->length());
+        EndSegment(anyPrompt_ ? lastEnd_ : (leadingBlank_ ? 3 : 0), promptEnd, start);
         lastStart_ = start;
-        lastEnd_ = start + static_cast<std::uint64_t>(it->length());
-        ++promptCount_;
+        lastEnd_ = promptEnd;
+        anyPrompt_ = true;
     }
     scanned_ = end;
 
-    // Where the answer begins, by the rule of PagerAnswer.
-    std::uint64_t start = 0;
-    if (promptCount_ > 0) {
-        const bool endsWithPrompt =
-            text_.find_first_not_of(" \t\r\n", static_cast<size_t>(lastEnd_ - base_)) == std::string::npos;
-        start = lastEnd_;
-        if (endsWithPrompt) {
-            start = promptCount_ >= 2 ? prevEnd_ : 0;
-            if (start == 0 && leadingBlank_) start = 3;
-        }
+    answer = Answer();
+    // What lies before the answer shown and the command still running is
+    // no longer needed.
+    std::uint64_t keep = base_;
+    if (shown_) keep = shownStart_;
+    else if (anyPrompt_) keep = lastEnd_;
+    if (keep > base_) {
+        text_.erase(0, static_cast<size_t>(keep - base_));
+        base_ = keep;
     }
-    // The answer never begins earlier at a later call: what lies before it
-    // is no longer needed.
-    if (start < base_) start = base_;
-    if (start > base_) {
-        text_.erase(0, static_cast<size_t>(start - base_));
-        base_ = start;
-    }
-    answer = text_.substr(static_cast<size_t>(start - base_));
     return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TStringList;
 
@@ -59,12 +60,26 @@ private:
     char last_ = 0;   // the last byte given so far (0: none)
 };
 
+// The text the program's own debugger commands (the breakpoints it gives,
+// the wait loop that parks a debugger) write first into the pager file:
+// the answer that holds it answers no command of the user's and is never
+// shown.
+inline constexpr const char* kOwnCommandMark = "\x01vostrane-own-command\x01";
+// Whether the output of a command still running shows nothing yet: only
+// blanks, line ends and the debugger's prompts for a continued line ("  cont:
+// "), which it writes as it reads the lines of one command before running
+// it, perhaps followed by the first bytes of one more such prompt or of
+// kOwnCommandMark (the rest still to come).
+bool NothingShownYet(std::string_view text);
+
 // Follows a debugger's pager file, which grows by one answer per command
 // (each ending in the debugger's next prompt), and gives the answer of the
-// last command as PagerAnswer (run/DebugConsole.h) gives it from the whole
-// file. Each call reads only what the file gained, looks for prompts only in
-// the new bytes, and keeps no more of the file than the answer it may still
-// need, so a call costs little however long the session is.
+// user's last command as PagerAnswer (run/DebugConsole.h) gives it from the
+// whole file: the answers of the program's own commands (kOwnCommandMark)
+// are passed over. Each call reads only what the file gained, looks for
+// prompts only in the new bytes, and keeps no more of the file than the
+// answer it may still need, so a call costs little however long the session
+// is.
 class TPagerFollower {
 public:
     // The next Read reads the file whole.
@@ -79,15 +94,25 @@ public:
     // The file read so far holds the debugger's "Debugged program
     // terminated.": the program has ended and the debugger only waits.
     bool ProgramEnded() const { return ended_; }
+    // The answer the last Read gave.
+    std::string Answer() const;
 
 private:
+    // A whole answer, from `from` to `to` (its prompt included), is taken
+    // as the one shown unless it holds the mark of an own command.
+    void EndSegment(std::uint64_t from, std::uint64_t to, std::uint64_t promptStart);
     TFileFollower file_;
     std::string text_;   // the file's bytes from base_ on
     bool ended_ = false;
     std::uint64_t base_ = 0;   // file offset of text_[0]
-    std::uint64_t scanned_ = 0;   // prompts are known up to this offset
+    std::uint64_t scanned_ = 0;   // prompts and marks are known up to this offset
     bool leadingBlank_ = false;   // the file began with the blank line it is started with
-    int promptCount_ = 0;
-    // The last two prompts: start and end offsets, the last one second.
-    std::uint64_t prevStart_ = 0, prevEnd_ = 0, lastStart_ = 0, lastEnd_ = 0;
+    bool anyPrompt_ = false;   // a prompt (or EndAnswer) was seen
+    std::uint64_t lastStart_ = 0, lastEnd_ = 0;   // the last prompt: start and end offsets
+    // The last whole answer of a command of the user's: its offsets.
+    bool shown_ = false;
+    std::uint64_t shownStart_ = 0, shownEnd_ = 0;
+    // Offsets of own-command marks after the last prompt.
+    std::vector<std::uint64_t> marks_;
+    std::uint64_t lastMark_ = 0;   // one past the start of the last mark found (0: none)
 };

@@ -61,11 +61,19 @@ bool TakeConsole(int slot);
 bool TypeIntoConsole(const std::string& text);
 bool ParkDebuggers();
 int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started, 3 request refused (said)
-// Types the breakpoint commands that bring the breakpoints of slot k's
-// running debugger in its copy to the window's marks: "b" for a mark set
-// since the debugger was last given them, "B" for one cleared. Nothing
-// after an edit since the debugger started (the lines no longer match).
+// Gives slot k's running debugger the breakpoints set and cleared in the
+// window since it was last given them, at the lines of the copy it runs
+// (the editor's lines are traced to the copy's through the edits since it
+// started). A mark on a line new since then has no line in the copy: a note
+// under it and atop the pager pane says so.
 void GiveBreakpoints(int k);
+// Notes under the window's marks the debugger of slot k cannot be given (on
+// lines new since it started), and takes away the notes of the others; no
+// note while no debugger runs on a copy of the window.
+void NoteUnplacedMarks(int k);
+// The window of slot k is no longer traced to a debugger's copy: its notes
+// and the pager note go.
+void StopTracingCopyLines(int k);
 // Slot k's debugger still runs but its program has ended ("Debugged
 // program terminated."): it only waits for "q". Reads the pager file first.
 bool DebuggedProgramEnded(int k);

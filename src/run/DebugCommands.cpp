@@ -51,38 +51,92 @@ void ClearBreakpointMarks(TMF_Cod* W) {
     }
 }
 
-// The marked editor lines (1-based, ascending).
-std::vector<int> MarkedLines(TMF_Cod* W) {
-    std::vector<int> lines;
-    TMemoSource* source = W->MemoSource1;
-    for (int line = 0; line < source->LineCount(); ++line)
-        if (source->LineFlags(line) & 1u) lines.push_back(line + 1);
-    return lines;
+// Whether slot k's debugger runs on a copy of the window's text, so that
+// its lines can be traced to the copy's.
+bool DebuggerHoldsCopy(int k) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    return W && RunSlot(k).RunState == rsDebugging && W->MemoSource1->FollowingLineOrigins();
 }
+
+// The marks of window W as lines of the copy its debugger runs (1-based,
+// ascending), and the editor lines (1-based) of the marks on lines that
+// are new since the copy was made, which the copy does not hold.
+void MarksInCopy(TMF_Cod* W, std::vector<int>& inCopy, std::vector<int>& unplaced) {
+    TMemoSource* source = W->MemoSource1;
+    for (int line : source->LinesWithFlag(0)) {
+        const int origin = source->LineOrigin(line);
+        if (origin < 0) unplaced.push_back(line + 1);
+        else inCopy.push_back(origin + 1);
+    }
+    std::sort(inCopy.begin(), inCopy.end());
+}
+
+// "line 5", "lines 5 and 9", "lines 5, 9 and 12".
+std::string LineList(const std::vector<int>& lines) {
+    std::string r = lines.size() == 1 ? "line " : "lines ";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) r += i + 1 == lines.size() ? " and " : ", ";
+        r += IntToStr(lines[i]);
+    }
+    return r;
+}
+
+// The note under a mark the debugger cannot be given.
+constexpr const char* kNewLineMarkNote =
+    "This breakpoint is not in the debugger: the line is new since the debugger started. It holds from the next start.";
 
 }   // namespace
 
+void NoteUnplacedMarks(int k) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (!W) return;
+    TMemoSource* source = W->MemoSource1;
+    std::vector<int> inCopy, unplaced;
+    if (DebuggerHoldsCopy(k)) MarksInCopy(W, inCopy, unplaced);
+    // Every note goes but those of the marks still unplaced.
+    for (int line : source->LinesWithNote())
+        if (!std::binary_search(unplaced.begin(), unplaced.end(), line + 1)) source->SetLineNote(line, "");
+    for (int line : unplaced)
+        if (source->LineNote(line - 1).empty()) source->SetLineNote(line - 1, kNewLineMarkNote);
+}
+
+void StopTracingCopyLines(int k) {
+    RunSlot(k).PagerNote.clear();
+    if (!ScriptSlots[k].InUse) return;
+    if (TMF_CodSlot* W = ScriptWindow(k)) {
+        W->MemoSource1->StopLineOrigins();
+        W->MemoSource1->ClearLineNotes();
+    }
+}
+
 void GiveBreakpoints(int k) {
     TMF_CodSlot* W = ScriptWindow(k);
-    if (!W || RunSlot(k).EditedSinceDebugStart) return;
-    const std::vector<int> marks = MarkedLines(W);
+    if (!W) return;
+    // The debugger knows the lines of the copy it loaded: each mark is given
+    // at its line there, wherever edits since have moved it in the editor.
+    std::vector<int> marks, unplaced;
+    MarksInCopy(W, marks, unplaced);
     std::vector<int>& given = RunSlot(k).GivenBreakpoints;
     std::vector<int> set, cleared;
     std::set_difference(marks.begin(), marks.end(), given.begin(), given.end(), std::back_inserter(set));
     std::set_difference(given.begin(), given.end(), marks.begin(), marks.end(), std::back_inserter(cleared));
     given = marks;
+    // A mark on a line new since the copy was made has no line in the
+    // debugger: the mark and the pager pane say so.
+    const bool many = unplaced.size() > 1;
+    const std::string note =
+        unplaced.empty() ? std::string()
+                         : "[The debugger does not have the breakpoint" + std::string(many ? "s" : "") + " on " +
+                               LineList(unplaced) + ": " + (many ? "these lines are" : "this line is") +
+                               " new since the debugger started. " + (many ? "They hold" : "It holds") +
+                               " from the next start.]\n";
+    if (note != RunSlot(k).PagerNote) {
+        RunSlot(k).PagerNote = note;
+        ShowPagerNote(k);
+    }
+    NoteUnplacedMarks(k);
     if (set.empty() && cleared.empty()) return;
-    // "b LINE" is a line of the file the debugger stands in, which may be a
-    // module: a breakpoint names the copy ("b FILE:LINE"). "B" takes no
-    // file, so the debugger is first turned to the copy ("f FILE"), which
-    // lasts until it next stops; so it is for a copy whose path has a
-    // blank, which "b FILE:LINE" cannot name.
-    const std::string copy = TempCopyPath(k);
-    const bool turn = !cleared.empty() || copy.find_first_of(" \t") != std::string::npos;
-    std::string text = turn ? "f " + copy + "\r\n" : std::string();
-    for (int line : cleared) text += "B " + IntToStr(line) + "\r\n";
-    for (int line : set) text += (turn ? "b " : "b " + copy + ":") + IntToStr(line) + "\r\n";
-    TypeIntoConsole(text);
+    TypeIntoConsole(BreakpointCommand(TempCopyPath(k), set, cleared));
 }
 
 // B. perl -d on the window's temporary copy.
@@ -103,8 +157,11 @@ int StartDebugProcess(int k) {
     // 5. Empty panes; both output files hold one blank line.
     ResetOutputFiles(k);
 
-    // 6. The temporary copy, written while the start goes on.
+    // 6. The temporary copy, written while the start goes on. From now on
+    // the editor's lines are traced to the copy's, which the debugger knows.
+    StopTracingCopyLines(k);
     WriteTempCopy(k, W, RedirectLine(k, true));
+    W->MemoSource1->StartLineOrigins();
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
     if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(RunSlot(k).ConsoleScreenBuffer);
@@ -264,12 +321,14 @@ void ToggleBreakpointAtCursor() {
     if (k == kNoSlot) return;
     TMF_CodSlot* W = ScriptWindow(k);
     if (W->DCMemo1->CanFocus() && W->DCMemo1->CaretLine() != 0) ToggleBreakpointMark(W);
+    NoteUnplacedMarks(k);
     MainBar->UpdateBreakpointCommands(k);
 }
 
 // F.2 A click in the gutter toggles the caret line (not the clicked one).
 void TInputLinePart::DCMemo1ClickGutter(TObject*, int) {
     if (W->DCMemo1->CaretLine() != 0 && MainBar && MainBar->DebuggerKind != "1") ToggleBreakpointMark(W);
+    NoteUnplacedMarks(W->SlotNumber);
     if (MainBar) MainBar->UpdateBreakpointCommands(W->SlotNumber);
 }
 
@@ -278,6 +337,7 @@ void ClearBreakpointsOfCurrentScript() {
     const int k = RestoredCurrentSlotOrError(1183);
     if (k == kNoSlot) return;
     ClearBreakpointMarks(ScriptWindow(k));
+    NoteUnplacedMarks(k);
     MainBar->UpdateBreakpointCommands(k);
 }
 
@@ -285,5 +345,8 @@ void ClearBreakpointsOfCurrentScript() {
 void ClearAllBreakpoints() {
     for (int k = 0; k < kSlotCount; ++k)
         if (ScriptSlots[k].InUse)
-            if (TMF_CodSlot* W = ScriptWindow(k)) ClearBreakpointMarks(W);
+            if (TMF_CodSlot* W = ScriptWindow(k)) {
+                ClearBreakpointMarks(W);
+                NoteUnplacedMarks(k);
+            }
 }

@@ -181,16 +181,60 @@ bool HoldDebugger(int slot) {
     return WriteGateByte(ScratchFolderNoBackslash, slot, '0');
 }
 
+namespace {
+
+// Perl code that writes the mark of the program's own commands where the
+// debugger writes its answers.
+std::string WriteOwnMark() { return "print {$DB::OUT} " + PerlStringLiteral(kOwnCommandMark) + ";"; }
+
+}   // namespace
+
 std::string WaitLoopText(const std::string& gateFolder, int slot) {
     // The loop looks at its byte twenty times a second, so a debugger given
     // the console back answers the command typed for it at once.
     const std::string e = "\\\r\n";
-    return "\\\r\n"
-           "open M_VOSTRANE_18, " +
+    return "\\\r\n" + WriteOwnMark() +
+           " open M_VOSTRANE_18, " +
            PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e + "while (1) {" + e + "seek(M_VOSTRANE_18, " +
            IntToStr(slot) + ", 0);" + e + "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
            "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);" + e + "}" + e +
            "close M_VOSTRANE_18;\r\n";
+}
+
+std::string BreakpointCommand(const std::string& copyPath, const std::vector<int>& set,
+                              const std::vector<int>& cleared) {
+    // "b FILE:LINE" says "Line N not breakable." of a comment line, and "B
+    // LINE" takes no file: it needs the debugger turned to the copy first
+    // ("f FILE"), which says "Already in FILE." or lists lines. The calls
+    // behind the two commands say nothing and name the file.
+    const std::string file = PerlStringLiteral(copyPath);
+    auto list = [](const std::vector<int>& lines, size_t from, size_t to) {
+        std::string r;
+        for (size_t i = from; i < to; ++i) r += (i > from ? "," : "") + IntToStr(lines[i]);
+        return r;
+    };
+    // At most this many lines in one command: the terminal takes a line of
+    // at most 4095 characters.
+    constexpr size_t kPerCommand = 300;
+    std::string text;
+    for (size_t c = 0, s = 0; c < cleared.size() || s < set.size();) {
+        std::string line = WriteOwnMark() + " { local $SIG{__WARN__} = sub {};";
+        size_t room = kPerCommand;
+        if (c < cleared.size()) {
+            const size_t to = std::min(cleared.size(), c + room);
+            line += " local $DB::filename = " + file + "; local *DB::dbline = $main::{'_<' . " + file +
+                    "}; eval { DB::delete_breakpoint($_) } for (" + list(cleared, c, to) + ");";
+            room -= to - c;
+            c = to;
+        }
+        if (s < set.size() && room > 0) {
+            const size_t to = std::min(set.size(), s + room);
+            line += " eval { DB::break_on_filename_line(" + file + ", $_) } for (" + list(set, s, to) + ");";
+            s = to;
+        }
+        text += line + " }\r\n";
+    }
+    return text;
 }
 
 // ---- E. Parking ----------------------------------------------------------------------------
@@ -199,6 +243,14 @@ bool ParkDebuggers() {
     try {
         for (int i = 0; i < kSlotCount; ++i) {
             if (!RunSlot(i).ConsoleOwner) continue;
+            // A debugger whose program has ended only waits for "q" and
+            // reads its own terminal alone: it is not parked. (The loop
+            // would run in the debugger's end, where perl's handles are
+            // closed, and make perl warn.)
+            if (DebuggedProgramEnded(i)) {
+                RunSlot(i).ConsoleOwner = false;
+                continue;
+            }
             if (!HoldDebugger(i)) MainBar->ShowErrorBox(1292);
             SetConsoleActiveScreenBuffer(RunSlot(i).ConsoleScreenBuffer);
             TypeIntoConsole(WaitLoopText(ScratchFolderNoBackslash, i));

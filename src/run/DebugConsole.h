@@ -59,16 +59,30 @@ std::string PagerOption(const std::string& scratchFolder, int slot);
 
 // The eight typed lines (each ending in CR LF, all but the last after a
 // backslash) that park the debugger of slot i in a loop on its gate byte,
-// which it reads twenty times a second.
+// which it reads twenty times a second. The loop first writes the mark of
+// the program's own commands (kOwnCommandMark), so that the pager pane
+// shows nothing of it.
 std::string WaitLoopText(const std::string& gateFolder, int slot);
 
-// The answer of the last debugger command in the text of a pager file that
-// the debugger appends to: every answer ends with the debugger's next prompt
-// ("  DB<n> "), so the answer is what follows the last prompt but one, up to
-// and with the last prompt; while a command still runs (no prompt after its
-// output yet) it is what follows the last prompt. Without any prompt the
-// text is taken whole; the blank line the file is started with does not
-// begin the first answer.
+// The typed command lines (each ending in CR LF) that set the breakpoints
+// on the lines `set` of the copy and delete those on the lines `cleared`
+// (1-based): Perl code of the debugger's own breakpoint calls, which says
+// nothing (a line that takes no breakpoint is passed over, as the debugger
+// passes over it when it runs) and writes the mark of the program's own
+// commands first. Long lists take several lines, each short enough for the
+// terminal's line.
+std::string BreakpointCommand(const std::string& copyPath, const std::vector<int>& set,
+                              const std::vector<int>& cleared);
+
+// The answer of the user's last debugger command in the text of a pager
+// file that the debugger appends to: every answer ends with the debugger's
+// next prompt ("  DB<n> "), so the answer is what follows a prompt up to and
+// with the next one; of these the last that does not hold kOwnCommandMark
+// (mainbar/FileFollower.h), the mark the program's own commands write first,
+// is taken. While a command still runs (no prompt after its output yet) it
+// is what follows the last prompt, unless that holds the mark or nothing but
+// the prompts of continued lines. Without any prompt the text is taken whole;
+// the blank line the file is started with does not begin the first answer.
 std::string PagerAnswer(const std::string& pagerText);
 
 // The editor line (1-based) that a pager pane's text names as slot k's

@@ -13,18 +13,24 @@
 
 std::string PagerAnswer(const std::string& pagerText) {
     static const std::regex prompt(R"(DB<+\d+>+ )");
-    std::vector<std::pair<size_t, size_t>> prompts;   // start, end
-    for (std::sregex_iterator it(pagerText.begin(), pagerText.end(), prompt), end; it != end; ++it)
-        prompts.emplace_back(static_cast<size_t>(it->position()), static_cast<size_t>(it->position() + it->length()));
-    if (prompts.empty()) return pagerText;
-    const size_t lastEnd = prompts.back().second;
-    const bool endsWithPrompt = pagerText.find_first_not_of(" \t\r\n", lastEnd) == std::string::npos;
-    size_t start = lastEnd;
-    if (endsWithPrompt) {
-        start = prompts.size() >= 2 ? prompts[prompts.size() - 2].second : 0;
-        if (start == 0 && pagerText.rfind(" \r\n", 0) == 0) start = 3;
+    const std::string mark = kOwnCommandMark;
+    std::string shown;
+    bool haveShown = false, anyPrompt = false;
+    size_t from = pagerText.rfind(" \r\n", 0) == 0 ? 3 : 0;
+    for (std::sregex_iterator it(pagerText.begin(), pagerText.end(), prompt), end; it != end; ++it) {
+        const size_t start = static_cast<size_t>(it->position()), stop = start + static_cast<size_t>(it->length());
+        if (pagerText.substr(from, start - from).find(mark) == std::string::npos) {
+            shown = pagerText.substr(from, stop - from);
+            haveShown = true;
+        }
+        from = stop;
+        anyPrompt = true;
     }
-    return pagerText.substr(start);
+    const std::string running = pagerText.substr(anyPrompt ? from : 0);
+    const bool ownRunning = running.find(mark) != std::string::npos;
+    if (!anyPrompt && !ownRunning) return pagerText;
+    if (!ownRunning && !NothingShownYet(running)) return running;
+    return haveShown ? shown : std::string();
 }
 
 int DebuggerPosition(const std::string& paneText, int slot, bool& found) {
@@ -94,7 +100,8 @@ bool DebuggedProgramEnded(int k) {
     if (!W || RunSlot(k).RunState != rsDebugging) return false;
     try {
         // What the debugger wrote since the last pass is read first.
-        if (LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k))) FollowDebuggerLine(k, false);
+        if (LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k), RunSlot(k).PagerNote))
+            FollowDebuggerLine(k, false);
     } catch (const std::exception&) {
         // The poll reports an unreadable pager file; what was read counts.
     }

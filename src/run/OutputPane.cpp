@@ -263,7 +263,11 @@ TScriptWindowPart RunWindowPart() {
     TScriptWindowPart part;
     part.Create = [](TMF_Cod* w) { return std::make_unique<TOutputPanePart>(w); };
     part.BindSlot = [](TMF_CodSlot* w) { OutputPanePart(w)->BindSlot(w); };
-    part.Edited = [](TMF_CodSlot* w) { RunSlot(w->SlotNumber).EditedSinceDebugStart = true; };
+    part.Edited = [](TMF_CodSlot* w) {
+        RunSlot(w->SlotNumber).EditedSinceDebugStart = true;
+        // The notes of marks on lines new since the debugger started follow the edit.
+        if (RunSlot(w->SlotNumber).RunState == rsDebugging) NoteUnplacedMarks(w->SlotNumber);
+    };
     part.Closed = [](TMF_CodSlot* w) { EndClosedWindowsRun(w->SlotNumber); };
     return part;
 }

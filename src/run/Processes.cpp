@@ -15,6 +15,7 @@ bool TerminateScript(int k) {
     RunSlot(k).OutputCaptureActive = false;
     RunSlot(k).DebugLine = 0;
     RunSlot(k).EditedSinceDebugStart = false;
+    StopTracingCopyLines(k);
     return true;
 }
 

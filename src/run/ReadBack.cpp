@@ -44,20 +44,30 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
 
 // The pager load of slot k's window.
 bool LoadPagerPane(int k, TMF_Cod* W) {
-    return LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k));
+    return LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k), RunSlot(k).PagerNote);
 }
 
-}   // namespace
-
-bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path) {
-    std::string text;
-    if (!follower.Read(path, text)) return false;
+// The pane shows the text, its caret kept on its line while the line exists.
+void ShowPagerText(TSynEdit* pane, const std::string& text) {
+    if (pane->Text() == text) return;
     const int c = pane->CaretLine() + 1;
     pane->BeginUpdate();
     pane->SetText(text);
     if (pane->LineCount() >= c) pane->SetCaretLine(c - 1);
     pane->EndUpdate();
+}
+
+}   // namespace
+
+bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path, const std::string& note) {
+    std::string text;
+    if (!follower.Read(path, text)) return false;
+    ShowPagerText(pane, note + text);
     return true;
+}
+
+void ShowPagerNote(int k) {
+    if (TMF_CodSlot* W = OpenWindow(k)) ShowPagerText(W->SynEdit1, RunSlot(k).PagerNote + RunSlot(k).ReadBack.Pager.Answer());
 }
 
 std::uint64_t OutputSliceFor(const TSynEdit* pane) { return pane->Colouring() ? kColouredOutputSlice : kOutputSlice; }
@@ -522,6 +532,8 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
             try {
                 LoadPagerPane(k, W);
                 FollowDebuggerLine(k, true);
+                // The marks' notes go with the debugger (the pane keeps what it shows).
+                StopTracingCopyLines(k);
             } catch (const std::exception&) {
                 RunSlot(k).ConsoleOwner = false;
                 RunSlot(k).RunState = rsIdle;

@@ -53,8 +53,13 @@ std::string OutputTailNote(const std::string& path);
 // The pager load: the pane shows the answer of the debugger's last command
 // (the file grows by one answer per command, run/DebugConsole.h), of which
 // only what the file gained is read; the caret keeps its line while it
-// exists. False, with the pane untouched, when the file did not change.
-bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path);
+// exists. False, with the pane untouched, when the file did not change. A
+// note goes above the answer.
+bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path,
+                   const std::string& note = std::string());
+// Shows slot k's pager note (RunSlot(k).PagerNote) above the answer the pane
+// shows, at once.
+void ShowPagerNote(int k);
 
 // Makes an output page: the window's OutputHtmlLines become the source lines
 // without the first "Content-type:" or "Content-Type:" line among the first

@@ -167,6 +167,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
     ResetOutputFiles(k);
 
     // 7. The temporary copy, written while the start goes on.
+    StopTracingCopyLines(k);
     WriteTempCopy(k, W, RedirectLine(k, false));
 
     // 8, 9. The standard-input pipe; the entry is zeroed.

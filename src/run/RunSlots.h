@@ -76,10 +76,14 @@ struct TRunSlot {
     std::string DebugCommandText;
     int DebugLine = 0;   // the marked editor line of the debugger's position; 0: none
     bool EditedSinceDebugStart = false;   // the script was edited since the debugger started
-    // The editor lines (1-based, ascending) whose breakpoints the debugger
-    // was given since it started: a command that lets the script go on
+    // The lines of the debugger's copy (1-based, ascending) whose
+    // breakpoints it was given since it started: a command that lets the script go on
     // first gives it the marks set and cleared since.
     std::vector<int> GivenBreakpoints;
+    // Shown above the debugger's answer in the pager pane: the marks the
+    // debugger could not be given when the script last went on (lines new
+    // since it started); empty when none.
+    std::string PagerNote;
     // "Debug" asked the debugger for its first position ("|."), whose answer
     // has no prompt after it in the pager file: once the pane shows it, the
     // next answer begins after it.

@@ -2,6 +2,8 @@
 // three line-end formats, lines, undo, flags, styles, bookmarks and events.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QFontDialog>
 #include <QRegularExpression>
@@ -321,6 +323,96 @@ TEST_F(EditorTest, FlagsStylesBookmarksAndHighlight) {
     EXPECT_EQ(memo->HighlightedLine(), 1);
     memo->SetCaret(2, 0);   // the next caret move takes it away
     EXPECT_EQ(memo->HighlightedLine(), -1);
+}
+
+// Each line of an edited text is traced to the line it was when the
+// origins were taken (-1: new since), through insertions and deletions of
+// every shape, undo and a new text; notes stay with their lines.
+TEST_F(EditorTest, LineOriginsFollowTheEditsAndNotesStayWithTheirLines) {
+    const std::string text = "l0\nl1\nl2\nl3\nl4\n";
+    struct Case {
+        const char* name;
+        std::function<void(TDCMemo*, TMemoSource*)> edit;
+        std::vector<int> origins;   // per line of the text after the edit (the empty last line included)
+    };
+    auto insertAt = [](int line, int col, const std::string& t) {
+        return [=](TDCMemo* m, TMemoSource*) {
+            m->SetCaret(line, col);
+            m->InsertText(t);
+        };
+    };
+    auto remove = [](int l1, int c1, int l2, int c2) {
+        return [=](TDCMemo* m, TMemoSource*) {
+            m->SetSelection(l1, c1, l2, c2);
+            m->DeleteSelection();
+        };
+    };
+    const Case cases[] = {
+        {"nothing", [](TDCMemo*, TMemoSource*) {}, {0, 1, 2, 3, 4, 5}},
+        {"two lines above line 2", insertAt(2, 0, "a\nb\n"), {0, 1, -1, -1, 2, 3, 4, 5}},
+        {"Enter at the end of line 1", insertAt(1, 2, "\n"), {0, 1, -1, 2, 3, 4, 5}},
+        {"a line split in its middle", insertAt(3, 1, "x\ny"), {0, 1, 2, 3, -1, 4, 5}},
+        {"text within a line", insertAt(2, 1, "abc"), {0, 1, 2, 3, 4, 5}},
+        {"lines 1 and 2 removed whole", remove(1, 0, 3, 0), {0, 3, 4, 5}},
+        {"line 2 joined to line 1", remove(1, 2, 2, 0), {0, 1, 3, 4, 5}},
+        {"from the middle of line 1 to the middle of line 3", remove(1, 1, 3, 1), {0, 1, 4, 5}},
+        {"from the start of line 1 to the middle of line 2", remove(1, 0, 2, 1), {0, 2, 3, 4, 5}},
+        {"an insertion undone: its lines come back as they were",
+         [](TDCMemo* m, TMemoSource* s) {
+             m->SetCaret(2, 0);
+             m->InsertText("a\n");
+             s->Undo();
+         },
+         {0, 1, 2, 3, 4, 5}},
+        {"a removal undone: the lines put back are new",
+         [](TDCMemo* m, TMemoSource* s) {
+             m->SetSelection(1, 0, 3, 0);
+             m->DeleteSelection();
+             s->Undo();
+         },
+         {0, -1, -1, 3, 4, 5}},
+        {"a new text", [](TDCMemo*, TMemoSource* s) { s->SetText("n0\nn1\n"); }, {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->SetText(text);
+        source->StartLineOrigins();
+        ASSERT_TRUE(source->FollowingLineOrigins());
+        c.edit(memo, source);
+        std::vector<int> origins;
+        for (int line = 0; line < memo->ShownLineCount(); ++line) origins.push_back(source->LineOrigin(line));
+        EXPECT_EQ(origins, c.origins);
+        EXPECT_EQ(source->LineOrigin(memo->ShownLineCount()), -1);
+        source->StopLineOrigins();
+        EXPECT_EQ(source->LineOrigin(2), 2);   // not followed: every line is its own
+    }
+
+    // Taken again, the text as it stands is the origin.
+    source->SetText(text);
+    source->StartLineOrigins();
+    memo->SetCaret(0, 0);
+    memo->InsertText("new\n");
+    source->StartLineOrigins();
+    EXPECT_EQ(source->LineOrigin(0), 0);
+    EXPECT_EQ(source->LineOrigin(3), 3);
+    source->StopLineOrigins();
+
+    // Notes: shown under their lines, moved with them, found, taken away.
+    source->SetText(text);
+    source->SetLineNote(3, "a note");
+    source->SetLineNote(1, "another");
+    EXPECT_EQ(source->LinesWithNote(), (std::vector<int>{1, 3}));
+    memo->SetCaret(0, 0);
+    memo->InsertText("x\n");
+    EXPECT_EQ(source->LinesWithNote(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(source->LineNote(4), "a note");
+    EXPECT_EQ(source->LineNote(3), "");
+    source->SetLineNote(2, "");
+    EXPECT_EQ(source->LinesWithNote(), (std::vector<int>{4}));
+    source->ClearLineNotes();
+    EXPECT_TRUE(source->LinesWithNote().empty());
+    EXPECT_EQ(source->LineNote(4), "");
+    EXPECT_EQ(source->Text(), "x\r\nl0\r\nl1\r\nl2\r\nl3\r\nl4\r\n");   // notes are no text
 }
 
 TEST_F(EditorTest, OverwriteModeIsSharedByAllEditors) {

@@ -34,6 +34,7 @@ namespace {
 // ---- rules without a process ------------------------------------------------------------
 
 TEST(DebugPagerRules, AnswerOfTheLastCommand) {
+    const std::string own = kOwnCommandMark;
     struct Case {
         const char* name;
         std::string file, answer;
@@ -49,6 +50,17 @@ TEST(DebugPagerRules, AnswerOfTheLastCommand) {
         {"empty answer", " \r\nm(/s/temp1.cgi:7):\ta\n  DB<2>   DB<3> ", "  DB<3> "},
         {"nested prompt", " \r\nm(/s/temp1.cgi:7):\ta\n  DB<<2>> m(/s/temp1.cgi:8):\tb\n  DB<<3>> ",
          "m(/s/temp1.cgi:8):\tb\n  DB<<3>> "},
+        // The program's own commands (breakpoints given, the wait loop) answer nothing the pane shows.
+        {"own command after an answer", " \r\nA\n  DB<2> " + own + "  DB<3> ", "A\n  DB<2> "},
+        {"own command's warning", " \r\nA\n  DB<2> " + own + "Line 9 not breakable.\n  DB<3> ", "A\n  DB<2> "},
+        {"the wait loop running", " \r\nA\n  DB<2>   cont:   cont: " + own, "A\n  DB<2> "},
+        {"the wait loop before its mark", " \r\nA\n  DB<2>   cont:   cont: ", "A\n  DB<2> "},
+        {"the wait loop ended", " \r\nA\n  DB<2>   cont:   cont: " + own + "  DB<3> ", "A\n  DB<2> "},
+        {"an answer after own commands", " \r\nA\n  DB<2> " + own + "  DB<3> " + own + "  DB<4> B\n  DB<5> ",
+         "B\n  DB<5> "},
+        {"a user's command running after an own one", " \r\nA\n  DB<2> " + own + "  DB<3> out", "out"},
+        {"a user's continued command", " \r\nA\n  DB<2>   cont: 3\n  DB<3> ", "  cont: 3\n  DB<3> "},
+        {"own commands alone", " \r\n" + own + "  DB<2> ", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(PagerAnswer(c.file), c.answer) << c.name;
 }
@@ -91,7 +103,7 @@ TEST(DebugConsoleRules, LiteralsOptionsAndTheWaitLoop) {
     const std::string loop = WaitLoopText("/p", 3);
     EXPECT_EQ(loop,
               "\\\r\n"
-              "open M_VOSTRANE_18, '/p/dbvostrane.dat' or die;\\\r\n"
+              "print {$DB::OUT} \"\\x{01}vostrane-own-command\\x{01}\"; open M_VOSTRANE_18, '/p/dbvostrane.dat' or die;\\\r\n"
               "while (1) {\\\r\n"
               "seek(M_VOSTRANE_18, 3, 0);\\\r\n"
               "read(M_VOSTRANE_18, $m_vostrane_buf, 1);\\\r\n"
@@ -339,6 +351,38 @@ waitpid($pid, 0);
         const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
         const size_t close = stat.rfind(')');
         return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+    }
+    // Types text at the caret of window k's script editor as a user does
+    // (a line end is the Enter key), the window in front and the editor
+    // focused.
+    void TypeIntoScript(int k, const std::string& text) {
+        Window(k)->PageControl1->SetActivePageIndex(1);
+        QWidget* view = Window(k)->DCMemo1->Handle();
+        view->window()->show();
+        view->window()->activateWindow();
+        ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
+        view->setFocus();
+        for (char c : text) {
+            if (c == '\n') QTest::keyClick(view, Qt::Key_Return);
+            else QTest::keyClicks(view, QString(QChar(c)));
+        }
+    }
+    // Puts the caret on an editor line (1-based) and presses F6.
+    void F6At(int k, int line) {
+        Window(k)->DCMemo1->SetCaret(line - 1, 0);
+        Press(k, Qt::Key_F6);
+    }
+    // The texts slot k's pager pane showed while events ran until `done`
+    // held: each distinct text once, in order.
+    std::vector<std::string> PaneTextsUntil(int k, const std::function<bool()>& done) {
+        std::vector<std::string> seen{Window(k)->SynEdit1->Text()};
+        const bool held = vt::WaitUntil([&] {
+            const std::string now = Window(k)->SynEdit1->Text();
+            if (now != seen.back()) seen.push_back(now);
+            return done();
+        });
+        EXPECT_TRUE(held) << "pane:\n" << seen.back() << "\npager file:\n" << Pager(k);
+        return seen;
     }
     // Types a line into the window's input line and presses "Enter".
     void Enter(int k, const std::string& text) {
@@ -1453,6 +1497,171 @@ TEST_F(DebugTest, DebugShowsTheFirstPositionAndMarksItsLine) {
     Press(k, Qt::Key_F8);
     EXPECT_EQ(NextAnswer(k, Window(k)->SynEdit1->Text()), perl[1]);
     EXPECT_EQ(RunSlot(k).DebugLine, 5);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// Edits while the debugger waits move the marked lines away from the lines
+// of the copy perl runs: a mark is given at the line perl knows for it, a
+// mark taken away no longer stops, and a mark on a line new since the start
+// is said not to be in the debugger, under the mark and atop the pager pane.
+// Each F9 stops where perl -d stops with the same breakpoints; the next
+// start gives every mark.
+TEST_F(DebugTest, MarksSetAndClearedAfterAnEditAreGivenAtThePerlsLinesOrSaidToBeNew) {
+    const int k = Open("edits.pl",
+                       "my $t = 0;\n"          // 2
+                       "for my $i (1 .. 3) {\n"  // 3
+                       "  $t += $i;\n"           // 4 marked, then cleared
+                       "}\n"                     // 5
+                       "my $u = $t * 2;\n"       // 6 marked after the edit
+                       "print \"$u\\n\";\n"      // 7 marked
+                       "$u++;\n"                 // 8
+                       "print \"end\\n\";\n");    // 9
+    ASSERT_EQ(k, 0);
+    F6At(k, 4);
+    F6At(k, 7);
+    Press(k, Qt::Key_F8);
+    const Position first = NextAnswer(k, "");
+    EXPECT_EQ(first.line, 3);
+    TMemoSource* source = Window(k)->MemoSource1;
+
+    // Two lines typed above the loop: the copy's lines 3 to 9 are now the
+    // editor's 5 to 11.
+    Window(k)->DCMemo1->SetCaret(2, 0);
+    TypeIntoScript(k, "my $x = 1;\nmy $y = 2;\n");
+    ASSERT_EQ(source->Lines(2), "my $x = 1;");
+    ASSERT_EQ(source->Lines(5), "  $t += $i;");
+    F6At(k, 6);   // the mark of the copy's line 4 goes
+    F6At(k, 8);   // a mark on the copy's line 6
+    F6At(k, 4);   // a mark on a new line
+    EXPECT_EQ(source->LinesWithFlag(0), (std::vector<int>{3, 7, 8}));
+    const std::string noted = source->LineNote(3);
+    EXPECT_NE(noted.find("new since the debugger started"), std::string::npos) << noted;
+    EXPECT_TRUE(source->LinesWithNote() == std::vector<int>{3});
+
+    // The pane says which mark perl does not have, above its answer, from
+    // the key on.
+    const std::string note =
+        "[The debugger does not have the breakpoint on line 4: this line is new since the debugger started. It "
+        "holds from the next start.]\n";
+    std::vector<Position> shown;
+    for (int i = 0; i < 3; ++i) {
+        const std::string pane = Window(k)->SynEdit1->Text();
+        const std::string before = pane.rfind(note, 0) == 0 ? pane : note + pane;
+        Press(k, Qt::Key_F9);
+        shown.push_back(NextAnswer(k, before));
+        const std::string now = Window(k)->SynEdit1->Text();
+        EXPECT_EQ(now.rfind(note, 0), 0u) << now;
+        EXPECT_EQ(now.find("Already in"), std::string::npos) << now;
+        EXPECT_EQ(source->LinesWithNote(), std::vector<int>{3});
+    }
+    // perl -d with the same breakpoints, set and cleared at the same points.
+    const std::string copy = TempCopyPath(k);
+    const std::vector<Position> perl =
+        PerlAnswersTo(copy, {"b " + copy + ":4", "b " + copy + ":7", "n", "f " + copy, "B 4", "b 6", "c", "c", "c"});
+    ASSERT_EQ(perl.size(), 9u);
+    EXPECT_EQ(first, perl[2]);
+    EXPECT_EQ(shown, (std::vector<Position>{perl[6], perl[7], perl[8]}));
+    EXPECT_EQ(shown[0], (Position{copy, 6}));
+    EXPECT_EQ(shown[1], (Position{copy, 7}));
+    EXPECT_EQ(shown[2].file, "END");
+    EXPECT_NE(Window(k)->SynEdit1->Text().find("Debugged program terminated."), std::string::npos);
+
+    // The next start runs the script as it stands: every mark is given, the
+    // new line's too, and nothing is noted any more.
+    const std::string before = Window(k)->SynEdit1->Text();
+    Press(k, Qt::Key_F9);
+    EXPECT_EQ(NextAnswer(k, before), (Position{copy, 4}));
+    EXPECT_EQ(RunSlot(k).DebugLine, 4);
+    EXPECT_TRUE(source->LinesWithNote().empty());
+    EXPECT_EQ(Window(k)->SynEdit1->Text().find("[The debugger"), std::string::npos);
+    EXPECT_EQ(vt::ReadFile(copy).find("my $y = 2;"), vt::ReadFile(copy).find("my $x = 1;") + 11);
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// The pager pane shows the answers to the user's commands alone: nothing of
+// the commands the program types itself (the breakpoints it gives, the loop
+// that parks a debugger while another window's has the console), also when
+// a debugger whose program has ended gives up the console.
+TEST_F(DebugTest, ThePagerShowsNothingOfTheProgramsOwnCommands) {
+    const std::string body =
+        "my $a = 1;\nmy $b = 2;\nmy $c = 3;\nfor my $i (1 .. 2) {\n  $c += $i;\n}\nprint \"$c\\n\";\n$c++;\n$c--;\n";
+    // Whether a pane text is one whole answer of a step or a continue, or the
+    // program's end, as perl writes it.
+    auto isAnswer = [](const std::string& pane) {
+        static const std::regex whole(
+            R"(^(main::\(\S+:\d+\):(\t|\n\d+:\t)[^\n]*\n|Debugged program terminated\.[\s\S]*)  DB<\d+> $)");
+        return std::regex_match(pane, whole);
+    };
+    const int a = Open("a.pl", body);
+    F6At(a, 6);
+    F6At(a, 8);
+    Press(a, Qt::Key_F9);   // to the first mark
+    EXPECT_EQ(NextAnswer(a, "").line, 6);
+
+    // The mark cleared, then F9: the pane goes from one answer to the next.
+    F6At(a, 6);
+    std::string before = Window(a)->SynEdit1->Text();
+    Press(a, Qt::Key_F9);
+    std::vector<std::string> seen = PaneTextsUntil(a, [&] {
+        const std::string pane = Window(a)->SynEdit1->Text();
+        return pane != before && isAnswer(pane);
+    });
+    for (const std::string& pane : seen) EXPECT_TRUE(isAnswer(pane)) << pane;
+    EXPECT_NE(seen.back().find(":8):"), std::string::npos) << seen.back();
+
+    // A second window's debugger takes the console: a's is parked, and its
+    // pane keeps its last answer.
+    const std::string aLast = Window(a)->SynEdit1->Text();
+    const int b = Open("b.pl", body);
+    ASSERT_EQ(b, 1);
+    Press(b, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(b, "").line, 3);
+    EXPECT_TRUE(WaitUntil([&] { return HoldsFile(a, ScratchFolder + "dbvostrane.dat"); })) << Pager(a);
+    EXPECT_TRUE(RunSlot(b).ConsoleOwner);
+    MF_Start->Timer2Timer(nullptr);   // what a's debugger wrote as it was parked is read
+    EXPECT_EQ(Window(a)->SynEdit1->Text(), aLast);
+
+    // Back to a: its step's answer follows its last one, and b's pane keeps
+    // its own as b is parked in turn.
+    const std::string bLast = Window(b)->SynEdit1->Text();
+    SetCurrentWindow(a);
+    before = Window(a)->SynEdit1->Text();
+    Press(a, Qt::Key_F8);
+    seen = PaneTextsUntil(a, [&] {
+        const std::string pane = Window(a)->SynEdit1->Text();
+        return pane != before && isAnswer(pane);
+    });
+    for (const std::string& pane : seen) EXPECT_TRUE(isAnswer(pane)) << pane;
+    EXPECT_EQ(PanePositions(seen.back()), (std::vector<Position>{{TempCopyPath(a), 9}}));
+    EXPECT_TRUE(WaitUntil([&] { return HoldsFile(b, ScratchFolder + "dbvostrane.dat"); })) << Pager(b);
+    MF_Start->Timer2Timer(nullptr);
+    EXPECT_EQ(Window(b)->SynEdit1->Text(), bLast);
+
+    // a's program ends; b takes the console again: a's pane keeps the end.
+    before = Window(a)->SynEdit1->Text();
+    Press(a, Qt::Key_F9);
+    EXPECT_EQ(NextAnswer(a, before).file, "END");
+    const std::string aEnd = Window(a)->SynEdit1->Text();
+    const size_t aEndSize = Pager(a).size();
+    SetCurrentWindow(b);
+    before = Window(b)->SynEdit1->Text();
+    Press(b, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(b, before).line, 4);
+    // Whatever a's ended debugger was given has had the time of b's step.
+    MF_Start->Timer2Timer(nullptr);
+    EXPECT_EQ(Window(a)->SynEdit1->Text(), aEnd);
+    const std::string afterEnd = Pager(a).substr(aEndSize);
+    EXPECT_EQ(afterEnd.find(" line "), std::string::npos) << afterEnd;   // no warning of perl's
+
+    // a's next step starts its script afresh; b goes on where it stood.
+    SetCurrentWindow(a);
+    Press(a, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(a, aEnd).line, 3);
+    SetCurrentWindow(b);
+    before = Window(b)->SynEdit1->Text();
+    Press(b, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(b, before).line, 5);
+    EXPECT_TRUE(isAnswer(Window(b)->SynEdit1->Text())) << Window(b)->SynEdit1->Text();
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

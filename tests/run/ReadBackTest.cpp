@@ -182,6 +182,32 @@ TEST_F(ReadBackTest, PagerFollowerGivesTheLastAnswerAsTheWholeFileDoes) {
     }
 }
 
+// With the program's own commands among the user's (breakpoints given, a
+// debugger parked and given the console back), the follower gives what
+// PagerAnswer gives of the whole file at every length, however the bytes
+// arrive.
+TEST_F(ReadBackTest, PagerFollowerPassesOverTheProgramsOwnCommands) {
+    const std::string own = kOwnCommandMark;
+    const std::string session = std::string(" \r\n") + "main::(/s/temp1.cgi:2):\t$x = 1;\n  DB<2> " + own +
+                                "  DB<3> " + "main::(/s/temp1.cgi:9):\t$y = 2;\n  DB<4> " +
+                                "  cont:   cont:   cont: " + own + "  DB<5> " + own + "Line 4 not breakable.\n  DB<6> " +
+                                "Debugged program terminated.\n  DB<7> ";
+    for (size_t step : {1u, 2u, 5u, 64u}) {
+        SCOPED_TRACE(step);
+        vt::WriteFile(file, "");
+        TPagerFollower pager;
+        std::string answer;
+        for (size_t at = 0; at < session.size(); at += step) {
+            Append(file, session.substr(at, step));
+            ASSERT_TRUE(pager.Read(file, answer)) << at;
+            ASSERT_EQ(answer, PagerAnswer(session.substr(0, std::min(session.size(), at + step)))) << at;
+            ASSERT_EQ(answer.find(own), std::string::npos) << at;
+            ASSERT_EQ(answer.find("cont:"), std::string::npos) << at;
+        }
+        EXPECT_EQ(answer, "Debugged program terminated.\n  DB<7> ");
+    }
+}
+
 // The debugger's first position, asked for with "|.", has no prompt after it
 // in the file: once it is whole, the answers after it stand alone.
 TEST_F(ReadBackTest, PagerFollowerEndsAnAnswerWithoutPromptWhenToldSo) {

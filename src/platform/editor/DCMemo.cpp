@@ -37,11 +37,17 @@ using EngineCalls::SP;
 // styles, and one for the one-shot highlight.
 constexpr int kImageCount = 12;
 constexpr int kFirstStyleMarker = 12;
-constexpr int kLastStyleMarker = 30;
+constexpr int kLastStyleMarker = 29;
+// An invisible marker on every line that carries a note, so that the lines
+// with notes are found without asking every line.
+constexpr int kNoteMarker = 30;
 constexpr int kHighlightMarker = 31;
 // The one-shot highlight draws the style's text colour through this indicator.
 constexpr int kHighlightIndicator = 20;
 constexpr unsigned kImageMask = (1u << kImageCount) - 1;
+// Line notes are drawn in this engine style, one the text styles and the
+// highlighters leave alone (32 to 39 are the engine's own).
+constexpr long kNoteStyle = Sci::STYLE_CALLTIP;
 constexpr unsigned kStyleMarkerMask = ((1u << (kLastStyleMarker + 1)) - 1) & ~((1u << kFirstStyleMarker) - 1);
 // Lines with a whole-line style draw their text in the style's foreground
 // through this indicator (its value is the colour).
@@ -114,6 +120,9 @@ void DefineImages(QsciScintilla* v) {
     // Clicks in the line-number margin count as gutter clicks too.
     v->SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 0UL, 1L);
     v->SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 1UL, 1L);
+    // Line notes show boxed under their lines.
+    v->SendScintilla(Sci::SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(Sci::ANNOTATION_BOXED));
+    v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kNoteMarker), static_cast<long>(Sci::SC_MARK_EMPTY));
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, 0L);
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2UL, 0L);
     v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kStyleForeIndicator),
@@ -248,11 +257,13 @@ void TMemoSource::ReplaceRaw(const std::string& raw) {
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
     S(engine_, Sci::SCI_CLEARALL);
     S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
+    S(engine_, Sci::SCI_ANNOTATIONCLEARALL);
     SP(engine_, Sci::SCI_APPENDTEXT, raw.size(), raw.data());
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
     S(engine_, Sci::SCI_SETSAVEPOINT);
     S(engine_, Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
+    if (followOrigins_) ResetOrigins(false);   // no line of the new text was there before
     Notify();
 }
 
@@ -319,6 +330,7 @@ bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
     S(engine_, Sci::SCI_SETSAVEPOINT);
+    if (followOrigins_) ResetOrigins(false);   // no line of the new text was there before
     Notify();
     // What the engine's reports of the change would have set off (the
     // line-number margin's width among them), as for a text put in.
@@ -493,6 +505,134 @@ bool TMemoSource::AnyLineFlag(int bit) const {
     return S(engine_, Sci::SCI_MARKERNEXT, 0UL, 1L << bit) >= 0;
 }
 
+std::vector<int> TMemoSource::LinesWithFlag(int bit) const {
+    std::vector<int> lines;
+    if (bit < 0 || bit >= kImageCount) return lines;
+    const int count = LineCount();
+    for (long line = S(engine_, Sci::SCI_MARKERNEXT, 0UL, 1L << bit); line >= 0 && line < count;
+         line = S(engine_, Sci::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), 1L << bit))
+        lines.push_back(static_cast<int>(line));
+    return lines;
+}
+
+// ---- line origins ------------------------------------------------------------------------
+
+void TMemoSource::ResetOrigins(bool identity) {
+    pendingInsert_ = PendingInsert{};
+    const long count = S(engine_, Sci::SCI_GETLINECOUNT);
+    origins_.assign(static_cast<size_t>(std::max(count, 1L)), -1);
+    if (identity)
+        for (size_t i = 0; i < origins_.size(); ++i) origins_[i] = static_cast<int>(i);
+}
+
+void TMemoSource::StartLineOrigins() {
+    ResetOrigins(true);
+    if (followOrigins_) return;
+    followOrigins_ = true;
+    // Only the reports made before a change: the report of an insertion once
+    // made costs a count of the characters before it (EditReports.h).
+    S(engine_, Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
+    QObject::connect(engine_, &QsciScintillaBase::SCN_MODIFIED, engine_,
+                     [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                         BeforeChange(type, position, length);
+                     });
+}
+
+void TMemoSource::StopLineOrigins() {
+    if (!followOrigins_) return;
+    followOrigins_ = false;
+    QObject::disconnect(engine_, &QsciScintillaBase::SCN_MODIFIED, engine_, nullptr);
+    S(engine_, Sci::SCI_SETMODEVENTMASK, 0);
+    origins_.clear();
+    pendingInsert_ = PendingInsert{};
+}
+
+void TMemoSource::SettleInsert() const {
+    if (!pendingInsert_.Open) return;
+    const PendingInsert p = pendingInsert_;
+    pendingInsert_.Open = false;
+    const int added = static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT)) - p.LinesBefore;
+    if (added <= 0) return;
+    // The line's start stays where it was unless the text went in before it.
+    const size_t at = static_cast<size_t>(std::min<int>(p.Column == 0 ? p.Line : p.Line + 1,
+                                                        static_cast<int>(origins_.size())));
+    origins_.insert(origins_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(added), -1);
+}
+
+void TMemoSource::BeforeChange(int type, long position, long length) {
+    SettleInsert();
+    const long line = S(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    const long column = position - S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    if (type & Sci::SC_MOD_BEFOREINSERT) {
+        pendingInsert_ = {true, static_cast<int>(line), static_cast<int>(column),
+                          static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT))};
+        return;
+    }
+    if (!(type & Sci::SC_MOD_BEFOREDELETE)) return;
+    const long last = S(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position + length));
+    if (last <= line || static_cast<size_t>(last) >= origins_.size()) return;
+    // The joined line is the first line's start and the last line's rest: it
+    // keeps the first line's origin, or the last line's when nothing of the
+    // first one stays.
+    const size_t from = static_cast<size_t>(column == 0 ? line : line + 1);
+    const size_t to = static_cast<size_t>(column == 0 ? last : last + 1);
+    origins_.erase(origins_.begin() + static_cast<std::ptrdiff_t>(from),
+                   origins_.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+int TMemoSource::LineOrigin(int line) const {
+    if (!followOrigins_) return line;
+    SettleInsert();
+    // A change the engine did not report (none is known) leaves the lines
+    // untraceable: they count as new rather than as other lines.
+    if (origins_.size() != static_cast<size_t>(S(engine_, Sci::SCI_GETLINECOUNT))) return -1;
+    if (line < 0 || static_cast<size_t>(line) >= origins_.size()) return -1;
+    return origins_[static_cast<size_t>(line)];
+}
+
+// ---- line notes --------------------------------------------------------------------------
+
+void TMemoSource::SetLineNote(int line, const std::string& text) {
+    if (line < 0 || line >= static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT))) return;
+    if (text.empty()) {
+        SP(engine_, Sci::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), nullptr);
+        S(engine_, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line), kNoteMarker);
+        return;
+    }
+    SP(engine_, Sci::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), text.c_str());
+    S(engine_, Sci::SCI_ANNOTATIONSETSTYLE, static_cast<unsigned long>(line), kNoteStyle);
+    if (!(S(engine_, Sci::SCI_MARKERGET, static_cast<unsigned long>(line)) & (1L << kNoteMarker)))
+        S(engine_, Sci::SCI_MARKERADD, static_cast<unsigned long>(line), kNoteMarker);
+}
+
+std::vector<int> TMemoSource::LinesWithNote() const {
+    // The marker of a removed line may have joined the line that took in its
+    // rest: a line counts only while it holds a note's text too.
+    std::vector<int> lines;
+    const long count = S(engine_, Sci::SCI_GETLINECOUNT);
+    for (long line = S(engine_, Sci::SCI_MARKERNEXT, 0UL, 1L << kNoteMarker); line >= 0 && line < count;
+         line = S(engine_, Sci::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), 1L << kNoteMarker))
+        if (S(engine_, Sci::SCI_ANNOTATIONGETTEXT, static_cast<unsigned long>(line), 0L) > 0)
+            lines.push_back(static_cast<int>(line));
+    return lines;
+}
+
+std::string TMemoSource::LineNote(int line) const {
+    if (line < 0 || line >= static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT))) return "";
+    const long n = S(engine_, Sci::SCI_ANNOTATIONGETTEXT, static_cast<unsigned long>(line), 0L);
+    if (n <= 0) return "";
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    engine_->SendScintilla(Sci::SCI_ANNOTATIONGETTEXT, static_cast<unsigned long>(line),
+                           static_cast<void*>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+void TMemoSource::ClearLineNotes() {
+    S(engine_, Sci::SCI_ANNOTATIONCLEARALL);
+    S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(kNoteMarker));
+}
+
 void TMemoSource::SetTextStyles(const std::vector<TTextStyle>& styles) {
     styles_ = styles;
     styleMarker_.assign(styles_.size(), -1);
@@ -569,6 +709,10 @@ void TMemoSource::ApplyStylesTo(QsciScintilla* v) const {
             v->SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(mk), Platform::ToQColor(s.Background));
         }
     }
+    // Line notes: dark red on pale yellow, italic.
+    v->SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(kNoteStyle), QColor(128, 0, 0));
+    v->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(kNoteStyle), QColor(255, 250, 205));
+    v->SendScintilla(Sci::SCI_STYLESETITALIC, static_cast<unsigned long>(kNoteStyle), 1L);
 }
 
 bool TMemoSource::BookmarkSet(int n) const { return BookmarkLine(n) >= 0; }
