@@ -140,6 +140,7 @@ void TMF_Search::FormShow(TObject*) {
     RadioButton2->SetEnabled(true);
     RadioButton8->SetEnabled(true);
     ComboBox1->SetFocus();
+    ComboBox1->SelectAll();   // a text typed at once replaces the one shown
 }
 
 void TMF_Search::Button1Click(TObject*) {
@@ -247,6 +248,7 @@ void TMF_Replace::FormShow(TObject*) {
     RadioButton2->SetEnabled(true);
     RadioButton4->SetEnabled(true);
     ComboBox1->SetFocus();
+    ComboBox1->SelectAll();   // a text typed at once replaces the one shown
 }
 
 void TMF_Replace::Accept(bool all) {

@@ -75,12 +75,28 @@ void RestoreScriptWindow(int slot);
 // the keyboard focus in the editor at the caret, so that typing goes on
 // at the inserted text.
 void FocusScriptEditor(int slot);
-// After a command of the main bar has acted on the current script: unless
-// another window of the program than the main bar is the active one (the
-// command came from the keys of the script's own window or of the side
-// window), the script's window comes forward with the keyboard in its
-// editor, so that typing goes on in the script and not into the main bar.
-void ReturnKeyboardToScript();
+// A command of the main bar begins: whether the keyboard was at the main bar
+// (a click there, or its key pressed while the bar was the active window),
+// and how many boxes had been shown so far. It ends any earlier command's
+// hold of the keyboard.
+struct TMainBarCommand {
+    bool atMainBar = false;
+    unsigned boxesBefore = 0;
+};
+TMainBarCommand BeginMainBarCommand();
+// After a command of the main bar has acted on the current script: when it
+// was given at the main bar, the script's window comes forward with the
+// keyboard in its editor, so that typing goes on in the script and not into
+// the main bar; given anywhere else (the keys of the script's own window or
+// of the side window), the keyboard stays where it is. When the command
+// showed a box, the keyboard is held at the script while the window system
+// settles, whichever window it activates after the box.
+void ReturnKeyboardToScript(const TMainBarCommand& command);
+// Whether the keys of the commands on the script's text (the Edit and Search
+// menus) act on the current script: while its editor has the keyboard, or
+// the main bar is the active window. Elsewhere they are the keys of the
+// control that has the keyboard.
+bool ScriptKeysApply();
 std::string FileNameOfPath(const std::string& path);
 void AddScriptToMenus(int slot, const std::string& text);
 void MoveScriptToFront(int slot);

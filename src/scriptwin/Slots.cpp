@@ -394,22 +394,49 @@ void FocusScriptEditor(int slot) {
     FocusWindow(w);
 }
 
-void ReturnKeyboardToScript() {
+TMainBarCommand BeginMainBarCommand() {
+    Platform::EndKeyboardHold();
+    TMainBarCommand c;
+    c.atMainBar = MainBar && MainBar->Active();
+    c.boxesBefore = Platform::BoxesShownOnScreen();
+    return c;
+}
+
+namespace {
+// The current script's window in front, showing its "Script" page, with the
+// keyboard in its editor.
+void GiveKeyboardToCurrentScript() {
     const int slot = CurrentSlot();
-    if (slot == kNoSlot) return;
-    if (!ScriptWindow(slot)) return;
-    // Only a command given at the main bar (a click there, or a dialog that
-    // gave the keyboard back to the bar) took the keyboard from the script;
-    // at any other window of the program (the script's own, the side window)
-    // the keyboard stays where it is.
-    if (!MainBar || !MainBar->Active()) return;
-    TMF_CodSlot* w = ScriptWindow(slot);
+    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
+    if (!w) return;
     RestoreScriptWindow(slot);
     if (w->PageControl1->ActivePageIndex() != 1) w->PageControl1->SetActivePageIndex(1);
     // The window is the current one already, and the command has set the
     // main bar's states for it: they stand until its editor reports again.
     w->BringToFront();
     w->DCMemo1->SetFocus();
+}
+}   // namespace
+
+void ReturnKeyboardToScript(const TMainBarCommand& command) {
+    // Only a command given at the main bar took the keyboard from the
+    // script; at any other window of the program (the script's own, the side
+    // window) the keyboard stays where it is. That was decided when the
+    // command began: a box it showed has closed meanwhile, and which window
+    // is active now is the window manager's choice.
+    if (!command.atMainBar) return;
+    const int slot = CurrentSlot();
+    if (slot == kNoSlot || !ScriptWindow(slot)) return;
+    GiveKeyboardToCurrentScript();
+    if (Platform::BoxesShownOnScreen() != command.boxesBefore)
+        Platform::HoldKeyboard(ScriptWindow(slot)->DCMemo1, GiveKeyboardToCurrentScript);
+}
+
+bool ScriptKeysApply() {
+    if (MainBar && MainBar->Active()) return true;
+    const int slot = CurrentSlot();
+    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
+    return w && w->DCMemo1->Focused();
 }
 
 void AddScriptToMenus(int slot, const std::string& text) {

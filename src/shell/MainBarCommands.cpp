@@ -13,9 +13,10 @@
 #include "sidewin/MF_Sub.h"
 
 // The commands below that act on the current script end with the keyboard
-// back in that script's editor (ReturnKeyboardToScript): a click on the main
-// bar made the bar the active window, and a dialog gives the keyboard back
-// to the window it came from.
+// back in that script's editor (ReturnKeyboardToScript) when they were given
+// at the main bar: a click on the bar made it the active window, and when a
+// box of the command closes the window manager activates a window of its
+// own choice.
 
 // ---- Script windows: files, windows and lists (scriptwin/) ----
 void TMF_Start::BindScriptWindowCommands() {
@@ -55,41 +56,50 @@ void TMF_Start::BindScriptWindowCommands() {
 }
 void TMF_Start::ReopenClick(int entry) { OpenScriptFile(10 + entry, ReOpenItems[entry - 1]->Caption()); }
 void TMF_Start::Windows1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ChooseWindowsFormat();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Unix1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ChooseUnixFormat();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Mac1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ChooseMacFormat();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Open1Click(TObject*) { OpenScriptsByDialog(); }
 void TMF_Start::Save1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     SaveCurrentScript();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::SaveAs1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     SaveCurrentScriptAs();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::SaveAll1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     SaveAllScripts();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::HTMLDocument1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ExportCurrentScript(efHtml);
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::RichTextFormat1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ExportCurrentScript(efRtf);
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Print1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     PrintCurrentScript();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::MessageSenderGone() { HandOverSenderGone(); }
 void TMF_Start::New1Click(TObject*) { NewScript(); }
@@ -115,16 +125,19 @@ void TMF_Start::StepInto1Click(TObject*) { StepIntoCurrentScript(); }
 void TMF_Start::ToolButton20Click(TObject*) { StepOverCurrentScript(); }
 void TMF_Start::StepOver1Click(TObject*) { StepOverCurrentScript(); }
 void TMF_Start::ToolButton22Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ToggleBreakpointAtCursor();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToggleBreakpoint1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ToggleBreakpointAtCursor();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ClearallBreakpoint1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ClearBreakpointsOfCurrentScript();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Timer2Timer(TObject*) { PollReadBack(); }
 void TMF_Start::BindRunCommands() {
@@ -190,14 +203,20 @@ void TMF_Start::BindEditCommands() {
     Decode1->OnClick = [this](TObject* s) { Decode1Click(s); };
     NextBracket1->OnClick = [this](TObject* s) { NextBracket1Click(s); };
     PreviousBracket1->OnClick = [this](TObject* s) { PreviousBracket1Click(s); };
+    // The Edit menu's keys act on the script only from its editor or the
+    // main bar; pressed at another control (a folder in the side window, the
+    // output pane) they are that control's keys.
+    Edit1->SetShortCutWhen(ScriptKeysApply);
     for (int j = 0; j < 9; ++j) {
         ToggleBookmarkItems[j]->OnClick = [j](TObject*) {
+            const TMainBarCommand command = BeginMainBarCommand();
             ToggleBookmark(j + 1);
-            ReturnKeyboardToScript();
+            ReturnKeyboardToScript(command);
         };
         GotoBookmarkItems[j]->OnClick = [j](TObject*) {
+            const TMainBarCommand command = BeginMainBarCommand();
             GotoBookmark(j + 1);
-            ReturnKeyboardToScript();
+            ReturnKeyboardToScript(command);
         };
     }
     ClearAllBookmark1->OnClick = [this](TObject* s) { ClearAllBookmark1Click(s); };
@@ -210,108 +229,134 @@ void TMF_Start::BindEditCommands() {
     IncludeFile1->OnClick = [this](TObject* s) { IncludeFile1Click(s); };
 }
 void TMF_Start::ToolButton6Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     UndoEdit();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToolButton4Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     RedoEdit();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToolButton8Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     CutSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToolButton9Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     CopySelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToolButton10Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     PasteClipboard();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToolButton12Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     OutdentBlock();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToolButton13Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     IndentBlock();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToolButton14Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ToggleCommentSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Undo1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     UndoEdit();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Redo1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     RedoEdit();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::BlockOutdent1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     OutdentBlock();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::BlockIndent1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     IndentBlock();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Cut1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     CutSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Copy1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     CopySelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Paste1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     PasteClipboard();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ToggleComment1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ToggleCommentSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::All1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     SelectAllText();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ColumnSelect1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     SelectColumns();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::UpperCase1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     UpperCaseSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::LowerCase1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     LowerCaseSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::InvertCase1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     InvertCaseSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Encode1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     UrlEncodeSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Decode1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     UrlDecodeSelection();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::ClearAllBookmark1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ClearAllBookmarks();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::NextBracket1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     MatchNextBracket();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::PreviousBracket1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     MatchPreviousBracket();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Exec1Click(TObject*) { InsertSsiExecCgi(); }
 void TMF_Start::Cmd1Click(TObject*) { InsertSsiExecCmd(); }
@@ -326,22 +371,27 @@ void TMF_Start::BindSearchCommands() {
     FindNext1->OnClick = [this](TObject* s) { FindNext1Click(s); };
     Replace2->OnClick = [this](TObject* s) { Replace2Click(s); };
     GotoLine1->OnClick = [this](TObject* s) { GotoLine1Click(s); };
+    Search1->SetShortCutWhen(ScriptKeysApply);   // as the Edit menu's keys
 }
 void TMF_Start::Find2Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     FindInCurrentScript();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::FindNext1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     FindNextInScripts();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::Replace2Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     ReplaceInCurrentScript();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 void TMF_Start::GotoLine1Click(TObject*) {
+    const TMainBarCommand command = BeginMainBarCommand();
     GotoLineInCurrentScript();
-    ReturnKeyboardToScript();
+    ReturnKeyboardToScript(command);
 }
 
 // ---- Side window (sidewin/) ----

@@ -178,6 +178,13 @@ Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
     return ShowRealModal(request);
 }
 
+namespace {
+unsigned g_boxesShown = 0;
+}
+
+unsigned Platform::BoxesShownOnScreen() { return g_boxesShown; }
+void Platform::CountBoxShownOnScreen() { ++g_boxesShown; }
+
 Platform::ModalAnswer Platform::ShowRealModal(const ModalRequest& request) {
     ModalAnswer answer;
     if (!qApp) return answer;
@@ -187,6 +194,11 @@ Platform::ModalAnswer Platform::ShowRealModal(const ModalRequest& request) {
             answer.result = ResultOf(b);
             break;
         }
+        return answer;
+    }
+    CountBoxShownOnScreen();
+    if (request.kind == "Form" && request.form) {
+        answer.result = request.form->ShowModalOnScreen();
         return answer;
     }
     if (request.kind == "SelectDirectory") {

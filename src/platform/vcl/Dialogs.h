@@ -125,6 +125,11 @@ ModalAnswer RunModal(const ModalRequest& request);
 // responder of a test hands a request to it to have it answered with keys and
 // clicks on the screen).
 ModalAnswer ShowRealModal(const ModalRequest& request);
+// How many boxes and dialogs have been shown on the screen so far (a
+// command that showed one leaves the window system to activate a window
+// of its choice when the box closes).
+unsigned BoxesShownOnScreen();
+void CountBoxShownOnScreen();
 // From the session's end on (the desktop logs out, the display is gone) no
 // box or dialog is shown: nobody is there to answer it. Each request takes
 // its first button; a dialog or modal form is cancelled.

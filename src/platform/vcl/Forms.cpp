@@ -648,7 +648,13 @@ void TForm::Close() {
     }
 }
 
+namespace {
+void EndKeyboardHoldUnlessAt(QWidget* window);
+}
+
 void TForm::HandleShowEvent() {
+    // A window the program shows takes the keyboard that a command held elsewhere.
+    EndKeyboardHoldUnlessAt(impl_->window);
     // A dialog frame keeps the size the form gave its client area: the user
     // cannot resize it, nor the window manager maximize it.
     if (borderStyle_ == bsDialog) impl_->window->FixGivenInner();
@@ -678,6 +684,7 @@ void TForm::HandleActivation(bool active) {
 bool TForm::Active() const { return impl_->window->isActiveWindow(); }
 
 void TForm::BringToFront() {
+    EndKeyboardHoldUnlessAt(impl_->window);
     impl_->window->raise();
     impl_->window->activateWindow();
 }
@@ -712,6 +719,12 @@ int TForm::ShowModal() {
         if (modalResult_ == 0) modalResult_ = a.result;
         return modalResult_;
     }
+    return ShowModalOnScreen();
+}
+
+int TForm::ShowModalOnScreen() {
+    modalResult_ = 0;
+    Platform::CountBoxShownOnScreen();
     QPointer<FormWindow> w = impl_->window;
     w->setWindowModality(Qt::ApplicationModal);
     created_ = true;
@@ -922,3 +935,95 @@ void Platform::Guard(const std::function<void()>& handler) {
         if (Application) Application->ShowException(Exception("Unknown exception"));
     }
 }
+
+// ---- the keyboard held at a control after a command ----------------------------
+
+namespace {
+
+class KeyboardHolder : public QObject {
+public:
+    void Begin(QWidget* target, std::function<void()> give) {
+        End();
+        if (!qApp || !target) return;
+        if (!installed_) {
+            installed_ = true;
+            qApp->installEventFilter(this);
+            QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                             [this](QWindow* w) { Activated(w); });
+        }
+        target_ = target;
+        give_ = std::move(give);
+        since_.start();
+    }
+    void End() {
+        target_ = nullptr;
+        give_ = nullptr;
+    }
+    void EndUnlessAt(QWidget* window) {
+        if (target_ && target_->window() != window) End();
+    }
+    bool Held() {
+        if (target_ && since_.elapsed() > Platform::kKeyboardHoldMs) End();
+        return target_ != nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        const QEvent::Type t = ev->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
+        if (!Held() || !obj->isWidgetType() || !ev->spontaneous()) return false;
+        if (t == QEvent::MouseButtonPress) {   // the user acts: wherever it is, it stays there
+            End();
+            return false;
+        }
+        QWidget* at = static_cast<QWidget*>(obj)->window();
+        if (at == target_->window()) {
+            if (t == QEvent::KeyPress) End();   // typed where the keyboard was given
+            return false;
+        }
+        // A key at another window of the program while the window system
+        // settles (a box is up: it is the box's) goes on to the control.
+        if (QApplication::activeModalWidget()) return false;
+        auto* k = static_cast<QKeyEvent*>(ev);
+        QKeyEvent copy(t, k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(), k->nativeModifiers(),
+                       k->text(), k->isAutoRepeat(), static_cast<quint16>(k->count()));
+        QCoreApplication::sendEvent(target_, &copy);
+        return true;
+    }
+
+private:
+    void Activated(QWindow* w) {
+        if (!w || !Held() || !Application) return;
+        if (target_->window()->windowHandle() == w) return;
+        // Once the events queued meanwhile (the window system's next
+        // activation, a click of the user) have run.
+        Application->QueueCallWhenIdle([this] {
+            if (!Held() || QApplication::activeModalWidget()) return;
+            QWidget* active = QApplication::activeWindow();
+            if (active && active == target_->window() && target_->hasFocus()) return;
+            if (give_) Platform::Guard([&] { give_(); });
+        });
+    }
+
+    QPointer<QWidget> target_;
+    std::function<void()> give_;
+    QElapsedTimer since_;
+    bool installed_ = false;
+};
+
+KeyboardHolder& Holder() {
+    static KeyboardHolder* holder = new KeyboardHolder;
+    return *holder;
+}
+
+void EndKeyboardHoldUnlessAt(QWidget* window) { Holder().EndUnlessAt(window); }
+
+}   // namespace
+
+void Platform::HoldKeyboard(TWinControl* control, std::function<void()> give) {
+    Holder().Begin(control ? control->Handle() : nullptr, std::move(give));
+}
+
+void Platform::EndKeyboardHold() { Holder().End(); }
+
+bool Platform::KeyboardHeld() { return Holder().Held(); }

@@ -68,6 +68,9 @@ public:
     bool Active() const;
     void BringToFront();
     int ShowModal();
+    // The form's modal showing on the screen, whatever answers modal requests
+    // (Platform::ShowRealModal runs it for a form's request).
+    int ShowModalOnScreen();
     int ModalResult() const { return modalResult_; }
     void SetModalResult(int r);
     // Frees the form once the current event is handled.
@@ -205,3 +208,20 @@ private:
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+namespace Platform {
+// A command has given the keyboard to `control` of another window: `give`
+// brought its window to the front and put the focus in it. A box the command
+// showed may have closed just before, and the window manager then activates
+// a window of its own choice (the one the box belonged to, or another), in an
+// order of its own: while the hold lasts, every activation of another window
+// of the program (no modal box being up) runs `give` again once the events
+// have run, and keys that reach another window of the program go on to
+// `control`. The hold ends with the user's next mouse button, a key typed
+// into the control's own window, a new hold, EndKeyboardHold, or
+// kKeyboardHoldMs after it began.
+void HoldKeyboard(TWinControl* control, std::function<void()> give);
+void EndKeyboardHold();
+bool KeyboardHeld();
+constexpr int kKeyboardHoldMs = 2000;
+}   // namespace Platform

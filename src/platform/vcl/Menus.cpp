@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/QtBridge.h"
 
+#include <memory>
 #include <set>
 
 namespace {
@@ -24,6 +26,74 @@ std::set<TMenuItem*>& ApplicationWideItems() {
     static std::set<TMenuItem*> items;
     return items;
 }
+}   // namespace
+
+namespace {
+// The key of the shortcut being looked up: the window system asks the
+// control with the keyboard first (ShortcutOverride), then the shortcut's
+// action gets the shortcut event. An item whose shortcut does not apply
+// there hands that key on to the control.
+class ShortcutKeys : public QObject {
+public:
+    static ShortcutKeys& Instance() {
+        static ShortcutKeys* keys = [] {
+            auto* k = new ShortcutKeys;
+            if (qApp) qApp->installEventFilter(k);
+            return k;
+        }();
+        return *keys;
+    }
+    // The key goes to the control with the keyboard as a key press.
+    void PassOn() {
+        if (!last_) return;
+        QWidget* to = QApplication::focusWidget();
+        if (!to) return;
+        QKeyEvent press(QEvent::KeyPress, last_->key(), last_->modifiers(), last_->nativeScanCode(),
+                        last_->nativeVirtualKey(), last_->nativeModifiers(), last_->text(), last_->isAutoRepeat(),
+                        static_cast<quint16>(last_->count()));
+        last_.reset();
+        // A key press sent by the program is first offered as a shortcut
+        // again: while it passes on, the control takes it.
+        passing_ = true;
+        QCoreApplication::sendEvent(to, &press);
+        passing_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::ShortcutOverride) {
+            if (passing_) {
+                ev->accept();
+                return true;
+            }
+            auto* k = static_cast<QKeyEvent*>(ev);
+            last_ = std::make_unique<QKeyEvent>(QEvent::KeyPress, k->key(), k->modifiers(), k->nativeScanCode(),
+                                                k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
+                                                k->isAutoRepeat(), static_cast<quint16>(k->count()));
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<QKeyEvent> last_;
+    bool passing_ = false;
+};
+
+// Stops an item's shortcut where it does not apply.
+class ShortcutGate : public QObject {
+public:
+    ShortcutGate(std::function<bool()> applies, QObject* action) : QObject(action), applies_(std::move(applies)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() != QEvent::Shortcut || applies_()) return false;
+        ShortcutKeys::Instance().PassOn();
+        return true;
+    }
+
+private:
+    std::function<bool()> applies_;
+};
 }   // namespace
 
 bool Platform::IsApplicationShortcut(int keyWithModifiers) {
@@ -129,9 +199,21 @@ void TMenuItem::SetApplicationWide() {
     for (TMenuItem* c : items_) c->SetApplicationWide();
 }
 
+void TMenuItem::SetShortCutWhen(std::function<bool()> applies) {
+    shortCutWhen_ = applies;
+    ShortcutKeys::Instance();
+    // The action takes its shortcut events through the gate (a later gate
+    // replaces the earlier one).
+    for (QObject* c : action_->children())
+        if (auto* g = dynamic_cast<ShortcutGate*>(c)) delete g;
+    if (applies) action_->installEventFilter(new ShortcutGate(applies, action_));
+    for (TMenuItem* c : items_) c->SetShortCutWhen(applies);
+}
+
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
+    if (shortCutWhen_) item->SetShortCutWhen(shortCutWhen_);
     // Entries of a menu whose captions are data take that setting over.
     if (!autoHotkeys_) item->SetAutoHotkeys(false);
     if (applicationWide_) item->SetApplicationWide();

@@ -1,6 +1,7 @@
 // Menus: the main menu of a form, pop-up menus and their items.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,16 @@ public:
     // The shortcuts of a main menu's items act from every window of the
     // program; an item under it and every item added later take this over.
     void SetApplicationWide();
+    // The item's shortcut acts only while `applies` answers true (and always
+    // without it); otherwise the key goes on to the control that has the
+    // keyboard, as if the item had no shortcut. Items added under it later
+    // take it over.
+    void SetShortCutWhen(std::function<bool()> applies);
 
 private:
     void Sync();
+    bool ShortCutApplies() const { return !shortCutWhen_ || shortCutWhen_(); }
+    std::function<bool()> shortCutWhen_;
     bool applicationWide_ = false;
     QAction* action_;
     QMenu* menu_ = nullptr;
