@@ -117,6 +117,10 @@ void StopChildProcesses() {
     if (ToolLaunches.PodViewerLaunched) {
         closeEntry(psPodViewer);
     }
+    // The runs end within moments; one that stopped or killed its keeper is
+    // ended by the program, which waits for that rather than leave it
+    // behind.
+    Platform::WaitForEndingRuns(10000);
     // A copy still being written is finished: no write is cut short.
     Platform::FinishWritesBehind();
 }

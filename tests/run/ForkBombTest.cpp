@@ -5,8 +5,10 @@
 //
 // The test program runs the scenario in a copy of itself started as a user
 // of its own (an unused id, no rights above an ordinary user's) with a limit
-// on that user's processes, and ends every process of that user at the end,
-// whatever happened.
+// on that user's processes, or with none but a task limit (pids.max) on a
+// control group made for the copy (as a desktop session's group is often
+// tighter than the user's limit), and ends every process of that user at the
+// end, whatever happened.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,13 +16,19 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QTabBar>
 #include <QTest>
@@ -39,8 +47,12 @@ namespace {
 
 // Set in the copy that runs the scenario.
 constexpr char kAsUser[] = "VOSTRANE_FORK_BOMB_USER";
+// In the copy held by a control group: the group's folder.
+constexpr char kInGroup[] = "VOSTRANE_FORK_BOMB_GROUP";
 // The limit of the user's processes and threads in the scenario.
 constexpr rlim_t kUserLimit = 800;
+// The task limit of the scenario's control group.
+constexpr long kGroupLimit = 1000;
 
 // The processes of a user (their ids), read from /proc.
 std::vector<pid_t> ProcessesOf(uid_t uid) {
@@ -84,10 +96,83 @@ uid_t UnusedUserId() {
     return 0;
 }
 
-// Starts this test program as the user, with the limit, for the scenario
-// alone; its exit status (128 + the signal when one ended it, -1 when it did
-// not end within the limit).
-int RunScenarioAs(uid_t uid) {
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The fields of a line split at blanks.
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start < line.size()) {
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        if (end > start) fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+// A control group made for the scenario, below this process's own group in a
+// hierarchy with the task (pids) controller: an older "pids" hierarchy, or
+// the unified one where its group hands the controller down. Its folder, or
+// empty with the reason in `why`.
+std::string MakeTaskLimitedGroup(std::string& why) {
+    const std::vector<std::string> mounts = Lines(vt::ReadFile("/proc/self/mountinfo"));
+    for (const std::string& line : Lines(vt::ReadFile("/proc/self/cgroup"))) {
+        // ID:CONTROLLERS:PATH.
+        const size_t a = line.find(':');
+        const size_t b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const std::string controllers = line.substr(a + 1, b - a - 1);
+        const std::string path = line.substr(b + 1);
+        const bool unified = controllers.empty();
+        if (!unified && ("," + controllers + ",").find(",pids,") == std::string::npos) continue;
+        std::string mountPoint;
+        for (const std::string& m : mounts) {
+            const std::vector<std::string> f = Fields(m);
+            const auto dash = std::find(f.begin(), f.end(), "-");
+            if (f.size() < 5 || dash == f.end() || dash + 3 > f.end()) continue;
+            const std::string type = *(dash + 1);
+            const std::string options = "," + *(dash + 3) + ",";
+            if ((unified && type == "cgroup2") ||
+                (!unified && type == "cgroup" && options.find(",pids,") != std::string::npos))
+                mountPoint = f[4];
+        }
+        if (mountPoint.empty()) continue;
+        const std::string parent = mountPoint + (path == "/" ? "" : path);
+        if (unified && (" " + vt::ReadFile(parent + "/cgroup.subtree_control")).find(" pids") == std::string::npos) {
+            why = "the unified hierarchy's group " + parent + " does not hand down the task controller";
+            continue;
+        }
+        const std::string group = parent + "/vostrane-fork-bomb-" + std::to_string(getpid());
+        if (mkdir(group.c_str(), 0755) != 0) {
+            why = "cannot make " + group + ": " + std::strerror(errno);
+            continue;
+        }
+        std::ofstream(group + "/pids.max") << kGroupLimit;
+        if (vt::ReadFile(group + "/pids.max") != std::to_string(kGroupLimit) + "\n") {
+            rmdir(group.c_str());
+            why = "cannot write " + group + "/pids.max";
+            continue;
+        }
+        return group;
+    }
+    if (why.empty()) why = "no hierarchy with the task controller";
+    return std::string();
+}
+
+// Starts this test program as the user, with the limit (or, with a group, no
+// limit of the user's but the group's), for the scenario alone; its exit
+// status (128 + the signal when one ended it, -1 when it did not end within
+// the limit).
+int RunScenarioAs(uid_t uid, const std::string& group = std::string()) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return -1;
@@ -100,9 +185,17 @@ int RunScenarioAs(uid_t uid) {
         unsetenv("XDG_RUNTIME_DIR");
         // The engine's own sandbox needs rights the user lacks here.
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-        const rlimit limit{kUserLimit, kUserLimit};
+        // With a group, the user's limit is as high as it may be (far above
+        // the group's): the group's limit binds.
+        rlimit limit{kUserLimit, kUserLimit};
+        if (!group.empty() && getrlimit(RLIMIT_NPROC, &limit) == 0) limit.rlim_cur = limit.rlim_max;
         if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0)) _exit(90);
         if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(91);
+        if (!group.empty()) {
+            setenv(kInGroup, group.c_str(), 1);
+            std::ofstream(group + "/cgroup.procs") << getpid() << std::flush;
+            if (vt::ReadFile("/proc/self/cgroup").find(group.substr(group.rfind('/'))) == std::string::npos) _exit(94);
+        }
         if (uid != 0 && setuid(uid) != 0) _exit(92);
         execl(exe, exe, "--gtest_filter=ForkBombScenario.*", static_cast<char*>(nullptr));
         _exit(93);
@@ -138,6 +231,28 @@ TEST(ForkBomb, TheProgramWorksAsAnOrdinaryUserWhileARunForksUntilRefused) {
     EXPECT_EQ(status, 0) << "the scenario failed (its output is above)";
 }
 
+// The same with the user unlimited and the program's control group limited:
+// the group's limit binds, and the program keeps its room against it.
+TEST(ForkBomb, TheProgramWorksWhenItsControlGroupsTaskLimitBinds) {
+    if (getenv(kAsUser)) GTEST_SKIP() << "the scenario's own copy";
+    if (getuid() != 0) GTEST_SKIP() << "needs the superuser, to make a control group and run as a user of its own";
+    std::string why;
+    const std::string group = MakeTaskLimitedGroup(why);
+    if (group.empty()) GTEST_SKIP() << "no control group with a task limit can be made here: " << why;
+    const uid_t uid = UnusedUserId();
+    ASSERT_NE(uid, 0u) << "no unused user id";
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NPROC, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < static_cast<rlim_t>(4 * kGroupLimit)) {
+        rmdir(group.c_str());
+        GTEST_SKIP() << "the user's process limit (" << limit.rlim_max << ") would bind before the group's";
+    }
+    const int status = RunScenarioAs(uid, group);
+    EndEveryProcessOf(uid);
+    EXPECT_TRUE(vt::WaitUntil([&] { return rmdir(group.c_str()) == 0; })) << "the group still holds tasks";
+    EXPECT_EQ(status, 0) << "the scenario failed (its output is above)";
+}
+
 class ForkBombScenario : public vt::PerlAppTest {
 protected:
     void SetUp() override {
@@ -161,7 +276,9 @@ TEST_F(ForkBombScenario, TypingAPageAndSaveWorkWhileTheRunIsRefusedMoreProcesses
     ASSERT_NE(geteuid(), 0u);
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NPROC, &limit), 0);
-    ASSERT_NE(limit.rlim_cur, RLIM_INFINITY);
+    const char* group = getenv(kInGroup);
+    if (group) ASSERT_EQ(vt::ReadFile(std::string(group) + "/pids.max"), std::to_string(kGroupLimit) + "\n");
+    else ASSERT_NE(limit.rlim_cur, RLIM_INFINITY);
 
     // A page to show later, from a run before the bomb.
     ASSERT_TRUE(NewScriptWindow("page.pl", "#!/usr/bin/perl\nprint \"<html><body>Shown page</body></html>\\n\";\n"));
@@ -226,6 +343,15 @@ TEST_F(ForkBombScenario, TypingAPageAndSaveWorkWhileTheRunIsRefusedMoreProcesses
         }
         return true;
     })) << "processes of the run still run";
+    // Then "Stop" is greyed, and the next run works: the first window runs its
+    // script again.
+    EXPECT_TRUE(vt::WaitUntil([&] {
+        MF_Start->Timer1Timer(nullptr);
+        return !MF_Start->ToolButton21->Enabled();
+    })) << "Stop still offered with nothing left to end";
+    pageWindow->Show();
+    FocusScriptAtPosition(ScriptSlots[pageWindow->Slot].WindowListPosition);
+    EXPECT_NE(RunScript(pageWindow->Slot).find("Shown page"), std::string::npos);
     EXPECT_TRUE(ErrorCodes().empty());
 }
 

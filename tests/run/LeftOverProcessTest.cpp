@@ -149,6 +149,137 @@ TEST_F(LeftOverProcessTest, StopRunAgainCloseAndExitEndEveryProcessLeftBehind) {
     }
 }
 
+// A script that stops its keeper (once, or again and again from a child of
+// its own) or kills it, with a child in a session of its own: Stop, a second
+// run and the exit still end every process of the run, the keeper included,
+// while the script runs or after it ended; "Stop" stays offered until then.
+TEST_F(LeftOverProcessTest, StopRunAgainAndExitEndARunThatStoppedOrKilledItsKeeper) {
+    struct Attack {
+        const char* what;
+        const char* code;   // KEEPER is the keeper's id, CHILD the child's
+    };
+    const Attack attacks[] = {
+        {"stops its keeper", "kill 'STOP', $keeper;\n"},
+        {"stops its keeper again and again",
+         "kill 'STOP', $keeper;\n"
+         "if (fork() == 0) { for (1 .. 20000) { kill 'STOP', $keeper; select(undef, undef, undef, 0.005); } "
+         "POSIX::_exit(0); }\n"},
+        {"kills its keeper", "kill 'KILL', $keeper;\n"},
+    };
+    struct Ending {
+        const char* what;
+        std::function<void(LeftOverProcessTest*)> end;
+    };
+    const Ending endings[] = {
+        {"Stop",
+         [](LeftOverProcessTest*) {
+             QToolButton* stop = static_cast<QToolButton*>(MF_Start->ToolButton21->Handle());
+             QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+         }},
+        {"a second run", [](LeftOverProcessTest*) { MF_Start->ToolButton17Click(nullptr); }},
+        {"exit", [](LeftOverProcessTest* t) { t->Exit(); }},
+    };
+    // "Stop" as the half-second timer leaves it now.
+    auto stopOffered = [] {
+        MF_Start->Timer1Timer(nullptr);
+        return MF_Start->ToolButton21->Enabled() && MF_Start->StopReset1->Enabled();
+    };
+    int round = 0;
+    for (const Attack& a : attacks) {
+        for (const Ending& e : endings) {
+            for (const bool running : {true, false}) {
+                SCOPED_TRACE(std::string("a script that ") + a.what + ", ended by " + e.what +
+                             (running ? " while the script runs" : " after the script ended"));
+                if (!MF_Start) StartApp();
+                MF_Start->PerlExe = "/usr/bin/perl";
+                const std::string pidFile = Root() + "/keeper-" + std::to_string(++round);
+                // The keeper is found up the chain of parents by its name. A
+                // line "SCRIPT CHILD KEEPER" per run tells the test.
+                const std::string code =
+                    "use POSIX ();\n"
+                    "$| = 1;\n"
+                    "my $child = fork();\n"
+                    "if ($child == 0) { POSIX::setsid(); sleep 120; POSIX::_exit(0); }\n"
+                    "my $keeper = getppid();\n"
+                    "my $found = 0;\n"
+                    "for (1 .. 8) {\n"
+                    "  open(my $c, '<', \"/proc/$keeper/comm\") or last;\n"
+                    "  if (<$c> =~ /^vostrane-keeper/) { $found = 1; last }\n"
+                    "  open(my $s, '<', \"/proc/$keeper/stat\") or last;\n"
+                    "  (my $stat = <$s>) =~ s/.*\\) //;\n"
+                    "  $keeper = (split ' ', $stat)[1];\n"
+                    "}\n"
+                    "open(my $f, '>>', '" +
+                    pidFile +
+                    "'); print $f \"$$ $child $keeper $found\\n\"; close $f;\n" + a.code +
+                    "print \"started\\n\";\n" + (running ? "sleep 120;\n" : "");
+                ASSERT_TRUE(NewScriptWindow("keeper.pl", "#!/usr/bin/perl\n" + code));
+                const int k = CurrentSlot();
+                MF_Start->ToolButton17Click(nullptr);
+                ASSERT_TRUE(vt::WaitUntil([&] { return !vt::ReadFile(pidFile).empty(); }));
+                const std::vector<std::string> first = SplitLines(vt::ReadFile(pidFile));
+                ASSERT_EQ(first.size(), 1u);
+                std::vector<pid_t> pids;
+                for (size_t at = 0; at < first[0].size();) {
+                    size_t used = 0;
+                    pids.push_back(static_cast<pid_t>(std::stol(first[0].substr(at), &used)));
+                    at += used;
+                    while (at < first[0].size() && first[0][at] == ' ') ++at;
+                }
+                ASSERT_EQ(pids.size(), 4u);
+                const pid_t script = pids[0], child = pids[1], keeper = pids[2];
+                ASSERT_EQ(pids[3], 1) << "the script did not find its keeper";
+                pids.pop_back();
+                // The attack has hit: the keeper has stopped or is gone.
+                ASSERT_TRUE(vt::WaitUntil([&] {
+                    const std::string stat = vt::ReadFile("/proc/" + std::to_string(keeper) + "/stat");
+                    const size_t p = stat.rfind(')');
+                    return stat.empty() || (p != std::string::npos && stat[p + 2] == 'T');
+                }));
+                if (!running) {
+                    // The script has ended (or, below a stopped keeper, waits
+                    // to be collected); its child lives on.
+                    ASSERT_TRUE(vt::WaitUntil([&] { return !Alive(script); }));
+                }
+                ASSERT_TRUE(Alive(child));
+                if (running) EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE) << "the run is shown as ended";
+                EXPECT_TRUE(stopOffered()) << "Stop greyed while the run's processes live";
+
+                e.end(this);
+                // Until "Stop" greys, it is offered; once greyed, nothing of
+                // the run is left (also after the exit, which waits for it).
+                auto gone = [&] { return !Alive(script) && !Alive(child) && !Alive(keeper); };
+                if (MF_Start && e.what != std::string("a second run")) {
+                    EXPECT_TRUE(vt::WaitUntil([&] {
+                        Pump(10);
+                        if (stopOffered()) return false;
+                        EXPECT_TRUE(gone()) << "Stop greyed while processes of the run live";
+                        return true;
+                    }));
+                }
+                EXPECT_TRUE(vt::WaitUntil(gone)) << "left: script " << Alive(script) << ", child " << Alive(child)
+                                                 << ", keeper " << Alive(keeper);
+                // A second run made a run of its own: the exit ends it.
+                if (MF_Start) Exit();
+                for (const std::string& line : SplitLines(vt::ReadFile(pidFile))) {
+                    for (size_t at = 0, field = 0; at < line.size() && field < 3; ++field) {
+                        size_t used = 0;
+                        const pid_t pid = static_cast<pid_t>(std::stol(line.substr(at), &used));
+                        at += used;
+                        while (at < line.size() && line[at] == ' ') ++at;
+                        EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(pid); })) << "left by a later run: " << pid;
+                        if (Alive(pid)) {
+                            kill(pid, SIGCONT);
+                            kill(pid, SIGKILL);
+                        }
+                    }
+                }
+                boxes.clear();
+            }
+        }
+    }
+}
+
 // A script ended and left a child that goes on writing: "Stop" stays offered
 // (the half-second timer keeps the button and the menu item enabled), and
 // pressing the button ends the child; then "Stop" is greyed.

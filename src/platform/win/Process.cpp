@@ -3,6 +3,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/HandleTable.h"
 #include "platform/win/RunKeeper.h"
+#include "platform/win/ProcessTree.h"
 #include "platform/core/Syscalls.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -223,15 +225,25 @@ private:
 struct ProcessState {
     std::mutex mutex;
     std::condition_variable released;   // told when `reaped` becomes true
+    std::condition_variable asked;   // told when the run is asked to end
     pid_t pid = -1;   // the program started
-    pid_t keeper = -1;   // the run's keeper: leads its session and group, adopts its orphans
+    pid_t keeper = -1;   // the run's keeper: leads its session, adopts its orphans
+    unsigned long long keeperStart = 0;   // when the keeper started (ProcessTree.h)
     bool ended = false;   // exitCode holds the final code
-    bool reaped = false;   // the keeper has been released: nothing of the run is left, its ids are free
+    bool reaped = false;   // released: nothing of the run is left, its ids are free
     // The program's end of the keeper's status channel, open until the keeper
-    // is released: while it is open, a run that ends with the program lives.
+    // is collected: while it is open, a run that ends with the program lives.
     int channel = -1;
     DWORD exitCode = STILL_ACTIVE;
     bool endAsked = false;   // TerminateProcess or EndProcessGroup has ended the run
+    std::chrono::steady_clock::time_point endAskedAt{};
+    // The keeper was killed (by the run, or by the program when it did not
+    // answer) before the run ended: the program keeps the run in its place.
+    // Its processes whose parents are gone are the program's children then,
+    // as the program is a child subreaper too; `members` names them (under
+    // g_runsMutex).
+    bool kept = false;
+    std::vector<pid_t> members;
 };
 
 // The keepers asked to end their runs that have not been released yet: the
@@ -244,17 +256,120 @@ void ForgetEnding(pid_t keeper) {
     std::erase(g_endingKeepers, keeper);
 }
 
+// ---- runs the program keeps itself ----------------------------------------------
+// A run kills its keeper (or stops it, and the program kills it when it does
+// not answer): what the keeper had below it comes to the program, which is a
+// child subreaper for this. Those of the program's children are the run's that
+// are in another session than the program's (a run never is in the program's
+// session: its keeper began a new one, and no process can join another
+// session), are no keeper, started after the run's keeper, and were not seen
+// among the program's children before (a census notes the program's children
+// in other sessions while every keeper lives: programs the desktop's opener
+// started, whose starter has ended).
+
+std::mutex g_runsMutex;
+// Every run not released yet, in the order of their starts.
+std::vector<std::shared_ptr<ProcessState>> g_runs;
+// The program's children in other sessions that are no run's.
+std::vector<pid_t> g_notOfARun;
+// Keepers being started and not yet among g_runs: no census meanwhile.
+int g_startsInFlight = 0;
+std::chrono::steady_clock::time_point g_lastCensus{};
+
+void BecomeSubreaper() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+}
+
+// Whether the keeper (a child of the program) has ended; it is not collected.
+bool KeeperEnded(pid_t keeper) {
+    siginfo_t info{};
+    return Sys::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == keeper;
+}
+
+void AddChild(pid_t child, void* context) { static_cast<std::vector<pid_t>*>(context)->push_back(child); }
+
+std::vector<pid_t> ChildrenOfProgram() {
+    std::vector<pid_t> children;
+    ForEachChildOf(::getpid(), AddChild, &children);
+    return children;
+}
+
+// Under g_runsMutex: whether the process is a keeper or a kept process of a run.
+bool IsRunProcess(pid_t pid) {
+    for (const auto& run : g_runs) {
+        if (run->keeper == pid) return true;
+        if (std::find(run->members.begin(), run->members.end(), pid) != run->members.end()) return true;
+    }
+    return false;
+}
+
+// Under g_runsMutex: notes the program's children in other sessions as no
+// run's, while that is certain: no keeper has ended uncollected and no run
+// is kept (whose orphans come to the program at any time). Collects those
+// of them that have ended. At most five times a second.
+void TakeCensus() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_lastCensus < std::chrono::milliseconds(200) || g_startsInFlight > 0) return;
+    for (const auto& run : g_runs)
+        if (run->kept || KeeperEnded(run->keeper)) return;
+    g_lastCensus = now;
+    const pid_t self = ::getpid();
+    const pid_t ownSession = ::getsid(0);
+    for (pid_t child : ChildrenOfProgram()) {
+        const pid_t session = SessionOf(child);
+        if (session < 0 || session == ownSession || IsRunProcess(child)) continue;
+        if (std::find(g_notOfARun.begin(), g_notOfARun.end(), child) == g_notOfARun.end())
+            g_notOfARun.push_back(child);
+    }
+    std::erase_if(g_notOfARun, [self](pid_t pid) {
+        if (ParentOf(pid) != self) return true;
+        return ProcessStateOf(pid) == 'Z' && Sys::waitpid(pid, nullptr, WNOHANG) == pid;
+    });
+}
+
+// Under g_runsMutex: takes into the kept run the program's children that are
+// its processes (see above).
+void AdoptOrphans(ProcessState& run) {
+    const pid_t ownSession = ::getsid(0);
+    for (pid_t child : ChildrenOfProgram()) {
+        if (IsRunProcess(child) || std::find(g_notOfARun.begin(), g_notOfARun.end(), child) != g_notOfARun.end())
+            continue;
+        const pid_t session = SessionOf(child);
+        if (session < 0 || session == ownSession || StartTimeOf(child) < run.keeperStart) continue;
+        run.members.push_back(child);
+    }
+}
+
+// Records the program's wait status as its exit code, unless one was set.
+void RecordEnd(ProcessState& state, int status, bool known) {
+    if (!state.ended) {
+        if (!known) state.exitCode = 128 + SIGKILL;   // ended unseen, with its keeper
+        else if (WIFEXITED(status)) state.exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+        else state.exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
+    }
+    state.ended = true;
+}
+
 // Asks the run's keeper to end every process below it and then itself
-// (kEndRun through its status channel): the keeper does the work, whatever
-// else runs on the machine, and the caller waits for nothing. Under the
-// state's lock. False when the keeper has been released: nothing of the run
-// is left.
+// (kEndRun through its status channel, and SIGCONT, which a keeper the run
+// has stopped cannot refuse); for a kept run, tells the program's thread that
+// keeps it. The caller waits for nothing. Under the state's lock. False when
+// the run has been released: nothing of it is left.
 bool AskKeeperToEnd(ProcessState& state) {
-    if (state.reaped || state.channel < 0) return false;
-    const char end = kEndRun;
-    // A request that cannot go in at once finds one already waiting there.
-    if (Sys::send(state.channel, &end, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1 && errno != EAGAIN)
-        Sys::kill(state.keeper, SIGKILL);   // a keeper that no longer listens
+    if (state.reaped) return false;
+    if (!state.endAsked) state.endAskedAt = std::chrono::steady_clock::now();
+    state.endAsked = true;
+    if (!state.kept && state.channel >= 0) {
+        const char end = kEndRun;
+        // A request that cannot go in at once finds one already waiting there.
+        if (Sys::send(state.channel, &end, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1 && errno != EAGAIN)
+            Sys::kill(state.keeper, SIGKILL);   // a keeper that no longer listens
+        // Not through the table of calls: a test's failing kill is meant for the request.
+        ::kill(state.keeper, SIGCONT);
+    }
+    state.asked.notify_all();
     std::lock_guard<std::mutex> lock(g_endingMutex);
     if (std::find(g_endingKeepers.begin(), g_endingKeepers.end(), state.keeper) == g_endingKeepers.end())
         g_endingKeepers.push_back(state.keeper);
@@ -270,43 +385,145 @@ void EndUnwatchedRun(pid_t keeper, int channel) {
     Sys::close(channel);
 }
 
-// Reads the program's wait status from the keeper and records its code; then
-// waits for the keeper, which ends once nothing of the run is left, and
-// releases it under the state's lock, so that while the state says it is not
-// released its ids still belong to this run.
-void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
-    int status = 0;
-    size_t got = 0;
-    while (got < sizeof status) {
-        const ssize_t n = Sys::read(statusFd, reinterpret_cast<char*>(&status) + got, sizeof status - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
+// How long a keeper asked to end may take before the program kills it and
+// ends the run itself (a keeper the run keeps stopping).
+constexpr auto kKeeperAnswer = std::chrono::seconds(2);
+
+// The release: nothing of the run is left.
+void Release(const std::shared_ptr<ProcessState>& state) {
+    {
+        std::lock_guard<std::mutex> runs(g_runsMutex);
+        std::erase(g_runs, state);
+    }
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->reaped = true;
+    if (state->channel >= 0) Sys::close(state->channel);
+    state->channel = -1;
+    ForgetEnding(state->keeper);
+    state->released.notify_all();
+}
+
+// Keeps a run whose keeper was killed: collects its processes as they end
+// (the program's own exit code among them, when the program was one of
+// them), takes in their orphans, and ends them all when asked; releases the
+// run once none is left.
+void KeepOrphanedRun(const std::shared_ptr<ProcessState>& state) {
+    for (;;) {
+        bool asking = false;
+        {
+            std::lock_guard<std::mutex> runs(g_runsMutex);
+            std::vector<pid_t>& members = state->members;
+            for (auto it = members.begin(); it != members.end();) {
+                int status = 0;
+                const pid_t got = Sys::waitpid(*it, &status, WNOHANG);
+                if (got == 0 || (got < 0 && errno == EINTR)) {
+                    ++it;
+                    continue;
+                }
+                if (got == *it && *it == state->pid) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    RecordEnd(*state, status, true);
+                    WakeProcessWatch();
+                }
+                it = members.erase(it);
+            }
+            AdoptOrphans(*state);
+            if (members.empty()) break;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                asking = state->endAsked;
+            }
+            if (asking) {
+                // The program's group at once while its id is the run's (the
+                // program not collected), then the rest as the keeper does.
+                const bool groupHeld = std::find(members.begin(), members.end(), state->pid) != members.end();
+                if (groupHeld) ::kill(-state->pid, SIGSTOP);
+                StopAndKillTrees(members.data(), static_cast<int>(members.size()), true);
+                if (groupHeld) ::kill(-state->pid, SIGKILL);
+            }
+        }
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->asked.wait_for(lock, std::chrono::milliseconds(asking ? 5 : 100));
     }
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (!state->ended) {
-            // A keeper that ended without a word was killed, and the program with it.
-            if (got != sizeof status) state->exitCode = 128 + SIGKILL;
-            else if (WIFEXITED(status)) state->exitCode = static_cast<DWORD>(WEXITSTATUS(status));
-            else state->exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
+            RecordEnd(*state, 0, false);
+            WakeProcessWatch();
         }
-        state->ended = true;
+    }
+    Release(state);
+}
+
+// Waits for the run's keeper: reads the program's wait status from it and
+// records its code; asked to end, sends the keeper SIGCONT again and again
+// (a run may stop it), and kills it when it has not ended in time. Once the
+// keeper has ended, collects it: a keeper ends by itself only when nothing
+// of the run is left, and the run is released; a keeper that was killed
+// leaves the run to the program (KeepOrphanedRun). The keeper is collected under the
+// state's lock, so that while the state says it is not collected its id is
+// still this run's.
+void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
+    const pid_t keeper = state->keeper;
+    const int keeperFd = static_cast<int>(::syscall(SYS_pidfd_open, keeper, 0));
+    int status = 0;
+    size_t got = 0;
+    bool channelOpen = true;
+    auto readStatus = [&](int flags) {
+        const ssize_t n = Sys::recv(statusFd, reinterpret_cast<char*>(&status) + got, sizeof status - got, flags);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            if (got == sizeof status) {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                RecordEnd(*state, status, true);
+                channelOpen = false;
+                WakeProcessWatch();
+            }
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            channelOpen = false;
+        }
+    };
+    for (;;) {
+        bool asking;
+        std::chrono::steady_clock::time_point askedAt;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            asking = state->endAsked;
+            askedAt = state->endAskedAt;
+        }
+        pollfd watched[2] = {{channelOpen ? statusFd : -1, POLLIN, 0}, {keeperFd, POLLIN, 0}};
+        // Without a descriptor of the keeper, it is looked at now and then.
+        const int rc = ::poll(watched, 2, asking ? 20 : (keeperFd < 0 ? 50 : 250));
+        if (rc > 0 && channelOpen && watched[0].revents) readStatus(MSG_DONTWAIT);
+        if (KeeperEnded(keeper)) break;
+        if (asking) {
+            ::kill(keeper, SIGCONT);
+            if (std::chrono::steady_clock::now() - askedAt > kKeeperAnswer) ::kill(keeper, SIGKILL);
+        }
+        std::lock_guard<std::mutex> runs(g_runsMutex);
+        TakeCensus();
+    }
+    if (keeperFd >= 0) Sys::close(keeperFd);
+    // What the keeper sent before its end (then the channel reads its end).
+    for (int i = 0; channelOpen && i < 4; ++i) readStatus(MSG_DONTWAIT);
+    siginfo_t info{};
+    Sys::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT);
+    const bool endedByItself = info.si_code == CLD_EXITED;
+    bool keep = false;
+    {
+        std::lock_guard<std::mutex> runs(g_runsMutex);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (!endedByItself) AdoptOrphans(*state);
+        while (Sys::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
+        Sys::close(state->channel);
+        state->channel = -1;
+        keep = !state->members.empty();
+        state->kept = keep;
+        if (!keep && !state->ended) RecordEnd(*state, 0, false);
     }
     WakeProcessWatch();
-    siginfo_t info{};
-    int rc;
-    do {
-        rc = Sys::waitid(P_PID, static_cast<id_t>(state->keeper), &info, WEXITED | WNOWAIT);
-    } while (rc != 0 && errno == EINTR);
-    std::lock_guard<std::mutex> lock(state->mutex);
-    if (rc == 0)
-        while (Sys::waitpid(state->keeper, nullptr, 0) < 0 && errno == EINTR) {}
-    state->reaped = true;
-    Sys::close(state->channel);
-    state->channel = -1;
-    ForgetEnding(state->keeper);
-    state->released.notify_all();
+    if (keep) KeepOrphanedRun(state);
+    else Release(state);
 }
 
 class ProcessHandle : public HandleObject {
@@ -668,6 +885,19 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     int failure[2] = {0, 0};
     size_t got = 0;
     int statusRead = -1;
+    // What a run whose keeper is killed leaves comes to the program.
+    BecomeSubreaper();
+    // No census while the keeper is a child of the program but not yet known as a run's.
+    struct StartInFlight {
+        StartInFlight() {
+            std::lock_guard<std::mutex> runs(g_runsMutex);
+            ++g_startsInFlight;
+        }
+        ~StartInFlight() {
+            std::lock_guard<std::mutex> runs(g_runsMutex);
+            --g_startsInFlight;
+        }
+    } inFlight;
     const pid_t pid = StartKeeper(setup, failure, got, statusRead);
     const int startError = errno;
     Sys::close(nullFd);
@@ -699,11 +929,20 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     auto state = std::make_shared<ProcessState>();
     state->pid = started;
     state->keeper = pid;
+    state->keeperStart = StartTimeOf(pid);
     state->channel = statusRead;
+    {
+        std::lock_guard<std::mutex> runs(g_runsMutex);
+        g_runs.push_back(state);
+    }
     try {
         std::thread(RunReaper, state, statusRead).detach();
     } catch (...) {
         // No thread to wait for it: end it rather than leave it unreaped.
+        {
+            std::lock_guard<std::mutex> runs(g_runsMutex);
+            std::erase(g_runs, state);
+        }
         EndUnwatchedRun(pid, statusRead);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
@@ -756,8 +995,9 @@ bool TerminateProcess(HANDLE process, unsigned exitCode) {
         return false;
     }
     // Everything the program started, wherever it went, is below the keeper,
-    // which is not released before the state says so.
-    if (Sys::kill(state.keeper, 0) != 0) {
+    // which is not collected before the state says so; or the program keeps
+    // the run itself.
+    if (!state.kept && Sys::kill(state.keeper, 0) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return false;
     }
@@ -819,7 +1059,24 @@ bool Platform::RunLives(HANDLE process) {
     auto handle = Find<ProcessHandle>(process);
     if (!handle) return false;
     std::lock_guard<std::mutex> lock(handle->state->mutex);
-    return !handle->state->reaped && !handle->state->endAsked;
+    return !handle->state->reaped;
+}
+
+bool Platform::WaitForEndingRuns(unsigned milliseconds) {
+    std::vector<std::shared_ptr<ProcessState>> ending;
+    {
+        std::lock_guard<std::mutex> runs(g_runsMutex);
+        for (const auto& run : g_runs) {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            if (run->endAsked) ending.push_back(run);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (const auto& run : ending) {
+        std::unique_lock<std::mutex> lock(run->mutex);
+        if (!run->released.wait_until(lock, deadline, [&] { return run->reaped; })) return false;
+    }
+    return true;
 }
 
 bool Platform::AskProcessToEnd(unsigned long processId) {

@@ -9,7 +9,12 @@
 //   adopts every process of the run whose parent ends. So whatever a
 //   process the child started does (a session of its own, another name,
 //   an emptied environment), it stays below the keeper, and TerminateProcess
-//   and EndProcessGroup end everything there.
+//   and EndProcessGroup end everything there. A run that stops its keeper
+//   is sent SIGCONT with each request to end, and its keeper is killed when
+//   it has not ended within two seconds. The program is a child subreaper
+//   too: when a keeper is killed (by its run, or so), what it had below it
+//   comes to the program, which keeps the run in its place (collects its
+//   processes, ends them when asked) until nothing of it is left.
 //   A child gets its three standard handles and nothing else: every other
 //   descriptor of the program is closed in the keeper, so a script reading its
 //   standard input to the end sees the end once the program has closed its
@@ -172,11 +177,16 @@ void WatchProcessEnd(HANDLE process, std::function<void()> onEnd);
 // while anything of the run was left to end.
 bool EndProcessGroup(HANDLE process);
 
-// Whether anything of the run still lives that was not asked to end: the
-// process, or a process it started, directly or not (children it left
-// running when it ended). False once TerminateProcess or EndProcessGroup has
-// been called on it, and for a handle that is not open.
+// Whether anything of the run still lives: the process, or a process it
+// started, directly or not (children it left running when it ended), also
+// while they are being ended after TerminateProcess or EndProcessGroup.
+// False once nothing of the run is left, and for a handle that is not open.
 bool RunLives(HANDLE process);
+
+// Waits until every run asked to end (TerminateProcess, EndProcessGroup),
+// also one whose handles are closed, has nothing left, at most this long;
+// whether they have.
+bool WaitForEndingRuns(unsigned milliseconds);
 
 // Waits until nothing of the run is left (the process and every process it
 // started have ended), at most this long; whether it has come. The wait

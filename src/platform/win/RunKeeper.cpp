@@ -1,7 +1,9 @@
 // The keeper of one started program (see RunKeeper.h).
 #include "platform/win/RunKeeper.h"
+#include "platform/win/ProcessTree.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <ctime>
 
@@ -77,30 +79,213 @@ long FirstNumberIn(const char* path, char skip = '\0') {
     return value;
 }
 
-// Leaves the program room for threads and processes of its own: the run may
-// have kKeptForProgram fewer processes and threads of the user than the
-// program may (RLIMIT_NPROC counts them all, the program's included), so a
-// script that forks until it is refused leaves the program able to start
-// its threads and the browser engine its processes. The run's hard limit
-// goes down too, so it cannot raise its own again. Without a limit of the
-// user's, the machine's is the number of process ids and threads: the run
-// gets what is free of them now, less the same room. The system does not
-// hold the superuser (and a holder of CAP_SYS_RESOURCE) to this limit.
+// ---- the task limits of the program's control groups ---------------------------
+// A control group's pids.max holds every task of the group and of the groups
+// below it: the program, the runs it starts and the browser engine's
+// processes, whichever user they belong to. Both kinds of hierarchy count:
+// the unified one (pids.max beside cgroup.procs) and an older "pids" one.
+
+char g_text[65536];
+
+// The whole of a file of /proc (a process's mount table can be long) into
+// g_text; its length, -1 when it cannot be read.
+ssize_t ReadWhole(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t have = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, g_text + have, sizeof g_text - 1 - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += static_cast<size_t>(n);
+        if (have == sizeof g_text - 1) break;
+    }
+    ::close(fd);
+    g_text[have] = '\0';
+    return static_cast<ssize_t>(have);
+}
+
+// Copies up to `end` (or the text's end) into `out` of `size`; false when it does not fit.
+bool CopyText(char* out, size_t size, const char* from, const char* end) {
+    size_t n = 0;
+    for (; from != end && *from; ++from) {
+        if (n + 1 >= size) return false;
+        out[n++] = *from;
+    }
+    out[n] = '\0';
+    return true;
+}
+
+// Whether the comma-separated list [from, end) holds `word`.
+bool ListHolds(const char* from, const char* end, const char* word) {
+    while (from < end) {
+        const char* w = word;
+        const char* p = from;
+        while (p < end && *w && *p == *w) ++p, ++w;
+        if (!*w && (p == end || *p == ',')) return true;
+        while (from < end && *from != ',') ++from;
+        if (from < end) ++from;
+    }
+    return false;
+}
+
+// The folder of the program's group in a hierarchy: the hierarchy's mount
+// point (from the mount table: a "cgroup2" mount when `unified`, else a
+// "cgroup" mount of the pids controller) followed by the group's path.
+bool GroupFolder(bool unified, const char* groupPath, char* out, size_t size) {
+    if (ReadWhole("/proc/self/mountinfo") <= 0) return false;
+    for (const char* line = g_text; *line;) {
+        const char* eol = line;
+        while (*eol && *eol != '\n') ++eol;
+        // ID PARENT MAJ:MIN ROOT MOUNTPOINT OPTIONS [TAGS...] - TYPE SOURCE SUPEROPTIONS
+        const char* field[5] = {};
+        const char* p = line;
+        for (int i = 0; i < 5 && p < eol; ++i) {
+            field[i] = p;
+            while (p < eol && *p != ' ') ++p;
+            while (p < eol && *p == ' ') ++p;
+        }
+        const char* dash = p;
+        while (dash + 2 < eol && !(dash[0] == '-' && dash[1] == ' ' && dash[-1] == ' ')) ++dash;
+        if (field[4] && dash + 2 < eol) {
+            const char* type = dash + 2;
+            const char* typeEnd = type;
+            while (typeEnd < eol && *typeEnd != ' ') ++typeEnd;
+            const char* source = typeEnd + 1;
+            while (source < eol && *source != ' ') ++source;
+            const char* options = source < eol ? source + 1 : eol;
+            const size_t typeLen = static_cast<size_t>(typeEnd - type);
+            const bool isV2 = typeLen == 7 && type[0] == 'c' && type[6] == '2';
+            const bool isV1 = typeLen == 6 && type[0] == 'c';
+            if ((unified && isV2) || (!unified && isV1 && ListHolds(options, eol, "pids"))) {
+                // The group's path below the mount's own root.
+                const char* root = field[3];
+                const char* rootEnd = root;
+                while (rootEnd < eol && *rootEnd != ' ') ++rootEnd;
+                const char* rest = groupPath;
+                if (!(rootEnd - root == 1 && *root == '/')) {
+                    const char* r = root;
+                    while (r < rootEnd && *rest == *r) ++r, ++rest;
+                    if (r != rootEnd) rest = groupPath;
+                }
+                const char* mountEnd = field[4];
+                while (mountEnd < eol && *mountEnd != ' ') ++mountEnd;
+                if (!CopyText(out, size, field[4], mountEnd)) return false;
+                size_t n = 0;
+                while (out[n]) ++n;
+                return CopyText(out + n, size - n, rest, nullptr);
+            }
+        }
+        line = *eol ? eol + 1 : eol;
+    }
+    return false;
+}
+
+// The fewest tasks free in the group at `folder` or any group above it up to
+// `top` (the hierarchy's mount point): pids.max less pids.current; -1 when
+// none of them has a limit.
+long FewestFreeUpTo(char* folder, size_t topLength) {
+    long fewest = -1;
+    for (;;) {
+        size_t n = 0;
+        while (folder[n]) ++n;
+        char path[4200];
+        if (n + 16 < sizeof path) {
+            for (size_t i = 0; i < n; ++i) path[i] = folder[i];
+            const char maxName[] = "/pids.max";
+            const char currentName[] = "/pids.current";
+            CopyText(path + n, sizeof path - n, maxName, nullptr);
+            const long max = FirstNumberIn(path);
+            CopyText(path + n, sizeof path - n, currentName, nullptr);
+            const long current = FirstNumberIn(path);
+            if (max >= 0 && current >= 0) {
+                const long free = max > current ? max - current : 0;
+                if (fewest < 0 || free < fewest) fewest = free;
+            }
+        }
+        if (n <= topLength) break;
+        // Up one group.
+        while (n > topLength && folder[n - 1] != '/') --n;
+        if (n > topLength) --n;
+        folder[n] = '\0';
+    }
+    return fewest;
+}
+
+// The fewest tasks free in the program's groups (each hierarchy with a task
+// limit, each group up to its root); -1 when no group has a limit.
+long FewestFreeInGroups() {
+    char groups[4096];
+    if (ReadWhole("/proc/self/cgroup") <= 0 || !CopyText(groups, sizeof groups, g_text, nullptr)) return -1;
+    long fewest = -1;
+    for (const char* line = groups; *line;) {
+        const char* eol = line;
+        while (*eol && *eol != '\n') ++eol;
+        // ID:CONTROLLERS:PATH; the unified hierarchy's line is "0::PATH".
+        const char* first = line;
+        while (first < eol && *first != ':') ++first;
+        const char* second = first < eol ? first + 1 : eol;
+        while (second < eol && *second != ':') ++second;
+        if (second < eol) {
+            const bool unified = second == first + 1;
+            if (unified || ListHolds(first + 1, second, "pids")) {
+                char path[4096];
+                char folder[4200];
+                if (CopyText(path, sizeof path, second + 1, eol) && GroupFolder(unified, path, folder, sizeof folder)) {
+                    size_t top = 0;
+                    while (folder[top]) ++top;
+                    size_t pathLength = 0;
+                    while (path[pathLength]) ++pathLength;
+                    // The hierarchy's own root ends where the group's path begins.
+                    top = top >= pathLength ? top - pathLength : 0;
+                    const long free = FewestFreeUpTo(folder, top);
+                    if (free >= 0 && (fewest < 0 || free < fewest)) fewest = free;
+                }
+            }
+        }
+        line = *eol ? eol + 1 : eol;
+    }
+    return fewest;
+}
+
+// Leaves the program room for threads and processes of its own against the
+// tightest of the limits that hold it and its runs: the user's (RLIMIT_NPROC,
+// which counts every process and thread of the user, the program's
+// included), the task limit of each of the program's control groups up to
+// the root, and the machine's process ids and threads. The run may have
+// kKeptForProgram fewer tasks than that, so a script that forks until it is
+// refused leaves the program able to start its threads and the browser engine
+// its processes. The run's only means of being held is its own RLIMIT_NPROC
+// (a group of its own needs rights the program does not have): a limit of a
+// group or of the machine becomes one of the user's, the user's tasks now
+// plus what is free there now, less the room. The hard limit goes down too,
+// so the run cannot raise its own again. The system does not hold the
+// superuser (or a holder of CAP_SYS_RESOURCE) to RLIMIT_NPROC.
 void LeaveRoomForTheProgram() {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NPROC, &limit) != 0) return;
-    long own;
-    if (limit.rlim_cur == RLIM_INFINITY) {
-        const long ids = FirstNumberIn("/proc/sys/kernel/pid_max");
-        const long threads = FirstNumberIn("/proc/sys/kernel/threads-max");
-        const long tasks = FirstNumberIn("/proc/loadavg", '/');
-        if (ids <= 0 || threads <= 0 || tasks < 0) return;
-        own = (ids < threads ? ids : threads) - tasks;
-    } else {
-        own = static_cast<long>(limit.rlim_cur);
-    }
     const long reserve = Platform::detail::kKeptForProgram;
-    const long run = own > 2 * reserve ? own - reserve : own / 2;
+    auto lessRoom = [reserve](long own) { return own > 2 * reserve ? own - reserve : own / 2; };
+    long run = -1;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < static_cast<rlim_t>(LONG_MAX))
+        run = lessRoom(static_cast<long>(limit.rlim_cur));
+    // What is free of the machine's ids and threads, and of each group.
+    long free = -1;
+    const long ids = FirstNumberIn("/proc/sys/kernel/pid_max");
+    const long threads = FirstNumberIn("/proc/sys/kernel/threads-max");
+    const long tasks = FirstNumberIn("/proc/loadavg", '/');
+    if (ids > 0 && threads > 0 && tasks >= 0) free = (ids < threads ? ids : threads) - tasks;
+    const long inGroups = FewestFreeInGroups();
+    if (inGroups >= 0 && (free < 0 || inGroups < free)) free = inGroups;
+    // Counting the user's tasks is needed only when that bound can be the
+    // tighter one.
+    if (free >= 0 && (run < 0 || free < static_cast<long>(limit.rlim_cur))) {
+        const long own = Platform::detail::TasksOfUser(::getuid());
+        if (own >= 0) {
+            const long bound = own + lessRoom(free);
+            if (run < 0 || bound < run) run = bound;
+        }
+    }
     if (run < 1) return;
     limit.rlim_cur = static_cast<rlim_t>(run);
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur) limit.rlim_max = limit.rlim_cur;
@@ -108,110 +293,37 @@ void LeaveRoomForTheProgram() {
 }
 
 // ---- ending every process below the keeper ----------------------------------
-// Read from the processes' own entries in /proc (each task's "children"), so
-// the work grows with the run, not with the machine. Nothing is allocated.
 
-// "/proc/" + number + rest, into `out` (at least 64 bytes).
-void ProcPath(char* out, long number, const char* rest) {
-    const char head[] = "/proc/";
-    size_t at = 0;
-    for (const char* p = head; *p; ++p) out[at++] = *p;
-    char digits[24];
-    int n = 0;
-    do digits[n++] = static_cast<char>('0' + number % 10);
-    while ((number /= 10) > 0);
-    while (n > 0) out[at++] = digits[--n];
-    for (const char* p = rest; *p && at < 62; ++p) out[at++] = *p;
-    out[at] = '\0';
-}
-
-// The processes found in one pass, breadth first from the keeper. A run with
-// more is ended over several passes: the killed ones' children come to the
-// keeper and are found in the next.
+// The processes found in one pass, breadth first from the keeper.
 constexpr int kPassCapacity = 16384;
 pid_t g_found[kPassCapacity];
+int g_count = 0;
 
-// Calls `take` with every number in the file (the ids of a task's children).
-template <class Take>
-void ForEachNumberIn(const char* path, Take take) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    char buf[4096];
-    long value = 0;
-    bool inNumber = false;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buf[i] >= '0' && buf[i] <= '9') {
-                value = value * 10 + (buf[i] - '0');
-                inNumber = true;
-            } else if (inNumber) {
-                take(static_cast<pid_t>(value));
-                value = 0;
-                inNumber = false;
-            }
-        }
-    }
-    if (inNumber) take(static_cast<pid_t>(value));
-    ::close(fd);
-}
-
-// Calls `take` with the id of every child of every task (thread) of `pid`.
-template <class Take>
-void ForEachChildOf(pid_t pid, Take take) {
-    char path[64];
-    ProcPath(path, pid, "/task");
-    const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    alignas(8) char entries[4096];
-    for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
-        if (n <= 0) break;
-        for (long at = 0; at < n;) {
-            struct Entry {
-                unsigned long long ino;
-                long long off;
-                unsigned short reclen;
-                unsigned char type;
-                char name[1];
-            };
-            const Entry* e = reinterpret_cast<const Entry*>(entries + at);
-            at += e->reclen;
-            long tid = 0;
-            const char* c = e->name;
-            if (*c < '0' || *c > '9') continue;
-            for (; *c >= '0' && *c <= '9'; ++c) tid = tid * 10 + (*c - '0');
-            char children[96];
-            ProcPath(children, pid, "/task/");
-            size_t len = 0;
-            while (children[len]) ++len;
-            char digits[24];
-            int d = 0;
-            do digits[d++] = static_cast<char>('0' + tid % 10);
-            while ((tid /= 10) > 0);
-            while (d > 0) children[len++] = digits[--d];
-            const char tail[] = "/children";
-            for (const char* t = tail; *t; ++t) children[len++] = *t;
-            children[len] = '\0';
-            ForEachNumberIn(children, take);
-        }
-    }
-    ::close(dir);
+void KillAndKeep(pid_t child, void*) {
+    ::kill(child, SIGKILL);
+    if (g_count < kPassCapacity) g_found[g_count++] = child;
 }
 
 // One pass: every process below the keeper that it finds gets SIGKILL,
-// parents before their children (a killed process forks no more).
+// parents before their children (a killed process forks no more). The run
+// was stopped and killed whole before (StopAndKillTrees); the passes take
+// what a process still forked then, and a run larger than one pass takes.
 void KillEveryProcessBelow(pid_t keeper) {
-    int count = 0;
-    g_found[count++] = keeper;
-    for (int i = 0; i < count; ++i) {
-        ForEachChildOf(g_found[i], [&](pid_t child) {
-            ::kill(child, SIGKILL);
-            if (count < kPassCapacity) g_found[count++] = child;
-        });
-    }
+    g_count = 0;
+    g_found[g_count++] = keeper;
+    for (int i = 0; i < g_count; ++i) Platform::detail::ForEachChildOf(g_found[i], KillAndKeep, nullptr);
+}
+
+// Whether the program's end has been collected: until then its id, which is
+// also its process group's, cannot name another process or group.
+bool g_programCollected = false;
+
+// Stops every process of the program's process group at once: a signal to a
+// group reaches every member, one being forked included (the fork starts
+// again once the member goes on), whatever the members do meanwhile. Only
+// while the program's id is still the run's.
+void StopProgramGroup(pid_t program, int sig) {
+    if (!g_programCollected) ::kill(-program, sig);
 }
 
 // Collects every ended child; the program's own end goes to the program.
@@ -221,8 +333,10 @@ bool CollectEnded(pid_t program) {
         int status = 0;
         const pid_t ended = ::waitpid(-1, &status, WNOHANG);
         if (ended > 0) {
-            if (ended == program)
+            if (ended == program) {
+                g_programCollected = true;
                 ::send(Platform::detail::kKeeperStatusFd, &status, sizeof status, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
             continue;
         }
         if (ended == 0) return true;
@@ -260,6 +374,17 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
     const pid_t child = ::_Fork();
     if (child < 0) Fail(kStageExec);
     if (child == 0) {
+        // The program leads a process group of its own, which the keeper
+        // can stop at once (StopProgramGroup), and which is the foreground
+        // group of the run's terminal, when it has one, so that it reads
+        // from it (the keeper's group was; every signal is still ignored
+        // here, so taking the terminal does not stop the child).
+        ::setpgid(0, 0);
+        const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty >= 0) {
+            ::tcsetpgrp(tty, ::getpid());
+            ::close(tty);
+        }
         SetAllSignals(SIG_DFL);
         LeaveRoomForTheProgram();
         ::close(kKeeperStatusFd);
@@ -281,6 +406,8 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
         ::execve(program, argv, envp);
         Fail(kStageExec);
     }
+    // Also here, so that no request to end can come before the group is made.
+    ::setpgid(child, child);
     ::send(kKeeperStatusFd, &child, sizeof child, MSG_NOSIGNAL);
     // The keeper holds nothing of the run's: not its input (a writer must
     // see the reader go), its output, its terminal, nor the report pipe
@@ -291,6 +418,7 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
     const pid_t self = ::getpid();
 
     bool ending = false;
+    bool stoppedWhole = false;
     bool watchProgram = true;
     int pauseMs = 1;
     for (;;) {
@@ -300,6 +428,14 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
             // forked before its end comes to the keeper and is found in the
             // next. The next pass comes as soon as a child has ended; while
             // none ends (a process stuck in the kernel), less and less often.
+            // The first stops the whole run before it kills: a run that forks
+            // as fast as it can gets no id freed by the killing meanwhile.
+            if (!stoppedWhole) {
+                StopProgramGroup(child, SIGSTOP);
+                Platform::detail::StopAndKillTrees(&self, 1, false);
+                StopProgramGroup(child, SIGKILL);
+                stoppedWhole = true;
+            }
             KillEveryProcessBelow(self);
             pollfd ended{childEndFd, POLLIN, 0};
             if (childEndFd >= 0 && ::poll(&ended, 1, pauseMs) > 0) {
