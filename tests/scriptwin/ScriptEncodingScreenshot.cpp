@@ -96,6 +96,29 @@ protected:
         vt::Keys("shift");   // a key more: the save key has surely been handled
     }
 
+    // A keyboard with keys for "ü", "€", "é" and "☺" of their own, as a
+    // user's national keyboard has them: xdotool then presses those keys
+    // rather than binding a spare key for a moment (a binding it takes back
+    // before the program has read the key, which then reads as no character).
+    void KeysForTheCharacters() {
+        const std::string map = Root() + "/keyboard.xkb";
+        vt::WriteFile(map,
+                      "xkb_keymap {\n"
+                      "  xkb_keycodes { include \"evdev+aliases(qwerty)\" };\n"
+                      "  xkb_types { include \"complete\" };\n"
+                      "  xkb_compat { include \"complete\" };\n"
+                      "  xkb_symbols { include \"pc+us+inet(evdev)\"\n"
+                      "    key <FK20> { [ udiaeresis ] };\n"
+                      "    key <FK21> { [ EuroSign ] };\n"
+                      "    key <FK22> { [ eacute ] };\n"
+                      "    key <FK23> { [ U263A ] };\n"
+                      "  };\n"
+                      "  xkb_geometry { include \"pc(pc105)\" };\n"
+                      "};\n");
+        ASSERT_EQ(vt::Run("xkbcomp -w 0 '" + map + "' \"$DISPLAY\" >/dev/null 2>&1"), 0);
+        vt::PumpEvents(300);   // the program reads the new keyboard
+    }
+
     std::vector<std::shared_ptr<QTimer>> drivers_;
 };
 
@@ -106,6 +129,7 @@ protected:
 // with a message; perl, run on the saved file and by the program, prints the
 // strings as windows-1252 bytes.
 TEST_F(ScriptEncodingScreenshot, TypingIntoAWindows1252ScriptSavesAndRunsItsOwnBytes) {
+    KeysForTheCharacters();
     const std::string path = Root() + "/cafe.pl";
     vt::WriteFile(path, "#!/usr/bin/perl\r\nprint \"caf\xe9\\n\";\r\n");
     TMF_CodSlot* w = Open(path);
