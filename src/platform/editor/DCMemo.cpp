@@ -1253,6 +1253,7 @@ bool TMemoSource::Search(bool first, bool replacing) {
     how.RegularExpression = o.RegularExpr;
     how.CaseSensitive = o.CaseSensitive;
     how.WholeWords = o.WholeWordsOnly;
+    how.AsciiWords = encoding_ != teUtf8;
     std::string error;
     if (!searcher.Prepare(o.TextToFind, how, error)) {
         if (searcher.TooLarge())
