@@ -273,8 +273,8 @@ TEST_F(EditCommandsTest, UrlEncodeTakesTheScriptsOwnBytes) {
     StartApp();
     TMF_CodSlot* w = NewWindow();
     ASSERT_TRUE(w);
-    for (const auto& [text, want] : {std::pair<std::string, std::string>{"caf\xe9 \x80", "caf%E9+%80"},
-                                     {"caf\xc3\xa9", "caf%C3%A9"}}) {
+    for (const auto& [text, want] :
+         {std::pair<std::string, std::string>{"caf\xe9 \x80", "caf%E9+%80"}, {"caf\xc3\xa9", "caf%C3%A9"}}) {
         SCOPED_TRACE(want);
         w->MemoSource1->SetText(text);
         const TTextEncoding encoding = w->MemoSource1->Encoding();

@@ -209,14 +209,12 @@ TEST_F(ScriptEncodingScreenshot, SaveAsksBeforeWritingOverAnOutsideChange) {
     // The user types on and saves again: asked again, and this time overwrites.
     ASSERT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
     vt::Xdo("type --delay 30 'my $x;'");
-    ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->Lines(1) == "my $x;print 1;"; }))
-        << w->MemoSource1->Text();
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->Lines(1) == "my $x;print 1;"; })) << w->MemoSource1->Text();
     clicked = AnswerRealBox("&Yes");
     PressSave();
     ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(BoxTexts().size(), 2u);
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == "# mine\nmy $x;print 1;\n"; }))
-        << vt::ReadFile(path);
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == "# mine\nmy $x;print 1;\n"; })) << vt::ReadFile(path);
     EXPECT_FALSE(w->ScriptModified);
 
     // Nothing changed outside since: the next Save writes without a word.

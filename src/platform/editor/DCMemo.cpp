@@ -265,9 +265,9 @@ bool TMemoSource::AcceptInsert(std::string& text) const {
 }
 
 void TMemoSource::SayUnheld(const std::string& unheld, const std::string& outcome) const {
-    MessageDlg("This script is kept in " + EncodingName() + ", which has no character \"" + unheld + "\".\r\n" +
-                   outcome,
-               mtError, TMsgDlgButtons() << mbOK, 0);
+    MessageDlg(
+        "This script is kept in " + EncodingName() + ", which has no character \"" + unheld + "\".\r\n" + outcome,
+        mtError, TMsgDlgButtons() << mbOK, 0);
 }
 
 std::string TMemoSource::Text() const {
@@ -405,8 +405,8 @@ std::string TMemoSource::SavedBytes() const {
         int line = 1;
         for (const char c : out.substr(0, out.find(unheld)))
             if (c == '\n') ++line;
-        throw EWriteError("The script cannot be saved in " + EncodingName() + ": line " + IntToStr(line) +
-                          " holds \"" + unheld + "\", which " + EncodingName() + " has no character for.");
+        throw EWriteError("The script cannot be saved in " + EncodingName() + ": line " + IntToStr(line) + " holds \"" +
+                          unheld + "\", which " + EncodingName() + " has no character for.");
     }
     return encoded;
 }

@@ -39,7 +39,6 @@ std::string FirstUnheld(std::string_view utf8, TTextEncoding encoding);
 // page has no byte for (or a byte that is no UTF-8): `unheld` gets it as it
 // stands in the text, and `out` is incomplete. With `keepUnheld`, such a
 // character is copied as its UTF-8 bytes instead and the answer is true.
-bool Utf8ToWindows1252(std::string_view utf8, std::string& out, std::string* unheld = nullptr,
-                       bool keepUnheld = false);
+bool Utf8ToWindows1252(std::string_view utf8, std::string& out, std::string* unheld = nullptr, bool keepUnheld = false);
 
 }   // namespace TextEncoding

@@ -269,10 +269,10 @@ struct Searcher::Impl {
 
     bool WholeWord(const char* doc, std::size_t len, std::size_t a, std::size_t b) const {
         if (a >= b) return false;
-        const bool startOk = a == 0 || !WordCharAt(doc, len, a, asciiWords) ||
-                             !WordCharAt(doc, len, CharBefore(doc, a), asciiWords);
-        const bool endOk = b >= len || !WordCharAt(doc, len, b, asciiWords) ||
-                           !WordCharAt(doc, len, CharBefore(doc, b), asciiWords);
+        const bool startOk =
+            a == 0 || !WordCharAt(doc, len, a, asciiWords) || !WordCharAt(doc, len, CharBefore(doc, a), asciiWords);
+        const bool endOk =
+            b >= len || !WordCharAt(doc, len, b, asciiWords) || !WordCharAt(doc, len, CharBefore(doc, b), asciiWords);
         return startOk && endOk;
     }
 
