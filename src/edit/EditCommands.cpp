@@ -121,10 +121,14 @@ void RewriteSelection(int code, Rewrite how) {
     int k;
     TDCMemo* m = CurrentEditor(code, k);
     if (!m || !m->HasSelection()) return;
+    TMemoSource* source = m->MemoSource();
     TStringList lines;
-    lines.SetText(m->SelectionAsLines());
-    const std::string text =
+    // URL encoding works on the script's own bytes: "é" in a windows-1252
+    // script is "%E9", and "%E9" decodes to its "é".
+    lines.SetText(how == Rewrite::Comment ? m->SelectionAsLines() : source->ToOwnBytes(m->SelectionAsLines()));
+    std::string text =
         how == Rewrite::Comment ? ToggleCommentLines(lines) : ConvertUrlLines(how == Rewrite::Encode, lines);
+    if (how == Rewrite::Decode && source->Encoding() != teUtf8) text = source->FromOwnBytes(text);
     // Decoding that would put bytes into UTF-8 text that are no UTF-8 (a
     // Latin-1 "%E9") would show them as unreadable signs and save them as
     // they are: the selection is left as it is, and the user is told why.

@@ -202,9 +202,10 @@ std::array<HANDLE, kSlotCount> g_copyGates{};
 
 void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
     if (HANDLE old = TakeTempCopyGate(k)) CloseHandle(old);
-    // The text as it stands now; the copy is made from it on the writer thread.
+    // The text as it stands now, in the script's own encoding (the bytes its
+    // file holds); the copy is made from it on the writer thread.
     auto make = [head = redirectLine + ScriptFolderOnInc(W->Slot),
-                 text = std::make_shared<const std::string>(W->MemoSource1->RawText())] {
+                 text = std::make_shared<const std::string>(W->MemoSource1->EncodedText())] {
         return TempCopyText(head, *text);
     };
     // A failure is the application's to show, as an error of the command.

@@ -79,6 +79,27 @@ bool MayReplace(const std::string& path) {
 // file, so: a path that another open window holds is refused (two windows
 // never hold one file), and an existing file other than the window's own is
 // replaced only when the user says so.
+// Whether Save may write the window's text over its file: when another
+// program changed the file since the window read or last wrote it, the user
+// chooses between overwriting it and keeping it (the window then stays
+// unsaved). Either way nothing is lost.
+bool MayOverwriteChanged(TMF_Cod* w, const std::string& path) {
+    const TFileStamp now = FileStampOf(path);
+    if (!now.Exists || !w->DiskVersion.Exists || now == w->DiskVersion) return true;
+    const int answer = MessageDlg("The file\r\n" + path +
+                                      "\r\nwas changed on the disk since this window read or last saved it.\r\n\r\n"
+                                      "Overwrite it with the text of this window?\r\n"
+                                      "No keeps the file as it is on the disk; the window stays unsaved.",
+                                  mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0);
+    return answer == mrYes;
+}
+
+// Writes the window's text to the path and notes the file's new version.
+void WriteScriptFile(TMF_Cod* w, const std::string& path) {
+    w->MemoSource1->SaveToFile(path);
+    w->DiskVersion = FileStampOf(path);
+}
+
 bool MayWriteTo(TMainBar* bar, int slot, const std::string& target) {
     const int own = ScriptSlots[slot].WindowListPosition;
     for (int p = 1; p <= kSlotCount; ++p) {
@@ -90,7 +111,7 @@ bool MayWriteTo(TMainBar* bar, int slot, const std::string& target) {
         }
     }
     const bool ownFile = own >= 1 && own <= kSlotCount && ScriptSession.RunList[own - 1].Path == target;
-    return ownFile || MayReplace(target);
+    return ownFile ? MayOverwriteChanged(ScriptWindow(slot), target) : MayReplace(target);
 }
 
 }   // namespace
@@ -169,7 +190,7 @@ void ChooseMacFormat() {
 
 void SaveScriptToFile(int slot, const std::string& path) {
     TMF_CodSlot* w = ScriptWindow(slot);
-    w->MemoSource1->SaveToFile(path);
+    WriteScriptFile(w, path);
     w->SetCaption(FileNameOfPath(path));
     w->ScriptModified = false;
     MainBar->UpdateSaveCommands(false);
@@ -187,7 +208,8 @@ void SaveCurrentScript() {
     const std::string path = ScriptSession.RunList[0].Path;
     if (FileExists(path)) {
         if (!w->ScriptModified) return;
-        w->MemoSource1->SaveToFile(path);
+        if (!MayOverwriteChanged(w, path)) return;
+        WriteScriptFile(w, path);
         w->ScriptModified = false;
         MainBar->UpdateSaveCommands(false);
         return;
@@ -233,8 +255,10 @@ void SaveAllScripts() {
         }
         TMF_CodSlot* w = ScriptWindow(k);
         if (FileExists(path)) {
-            // Every window with a file is written, changed or not.
-            w->MemoSource1->SaveToFile(path);
+            // Every window with a file is written, changed or not (a file
+            // another program changed meanwhile only when the user says so).
+            if (!MayOverwriteChanged(w, path)) continue;
+            WriteScriptFile(w, path);
             w->ScriptModified = false;
             MainBar->UpdateSaveCommands(false);
             continue;
@@ -352,6 +376,8 @@ void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int ru
     fill(w->MemoSource1);
     w->SetCaption(FileNameOfPath(path));
     w->ScriptModified = false;
+    w->DiskVersion = FileStampOf(path);
+    w->ShowEncodingPanel();
     bool renamed = false;
     for (TMenuItem* item : MainBar->OpenScriptItems) {
         if (item->Visible() && item->Caption() == oldPath) {

@@ -177,7 +177,7 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     SetBounds(0, 0, 740, 480);
 
     StatusBar1 = Make<TStatusBar>(this, this, "StatusBar1");
-    StatusBar1->SetPanelCount(3);   // caret (65), mode (75), empty (50)
+    StatusBar1->SetPanelCount(3);   // caret (65), mode (75), the script's encoding
     PageControl1 = Make<TPageControl>(this, this, "PageControl1");
     PageControl1->SetAlign(alClient);
     TabSheet1 = Page(this, PageControl1, "TabSheet1", "Std. Input");
@@ -475,6 +475,11 @@ void TMF_Cod::ShowCaretPanel() {
 
 void TMF_Cod::ShowModePanel() { StatusBar1->SetPanelText(1, TDCMemo::OverwriteMode() ? " Overwrite" : " Insert"); }
 
+void TMF_Cod::ShowEncodingPanel() {
+    const std::string text = " " + MemoSource1->EncodingName();
+    if (StatusBar1->PanelText(2) != text) StatusBar1->SetPanelText(2, text);
+}
+
 void TMF_Cod::PageControl1Change(TObject*) {
     // The Std. Output page shows its output as a page at a click: the
     // browser engine starts while the user looks, not after that click.
@@ -489,6 +494,7 @@ void TMF_Cod::PageControl1Change(TObject*) {
 }
 
 void TMF_Cod::DCMemo1StateChange(TObject*, unsigned State) {
+    ShowEncodingPanel();
     const bool scriptPage = PageControl1->ActivePageIndex() == 1;
     if ((State & msCaretPosition) && MainBar && MainBar->DebuggerKind != "1") {
         const bool on = DCMemo1->CaretLine() != 0 && scriptPage;

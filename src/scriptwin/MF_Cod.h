@@ -3,6 +3,7 @@
 // TMF_Cod_19, written once as a template over the slot number.
 #pragma once
 
+#include "platform/vcl/FileStamp.h"
 #include "syntax/SyntaxParser.h"
 
 #include <array>
@@ -117,6 +118,9 @@ public:
     TStringList* InputPageLines = nullptr;
     // Set by the slot classes (the script changed since it was put in, loaded or saved).
     bool ScriptModified = false;
+    // The script's file as this window last read or wrote it; a Save that
+    // finds the file otherwise asks before writing over it (scriptwin/).
+    TFileStamp DiskVersion;
     // Tells this window from a later one opened in the same slot (a freed
     // window's address can be reused); every window gets a new number.
     const unsigned long Serial = ++serials_;
@@ -138,6 +142,8 @@ public:
     void ShowCaretPanel();
     void PlaceStdInputToolBars(int width);
     void ShowModePanel();
+    // The third panel: the encoding the script is kept in ("UTF-8", "windows-1252").
+    void ShowEncodingPanel();
 
     // The states of the subsystems' parts of this window, in the parts' order.
     std::vector<std::unique_ptr<TScriptWindowPartState>> PartStates;

@@ -85,6 +85,7 @@ bool NewScriptWindow(const std::string& caption, const std::function<void(TMemoS
     w->SetCaption(caption);
     fill(w->MemoSource1);
     w->ScriptModified = false;
+    w->ShowEncodingPanel();
     ApplyEditorSettings(k);
     MainBar->EnableWindowCommands();
     ScriptSlots[k].InUse = true;
@@ -327,6 +328,8 @@ void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMe
         throw;
     }
     w->ScriptModified = false;
+    w->DiskVersion = FileStampOf(path);
+    w->ShowEncodingPanel();
     ApplyEditorSettings(k);
     MainBar->EnableWindowCommands();
     AddScriptToMenus(k, path);

@@ -191,14 +191,14 @@ TEST_F(EditCommandsTest, EachCommandRewritesTheSelectionAndUndoesInOneStep) {
          0,
          6,
          "t\xc3\xa9 ok"},
-        {"invert case",
+        {"invert case in a windows-1252 script (shown as UTF-8)",
          &TMF_Start::InvertCase1Click,
-         "aBc \xc3\x89\xff",
+         "aBc \xc9\xff",
          {0, 0, 0, 6},
-         "AbC \xc3\xa9\xff",
+         "AbC \xc3\xa9\xc5\xb8",
          0,
          6,
-         "AbC \xc3\xa9\xff"},
+         "AbC \xc3\xa9\xc5\xb8"},
         {"upper case of a column block",
          &TMF_Start::UpperCase1Click,
          "abcd\nefgh",
@@ -223,9 +223,9 @@ TEST_F(EditCommandsTest, EachCommandRewritesTheSelectionAndUndoesInOneStep) {
         EXPECT_EQ(w->DCMemo1->CaretLine(), c.caretLine);
         EXPECT_EQ(w->DCMemo1->CaretColumn(), c.caretCol);
         EXPECT_EQ(w->DCMemo1->SelText(), c.selText);
-        // One undo step brings the text back.
+        // One undo step brings the text back (as the editor shows it).
         MF_Start->ToolButton6Click(nullptr);
-        EXPECT_EQ(TextOf(w), c.text);
+        EXPECT_EQ(TextOf(w), w->MemoSource1->FromOwnBytes(c.text));
     }
     EXPECT_TRUE(ErrorCodes().empty());
 }
@@ -247,7 +247,8 @@ TEST_F(EditCommandsTest, UrlDecodeRefusesBytesThatAreNoUtf8) {
         {"a lone continuation byte", "x%80y", "x%80y", true},
         {"an overlong slash", "%C0%AF", "%C0%AF", true},
         {"UTF-8 e acute", "caf%C3%A9", "caf\xc3\xa9", false},
-        {"a Latin-1 script stays Latin-1", "\xe9t\xe9 %E9", "\xe9t\xe9 \xe9", false},
+        // A windows-1252 script decodes its own bytes (shown as UTF-8).
+        {"a windows-1252 script", "\xe9t\xe9 %E9", "\xc3\xa9t\xc3\xa9 \xc3\xa9", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +265,28 @@ TEST_F(EditCommandsTest, UrlDecodeRefusesBytesThatAreNoUtf8) {
             EXPECT_TRUE(boxes.empty());
         }
     }
+}
+
+// URL encoding takes a script's own bytes: "é" is "%E9" in a windows-1252
+// script and "%C3%A9" in a UTF-8 one; the script keeps its encoding.
+TEST_F(EditCommandsTest, UrlEncodeTakesTheScriptsOwnBytes) {
+    StartApp();
+    TMF_CodSlot* w = NewWindow();
+    ASSERT_TRUE(w);
+    for (const auto& [text, want] :
+         {std::pair<std::string, std::string>{"caf\xe9 \x80", "caf%E9+%80"}, {"caf\xc3\xa9", "caf%C3%A9"}}) {
+        SCOPED_TRACE(want);
+        w->MemoSource1->SetText(text);
+        const TTextEncoding encoding = w->MemoSource1->Encoding();
+        w->DCMemo1->SelectAll();
+        MF_Start->Encode1Click(nullptr);
+        EXPECT_EQ(TextOf(w), want);
+        w->DCMemo1->SelectAll();
+        MF_Start->Decode1Click(nullptr);
+        EXPECT_EQ(w->MemoSource1->Encoding(), encoding);
+        EXPECT_EQ(w->MemoSource1->SavedBytes(), text + "\n");
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(EditCommandsTest, WithoutASelectionTheRewritingCommandsChangeNothing) {

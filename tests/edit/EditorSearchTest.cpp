@@ -685,10 +685,11 @@ TEST_F(EditorSearchTest, WordsOfEveryAlphabetAreWordsAsInPerl) {
     }
 }
 
-// A script saved in a one-byte encoding (Latin-1) holds bytes that are no
-// UTF-8: they stay as they are, are no word characters, and bound the words
-// around them, as in perl reading bytes; every boundary on a line counts,
-// also after such a byte and before one at the line's end.
+// A script saved in a one-byte encoding (windows-1252) holds bytes that are
+// no UTF-8: they are saved back as they were, its characters beyond ASCII
+// are no word characters and bound the words around them, as in perl reading
+// bytes; every boundary on a line counts, also after such a character and
+// before one at the line's end.
 TEST_F(EditorSearchTest, BytesThatAreNoUtf8AreNoWordCharactersAsInPerl) {
     const std::string dir = Root() + "/latin1";
     ASSERT_EQ(vt::Run("mkdir -p '" + dir + "'"), 0);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,8 @@
 
 #include "platform/editor/DCMemo.h"
 #include "platform/editor/PreparedText.h"
+#include "platform/editor/TextEncoding.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
@@ -82,9 +85,157 @@ TEST_F(EditorTest, LoadSaveKeepsEveryByteInEachFormat) {
         source->SaveToFile(Path("again.pl"));
         EXPECT_EQ(vt::ReadFile(Path("again.pl")), c.saved);
     }
+    // Bytes that are no UTF-8 make a windows-1252 script: its lines are its
+    // characters, its own bytes what a run reads.
     vt::WriteFile(Path("in.pl"), hiLine + "\n");
     source->LoadFromFile(Path("in.pl"));
-    EXPECT_EQ(source->Lines(0), hiLine);
+    EXPECT_EQ(source->Lines(0), TextEncoding::Windows1252ToUtf8(hiLine));
+    EXPECT_EQ(source->EncodedText(), hiLine + "\n");
+}
+
+// A script whose bytes are no UTF-8 is a windows-1252 script: shown as its
+// characters, saved and run as the same bytes (also the five bytes the code
+// page has no character for); a UTF-8 script stays UTF-8.
+TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
+    struct Case {
+        const char* name;
+        std::string file;
+        TTextEncoding encoding;
+        std::string shown;   // line 0 as the editor shows it (UTF-8); empty: not compared
+    };
+    std::string every;   // every byte, the line ends aside
+    for (int c = 1; c < 256; ++c)
+        if (c != '\r' && c != '\n') every += static_cast<char>(c);
+    const Case cases[] = {
+        {"windows-1252", "print \"caf\xe9 \x80 \x9f\\n\";\n", teWindows1252,
+         "print \"caf\xc3\xa9 \xe2\x82\xac \xc5\xb8\\n\";"},
+        {"the undefined bytes", "\x81\x8d\x8f\x90\x9d\n", teWindows1252, "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d"},
+        {"UTF-8 looking bytes in windows-1252", "\xc3\xa9\xe9\n", teWindows1252, "\xc3\x83\xc2\xa9\xc3\xa9"},
+        {"every byte", every + "\n" + every + "\n", teWindows1252, ""},
+        {"UTF-8", "print \"caf\xc3\xa9 \xe2\x98\xba\";\n", teUtf8, "print \"caf\xc3\xa9 \xe2\x98\xba\";"},
+        {"ASCII", "print 1;\n", teUtf8, "print 1;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(Path("in.pl"), c.file);
+        source->LoadFromFile(Path("in.pl"));
+        EXPECT_EQ(source->Encoding(), c.encoding);
+        if (!c.shown.empty()) EXPECT_EQ(source->Lines(0), c.shown);
+        EXPECT_TRUE(IsUtf8(source->RawText()));
+        EXPECT_EQ(source->SavedBytes(), c.file);
+        EXPECT_EQ(source->EncodedText(), c.file);
+        source->SaveToFile(Path("out.pl"));
+        EXPECT_EQ(vt::ReadFile(Path("out.pl")), c.file);
+        // An edit elsewhere leaves every other byte as it was.
+        source->InsertLine(0, "# top");
+        EXPECT_EQ(source->SavedBytes(), "# top\n" + c.file);
+    }
+    // The same bytes put in by SetText (a file read by its caller) decide alike.
+    source->SetText("caf\xe9\n");
+    EXPECT_EQ(source->Encoding(), teWindows1252);
+    EXPECT_EQ(source->EncodingName(), "windows-1252");
+    source->SetText("caf\xc3\xa9\n");
+    EXPECT_EQ(source->EncodingName(), "UTF-8");
+}
+
+// Every way of putting text into a windows-1252 script puts in the code
+// page's bytes; a character the code page lacks is refused with a message and
+// changes nothing. Into a UTF-8 script every character goes.
+TEST_F(EditorTest, AWindows1252ScriptTakesOnlyCharactersItHas) {
+    struct Way {
+        const char* name;
+        std::function<void(const std::string&)> put;
+        std::function<void()> prepare = [] {};
+    };
+    const Way ways[] = {
+        {"typing",
+         [&](const std::string& t) {
+             // A key whose text is the character, as the keyboard sends it.
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromStdString(t));
+             QApplication::sendEvent(memo->View(), &press);
+         }},
+        {"InsertText", [&](const std::string& t) { memo->InsertText(t); }},
+        {"InsertAtCaret", [&](const std::string& t) { memo->InsertAtCaret(t); }},
+        {"ReplaceSelection",
+         [&](const std::string& t) {
+             memo->SetSelection(0, 0, 0, 1);
+             memo->ReplaceSelection(t);
+         }},
+        {"SetLines", [&](const std::string& t) { source->SetLines(0, t); }},
+        {"InsertLine", [&](const std::string& t) { source->InsertLine(1, t); }},
+        {"paste",
+         [&](const std::string& t) {
+             Clipboard()->SetAsText(t);
+             memo->PasteFromClipboard();
+         }},
+        {"engine's paste",
+         [&](const std::string& t) {
+             Clipboard()->SetAsText(t);
+             memo->View()->paste();
+         }},
+        {"code template",
+         [&](const std::string& t) {
+             memo->SetCodeTemplates({{"tt", "test", "<" + t + "|>"}});
+             memo->ExpandCodeTemplate();
+         },
+         [&] { memo->InsertText(" tt"); }},
+        {"replacement escape",
+         [&](const std::string& t) {
+             TSearchOptions& o = SearchOptions();
+             o = TSearchOptions();
+             o.TextToFind = "x";
+             o.RegularExpr = true;
+             o.PromptOnReplace = false;
+             o.ReplaceAll = true;
+             o.Origin = soEntireScope;
+             // The character as a Perl escape of its code point.
+             const QString q = QString::fromStdString(t);
+             o.ReplaceWith = "\\x{" + QString::number(q.toUcs4().at(0), 16).toStdString() + "}";
+             source->Replace();
+         }},
+    };
+    const std::string held = "\xe2\x82\xac";   // the euro sign: byte 80 in windows-1252
+    const std::string unheld = "\xe2\x98\xba";   // a smiling face: no byte there
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        source->SetText("x\xe9\n");   // windows-1252
+        memo->SetCaret(0, 2);
+        w.prepare();
+        boxes.clear();
+        w.put(held);
+        vt::PumpEvents(0);
+        EXPECT_TRUE(boxes.empty());
+        const std::string saved = source->SavedBytes();
+        EXPECT_NE(saved.find('\x80'), std::string::npos) << saved;
+        EXPECT_FALSE(IsUtf8(saved)) << saved;
+
+        source->SetText("x\xe9\n");
+        memo->SetCaret(0, 2);
+        w.prepare();
+        const std::string before = source->SavedBytes();
+        w.put(unheld);
+        // The engine's paste says so once it has returned.
+        ASSERT_TRUE(vt::WaitUntil([&] { return boxes.size() == 1; }));
+        EXPECT_EQ(source->SavedBytes(), before);
+        const std::string said = BoxTexts()[0];
+        EXPECT_NE(said.find("windows-1252, which has no character \"" + unheld + "\""), std::string::npos) << said;
+
+        // A UTF-8 script takes it.
+        source->SetText("x\xc3\xa9\n");
+        memo->SetCaret(0, 2);
+        w.prepare();
+        boxes.clear();
+        w.put(unheld);
+        vt::PumpEvents(0);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_NE(source->SavedBytes().find(unheld), std::string::npos) << source->SavedBytes();
+    }
+    // A case change whose result the code page lacks keeps that character:
+    // the micro sign's upper case is Greek.
+    source->SetText("\xb5\xe9\n");
+    memo->SetSelection(0, 0, 0, 2);
+    memo->UpperCaseSelection();
+    EXPECT_EQ(source->SavedBytes(), "\xb5\xc9\n");
 }
 
 TEST_F(EditorTest, LoadAndSaveFailuresRaise) {
@@ -269,16 +420,21 @@ TEST_F(EditorTest, SelectionAndColumnBlock) {
 }
 
 TEST_F(EditorTest, ColumnsCountCharactersNotBytes) {
-    // "é" is two bytes, a tab one character, a stray byte one column of its own.
-    source->SetText("\xc3\xa9\tx\xff y\n");
-    memo->SetCaret(0, 3);
-    EXPECT_EQ(memo->CharAtCaret(), "\xff");
-    EXPECT_EQ(memo->CaretColumn(), 3);
-    memo->SetCaret(0, 99);   // past the end: the end of the line
-    EXPECT_EQ(memo->CaretColumn(), 6);
-    EXPECT_EQ(memo->CharAtCaret(), "");
-    memo->SetSelection(0, 1, 0, 4);
-    EXPECT_EQ(memo->SelText(), "\tx\xff");
+    // "é" is two bytes, "€" three, a tab one character; in a windows-1252
+    // script each byte is one character.
+    for (const std::string& text : {std::string("\xc3\xa9\tx\xe2\x82\xac y\n"), std::string("\xe9\tx\x80 y\n")}) {
+        SCOPED_TRACE(text);
+        source->SetText(text);
+        memo->SetCaret(0, 3);
+        EXPECT_EQ(memo->CharAtCaret(), "\xe2\x82\xac");
+        EXPECT_EQ(memo->CaretColumn(), 3);
+        memo->SetCaret(0, 99);   // past the end: the end of the line
+        EXPECT_EQ(memo->CaretColumn(), 6);
+        EXPECT_EQ(memo->CharAtCaret(), "");
+        memo->SetSelection(0, 1, 0, 4);
+        EXPECT_EQ(memo->SelText(), "\tx\xe2\x82\xac");
+    }
+    // A stray byte counts as a column of its own.
     EXPECT_EQ(TDCMemo::CharacterCount("\xc3\xa9\tx\xff y"), 6);
     EXPECT_EQ(TDCMemo::CharacterCount("\xe6\x97\xa5\xc3"), 2);   // a cut sequence counts byte by byte
 }
@@ -440,10 +596,11 @@ TEST_F(EditorTest, ExportsCarryTheText) {
     source->ExportToHtml(Path("x.html"), "x.pl");
     source->ExportToRtf(Path("x.rtf"));
     const std::string html = vt::ReadFile(Path("x.html"));
-    EXPECT_NE(html.find("if ($a &lt; 1) { print &quot;\xe9&quot;; }"), std::string::npos);
+    // The windows-1252 "é" is the character in both (the HTML page is UTF-8).
+    EXPECT_NE(html.find("if ($a &lt; 1) { print &quot;\xc3\xa9&quot;; }"), std::string::npos);
     const std::string rtf = vt::ReadFile(Path("x.rtf"));
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
-    EXPECT_NE(rtf.find("if ($a < 1) \\{ print \"\\'e9\"; \\}\\par"), std::string::npos);
+    EXPECT_NE(rtf.find("if ($a < 1) \\{ print \"\\u233\\'3f\"; \\}\\par"), std::string::npos) << rtf;
 }
 
 TEST_F(EditorTest, PrintGoesThroughTheDialog) {

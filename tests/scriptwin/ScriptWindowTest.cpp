@@ -374,13 +374,18 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     EXPECT_TRUE(FileExists(Path("Untitled1.pl")) || FileExists(Path("second.pl")));
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "#!/usr/bin/perl\nprint 2;\n\n");
 
-    // A file that exists and is unchanged: Save does nothing, Save All rewrites it.
+    // A file that exists and is unchanged: Save does nothing, Save All rewrites
+    // it (asking first, as another program wrote the file meanwhile).
     vt::WriteFile(Path("second.pl"), "x\r\ny");
     OpenScriptFile(2, Path("second.pl"));   // focuses the open window
     MF_Start->Save1Click(nullptr);
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "x\r\ny");
+    boxes.clear();
+    QueueAnswer(mrYes);
     QueueAnswer(mrCancel);
     MF_Start->SaveAll1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find("\r\nwas")), "The file\r\n" + Path("second.pl"));
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "#!/usr/bin/perl\nprint 2;\n\n");
 }
 
@@ -471,6 +476,65 @@ TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     EXPECT_EQ(boxes[3].type, mtConfirmation);
     EXPECT_EQ(vt::ReadFile(Path("page.html")), "mine");
     EXPECT_EQ(vt::ReadFile(Path("doc.rtf")), "mine");
+}
+
+// A file another program changed since its window read or last saved it is
+// written over only when the user says so: by Save All (asked window by
+// window, whether changed in the window or not) and by Save As onto the
+// window's own file. "No" keeps the file on the disk and the window unsaved.
+TEST_F(ScriptWindowTest, SaveAllAndSaveAsAskBeforeWritingOverAnOutsideChange) {
+    OpenScriptFile(2, Script("a.pl", "a\n"));
+    OpenScriptFile(2, Script("b.pl", "b\n"));   // position 1
+    TMF_CodSlot* a = ScriptWindow(0);
+    TMF_CodSlot* b = ScriptWindow(1);
+    Type(1, "mine;");
+    vt::WriteFile(Path("a.pl"), "theirs a\n");
+    vt::WriteFile(Path("b.pl"), "theirs b\n");
+    boxes.clear();
+    QueueAnswer(mrNo);   // b: kept
+    QueueAnswer(mrYes);   // a: overwritten
+    MF_Start->SaveAll1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "The file\r\n" + Path("b.pl") +
+                                 "\r\nwas changed on the disk since this window read or last saved it.\r\n\r\n"
+                                 "Overwrite it with the text of this window?\r\n"
+                                 "No keeps the file as it is on the disk; the window stays unsaved.");
+    EXPECT_EQ(boxes[1].text.substr(0, boxes[1].text.find("\r\nwas")), "The file\r\n" + Path("a.pl"));
+    EXPECT_EQ(vt::ReadFile(Path("b.pl")), "theirs b\n");
+    EXPECT_TRUE(b->ScriptModified);
+    EXPECT_EQ(vt::ReadFile(Path("a.pl")), "a\n");
+    EXPECT_FALSE(a->ScriptModified);
+
+    // Save As onto its own file asks too; then, once written, nothing is asked.
+    boxes.clear();
+    QueueSave(Path("b.pl"), 5);
+    QueueAnswer(mrNo);
+    MF_Start->SaveAs1Click(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(vt::ReadFile(Path("b.pl")), "theirs b\n");
+    QueueSave(Path("b.pl"), 5);
+    QueueAnswer(mrYes);
+    MF_Start->SaveAs1Click(nullptr);
+    EXPECT_EQ(vt::ReadFile(Path("b.pl")), "b\nmine;\n");
+    boxes.clear();
+    Type(1, "more;");
+    MF_Start->Save1Click(nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(vt::ReadFile(Path("b.pl")), "b\nmore;mine;\n");
+}
+
+// The status bar's third panel names the encoding the script is kept in,
+// also after another file was opened in the window.
+TEST_F(ScriptWindowTest, TheStatusBarNamesTheScriptsEncoding) {
+    MF_Start->New1Click(nullptr);
+    EXPECT_EQ(ScriptWindow(0)->StatusBar1->PanelText(2), " UTF-8");
+    OpenScriptFile(2, Script("latin.pl", "print \"\xe9\";\n"));
+    TMF_CodSlot* w = ScriptWindow(1);
+    EXPECT_EQ(w->StatusBar1->PanelText(2), " windows-1252");
+    QueueAnswer(mrOk, Script("utf.pl", "print \"\xc3\xa9\";\n"));
+    w->Open1Click(nullptr);
+    EXPECT_EQ(w->Caption(), "utf.pl");
+    EXPECT_EQ(w->StatusBar1->PanelText(2), " UTF-8");
 }
 
 TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {

@@ -16,6 +16,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QString>
+#include <QTimer>
+#include <QInputMethodEvent>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -204,16 +206,20 @@ std::string TMemoSource::Lines(int line) const {
 
 void TMemoSource::SetLines(int line, const std::string& text) {
     if (line < 0 || line >= LineCount()) throw EListError("List index out of bounds (" + IntToStr(line) + ")");
+    std::string t = text;
+    if (!AcceptInsert(t)) return;
     S(engine_, Sci::SCI_SETTARGETSTART, static_cast<unsigned long>(LineStart(line)));
     S(engine_, Sci::SCI_SETTARGETEND, static_cast<unsigned long>(LineEnd(line)));
-    SP(engine_, Sci::SCI_REPLACETARGET, text.size(), text.data());
+    SP(engine_, Sci::SCI_REPLACETARGET, t.size(), t.data());
 }
 
 void TMemoSource::AddLine(const std::string& text) { InsertLine(LineCount(), text); }
 
-void TMemoSource::InsertLine(int line, const std::string& text) {
+void TMemoSource::InsertLine(int line, const std::string& given) {
     const int n = LineCount();
     if (line < 0 || line > n) throw EListError("List index out of bounds (" + IntToStr(line) + ")");
+    std::string text = given;
+    if (!AcceptInsert(text)) return;
     const long len = S(engine_, Sci::SCI_GETLENGTH);
     if (line < n) {
         std::string s = text + "\n";
@@ -240,6 +246,37 @@ std::string TMemoSource::RawText() const {
     const long len = S(engine_, Sci::SCI_GETLENGTH);
     const char* p = static_cast<const char*>(engine_->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
     return p ? std::string(p, static_cast<size_t>(len)) : std::string();
+}
+
+std::string TMemoSource::EncodedText() const { return ToOwnBytes(RawText()); }
+
+std::string TMemoSource::ToOwnBytes(const std::string& text) const {
+    if (encoding_ == teUtf8) return text;
+    std::string out;
+    TextEncoding::Utf8ToWindows1252(text, out, nullptr, true);
+    return out;
+}
+
+std::string TMemoSource::FromOwnBytes(const std::string& bytes) const {
+    return encoding_ == teUtf8 ? bytes : TextEncoding::Windows1252ToUtf8(bytes);
+}
+
+bool TMemoSource::AcceptInsert(std::string& text) const {
+    if (encoding_ == teUtf8) return true;
+    if (!IsUtf8(text)) {
+        text = TextEncoding::Windows1252ToUtf8(text);
+        return true;
+    }
+    const std::string unheld = TextEncoding::FirstUnheld(text, encoding_);
+    if (unheld.empty()) return true;
+    SayUnheld(unheld, "Nothing was inserted.");
+    return false;
+}
+
+void TMemoSource::SayUnheld(const std::string& unheld, const std::string& outcome) const {
+    MessageDlg(
+        "This script is kept in " + EncodingName() + ", which has no character \"" + unheld + "\".\r\n" + outcome,
+        mtError, TMsgDlgButtons() << mbOK, 0);
 }
 
 std::string TMemoSource::Text() const {
@@ -306,6 +343,7 @@ struct DocumentSettings {
 bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     void* doc = prepared.TakeDocument();
     if (!doc) return false;
+    encoding_ = prepared.Encoding();
     Quiet q;
     const DocumentSettings settings(engine_);
     // The toolkit's records of the document that the engine and the views
@@ -346,9 +384,17 @@ void TMemoSource::Notify() {
     for (TDCMemo* m : views_) m->SourceReplaced();
 }
 
-void TMemoSource::SetText(const std::string& text) { ReplaceRaw(text); }
+void TMemoSource::SetText(const std::string& text) {
+    if (IsUtf8(text)) {
+        encoding_ = teUtf8;
+        ReplaceRaw(text);
+    } else {
+        encoding_ = teWindows1252;
+        ReplaceRaw(TextEncoding::Windows1252ToUtf8(text));
+    }
+}
 
-void TMemoSource::LoadFromFile(const std::string& path) { ReplaceRaw(LoadFileBytes(path)); }
+void TMemoSource::LoadFromFile(const std::string& path) { SetText(LoadFileBytes(path)); }
 
 std::string TMemoSource::SavedBytes() const {
     const char* eol = LineEndOf(outFormat_);
@@ -363,7 +409,18 @@ std::string TMemoSource::SavedBytes() const {
         Append(out, p + a, static_cast<size_t>(b - a));
         out.append(eol, eolLen);
     }
-    return out;
+    if (encoding_ == teUtf8) return out;
+    // Never a UTF-8 character among the code page's bytes: a character the
+    // code page lacks (none can be put in) stops the write, with its line.
+    std::string encoded, unheld;
+    if (!TextEncoding::Utf8ToWindows1252(out, encoded, &unheld)) {
+        int line = 1;
+        for (const char c : out.substr(0, out.find(unheld)))
+            if (c == '\n') ++line;
+        throw EWriteError("The script cannot be saved in " + EncodingName() + ": line " + IntToStr(line) + " holds \"" +
+                          unheld + "\", which " + EncodingName() + " has no character for.");
+    }
+    return encoded;
 }
 
 void TMemoSource::SaveToFile(const std::string& path) const { SaveFileBytes(path, SavedBytes()); }
@@ -775,6 +832,20 @@ struct TDCMemo::Impl : QObject {
                 return true;
             }
         }
+        if (ev->type() == QEvent::KeyPress || ev->type() == QEvent::InputMethod) {
+            // A typed character the script's encoding lacks goes not in: the
+            // message says why.
+            const QString typed = ev->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(ev)->text()
+                                                                 : static_cast<QInputMethodEvent*>(ev)->commitString();
+            TMemoSource* source = memo->source_;
+            if (!typed.isEmpty() && source && source->Encoding() != teUtf8 && !view->isReadOnly()) {
+                std::string text = Platform::FromQ(typed);
+                if (!source->Holds(text)) {
+                    Platform::Guard([&] { source->AcceptInsert(text); });
+                    return true;
+                }
+            }
+        }
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
             if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {
@@ -791,6 +862,17 @@ TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new TEditorView) {
     auto* v = static_cast<QsciScintilla*>(Handle());
     impl_ = new Impl(this, v);
     v->installEventFilter(impl_);
+    // A paste or drop of a character the script's encoding lacks goes not
+    // in; the message comes once the engine's paste has returned.
+    static_cast<TEditorView*>(v)->AdmitPasted = [this](std::string& text) {
+        if (!source_ || source_->Encoding() == teUtf8) return true;
+        const std::string unheld = TextEncoding::FirstUnheld(text, source_->Encoding());
+        if (unheld.empty()) return true;
+        QTimer::singleShot(0, impl_, [this, unheld] {
+            if (source_) Platform::Guard([&] { source_->SayUnheld(unheld, "Nothing was inserted."); });
+        });
+        return false;
+    };
     Platform::BindContextMenu(v, &popupMenu_);   // no stock menu: the form's own or none
     Editors().insert(this);
     S(v, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
@@ -951,7 +1033,11 @@ void TDCMemo::ClearSelection() {
     S(View(), Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
 }
 
-void TDCMemo::InsertText(const std::string& text) { SP(View(), Sci::SCI_REPLACESEL, 0, text.c_str()); }
+void TDCMemo::InsertText(const std::string& given) {
+    std::string text = given;
+    if (!source_->AcceptInsert(text)) return;
+    SP(View(), Sci::SCI_REPLACESEL, 0, text.c_str());
+}
 
 void TDCMemo::SetFont(const std::string& name, int size) {
     fontName_ = name;
@@ -1311,6 +1397,7 @@ bool TMemoSource::Search(bool first, bool replacing) {
     how.RegularExpression = o.RegularExpr;
     how.CaseSensitive = o.CaseSensitive;
     how.WholeWords = o.WholeWordsOnly;
+    how.AsciiWords = encoding_ != teUtf8;
     std::string error;
     if (!searcher.Prepare(o.TextToFind, how, error)) {
         if (searcher.TooLarge())
@@ -1497,8 +1584,21 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
     };
     // One occurrence after another, each asked about when the prompt is on,
     // until the answer is All (or, without Replace All, the first is replaced).
+    // A replacement holding a character the script's encoding lacks (an
+    // escape such as \x{263A}; what the groups take is the script's own) is
+    // refused before anything changes: it is the same for every match.
+    bool refused = false;
+    const auto unheld = [&](const std::string& with) {
+        if (encoding_ == teUtf8) return false;
+        const std::string c = TextEncoding::FirstUnheld(with, encoding_);
+        if (c.empty()) return false;
+        SayUnheld(c, "Nothing was replaced.");
+        refused = true;
+        return true;
+    };
     Hit h;
     while (!all && nextHit(h)) {
+        if (unheld(h.with)) break;
         ++found;
         const long a = static_cast<long>(h.a) + delta, b = static_cast<long>(h.b) + delta;
         const int choice = o.PromptOnReplace ? AskToReplace(e, mark, o.TextToFind, a, b, forward) : mrYes;
@@ -1545,7 +1645,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
         // While the box was up the program's events ran: should one of them
         // have changed this text, the matches no longer fit it.
         if (!cancelled && !complex && progress->Shown() && !EngineHolds(e, began ? expected : text)) cancelled = true;
-        if (!cancelled && !complex && span.count > 0) {
+        if (!cancelled && !complex && span.count > 0 && !unheld(span.with)) {
             found += static_cast<int>(span.count);
             beginChange();
             caretAt = span.Apply(e, doc, delta, forward);
@@ -1558,7 +1658,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
         TooComplex(o.TextToFind, searcher.TooComplexLine(doc));
         return false;
     }
-    if (cancelled) return false;
+    if (cancelled || refused) return false;
     if (found == 0) NotFound(o.TextToFind);
     return answer;
 }

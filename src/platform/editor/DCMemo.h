@@ -5,8 +5,10 @@
 // images, per-line text styles, bookmarks and the exports. TDCMemo is the
 // control that shows a TMemoSource: caret, selection and column block, focus,
 // overwrite mode (one for all editors), the one-shot line highlight, events and
-// printing. Every byte of a loaded file is kept: the engine stores bytes as
-// given and shows them as UTF-8 (an invalid sequence shows as its byte values).
+// printing. Every byte of a loaded file is kept. The engine holds UTF-8: a
+// text whose bytes are no UTF-8 is a windows-1252 text (TextEncoding.h), turned
+// into UTF-8 as it comes in and back into its own bytes as it is saved or run;
+// everything else of this interface speaks UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/editor/MemoOptions.h"
+#include "platform/editor/TextEncoding.h"
 
 #include <memory>
 
@@ -90,10 +93,35 @@ public:
     // The lines, each followed by CR LF (the class library's Text).
     std::string Text() const;
     // Replaces the text; CR LF, LF and CR all end a line, a final line end adds
-    // no empty line. Clears undo and the modified state.
+    // no empty line. Clears undo and the modified state. Bytes that are UTF-8
+    // make a UTF-8 text, any others a windows-1252 text (Encoding()).
     void SetText(const std::string& text);
-    // The engine's own bytes: the lines joined by LF, no final line end.
+    // The engine's own bytes: the lines joined by LF, no final line end (UTF-8).
     std::string RawText() const;
+    // The same text in the script's own encoding: the bytes a run of the
+    // script reads. A character the encoding lacks (none can be put in)
+    // would stay as its UTF-8 bytes.
+    std::string EncodedText() const;
+
+    // ---- encoding ----
+    // The encoding the text was read in and is saved in; set by SetText,
+    // LoadFromFile and TakePreparedText.
+    TTextEncoding Encoding() const { return encoding_; }
+    std::string EncodingName() const { return TextEncoding::Name(encoding_); }
+    // Whether a text may go into this one: in a windows-1252 text, a text
+    // whose bytes are no UTF-8 is taken as windows-1252 bytes (and turned
+    // into UTF-8 here), and a text holding a character the code page lacks is
+    // refused with a message naming it (false). Every way of putting text in
+    // asks this first (typing, paste and drop, the insert and replace
+    // operations, code templates).
+    bool AcceptInsert(std::string& text) const;
+    // A text of the editor (UTF-8) as the script's own bytes, and back: for
+    // tools that work on the bytes a script holds (URL encoding). A character
+    // the encoding lacks stays as its UTF-8 bytes.
+    std::string ToOwnBytes(const std::string& text) const;
+    std::string FromOwnBytes(const std::string& bytes) const;
+    // Whether the encoding holds every character of the text; no message.
+    bool Holds(const std::string& text) const { return TextEncoding::FirstUnheld(text, encoding_).empty(); }
     // Replaces the text, as SetText does, with a text prepared away from the
     // interface's thread (PreparedText.h), at once whatever its size. False,
     // and nothing changed, when it holds no text (not ready, failed, taken).
@@ -104,9 +132,11 @@ public:
     void SetOutFormat(TOutFormatType f) { outFormat_ = f; }
     // Reads every byte of the file (throws EFOpenError / EReadError).
     void LoadFromFile(const std::string& path);
-    // Writes every line followed by the line end of OutFormat (throws EFCreateError / EWriteError).
+    // Writes every line followed by the line end of OutFormat, in the text's
+    // encoding (throws EFCreateError / EWriteError; a character the encoding
+    // lacks throws EWriteError naming it, and nothing is written).
     void SaveToFile(const std::string& path) const;
-    // The bytes SaveToFile writes.
+    // The bytes SaveToFile writes (throws EWriteError as it does).
     std::string SavedBytes() const;
     // An HTML document and a Rich Text Format document carrying the text.
     void ExportToHtml(const std::string& path, const std::string& title) const;
@@ -208,6 +238,8 @@ private:
     int LineEnd(int line) const;
     void ReplaceRaw(const std::string& raw);
     void Notify();   // text changed programmatically: attached views refresh
+    // The message of a text refused for a character the encoding lacks.
+    void SayUnheld(const std::string& unheld, const std::string& outcome) const;
     QsciScintilla* engine_;
     std::vector<TDCMemo*> views_;
     // The engine's first document once TakePreparedText replaced it: held,
@@ -215,6 +247,7 @@ private:
     // the engine.
     void* firstDocument_ = nullptr;
     TOutFormatType outFormat_ = ofUnix;
+    TTextEncoding encoding_ = teUtf8;
     std::vector<TTextStyle> styles_;
     std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet
     int bookmarkColumn_[10] = {};

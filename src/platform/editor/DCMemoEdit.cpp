@@ -123,7 +123,7 @@ void EncodeUtf8(char32_t cp, std::string& out) {
 
 // One character becomes one character (the simple case mapping), so columns
 // stay where they were; a byte that is no valid sequence is kept.
-std::string ChangeCase(const std::string& text, CaseChange how) {
+std::string ChangeCase(const std::string& text, CaseChange how, TTextEncoding encoding) {
     std::string out;
     out.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -137,6 +137,8 @@ std::string ChangeCase(const std::string& text, CaseChange how) {
         char32_t to = cp;
         if (how == CaseChange::Upper || (how == CaseChange::Invert && QChar::isLower(cp))) to = QChar::toUpper(cp);
         else if (how == CaseChange::Lower || (how == CaseChange::Invert && QChar::isUpper(cp))) to = QChar::toLower(cp);
+        // "µ" has no upper case in windows-1252 (its "Μ" is Greek): it stays.
+        if (!TextEncoding::Holds(encoding, to)) to = cp;
         EncodeUtf8(to, out);
         i += static_cast<size_t>(len);
     }
@@ -173,6 +175,12 @@ void TDCMemo::CutToClipboard() {
 }
 void TDCMemo::CopyToClipboard() { S(View(), Sci::SCI_COPY); }
 void TDCMemo::PasteFromClipboard() {
+    // A text the script's encoding cannot hold is refused here, with its
+    // message; the engine's own paste refuses it too (TEditorView).
+    if (source_->Encoding() != teUtf8) {
+        std::string text = Clipboard()->AsText();
+        if (!source_->AcceptInsert(text)) return;
+    }
     S(View(), Sci::SCI_PASTE);
     NoteCaret();
 }
@@ -196,7 +204,9 @@ std::string TDCMemo::SelectionAsLines() const {
     return out;
 }
 
-void TDCMemo::ReplaceSelection(const std::string& text) {
+void TDCMemo::ReplaceSelection(const std::string& given) {
+    std::string text = given;
+    if (!source_->AcceptInsert(text)) return;
     QsciScintilla* v = View();
     const std::vector<std::string> lines = SplitLines(text);
     std::string joined;
@@ -235,7 +245,9 @@ void TDCMemo::ReplaceSelection(const std::string& text) {
     NoteCaret();
 }
 
-void TDCMemo::InsertAtCaret(const std::string& text) {
+void TDCMemo::InsertAtCaret(const std::string& given) {
+    std::string text = given;
+    if (!source_->AcceptInsert(text)) return;
     QsciScintilla* v = View();
     const long pos = S(v, Sci::SCI_GETCURRENTPOS);
     const long virt =
@@ -347,7 +359,7 @@ void ChangeSelectionCase(TDCMemo* memo, CaseChange how) {
         UndoStep step(v);
         for (size_t i = spans.size(); i-- > 0;) {
             const std::string before = Range(v, spans[i].a, spans[i].b);
-            const std::string after = ChangeCase(before, how);
+            const std::string after = ChangeCase(before, how, memo->MemoSource()->Encoding());
             if (after != before) ReplaceRange(v, spans[i].a, spans[i].b, after);
         }
     }

@@ -213,6 +213,9 @@ bool TDCMemo::ExpandCodeTemplate() {
             code += c;
             if (c == '\n') code += indent;
         }
+        // A template holding a character the script's encoding lacks is
+        // refused with a message; the word stays as typed.
+        if (!source_->AcceptInsert(code)) return true;
         const size_t bar = code.find('|');
         if (bar != std::string::npos) code.erase(bar, 1);
         v->SendScintilla(Sci::SCI_BEGINUNDOACTION);

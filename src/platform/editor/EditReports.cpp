@@ -240,6 +240,16 @@ void TEditorView::StylePlain(int position) {
     SendScintilla(SCI_SETSTYLING, static_cast<unsigned long>(to - from), 0L);
 }
 
+QByteArray TEditorView::fromMimeData(const QMimeData* source, bool& rectangular) const {
+    QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
+    if (!AdmitPasted || text.isEmpty()) return text;
+    std::string t(text.constData(), static_cast<size_t>(text.size()));
+    // Nothing goes in when refused; the message waits until the engine's
+    // paste or drop has returned (no box inside the engine's own call).
+    if (!AdmitPasted(t)) return QByteArray();
+    return QByteArray(t.data(), static_cast<qsizetype>(t.size()));
+}
+
 TEditorView::~TEditorView() {
     auto& v = EditReports::Views();
     v.erase(std::remove_if(v.begin(), v.end(), [this](const EditReports::Watched& w) { return w.View == this; }),

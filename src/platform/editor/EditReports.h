@@ -17,16 +17,23 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <functional>
+#include <string>
+
 class QEvent;
 
 class TEditorView : public QsciScintilla {
 public:
     explicit TEditorView(QWidget* parent = nullptr);
     ~TEditorView() override;
+    // Asked with the text of every paste and drop (UTF-8) before the engine
+    // puts it in; false refuses it (the view's editor says why).
+    std::function<bool(std::string& text)> AdmitPasted;
 
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
 private:
     // Answers the engine's request for colours up to the position when no

@@ -48,6 +48,7 @@ struct TPreparedText::TJob {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};   // error and loader are final
     std::string error;
+    TTextEncoding encoding = teUtf8;
     std::weak_ptr<TPreparedText> owner;
     std::mutex mutex;   // guards receiver
     QObject* receiver = nullptr;   // the call back's target; nullptr once given up
@@ -62,6 +63,10 @@ struct TPreparedText::TJob {
 void TPreparedText::TJob::Work() {
     try {
         std::string text = LoadFileBytes(path);
+        if (!cancelled && !IsUtf8(text)) {
+            encoding = teWindows1252;
+            text = TextEncoding::Windows1252ToUtf8(text);
+        }
         if (!cancelled && shape) text = shape(std::move(text));
         if (!cancelled) {
             const int status = loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size()));
@@ -153,6 +158,8 @@ const std::string& TPreparedText::Error() const {
     static const std::string none;
     return job_ && job_->finished ? job_->error : none;
 }
+
+TTextEncoding TPreparedText::Encoding() const { return job_ && job_->finished ? job_->encoding : teUtf8; }
 
 void* TPreparedText::TakeDocument() {
     if (!delivered_ || !job_ || !job_->finished || job_->cancelled || !job_->error.empty() || !job_->loader)

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/editor/TextEncoding.h"
+
 class QObject;
 
 class TPreparedText : public std::enable_shared_from_this<TPreparedText> {
@@ -30,8 +32,10 @@ public:
     using TDone = std::function<void(TPreparedText& prepared)>;
 
     // Starts reading the file at `path` (at most kMaxLoadFileSize bytes, as
-    // LoadFileBytes reads it); `shape`, when given, turns the bytes into the
-    // text. Must be called on the interface's thread.
+    // LoadFileBytes reads it); bytes that are no UTF-8 are windows-1252 and
+    // turned into UTF-8 first (TextEncoding.h); `shape`, when given, then
+    // turns the text into the editor's. Must be called on the interface's
+    // thread.
     static std::shared_ptr<TPreparedText> Start(const std::string& path, TShape shape, TDone done);
     ~TPreparedText();
     TPreparedText(const TPreparedText&) = delete;
@@ -41,6 +45,8 @@ public:
     // Once called back: empty when the text is ready, otherwise the reason it
     // is not (the file's error message, or too little memory).
     const std::string& Error() const;
+    // Once ready: the encoding the file's bytes were in.
+    TTextEncoding Encoding() const;
     // Gives the work up; no call back comes after this.
     void Cancel();
 

@@ -105,9 +105,10 @@ std::string LiteralStart(const std::string& p) {
 // Whether the character that starts at i is a word character as the
 // patterns' \w sees it (letters and digits of every alphabet, and "_"), so
 // that "Whole words only" and \b agree. A byte that is no valid UTF-8 is none.
-bool WordCharAt(const char* doc, std::size_t len, std::size_t i) {
+bool WordCharAt(const char* doc, std::size_t len, std::size_t i, bool asciiOnly) {
     const auto c = static_cast<unsigned char>(doc[i]);
     if (c < 0x80) return std::isalnum(c) || c == '_';
+    if (asciiOnly) return false;
     static pcre2_code* const word = [] {
         int code = 0;
         PCRE2_SIZE offset = 0;
@@ -186,7 +187,7 @@ struct Searcher::Impl {
     const char* foldDoc = nullptr;
     std::size_t foldLen = 0;
     std::string fold;
-    bool regex = false, wholeWords = false, tooLarge = false;
+    bool regex = false, wholeWords = false, tooLarge = false, asciiWords = false;
     // What every match of the regular expression begins with (may be empty).
     std::string literalStart;
     std::size_t tooComplexAt = 0;
@@ -268,8 +269,10 @@ struct Searcher::Impl {
 
     bool WholeWord(const char* doc, std::size_t len, std::size_t a, std::size_t b) const {
         if (a >= b) return false;
-        const bool startOk = a == 0 || !WordCharAt(doc, len, a) || !WordCharAt(doc, len, CharBefore(doc, a));
-        const bool endOk = b >= len || !WordCharAt(doc, len, b) || !WordCharAt(doc, len, CharBefore(doc, b));
+        const bool startOk =
+            a == 0 || !WordCharAt(doc, len, a, asciiWords) || !WordCharAt(doc, len, CharBefore(doc, a), asciiWords);
+        const bool endOk =
+            b >= len || !WordCharAt(doc, len, b, asciiWords) || !WordCharAt(doc, len, CharBefore(doc, b), asciiWords);
         return startOk && endOk;
     }
 
@@ -295,6 +298,7 @@ bool Searcher::Prepare(const std::string& text, const Options& options, std::str
     impl_->regex = options.RegularExpression;
     impl_->literalStart = options.RegularExpression && options.CaseSensitive ? LiteralStart(text) : std::string();
     impl_->wholeWords = options.WholeWords;
+    impl_->asciiWords = options.AsciiWords;
     impl_->tooLarge = false;
     impl_->lineDoc = nullptr;
     if (text.size() > kMaxPatternBytes) {
@@ -325,9 +329,11 @@ bool Searcher::Prepare(const std::string& text, const Options& options, std::str
             return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data() + from), n, f, &code, &offset, nullptr);
         };
         // \w, \d, \b and the POSIX classes take the letters and digits of
-        // every alphabet, as perl does on character strings.
+        // every alphabet, as perl does on character strings; in a one-byte
+        // script only ASCII's, as perl does on its bytes.
         // (A plain text, matched literally, takes no such option.)
-        pcre2_code* c = one(flags | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (options.RegularExpression ? PCRE2_UCP : 0));
+        const bool ucp = options.RegularExpression && !options.AsciiWords;
+        pcre2_code* c = one(flags | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (ucp ? PCRE2_UCP : 0));
         // A text of bytes that are no UTF-8 (taken from a file in another
         // encoding) is matched byte for byte.
         if (!c && code <= PCRE2_ERROR_UTF8_ERR1 && code >= PCRE2_ERROR_UTF8_ERR21) c = one(flags);

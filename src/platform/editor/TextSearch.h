@@ -25,6 +25,11 @@ struct Options {
     bool RegularExpression = false;
     bool CaseSensitive = false;
     bool WholeWords = false;   // the match must neither begin nor end inside a word
+    // The document is kept in a one-byte code page (windows-1252): its
+    // characters beyond ASCII are no word characters for \w, \d, \b, the
+    // POSIX classes and "Whole words only", as perl sees the bytes of such a
+    // script.
+    bool AsciiWords = false;
 };
 
 // A match: bytes a..b of the document, and its groups (-1 for a group that took no part).

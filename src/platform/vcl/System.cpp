@@ -1,4 +1,5 @@
 #include "platform/vcl/System.h"
+#include "platform/vcl/FileStamp.h"
 #include "platform/core/Syscalls.h"
 #include "platform/core/WholeFiles.h"
 
@@ -401,6 +402,18 @@ std::string CannotOpenFileText(const std::string& path) {
 long long FileSizeOf(const std::string& path) {
     struct stat st;
     return !path.empty() && Sys::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+TFileStamp FileStampOf(const std::string& path) {
+    TFileStamp stamp;
+    struct stat st;
+    if (path.empty() || Sys::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.Exists = true;
+    stamp.Device = static_cast<unsigned long long>(st.st_dev);
+    stamp.Inode = static_cast<unsigned long long>(st.st_ino);
+    stamp.Size = static_cast<long long>(st.st_size);
+    stamp.ModifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return stamp;
 }
 
 namespace {

@@ -1,0 +1,233 @@
+// Scripts in their own encoding, and files another program changes, on a real
+// display with a window manager: the user types into a windows-1252 script
+// with real keys (xdotool), saves it with Ctrl+S, and perl prints its
+// strings as the script's bytes; a Save after another process changed the
+// file asks in a real box, answered with a click at its button, and the user
+// types on and saves again. Runs through scripts/xvfb-test (label "screenshot").
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+
+#include "mainbar/SlotState.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "support/Fixture.h"
+#include "support/Screen.h"
+
+namespace {
+
+// What perl prints (its standard output, as bytes) running the file.
+std::string PerlPrints(const std::string& path) {
+    std::string out;
+    FILE* p = popen(("/usr/bin/perl '" + path + "'").c_str(), "r");
+    if (!p) return "popen failed";
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class ScriptEncodingScreenshot : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
+        // An earlier test's application ended with the toolkit's exit, after
+        // which every nested loop (a box's) ends at once until the toolkit's
+        // main loop has run again: it runs here and ends at once.
+        QTimer::singleShot(0, [] { QApplication::exit(0); });
+        QApplication::exec();
+        StartApp();
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+    }
+
+    // The file opened with File > Open (its dialog answered by the fixture),
+    // its window in front, and a click into its text, as a user gives it.
+    TMF_CodSlot* Open(const std::string& path) {
+        QueueAnswer(mrOk, path);
+        MF_Start->Open1->Action()->trigger();
+        EXPECT_TRUE(vt::WaitUntil([] { return CurrentSlot() != kNoSlot; }));
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+        EXPECT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()); }));
+        QWidget* viewport = w->DCMemo1->View()->viewport();
+        vt::ClickAt(viewport, QPoint(viewport->width() / 2, viewport->height() - 10));
+        EXPECT_TRUE(vt::WaitUntil([w] { return w->DCMemo1->View()->hasFocus(); }));
+        return w;
+    }
+
+    // The next box is the real one; when it is up, `press` names the button
+    // to click ("&Yes", "&No", "OK"). Returns a flag that turns true once the
+    // click was made.
+    std::shared_ptr<bool> AnswerRealBox(const QString& press) {
+        QueueAnswer([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+        auto clicked = std::make_shared<bool>(false);
+        auto driver = std::make_shared<QTimer>();
+        driver->setInterval(50);
+        QObject::connect(driver.get(), &QTimer::timeout, [driver, clicked, press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow() || !vt::Settled(box)) return;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == press) {
+                    driver->stop();
+                    vt::Shoot("encoding-box-" + QString(press).remove('&').toStdString());
+                    vt::ClickAt(b, b->rect().center());
+                    *clicked = true;
+                }
+        });
+        driver->start();
+        drivers_.push_back(driver);
+        return clicked;
+    }
+
+    // Ctrl+S, as the user presses it, and the program done with it (its box
+    // answered when it shows one).
+    void PressSave() {
+        vt::Keys("ctrl+s");
+        vt::Keys("shift");   // a key more: the save key has surely been handled
+    }
+
+    // A keyboard with keys for "ü", "€", "é" and "☺" of their own, as a
+    // user's national keyboard has them: xdotool then presses those keys
+    // rather than binding a spare key for a moment (a binding it takes back
+    // before the program has read the key, which then reads as no character).
+    void KeysForTheCharacters() {
+        const std::string map = Root() + "/keyboard.xkb";
+        vt::WriteFile(map,
+                      "xkb_keymap {\n"
+                      "  xkb_keycodes { include \"evdev+aliases(qwerty)\" };\n"
+                      "  xkb_types { include \"complete\" };\n"
+                      "  xkb_compat { include \"complete\" };\n"
+                      "  xkb_symbols { include \"pc+us+inet(evdev)\"\n"
+                      "    key <FK20> { [ udiaeresis ] };\n"
+                      "    key <FK21> { [ EuroSign ] };\n"
+                      "    key <FK22> { [ eacute ] };\n"
+                      "    key <FK23> { [ U263A ] };\n"
+                      "  };\n"
+                      "  xkb_geometry { include \"pc(pc105)\" };\n"
+                      "};\n");
+        ASSERT_EQ(vt::Run("xkbcomp -w 0 '" + map + "' \"$DISPLAY\" >/dev/null 2>&1"), 0);
+        vt::PumpEvents(300);   // the program reads the new keyboard
+    }
+
+    std::vector<std::shared_ptr<QTimer>> drivers_;
+};
+
+// A windows-1252 script (written with CR LF line ends) opens with its
+// characters shown, the status bar naming its encoding; characters typed
+// with real keys are saved as the code page's bytes and the line ends as the
+// chosen Saving Format's (Unix); a character the code page lacks is refused
+// with a message; perl, run on the saved file and by the program, prints the
+// strings as windows-1252 bytes.
+TEST_F(ScriptEncodingScreenshot, TypingIntoAWindows1252ScriptSavesAndRunsItsOwnBytes) {
+    KeysForTheCharacters();
+    const std::string path = Root() + "/cafe.pl";
+    vt::WriteFile(path, "#!/usr/bin/perl\r\nprint \"caf\xe9\\n\";\r\n");
+    TMF_CodSlot* w = Open(path);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->MemoSource1->Lines(1), "print \"caf\xc3\xa9\\n\";");
+    EXPECT_EQ(w->StatusBar1->PanelText(2), " windows-1252");
+    vt::Shoot("encoding-cp1252-opened");
+
+    // A new line at the end, typed.
+    vt::Keys("ctrl+End");
+    vt::Xdo("type --delay 30 'print \"\xc3\xbc\xe2\x82\xac\\n\";'");
+    ASSERT_TRUE(vt::WaitUntil([w] {
+        return w->MemoSource1->LineCount() == 3 && w->MemoSource1->Lines(2) == "print \"\xc3\xbc\xe2\x82\xac\\n\";";
+    })) << w->MemoSource1->Text();
+    PressSave();
+    const std::string saved = "#!/usr/bin/perl\nprint \"caf\xe9\\n\";\nprint \"\xfc\x80\\n\";\n";
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == saved; })) << vt::ReadFile(path);
+    EXPECT_FALSE(w->ScriptModified);
+    EXPECT_EQ(PerlPrints(path), "caf\xe9\n\xfc\x80\n");
+
+    // A character windows-1252 lacks: the message, answered with its button,
+    // and nothing typed.
+    vt::Keys("Left Left Left Left");   // before \n";
+    const std::shared_ptr<bool> clicked = AnswerRealBox("OK");
+    vt::Xdo("type --delay 30 '\xe2\x98\xba'");
+    ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0],
+              "This script is kept in windows-1252, which has no character \"\xe2\x98\xba\".\r\nNothing was inserted.");
+    EXPECT_FALSE(w->ScriptModified);
+    // The user types on where the caret stood.
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
+    vt::Xdo("type --delay 30 '\xc3\xa9'");
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->Lines(2) == "print \"\xc3\xbc\xe2\x82\xac\xc3\xa9\\n\";"; }))
+        << w->MemoSource1->Lines(2);
+    PressSave();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path).find("\xfc\x80\xe9") != std::string::npos; }))
+        << vt::ReadFile(path);
+    EXPECT_EQ(vt::ReadFile(path), "#!/usr/bin/perl\nprint \"caf\xe9\\n\";\nprint \"\xfc\x80\xe9\\n\";\n");
+    EXPECT_EQ(w->StatusBar1->PanelText(2), " windows-1252");
+    vt::Shoot("encoding-cp1252-saved");
+
+    // The program's own run reads the script's bytes.
+    RunScript(w->SlotNumber);
+    EXPECT_EQ(vt::ReadFile(Scratch() + "Out1" + std::to_string(w->SlotNumber) + ".txt"), "caf\xe9\n\xfc\x80\xe9\n");
+}
+
+// Save finds the file changed by another process since the window read it:
+// the real box asks; "No" keeps the other program's file and the window
+// unsaved; typing on and saving asks again, "Yes" writes the window's text;
+// the next Save, with nothing changed outside, asks nothing.
+TEST_F(ScriptEncodingScreenshot, SaveAsksBeforeWritingOverAnOutsideChange) {
+    const std::string path = Root() + "/shared.pl";
+    vt::WriteFile(path, "print 1;\n");
+    TMF_CodSlot* w = Open(path);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->StatusBar1->PanelText(2), " UTF-8");
+    vt::Keys("ctrl+Home");
+    vt::Xdo("type --delay 30 '# mine'");
+    vt::Keys("Return");
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->Text() == "# mine\r\nprint 1;\r\n"; }));
+
+    // Another program writes the file meanwhile.
+    ASSERT_EQ(vt::Run("printf 'print 2;\\n' > '" + path + "'"), 0);
+    std::shared_ptr<bool> clicked = AnswerRealBox("&No");
+    PressSave();
+    ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "The file\r\n" + path +
+                                 "\r\nwas changed on the disk since this window read or last saved it.\r\n\r\n"
+                                 "Overwrite it with the text of this window?\r\n"
+                                 "No keeps the file as it is on the disk; the window stays unsaved.");
+    EXPECT_EQ(vt::ReadFile(path), "print 2;\n");
+    EXPECT_TRUE(w->ScriptModified);
+    EXPECT_TRUE(MF_Start->Save1->Enabled());
+
+    // The user types on and saves again: asked again, and this time overwrites.
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
+    vt::Xdo("type --delay 30 'my $x;'");
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->Lines(1) == "my $x;print 1;"; })) << w->MemoSource1->Text();
+    clicked = AnswerRealBox("&Yes");
+    PressSave();
+    ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(BoxTexts().size(), 2u);
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == "# mine\nmy $x;print 1;\n"; })) << vt::ReadFile(path);
+    EXPECT_FALSE(w->ScriptModified);
+
+    // Nothing changed outside since: the next Save writes without a word.
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
+    vt::Keys("Return");
+    vt::Xdo("type --delay 30 'print 3;'");
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->ScriptModified && w->MemoSource1->Lines(2) == "print 3;print 1;"; }))
+        << w->MemoSource1->Text();
+    PressSave();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == "# mine\nmy $x;\nprint 3;print 1;\n"; }))
+        << vt::ReadFile(path);
+    EXPECT_EQ(BoxTexts().size(), 2u);
+    EXPECT_FALSE(w->ScriptModified);
+}
+
+}   // namespace
