@@ -247,8 +247,8 @@ std::string LocalNameOfAddress(const std::string& url) {
         const std::string scheme = LowerCase(address.substr(0, colon));
         if (scheme != "http" && scheme != "https") return "";
         const size_t slash = address.find('/', colon + 3);
-        std::string host = LowerCase(address.substr(colon + 3, slash == std::string::npos ? std::string::npos
-                                                                                          : slash - colon - 3));
+        std::string host =
+            LowerCase(address.substr(colon + 3, slash == std::string::npos ? std::string::npos : slash - colon - 3));
         if (const size_t port = host.rfind(':'); port != std::string::npos && host.find(']', port) == std::string::npos)
             host.erase(port);
         if (host != "localhost" && host != "127.0.0.1" && host != "[::1]") return "";

@@ -62,7 +62,8 @@ std::vector<std::string> CellsTooLongForQueryFile(const TQueryRows& rows) {
             const char* name;
             const std::string& text;
             FieldSpec field;
-        } cells[] = {{"Key", rows[r].Key, kKey}, {"Value", rows[r].Value, kValue}, {"Comment", rows[r].Comment, kComment}};
+        } cells[] = {
+            {"Key", rows[r].Key, kKey}, {"Value", rows[r].Value, kValue}, {"Comment", rows[r].Comment, kComment}};
         for (const auto& c : cells)
             if (c.text.size() > c.field.width - 1)
                 said.push_back("Row " + std::to_string(r + 1) + ": " + c.name + ", " + std::to_string(c.text.size()) +

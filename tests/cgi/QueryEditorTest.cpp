@@ -659,11 +659,12 @@ TEST_F(QueryEditorTest, LongCellsAreNamedBeforeTheyAreSavedCut) {
     EXPECT_EQ(Cell(4, 1), std::string(253, 'c'));
     EXPECT_TRUE(IsUtf8(Cell(3, 1)));
     EXPECT_EQ(Cell(4, 3), std::string(256, 'x'));
-    EXPECT_EQ(Pane().substr(0, 255 + 2 + 170 * 9), std::string(255, 'k') + "=v" + [] {
-        std::string q;
-        for (int i = 0; i < 170; ++i) q += "%E2%82%AC";
-        return q;
-    }());
+    EXPECT_EQ(
+        Pane().substr(0, 255 + 2 + 170 * 9), std::string(255, 'k') + "=v" + [] {
+            std::string q;
+            for (int i = 0; i < 170; ++i) q += "%E2%82%AC";
+            return q;
+        }());
     // Saved again as they now are, nothing is asked.
     Type(3, 4, "more");
     const size_t before = boxes.size();

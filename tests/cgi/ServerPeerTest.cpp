@@ -550,7 +550,8 @@ TEST_F(ServerPeerTest, ACgiPmScriptUnderWarningsWarnsAsUnderAServer) {
         "use CGI;\n"
         "$CGI::POST_MAX = 102400;\n"
         "my $q = CGI->new; my $a = $q->param('a'); $a = '' unless defined $a;\n"
-        "print $q->header('text/plain'), \"METHOD=$ENV{REQUEST_METHOD}\\nA=$a\\nWARNINGS=\", scalar(@w), \"\\n\", @w;\n";
+        "print $q->header('text/plain'), \"METHOD=$ENV{REQUEST_METHOD}\\nA=$a\\nWARNINGS=\", scalar(@w), \"\\n\", "
+        "@w;\n";
     vt::WriteFile(site + "/echo.cgi", script);
     W->MemoSource1->SetText(script);
     const std::string click = "document.querySelector('[type=submit]').click();";
@@ -599,7 +600,8 @@ TEST_F(ServerPeerTest, StartOverRunsTheDialogueAfreshAsUnderAServer) {
         "  print \"<p>Hello $name, by \", $q->request_method, \"</p><a id='over' href='$self'>Start over</a>\\n\";\n"
         "} else {\n"
         "  print \"<p>First page, by \", $q->request_method, \" with '\", $q->query_string, \"'</p>\",\n"
-        "    \"<form method='post' action='$self'><input name='name' value='Ann'><input id='go' type=submit></form>\\n\";\n"
+        "    \"<form method='post' action='$self'><input name='name' value='Ann'><input id='go' "
+        "type=submit></form>\\n\";\n"
         "}\n";
     vt::WriteFile(site + "/step.cgi", script);
     const std::string first = "First page, by GET with ''", hello = "Hello Ann, by POST";

@@ -546,10 +546,13 @@ TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
     MF_Start->SyntaxCheck1Click(nullptr);
     MF_Start->ToolButton18Click(nullptr);   // Debug
     EXPECT_EQ(ErrorCodes().size(), 3u);
-    const std::string reason = missing ? "No run can start: the program's helper " + keeper + " is missing.\r\n"
-                                         "Install the program again (its build puts vostrane-keeper beside the program)."
-                                       : "No run can start: the program's helper " + keeper + " may not be run.\r\n"
-                                         "Make it executable (chmod +x), or install the program again.";
+    const std::string reason =
+        missing ? "No run can start: the program's helper " + keeper +
+                      " is missing.\r\n"
+                      "Install the program again (its build puts vostrane-keeper beside the program)."
+                : "No run can start: the program's helper " + keeper +
+                      " may not be run.\r\n"
+                      "Make it executable (chmod +x), or install the program again.";
     const std::vector<std::string> texts = BoxTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "\r\n   Error: 1095     \r\n\r\n   " + reason);

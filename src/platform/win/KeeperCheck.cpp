@@ -23,8 +23,8 @@ std::string KeeperPath() {
 
 std::string Platform::KeeperProblem() {
     const std::string path = KeeperPath();
-    const std::string cure = "Install the program again (its build puts " + std::string(detail::kKeeperName) +
-                             " beside the program).";
+    const std::string cure =
+        "Install the program again (its build puts " + std::string(detail::kKeeperName) + " beside the program).";
     struct stat st;
     if (Sys::stat(path.c_str(), &st) != 0)
         return "No run can start: the program's helper " + path + " is missing.\r\n" + cure;
