@@ -318,6 +318,35 @@ TEST_F(ChildTest, EndingARunReadsNothingOfTheMachinesProcesses) {
     }
 }
 
+// A run that kills its keeper: the program keeps the run in its place. The
+// script's own exit code is read when it ends, the run lives while the child
+// it left in a session of its own does, and ending the run ends that child.
+TEST_F(ChildTest, ARunThatKillsItsKeeperIsKeptByTheProgram) {
+    const std::string pidFile = Root() + "/child";
+    const std::string script = Script("killer.pl",
+                                      "use POSIX ();\n"
+                                      "my $c = fork();\n"
+                                      "if ($c == 0) { POSIX::setsid(); sleep 120; POSIX::_exit(0) }\n"
+                                      "open my $f, '>', '" +
+                                          pidFile + ".new'; print $f \"$c\\n\"; close $f;\n"
+                                                    "rename '" +
+                                          pidFile + ".new', '" + pidFile +
+                                          "';\n"
+                                          "kill 'KILL', getppid();\n"
+                                          "exit 7;\n");
+    PROCESS_INFORMATION run = StartPerl(" " + script);
+    ASSERT_TRUE(WaitFor([&] { return !vt::ReadFile(pidFile).empty(); }));
+    const long child = std::atol(vt::ReadFile(pidFile).c_str());
+    EXPECT_EQ(WaitExit(run), 7u);
+    EXPECT_FALSE(vt::ProcessGone(child));
+    EXPECT_TRUE(Platform::RunLives(run.hProcess));
+    EXPECT_TRUE(Platform::EndProcessGroup(run.hProcess));
+    EXPECT_TRUE(Platform::WaitForRunEnd(run.hProcess, 60000));
+    EXPECT_TRUE(vt::ProcessGone(child));
+    EXPECT_FALSE(Platform::RunLives(run.hProcess));
+    if (!vt::ProcessGone(child)) kill(static_cast<pid_t>(child), SIGKILL);
+}
+
 // The program that started the runs is killed (it crashes, or the user ends
 // it): a run ends with it, the script and a daemon it left in a session of
 // its own under another name included, and nothing of it stays under the

@@ -277,8 +277,11 @@ TEST_F(ForkBombScenario, TypingAPageAndSaveWorkWhileTheRunIsRefusedMoreProcesses
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NPROC, &limit), 0);
     const char* group = getenv(kInGroup);
-    if (group) ASSERT_EQ(vt::ReadFile(std::string(group) + "/pids.max"), std::to_string(kGroupLimit) + "\n");
-    else ASSERT_NE(limit.rlim_cur, RLIM_INFINITY);
+    if (group) {
+        ASSERT_EQ(vt::ReadFile(std::string(group) + "/pids.max"), std::to_string(kGroupLimit) + "\n");
+    } else {
+        ASSERT_NE(limit.rlim_cur, RLIM_INFINITY);
+    }
 
     // A page to show later, from a run before the bomb.
     ASSERT_TRUE(NewScriptWindow("page.pl", "#!/usr/bin/perl\nprint \"<html><body>Shown page</body></html>\\n\";\n"));

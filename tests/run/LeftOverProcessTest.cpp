@@ -242,7 +242,9 @@ TEST_F(LeftOverProcessTest, StopRunAgainAndExitEndARunThatStoppedOrKilledItsKeep
                     ASSERT_TRUE(vt::WaitUntil([&] { return !Alive(script); }));
                 }
                 ASSERT_TRUE(Alive(child));
-                if (running) EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE) << "the run is shown as ended";
+                if (running) {
+                    EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE) << "the run is shown as ended";
+                }
                 EXPECT_TRUE(stopOffered()) << "Stop greyed while the run's processes live";
 
                 e.end(this);

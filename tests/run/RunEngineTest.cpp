@@ -303,13 +303,20 @@ TEST_F(RunEngineTest, StopEndsAnEndlessLoop) {
     EXPECT_TRUE(MF_Start->ToolButton21->Enabled());
     EXPECT_TRUE(MF_Start->StopReset1->Enabled());
 
+    const pid_t pid = static_cast<pid_t>(RunSlot(k).ProcessInfo.dwProcessId);
     MF_Start->ToolButton21Click(nullptr);
     EXPECT_NE(ProcessExitCode(k), STILL_ACTIVE);
     EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
-    MF_Start->Timer1Timer(nullptr);
-    EXPECT_FALSE(MF_Start->ToolButton21->Enabled());
+    // "Stop" stays offered until the run's processes are gone (moments);
+    // once it is greyed, the script is gone.
+    EXPECT_TRUE(vt::WaitUntil([&] {
+        Pump(10);
+        MF_Start->Timer1Timer(nullptr);
+        return !MF_Start->ToolButton21->Enabled();
+    }));
+    EXPECT_EQ(vt::ReadFile("/proc/" + std::to_string(pid) + "/stat"), "");
     // Stop again: the process has ended, nothing happens.
     MF_Start->ToolButton21Click(nullptr);
     EXPECT_TRUE(ErrorCodes().empty());

@@ -308,10 +308,11 @@ bool IsRunProcess(pid_t pid) {
 // Under g_runsMutex: notes the program's children in other sessions as no
 // run's, while that is certain: no keeper has ended uncollected and no run
 // is kept (whose orphans come to the program at any time). Collects those
-// of them that have ended. At most five times a second.
+// of them that have ended. At most once a second: an idle program costs
+// next to nothing.
 void TakeCensus() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - g_lastCensus < std::chrono::milliseconds(200) || g_startsInFlight > 0) return;
+    if (now - g_lastCensus < std::chrono::milliseconds(1000) || g_startsInFlight > 0) return;
     for (const auto& run : g_runs)
         if (run->kept || KeeperEnded(run->keeper)) return;
     g_lastCensus = now;
@@ -493,7 +494,7 @@ void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
         }
         pollfd watched[2] = {{channelOpen ? statusFd : -1, POLLIN, 0}, {keeperFd, POLLIN, 0}};
         // Without a descriptor of the keeper, it is looked at now and then.
-        const int rc = ::poll(watched, 2, asking ? 20 : (keeperFd < 0 ? 50 : 250));
+        const int rc = ::poll(watched, 2, asking ? 20 : (keeperFd < 0 ? 50 : 1000));
         if (rc > 0 && channelOpen && watched[0].revents) readStatus(MSG_DONTWAIT);
         if (KeeperEnded(keeper)) break;
         if (asking) {

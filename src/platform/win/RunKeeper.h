@@ -7,7 +7,10 @@
 // Ending the run is then ending everything below the keeper, which the
 // keeper does itself when the program asks (kEndRun through the status
 // channel) and, for a run that ends with the program, when the program is
-// gone (the channel's other end closes, however the program ended). The
+// gone (the channel's other end closes, however the program ended). It stops
+// the whole run first (the program leads a process group of its own, which
+// one signal stops; then every process that left it, ProcessTree.h) and kills
+// it only then, so that a run forking as fast as it can cannot outrun it. The
 // program never searches the machine's processes for those of a run.
 //
 // The keeper is a small program of its own beside the executable
@@ -39,8 +42,9 @@ constexpr char kEndRun = 'E';
 // entered, or the program not started.
 enum ChildStage : int { kStageTerminal = 1, kStageFolder = 2, kStageExec = 4 };
 
-// How many of the user's processes and threads the program keeps for itself:
-// a run may start that many fewer than the program (RunKeeper.cpp).
+// How many tasks (processes and threads) the program keeps for itself: a run
+// may have that many fewer than the tightest limit that holds the program
+// (RunKeeper.cpp).
 constexpr long kKeptForProgram = 256;
 
 // The program's name of the keeper, beside the executable.
