@@ -130,6 +130,15 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
         source->InsertLine(0, "# top");
         EXPECT_EQ(source->SavedBytes(), "# top\n" + c.file);
     }
+    // A script read on a thread of its own (a large one) decides alike.
+    vt::WriteFile(Path("aside.pl"), "caf\xe9\n");
+    int calls = 0;
+    const auto prepared = TPreparedText::Start(Path("aside.pl"), nullptr, [&](TPreparedText&) { ++calls; });
+    for (int i = 0; i < 3000 && calls == 0; ++i) vt::PumpEvents(20);
+    ASSERT_TRUE(source->TakePreparedText(*prepared));
+    EXPECT_EQ(source->Encoding(), teWindows1252);
+    EXPECT_EQ(source->Lines(0), "caf\xc3\xa9");
+    EXPECT_EQ(source->SavedBytes(), "caf\xe9\n");
     // The same bytes put in by SetText (a file read by its caller) decide alike.
     source->SetText("caf\xe9\n");
     EXPECT_EQ(source->Encoding(), teWindows1252);
