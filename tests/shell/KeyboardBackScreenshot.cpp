@@ -109,24 +109,35 @@ protected:
 
     // Runs `give`, the user's way of giving a command; each box it shows is
     // the real one, answered on the screen with the keys of `answers` (one
-    // entry per box, in order). Returns once the last box has closed and
-    // the command is done.
-    void WithBoxes(const std::vector<BoxKeys>& answers, const std::function<void()>& give) {
+    // entry per box, in order). When `late` names a window, the desktop
+    // activates it once the last box has gone, as a window manager that
+    // falls back to a window of its own choice after the program has given
+    // the keyboard away. Returns once the last box has closed and the
+    // command is done.
+    void WithBoxes(const std::vector<BoxKeys>& answers, const std::function<void()>& give, QWidget* late = nullptr) {
         for (size_t i = 0; i < answers.size(); ++i)
             QueueAnswer([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         struct Driver {
             size_t next = 0;
             QPointer<QWidget> open;   // the box being answered
+            bool lateDone = false;
         };
         auto driver = std::make_shared<Driver>();
         // The driver answers each box from inside the box's own loop, once it
         // is framed, at rest and has the keyboard.
         auto timer = std::make_shared<QTimer>();
         timer->setInterval(50);
-        QObject::connect(timer.get(), &QTimer::timeout, [driver, answers] {
+        QPointer<QWidget> lateWindow = late;
+        QObject::connect(timer.get(), &QTimer::timeout, [driver, answers, lateWindow] {
             if (driver->open && driver->open->isVisible()) return;
             driver->open = nullptr;
-            if (driver->next >= answers.size()) return;
+            if (driver->next >= answers.size()) {
+                if (lateWindow && !driver->lateDone) {
+                    driver->lateDone = true;
+                    vt::Xdo("windowactivate " + std::to_string(lateWindow->window()->winId()));
+                }
+                return;
+            }
             QWidget* box = QApplication::activeModalWidget();
             if (!box || !box->isActiveWindow() || !vt::Settled(box) || !QApplication::focusWidget()) return;
             driver->open = box;
@@ -136,7 +147,7 @@ protected:
         give();
         EXPECT_TRUE(vt::WaitUntil([&] {
             return driver->next == answers.size() && !(driver->open && driver->open->isVisible()) &&
-                   !QApplication::activeModalWidget();
+                   !QApplication::activeModalWidget() && (!late || driver->lateDone);
         })) << driver->next << " of " << answers.size() << " boxes answered";
         timer->stop();
     }
@@ -189,12 +200,21 @@ TEST_F(KeyboardBackScreenshot, KeysTypedAfterAMainBarCommandAndItsBoxLandInTheSc
         std::vector<BoxKeys> boxes;   // the keys that answer each box
         std::function<bool(const std::string&)> landed;
         std::string written;   // a file the command writes ("" for none)
+        std::function<QWidget*()> late = [] { return nullptr; };   // activated by the desktop after the box
     };
     const Case cases[] = {
         {"Go to Line from the Search menu", 2, 3, [] { ClickMenu({MF_Start->Search1, MF_Start->GotoLine1}); },
          {{"type:1", "Return"}}, AtLineStart(0)},
         {"Go to Line by its key at the main bar", 0, 0, [] { vt::Keys("ctrl+g"); }, {{"type:4", "Return"}},
          AtLineStart(3)},
+        // The window manager activates the main bar, or the side window, once
+        // the program has given the keyboard to the script.
+        {"Go to Line from the Search menu, the main bar activated late", 2, 3,
+         [] { ClickMenu({MF_Start->Search1, MF_Start->GotoLine1}); }, {{"type:2", "Return"}}, AtLineStart(1), "",
+         [] { return MF_Start->Handle(); }},
+        {"Save As cancelled, the side window activated late", 3, 0,
+         [] { ClickMenu({MF_Start->File1, MF_Start->SaveAs1}); }, {{"Escape"}}, AtLineStart(3), "",
+         [] { return MF_Sub->Handle(); }},
         // The text found last stands selected: the word typed replaces it.
         {"Find from the Search menu", 0, 0, [] { ClickMenu({MF_Start->Search1, MF_Start->Find2}); },
          {{"type:three", "Return"}}, Beside("three")},
@@ -231,7 +251,7 @@ TEST_F(KeyboardBackScreenshot, KeysTypedAfterAMainBarCommandAndItsBoxLandInTheSc
         w->MemoSource1->SetText(text);
         w->DCMemo1->SetCaret(c.line, c.column);
         ClickMainBar();
-        WithBoxes(c.boxes, c.give);
+        WithBoxes(c.boxes, c.give, c.late());
         const bool typed = TypedInto(w, c.landed);
         EXPECT_TRUE(typed) << "active: " << ActiveWindowTitle() << "\n" << w->MemoSource1->Text();
         if (!typed) vt::Shoot("keyboard-back-lost-" + std::to_string(++shot));

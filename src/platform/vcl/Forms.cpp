@@ -1025,5 +1025,3 @@ void Platform::HoldKeyboard(TWinControl* control, std::function<void()> give) {
 }
 
 void Platform::EndKeyboardHold() { Holder().End(); }
-
-bool Platform::KeyboardHeld() { return Holder().Held(); }

@@ -222,6 +222,5 @@ namespace Platform {
 // kKeyboardHoldMs after it began.
 void HoldKeyboard(TWinControl* control, std::function<void()> give);
 void EndKeyboardHold();
-bool KeyboardHeld();
 constexpr int kKeyboardHoldMs = 2000;
 }   // namespace Platform

@@ -68,7 +68,6 @@ public:
 
 private:
     void Sync();
-    bool ShortCutApplies() const { return !shortCutWhen_ || shortCutWhen_(); }
     std::function<bool()> shortCutWhen_;
     bool applicationWide_ = false;
     QAction* action_;
