@@ -196,10 +196,9 @@ std::string WaitLoopText(const std::string& gateFolder, int slot) {
     // The loop looks at its byte twenty times a second, so a debugger given
     // the console back answers the command typed for it at once.
     const std::string e = "\\\r\n";
-    return "\\\r\n" + WriteOwnMark() +
-           " open M_VOSTRANE_18, " +
-           PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e + "while (1) {" + e + "seek(M_VOSTRANE_18, " +
-           IntToStr(slot) + ", 0);" + e + "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
+    return "\\\r\n" + WriteOwnMark() + " open M_VOSTRANE_18, " + PerlStringLiteral(GateFilePath(gateFolder)) +
+           " or die;" + e + "while (1) {" + e + "seek(M_VOSTRANE_18, " + IntToStr(slot) + ", 0);" + e +
+           "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
            "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);" + e + "}" + e +
            "close M_VOSTRANE_18;\r\n";
 }

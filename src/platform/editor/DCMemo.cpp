@@ -122,7 +122,8 @@ void DefineImages(QsciScintilla* v) {
     v->SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 1UL, 1L);
     // Line notes show boxed under their lines.
     v->SendScintilla(Sci::SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(Sci::ANNOTATION_BOXED));
-    v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kNoteMarker), static_cast<long>(Sci::SC_MARK_EMPTY));
+    v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kNoteMarker),
+                     static_cast<long>(Sci::SC_MARK_EMPTY));
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, 0L);
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2UL, 0L);
     v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kStyleForeIndicator),
@@ -561,8 +562,8 @@ void TMemoSource::SettleInsert() const {
     const int added = static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)) - p.LinesBefore;
     if (added <= 0) return;
     // The line's start stays where it was unless the text went in before it.
-    const size_t at = static_cast<size_t>(std::min<int>(p.Column == 0 ? p.Line : p.Line + 1,
-                                                        static_cast<int>(origins_.size())));
+    const size_t at =
+        static_cast<size_t>(std::min<int>(p.Column == 0 ? p.Line : p.Line + 1, static_cast<int>(origins_.size())));
     origins_.insert(origins_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(added), -1);
 }
 
