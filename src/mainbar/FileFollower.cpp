@@ -146,17 +146,16 @@ bool NothingShownYet(std::string_view text) {
     // the rest still to come.
     const std::string_view rest = text.substr(i);
     const std::string_view mark = kOwnCommandMark;
-    return rest.size() < 5 ? std::string_view("cont:").substr(0, rest.size()) == rest ||
-                                 mark.substr(0, rest.size()) == rest
-                           : rest.size() < mark.size() && mark.substr(0, rest.size()) == rest;
+    return rest.size() < 5
+               ? std::string_view("cont:").substr(0, rest.size()) == rest || mark.substr(0, rest.size()) == rest
+               : rest.size() < mark.size() && mark.substr(0, rest.size()) == rest;
 }
 
 void TPagerFollower::EndSegment(std::uint64_t from, std::uint64_t to, std::uint64_t promptStart) {
     bool own = false;
     for (std::uint64_t m : marks_)
         if (m >= from && m < promptStart) own = true;
-    marks_.erase(std::remove_if(marks_.begin(), marks_.end(), [to](std::uint64_t m) { return m < to; }),
-                 marks_.end());
+    marks_.erase(std::remove_if(marks_.begin(), marks_.end(), [to](std::uint64_t m) { return m < to; }), marks_.end());
     if (own) return;
     shown_ = true;
     shownStart_ = from;

@@ -125,11 +125,11 @@ void GiveBreakpoints(int k) {
     // debugger: the mark and the pager pane say so.
     const bool many = unplaced.size() > 1;
     const std::string note =
-        unplaced.empty() ? std::string()
-                         : "[The debugger does not have the breakpoint" + std::string(many ? "s" : "") + " on " +
-                               LineList(unplaced) + ": " + (many ? "these lines are" : "this line is") +
-                               " new since the debugger started. " + (many ? "They hold" : "It holds") +
-                               " from the next start.]\n";
+        unplaced.empty()
+            ? std::string()
+            : "[The debugger does not have the breakpoint" + std::string(many ? "s" : "") + " on " +
+                  LineList(unplaced) + ": " + (many ? "these lines are" : "this line is") +
+                  " new since the debugger started. " + (many ? "They hold" : "It holds") + " from the next start.]\n";
     if (note != RunSlot(k).PagerNote) {
         RunSlot(k).PagerNote = note;
         ShowPagerNote(k);

@@ -161,15 +161,18 @@ bool TypeIntoConsole(const std::string& text) {
     // The whole text at once: a terminal keeps what is typed until the
     // debugger reads its next line, so no character waits for the one
     // before it, and the window never waits for the typing.
-    for (char c : text) {
-        INPUT_RECORD record{};
+    // One key event per character, all written in one call.
+    std::vector<INPUT_RECORD> records(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        INPUT_RECORD& record = records[i];
         record.EventType = KEY_EVENT;
         record.Event.KeyEvent.bKeyDown = true;
         record.Event.KeyEvent.wRepeatCount = 1;
-        record.Event.KeyEvent.uChar.AsciiChar = c;
-        DWORD written = 0;
-        WriteConsoleInputA(DebugConsole.ConsoleInput, &record, 1, &written);
+        record.Event.KeyEvent.uChar.AsciiChar = text[i];
     }
+    DWORD written = 0;
+    if (!records.empty())
+        WriteConsoleInputA(DebugConsole.ConsoleInput, records.data(), static_cast<DWORD>(records.size()), &written);
     return true;
 }
 
@@ -193,10 +196,9 @@ std::string WaitLoopText(const std::string& gateFolder, int slot) {
     // The loop looks at its byte twenty times a second, so a debugger given
     // the console back answers the command typed for it at once.
     const std::string e = "\\\r\n";
-    return "\\\r\n" + WriteOwnMark() +
-           " open M_VOSTRANE_18, " +
-           PerlStringLiteral(GateFilePath(gateFolder)) + " or die;" + e + "while (1) {" + e + "seek(M_VOSTRANE_18, " +
-           IntToStr(slot) + ", 0);" + e + "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
+    return "\\\r\n" + WriteOwnMark() + " open M_VOSTRANE_18, " + PerlStringLiteral(GateFilePath(gateFolder)) +
+           " or die;" + e + "while (1) {" + e + "seek(M_VOSTRANE_18, " + IntToStr(slot) + ", 0);" + e +
+           "read(M_VOSTRANE_18, $m_vostrane_buf, 1);" + e +
            "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);" + e + "}" + e +
            "close M_VOSTRANE_18;\r\n";
 }

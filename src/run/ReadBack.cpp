@@ -67,7 +67,8 @@ bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& 
 }
 
 void ShowPagerNote(int k) {
-    if (TMF_CodSlot* W = OpenWindow(k)) ShowPagerText(W->SynEdit1, RunSlot(k).PagerNote + RunSlot(k).ReadBack.Pager.Answer());
+    if (TMF_CodSlot* W = OpenWindow(k))
+        ShowPagerText(W->SynEdit1, RunSlot(k).PagerNote + RunSlot(k).ReadBack.Pager.Answer());
 }
 
 std::uint64_t OutputSliceFor(const TSynEdit* pane) { return pane->Colouring() ? kColouredOutputSlice : kOutputSlice; }

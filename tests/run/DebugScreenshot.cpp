@@ -1,6 +1,7 @@
 // Pictures of a debugging session for a look by eye: a breakpoint set by the
 // gutter, Debug (its first line marked), Step Over, Step Into a sub, steps
-// out of it, Run/Continue to the breakpoint, Stop. Runs only with VOSTRANE_SCREENSHOT_DIR set, under a
+// out of it, Run/Continue to the breakpoint, a mark on a line typed since the
+// start (its note), Stop. Runs only with VOSTRANE_SCREENSHOT_DIR set, under a
 // real display (Xvfb):
 //   VOSTRANE_SCREENSHOT_DIR=/tmp QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x900x24" run_debug_screenshot
 #include <gtest/gtest.h>
@@ -85,8 +86,18 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     waitAnswer();
     grab("6-continue-to-breakpoint");
     EXPECT_EQ(RunSlot(k).DebugLine, 10);
+    // A line typed above line 9 and marked: it is new since the debugger
+    // started, which the note under the mark says.
+    W->PageControl1->SetActivePageIndex(1);
+    W->DCMemo1->SetCaret(8, 0);
+    W->DCMemo1->InsertText("my $d = $c - 1;\n");
+    W->DCMemo1->SetCaret(8, 0);
+    MF_Start->ToolButton22Click(nullptr);
+    EXPECT_FALSE(W->MemoSource1->LineNote(8).empty());
+    grab("7-new-line-mark");
     MF_Start->ToolButton21Click(nullptr);   // Stop
-    grab("7-stopped");
+    EXPECT_TRUE(W->MemoSource1->LinesWithNote().empty());
+    grab("8-stopped");
     EXPECT_EQ(RunSlot(k).RunState, rsIdle);
 }
 

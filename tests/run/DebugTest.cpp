@@ -101,15 +101,16 @@ TEST(DebugConsoleRules, LiteralsOptionsAndTheWaitLoop) {
     EXPECT_EQ(PagerOption("/x\"y\\/", 0), "pager=\">>/x\\\"y\\\\/Pag10.txt\" ornaments=0 ReadLine=0");
 
     const std::string loop = WaitLoopText("/p", 3);
-    EXPECT_EQ(loop,
-              "\\\r\n"
-              "print {$DB::OUT} \"\\x{01}vostrane-own-command\\x{01}\"; open M_VOSTRANE_18, '/p/dbvostrane.dat' or die;\\\r\n"
-              "while (1) {\\\r\n"
-              "seek(M_VOSTRANE_18, 3, 0);\\\r\n"
-              "read(M_VOSTRANE_18, $m_vostrane_buf, 1);\\\r\n"
-              "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);\\\r\n"
-              "}\\\r\n"
-              "close M_VOSTRANE_18;\r\n");
+    EXPECT_EQ(
+        loop,
+        "\\\r\n"
+        "print {$DB::OUT} \"\\x{01}vostrane-own-command\\x{01}\"; open M_VOSTRANE_18, '/p/dbvostrane.dat' or die;\\\r\n"
+        "while (1) {\\\r\n"
+        "seek(M_VOSTRANE_18, 3, 0);\\\r\n"
+        "read(M_VOSTRANE_18, $m_vostrane_buf, 1);\\\r\n"
+        "(unpack('A1', $m_vostrane_buf)) ? last : select(undef, undef, undef, 0.05);\\\r\n"
+        "}\\\r\n"
+        "close M_VOSTRANE_18;\r\n");
 }
 
 // ---- the debugger through the application -----------------------------------------------
@@ -1508,14 +1509,14 @@ TEST_F(DebugTest, DebugShowsTheFirstPositionAndMarksItsLine) {
 // start gives every mark.
 TEST_F(DebugTest, MarksSetAndClearedAfterAnEditAreGivenAtThePerlsLinesOrSaidToBeNew) {
     const int k = Open("edits.pl",
-                       "my $t = 0;\n"          // 2
-                       "for my $i (1 .. 3) {\n"  // 3
-                       "  $t += $i;\n"           // 4 marked, then cleared
-                       "}\n"                     // 5
-                       "my $u = $t * 2;\n"       // 6 marked after the edit
-                       "print \"$u\\n\";\n"      // 7 marked
-                       "$u++;\n"                 // 8
-                       "print \"end\\n\";\n");    // 9
+                       "my $t = 0;\n"   // 2
+                       "for my $i (1 .. 3) {\n"   // 3
+                       "  $t += $i;\n"   // 4 marked, then cleared
+                       "}\n"   // 5
+                       "my $u = $t * 2;\n"   // 6 marked after the edit
+                       "print \"$u\\n\";\n"   // 7 marked
+                       "$u++;\n"   // 8
+                       "print \"end\\n\";\n");   // 9
     ASSERT_EQ(k, 0);
     F6At(k, 4);
     F6At(k, 7);

@@ -188,9 +188,9 @@ TEST_F(ReadBackTest, PagerFollowerGivesTheLastAnswerAsTheWholeFileDoes) {
 // arrive.
 TEST_F(ReadBackTest, PagerFollowerPassesOverTheProgramsOwnCommands) {
     const std::string own = kOwnCommandMark;
-    const std::string session = std::string(" \r\n") + "main::(/s/temp1.cgi:2):\t$x = 1;\n  DB<2> " + own +
-                                "  DB<3> " + "main::(/s/temp1.cgi:9):\t$y = 2;\n  DB<4> " +
-                                "  cont:   cont:   cont: " + own + "  DB<5> " + own + "Line 4 not breakable.\n  DB<6> " +
+    const std::string session = std::string(" \r\n") + "main::(/s/temp1.cgi:2):\t$x = 1;\n  DB<2> " + own + "  DB<3> " +
+                                "main::(/s/temp1.cgi:9):\t$y = 2;\n  DB<4> " + "  cont:   cont:   cont: " + own +
+                                "  DB<5> " + own + "Line 4 not breakable.\n  DB<6> " +
                                 "Debugged program terminated.\n  DB<7> ";
     for (size_t step : {1u, 2u, 5u, 64u}) {
         SCOPED_TRACE(step);

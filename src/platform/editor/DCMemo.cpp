@@ -124,7 +124,8 @@ void DefineImages(QsciScintilla* v) {
     v->SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 1UL, 1L);
     // Line notes show boxed under their lines.
     v->SendScintilla(Sci::SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(Sci::ANNOTATION_BOXED));
-    v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kNoteMarker), static_cast<long>(Sci::SC_MARK_EMPTY));
+    v->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(kNoteMarker),
+                     static_cast<long>(Sci::SC_MARK_EMPTY));
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, 0L);
     v->SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2UL, 0L);
     v->SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kStyleForeIndicator),
@@ -574,9 +575,16 @@ std::vector<int> TMemoSource::LinesWithFlag(int bit) const {
 
 // ---- line origins ------------------------------------------------------------------------
 
+namespace {
+// A question to the engine that announces no change: asked from the
+// engine's report before a change, where an announcement of the changes
+// pending would come before the change is made.
+long Ask(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+}   // namespace
+
 void TMemoSource::ResetOrigins(bool identity) {
     pendingInsert_ = PendingInsert{};
-    const long count = S(engine_, Sci::SCI_GETLINECOUNT);
+    const long count = Ask(engine_, Sci::SCI_GETLINECOUNT);
     origins_.assign(static_cast<size_t>(std::max(count, 1L)), -1);
     if (identity)
         for (size_t i = 0; i < origins_.size(); ++i) origins_[i] = static_cast<int>(i);
@@ -608,25 +616,25 @@ void TMemoSource::SettleInsert() const {
     if (!pendingInsert_.Open) return;
     const PendingInsert p = pendingInsert_;
     pendingInsert_.Open = false;
-    const int added = static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT)) - p.LinesBefore;
+    const int added = static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)) - p.LinesBefore;
     if (added <= 0) return;
     // The line's start stays where it was unless the text went in before it.
-    const size_t at = static_cast<size_t>(std::min<int>(p.Column == 0 ? p.Line : p.Line + 1,
-                                                        static_cast<int>(origins_.size())));
+    const size_t at =
+        static_cast<size_t>(std::min<int>(p.Column == 0 ? p.Line : p.Line + 1, static_cast<int>(origins_.size())));
     origins_.insert(origins_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(added), -1);
 }
 
 void TMemoSource::BeforeChange(int type, long position, long length) {
     SettleInsert();
-    const long line = S(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-    const long column = position - S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long line = Ask(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    const long column = position - Ask(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     if (type & Sci::SC_MOD_BEFOREINSERT) {
         pendingInsert_ = {true, static_cast<int>(line), static_cast<int>(column),
-                          static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT))};
+                          static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT))};
         return;
     }
     if (!(type & Sci::SC_MOD_BEFOREDELETE)) return;
-    const long last = S(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position + length));
+    const long last = Ask(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position + length));
     if (last <= line || static_cast<size_t>(last) >= origins_.size()) return;
     // The joined line is the first line's start and the last line's rest: it
     // keeps the first line's origin, or the last line's when nothing of the
@@ -642,7 +650,7 @@ int TMemoSource::LineOrigin(int line) const {
     SettleInsert();
     // A change the engine did not report (none is known) leaves the lines
     // untraceable: they count as new rather than as other lines.
-    if (origins_.size() != static_cast<size_t>(S(engine_, Sci::SCI_GETLINECOUNT))) return -1;
+    if (origins_.size() != static_cast<size_t>(Ask(engine_, Sci::SCI_GETLINECOUNT))) return -1;
     if (line < 0 || static_cast<size_t>(line) >= origins_.size()) return -1;
     return origins_[static_cast<size_t>(line)];
 }

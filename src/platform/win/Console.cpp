@@ -83,7 +83,7 @@ public:
     bool IsOpen() const { return master_ >= 0; }
 
     // Types one character: CR becomes a newline, an LF right after a CR is
-    // part of that Enter.
+    // part of that Enter. It goes to the terminal with the next Flush.
     void Type(char c) {
         if (master_ < 0) return;
         if (c == '\n' && afterCR_) {
@@ -92,7 +92,6 @@ public:
         }
         afterCR_ = c == '\r';
         pending_ += c == '\r' ? '\n' : c;
-        Flush();
     }
 
     // A new child takes this terminal: nothing typed for an earlier one
@@ -172,6 +171,9 @@ private:
         }
     }
 
+public:
+    // Hands what was typed to the terminal, as much as it takes now; the
+    // rest follows when it takes more.
     void Flush() {
         while (!pending_.empty() && master_ >= 0) {
             ssize_t n = Sys::write(master_, pending_.data(), pending_.size());
@@ -186,6 +188,7 @@ private:
         if (writer_) writer_->setEnabled(!pending_.empty());
     }
 
+private:
     int master_ = -1;
     int slave_ = -1;
     QSocketNotifier* reader_ = nullptr;
@@ -334,6 +337,9 @@ bool WriteConsoleInputA(HANDLE input, const INPUT_RECORD* records, DWORD count, 
         const WORD repeat = r.Event.KeyEvent.wRepeatCount ? r.Event.KeyEvent.wRepeatCount : 1;
         for (WORD k = 0; k < repeat; ++k) buffer->Type(r.Event.KeyEvent.uChar.AsciiChar);
     }
+    // The keys of one call reach the terminal together: a line typed key by
+    // key costs the system a pass of its line discipline for every key.
+    if (buffer) buffer->Flush();
     if (written) *written = count;
     return true;
 }
