@@ -1,0 +1,2 @@
+// Fixture: a file of the top library's folder that includes nothing.
+int Count() { return 2; }

@@ -1,0 +1,2 @@
+// Fixture: a library outside the list.
+int HelperCount() { return 1; }
