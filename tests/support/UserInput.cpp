@@ -35,6 +35,16 @@ public:
 };
 }   // namespace
 
+namespace {
+// What the display shows at that point of the widget, when not the widget.
+std::string WhyNotOnScreen(QWidget* w, QPoint at) {
+    QWidget* shown = QApplication::widgetAt(w->mapToGlobal(at));
+    if (shown == w || (shown && w->isAncestorOf(shown))) return "";
+    return (shown ? Describe(shown) : std::string("no window of the program")) + " lies over " + Describe(w) +
+           " on the screen";
+}
+}   // namespace
+
 std::string WhyNotClickable(QWidget* w, QPoint at) {
     if (!w) return "there is no control";
     if (!w->isVisible()) return Describe(w) + " is hidden";
@@ -45,16 +55,16 @@ std::string WhyNotClickable(QWidget* w, QPoint at) {
     QWidget* hit = top->childAt(inTop);
     if (!hit) hit = top;
     if (hit != w && !w->isAncestorOf(hit)) return Describe(hit) + " lies over " + Describe(w) + " there";
-    if (OnDisplay()) {
-        QWidget* shown = QApplication::widgetAt(w->mapToGlobal(at));
-        if (shown != w && !(shown && w->isAncestorOf(shown)))
-            return (shown ? Describe(shown) : std::string("no window of the program")) + " lies over " + Describe(w) +
-                   " on the screen";
-    }
+    if (OnDisplay()) return WhyNotOnScreen(w, at);
     return "";
 }
 
 bool UserClick(QWidget* w, QPoint at, Qt::MouseButton button) {
+    // A window just shown reaches the screen (mapped, framed and placed by
+    // the window manager, moved to its place by the form) some time later,
+    // later still on a loaded machine.
+    if (OnDisplay() && w && w->isVisible() && w->isEnabled())
+        WaitUntil([&] { return Settled(w->window()) && WhyNotOnScreen(w, at).empty(); });
     const std::string why = WhyNotClickable(w, at);
     if (!why.empty()) {
         ADD_FAILURE() << "a user could not click there: " << why;
