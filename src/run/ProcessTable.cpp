@@ -203,9 +203,7 @@ void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
                                   [](const std::string& reason) { Application->ShowException(Exception(reason)); });
 }
 
-HANDLE TakeTempCopyGate(int k) {
-    return std::exchange(RunSlot(k).CopyGate, nullptr);
-}
+HANDLE TakeTempCopyGate(int k) { return std::exchange(RunSlot(k).CopyGate, nullptr); }
 
 std::string InputFileArguments(TMF_Cod* W) {
     if (!W->ToolButton5->Down()) return std::string();
