@@ -2,6 +2,7 @@
 #include "run/ProcessTable.h"
 
 #include <tuple>
+#include <utility>
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Forms.h"
@@ -196,10 +197,6 @@ std::string TempCopyText(const std::string& head, std::string_view scriptText) {
     return copy;
 }
 
-namespace {
-std::array<HANDLE, kSlotCount> g_copyGates{};
-}   // namespace
-
 void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
     if (HANDLE old = TakeTempCopyGate(k)) CloseHandle(old);
     // The text as it stands now, in the script's own encoding (the bytes its
@@ -209,16 +206,12 @@ void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
         return TempCopyText(head, *text);
     };
     // A failure is the application's to show, as an error of the command.
-    g_copyGates[static_cast<size_t>(k)] =
+    RunSlot(k).CopyGate =
         Platform::WriteFileBehind(TempCopyPath(k), std::function<std::string()>(make),
                                   [](const std::string& reason) { Application->ShowException(Exception(reason)); });
 }
 
-HANDLE TakeTempCopyGate(int k) {
-    HANDLE gate = g_copyGates[static_cast<size_t>(k)];
-    g_copyGates[static_cast<size_t>(k)] = nullptr;
-    return gate;
-}
+HANDLE TakeTempCopyGate(int k) { return std::exchange(RunSlot(k).CopyGate, nullptr); }
 
 std::string InputFileArguments(TMF_Cod* W) {
     if (!W->ToolButton5->Down()) return std::string();

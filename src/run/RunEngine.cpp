@@ -103,10 +103,10 @@ bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform
     const std::string environment = ScriptEnvironment(k, variables);
     // perl itself waits for the copy being written.
     HANDLE copyGate = TakeTempCopyGate(k);
-    if (copyGate) Platform::GateNextStart(copyGate);
-    const bool started = CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
-                                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
-                                        useFolder ? folder.c_str() : nullptr, &startup, &RunSlot(k).ProcessInfo);
+    const bool started =
+        CreateProcessA(MainBar->PerlExe.c_str(), commandLine, nullptr, nullptr, true,
+                       CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
+                       useFolder ? folder.c_str() : nullptr, &startup, &RunSlot(k).ProcessInfo, copyGate);
     if (copyGate) CloseHandle(copyGate);
     return started;
 }

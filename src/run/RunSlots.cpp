@@ -11,5 +11,9 @@ std::array<TRunSlot, kSlotCount> RunSlots{};
 TRunSlot& RunSlot(int k) { return RunSlots[static_cast<std::size_t>(k)]; }
 
 void ClearRunSlots() {
-    for (TRunSlot& slot : RunSlots) slot = TRunSlot{};
+    for (TRunSlot& slot : RunSlots) {
+        // A copy's gate no start took (the last program's) goes with its record.
+        if (slot.CopyGate) CloseHandle(slot.CopyGate);
+        slot = TRunSlot{};
+    }
 }

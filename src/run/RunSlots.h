@@ -54,6 +54,9 @@ struct TRunSlot {
     // last read by the commands that start, stop or step the slot.
     DWORD RunExitCode = 0;
     DWORD StopExitCode = 0;
+    // The gate of the temporary copy written last and not yet taken by a
+    // start of perl (run/ProcessTable.h); null when none.
+    HANDLE CopyGate = nullptr;
 
     // ---- The read-back of its files into the window (run/ReadBack.cpp) ----
     bool OutputCaptureActive = false;   // the poll reads the slot's files

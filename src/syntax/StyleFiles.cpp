@@ -267,10 +267,6 @@ public:
         Need(1);
         return static_cast<unsigned char>(b_[pos_++]);
     }
-    unsigned char Peek() const {
-        Need(1);
-        return static_cast<unsigned char>(b_[pos_]);
-    }
     std::string Bytes(std::size_t n) {
         Need(n);
         std::string s = b_.substr(pos_, n);

@@ -60,8 +60,8 @@ public:
     virtual void ParserDestroyed(TSimpleParser& parser) = 0;
 };
 
-// The editor platform's parser base: the list of attached buffers and the
-// per-line calls the buffer makes around ParseLine.
+// The editor platform's parser base: the list of attached buffers, told when
+// the fonts change, and the line parse the buffer calls.
 class TSimpleParser {
 public:
     TSimpleParser() = default;
@@ -72,11 +72,7 @@ public:
     // A buffer joins the list once; a destroyed buffer must leave it.
     void AttachBuffer(ISyntaxBuffer* buffer);
     void DetachBuffer(ISyntaxBuffer* buffer);
-    const std::vector<ISyntaxBuffer*>& Buffers() const { return FBuffers; }
 
-    // The number of the line about to be parsed.
-    void SetLineIndex(int line) { FLineIndex = line; }
-    int LineIndex() const { return FLineIndex; }
     // Sets the attribute buffer to the line's length, every byte 0.
     static void InitLineAttrs(std::vector<std::uint8_t>& attrs, std::size_t length) { attrs.assign(length, 0); }
 
@@ -102,7 +98,6 @@ protected:
 
 private:
     std::vector<ISyntaxBuffer*> FBuffers;
-    int FLineIndex = 0;
 };
 
 class TSyntaxParser;

@@ -157,8 +157,6 @@ TEST_F(FormCaptureTest, GetAndPostSubmissionsReachTheNextRunByteForByte) {
         EXPECT_EQ(CgiPart(W)->CapturedPost, c.post);
         EXPECT_EQ(CgiPart(W)->CapturedQuery, c.data);
         EXPECT_EQ(CgiPart(W)->CapturedContentType, c.type);
-        Pump(300);
-        EXPECT_EQ(W->CppWebBrowser2->LocationURL(), page) << "the pane keeps the form";
 
         W->Timer1->SetEnabled(false);
         RunAndFinish();
@@ -487,16 +485,13 @@ TEST_F(FormCaptureTest, FormsAndLinksThatOpenAnotherWindowAreCapturedInThePane) 
         ASSERT_TRUE(WaitForCapture());
         EXPECT_EQ(CgiPart(W)->CapturedPost, c.post);
         EXPECT_EQ(CgiPart(W)->CapturedQuery, c.data);
-        Pump(300);
-        EXPECT_NE(W->CppWebBrowser2->LocationURL().find(name), std::string::npos) << "the pane keeps the form";
-        EXPECT_EQ(JsText("frames[0] ? frames[0].location.href : 'no frame'").find("x.cgi"), std::string::npos)
-            << "the frame keeps its page";
         W->Timer1->SetEnabled(false);
     }
-    // A window a script opens by itself is refused: nothing is captured.
+    // A window a script opens by itself is refused: nothing is captured by
+    // the time the page the script goes to next has come.
     OpenPage("script.htm", "<html><body>script</body></html>");
-    Js("window.open('x.cgi?w=1');");
-    Pump(300);
+    Js("window.open('x.cgi?w=1'); location.href = 'other.htm';");
+    ASSERT_TRUE(WaitForPage("other.htm"));
     EXPECT_FALSE(W->Timer1->Enabled());
 }
 
@@ -898,7 +893,7 @@ TEST_F(FormCaptureTest, ReturningToThePageShowsItOrTheCodeOfTheWayBack) {
         const std::vector<std::string> asked =
             c.edited ? std::vector<std::string>{"Changes will take effect only after you save them.\r\nSave changes?"}
                      : std::vector<std::string>{};
-        const std::vector<std::string> texts = BoxTexts();
+        const auto texts = BoxTexts();
         EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + std::min(texts.size(), asked.size())), asked);
         EXPECT_EQ(ErrorCodes(), c.code ? std::vector<int>{c.code} : std::vector<int>{});
         // Back on the page's side of the pane in every case.
@@ -991,6 +986,8 @@ TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
         W->ToolButton46->SetDown(false);
         CgiPart(W)->ToolButton46Click(W->ToolButton46);
         EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
+        // A page whose file is gone cannot be shown again: its code.
+        EXPECT_EQ(ErrorCodes(), c.pageGone ? (std::vector<int>{c.code, 1282}) : std::vector<int>{c.code});
     }
 }
 

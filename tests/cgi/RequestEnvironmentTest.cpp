@@ -135,7 +135,7 @@ TEST_F(RequestEnvironmentTest, TheAccessSamplesPasswordReachesOnlyThatWindowsRun
     const int withPassword = sample("s3cret");
     const int withoutPassword = sample("");
     // No database file was chosen: each sample says that it cannot open one.
-    const std::vector<std::string> texts = BoxTexts();
+    const auto texts = BoxTexts();
     ASSERT_EQ(texts.size(), 2u);
     for (const std::string& t : texts) EXPECT_EQ(t.rfind("Cannot open file", 0), 0u) << t;
     EXPECT_NE(Run(withPassword).find("ODBC_PASSWORD=s3cret\n"), std::string::npos);

@@ -439,7 +439,9 @@ TEST_F(EditCommandsTest, CommandsActOnTheCurrentWindowWhereverTheFocusIs) {
     EXPECT_EQ(TextOf(b), "#b1\n");
     EXPECT_EQ(TextOf(a), "a1\n");
     // Working in a makes it current; a minimized current window is restored.
+    // (The click into a's editor ends the selection there: selected again.)
     Focus(a);
+    a->DCMemo1->SetSelection(0, 0, 0, 2);
     a->SetWindowState(wsMinimized);
     MF_Start->ToolButton14Click(nullptr);
     EXPECT_EQ(TextOf(a), "#a1\n");
@@ -613,7 +615,7 @@ TEST_F(EditCommandsTest, BracketMatchingMovesHighlightsOrExplains) {
         if (c.highlighted >= 0) {
             EXPECT_EQ(w->DCMemo1->HighlightedStyle(), 15);
         }
-        const std::vector<std::string> texts = BoxTexts();
+        const auto texts = BoxTexts();
         EXPECT_EQ(texts.empty() ? "" : texts.front(), c.message);
         if (!boxes.empty()) {
             EXPECT_EQ(boxes.front().type, mtError);

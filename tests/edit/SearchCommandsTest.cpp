@@ -351,6 +351,9 @@ TEST_F(SearchCommandsTest, FindNextStaysInItsWindowAndEndsWhenThatWindowCloses) 
     EXPECT_EQ(W(0)->DCMemo1->CaretLine(), 0);
     EXPECT_EQ(W(0)->DCMemo1->CaretColumn(), 4);
     MF_Start->FindNext1->Click();
+    // No hit before the first: said, and the sequence ends.
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_NE(BoxTexts().back().find("Search string 'two' not found"), std::string::npos) << BoxTexts().back();
     EXPECT_FALSE(MF_Start->FindNext1->Enabled());
     EXPECT_EQ(MF_Search->SearchSlot, 10);
     EXPECT_EQ(CurrentSlot(), 0);

@@ -79,7 +79,7 @@ TEST_F(BrowserModuleTest, AMissingOrBrokenModuleIsReportedOnceAndThePaneStaysEmp
         first->GoBack();
         // The message comes once the current event is over, and no other after it.
         ASSERT_TRUE(vt::WaitUntil([&] { return !boxes.empty(); }));
-        Pump(50);
+        ASSERT_TRUE(vt::RunPostedEvents());
         ASSERT_EQ(boxes.size(), 1u) << "one message for the whole process";
         EXPECT_EQ(boxes[0].type, mtError);
         EXPECT_EQ(boxes[0].text.rfind("The web browser could not be started: pages cannot be shown.", 0), 0u)
@@ -102,7 +102,7 @@ TEST_F(BrowserModuleTest, WithoutTheEngineThePerlfuncPageStillWorks) {
     char enter = 13;
     MF_Sub->Edit2KeyPress(MF_Sub->Edit2, enter);
     ASSERT_TRUE(vt::WaitUntil([&] { return !BoxTexts().empty(); }));
-    Pump(50);
+    ASSERT_TRUE(vt::RunPostedEvents());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The web browser could not be started: pages cannot be shown.\n\n" +
                                                    Root() + "/nowhere/libvostrane_browser.so is missing."});
     EXPECT_EQ(MF_Sub->PageControl1->ActivePageIndex(), 4);

@@ -28,7 +28,7 @@ std::string ChildTest::Script(const std::string& name, const std::string& text) 
 }
 
 PROCESS_INFORMATION ChildTest::StartPerl(const std::string& commandLine, HANDLE stdinRead, DWORD flags,
-                                         const char* folder) {
+                                         const char* folder, HANDLE gate) {
     STARTUPINFOA si{};
     si.cb = 68;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -36,7 +36,7 @@ PROCESS_INFORMATION ChildTest::StartPerl(const std::string& commandLine, HANDLE 
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
-    bool ok = CreateProcessA(Perl(), commandLine, nullptr, nullptr, true, flags, nullptr, folder, &si, &pi);
+    bool ok = CreateProcessA(Perl(), commandLine, nullptr, nullptr, true, flags, nullptr, folder, &si, &pi, gate);
     EXPECT_TRUE(ok) << "start of perl with '" << commandLine << "' failed, error " << GetLastError();
     if (ok) processes.push_back(pi);
     return pi;

@@ -24,10 +24,11 @@ protected:
 
     // Starts perl with the command line (which, as built by the system,
     // begins with a blank); stdin, when given, becomes the child's standard
-    // input, its standard output and error are the program's own.
+    // input, its standard output and error are the program's own; a gate
+    // (StartGate.h) holds its program until the gate's file is written.
     PROCESS_INFORMATION StartPerl(const std::string& commandLine, HANDLE stdinRead = nullptr,
                                   DWORD flags = CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS,
-                                  const char* folder = nullptr);
+                                  const char* folder = nullptr, HANDLE gate = nullptr);
 
     // Lets events run until the condition holds; false when it still does
     // not after a long while (a hang, reported by the caller).

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -632,9 +633,8 @@ TEST_F(ChildTest, AHeldStartRunsItsProgramOnlyOnceItsFileIsWritten) {
                                                     "close $f; exit 7;\n",
                                                 [&](const std::string& r) { reason = r; });
         ASSERT_NE(gate, nullptr);
-        Platform::GateNextStart(gate);
         const PROCESS_INFORMATION pi = StartPerl(" " + file, nullptr, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS,
-                                                 c.folder ? folder.c_str() : nullptr);
+                                                 c.folder ? folder.c_str() : nullptr, gate);
         EXPECT_TRUE(CloseHandle(gate));
         ASSERT_NE(pi.hProcess, nullptr);
         EXPECT_EQ(ExitCode(pi), STILL_ACTIVE);
@@ -661,11 +661,10 @@ TEST_F(ChildTest, AHeldStartRunsItsProgramOnlyOnceItsFileIsWritten) {
     }
     // A program that cannot be run: the start fails, as one without a gate.
     HANDLE gate = Platform::WriteFileBehind(file, "exit 7;\n", nullptr);
-    Platform::GateNextStart(gate);
     STARTUPINFOA si{};
     PROCESS_INFORMATION pi{};
     EXPECT_FALSE(
-        CreateProcessA("/nonexistent/perl", " " + file, nullptr, nullptr, true, 0, nullptr, nullptr, &si, &pi));
+        CreateProcessA("/nonexistent/perl", " " + file, nullptr, nullptr, true, 0, nullptr, nullptr, &si, &pi, gate));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(CloseHandle(gate));
     Platform::FinishWritesBehind();
@@ -711,16 +710,25 @@ TEST_F(ChildTest, WatchedEndIsToldOnceFromTheEventLoop) {
         // Runs until its standard input ends.
         return StartPerl(" -e \"1 while <STDIN>\"", readEnd);
     };
+    // The end of a process started now, told: each pass of the watch looks at
+    // every process it watches and queues their calls in order, so any call
+    // due for an earlier process has come by then.
+    auto toldSince = [this] {
+        const PROCESS_INFORMATION marker = StartPerl(" -e \"exit 0\"");
+        auto told = std::make_shared<bool>(false);
+        Platform::WatchProcessEnd(marker.hProcess, [told] { *told = true; });
+        return WaitFor([told] { return *told; });
+    };
 
     HANDLE input = nullptr;
     const PROCESS_INFORMATION running = startReader(input);
     int calls = 0;
     Platform::WatchProcessEnd(running.hProcess, [&calls] { ++calls; });
-    Pump(50);
+    ASSERT_TRUE(toldSince());
     EXPECT_EQ(calls, 0);   // it still runs
     CloseHandle(input);   // the script sees the end of its input and ends
     ASSERT_TRUE(WaitFor([&] { return calls > 0; }));
-    Pump(50);
+    ASSERT_TRUE(toldSince());
     EXPECT_EQ(calls, 1);
 
     const PROCESS_INFORMATION ended = StartPerl(" -e \"exit 0\"");
@@ -729,7 +737,7 @@ TEST_F(ChildTest, WatchedEndIsToldOnceFromTheEventLoop) {
     Platform::WatchProcessEnd(ended.hProcess, [&late] { ++late; });
     EXPECT_EQ(late, 0);   // not inside the call
     ASSERT_TRUE(WaitFor([&] { return late > 0; }));
-    Pump(50);
+    ASSERT_TRUE(toldSince());
     EXPECT_EQ(late, 1);
 
     HANDLE input2 = nullptr;
@@ -740,7 +748,7 @@ TEST_F(ChildTest, WatchedEndIsToldOnceFromTheEventLoop) {
     CloseHandle(closed.hProcess);
     CloseHandle(input2);
     ASSERT_TRUE(WaitFor([&] { return vt::ProcessGone(pid); }));
-    Pump(100);
+    ASSERT_TRUE(toldSince());
     EXPECT_EQ(dropped, 0);
 }
 

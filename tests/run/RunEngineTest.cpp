@@ -864,8 +864,12 @@ TEST_F(RunWithoutScratchFolderTest, CommandsReportAndNothingBreaks) {
     ASSERT_EQ(ErrorCodes(), std::vector<int>{1001});
     ASSERT_TRUE(NewScriptWindow("a.pl", "#!/usr/bin/perl\nprint 1;\n"));
     const int k = CurrentSlot();
+    // The start stopped before it read the settings, so the program folder is
+    // unknown: the window says that its colours, styles and templates could
+    // not be read.
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{1001, 1017 + k, 1027 + k, 1037 + k}));
     boxes.clear();
-    MF_Start->ToolButton17->Click();   // Run/Continue, as the user presses it
+    ClickRun();
     MF_Start->SyntaxCheck1->Click();
     for (int i = 0; i < 3; ++i) {
         MF_Start->Timer1->OnTimer(nullptr);

@@ -166,6 +166,8 @@ TEST_F(DesktopScreenshot, MainBarShortcutsActFromEveryPaneOfAScriptWindow) {
         boxes.clear();
         vt::Keys(c.keys);
         EXPECT_TRUE(vt::WaitUntil(c.acted));
+        // The only box a shortcut brings is Open's dialog (Ctrl+O).
+        for (const auto& b : boxes) EXPECT_EQ(b.kind, "OpenDialog") << b.caption << " " << b.text;
     }
     vt::Shoot("desktop-shortcuts");
 }

@@ -847,7 +847,7 @@ TEST_F(EditorSettingsTest, DebuggerChoiceEffects) {
     });
     MF_Start->Options1->Click();
     // Applied with a perl that is missing: the debugger's file is missing too, and said so.
-    const std::vector<std::string> texts = BoxTexts();
+    const auto texts = BoxTexts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
         return t.find("The debugger \"ActiveState PD\" needs the file \"perlDB.pl\"") != std::string::npos;
     }));

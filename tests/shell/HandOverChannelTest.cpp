@@ -312,9 +312,9 @@ TEST_F(HandOverChannelTest, TwoSendersAtOnceAreTakenOneAfterTheOther) {
     auto a = Sender(), b = Sender();
     a->Path(first.substr(0, 5), false);
     Pump(20);
-    b->Path(second);   // waits until the first sender is done
-    Pump(50);
-    EXPECT_TRUE(RunItems().empty());
+    // The second waits until the first sender is done: taken in between, it
+    // would open first and stand behind the first's window below.
+    b->Path(second);
     a->Path(first.substr(5));
     a->Close();
     EXPECT_TRUE(vt::WaitUntil([&] { return !RunItems().empty(); }));

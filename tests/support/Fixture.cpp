@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "run/RunSlots.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
+#include "support/UserInput.h"
 
 namespace vt {
 
@@ -124,7 +126,7 @@ void AppTest::TearDown() {
     for (const Platform::ModalRequest& req : boxes.Unexpected())
         ADD_FAILURE() << "a " << req.kind << " nobody expected: \"" << req.caption << "\" " << req.prompt << req.text;
     if (appRunning_) StopApp();
-    boxes.clear();
+    boxes = RecordedBoxes();
     Platform::SetModalResponder(nullptr);
     Platform::SetModuleFileNameOverride("");
     Platform::ResetRegistryCache();
@@ -218,7 +220,7 @@ bool AppTest::WaitForRunRead(int k, std::uint32_t before) {
 void AppTest::ClickRun() {
     QWidget* button = MF_Start->ToolButton17->Handle();
     // The button's own part, left of its drop-down arrow.
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() / 3, button->height() / 2));
+    UserClick(button, QPoint(button->width() / 3, button->height() / 2));
 }
 
 std::string AppTest::RunScript(int k) {
@@ -247,6 +249,13 @@ void AppTest::HandOver(const std::string& path, long last) {
         MF_Start->Dispatch(m);
     }
     Pump();
+}
+
+bool RunPostedEvents() {
+    auto came = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        qApp, [came] { *came = true; }, Qt::QueuedConnection);
+    return WaitUntil([came] { return *came; });
 }
 
 namespace {

@@ -52,10 +52,8 @@ public:
         return items_.begin();
     }
     const_iterator end() const { return items_.end(); }
-    operator std::vector<T>() const {
-        MarkAll();
-        return items_;
-    }
+    // A copy is no read: what the test then reads of the copy does not count.
+    operator std::vector<T>() const { return items_; }
     friend bool operator==(const BoxList& a, const std::vector<T>& b) {
         a.MarkAll();
         return a.items_ == b;
@@ -74,7 +72,8 @@ private:
 // The modal requests of a test, in order. Reading one of them (by its index,
 // the first or the last, or in a walk over them) marks it as looked at by the
 // test; their count does not, nor does any read while the test polls for a
-// condition. Clearing them marks every one.
+// condition, nor clearing them: a box answered by nobody that the test
+// cleared unread still counts as unexpected at its end.
 class RecordedBoxes {
 public:
     using Box = Platform::ModalRequest;
@@ -91,16 +90,17 @@ public:
         return items_.begin();
     }
     std::vector<Box>::const_iterator end() const { return items_.end(); }
-    operator const std::vector<Box>&() const {
-        begin();
-        return items_;
-    }
+    // A copy is no read, as for BoxList.
+    operator std::vector<Box>() const { return items_; }
     void push_back(const Box& b) {
         items_.push_back(b);
         answeredByNobody_.push_back(false);
         seen_.push_back(false);
     }
+    // Starts the list afresh; the boxes answered by nobody and not looked at
+    // are kept aside for the check at the test's end.
     void clear() {
+        for (const Box& b : Unexpected()) clearedUnread_.push_back(b);
         items_.clear();
         answeredByNobody_.clear();
         seen_.clear();
@@ -112,7 +112,7 @@ public:
     // The requests that got no answer from the test and that it has not
     // looked at (without marking them looked at).
     std::vector<Box> Unexpected() const {
-        std::vector<Box> out;
+        std::vector<Box> out = clearedUnread_;
         for (size_t i = 0; i < items_.size(); ++i)
             if (answeredByNobody_[i] && !seen_[i]) out.push_back(items_[i]);
         return out;
@@ -128,6 +128,7 @@ private:
     std::vector<Box> items_;
     std::vector<bool> answeredByNobody_;
     mutable std::vector<bool> seen_;
+    std::vector<Box> clearedUnread_;
 };
 
 template <class T>
@@ -210,6 +211,10 @@ protected:
 // application event loop; a nested QEventLoop would end at once once the
 // program has quit.)
 void PumpEvents(int milliseconds);
+// Lets every event posted to the program so far run: posts one more and waits
+// (up to the hang limit) until it arrives, as posted events arrive in order.
+// What a test checks did not happen afterwards would have come before it.
+bool RunPostedEvents();
 // How long a wait for a condition may take before the test calls it a hang.
 // A limit, never a measure: a loaded machine takes seconds for what an idle
 // one does in milliseconds, so it is generous.

@@ -1,7 +1,7 @@
 // The fixture's check for boxes nobody expected: a box the test did not
 // answer counts as looked at only when the test reads that box (its text, its
 // kind, an element of BoxTexts or ErrorCodes, a walk over them), never by
-// their count nor by a poll inside WaitUntil.
+// their count, a poll inside WaitUntil, a copy of them or their clearing.
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Dialogs.h"
@@ -50,15 +50,39 @@ TEST_F(FixtureTest, ABoxIsLookedAtOnlyWhenTheTestReadsThatBox) {
          {"box 1", code},
          [this] { EXPECT_EQ(ErrorCodes(), std::vector<int>{1096}); },
          1},
+        {"their clearing", {"box 1", "box 2"}, [this] { boxes.clear(); }, 2},
+        {"the first read, then their clearing",
+         {"box 1", "box 2"},
+         [this] {
+             EXPECT_EQ(boxes[0].text, "box 1");
+             boxes.clear();
+         },
+         1},
+        {"a copy of the list",
+         {"box 1"},
+         [this] {
+             const std::vector<vt::RecordedBoxes::Box> copy = boxes;
+             EXPECT_EQ(copy[0].text, "box 1");
+         },
+         1},
+        {"a copy of their texts",
+         {"box 1"},
+         [this] {
+             const std::vector<std::string> copy = BoxTexts();
+             EXPECT_EQ(copy[0], "box 1");
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
+        // Each case starts from a list of its own.
+        boxes = vt::RecordedBoxes();
         for (const std::string& text : c.shown) MessageDlg(text, mtError, TMsgDlgButtons() << mbOK, 0);
         c.read();
         EXPECT_EQ(boxes.Unexpected().size(), c.unexpected);
     }
-    boxes.clear();
+    // The cases left boxes unread on purpose.
+    boxes = vt::RecordedBoxes();
 }
 
 }   // namespace

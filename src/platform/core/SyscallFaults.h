@@ -1,8 +1,9 @@
-// The tests' switch over the layer's system calls (Syscalls.h): one entry
-// fails with a chosen errno, optionally only for a subject (a path, or the
-// file behind a descriptor) that contains a pattern, only after some calls
-// have succeeded, and only so many times. Linked by tests only. In a child
-// of the process that set a fault the switch only reads (SyscallFaults.cpp).
+// Internal to the platform layer and its tests: the tests' switch over the
+// layer's system calls (Syscalls.h). One entry fails with a chosen errno,
+// optionally only for a subject (a path, or the file behind a descriptor)
+// that contains a pattern, only after some calls have succeeded, and only so
+// many times. Linked by tests only. In a child of the process that set a
+// fault the switch only reads (SyscallFaults.cpp).
 #pragma once
 
 #include <string>

@@ -1,10 +1,10 @@
-// The system calls of the platform layer, called through one table so that a
-// test can make any of them fail with a chosen errno (SyscallFaults.h) and see
-// what the program says then: a failure of the disk, a pipe, a process start
-// or a socket cannot be caused from outside on demand, and users lose work on
-// those paths. The table holds the real calls; the program never changes it,
-// so a call costs one indirect call and nothing the program reads can reach
-// the test switch, which lives in a library only the tests link.
+// Internal to the platform layer: its system calls, called through one table so
+// that a test can make any of them fail with a chosen errno (SyscallFaults.h)
+// and see what the program says then: a failure of the disk, a pipe, a process
+// start or a socket cannot be caused from outside on demand, and users lose
+// work on those paths. The table holds the real calls; the program never
+// changes it, so a call costs one indirect call and nothing the program reads
+// can reach the test switch, which lives in a library only the tests link.
 //
 // The layer calls Sys::open(...) where it would call ::open(...). Each entry
 // keeps its call's way of failing: posix_spawn returns the error number,

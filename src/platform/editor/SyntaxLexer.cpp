@@ -525,7 +525,6 @@ void TSyntaxLexer::styleText(int start, int end) {
             if (zeros)
                 if (const void* z = std::memchr(text + p, 0, len))
                     parsedLength = static_cast<std::size_t>(static_cast<const char*>(z) - (text + p));
-            parser_->SetLineIndex(i);
             const TLineParseState endState = parser_->ParseLineMapped(std::string_view(text + p, parsedLength), state,
                                                                       std::span<std::uint8_t>(out, len), styleByte_);
             ++linesParsed_;

@@ -44,10 +44,10 @@ int ClaimConsoleTerminal();
 // The console's input handle while the console exists, else null.
 HANDLE ConsoleInputHandle();
 
-// The gate (StartGate.h) the next CreateProcessA of this thread holds its
-// child's program behind: the descriptor of its read end, -1 when none. Taken
-// once; the descriptor stays the gate handle's.
-int TakeNextStartGate();
+// The descriptor of the read end of a gate (StartGate.h) that a start holds
+// its child's program behind; -1 for none. The descriptor stays the gate
+// handle's.
+int StartGateDescriptor(HANDLE gate);
 
 // Called by a child's reaping thread once the child has ended: wakes the
 // watch of process ends (ProcessWatch.cpp) on the user-interface thread.

@@ -782,14 +782,15 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, voi
 
 bool CreateProcessA(const char* applicationName, const std::string& commandLine, const SECURITY_ATTRIBUTES*,
                     const SECURITY_ATTRIBUTES*, bool, DWORD creationFlags, const void* environment,
-                    const char* currentDirectory, STARTUPINFOA* startupInfo, PROCESS_INFORMATION* processInformation) {
+                    const char* currentDirectory, STARTUPINFOA* startupInfo, PROCESS_INFORMATION* processInformation,
+                    HANDLE startGate) {
     if (!startupInfo || !processInformation) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     *processInformation = PROCESS_INFORMATION{};
-    // A held start (StartGate.h) is taken by this call whatever it gives.
-    const int gateFd = TakeNextStartGate();
+    // A held start (StartGate.h): the gate's read end, -1 for none.
+    const int gateFd = StartGateDescriptor(startGate);
 
     // Program and arguments.
     std::vector<std::string> args = Platform::SplitCommandLine(commandLine);

@@ -123,12 +123,15 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, voi
 // own. The environment is the program's when environment is null, otherwise
 // exactly the block it points to (see Platform::EnvironmentBlock);
 // currentDirectory (may be null) is the child's working folder.
+// startGate (may be null) is the gate of a file written behind
+// (StartGate.h): the child starts at once, its program only once the file is
+// in place.
 // Fails (false, GetLastError set, no child left behind) when the program
 // cannot be run or the folder cannot be entered.
 bool CreateProcessA(const char* applicationName, const std::string& commandLine,
                     const SECURITY_ATTRIBUTES* processAttributes, const SECURITY_ATTRIBUTES* threadAttributes,
                     bool inheritHandles, DWORD creationFlags, const void* environment, const char* currentDirectory,
-                    STARTUPINFOA* startupInfo, PROCESS_INFORMATION* processInformation);
+                    STARTUPINFOA* startupInfo, PROCESS_INFORMATION* processInformation, HANDLE startGate = nullptr);
 
 // STILL_ACTIVE (259) while the process runs; then its exit code (a child that
 // died of a signal reads 128 + the signal's number).

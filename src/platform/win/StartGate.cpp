@@ -121,8 +121,6 @@ void RunWriter() {
     }
 }
 
-thread_local HANDLE t_nextGate = nullptr;
-
 }   // namespace
 
 HANDLE Platform::WriteFileBehind(const std::string& path, std::string bytes,
@@ -165,11 +163,7 @@ HANDLE Platform::WriteFileBehind(const std::string& path, std::function<std::str
     return AddHandle(std::make_shared<GateEnd>(fds[0]));
 }
 
-void Platform::GateNextStart(HANDLE gate) { t_nextGate = gate; }
-
-int Platform::detail::TakeNextStartGate() {
-    HANDLE gate = t_nextGate;
-    t_nextGate = nullptr;
+int Platform::detail::StartGateDescriptor(HANDLE gate) {
     auto end = gate ? Find<GateEnd>(gate) : nullptr;
     return end ? end->ChildDescriptor() : -1;
 }

@@ -4,10 +4,10 @@
 // WriteFileBehind hands the bytes to the program's writer thread, which
 // writes them one file after the other in the order asked (as
 // SaveScratchFileBytes does: a new file beside the old, renamed over it).
-// The handle it returns is the file's gate. GateNextStart(gate) makes the
-// next CreateProcessA of the calling thread start its child at once (the
-// process exists, its exit code reads STILL_ACTIVE, TerminateProcess ends
-// it), while the child's program runs only once the file is in place. When
+// The handle it returns is the file's gate. CreateProcessA given the gate
+// starts its child at once (the process exists, its exit code reads
+// STILL_ACTIVE, TerminateProcess ends it), while the child's program runs
+// only once the file is in place. When
 // the write fails, the program never runs: the child ends with exit code
 // kGateClosedExitCode, and `failed` is called with the reason on the
 // user-interface thread, from the event loop.
@@ -32,11 +32,6 @@ HANDLE WriteFileBehind(const std::string& path, std::string bytes,
 // touch nothing but what it holds.
 HANDLE WriteFileBehind(const std::string& path, std::function<std::string()> make,
                        std::function<void(const std::string& reason)> failed);
-
-// The next CreateProcessA of this thread holds its child's program until
-// the gate opens. A program that cannot be run makes that call fail at once,
-// as without a gate; later failures of the program's start end the child.
-void GateNextStart(HANDLE gate);
 
 // Waits until every write asked for so far is over.
 void FinishWritesBehind();

@@ -40,3 +40,22 @@ void TMF_Form::Refresh() {
     (this->*step)(this);
     Edit2Change(this);
 }
+
+// Bindings through std::bind and through a lambda with specifiers, then their
+// handlers and events run from code: through a copy made with braces, a call
+// qualified with the class, and operator().
+void TMF_Form::Bind() {
+    Timer2->OnTimer = std::bind(&TMF_Form::Timer2Timer, this, std::placeholders::_1);
+    Memo1->OnExit = [this](TObject* s) noexcept { Memo1Exit(s); };
+    Edit3->OnChange = [this](TObject* s) mutable -> void { Edit3Change(s); };
+}
+
+void TMF_Form::Later() {
+    auto h{Button1->OnClick};
+    h(this);
+    Button1->TControl::Click();
+    Edit1->OnChange.operator()(this);
+    Timer2Timer(nullptr);
+    Memo1Exit(this);
+    this->TMF_Form::Edit3Change(this);
+}

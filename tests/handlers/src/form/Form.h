@@ -9,5 +9,10 @@ public:
     void Timer1Timer(TObject* Sender);
     void FormShow(TObject* Sender);
     void Edit2Change(TObject* Sender);
+    void Timer2Timer(TObject* Sender);
+    void Memo1Exit(TObject* Sender);
+    void Edit3Change(TObject* Sender);
     void Refresh();
+    void Bind();
+    void Later();
 };

@@ -1,0 +1,2 @@
+// Fixture: a header the build made, which includes the toolkit.
+#include "low/Made.h"
