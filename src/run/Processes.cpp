@@ -67,7 +67,10 @@ bool CloseProcessHandles(int k) {
     PROCESS_INFORMATION& entry = RunSlot(k).ProcessInfo;
     // Once its handle is closed nothing could end what the run left running:
     // it ends now, before the slot forgets it (a second run in the window).
-    if (entry.hProcess) Platform::EndProcessGroup(entry.hProcess);
+    // The next start waits (a few seconds at most) until the run is gone: one
+    // whose keeper was killed is ended by the program itself, which would
+    // take a keeper started meanwhile for one of that run's processes.
+    if (entry.hProcess && Platform::EndProcessGroup(entry.hProcess)) Platform::WaitForRunEnd(entry.hProcess, 3000);
     for (HANDLE* h : {&RunSlot(k).StdinReadPipe, &RunSlot(k).StdinWritePipe, &entry.hThread, &entry.hProcess}) {
         if (*h) CloseHandle(*h);
         // Forgotten once closed: a start that fails before it has new handles

@@ -66,7 +66,12 @@ protected:
         o.RegularExpr = re;
         o.CaseSensitive = cs;
         boxes.clear();
-        return source->FindFirst();
+        const bool found = source->FindFirst();
+        // A miss says so in a box: that box is the miss the caller checks.
+        const auto texts = BoxTexts();
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], "Search string '" + find + "' not found") << "found: " << found;
+        return found;
     }
     TDCMemo* memo = nullptr;
     TMemoSource* source = nullptr;
@@ -637,6 +642,9 @@ TEST_F(EditorSearchTest, WordsOfEveryAlphabetAreWordsAsInPerl) {
         o.PromptOnReplace = false;
         boxes.clear();
         source->Replace();
+        // A pattern that matches nothing says so in a box, as perl's s/// changes nothing.
+        const auto texts = BoxTexts();
+        for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], "Search string '" + find + "' not found");
         return source->SavedBytes();
     };
     struct Case {

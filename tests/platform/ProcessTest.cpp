@@ -329,8 +329,9 @@ TEST_F(ChildTest, ARunThatKillsItsKeeperIsKeptByTheProgram) {
                                       "my $c = fork();\n"
                                       "if ($c == 0) { POSIX::setsid(); sleep 120; POSIX::_exit(0) }\n"
                                       "open my $f, '>', '" +
-                                          pidFile + ".new'; print $f \"$c\\n\"; close $f;\n"
-                                                    "rename '" +
+                                          pidFile +
+                                          ".new'; print $f \"$c\\n\"; close $f;\n"
+                                          "rename '" +
                                           pidFile + ".new', '" + pidFile +
                                           "';\n"
                                           "kill 'KILL', getppid();\n"

@@ -210,8 +210,7 @@ TEST_F(LeftOverProcessTest, StopRunAgainAndExitEndARunThatStoppedOrKilledItsKeep
                     "  $keeper = (split ' ', $stat)[1];\n"
                     "}\n"
                     "open(my $f, '>>', '" +
-                    pidFile +
-                    "'); print $f \"$$ $child $keeper $found\\n\"; close $f;\n" + a.code +
+                    pidFile + "'); print $f \"$$ $child $keeper $found\\n\"; close $f;\n" + a.code +
                     "print \"started\\n\";\n" + (running ? "sleep 120;\n" : "");
                 ASSERT_TRUE(NewScriptWindow("keeper.pl", "#!/usr/bin/perl\n" + code));
                 const int k = CurrentSlot();
@@ -259,8 +258,8 @@ TEST_F(LeftOverProcessTest, StopRunAgainAndExitEndARunThatStoppedOrKilledItsKeep
                         return true;
                     }));
                 }
-                EXPECT_TRUE(vt::WaitUntil(gone)) << "left: script " << Alive(script) << ", child " << Alive(child)
-                                                 << ", keeper " << Alive(keeper);
+                EXPECT_TRUE(vt::WaitUntil(gone))
+                    << "left: script " << Alive(script) << ", child " << Alive(child) << ", keeper " << Alive(keeper);
                 // A second run made a run of its own: the exit ends it.
                 if (MF_Start) Exit();
                 for (const std::string& line : SplitLines(vt::ReadFile(pidFile))) {

@@ -560,7 +560,7 @@ TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
                 : "No run can start: the program's helper " + keeper +
                       " may not be run.\r\n"
                       "Make it executable (chmod +x), or install the program again.";
-    const std::vector<std::string> texts = BoxTexts();
+    const auto texts = BoxTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "\r\n   Error: 1095     \r\n\r\n   " + reason);
     EXPECT_EQ(texts[1], "\r\n   Error: 1304     \r\n\r\n   " + reason);

@@ -148,7 +148,8 @@ protected:
         EXPECT_TRUE(vt::WaitUntil([&] {
             return driver->next == answers.size() && !(driver->open && driver->open->isVisible()) &&
                    !QApplication::activeModalWidget() && (!late || driver->lateDone);
-        })) << driver->next << " of " << answers.size() << " boxes answered";
+        })) << driver->next
+            << " of " << answers.size() << " boxes answered";
         timer->stop();
     }
 
@@ -203,47 +204,128 @@ TEST_F(KeyboardBackScreenshot, KeysTypedAfterAMainBarCommandAndItsBoxLandInTheSc
         std::function<QWidget*()> late = [] { return nullptr; };   // activated by the desktop after the box
     };
     const Case cases[] = {
-        {"Go to Line from the Search menu", 2, 3, [] { ClickMenu({MF_Start->Search1, MF_Start->GotoLine1}); },
-         {{"type:1", "Return"}}, AtLineStart(0)},
-        {"Go to Line by its key at the main bar", 0, 0, [] { vt::Keys("ctrl+g"); }, {{"type:4", "Return"}},
+        {"Go to Line from the Search menu",
+         2,
+         3,
+         [] {
+             ClickMenu({MF_Start->Search1, MF_Start->GotoLine1});
+         },
+         {{"type:1", "Return"}},
+         AtLineStart(0)},
+        {"Go to Line by its key at the main bar",
+         0,
+         0,
+         [] { vt::Keys("ctrl+g"); },
+         {{"type:4", "Return"}},
          AtLineStart(3)},
         // The window manager activates the main bar, or the side window, once
         // the program has given the keyboard to the script.
-        {"Go to Line from the Search menu, the main bar activated late", 2, 3,
-         [] { ClickMenu({MF_Start->Search1, MF_Start->GotoLine1}); }, {{"type:2", "Return"}}, AtLineStart(1), "",
+        {"Go to Line from the Search menu, the main bar activated late",
+         2,
+         3,
+         [] {
+             ClickMenu({MF_Start->Search1, MF_Start->GotoLine1});
+         },
+         {{"type:2", "Return"}},
+         AtLineStart(1),
+         "",
          [] { return MF_Start->Handle(); }},
-        {"Save As cancelled, the side window activated late", 3, 0,
-         [] { ClickMenu({MF_Start->File1, MF_Start->SaveAs1}); }, {{"Escape"}}, AtLineStart(3), "",
+        {"Save As cancelled, the side window activated late",
+         3,
+         0,
+         [] {
+             ClickMenu({MF_Start->File1, MF_Start->SaveAs1});
+         },
+         {{"Escape"}},
+         AtLineStart(3),
+         "",
          [] { return MF_Sub->Handle(); }},
         // The text found last stands selected: the word typed replaces it.
-        {"Find from the Search menu", 0, 0, [] { ClickMenu({MF_Start->Search1, MF_Start->Find2}); },
-         {{"type:three", "Return"}}, Beside("three")},
-        {"Find by its key at the main bar", 0, 0, [] { vt::Keys("ctrl+f"); }, {{"type:four", "Return"}},
+        {"Find from the Search menu",
+         0,
+         0,
+         [] {
+             ClickMenu({MF_Start->Search1, MF_Start->Find2});
+         },
+         {{"type:three", "Return"}},
+         Beside("three")},
+        {"Find by its key at the main bar",
+         0,
+         0,
+         [] { vt::Keys("ctrl+f"); },
+         {{"type:four", "Return"}},
          Beside("four")},
-        {"Find of a text not in the script, its message closed", 1, 0, [] { vt::Keys("ctrl+f"); },
-         {{"type:nowhere", "Return"}, {"Return"}}, AtLineStart(1)},
-        {"Replace from the Search menu, the occurrence confirmed", 0, 0,
-         [] { ClickMenu({MF_Start->Search1, MF_Start->Replace2}); },
+        {"Find of a text not in the script, its message closed",
+         1,
+         0,
+         [] { vt::Keys("ctrl+f"); },
+         {{"type:nowhere", "Return"}, {"Return"}},
+         AtLineStart(1)},
+        {"Replace from the Search menu, the occurrence confirmed",
+         0,
+         0,
+         [] {
+             ClickMenu({MF_Start->Search1, MF_Start->Replace2});
+         },
          {{"type:three", "Tab", "type:THREE", "Return"}, {"Return"}},
          [](const std::string& t) { return Holds("THREE")(t) && Holds("MM")(t); }},
-        {"Next Bracket off a brace, its message closed", 0, 1,
-         [] { ClickMenu({MF_Start->Edit1, MF_Start->NextBracket1}); }, {{"Return"}}, Holds("oMMne")},
-        {"Next Bracket by its key at the main bar, its message closed", 2, 0, [] { vt::Keys("ctrl+e"); },
-         {{"Return"}}, AtLineStart(2)},
-        {"Save As, the name confirmed", 3, 0, [] { ClickMenu({MF_Start->File1, MF_Start->SaveAs1}); },
-         {{"type:" + out + "saved", "Return"}}, AtLineStart(3), "saved.cgi"},
-        {"Save As cancelled", 1, 0, [] { ClickMenu({MF_Start->File1, MF_Start->SaveAs1}); }, {{"Escape"}},
+        {"Next Bracket off a brace, its message closed",
+         0,
+         1,
+         [] {
+             ClickMenu({MF_Start->Edit1, MF_Start->NextBracket1});
+         },
+         {{"Return"}},
+         Holds("oMMne")},
+        {"Next Bracket by its key at the main bar, its message closed",
+         2,
+         0,
+         [] { vt::Keys("ctrl+e"); },
+         {{"Return"}},
+         AtLineStart(2)},
+        {"Save As, the name confirmed",
+         3,
+         0,
+         [] {
+             ClickMenu({MF_Start->File1, MF_Start->SaveAs1});
+         },
+         {{"type:" + out + "saved", "Return"}},
+         AtLineStart(3),
+         "saved.cgi"},
+        {"Save As cancelled",
+         1,
+         0,
+         [] {
+             ClickMenu({MF_Start->File1, MF_Start->SaveAs1});
+         },
+         {{"Escape"}},
          AtLineStart(1)},
-        {"Export to HTML, the name confirmed", 2, 0,
-         [] { ClickMenu({MF_Start->File1, MF_Start->Export1, MF_Start->HTMLDocument1}); },
-         {{"type:" + out + "page", "Return"}}, AtLineStart(2), "page.html"},
-        {"Export to RTF cancelled", 1, 0,
-         [] { ClickMenu({MF_Start->File1, MF_Start->Export1, MF_Start->RichTextFormat1}); }, {{"Escape"}},
+        {"Export to HTML, the name confirmed",
+         2,
+         0,
+         [] {
+             ClickMenu({MF_Start->File1, MF_Start->Export1, MF_Start->HTMLDocument1});
+         },
+         {{"type:" + out + "page", "Return"}},
+         AtLineStart(2),
+         "page.html"},
+        {"Export to RTF cancelled",
+         1,
+         0,
+         [] {
+             ClickMenu({MF_Start->File1, MF_Start->Export1, MF_Start->RichTextFormat1});
+         },
+         {{"Escape"}},
          AtLineStart(1)},
-        {"Print cancelled", 3, 0, [] { ClickMenu({MF_Start->File1, MF_Start->Print1}); }, {{"Escape"}},
+        {"Print cancelled",
+         3,
+         0,
+         [] {
+             ClickMenu({MF_Start->File1, MF_Start->Print1});
+         },
+         {{"Escape"}},
          AtLineStart(3)},
-        {"Print by its key at the main bar, cancelled", 0, 0, [] { vt::Keys("ctrl+p"); }, {{"Escape"}},
-         AtLineStart(0)},
+        {"Print by its key at the main bar, cancelled", 0, 0, [] { vt::Keys("ctrl+p"); }, {{"Escape"}}, AtLineStart(0)},
     };
     int shot = 0;
     for (const Case& c : cases) {
@@ -258,12 +340,12 @@ TEST_F(KeyboardBackScreenshot, KeysTypedAfterAMainBarCommandAndItsBoxLandInTheSc
         if (!c.written.empty()) EXPECT_TRUE(fs::exists(out + c.written)) << c.written;
     }
     // Each box the commands showed, and nothing else.
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Search string 'nowhere' not found",
-                                                     "Replace this occurence of 'three'?",
-                                                     "Cannot find the closed brace '}' the current position\r\nof "
-                                                     "the cursor must be set before the opening brace '{'.",
-                                                     "Cannot find the closed brace '}' the current position\r\nof "
-                                                     "the cursor must be set before the opening brace '{'."}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{"Search string 'nowhere' not found", "Replace this occurence of 'three'?",
+                                        "Cannot find the closed brace '}' the current position\r\nof "
+                                        "the cursor must be set before the opening brace '{'.",
+                                        "Cannot find the closed brace '}' the current position\r\nof "
+                                        "the cursor must be set before the opening brace '{'."}));
     EXPECT_EQ(MF_Search->FindText, "three");
     EXPECT_TRUE(ErrorCodes().empty());
     w->ScriptModified = false;
@@ -289,9 +371,8 @@ TEST_F(KeyboardBackScreenshot, EditKeysAtAnotherControlLeaveTheScriptAlone) {
              MF_Sub->ToolButton4->Click();   // "Browse": the folder chosen
              ShowSideWindowPage(0);
              auto* list = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
-             ASSERT_TRUE(vt::WaitUntil([&] {
-                 return vt::Settled(list->window()) && list->model()->rowCount() > 0 && list->isVisible();
-             }));
+             ASSERT_TRUE(vt::WaitUntil(
+                 [&] { return vt::Settled(list->window()) && list->model()->rowCount() > 0 && list->isVisible(); }));
              vt::Xdo("mousemove 0 0");
              vt::ClickAt(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
              ASSERT_TRUE(vt::WaitUntil([&] { return list->hasFocus() && MF_Sub->lstvwVirtualList->Selected() == 0; }));
@@ -334,8 +415,7 @@ TEST_F(KeyboardBackScreenshot, EditKeysAtAnotherControlLeaveTheScriptAlone) {
     vt::ClickAt(editor, QPoint(40, 5));
     ASSERT_TRUE(vt::WaitUntil([&] { return w->DCMemo1->Focused() && CurrentSlot() == w->Slot; }));
     vt::Keys("ctrl+a ctrl+x");
-    EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->RawText().empty(); }))
-        << w->MemoSource1->Text();
+    EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->RawText().empty(); })) << w->MemoSource1->Text();
     EXPECT_TRUE(vt::WaitUntil([&] { return QApplication::clipboard()->text().toStdString() == text; }));
     EXPECT_TRUE(ErrorCodes().empty());
     w->ScriptModified = false;

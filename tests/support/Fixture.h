@@ -100,7 +100,9 @@ public:
     // Starts the list afresh; the boxes answered by nobody and not looked at
     // are kept aside for the check at the test's end.
     void clear() {
-        for (const Box& b : Unexpected()) clearedUnread_.push_back(b);
+        // Only the list's own boxes: those kept aside already stay as they are.
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (answeredByNobody_[i] && !seen_[i]) clearedUnread_.push_back(items_[i]);
         items_.clear();
         answeredByNobody_.clear();
         seen_.clear();

@@ -58,6 +58,16 @@ TEST_F(FixtureTest, ABoxIsLookedAtOnlyWhenTheTestReadsThatBox) {
              boxes.clear();
          },
          1},
+        {"clearings one after another, one box each",
+         {"box 1"},
+         [this] {
+             boxes.clear();
+             MessageDlg("box 2", mtError, TMsgDlgButtons() << mbOK, 0);
+             boxes.clear();
+             MessageDlg("box 3", mtError, TMsgDlgButtons() << mbOK, 0);
+             boxes.clear();
+         },
+         3},
         {"a copy of the list",
          {"box 1"},
          [this] {

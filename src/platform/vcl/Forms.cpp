@@ -948,8 +948,7 @@ public:
         if (!installed_) {
             installed_ = true;
             qApp->installEventFilter(this);
-            QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-                             [this](QWindow* w) { Activated(w); });
+            QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { Activated(w); });
         }
         target_ = target;
         give_ = std::move(give);

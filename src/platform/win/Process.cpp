@@ -321,8 +321,7 @@ void TakeCensus() {
     for (pid_t child : ChildrenOfProgram()) {
         const pid_t session = SessionOf(child);
         if (session < 0 || session == ownSession || IsRunProcess(child)) continue;
-        if (std::find(g_notOfARun.begin(), g_notOfARun.end(), child) == g_notOfARun.end())
-            g_notOfARun.push_back(child);
+        if (std::find(g_notOfARun.begin(), g_notOfARun.end(), child) == g_notOfARun.end()) g_notOfARun.push_back(child);
     }
     std::erase_if(g_notOfARun, [self](pid_t pid) {
         if (ParentOf(pid) != self) return true;
