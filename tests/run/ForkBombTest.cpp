@@ -335,8 +335,11 @@ TEST_F(ForkBombScenario, TypingAPageAndSaveWorkWhileTheRunIsRefusedMoreProcesses
         << "the script was not saved";
     EXPECT_EQ(ProcessExitCode(w->Slot), STILL_ACTIVE) << "the run ended meanwhile";
 
-    // F4: every process of the run ends.
+    // F4, once the window in front offers "Stop" (its half-second timer sets
+    // the button after the window became current again): every process of
+    // the run ends.
     editor = FocusEditor(w);
+    ASSERT_TRUE(vt::WaitUntil([&] { return MF_Start->ToolButton21->Enabled(); })) << "Stop not offered";
     QTest::keyClick(editor, Qt::Key_F4);
     const pid_t self = getpid();
     EXPECT_TRUE(vt::WaitUntil([&] {
