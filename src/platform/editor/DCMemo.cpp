@@ -1,4 +1,5 @@
 #include "platform/editor/DCMemo.h"
+#include "platform/editor/TextEncoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -447,25 +448,6 @@ void TMemoSource::ExportToHtml(const std::string& path, const std::string& title
 }
 
 namespace {
-// The length of the well-formed UTF-8 sequence at s[i] and its code point;
-// 0 when the bytes there are not one (a stray byte of another charset).
-size_t Utf8At(const std::string& s, size_t i, char32_t& cp) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n = 0;
-    char32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F, min = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07, min = 0x10000;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
 
 // One UTF-16 unit as an RTF Unicode escape (a signed 16-bit number) with "?"
 // for readers that know no Unicode. The "?" is written as a hex escape: some
@@ -492,7 +474,7 @@ void TMemoSource::ExportToRtf(const std::string& path) const {
                 out += static_cast<char>(c);
             } else if (c == '\t') {
                 out += "\\tab ";
-            } else if (const size_t len = c >= 0x80 ? Utf8At(line, j, cp) : 0; len > 0) {
+            } else if (const size_t len = c >= 0x80 ? TextEncoding::Decode(line, j, cp) : 0; len > 0) {
                 if (cp > 0xFFFF) {
                     AppendRtfUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
                     AppendRtfUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));

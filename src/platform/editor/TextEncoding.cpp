@@ -29,8 +29,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// The length of the well-formed UTF-8 sequence at s[i] (1 to 4) and its code
-// point; 0 when the bytes there are not one.
+}   // namespace
+
+namespace TextEncoding {
+
 size_t Decode(std::string_view s, size_t i, char32_t& cp) {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = b(i);
@@ -52,10 +54,6 @@ size_t Decode(std::string_view s, size_t i, char32_t& cp) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return n;
 }
-
-}   // namespace
-
-namespace TextEncoding {
 
 const char* Name(TTextEncoding encoding) { return encoding == teWindows1252 ? "windows-1252" : "UTF-8"; }
 

@@ -18,6 +18,10 @@ enum TTextEncoding { teUtf8 = 0, teWindows1252 = 1 };
 
 namespace TextEncoding {
 
+// The length of the well-formed UTF-8 sequence at s[i] (1 to 4) and its code
+// point; 0 when the bytes there are not one.
+size_t Decode(std::string_view s, size_t i, char32_t& cp);
+
 // The name the status bar shows: "UTF-8" or "windows-1252".
 const char* Name(TTextEncoding encoding);
 

@@ -178,14 +178,14 @@ long long MonotonicMs() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-}   // namespace
-
-void Platform::detail::ForEachChildOf(pid_t pid, void (*take)(pid_t, void*), void* context) {
-    char path[64];
-    ProcPath(path, pid, "/task");
-    const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    alignas(8) char entries[4096];
+// Calls take(number, context) for each entry of the folder whose name is a
+// number (a process of /proc, a task of /proc/PID/task), reading the folder
+// with the system call alone: it allocates nothing, as the keeper needs.
+// False when the folder cannot be read.
+bool ForEachNumberedEntry(const char* folder, void (*take)(long, void*), void* context) {
+    const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    alignas(8) char entries[8192];
     for (;;) {
         const long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
         if (n <= 0) break;
@@ -199,12 +199,32 @@ void Platform::detail::ForEachChildOf(pid_t pid, void (*take)(pid_t, void*), voi
             };
             const Entry* e = reinterpret_cast<const Entry*>(entries + at);
             at += e->reclen;
-            long tid = 0;
+            long number = 0;
             const char* c = e->name;
             if (*c < '0' || *c > '9') continue;
-            for (; *c >= '0' && *c <= '9'; ++c) tid = tid * 10 + (*c - '0');
+            for (; *c >= '0' && *c <= '9'; ++c) number = number * 10 + (*c - '0');
+            take(number, context);
+        }
+    }
+    ::close(dir);
+    return true;
+}
+}   // namespace
+
+void Platform::detail::ForEachChildOf(pid_t pid, void (*take)(pid_t, void*), void* context) {
+    struct Walk {
+        pid_t pid;
+        void (*take)(pid_t, void*);
+        void* context;
+    } walk{pid, take, context};
+    char path[64];
+    ProcPath(path, pid, "/task");
+    ForEachNumberedEntry(
+        path,
+        [](long tid, void* w) {
+            const Walk& walk = *static_cast<const Walk*>(w);
             char children[96];
-            ProcPath(children, pid, "/task/");
+            ProcPath(children, walk.pid, "/task/");
             size_t len = 0;
             while (children[len]) ++len;
             char digits[24];
@@ -215,10 +235,9 @@ void Platform::detail::ForEachChildOf(pid_t pid, void (*take)(pid_t, void*), voi
             const char tail[] = "/children";
             for (const char* t = tail; *t; ++t) children[len++] = *t;
             children[len] = '\0';
-            ForEachNumberIn(children, take, context);
-        }
-    }
-    ::close(dir);
+            ForEachNumberIn(children, walk.take, walk.context);
+        },
+        &walk);
 }
 
 char Platform::detail::ProcessStateOf(pid_t pid) {
@@ -274,31 +293,18 @@ void Platform::detail::StopAndKillTrees(const pid_t* roots, int count, bool incl
 }
 
 long Platform::detail::TasksOfUser(uid_t uid) {
-    const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return -1;
-    long tasks = 0;
-    alignas(8) char entries[8192];
-    for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
-        if (n <= 0) break;
-        for (long at = 0; at < n;) {
-            struct Entry {
-                unsigned long long ino;
-                long long off;
-                unsigned short reclen;
-                unsigned char type;
-                char name[1];
-            };
-            const Entry* e = reinterpret_cast<const Entry*>(entries + at);
-            at += e->reclen;
-            long pid = 0;
-            const char* c = e->name;
-            if (*c < '0' || *c > '9') continue;
-            for (; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
+    struct Count {
+        uid_t uid;
+        long tasks;
+    } count{uid, 0};
+    const bool read = ForEachNumberedEntry(
+        "/proc",
+        [](long pid, void* c) {
+            Count& count = *static_cast<Count*>(c);
             char path[64];
             ProcPath(path, pid, "/status");
             char buf[2048];
-            if (ReadSmall(path, buf, sizeof buf) <= 0) continue;
+            if (ReadSmall(path, buf, sizeof buf) <= 0) return;
             // "Uid:\tREAL\tEFFECTIVE..." and "Threads:\tN".
             auto after = [&](const char* key) -> const char* {
                 for (const char* p = buf; *p; ++p) {
@@ -314,17 +320,16 @@ long Platform::detail::TasksOfUser(uid_t uid) {
                 return nullptr;
             };
             const char* real = after("Uid:");
-            if (!real) continue;
+            if (!real) return;
             unsigned long owner = 0;
             for (; *real >= '0' && *real <= '9'; ++real) owner = owner * 10 + static_cast<unsigned long>(*real - '0');
-            if (owner != uid) continue;
+            if (owner != count.uid) return;
             const char* threads = after("Threads:");
-            long count = 0;
+            long n = 0;
             if (threads)
-                for (; *threads >= '0' && *threads <= '9'; ++threads) count = count * 10 + (*threads - '0');
-            tasks += count > 0 ? count : 1;
-        }
-    }
-    ::close(dir);
-    return tasks;
+                for (; *threads >= '0' && *threads <= '9'; ++threads) n = n * 10 + (*threads - '0');
+            count.tasks += n > 0 ? n : 1;
+        },
+        &count);
+    return read ? count.tasks : -1;
 }
