@@ -1,28 +1,13 @@
 // The keeper's place is asked of the system only after a start has failed.
 #include "platform/win/KeeperCheck.h"
 
-#include <climits>
 #include <unistd.h>
 
 #include "platform/core/Syscalls.h"
 #include "platform/win/RunKeeper.h"
 
-namespace {
-
-// The path the starts use (Process.cpp): the keeper's name beside the
-// executable.
-std::string KeeperPath() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return Platform::detail::kKeeperName;
-    const std::string exe(buf, static_cast<size_t>(n));
-    return exe.substr(0, exe.rfind('/') + 1) + Platform::detail::kKeeperName;
-}
-
-}   // namespace
-
 std::string Platform::KeeperProblem() {
-    const std::string path = KeeperPath();
+    const std::string& path = detail::KeeperProgram();
     const std::string cure =
         "Install the program again (its build puts " + std::string(detail::kKeeperName) + " beside the program).";
     struct stat st;

@@ -10,4 +10,9 @@ namespace Platform {
 // may run; otherwise what is wrong with it, naming its path, and what to do.
 std::string KeeperProblem();
 
+namespace detail {
+// The keeper program's path: its name beside the executable.
+const std::string& KeeperProgram();
+}   // namespace detail
+
 }   // namespace Platform

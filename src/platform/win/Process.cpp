@@ -1,6 +1,7 @@
 // Windows child-process and pipe calls carried out with posix_spawn, a keeper
 // program per run and POSIX pipes (see Process.h for the mapping).
 #include "platform/win/Process.h"
+#include "platform/win/KeeperCheck.h"
 #include "platform/win/HandleTable.h"
 #include "platform/win/RunKeeper.h"
 #include "platform/win/ProcessTree.h"
@@ -588,21 +589,6 @@ struct ChildSetup {
     char* const* envp = nullptr;
 };
 
-// The keeper program beside the executable. When it is missing (or removed
-// since the program started) its start fails like that of a missing program.
-// Never destroyed: the program's end at the loss of its display runs the
-// exit's steps (stopping the database server) after static objects are gone.
-const std::string& KeeperProgram() {
-    static const std::string& path = *new std::string([] {
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0) return std::string(kKeeperName);
-        const std::string exe(buf, static_cast<size_t>(n));
-        return exe.substr(0, exe.rfind('/') + 1) + kKeeperName;
-    }());
-    return path;
-}
-
 // A descriptor above 2 (a program started with a standard descriptor closed
 // must not have its report pipe land on 0, 1 or 2), close-on-exec.
 int AboveStandard(int fd) {
@@ -712,6 +698,21 @@ pid_t StartKeeper(const ChildSetup& setup, int (&failure)[2], size_t& got, int& 
     return pid;
 }
 }   // namespace
+
+// The keeper program beside the executable. When it is missing (or removed
+// since the program started) its start fails like that of a missing program.
+// Never destroyed: the program's end at the loss of its display runs the
+// exit's steps (stopping the database server) after static objects are gone.
+const std::string& Platform::detail::KeeperProgram() {
+    static const std::string& path = *new std::string([] {
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) return std::string(kKeeperName);
+        const std::string exe(buf, static_cast<size_t>(n));
+        return exe.substr(0, exe.rfind('/') + 1) + kKeeperName;
+    }());
+    return path;
+}
 
 DWORD GetLastError() { return t_lastError; }
 
