@@ -172,7 +172,6 @@ void TPagerFollower::EndAnswer() {
 }
 
 std::string TPagerFollower::Answer() const {
-    const std::uint64_t end = base_ + text_.size();
     // A command still running (no prompt after its output yet) shows what
     // it wrote so far, unless it is an own command or has shown nothing
     // but the prompts of its continued lines.

@@ -120,7 +120,9 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
         vt::WriteFile(Path("in.pl"), c.file);
         source->LoadFromFile(Path("in.pl"));
         EXPECT_EQ(source->Encoding(), c.encoding);
-        if (!c.shown.empty()) EXPECT_EQ(source->Lines(0), c.shown);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(source->Lines(0), c.shown);
+        }
         EXPECT_TRUE(IsUtf8(source->RawText()));
         EXPECT_EQ(source->SavedBytes(), c.file);
         EXPECT_EQ(source->EncodedText(), c.file);

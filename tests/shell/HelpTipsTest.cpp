@@ -371,7 +371,9 @@ TEST_F(HelpTipsTest, EveryHelpLinkLeadsToAPageAndPlaceThatExist) {
         ASSERT_EQ(titles.size(), 1u);
         EXPECT_FALSE(titles[0].empty());
         EXPECT_EQ(Enclosed(page, "<h2>", "</h2>").size(), 1u);
-        if (name != "index.html") EXPECT_NE(page.find("href=\"index.html\""), std::string::npos);
+        if (name != "index.html") {
+            EXPECT_NE(page.find("href=\"index.html\""), std::string::npos);
+        }
     }
     // The topics on running, output, the debugger, CGI requests and the
     // database tools stand in the contents and in the index.
@@ -416,7 +418,9 @@ TEST_F(HelpTipsTest, MenuPathsAndToolButtonsOfTheHelpAreTheProgramsOwn) {
             }
             // A key written after the path is the item's shortcut.
             const std::string after = page.substr(to + 7, 20);
-            if (after.rfind(" (", 0) == 0) EXPECT_EQ(after.substr(2, after.find(')') - 2), item->ShortCut());
+            if (after.rfind(" (", 0) == 0) {
+                EXPECT_EQ(after.substr(2, after.find(')') - 2), item->ShortCut());
+            }
         }
         const std::string text = Decoded(page);
         for (std::sregex_iterator m(text.begin(), text.end(), button), end; m != end; ++m) {

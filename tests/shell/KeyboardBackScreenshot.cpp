@@ -337,7 +337,9 @@ TEST_F(KeyboardBackScreenshot, KeysTypedAfterAMainBarCommandAndItsBoxLandInTheSc
         const bool typed = TypedInto(w, c.landed);
         EXPECT_TRUE(typed) << "active: " << ActiveWindowTitle() << "\n" << w->MemoSource1->Text();
         if (!typed) vt::Shoot("keyboard-back-lost-" + std::to_string(++shot));
-        if (!c.written.empty()) EXPECT_TRUE(fs::exists(out + c.written)) << c.written;
+        if (!c.written.empty()) {
+            EXPECT_TRUE(fs::exists(out + c.written)) << c.written;
+        }
     }
     // Each box the commands showed, and nothing else.
     EXPECT_EQ(BoxTexts(),

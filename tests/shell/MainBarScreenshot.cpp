@@ -141,14 +141,17 @@ TEST_F(MainBarScreenshot, EachMenuOpenOnce) {
         for (const auto& [caption, keys] : expected->second) {
             while (at < shown.size() && Shown(shown[at]) != caption) ++at;
             ASSERT_LT(at, shown.size()) << "\"" << caption << "\" is not shown (in this order)";
-            if (!keys.empty())
+            if (!keys.empty()) {
                 EXPECT_EQ(shown[at]->shortcut().toString().toStdString(),
                           QKeySequence(QString::fromStdString(keys)).toString().toStdString())
                     << caption;
+            }
             ++at;
         }
-        // Where the Part lists the whole menu, nothing else is shown.
-        if (title == "Edit" || title == "Database") EXPECT_EQ(shown.size(), expected->second.size());
+        // The Edit and Database menus hold exactly the items of the table.
+        if (title == "Edit" || title == "Database") {
+            EXPECT_EQ(shown.size(), expected->second.size());
+        }
         m->hide();
         EXPECT_TRUE(vt::WaitUntil([&] { return !m->isVisible(); }));
     }

@@ -1460,7 +1460,7 @@ struct MatchRun {
     std::size_t len;
     std::size_t start, pos, to;
     bool afterEmpty = false;
-    TextSearch::Match m;
+    TextSearch::Match m{};
 
     TextSearch::Outcome Next() {
         const TextSearch::Outcome r = searcher.Next(doc, len, pos, to, afterEmpty, m);
