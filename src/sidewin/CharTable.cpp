@@ -3,6 +3,7 @@
 // script.
 #include <cstdio>
 
+#include "platform/editor/TextEncoding.h"
 #include "platform/vcl/Clipbrd.h"
 #include "scriptwin/MF_Cod.h"
 #include "cgi/Commands.h"
@@ -12,28 +13,6 @@
 #include "sidewin/SideInsert.h"
 
 namespace {
-// The characters 128 to 159 of the Windows ANSI code page; 0 where the code
-// page has none (129, 141, 143, 144 and 157).
-constexpr unsigned kAnsi80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-std::string Utf8(unsigned cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
-
 const char* const kEscapeLabels[8] = {"7 (07)",  "8 (08)",  "9 (09)",  "10 (0A)",
                                       "11 (0B)", "12 (0C)", "13 (0D)", "27 (1B)"};
 const char* const kEscapes[8] = {"\\a", "\\b", "\\t", "\\n", "\\v", "\\f", "\\r", "\\e"};
@@ -43,8 +22,8 @@ std::string AnsiCharacter(int code) {
     // A code without a character in the code page offers nothing: its row
     // stays empty, and copying or inserting it puts in no invisible
     // control character.
-    if (code >= 128 && code < 160) return kAnsi80[code - 128] != 0 ? Utf8(kAnsi80[code - 128]) : std::string();
-    return Utf8(static_cast<unsigned>(code));
+    if (code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D) return std::string();
+    return TextEncoding::Windows1252ToUtf8(std::string(1, static_cast<char>(code)));
 }
 
 void TMF_Sub::BuildCharacterPage() {

@@ -123,24 +123,16 @@ TEST_F(DebugScreenshot, PagerPaneSplitterAndTheMarkAfterTheEnd) {
     QWidget* bar = W->Splitter1->Handle();
     ASSERT_TRUE(vt::WaitUntil([&] { return bar->isVisible(); }));
     EXPECT_EQ(W->PageControl4->Height(), 104);
-    auto drag = [&](int dy) {
-        const QPoint from = bar->mapToGlobal(bar->rect().center());
-        vt::Xdo("mousemove --sync " + std::to_string(from.x()) + " " + std::to_string(from.y()));
-        vt::Xdo("mousedown 1");
-        for (int step = 1; step <= 4; ++step)
-            vt::Xdo("mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y() + dy * step / 4));
-        vt::Xdo("mouseup 1");
-    };
     const int pagerBefore = W->SynEdit1->Handle()->height();
-    drag(-120);
+    vt::DragBy(bar, -120);
     EXPECT_TRUE(vt::WaitUntil([&] { return W->PageControl4->Height() == 224; })) << W->PageControl4->Height();
     EXPECT_EQ(W->SynEdit1->Handle()->height(), pagerBefore + 120);
     EXPECT_EQ(W->Splitter1->Top() + W->Splitter1->Height(), W->PageControl4->Top());
     vt::Shoot("vostrane-debug-pager-dragged");
     // Far down: the panes keep 80. Far up: the output pane keeps 80.
-    drag(1000);
+    vt::DragBy(bar, 1000);
     EXPECT_TRUE(vt::WaitUntil([&] { return W->PageControl4->Height() == 80; })) << W->PageControl4->Height();
-    drag(-1000);
+    vt::DragBy(bar, -1000);
     EXPECT_TRUE(vt::WaitUntil([&] { return W->SynEdit4->Height() == 80; })) << W->SynEdit4->Height();
     EXPECT_GT(W->PageControl4->Height(), 224);
 

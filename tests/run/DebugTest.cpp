@@ -294,15 +294,22 @@ waitpid($pid, 0);
         Window(k)->DCMemo1->SetCaret(line - 1, 0);
         MF_Start->ToolButton22Click(nullptr);
     }
-    // Presses a key in the script editor of window k, as a user does with
-    // the window in front and the editor focused.
-    void Press(int k, Qt::Key key) {
+    // Window k's script editor, the window in front and the editor focused
+    // (nullptr when the window does not come to the front).
+    QWidget* FocusedEditor(int k) {
         Window(k)->PageControl1->SetActivePageIndex(1);
         QWidget* view = Window(k)->DCMemo1->Handle();
         view->window()->show();
         view->window()->activateWindow();
-        ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
+        if (!vt::WaitUntil([view] { return view->window()->isActiveWindow(); })) return nullptr;
         view->setFocus();
+        return view;
+    }
+    // Presses a key in the script editor of window k, as a user does with
+    // the window in front and the editor focused.
+    void Press(int k, Qt::Key key) {
+        QWidget* view = FocusedEditor(k);
+        ASSERT_NE(view, nullptr);
         QTest::keyClick(view, key);
     }
     // Lets events run (no tick of the poll is called) until slot k's pager
@@ -357,12 +364,8 @@ waitpid($pid, 0);
     // (a line end is the Enter key), the window in front and the editor
     // focused.
     void TypeIntoScript(int k, const std::string& text) {
-        Window(k)->PageControl1->SetActivePageIndex(1);
-        QWidget* view = Window(k)->DCMemo1->Handle();
-        view->window()->show();
-        view->window()->activateWindow();
-        ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow(); }));
-        view->setFocus();
+        QWidget* view = FocusedEditor(k);
+        ASSERT_NE(view, nullptr);
         for (char c : text) {
             if (c == '\n') QTest::keyClick(view, Qt::Key_Return);
             else QTest::keyClicks(view, QString(QChar(c)));

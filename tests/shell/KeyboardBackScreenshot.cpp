@@ -59,11 +59,7 @@ protected:
         vt::AppTest::SetUp();
         if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
         fs::create_directory(Root() + "/out");
-        // An earlier test's application ended with the toolkit's exit, after
-        // which every nested loop (a box's) ends at once until the toolkit's
-        // main loop has run again: it runs here and ends at once.
-        QTimer::singleShot(0, [] { QApplication::exit(0); });
-        QApplication::exec();
+        RunMainLoopOnce();
         StartApp();
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
     }

@@ -670,16 +670,7 @@ TEST_F(SideWindowScreenshot, PerlfuncListGrowsAndShrinksWithItsSplitter) {
     ASSERT_TRUE(vt::WaitUntil([&] { return bar->isVisible(); }));
     EXPECT_EQ(MF_Sub->Panel4->Height(), 70);
     EXPECT_EQ(bar->height(), 3);
-    // A drag of the bar by `dy` pixels, in steps as a hand moves.
-    auto drag = [&](int dy) {
-        const QPoint from = bar->mapToGlobal(bar->rect().center());
-        vt::Xdo("mousemove --sync " + std::to_string(from.x()) + " " + std::to_string(from.y()));
-        vt::Xdo("mousedown 1");
-        for (int step = 1; step <= 4; ++step)
-            vt::Xdo("mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y() + dy * step / 4));
-        vt::Xdo("mouseup 1");
-    };
-    drag(100);
+    vt::DragBy(bar, 100);
     EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->Panel4->Height() == 170; })) << MF_Sub->Panel4->Height();
     EXPECT_EQ(MF_Sub->Splitter1->Top(), MF_Sub->Panel4->Top() + 170);
     EXPECT_EQ(MF_Sub->Panel3->Top(), MF_Sub->Splitter1->Top() + 3);
@@ -693,10 +684,10 @@ TEST_F(SideWindowScreenshot, PerlfuncListGrowsAndShrinksWithItsSplitter) {
     EXPECT_TRUE(vt::WaitUntil([&] { return MF_Sub->Edit2->Text() == row.data().toString().toStdString(); }))
         << MF_Sub->Edit2->Text();
     // Far up: the list keeps 48 pixels and does not snap shut.
-    drag(-400);
+    vt::DragBy(bar, -400);
     EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->Panel4->Height() == 48; })) << MF_Sub->Panel4->Height();
     // Far down: the page below keeps 48.
-    drag(2000);
+    vt::DragBy(bar, 2000);
     EXPECT_TRUE(vt::WaitUntil([] { return MF_Sub->Panel3->Height() == 48; })) << MF_Sub->Panel3->Height();
     EXPECT_GT(MF_Sub->Panel4->Height(), 170);
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Forms.h"
@@ -172,6 +173,11 @@ BoxList<int> AppTest::ErrorCodes() const {
         from.push_back(i);
     }
     return BoxList<int>(&boxes, std::move(r), std::move(from));
+}
+
+void AppTest::RunMainLoopOnce() {
+    QTimer::singleShot(0, [] { QApplication::exit(0); });
+    QApplication::exec();
 }
 
 void AppTest::StartApp(const std::vector<std::string>& args) {

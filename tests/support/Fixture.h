@@ -175,6 +175,11 @@ protected:
     void StartApp(const std::vector<std::string>& args = {});
     bool keepStartupTips = false;
     void StopApp();
+    // An earlier test's application ended with the toolkit's exit, after
+    // which every nested loop (a box's or a dialog's) ends at once until the
+    // toolkit's main loop has run again: runs it once, ending at once. Tests
+    // that show real boxes and dialogs call it before StartApp.
+    static void RunMainLoopOnce();
     // Lets queued events run (timers, sockets) for about this long.
     void Pump(int milliseconds = 0);
     // Hands the path to the main bar as a second start does: one character a

@@ -101,6 +101,15 @@ void ClickAt(QWidget* w, QPoint at, int button) {
     Xdo("click " + std::to_string(button));
 }
 
+void DragBy(QWidget* w, int dy) {
+    const QPoint from = w->mapToGlobal(w->rect().center());
+    Xdo("mousemove --sync " + std::to_string(from.x()) + " " + std::to_string(from.y()));
+    Xdo("mousedown 1");
+    for (int step = 1; step <= 4; ++step)
+        Xdo("mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y() + dy * step / 4));
+    Xdo("mouseup 1");
+}
+
 void Keys(const std::string& keys) { Xdo("key --clearmodifiers " + keys); }
 
 QRect FrameOf(QWidget* w) {

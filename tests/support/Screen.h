@@ -44,6 +44,9 @@ QImage ShootWhen(const std::string& name, const std::function<bool(const QImage&
 int Xdo(const std::string& args);
 // A click of a mouse button (1 left, 3 right) at a point of a widget.
 void ClickAt(QWidget* w, QPoint at, int button = 1);
+// A drag with the left button from the middle of a widget by `dy` pixels
+// down (up when negative), in steps as a hand moves.
+void DragBy(QWidget* w, int dy);
 // Keys as xdotool names them ("F9", "ctrl+n"), to the window with the focus.
 void Keys(const std::string& keys);
 // The window's frame on the screen (title bar included) as the window manager placed it.

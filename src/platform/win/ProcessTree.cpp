@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+using Platform::detail::ReadSmall;
+
 namespace {
 
 // "/proc/" + number + rest, into `out` (at least 64 bytes).
@@ -23,19 +25,6 @@ void ProcPath(char* out, long number, const char* rest) {
     while (n > 0) out[at++] = digits[--n];
     for (const char* p = rest; *p && at < 62; ++p) out[at++] = *p;
     out[at] = '\0';
-}
-
-// The start of a small file into `buf`; its length, -1 when it cannot be read.
-ssize_t ReadSmall(const char* path, char* buf, size_t size) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    ssize_t n;
-    do n = ::read(fd, buf, size - 1);
-    while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n < 0) return -1;
-    buf[n] = '\0';
-    return n;
 }
 
 // Calls take(number) with every number in the file (the ids of a task's children).
@@ -210,6 +199,18 @@ bool ForEachNumberedEntry(const char* folder, void (*take)(long, void*), void* c
     return true;
 }
 }   // namespace
+
+ssize_t Platform::detail::ReadSmall(const char* path, char* buf, size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    ssize_t n;
+    do n = ::read(fd, buf, size - 1);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n < 0) return -1;
+    buf[n] = '\0';
+    return n;
+}
 
 void Platform::detail::ForEachChildOf(pid_t pid, void (*take)(pid_t, void*), void* context) {
     struct Walk {

@@ -13,6 +13,10 @@
 
 namespace Platform::detail {
 
+// The start of a small file (of /proc) into `buf` of `size`, ended by a
+// zero byte; its length, -1 when it cannot be read.
+ssize_t ReadSmall(const char* path, char* buf, size_t size);
+
 // Calls take(child, context) with the id of every child of every task
 // (thread) of `pid`.
 void ForEachChildOf(pid_t pid, void (*take)(pid_t child, void* context), void* context);

@@ -60,13 +60,8 @@ void SetAllSignals(void (*handler)(int)) {
 // `skip` (a character) when given: the count of tasks after the "/" of
 // /proc/loadavg.
 long FirstNumberIn(const char* path, char skip = '\0') {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
     char buf[128];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return -1;
-    buf[n] = '\0';
+    if (Platform::detail::ReadSmall(path, buf, sizeof buf) <= 0) return -1;
     const char* p = buf;
     if (skip) {
         while (*p && *p != skip) ++p;
