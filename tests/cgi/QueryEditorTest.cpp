@@ -61,9 +61,7 @@ protected:
         item->Click();
     }
     size_t BoxCount(const std::string& kind) {
-        size_t n = 0;
-        for (const auto& b : boxes) n += b.kind == kind;
-        return n;
+        return boxes.CountIf([&](const auto& b) { return b.kind == kind; });
     }
 
     int k = 0;

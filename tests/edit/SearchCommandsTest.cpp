@@ -106,9 +106,8 @@ protected:
         box->Click();
     }
     int NotFoundBoxes() const {
-        int n = 0;
-        for (const std::string& t : BoxTexts()) n += t.rfind("Search string '", 0) == 0;
-        return n;
+        return static_cast<int>(
+            BoxTexts().CountIf([](const std::string& t) { return t.rfind("Search string '", 0) == 0; }));
     }
     static std::string Stored(const std::string& name) {
         TRegistry r;

@@ -87,11 +87,10 @@ TEST_F(RegistryTest, ADamagedFileIsKeptAndTheProgramGoesOn) {
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("is damaged"), std::string::npos);
     // The damaged bytes are kept whole beside the new store.
-    std::string kept;
-    for (const auto& b : boxes) {
-        size_t p = b.text.find("kept as \"");
-        if (p != std::string::npos) kept = b.text.substr(p + 9, b.text.find('"', p + 9) - p - 9);
-    }
+    const auto* told = boxes.FindIf([](const auto& b) { return b.text.find("kept as \"") != std::string::npos; });
+    ASSERT_NE(told, nullptr);
+    const size_t p = told->text.find("kept as \"");
+    const std::string kept = told->text.substr(p + 9, told->text.find('"', p + 9) - p - 9);
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(vt::ReadFile(kept), broken);
     Restart();

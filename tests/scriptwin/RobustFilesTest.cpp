@@ -230,10 +230,9 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
                 EXPECT_EQ(BoxTexts()[0], std::string(c.lines) + " " + path + c.length +
                                              "Open a copy of the script with its long lines cut into lines of 4096 "
                                              "bytes? The file itself stays as it is.");
-                for (const auto& b : boxes) {
-                    if (b.text != BoxTexts()[0]) continue;
-                    EXPECT_EQ(b.type, mtWarning);
-                }
+                const auto* warning = boxes.FindIf([&](const auto& b) { return b.text == BoxTexts()[0]; });
+                ASSERT_NE(warning, nullptr);
+                EXPECT_EQ(warning->type, mtWarning);
                 if (!yes) {
                     EXPECT_EQ(OpenCount(), 0);
                 } else {

@@ -133,9 +133,7 @@ protected:
         });
     }
     int TipBoxes() const {
-        int n = 0;
-        for (const auto& b : boxes) n += b.kind == "Form" && b.caption == "Tip";
-        return n;
+        return static_cast<int>(boxes.CountIf([](const auto& b) { return b.kind == "Form" && b.caption == "Tip"; }));
     }
 
     std::vector<std::string> opened;

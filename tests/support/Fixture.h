@@ -22,17 +22,16 @@ bool Polling();
 class RecordedBoxes;
 
 // What a test reads of its boxes (their texts, their error codes): reading an
-// element, comparing the list or walking over it marks the boxes the elements
-// came from as looked at; its size does not.
+// element, comparing the list, walking over it (the loop's body reads each) or
+// finding the elements a condition holds for (only those) marks the boxes
+// they came from as looked at; its size does not. It is no container to a
+// matcher (it names no iterator type): a matcher walks every element, so it
+// would mark boxes it did not match as read; compare the whole list, or find
+// the elements the test is after.
 template <class T>
 class BoxList {
 public:
     using value_type = T;
-    using const_iterator = typename std::vector<T>::const_iterator;
-    using iterator = const_iterator;
-    using size_type = std::size_t;
-    using const_reference = const T&;
-    using reference = const T&;
     BoxList(const RecordedBoxes* boxes, std::vector<T> items, std::vector<size_t> from)
         : boxes_(boxes), items_(std::move(items)), from_(std::move(from)) {}
     size_t size() const { return items_.size(); }
@@ -47,17 +46,30 @@ public:
     }
     const T& front() const { return (*this)[0]; }
     const T& back() const { return (*this)[items_.size() - 1]; }
-    const_iterator begin() const {
+    typename std::vector<T>::const_iterator begin() const {
         MarkAll();
         return items_.begin();
     }
-    const_iterator end() const { return items_.end(); }
+    typename std::vector<T>::const_iterator end() const { return items_.end(); }
+    // How many elements the condition holds for; those alone count as read.
+    template <class Pred>
+    size_t CountIf(Pred pred) const {
+        size_t n = 0;
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (pred(items_[i])) {
+                Mark(i);
+                ++n;
+            }
+        return n;
+    }
     // A copy is no read: what the test then reads of the copy does not count.
     operator std::vector<T>() const { return items_; }
     friend bool operator==(const BoxList& a, const std::vector<T>& b) {
         a.MarkAll();
         return a.items_ == b;
     }
+    // A failed comparison shows the elements (showing them is no read).
+    friend void PrintTo(const BoxList& list, std::ostream* os) { *os << ::testing::PrintToString(list.items_); }
 
 private:
     void Mark(size_t i) const;
@@ -90,6 +102,29 @@ public:
         return items_.begin();
     }
     std::vector<Box>::const_iterator end() const { return items_.end(); }
+    // How many requests the condition holds for; those alone count as looked
+    // at (a walk over the list to count some kind marks them all).
+    template <class Pred>
+    size_t CountIf(Pred pred) const {
+        size_t n = 0;
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (pred(items_[i])) {
+                Mark(i);
+                ++n;
+            }
+        return n;
+    }
+    // The first request the condition holds for (marked as looked at), or
+    // none.
+    template <class Pred>
+    const Box* FindIf(Pred pred) const {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (pred(items_[i])) {
+                Mark(i);
+                return &items_[i];
+            }
+        return nullptr;
+    }
     // A copy is no read, as for BoxList.
     operator std::vector<Box>() const { return items_; }
     void push_back(const Box& b) {

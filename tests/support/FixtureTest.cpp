@@ -11,6 +11,11 @@ namespace {
 
 class FixtureTest : public vt::AppTest {};
 
+// A matcher walks every element, so a list of boxes offers it none: the test
+// compares the whole list or finds the boxes it is after.
+static_assert(!requires { typename vt::BoxList<std::string>::const_iterator; });
+static_assert(!requires { typename vt::RecordedBoxes::const_iterator; });
+
 TEST_F(FixtureTest, ABoxIsLookedAtOnlyWhenTheTestReadsThatBox) {
     const std::string code = "\r\n   Error: 1096     ";
     struct Case {
@@ -46,6 +51,18 @@ TEST_F(FixtureTest, ABoxIsLookedAtOnlyWhenTheTestReadsThatBox) {
          },
          0},
         {"the last of two", {"box 1", "box 2"}, [this] { EXPECT_EQ(BoxTexts().back(), "box 2"); }, 1},
+        {"the texts a condition holds for, one of two",
+         {"box 1", "box 2"},
+         [this] { EXPECT_EQ(BoxTexts().CountIf([](const std::string& t) { return t == "box 2"; }), 1u); },
+         1},
+        {"the boxes of a kind counted among others",
+         {"box 1", "box 2"},
+         [this] { EXPECT_EQ(boxes.CountIf([](const auto& b) { return b.text == "box 1"; }), 1u); },
+         1},
+        {"the box found, one of two",
+         {"box 1", "box 2"},
+         [this] { EXPECT_NE(boxes.FindIf([](const auto& b) { return b.text == "box 2"; }), nullptr); },
+         1},
         {"the error code of one of two",
          {"box 1", code},
          [this] { EXPECT_EQ(ErrorCodes(), std::vector<int>{1096}); },

@@ -59,3 +59,20 @@ void TMF_Form::Later() {
     Memo1Exit(this);
     this->TMF_Form::Edit3Change(this);
 }
+
+// A pointer to an event, a helper's member bound to a handler and then run by
+// the helper, and a form's own event by its bare name.
+struct Helper {
+    std::function<void(TObject*)> OnStep;
+    void Step() { OnStep(nullptr); }
+};
+
+void TMF_Form::Indirect() {
+    auto* p = &Button1->OnClick;
+    (*p)(this);
+    Helper helper;
+    helper.OnStep = [this](TObject* s) { FormShow(s); };
+    helper.Step();
+    OnShow(this);
+    if (OnShow) TForm::OnShow(this);
+}

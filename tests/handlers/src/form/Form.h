@@ -15,4 +15,5 @@ public:
     void Refresh();
     void Bind();
     void Later();
+    void Indirect();
 };

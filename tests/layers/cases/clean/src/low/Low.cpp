@@ -1,11 +1,16 @@
-// Fixture: what the standard library's own code calls in the C library
-// (memcpy, strlen, malloc, snprintf, pthread_create for std::thread, nanosleep
-// for std::this_thread::sleep_for, errno) and calls through the platform
-// layer's header are no calls on the system.
+// Fixture: the C standard library's functions as C++ declares them (memcpy,
+// strlen, malloc, snprintf, isalnum, strtol for std::stoi), what the standard
+// library's own code calls in the C library (pthread_* for std::thread,
+// std::mutex, std::call_once and std::condition_variable, nanosleep for
+// std::this_thread::sleep_for, errno) and calls through the platform layer's
+// header are no use of the C library outside the layer.
 #include "low/Low.h"
 
 #include <cerrno>
+#include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +27,14 @@ std::string Joined(const char* a, const char* b) {
     std::free(block);
     std::thread worker([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     worker.join();
+    static std::once_flag once;
+    std::call_once(once, [] {});
+    std::mutex lock;
+    std::condition_variable woken;
+    std::unique_lock<std::mutex> held(lock);
+    woken.wait_for(held, std::chrono::milliseconds(1));
+    const bool word = std::isalnum(static_cast<unsigned char>(*a)) != 0;
     errno = 0;
     StopProcess(0);
-    return std::string(text.data()) + std::to_string(std::atoi("1"));
+    return std::string(text.data()) + std::to_string(std::atoi("1") + std::stoi("2") + word);
 }
