@@ -17,20 +17,24 @@
 //                 pane loaded, the new line marked in the same pass);
 //   answer to mark from perl's answer (the last write into the pager file)
 //                 until the mark (bound 100 ms);
+//   hold (loop)   the longest gap of the program's own event loop from the
+//                 key until the answer is shown: a probe timer fires every
+//                 millisecond, and the key's handler runs from the loop as a
+//                 key press runs it (measured offscreen too);
 // and for the peer, perl -d in a terminal of its own:
 //   start         from the start of perl -d to the answer of its first "n";
 //   step          from a typed "n" to the next prompt;
 //   continue      from a typed "b LINE" and "c" to the prompt at LINE;
 //   stop          from the kill to the process reaped.
 // First a short loop of statements; then, with the browser engine started,
-// a 10 MB script debugged in its own window: F8 starts the debugger and takes
-// the first step, three more F8, F6 marks a line near the end and F9 runs to
-// it, F4 stops; then F9 runs the script plainly. Writing the copy of the
-// script and starting the child are most of a start; the window must keep
-// answering while perl loads the script.
+// a 10 MB and a 50 MB script, each debugged in its own window: F8 starts the
+// debugger and takes the first step, three more F8, F6 marks a line near the
+// end and F9 runs to it, F4 stops; then F9 runs the script plainly and F12
+// checks its syntax. None of these may hold the window longer for the large
+// script than for a small one: perl loads the script while the window goes on.
 //
-//   bench/debugger-desktop [BUILD_DIR] [--runs N] [--steps S]      (with pings)
-//   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_debugger [--runs N] [--steps S]
+//   bench/debugger-desktop [BUILD_DIR] [--runs N] [--steps S] [--big-runs B] [--sizes 10,50]  (with pings)
+//   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_debugger [--runs N] [--steps S] [--big-runs B] [--sizes 10,50]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -90,13 +94,16 @@ const char* kBody =
     "print \"$t\\n\";\n";
 
 struct Figures {
-    std::vector<double> startHold, startPing, startToMark, stepHold, stepPing, stepToMark, answerToMark, stopHold,
-        stopPing;
+    std::vector<double> startHold, startPing, startGap, startToMark, stepHold, stepPing, stepGap, stepToMark,
+        answerToMark, stopHold, stopPing, stopGap;
     std::vector<double> peerStart, peerStep, peerStop;
-    // The 10 MB script in its own window.
-    std::vector<double> bigStartPing, bigStartToMark, bigStepPing, bigStepToMark, bigContinuePing, bigContinueToMark,
-        bigStopPing, bigRunPing;
-    std::vector<double> bigPeerStart, bigPeerStep, bigPeerContinue;
+};
+
+// A large script in its own window.
+struct BigFigures {
+    std::vector<double> startPing, startGap, startToMark, stepPing, stepGap, stepToMark, continuePing, continueGap,
+        continueToMark, stopPing, stopGap, runPing, runGap, checkPing, checkGap;
+    std::vector<double> peerStart, peerStep, peerContinue;
 };
 
 double WaitFor(const std::function<bool()>& done);
@@ -159,14 +166,51 @@ void EndPing(std::vector<double>& into) {
     if (ping) into.push_back(ping->End());
 }
 
-// Runs the event loop until the condition holds (or 30 s pass); the time it
-// first held, from the probe's 1 ms checks.
+// Runs the event loop until the condition holds (or two minutes pass); the
+// time it first held, from the probe's 1 ms checks.
 double WaitFor(const std::function<bool()>& done) {
     QElapsedTimer limit;
     limit.start();
-    while (!done() && limit.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (!done() && limit.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 1);
     return Now();
 }
+
+// The longest gap of the program's event loop while a command runs: a timer
+// fires every millisecond; the key's handler runs from the loop (as a key
+// press runs it), so that its own time counts as a gap too.
+class LoopGap {
+public:
+    LoopGap() {
+        probe_.setTimerType(Qt::PreciseTimer);
+        probe_.setInterval(1);
+        QObject::connect(&probe_, &QTimer::timeout, [this] {
+            const double now = Now();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    // The key's handler from the loop; the loop runs until `done` holds. The
+    // time `done` first held.
+    double Key(const std::function<void()>& handler, const std::function<bool()>& done) {
+        longest_ = 0;
+        last_ = Now();
+        probe_.start();
+        bool ran = false;
+        QTimer::singleShot(0, [&ran, &handler] {
+            handler();
+            ran = true;
+        });
+        const double at = WaitFor([&ran, &done] { return ran && done(); });
+        longest_ = std::max(longest_, at - last_);   // the gap the answer came in
+        probe_.stop();
+        return at;
+    }
+    double Longest() const { return longest_; }
+
+private:
+    QTimer probe_;
+    double last_ = 0, longest_ = 0;
+};
 
 // Calls the handler as the key does; how long until the loop serves the
 // next event.
@@ -192,37 +236,51 @@ bool Shows(int k, int n) {
 }
 
 void RunProgram(int k, int steps, Figures& f) {
+    LoopGap gap;
+    double t0 = 0;
     // F8 with nothing running: the debugger starts and takes its first step.
     BeginPing(1500);
-    double t0 = Now();
-    f.startHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
-    double marked = WaitFor([k] { return Shows(k, 1); });
+    double marked = gap.Key(
+        [&] {
+            t0 = Now();
+            f.startHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
+        },
+        [k] { return Shows(k, 1); });
     f.startToMark.push_back(marked - t0);
+    f.startGap.push_back(gap.Longest());
     EndPing(f.startPing);
     // The steps: the longest hold of any of them, from outside.
     BeginPing(3000);
+    double longest = 0;
     for (int i = 0; i < steps; ++i) {
-        t0 = Now();
-        f.stepHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
-        marked = WaitFor([k, i] { return Shows(k, i + 2); });
+        marked = gap.Key(
+            [&] {
+                t0 = Now();
+                f.stepHold.push_back(Hold([] { MF_Start->ToolButton20Click(nullptr); }));
+            },
+            [k, i] { return Shows(k, i + 2); });
         f.stepToMark.push_back(marked - t0);
         f.answerToMark.push_back(marked - PagerWrittenAt(k));
+        longest = std::max(longest, gap.Longest());
     }
+    f.stepGap.push_back(longest);
     EndPing(f.stepPing);
     BeginPing(1000);
-    f.stopHold.push_back(Hold([] { MF_Start->ToolButton21Click(nullptr); }));
-    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE; });
+    gap.Key([&] { f.stopHold.push_back(Hold([] { MF_Start->ToolButton21Click(nullptr); })); },
+            [k] { return ProcessExitCode(k) != STILL_ACTIVE; });
+    f.stopGap.push_back(gap.Longest());
     EndPing(f.stopPing);
 }
 
-// Lines of the 10 MB script: one statement each, so that every "n" stops on
+// Lines of the large script: one statement each, so that every "n" stops on
 // the next line and "c" runs the lines without a stop.
 constexpr int kBigSteps = 3;
-std::string BigScript(int& lastStatement) {
+std::string BigScript(size_t megabytes, int& lastStatement) {
     std::string big = "#!/usr/bin/perl\nmy $v = 0;\n";
     const std::string line = "$v = $v + 1;   # a line of the large script, which the debugger steps through\n";
+    big.reserve((megabytes << 20) + line.size() * 2);
     int lines = 2;
-    while (big.size() < 10u << 20) {
+    while (big.size() < megabytes << 20) {
         big += line;
         ++lines;
     }
@@ -231,32 +289,45 @@ std::string BigScript(int& lastStatement) {
     return big;
 }
 
-// The 10 MB script debugged in its window k: F8 (start and first step),
-// further F8, F6 on line `breakLine` and F9 to it, F4; then F9, a plain run.
-void RunBig(int k, int breakLine, Figures& f) {
+bool Ended(int k) { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; }
+
+// The large script debugged in its window k: F8 (start and first step),
+// further F8, F6 on line `breakLine` and F9 to it, F4; then F9, a plain run,
+// and F12, a syntax check.
+void RunBig(int k, int breakLine, BigFigures& f) {
     TMF_CodSlot* W = ScriptWindow(k);
+    LoopGap gap;
+    double t0 = 0;
+    auto key = [&t0](void (TMF_Start::*handler)(TObject*)) {
+        return [&t0, handler] {
+            t0 = Now();
+            (MF_Start->*handler)(nullptr);
+        };
+    };
     BeginPing(8000);
-    double t0 = Now();
-    MF_Start->ToolButton20Click(nullptr);
-    f.bigStartToMark.push_back(WaitFor([k] { return RunSlot(k).DebugLine == 3; }) - t0);
-    EndPing(f.bigStartPing);
+    f.startToMark.push_back(gap.Key(key(&TMF_Start::ToolButton20Click), [k] { return RunSlot(k).DebugLine == 3; }) -
+                            t0);
+    f.startGap.push_back(gap.Longest());
+    EndPing(f.startPing);
     BeginPing(3000);
+    double longest = 0;
     for (int i = 0; i < kBigSteps; ++i) {
-        t0 = Now();
-        MF_Start->ToolButton20Click(nullptr);
-        f.bigStepToMark.push_back(WaitFor([k, i] { return RunSlot(k).DebugLine == 4 + i; }) - t0);
+        f.stepToMark.push_back(
+            gap.Key(key(&TMF_Start::ToolButton20Click), [k, i] { return RunSlot(k).DebugLine == 4 + i; }) - t0);
+        longest = std::max(longest, gap.Longest());
     }
-    EndPing(f.bigStepPing);
+    f.stepGap.push_back(longest);
+    EndPing(f.stepPing);
     // A mark set while the debugger waits holds when F9 continues (the
     // start showed the "Std. Output" page: the user turns to the script).
     W->PageControl1->SetActivePageIndex(1);
     W->DCMemo1->SetCaret(breakLine - 1, 0);
     MF_Start->ToolButton22Click(nullptr);
     BeginPing(8000);
-    t0 = Now();
-    MF_Start->ToolButton17Click(nullptr);
-    f.bigContinueToMark.push_back(WaitFor([k, breakLine] { return RunSlot(k).DebugLine == breakLine; }) - t0);
-    EndPing(f.bigContinuePing);
+    f.continueToMark.push_back(
+        gap.Key(key(&TMF_Start::ToolButton17Click), [k, breakLine] { return RunSlot(k).DebugLine == breakLine; }) - t0);
+    f.continueGap.push_back(gap.Longest());
+    EndPing(f.continuePing);
     if (RunSlot(k).DebugLine != breakLine)
         std::fprintf(stderr, "F9 did not stop at line %d (marked: %d); the pager pane shows:\n%s\n", breakLine,
                      W->MemoSource1->LineFlags(breakLine - 1) & 1u, W->SynEdit1->Text().c_str());
@@ -264,19 +335,22 @@ void RunBig(int k, int breakLine, Figures& f) {
     W->DCMemo1->SetCaret(breakLine - 1, 0);
     MF_Start->ToolButton22Click(nullptr);   // the mark goes again
     BeginPing(2000);
-    MF_Start->ToolButton21Click(nullptr);
-    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; });
-    EndPing(f.bigStopPing);
+    gap.Key(key(&TMF_Start::ToolButton21Click), [k] { return Ended(k); });
+    f.stopGap.push_back(gap.Longest());
+    EndPing(f.stopPing);
     BeginPing(4000);
-    MF_Start->ToolButton17Click(nullptr);
-    WaitFor([k] { return ProcessExitCode(k) != STILL_ACTIVE && RunSlot(k).RunState == rsIdle; });
-    EndPing(f.bigRunPing);
+    gap.Key(key(&TMF_Start::ToolButton17Click), [k] { return Ended(k); });
+    f.runGap.push_back(gap.Longest());
+    EndPing(f.runPing);
+    BeginPing(4000);
+    gap.Key(key(&TMF_Start::SyntaxCheck1Click), [k] { return Ended(k); });
+    f.checkGap.push_back(gap.Longest());
+    EndPing(f.checkPing);
 }
 
 // The browser engine started, as a user's often is (a page shown in the
-// window's browser pane), and the 10 MB script opened in a window of its
-// own, which becomes the current one; its slot, or -1.
-int LoadProgram(TMF_CodSlot* W, const std::string& root, const std::string& big) {
+// window's browser pane).
+bool StartBrowser(TMF_CodSlot* W, const std::string& root) {
     const std::string page = root + "/page.html";
     {
         std::ofstream out(page);
@@ -285,16 +359,14 @@ int LoadProgram(TMF_CodSlot* W, const std::string& root, const std::string& big)
     auto* view = qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View());
     if (!view) {
         std::fprintf(stderr, "no browser engine\n");
-        return -1;
+        return false;
     }
     bool loaded = false;
     QObject::connect(view, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
     W->CppWebBrowser2->Navigate(page);
     WaitFor([&loaded] { return loaded; });
     if (!loaded) std::fprintf(stderr, "warning: the page did not load\n");
-    if (!NewScriptWindow("big.pl", big)) return -1;
-    QApplication::processEvents();
-    return CurrentSlot();
+    return true;
 }
 
 // Reads the terminal until the debugger has shown its n-th prompt (a
@@ -308,7 +380,7 @@ bool ReadPrompt(int master, int n, std::string& seen) {
     char buf[4096];
     while (prompts() < n) {
         pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 30000) <= 0) return false;
+        if (::poll(&p, 1, 120000) <= 0) return false;
         const ssize_t got = ::read(master, buf, sizeof buf);
         if (got <= 0) return false;
         seen.append(buf, static_cast<size_t>(got));
@@ -388,10 +460,19 @@ void Row(const char* what, const std::vector<double>& ours, const std::vector<do
 }   // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5, steps = 20;
+    int runs = 5, steps = 20, bigRuns = 3;
+    std::vector<size_t> sizes{10, 50};
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--steps")) steps = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--big-runs")) bigRuns = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--sizes")) {
+            sizes.clear();
+            std::stringstream list(argv[i + 1]);
+            std::string mb;
+            while (std::getline(list, mb, ','))
+                if (std::atoi(mb.c_str()) > 0) sizes.push_back(static_cast<size_t>(std::atoi(mb.c_str())));
+        }
     }
     PrivateFolders folders;
     int boxes = 0;
@@ -420,51 +501,70 @@ int main(int argc, char** argv) {
         RunPeer(script, steps, 0, {&f.peerStart, &f.peerStep, nullptr, &f.peerStop});
     }
 
-    int lastStatement = 0;
-    const std::string big = BigScript(lastStatement);
-    const std::string bigPath = folders.root + "/big.pl";
-    {
-        std::ofstream out(bigPath);
-        out << big;
-    }
-    const int b = LoadProgram(W, folders.root, big);
-    if (b < 0) return 1;
-    TMF_CodSlot* B = ScriptWindow(b);
-    B->SetBounds(B->Left(), B->Top(), 900, 700);
-    QApplication::processEvents();
-    pinger.Title("big.pl");   // from now on the pings ask the big script's window
-    const int breakLine = lastStatement - 1;
-    for (int i = 0; i < runs; ++i) {
-        RunBig(b, breakLine, f);
-        RunPeer(bigPath, kBigSteps, breakLine, {&f.bigPeerStart, &f.bigPeerStep, &f.bigPeerContinue, nullptr});
-    }
-
     std::printf("The debugger, %d runs of a start, %d steps (Step Over) and Stop, beside perl -d in a terminal\n", runs,
                 steps);
     Row("start: hold (ping)", f.startPing, {});
+    Row("start: hold (loop)", f.startGap, {});
     Row("start: key holds", f.startHold, {});
     Row("start: key to mark", f.startToMark, f.peerStart);
     Row("step: hold (ping)", f.stepPing, {});
+    Row("step: hold (loop)", f.stepGap, {});
     Row("step: key holds", f.stepHold, {});
     Row("step: key to mark", f.stepToMark, f.peerStep);
     Row("step: answer to mark", f.answerToMark, {});
     std::printf("%-24s bound %.0f ms, ratio %.2f\n", "", kAnswerBoundMs, Max(f.answerToMark) / kAnswerBoundMs);
     Row("stop: hold (ping)", f.stopPing, {});
+    Row("stop: hold (loop)", f.stopGap, {});
     Row("stop: key holds", f.stopHold, f.peerStop);
-    std::printf("A %.1f MB script of %d lines in its own window, the browser engine started:\n",
-                static_cast<double>(big.size()) / (1 << 20), lastStatement + 1);
-    Row("big start: hold (ping)", f.bigStartPing, {});
-    Row("big start: key to mark", f.bigStartToMark, f.bigPeerStart);
-    Row("big step: hold (ping)", f.bigStepPing, {});
-    Row("big step: key to mark", f.bigStepToMark, f.bigPeerStep);
-    Row("big F9: hold (ping)", f.bigContinuePing, {});
-    Row("big F9: key to mark", f.bigContinueToMark, f.bigPeerContinue);
-    Row("big stop: hold (ping)", f.bigStopPing, {});
-    Row("big run: hold (ping)", f.bigRunPing, {});
+    std::fflush(stdout);
+
+    if (!StartBrowser(W, folders.root)) return 1;
+    for (const size_t mb : sizes) {
+        int lastStatement = 0;
+        const std::string big = BigScript(mb, lastStatement);
+        const std::string name = "big" + std::to_string(mb) + ".pl";
+        const std::string bigPath = folders.root + "/" + name;
+        {
+            std::ofstream out(bigPath);
+            out << big;
+        }
+        if (!NewScriptWindow(name, big)) return 1;
+        QApplication::processEvents();
+        const int b = CurrentSlot();
+        TMF_CodSlot* B = ScriptWindow(b);
+        B->SetBounds(B->Left(), B->Top(), 900, 700);
+        QApplication::processEvents();
+        pinger.Title(name);   // the pings ask the large script's window
+        const int breakLine = lastStatement - 1;
+        BigFigures g;
+        for (int i = 0; i < bigRuns; ++i) {
+            RunBig(b, breakLine, g);
+            RunPeer(bigPath, kBigSteps, breakLine, {&g.peerStart, &g.peerStep, &g.peerContinue, nullptr});
+        }
+        std::printf("A %.1f MB script of %d lines in its own window, the browser engine started, %d runs:\n",
+                    static_cast<double>(big.size()) / (1 << 20), lastStatement + 1, bigRuns);
+        Row("big start: hold (ping)", g.startPing, {});
+        Row("big start: hold (loop)", g.startGap, {});
+        Row("big start: key to mark", g.startToMark, g.peerStart);
+        Row("big step: hold (ping)", g.stepPing, {});
+        Row("big step: hold (loop)", g.stepGap, {});
+        Row("big step: key to mark", g.stepToMark, g.peerStep);
+        Row("big F9: hold (ping)", g.continuePing, {});
+        Row("big F9: hold (loop)", g.continueGap, {});
+        Row("big F9: key to mark", g.continueToMark, g.peerContinue);
+        Row("big stop: hold (ping)", g.stopPing, {});
+        Row("big stop: hold (loop)", g.stopGap, {});
+        Row("big run: hold (ping)", g.runPing, {});
+        Row("big run: hold (loop)", g.runGap, {});
+        Row("big check: hold (ping)", g.checkPing, {});
+        Row("big check: hold (loop)", g.checkGap, {});
+        std::fflush(stdout);
+        B->Close();
+        QApplication::processEvents();
+    }
     if (boxes) std::printf("%d message boxes were shown (see above)\n", boxes);
     ping = nullptr;
 
-    B->Close();
     W->Close();
     bench::EndProgram();
     return 0;

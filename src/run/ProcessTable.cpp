@@ -200,10 +200,10 @@ std::string TempCopyText(const std::string& head, std::string_view scriptText) {
 void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
     if (HANDLE old = TakeTempCopyGate(k)) CloseHandle(old);
     // The text as it stands now, in the script's own encoding (the bytes its
-    // file holds); the copy is made from it on the writer thread.
-    auto make = [head = redirectLine + ScriptFolderOnInc(W->Slot),
-                 text = std::make_shared<const std::string>(W->MemoSource1->EncodedText())] {
-        return TempCopyText(head, *text);
+    // file holds), copied on a thread of its own (whatever the script's size,
+    // the window goes on); the copy is made from it on the writer thread.
+    auto make = [head = redirectLine + ScriptFolderOnInc(W->Slot), text = W->MemoSource1->EncodedTextBehind()] {
+        return TempCopyText(head, text.get());
     };
     // A failure is the application's to show, as an error of the command.
     RunSlot(k).CopyGate =

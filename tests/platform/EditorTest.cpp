@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include <QApplication>
 #include <QFontDialog>
@@ -580,6 +581,167 @@ TEST_F(EditorTest, LineOriginsFollowTheEditsAndNotesStayWithTheirLines) {
     EXPECT_TRUE(source->LinesWithNote().empty());
     EXPECT_EQ(source->LineNote(4), "");
     EXPECT_EQ(source->Text(), "x\r\nl0\r\nl1\r\nl2\r\nl3\r\nl4\r\n");   // notes are no text
+}
+
+// Random edits of every shape (fixed seed), between which the debugger's
+// current-line highlight, line styles and notes are set, moved and cleared.
+// After every step the view paints a whole-line background and a text colour
+// exactly on the lines holding a style or the highlight: each clearing found
+// every range it had to clear, wherever the edits had moved it. Clearing the
+// notes at the end leaves none on any line.
+TEST_F(EditorTest, HighlightStylesAndNotesStayExactThroughRandomEdits) {
+    std::vector<TTextStyle> styles(25);
+    styles[9].Name = "Assembler";
+    styles[9].Foreground = 0xFFFFFF;
+    styles[9].Background = 0x800000;
+    styles[13].Name = "BreakPoint";
+    styles[13].Foreground = 0x000080;
+    styles[13].Background = 0x0000FF;
+    source->SetTextStyles(styles);
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + " of text\n";
+    source->SetText(text);
+
+    QsciScintilla* v = memo->View();
+    auto ask = [v](unsigned msg, unsigned long w = 0, long l = 0) { return v->SendScintilla(msg, w, l); };
+    // The markers this view paints as a line's background.
+    unsigned long backgrounds = 0;
+    auto paintedBackground = [&](int line) {
+        for (unsigned long m = 0; m < 32; ++m)
+            if (ask(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, m) == QsciScintillaBase::SC_MARK_BACKGROUND)
+                backgrounds |= 1UL << m;
+        return (static_cast<unsigned long>(ask(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line))) &
+                backgrounds) != 0;
+    };
+    // Whether any indicator colours the line's text, and whether it colours
+    // all of it.
+    auto paintedText = [&](int line, bool& whole) {
+        const long a = ask(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long b = ask(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        bool any = false;
+        whole = true;
+        for (long p = a; p < b; ++p) {
+            const bool on = ask(QsciScintillaBase::SCI_INDICATORALLONFOR, static_cast<unsigned long>(p)) != 0;
+            any = any || on;
+            whole = whole && on;
+        }
+        return any;
+    };
+    auto check = [&](int step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int lines = source->LineCount();
+        for (int line = 0; line < lines; ++line) {
+            SCOPED_TRACE("line " + std::to_string(line));
+            const bool marked = source->LineStyle(line) > 0 || line == memo->HighlightedLine();
+            EXPECT_EQ(paintedBackground(line), marked);
+            bool whole = false;
+            const bool coloured = paintedText(line, whole);
+            const bool empty = ask(QsciScintillaBase::SCI_LINELENGTH, static_cast<unsigned long>(line)) <= 1;
+            if (empty) continue;
+            EXPECT_EQ(coloured, marked);
+            if (marked) {
+                EXPECT_TRUE(whole);
+            }
+        }
+    };
+
+    std::mt19937 rng(61);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(std::max(n, 1))); };
+    auto anyLine = [&] { return pick(source->LineCount()); };
+    auto anyColumn = [&](int line) { return pick(static_cast<int>(source->Lines(line).size()) + 1); };
+    const char* inserts[] = {"x", "\n", "ab\ncd", "\n\n", "new line\n"};
+    for (int step = 0; step < 400; ++step) {
+        const int line = anyLine();
+        const int op = pick(7);
+        switch (op) {
+            case 0: {   // typed text, with or without line ends
+                memo->SetCaret(line, anyColumn(line));
+                memo->InsertText(inserts[pick(5)]);
+                break;
+            }
+            case 1: {   // a removal within a line or across lines
+                const int last = std::min(source->LineCount() - 1, line + pick(3));
+                memo->SetSelection(line, anyColumn(line), last, anyColumn(last));
+                memo->DeleteSelection();
+                break;
+            }
+            case 2:
+                source->SetLineStyle(line, source->LineStyle(line) > 0 ? 0 : 13);
+                break;
+            case 3:   // the debugger's current line
+                memo->SetCaret(line, 0);
+                memo->HighlightLine(line, 9);
+                break;
+            case 4:
+                source->SetLineNote(line, pick(3) ? "a note on line " + std::to_string(line) : "");
+                break;
+            case 5:
+                if (source->CanUndo()) source->Undo();
+                break;
+            default:
+                memo->SetCaret(line, 0);   // a caret move alone
+                break;
+        }
+        check(step);
+        if (HasFailure()) return;
+    }
+    source->ClearLineNotes();
+    EXPECT_TRUE(source->LinesWithNote().empty());
+    for (int line = 0; line < source->LineCount(); ++line) EXPECT_EQ(source->LineNote(line), "") << line;
+}
+
+// The copy a run takes of a script is made on a thread of its own, from the
+// engine's text in place: it holds the text as it stood at the call, in the
+// script's own encoding, whatever change comes right after it (each waits
+// for the copy), in a text large enough that the change comes while the
+// copy is still being made.
+TEST_F(EditorTest, ACopyMadeBehindHoldsTheTextOfItsMoment) {
+    std::string utf8, cp1252;
+    for (int i = 0; utf8.size() < (8u << 20); ++i) {
+        utf8 += "print \"line " + std::to_string(i) + " caf\xC3\xA9\";\n";
+        cp1252 += "print \"line " + std::to_string(i) + " caf\xE9\";\n";
+    }
+    struct Case {
+        const char* name;
+        const std::string* text;
+        std::function<void(TDCMemo*, TMemoSource*)> change;
+    };
+    const Case cases[] = {
+        {"a key typed at the top", &utf8,
+         [](TDCMemo* m, TMemoSource*) {
+             m->SetCaret(0, 0);
+             m->InsertText("typed ");
+         }},
+        {"a key typed in a windows-1252 script", &cp1252,
+         [](TDCMemo* m, TMemoSource*) {
+             m->SetCaret(3, 2);
+             m->InsertText("x\n");
+         }},
+        {"a line changed by the program", &utf8, [](TDCMemo*, TMemoSource* s) { s->SetLines(1, "changed"); }},
+        {"a removal and its undo", &utf8,
+         [](TDCMemo* m, TMemoSource* s) {
+             m->SetSelection(0, 0, 100, 0);
+             m->DeleteSelection();
+             s->Undo();
+             s->Redo();
+         }},
+        {"a new text", &cp1252, [](TDCMemo*, TMemoSource* s) { s->SetText("new\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->SetText(*c.text);
+        const std::string& expected = *c.text;
+        std::shared_future<std::string> copy = source->EncodedTextBehind();
+        c.change(memo, source);
+        EXPECT_TRUE(copy.get() == expected) << copy.get().size() << " bytes against " << expected.size();
+        EXPECT_NE(source->EncodedText(), expected);   // the change is made
+    }
+    // A source that goes while its copy is made waits for the copy.
+    auto* other = new TDCMemo(nullptr);
+    other->MemoSource()->SetText(utf8);
+    std::shared_future<std::string> copy = other->MemoSource()->EncodedTextBehind();
+    delete other;
+    EXPECT_TRUE(copy.get() == utf8);
 }
 
 TEST_F(EditorTest, OverwriteModeIsSharedByAllEditors) {

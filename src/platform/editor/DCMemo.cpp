@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <atomic>
+#include <condition_variable>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <QEvent>
 #include <QFont>
@@ -150,9 +155,19 @@ void FillLineFore(QsciScintilla* e, int indicator, int line, TColor fore) {
     S(e, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
 }
 
+// Clears an indicator where it is set, run by run: only the ranges it held
+// change (and are reported and repainted), not the whole text.
 void ClearIndicator(QsciScintilla* e, int indicator) {
-    S(e, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(indicator));
-    S(e, Sci::SCI_INDICATORCLEARRANGE, 0UL, S(e, Sci::SCI_GETLENGTH));
+    const auto ind = static_cast<unsigned long>(indicator);
+    const long length = S(e, Sci::SCI_GETLENGTH);
+    S(e, Sci::SCI_SETINDICATORCURRENT, ind);
+    for (long pos = 0; pos < length;) {
+        const long end = S(e, Sci::SCI_INDICATOREND, ind, pos);
+        if (end <= pos) break;   // the indicator is set nowhere
+        if (S(e, Sci::SCI_INDICATORVALUEAT, ind, pos))
+            S(e, Sci::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(pos), end - pos);
+        pos = end;
+    }
 }
 
 }   // namespace
@@ -169,6 +184,7 @@ TMemoSource::TMemoSource(TComponent* owner) : TComponent(owner), engine_(new Qsc
 }
 
 TMemoSource::~TMemoSource() {
+    EditReports::AwaitCopies(S(engine_, Sci::SCI_GETDOCPOINTER));
     for (TDCMemo* m : std::vector<TDCMemo*>(views_)) m->SetMemoSource(nullptr);
     // No view names the first document any more; the engine's own record is
     // dropped with it without a word to the engine.
@@ -250,7 +266,84 @@ std::string TMemoSource::RawText() const {
     return p ? std::string(p, static_cast<size_t>(len)) : std::string();
 }
 
-std::string TMemoSource::EncodedText() const { return ToOwnBytes(RawText()); }
+// ---- copies made behind ----------------------------------------------------------------
+
+namespace {
+// The documents whose text a copy reads in place, each with its count.
+struct CopiesReading {
+    std::mutex Lock;
+    std::condition_variable Done;
+    std::map<long, int> Documents;
+    std::atomic<int> Count{0};
+};
+CopiesReading& Copies() {
+    static auto* c = new CopiesReading;   // never destroyed: a copy may end after the statics
+    return *c;
+}
+}   // namespace
+
+void EditReports::AwaitCopies(long document) {
+    CopiesReading& c = Copies();
+    if (c.Count.load() == 0) return;
+    std::unique_lock<std::mutex> lock(c.Lock);
+    c.Done.wait(lock, [&] { return c.Documents.find(document) == c.Documents.end(); });
+}
+
+std::shared_future<std::string> TMemoSource::EncodedTextBehind() const {
+    // The engine's text in one piece; it stays where it is until the next
+    // change, which waits for the copy (AwaitCopies).
+    const long length = S(engine_, Sci::SCI_GETLENGTH);
+    const char* text = static_cast<const char*>(engine_->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    const long document = S(engine_, Sci::SCI_GETDOCPOINTER);
+    const std::string_view lent(text ? text : "", text ? static_cast<size_t>(length) : 0);
+    const TTextEncoding encoding = encoding_;
+    auto copy = [lent, encoding] {
+        std::string out;
+        if (encoding == teUtf8) out.assign(lent);
+        else TextEncoding::Utf8ToWindows1252(lent, out, nullptr, true);
+        return out;
+    };
+    auto made = std::make_shared<std::promise<std::string>>();
+    std::shared_future<std::string> result = made->get_future().share();
+    CopiesReading& c = Copies();
+    {
+        std::lock_guard<std::mutex> lock(c.Lock);
+        ++c.Documents[document];
+        ++c.Count;
+    }
+    auto done = [document] {
+        CopiesReading& c = Copies();
+        {
+            std::lock_guard<std::mutex> lock(c.Lock);
+            if (--c.Documents[document] == 0) c.Documents.erase(document);
+            --c.Count;
+        }
+        c.Done.notify_all();
+    };
+    try {
+        // Fresh memory for a copy of tens of megabytes costs this machine's
+        // window far more than the reading: it is touched on that thread.
+        std::thread([made, copy, done] {
+            try {
+                made->set_value(copy());
+            } catch (...) {
+                made->set_exception(std::current_exception());
+            }
+            done();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the copy is made here.
+        made->set_value(copy());
+        done();
+    }
+    return result;
+}
+
+std::string TMemoSource::EncodedText() const {
+    // A UTF-8 text is its own bytes: one copy of the engine's, not two.
+    if (encoding_ == teUtf8) return RawText();
+    return ToOwnBytes(RawText());
+}
 
 std::string TMemoSource::ToOwnBytes(const std::string& text) const {
     if (encoding_ == teUtf8) return text;
@@ -289,6 +382,7 @@ std::string TMemoSource::Text() const {
 }
 
 void TMemoSource::ReplaceRaw(const std::string& raw) {
+    EditReports::AwaitCopies(S(engine_, Sci::SCI_GETDOCPOINTER));
     Quiet q;
     // Read-only keeps the user from typing; the program still loads text.
     const bool readOnly = S(engine_, Sci::SCI_GETREADONLY) != 0;
@@ -345,6 +439,7 @@ struct DocumentSettings {
 bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     void* doc = prepared.TakeDocument();
     if (!doc) return false;
+    EditReports::AwaitCopies(S(engine_, Sci::SCI_GETDOCPOINTER));
     encoding_ = prepared.Encoding();
     Quiet q;
     const DocumentSettings settings(engine_);
@@ -676,8 +771,17 @@ std::string TMemoSource::LineNote(int line) const {
 }
 
 void TMemoSource::ClearLineNotes() {
-    S(engine_, Sci::SCI_ANNOTATIONCLEARALL);
-    S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(kNoteMarker));
+    // Only the lines with a note: the engine's clearing of all notes reports
+    // a change for every line of the text, each through the toolkit's
+    // signals. A note's line carries the note marker wherever edits took it
+    // (a removed line's marker and note both go to the line before).
+    const unsigned long mask = 1UL << kNoteMarker;
+    for (long line = S(engine_, Sci::SCI_MARKERNEXT, 0UL, mask); line >= 0;
+         line = S(engine_, Sci::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), mask)) {
+        if (S(engine_, Sci::SCI_ANNOTATIONGETTEXT, static_cast<unsigned long>(line), 0L) > 0)
+            SP(engine_, Sci::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), nullptr);
+        S(engine_, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line), kNoteMarker);
+    }
 }
 
 void TMemoSource::SetTextStyles(const std::vector<TTextStyle>& styles) {
@@ -1062,8 +1166,15 @@ void TDCMemo::ApplyOverwrite() { S(View(), Sci::SCI_SETOVERTYPE, g_overwrite ? 1
 
 void TDCMemo::HighlightLine(int line, int styleIndex) {
     QsciScintilla* v = View();
-    S(v, Sci::SCI_MARKERDELETEALL, kHighlightMarker);
-    ClearIndicator(v, kHighlightIndicator);
+    if (highlightLine_ >= 0) {
+        // The old highlight goes from where it is: its line, or the line
+        // edits have moved its marker to; the text colour from its ranges.
+        long at = highlightLine_;
+        if (!(S(v, Sci::SCI_MARKERGET, static_cast<unsigned long>(at)) & (1L << kHighlightMarker)))
+            at = S(v, Sci::SCI_MARKERNEXT, 0UL, 1L << kHighlightMarker);
+        if (at >= 0) S(v, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(at), kHighlightMarker);
+        ClearIndicator(v, kHighlightIndicator);
+    }
     highlightLine_ = highlightStyle_ = -1;
     if (line < 0 || line >= source_->LineCount()) return;
     TColor back = 0x00C0FFC0, fore = -1;
@@ -1082,6 +1193,7 @@ void TDCMemo::HighlightLine(int line, int styleIndex) {
         v->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kHighlightIndicator),
                          Platform::ToQColor(fore));
         const long a = source_->LineStart(line), b = source_->LineEnd(line);
+        S(v, Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kHighlightIndicator));
         if (b > a) S(v, Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), b - a);
     }
     highlightLine_ = line;

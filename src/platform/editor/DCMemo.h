@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,12 @@ public:
     // script reads. A character the encoding lacks (none can be put in)
     // would stay as its UTF-8 bytes.
     std::string EncodedText() const;
+    // The same copy, made on a thread of its own: the call returns at once
+    // whatever the text's size, and the copy holds the text as it stands at
+    // the call. The copy reads the engine's text in place, so a change of the
+    // text (typing, an edit of the program, a new text, the end of this
+    // source) made before the copy is done waits for it.
+    std::shared_future<std::string> EncodedTextBehind() const;
 
     // ---- encoding ----
     // The encoding the text was read in and is saved in; set by SetText,

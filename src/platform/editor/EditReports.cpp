@@ -216,8 +216,10 @@ TEditorView::TEditorView(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(Sci::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(Sci::SC_CACHE_PAGE));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
-                if (type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE))
+                if (type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) {
+                    AwaitCopies(SendScintilla(SCI_GETDOCPOINTER));
                     BeforeChange(this, type, position, length);
+                }
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { CaretMoved(this); });
     connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) { StylePlain(position); });

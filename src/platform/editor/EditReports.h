@@ -49,4 +49,7 @@ void Flush();
 inline void FlushPending() {
     if (g_pending) Flush();
 }
+// Waits until no copy is reading the text of the engine's document in place
+// (TMemoSource::EncodedTextBehind): called before every change of a text.
+void AwaitCopies(long document);
 }   // namespace EditReports
