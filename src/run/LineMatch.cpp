@@ -93,8 +93,35 @@ bool ShortestEdit(const Hashes& A, const Hashes& B, const Stretch& s, int limit,
     return false;
 }
 
-// The equal lines of the two texts (as hashes).
-Pairs EqualLines(const Hashes& A, const Hashes& B) {
+int Likeness(std::string_view was, std::string_view now);
+// The weight of a pair of equal lines: more than any number of alike ones.
+constexpr std::int64_t kEqual = std::int64_t{1} << 32;
+
+// The pairing in order of was[a0, a0 + n) with now[b0, b0 + m) with the most
+// likeness (like(i, j), 0 for lines that are not alike), added to `out`; of
+// equal pairings the one with the earlier lines of now.
+template <class Like>
+void BestPairing(int a0, int n, int b0, int m, const Like& like, Pairs& out) {
+    const size_t w = static_cast<size_t>(m) + 1;
+    std::vector<std::int64_t> best((static_cast<size_t>(n) + 1) * w, 0);
+    auto at = [&](int i, int j) -> std::int64_t& { return best[static_cast<size_t>(i) * w + static_cast<size_t>(j)]; };
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= m; ++j) {
+            const std::int64_t l = like(i - 1, j - 1);
+            at(i, j) = std::max({at(i - 1, j), at(i, j - 1), l ? at(i - 1, j - 1) + l : 0});
+        }
+    for (int i = n, j = m; i > 0 && j > 0;) {
+        if (at(i, j) == at(i, j - 1)) --j;
+        else if (at(i, j) == at(i - 1, j)) --i;
+        else --i, --j, out.emplace_back(a0 + i, b0 + j);
+    }
+}
+
+// The lines of the two texts that stand for each other: equal lines (as
+// hashes), and in a short stretch with no anchor, equal and changed lines
+// together, so that repeated lines (blank ones, closing braces) do not pair
+// across the changed lines between them.
+Pairs EqualLines(const Hashes& A, const Hashes& B, const Lines& was, const Lines& now) {
     Pairs out;
     std::vector<Stretch> todo{{0, static_cast<int>(A.size()), 0, static_cast<int>(B.size())}};
     while (!todo.empty()) {
@@ -135,7 +162,18 @@ Pairs EqualLines(const Hashes& A, const Hashes& B) {
         if (anchors.empty()) {
             // Few lines put in or taken out between repeated lines: the
             // shortest edit; more, and the stretch is taken as changed.
-            ShortestEdit(A, B, s, 512, out);
+            if (static_cast<long>(s.a1 - s.a0) * (s.b1 - s.b0) <= (1L << 16)) {
+                BestPairing(
+                    s.a0, s.a1 - s.a0, s.b0, s.b1 - s.b0,
+                    [&](int i, int j) {
+                        const auto x = static_cast<size_t>(s.a0 + i), y = static_cast<size_t>(s.b0 + j);
+                        // Equal lines first, as many as can be; then the most likeness.
+                        return A[x] == B[y] && was[x] == now[y] ? kEqual : std::int64_t{Likeness(was[x], now[y])};
+                    },
+                    out);
+            } else {
+                ShortestEdit(A, B, s, 512, out);
+            }
             continue;
         }
         int a = s.a0, b = s.b0;
@@ -159,36 +197,34 @@ std::string_view Trimmed(std::string_view s) {
     return s;
 }
 
-// The words (letters, digits and "_") and other characters of a line, blanks
-// left out, case ignored; sorted.
-std::vector<std::string_view> Tokens(std::string_view s, std::string& lower) {
+// The words (letters, digits and "_") of a line, case ignored; sorted.
+std::vector<std::string_view> Words(std::string_view s, std::string& lower) {
     lower.assign(s.begin(), s.end());
     for (char& c : lower) c = Lower(c);
     auto word = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
     };
-    std::vector<std::string_view> tokens;
+    std::vector<std::string_view> words;
     const std::string_view t(lower);
     for (size_t i = 0; i < t.size();) {
-        if (Blank(t[i])) {
+        if (!word(t[i])) {
             ++i;
             continue;
         }
         size_t j = i + 1;
-        if (word(t[i]))
-            while (j < t.size() && word(t[j])) ++j;
-        tokens.push_back(t.substr(i, j - i));
+        while (j < t.size() && word(t[j])) ++j;
+        words.push_back(t.substr(i, j - i));
         i = j;
     }
-    std::sort(tokens.begin(), tokens.end());
-    return tokens;
+    std::sort(words.begin(), words.end());
+    return words;
 }
 
 // How much a line of now looks like a line of was, 0 (not alike) to 1000
 // (equal but for blanks at either end and case). Alike are lines sharing
 // their start and end for at least half the shorter one (a line typed into),
-// and lines sharing more than half the words and signs of the one with fewer
-// (a replacement of several words): the more of the longer one they share,
+// and lines sharing more than half the words of the one with fewer (a
+// replacement of a word here and there): the more of the longer one they share,
 // the more alike. A line that is the start of the other is more alike than
 // any of these: of a line split in two the part with its start keeps it, and
 // of two lines joined the first.
@@ -204,7 +240,7 @@ int Likeness(std::string_view was, std::string_view now) {
     int score = 0;
     if (p + s > 0 && (p + s) * 2 >= shorter) score = 1 + static_cast<int>(899 * (p + s) / longer);
     std::string lx, ly;
-    const std::vector<std::string_view> tx = Tokens(x, lx), ty = Tokens(y, ly);
+    const std::vector<std::string_view> tx = Words(x, lx), ty = Words(y, ly);
     std::vector<std::string_view> both;
     std::set_intersection(tx.begin(), tx.end(), ty.begin(), ty.end(), std::back_inserter(both));
     if (both.size() * 2 > std::min(tx.size(), ty.size()))
@@ -219,7 +255,7 @@ void PairChanged(const Lines& was, int a0, int a1, const Lines& now, int b0, int
     if (n == 0 || m == 0) return;
     auto pair = [&](int i, int j) { origin[static_cast<size_t>(b0 + j)] = a0 + i; };
     auto like = [&](int i, int j) {
-        return Likeness(was[static_cast<size_t>(a0 + i)], now[static_cast<size_t>(b0 + j)]);
+        return std::int64_t{Likeness(was[static_cast<size_t>(a0 + i)], now[static_cast<size_t>(b0 + j)])};
     };
     if (static_cast<long>(n) * m > (1L << 18)) {
         // Too many for the best pairing: in order, looking one line ahead.
@@ -232,20 +268,9 @@ void PairChanged(const Lines& was, int a0, int a1, const Lines& now, int b0, int
         return;
     }
     // The pairing in order with the most likeness.
-    const size_t w = static_cast<size_t>(m) + 1;
-    std::vector<int> best((static_cast<size_t>(n) + 1) * w, 0);
-    auto at = [&](int i, int j) -> int& { return best[static_cast<size_t>(i) * w + static_cast<size_t>(j)]; };
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= m; ++j) {
-            const int l = like(i - 1, j - 1);
-            at(i, j) = std::max({at(i - 1, j), at(i, j - 1), l ? at(i - 1, j - 1) + l : 0});
-        }
-    // Back from the end; of equal pairings the one with the earlier lines of now.
-    for (int i = n, j = m; i > 0 && j > 0;) {
-        if (at(i, j) == at(i, j - 1)) --j;
-        else if (at(i, j) == at(i - 1, j)) --i;
-        else pair(--i, --j);
-    }
+    Pairs pairs;
+    BestPairing(0, n, 0, m, like, pairs);
+    for (const auto& [i, j] : pairs) pair(i, j);
 }
 
 }   // namespace
@@ -293,8 +318,7 @@ std::vector<int> MatchLines(std::string_view was, std::string_view now) {
     std::vector<int> mid(nowMid.size(), -1);
     int a = 0, b = 0;
     auto between = [&](int a1, int b1) { PairChanged(wasMid, a, a1, nowMid, b, b1, mid); };
-    for (const auto& [ax, bx] : EqualLines(A, B)) {
-        if (wasMid[static_cast<size_t>(ax)] != nowMid[static_cast<size_t>(bx)]) continue;
+    for (const auto& [ax, bx] : EqualLines(A, B, wasMid, nowMid)) {
         between(ax, bx);
         mid[static_cast<size_t>(bx)] = ax;
         a = ax + 1, b = bx + 1;

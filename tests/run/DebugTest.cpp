@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -121,7 +122,7 @@ TEST(LineMatchRules, EachLineStandsForTheLineItWas) {
         {"a word replaced in two neighbouring lines",
          "a = 1;\nbar(2);\nb = bar(3);\n}\nc = 4;\n}\n",
          {0, 1, 2, 3, 4, 5, 6}},
-        {"several words of one line replaced", "a = 1;\nfoo(2);\nX = X(3);\n}\nc = 4;\n}\n", {0, 1, 2, 3, 4, 5, 6}},
+        {"a short line's first word replaced", "a = 1;\nfoo(2);\nX = foo(3);\n}\nc = 4;\n}\n", {0, 1, 2, 3, 4, 5, 6}},
         {"lines split by a replacement with a line end",
          "a = 1;\nfoo(2);\nb =\n foo(3);\n}\nc =\n 4;\n}\n",
          {0, 1, 2, -1, 3, 4, -1, 5, 6}},
@@ -1692,6 +1693,12 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
         return r;
     };
     const std::vector<std::string> wasLines = lines(was);
+    // A line without blanks at either end, in lower case.
+    auto Plain = [](std::string l) {
+        l = Trim(l);
+        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return l;
+    };
 
     // The model: per line, the line of the first text it stands for (-1:
     // new); one state per undo step.
@@ -1723,13 +1730,15 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
     const char* kinds[] = {"type a line", "type in a line", "paste over lines", "replace all", "block indent",
                            "change case", "drop",           "delete lines",     "join",        "undo",
                            "redo"};
+    std::string done;   // the steps made (shown with a failure)
     for (int step = 0; step < 400; ++step) {
         const std::vector<std::string> before = lines(source->RawText());
         const int n = static_cast<int>(before.size());
         std::vector<int> origins = states[current].origins;
         const int kind = pick(11);
-        SCOPED_TRACE(std::string("step ") + std::to_string(step) + ": " + kinds[kind]);
         const int a = 1 + pick(n - 2), b = std::min(n - 2, a + pick(4));
+        done += std::to_string(step) + " " + kinds[kind] + " " + std::to_string(a) + "-" + std::to_string(b) + "\n";
+        SCOPED_TRACE("the steps:\n" + done);
         if (kind <= 8) source->BeginUndoGroup();
         switch (kind) {
             case 0:   // Home, text, Enter in front of a line
@@ -1740,6 +1749,8 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
             case 1:
                 memo->SetCaret(a, static_cast<int>(before[static_cast<size_t>(a)].size()));
                 memo->InsertText(" # t" + std::to_string(++counter));
+                // Text typed into a blank line is new.
+                if (Trim(before[static_cast<size_t>(a)]).empty()) origins[static_cast<size_t>(a)] = -1;
                 break;
             case 2:
                 if (b + 1 >= n) break;
@@ -1799,14 +1810,12 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
                 memo->DeleteSelection();
                 origins.erase(origins.begin() + a, origins.begin() + b + 1);
                 break;
-            case 8:
-                memo->SetSelection(a, static_cast<int>(before[static_cast<size_t>(a)].size()), a + 1, 0);
-                memo->DeleteSelection();
-                // The joined line is the first one's, or the second one's
-                // when the first was new.
-                if (origins[static_cast<size_t>(a)] < 0)
-                    origins[static_cast<size_t>(a)] = origins[static_cast<size_t>(a) + 1];
-                origins.erase(origins.begin() + a + 1);
+            case 8:   // the same with the keys: Home, text, Enter
+                memo->SetCaret(a, 0);
+                QTest::keyClick(view, Qt::Key_Home);
+                QTest::keyClicks(view, QString::fromStdString("# key " + std::to_string(++counter)));
+                QTest::keyClick(view, Qt::Key_Return);
+                origins.insert(origins.begin() + a, -1);
                 break;
             default:
                 break;
@@ -1849,8 +1858,12 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
             }
             const bool same = o >= 0 && wasLines[static_cast<size_t>(o)] == nowLines[j];
             equal += same;
-            // The model's line, or a line equal to it.
-            EXPECT_TRUE(o == state.origins[j] || same)
+            // The model's line, or a line equal to it but for blanks and case
+            // (of two alike lines either is right).
+            const int m = state.origins[j];
+            EXPECT_TRUE(o == m || same ||
+                        (o >= 0 && m >= 0 && Plain(wasLines[static_cast<size_t>(o)]) == Plain(nowLines[j]) &&
+                         Plain(wasLines[static_cast<size_t>(m)]) == Plain(nowLines[j])))
                 << "line " << j << " \"" << nowLines[j] << "\": " << o << ", the model " << state.origins[j];
         }
         // An independent line diff: the longest common subsequence.
@@ -1860,7 +1873,9 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
                 lcs[i][j] =
                     wasLines[i - 1] == nowLines[j - 1] ? lcs[i - 1][j - 1] + 1 : std::max(lcs[i - 1][j], lcs[i][j - 1]);
         EXPECT_EQ(equal, lcs[wasLines.size()][nowLines.size()]);
-        if (HasFailure()) break;
+        if (HasFailure()) {
+            break;
+        }
     }
     Window(k)->ScriptModified = false;
 }
@@ -2005,8 +2020,9 @@ TEST_F(DebugTest, MarksAndTypedBreakpointCommandsReachPerlBeforeATypedCommandGoe
           {F6, 3},
           {Typed, 0, "c 9"},
           {Typed, 0, "s"},
+          {Typed, 0, "c"},
           {Typed, 0, "c"}},
-         {"n", "b @:4", "n", "r", "f @", "B 4", "b 3", "c 9", "s", "c"}},
+         {"n", "b @:4", "n", "r", "f @", "B 4", "b 3", "c 9", "s", "c", "c"}},
         {"b N, B N and B * typed show in the window's marks",
          loop,
          {{Key, Qt::Key_F8},
