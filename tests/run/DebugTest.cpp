@@ -546,6 +546,7 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
     Enter(k, "b 8");
     ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
+    EXPECT_EQ(Window(k)->MemoSource1->LineFlags(7) & 1u, 1u);   // the window shows it
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 4)) << Pager(k);
     EXPECT_EQ(RunSlot(k).DebugLine, 8);
@@ -566,10 +567,12 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
     EXPECT_TRUE(ErrorCodes().empty());
 
-    // Toggling again removes the mark; clearing leaves no mark at all.
+    // Toggling again removes the mark (the one typed as "b 8" stays);
+    // clearing leaves no mark at all.
     ToggleAt(k, 7);
     EXPECT_EQ(Window(k)->MemoSource1->LineStyle(6), 0);
-    EXPECT_FALSE(MF_Start->ClearallBreakpoint1->Enabled());
+    EXPECT_EQ(Marks(k), std::vector<int>{8});
+    EXPECT_TRUE(MF_Start->ClearallBreakpoint1->Enabled());
     ToggleAt(k, 3);
     ToggleAt(k, 5);
     MF_Start->ClearallBreakpoint1Click(nullptr);
@@ -1873,9 +1876,7 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
                 lcs[i][j] =
                     wasLines[i - 1] == nowLines[j - 1] ? lcs[i - 1][j - 1] + 1 : std::max(lcs[i - 1][j], lcs[i][j - 1]);
         EXPECT_EQ(equal, lcs[wasLines.size()][nowLines.size()]);
-        if (HasFailure()) {
-            break;
-        }
+        if (HasFailure()) break;
     }
     Window(k)->ScriptModified = false;
 }

@@ -162,6 +162,10 @@ public:
     bool AnyLineFlag(int bit) const;
     // The lines (0-based, ascending) whose flag bit is set.
     std::vector<int> LinesWithFlag(int bit) const;
+    // A line's flags and its line style go with the line through edits: a
+    // line deleted whole takes them away (they do not pass to the line that
+    // takes its place), two lines joined keep those of both, and the undo of
+    // a deletion puts them back on the lines it brings back.
 
     // ---- notes shown under a line, in the editors, not part of the text ----
     // A note stays with its line as lines are added or removed above it.
