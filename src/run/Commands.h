@@ -67,6 +67,11 @@ int StartDebugProcess(int k);   // 0 started, 1 no pipe, 2 perl not started, 3 r
 // started). A mark on a line new since then has no line in the copy: a note
 // under it and atop the pager pane says so.
 void GiveBreakpoints(int k);
+// Types a command of the input line into slot k's debugger, which holds
+// the console: the marks set and cleared in the window since it was last
+// given them go first, and a breakpoint command ("b N", "B N", "B *")
+// changes the window's marks as it changes the debugger's.
+void TypeDebuggerCommand(int k, const std::string& text);
 // Notes under the window's marks the debugger of slot k cannot be given (on
 // lines new since it started), and takes away the notes of the others; no
 // note while no debugger runs on a copy of the window.

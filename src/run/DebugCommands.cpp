@@ -3,10 +3,12 @@
 // and the breakpoint marks of the script editors.
 #include <algorithm>
 #include <iterator>
+#include <regex>
 #include <vector>
 
 #include "cgi/CgiRequest.h"
 #include "run/DebugConsole.h"
+#include "run/LineMatch.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "run/InputLine.h"
@@ -25,27 +27,32 @@ constexpr DebugCodes kDebugCodes{1107, 1108, 0, 1109, 1110, 1111, 1112};
 constexpr DebugCodes kStepIntoCodes{1114, 1115, 1116, 1117, 1118, 1119, 1120};
 constexpr DebugCodes kStepOverCodes{1127, 1128, 1129, 1130, 1131, 1132, 1133};
 
-// Flips the breakpoint mark of the caret line: the flag of the gutter image
-// "BreakPoint" and the text style of that name (style 0 when cleared).
-// Nothing changes when the editor lacks either.
-void ToggleBreakpointMark(TMF_Cod* W) {
+// Sets or clears the breakpoint mark of a line (0-based): the flag of the
+// gutter image "BreakPoint" and the text style of that name (style 0 when
+// cleared). Nothing changes when the editor lacks either.
+void SetBreakpointMark(TMF_Cod* W, int line, bool on) {
     TMemoSource* source = W->MemoSource1;
     const int style = source->FindTextStyle("BreakPoint");
     const int image = TMemoSource::GutterImageIndex("BreakPoint");
     if (style < 0 || image < 0) return;
-    const int line = W->DCMemo1->CaretLine();
     if (line < 0 || line >= source->LineCount()) return;
     const unsigned flag = 1u << image;
-    const unsigned flags = source->LineFlags(line) ^ flag;
+    const unsigned flags = on ? source->LineFlags(line) | flag : source->LineFlags(line) & ~flag;
     source->SetLineFlags(line, flags);
-    source->SetLineStyle(line, (flags & flag) ? style : 0);
+    source->SetLineStyle(line, on ? style : 0);
+}
+
+// Flips the breakpoint mark of the caret line.
+void ToggleBreakpointMark(TMF_Cod* W) {
+    const int line = W->DCMemo1->CaretLine();
+    if (line < 0 || line >= W->MemoSource1->LineCount()) return;
+    SetBreakpointMark(W, line, !(W->MemoSource1->LineFlags(line) & 1u));
 }
 
 // Removes every breakpoint mark of the window.
 void ClearBreakpointMarks(TMF_Cod* W) {
     TMemoSource* source = W->MemoSource1;
-    for (int line = 0; line < source->LineCount(); ++line) {
-        if (!(source->LineFlags(line) & 1u)) continue;
+    for (int line : source->LinesWithFlag(0)) {
         source->SetLineStyle(line, 0);
         source->SetLineFlags(line, source->LineFlags(line) & ~1u);
     }
@@ -53,18 +60,40 @@ void ClearBreakpointMarks(TMF_Cod* W) {
 
 // Whether slot k's debugger runs on a copy of the window's text, so that
 // its lines can be traced to the copy's.
-bool DebuggerHoldsCopy(int k) {
-    TMF_CodSlot* W = ScriptWindow(k);
-    return W && RunSlot(k).RunState == rsDebugging && W->MemoSource1->FollowingLineOrigins();
+bool DebuggerHoldsCopy(int k) { return ScriptWindow(k) && RunSlot(k).RunState == rsDebugging && RunSlot(k).HoldsCopy; }
+
+// Per editor line of slot k's window the line (0-based) of the text the
+// debugger's copy was made from, -1 for a new line; nullptr while the text
+// is as it was then (each line its own). Found again after an edit, by a
+// line diff of the two texts.
+const std::vector<int>* CopyOrigins(int k) {
+    TRunSlot& slot = RunSlot(k);
+    if (slot.CopyOriginsStale) {
+        slot.CopyOrigins = MatchLines(slot.CopyText, ScriptWindow(k)->MemoSource1->RawText());
+        slot.CopyOriginsStale = false;
+    }
+    return slot.CopyOrigins.empty() ? nullptr : &slot.CopyOrigins;
 }
 
-// The marks of window W as lines of the copy its debugger runs (1-based,
-// ascending), and the editor lines (1-based) of the marks on lines that
-// are new since the copy was made, which the copy does not hold.
-void MarksInCopy(TMF_Cod* W, std::vector<int>& inCopy, std::vector<int>& unplaced) {
-    TMemoSource* source = W->MemoSource1;
-    for (int line : source->LinesWithFlag(0)) {
-        const int origin = source->LineOrigin(line);
+// The editor line (0-based) that stands for line n (1-based) of slot k's
+// copy; -1 when the window no longer holds that line.
+int EditorLineOfCopy(int k, int n) {
+    const std::vector<int>* origins = CopyOrigins(k);
+    if (!origins) return n >= 1 && n <= ScriptWindow(k)->MemoSource1->LineCount() ? n - 1 : -1;
+    const auto at = std::find(origins->begin(), origins->end(), n - 1);
+    return at == origins->end() ? -1 : static_cast<int>(at - origins->begin());
+}
+
+// The marks of slot k's window as lines of the copy its debugger runs
+// (1-based, ascending), and the editor lines (1-based) of the marks on
+// lines that are new since the copy was made, which the copy does not hold.
+void MarksInCopy(int k, std::vector<int>& inCopy, std::vector<int>& unplaced) {
+    const std::vector<int> marks = ScriptWindow(k)->MemoSource1->LinesWithFlag(0);
+    const std::vector<int>* origins = marks.empty() ? nullptr : CopyOrigins(k);
+    for (int line : marks) {
+        const int origin = !origins                                      ? line
+                           : static_cast<size_t>(line) < origins->size() ? (*origins)[static_cast<size_t>(line)]
+                                                                         : -1;
         if (origin < 0) unplaced.push_back(line + 1);
         else inCopy.push_back(origin + 1);
     }
@@ -92,7 +121,7 @@ void NoteUnplacedMarks(int k) {
     if (!W) return;
     TMemoSource* source = W->MemoSource1;
     std::vector<int> inCopy, unplaced;
-    if (DebuggerHoldsCopy(k)) MarksInCopy(W, inCopy, unplaced);
+    if (DebuggerHoldsCopy(k)) MarksInCopy(k, inCopy, unplaced);
     // Every note goes but those of the marks still unplaced.
     for (int line : source->LinesWithNote())
         if (!std::binary_search(unplaced.begin(), unplaced.end(), line + 1)) source->SetLineNote(line, "");
@@ -101,12 +130,13 @@ void NoteUnplacedMarks(int k) {
 }
 
 void StopTracingCopyLines(int k) {
-    RunSlot(k).PagerNote.clear();
+    TRunSlot& slot = RunSlot(k);
+    slot.PagerNote.clear();
+    slot.HoldsCopy = slot.CopyOriginsStale = false;
+    std::string().swap(slot.CopyText);
+    std::vector<int>().swap(slot.CopyOrigins);
     if (!ScriptSlots[k].InUse) return;
-    if (TMF_CodSlot* W = ScriptWindow(k)) {
-        W->MemoSource1->StopLineOrigins();
-        W->MemoSource1->ClearLineNotes();
-    }
+    if (TMF_CodSlot* W = ScriptWindow(k)) W->MemoSource1->ClearLineNotes();
 }
 
 void GiveBreakpoints(int k) {
@@ -115,7 +145,7 @@ void GiveBreakpoints(int k) {
     // The debugger knows the lines of the copy it loaded: each mark is given
     // at its line there, wherever edits since have moved it in the editor.
     std::vector<int> marks, unplaced;
-    MarksInCopy(W, marks, unplaced);
+    MarksInCopy(k, marks, unplaced);
     std::vector<int>& given = RunSlot(k).GivenBreakpoints;
     std::vector<int> set, cleared;
     std::set_difference(marks.begin(), marks.end(), given.begin(), given.end(), std::back_inserter(set));
@@ -137,6 +167,70 @@ void GiveBreakpoints(int k) {
     NoteUnplacedMarks(k);
     if (set.empty() && cleared.empty()) return;
     TypeIntoConsole(BreakpointCommand(TempCopyPath(k), set, cleared));
+}
+
+namespace {
+
+// A command typed for slot k's debugger (a leading "|" and the line end
+// taken off, blanks at either end too); empty for a command of more lines.
+std::string TypedCommand(const std::string& text) {
+    std::string command = text;
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+    if (command.find('\n') != std::string::npos) return std::string();
+    if (!command.empty() && command.front() == '|') command.erase(0, 1);
+    return Trim(command);
+}
+
+// A breakpoint command typed for slot k's debugger ("b", "b N", "b N
+// condition", "B N", "B *") changes the window's marks as it changes the
+// debugger's, which is given them as set: the window and the debugger
+// agree. A line number alone names a line of the file the debugger stands
+// in, so it is a line of the copy only while the debugger stands there. A
+// line of the copy the window no longer holds gets no mark: the debugger
+// takes the breakpoint back when next given the marks.
+void MirrorBreakpointCommand(int k, const std::string& command) {
+    static const std::regex set(R"(b(?:\s+(\d{1,9})(?:\s.*)?)?)"), clear(R"(B\s+(\d{1,9}|\*))");
+    TMF_CodSlot* W = ScriptWindow(k);
+    TRunSlot& slot = RunSlot(k);
+    std::vector<int>& given = slot.GivenBreakpoints;
+    std::smatch m;
+    if (std::regex_match(command, m, clear)) {
+        if (m[1] == "*") {
+            ClearBreakpointMarks(W);
+            given.clear();
+        } else if (slot.StandsInCopy) {
+            const int n = std::stoi(m[1]);
+            SetBreakpointMark(W, EditorLineOfCopy(k, n), false);
+            given.erase(std::remove(given.begin(), given.end(), n), given.end());
+        }
+    } else if (std::regex_match(command, m, set) && slot.StandsInCopy) {
+        const int n = m[1].matched ? std::stoi(m[1]) : slot.CopyPosition;
+        if (n < 2) return;   // the copy's first line is the redirect line
+        const int line = EditorLineOfCopy(k, n);
+        if (line > 0) SetBreakpointMark(W, line, true);
+        if (!std::binary_search(given.begin(), given.end(), n))
+            given.insert(std::upper_bound(given.begin(), given.end(), n), n);
+    } else {
+        return;
+    }
+    NoteUnplacedMarks(k);
+    if (MainBar) MainBar->UpdateBreakpointCommands(k);
+}
+
+}   // namespace
+
+void TypeDebuggerCommand(int k, const std::string& text) {
+    const std::string command = TypedCommand(text);
+    // Whatever lets the script go on (c, n, s, r, their forms with
+    // arguments, an empty line repeating a step, an expression that calls
+    // code) finds the marks set and cleared since the last command in the
+    // debugger first. A debugger whose program has ended, or one told to
+    // quit, is given nothing.
+    if (command != "q" && !DebuggedProgramEnded(k)) {
+        GiveBreakpoints(k);
+        MirrorBreakpointCommand(k, command);
+    }
+    TypeIntoConsole(text);
 }
 
 // B. perl -d on the window's temporary copy.
@@ -161,7 +255,11 @@ int StartDebugProcess(int k) {
     // the editor's lines are traced to the copy's, which the debugger knows.
     StopTracingCopyLines(k);
     WriteTempCopy(k, W, RedirectLine(k, true));
-    W->MemoSource1->StartLineOrigins();
+    TRunSlot& slot = RunSlot(k);
+    slot.CopyText = W->MemoSource1->RawText();
+    slot.HoldsCopy = true;
+    slot.StandsInCopy = true;
+    slot.CopyPosition = 0;
 
     // 7. The slot's screen buffer: the debugger started next takes its terminal.
     if (MainBar->DebuggerKind != "1") SetConsoleActiveScreenBuffer(RunSlot(k).ConsoleScreenBuffer);

@@ -90,8 +90,9 @@ std::string PagerAnswer(const std::string& pagerText);
 // carries a position "(PATH:LINE):" (the first line when none does); in it the
 // digits right after "temp" + (k + 1) + ".cgi:" give the line when a
 // character that is not a digit follows them. found is false when that line
-// does not name the slot's copy (an empty pane, another file).
-int DebuggerPosition(const std::string& paneText, int slot, bool& found);
+// does not name the slot's copy (an empty pane, another file). named, when
+// given, tells whether some line carries a position at all.
+int DebuggerPosition(const std::string& paneText, int slot, bool& found, bool* named = nullptr);
 
 class TMF_CodSlot;
 // Unticks the window's input-line box; when it was ticked, the input line

@@ -33,8 +33,9 @@ std::string PagerAnswer(const std::string& pagerText) {
     return haveShown ? shown : std::string();
 }
 
-int DebuggerPosition(const std::string& paneText, int slot, bool& found) {
+int DebuggerPosition(const std::string& paneText, int slot, bool& found, bool* named) {
     found = false;
+    if (named) *named = false;
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < paneText.size()) {
@@ -53,6 +54,7 @@ int DebuggerPosition(const std::string& paneText, int slot, bool& found) {
     const std::string* chosen = &lines.front();
     for (const std::string& line : lines)
         if (std::regex_search(line, position)) chosen = &line;
+    if (named) *named = chosen != &lines.front() || std::regex_search(lines.front(), position);
 
     const std::string name = "temp" + std::to_string(slot + 1) + ".cgi:";
     const size_t at = chosen->find(name);
@@ -70,12 +72,18 @@ void FollowDebuggerLine(int k, bool final) {
     if (!ScriptSlots[k].InUse) return;
     TMF_CodSlot* W = ScriptWindow(k);
     if (!W) return;
-    bool found = false;
+    bool found = false, named = false;
     const std::string pane = W->SynEdit1->Text();
-    const int n = DebuggerPosition(pane, k, found);
+    const int n = DebuggerPosition(pane, k, found, &named);
     if (RunSlot(k).FirstPositionPending && pane.find("DB<") != std::string::npos) {
         // Later answers came with it, each ending in its prompt.
         RunSlot(k).FirstPositionPending = false;
+    }
+    // Where the debugger stands: a breakpoint typed for a line number alone
+    // is one of the copy's only while it stands there.
+    if (named) {
+        RunSlot(k).StandsInCopy = found;
+        if (found && n != 0) RunSlot(k).CopyPosition = n;
     }
     if (!found) return;
     if (RunSlot(k).FirstPositionPending && pane.back() == '\n') {

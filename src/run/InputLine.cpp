@@ -189,6 +189,6 @@ void SendInputLine(bool ticked, int k, const std::string& text) {
         return;
     }
     if (RunSlot(k).RunState != rsDebugging) return;
-    if (TakeConsole(k)) TypeIntoConsole(text);
+    if (TakeConsole(k)) TypeDebuggerCommand(k, text);
     else MainBar->ShowErrorBox(1010);
 }

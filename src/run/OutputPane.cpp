@@ -265,6 +265,8 @@ TScriptWindowPart RunWindowPart() {
     part.BindSlot = [](TMF_CodSlot* w) { OutputPanePart(w)->BindSlot(w); };
     part.Edited = [](TMF_CodSlot* w) {
         RunSlot(w->SlotNumber).EditedSinceDebugStart = true;
+        // The lines of the debugger's copy are found again when next asked.
+        if (RunSlot(w->SlotNumber).HoldsCopy) RunSlot(w->SlotNumber).CopyOriginsStale = true;
         // The notes of marks on lines new since the debugger started follow the edit.
         if (RunSlot(w->SlotNumber).RunState == rsDebugging) NoteUnplacedMarks(w->SlotNumber);
     };

@@ -83,6 +83,20 @@ struct TRunSlot {
     // breakpoints it was given since it started: a command that lets the script go on
     // first gives it the marks set and cleared since.
     std::vector<int> GivenBreakpoints;
+    // The script's text (the editor's lines joined by LF) that the copy the
+    // debugger runs was made from; HoldsCopy while that debugger runs. Each
+    // editor line's line of it (CopyOrigins, -1 for a new line) is found by
+    // a line diff of it against the window's text, again after each edit
+    // (CopyOriginsStale); none while the text is as it was (identity).
+    bool HoldsCopy = false;
+    std::string CopyText;
+    std::vector<int> CopyOrigins;
+    bool CopyOriginsStale = false;
+    // The debugger's last answer that named a position named a line of the
+    // copy (CopyPosition, 1-based), not of another file: a breakpoint typed
+    // for a line number alone is one of the copy's then.
+    bool StandsInCopy = true;
+    int CopyPosition = 0;
     // Shown above the debugger's answer in the pager pane: the marks the
     // debugger could not be given when the script last went on (lines new
     // since it started); empty when none.

@@ -493,79 +493,10 @@ TEST_F(EditorTest, FlagsStylesBookmarksAndHighlight) {
     EXPECT_EQ(memo->HighlightedLine(), -1);
 }
 
-// Each line of an edited text is traced to the line it was when the
-// origins were taken (-1: new since), through insertions and deletions of
-// every shape, undo and a new text; notes stay with their lines.
-TEST_F(EditorTest, LineOriginsFollowTheEditsAndNotesStayWithTheirLines) {
+// Notes are shown under their lines, move with them, are found and taken
+// away, and are no part of the text.
+TEST_F(EditorTest, NotesStayWithTheirLines) {
     const std::string text = "l0\nl1\nl2\nl3\nl4\n";
-    struct Case {
-        const char* name;
-        std::function<void(TDCMemo*, TMemoSource*)> edit;
-        std::vector<int> origins;   // per line of the text after the edit (the empty last line included)
-    };
-    auto insertAt = [](int line, int col, const std::string& t) {
-        return [=](TDCMemo* m, TMemoSource*) {
-            m->SetCaret(line, col);
-            m->InsertText(t);
-        };
-    };
-    auto remove = [](int l1, int c1, int l2, int c2) {
-        return [=](TDCMemo* m, TMemoSource*) {
-            m->SetSelection(l1, c1, l2, c2);
-            m->DeleteSelection();
-        };
-    };
-    const Case cases[] = {
-        {"nothing", [](TDCMemo*, TMemoSource*) {}, {0, 1, 2, 3, 4, 5}},
-        {"two lines above line 2", insertAt(2, 0, "a\nb\n"), {0, 1, -1, -1, 2, 3, 4, 5}},
-        {"Enter at the end of line 1", insertAt(1, 2, "\n"), {0, 1, -1, 2, 3, 4, 5}},
-        {"a line split in its middle", insertAt(3, 1, "x\ny"), {0, 1, 2, 3, -1, 4, 5}},
-        {"text within a line", insertAt(2, 1, "abc"), {0, 1, 2, 3, 4, 5}},
-        {"lines 1 and 2 removed whole", remove(1, 0, 3, 0), {0, 3, 4, 5}},
-        {"line 2 joined to line 1", remove(1, 2, 2, 0), {0, 1, 3, 4, 5}},
-        {"from the middle of line 1 to the middle of line 3", remove(1, 1, 3, 1), {0, 1, 4, 5}},
-        {"from the start of line 1 to the middle of line 2", remove(1, 0, 2, 1), {0, 2, 3, 4, 5}},
-        {"an insertion undone: its lines come back as they were",
-         [](TDCMemo* m, TMemoSource* s) {
-             m->SetCaret(2, 0);
-             m->InsertText("a\n");
-             s->Undo();
-         },
-         {0, 1, 2, 3, 4, 5}},
-        {"a removal undone: the lines put back are new",
-         [](TDCMemo* m, TMemoSource* s) {
-             m->SetSelection(1, 0, 3, 0);
-             m->DeleteSelection();
-             s->Undo();
-         },
-         {0, -1, -1, 3, 4, 5}},
-        {"a new text", [](TDCMemo*, TMemoSource* s) { s->SetText("n0\nn1\n"); }, {-1, -1, -1}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        source->SetText(text);
-        source->StartLineOrigins();
-        ASSERT_TRUE(source->FollowingLineOrigins());
-        c.edit(memo, source);
-        std::vector<int> origins;
-        for (int line = 0; line < memo->ShownLineCount(); ++line) origins.push_back(source->LineOrigin(line));
-        EXPECT_EQ(origins, c.origins);
-        EXPECT_EQ(source->LineOrigin(memo->ShownLineCount()), -1);
-        source->StopLineOrigins();
-        EXPECT_EQ(source->LineOrigin(2), 2);   // not followed: every line is its own
-    }
-
-    // Taken again, the text as it stands is the origin.
-    source->SetText(text);
-    source->StartLineOrigins();
-    memo->SetCaret(0, 0);
-    memo->InsertText("new\n");
-    source->StartLineOrigins();
-    EXPECT_EQ(source->LineOrigin(0), 0);
-    EXPECT_EQ(source->LineOrigin(3), 3);
-    source->StopLineOrigins();
-
-    // Notes: shown under their lines, moved with them, found, taken away.
     source->SetText(text);
     source->SetLineNote(3, "a note");
     source->SetLineNote(1, "another");
@@ -742,6 +673,98 @@ TEST_F(EditorTest, ACopyMadeBehindHoldsTheTextOfItsMoment) {
     std::shared_future<std::string> copy = other->MemoSource()->EncodedTextBehind();
     delete other;
     EXPECT_TRUE(copy.get() == utf8);
+}
+
+// A mark (a line flag and the line style) goes with its line: a line
+// deleted whole takes it away, lines joined keep the marks of both, and the
+// undo of the deletion, by the menu's operation or by Ctrl+Z, puts the
+// line back with its marks in one step; the redo takes them away again.
+TEST_F(EditorTest, MarksGoWithTheirLinesThroughDeletionUndoAndRedo) {
+    const std::string text = "l0\nl1\nl2\nl3\nl4\nl5\n";
+    source->SetTextStyles({TTextStyle{"Plain"}, TTextStyle{"BreakPoint"}});
+    struct Case {
+        const char* name;
+        std::vector<int> marked;   // lines marked before the edit
+        std::function<void()> edit;
+        std::vector<int> after;   // lines marked after it
+        bool byKey;   // undone by Ctrl+Z
+    };
+    auto remove = [this](int l1, int c1, int l2, int c2) {
+        return [=, this] {
+            memo->SetSelection(l1, c1, l2, c2);
+            memo->DeleteSelection();
+        };
+    };
+    auto key = [this](int line, int column, Qt::Key k) {
+        return [=, this] {
+            memo->SetCaret(line, column);
+            QTest::keyClick(memo->View(), k);
+        };
+    };
+    const Case cases[] = {
+        {"a marked line deleted whole", {2}, remove(2, 0, 3, 0), {}, false},
+        {"three lines deleted, the first and last marked, and the next", {1, 3, 4}, remove(1, 0, 4, 0), {1}, false},
+        {"from the middle of a line over a marked one", {1, 2, 3}, remove(1, 1, 3, 1), {1}, false},
+        {"a marked line joined to the line above", {2}, remove(1, 2, 2, 0), {1}, false},
+        {"two marked lines joined", {1, 2}, remove(1, 2, 2, 0), {1}, false},
+        {"Backspace at the start of a marked line", {3}, key(3, 0, Qt::Key_Backspace), {2}, true},
+        {"Delete at the end of the line above a marked one", {4}, key(3, 2, Qt::Key_Delete), {3}, true},
+        {"a marked line cut",
+         {2},
+         [this] {
+             memo->SetSelection(2, 0, 3, 0);
+             memo->CutToClipboard();
+         },
+         {},
+         false},
+        {"marked lines pasted over",
+         {1, 2},
+         [this] {
+             Clipboard()->SetAsText("p\n");
+             memo->SetSelection(1, 0, 3, 0);
+             memo->PasteFromClipboard();
+         },
+         {},
+         false},
+        {"a marked line selected and deleted by the key",
+         {2},
+         [this] {
+             memo->SetSelection(2, 0, 3, 0);
+             QTest::keyClick(memo->View(), Qt::Key_Delete);
+         },
+         {},
+         true},
+        {"a line typed in front of a marked one",
+         {2},
+         [this] {
+             memo->SetCaret(2, 0);
+             memo->InsertText("new\n");
+         },
+         {3},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->SetText(text);
+        for (int line : c.marked) {
+            source->SetLineFlags(line, 1u);
+            source->SetLineStyle(line, 1);
+        }
+        c.edit();
+        const std::string edited = source->RawText();
+        EXPECT_EQ(source->LinesWithFlag(0), c.after);
+        for (int line : c.after) EXPECT_EQ(source->LineStyle(line), 1) << line;
+        if (c.byKey) QTest::keyClick(memo->View(), Qt::Key_Z, Qt::ControlModifier);
+        else source->Undo();
+        EXPECT_EQ(source->RawText(), "l0\nl1\nl2\nl3\nl4\nl5\n");   // one step undoes it
+        EXPECT_EQ(source->LinesWithFlag(0), c.marked);
+        for (int line : c.marked) EXPECT_EQ(source->LineStyle(line), 1) << line;
+        source->Redo();
+        EXPECT_EQ(source->RawText(), edited);
+        EXPECT_EQ(source->LinesWithFlag(0), c.after);
+        source->Undo();
+        EXPECT_EQ(source->LinesWithFlag(0), c.marked);
+    }
 }
 
 TEST_F(EditorTest, OverwriteModeIsSharedByAllEditors) {

@@ -6,18 +6,25 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <regex>
 #include <thread>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/core/SyscallFaults.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/win/FileWatch.h"
 #include "platform/win/Windows.h"
 #include "run/DebugConsole.h"
@@ -25,6 +32,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "cgi/CgiWindowPart.h"
 #include "run/InputLine.h"
+#include "run/LineMatch.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SettingsStore.h"
 #include "support/Fixture.h"
@@ -89,6 +97,47 @@ TEST(DebugPagerRules, PositionOfTheSlotsCopy) {
         bool found = true;
         EXPECT_EQ(DebuggerPosition(c.pane, c.slot, found), c.line) << c.name;
         EXPECT_EQ(found, c.found) << c.name;
+    }
+}
+
+// Each line of a later text is traced to the line of the earlier one it
+// stands for, -1 when it is new: through the edits a user makes between a
+// debugger's start and a breakpoint.
+TEST(LineMatchRules, EachLineStandsForTheLineItWas) {
+    const std::string was = "a = 1;\nfoo(2);\nb = foo(3);\n}\nc = 4;\n}\n";
+    struct Case {
+        const char* name;
+        std::string now;
+        std::vector<int> origins;   // per line of now (the empty last line included)
+    };
+    const Case cases[] = {
+        {"unchanged", was, {0, 1, 2, 3, 4, 5, 6}},
+        {"a line typed in front of a line",
+         "a = 1;\nnew();\nfoo(2);\nb = foo(3);\n}\nc = 4;\n}\n",
+         {0, -1, 1, 2, 3, 4, 5, 6}},
+        {"a line deleted", "a = 1;\nb = foo(3);\n}\nc = 4;\n}\n", {0, 2, 3, 4, 5, 6}},
+        {"a line deleted and another typed in its place",
+         "a = 1;\nzzz;\nb = foo(3);\n}\nc = 4;\n}\n",
+         {0, -1, 2, 3, 4, 5, 6}},
+        {"a word replaced in two neighbouring lines",
+         "a = 1;\nbar(2);\nb = bar(3);\n}\nc = 4;\n}\n",
+         {0, 1, 2, 3, 4, 5, 6}},
+        {"a short line's first word replaced", "a = 1;\nfoo(2);\nX = foo(3);\n}\nc = 4;\n}\n", {0, 1, 2, 3, 4, 5, 6}},
+        {"lines split by a replacement with a line end",
+         "a = 1;\nfoo(2);\nb =\n foo(3);\n}\nc =\n 4;\n}\n",
+         {0, 1, 2, -1, 3, 4, -1, 5, 6}},
+        {"indented and upper-cased", "a = 1;\n    FOO(2);\n    B = FOO(3);\n}\nc = 4;\n}\n", {0, 1, 2, 3, 4, 5, 6}},
+        {"a closing brace deleted of two alike", "a = 1;\nfoo(2);\nb = foo(3);\nc = 4;\n}\n", {0, 1, 2, 4, 5, 6}},
+        {"lines pasted over with unlike ones", "a = 1;\n# one\n# two\n}\nc = 4;\n}\n", {0, -1, -1, 3, 4, 5, 6}},
+        {"a word replaced and a like line typed after it",
+         "a = 1;\nfoo(2);\nbb = foo(3);\nb = 1;\n}\nc = 4;\n}\n",
+         {0, 1, 2, -1, 3, 4, 5, 6}},
+        {"a line joined to the next", "a = 1;foo(2);\nb = foo(3);\n}\nc = 4;\n}\n", {0, 2, 3, 4, 5, 6}},
+        {"everything new", "x\ny\n", {-1, -1, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MatchLines(was, c.now), c.origins);
     }
 }
 
@@ -388,6 +437,34 @@ waitpid($pid, 0);
         EXPECT_TRUE(held) << "pane:\n" << seen.back() << "\npager file:\n" << Pager(k);
         return seen;
     }
+    // Types a line into the window's input line with the keys, as a user
+    // does, and presses the Enter key.
+    void TypeIntoInputLine(int k, const std::string& text) {
+        Window(k)->PageControl1->SetActivePageIndex(2);
+        auto* combo = static_cast<QComboBox*>(Window(k)->ComboBox1->Handle());
+        combo->clearEditText();
+        QTest::keyClicks(combo, QString::fromStdString(text));
+        ASSERT_EQ(Window(k)->ComboBox1->Text(), text);
+        QTest::keyClick(combo, Qt::Key_Return);
+    }
+    // Waits until slot k's pager pane shows the answer, ending in the next
+    // prompt, of a command that names no position.
+    void WaitForPrompt(int k, const std::string& before) {
+        static const std::regex prompt(R"(DB<+\d+>+ $)");
+        std::string pane;
+        EXPECT_TRUE(vt::WaitUntil([&] {
+            pane = Window(k)->SynEdit1->Text();
+            return pane != before && std::regex_search(pane, prompt);
+        })) << "pane:\n"
+            << pane << "\npager file:\n"
+            << Pager(k);
+    }
+    // The marked lines of window k (1-based).
+    std::vector<int> Marks(int k) {
+        std::vector<int> r;
+        for (int line : Window(k)->MemoSource1->LinesWithFlag(0)) r.push_back(line + 1);
+        return r;
+    }
     // Types a line into the window's input line and presses "Enter".
     void Enter(int k, const std::string& text) {
         Window(k)->ComboBox1->SetText(text);
@@ -469,6 +546,7 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     EXPECT_EQ(Window(k)->CheckBox1->Caption(), "  Debugger: |");
     Enter(k, "b 8");
     ASSERT_TRUE(WaitForAnswer(k, 3)) << Pager(k);
+    EXPECT_EQ(Window(k)->MemoSource1->LineFlags(7) & 1u, 1u);   // the window shows it
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(WaitForAnswer(k, 4)) << Pager(k);
     EXPECT_EQ(RunSlot(k).DebugLine, 8);
@@ -489,10 +567,12 @@ TEST_F(DebugTest, BreakpointsBeforeAndDuringARunThenProgramEndAndQuit) {
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
     EXPECT_TRUE(ErrorCodes().empty());
 
-    // Toggling again removes the mark; clearing leaves no mark at all.
+    // Toggling again removes the mark (the one typed as "b 8" stays);
+    // clearing leaves no mark at all.
     ToggleAt(k, 7);
     EXPECT_EQ(Window(k)->MemoSource1->LineStyle(6), 0);
-    EXPECT_FALSE(MF_Start->ClearallBreakpoint1->Enabled());
+    EXPECT_EQ(Marks(k), std::vector<int>{8});
+    EXPECT_TRUE(MF_Start->ClearallBreakpoint1->Enabled());
     ToggleAt(k, 3);
     ToggleAt(k, 5);
     MF_Start->ClearallBreakpoint1Click(nullptr);
@@ -1580,6 +1660,447 @@ TEST_F(DebugTest, MarksSetAndClearedAfterAnEditAreGivenAtThePerlsLinesOrSaidToBe
     EXPECT_EQ(Window(k)->SynEdit1->Text().find("[The debugger"), std::string::npos);
     EXPECT_EQ(vt::ReadFile(copy).find("my $y = 2;"), vt::ReadFile(copy).find("my $x = 1;") + 11);
     EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// A long random sequence of edits of every kind through the real editor
+// (a fixed seed): after each, every line is traced to the line of the
+// debugger's text it stands for, as a model that follows the edits knows it,
+// and the lines matched as equal are as many as an independent line diff
+// (a longest common subsequence) finds.
+TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
+    std::string text = "#!/usr/bin/perl\n";
+    const char* shapes[] = {"my $val%d = compute(%d, 'w%d');",
+                            "print \"v%d: $val%d\\n\" if %d;",
+                            "for my $i%d (1 .. %d) { $t%d++ }",
+                            "}",
+                            "",
+                            "sub f%d { return %d * $_[%d] }"};
+    std::mt19937 rng(20261214);
+    for (int i = 1; i <= 60; ++i) {
+        char line[120];
+        std::snprintf(line, sizeof line, shapes[rng() % 6], i, i, i);
+        text += std::string(line) + "\n";
+    }
+    const int k = Open("edits.pl", text.substr(text.find('\n') + 1));
+    TDCMemo* memo = Window(k)->DCMemo1;
+    TMemoSource* source = Window(k)->MemoSource1;
+    QsciScintilla* view = memo->View();
+    ASSERT_NE(FocusedEditor(k), nullptr);
+    const std::string was = source->RawText();
+    auto lines = [](const std::string& t) {
+        std::vector<std::string> r;
+        size_t from = 0;
+        for (size_t eol; (eol = t.find('\n', from)) != std::string::npos; from = eol + 1)
+            r.push_back(t.substr(from, eol - from));
+        r.push_back(t.substr(from));
+        return r;
+    };
+    const std::vector<std::string> wasLines = lines(was);
+    // A line without blanks at either end, in lower case.
+    auto Plain = [](std::string l) {
+        l = Trim(l);
+        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return l;
+    };
+
+    // The model: per line, the line of the first text it stands for (-1:
+    // new); one state per undo step.
+    struct State {
+        std::string text;
+        std::vector<int> origins;
+    };
+    std::vector<State> states{{was, {}}};
+    for (size_t i = 0; i < wasLines.size(); ++i) states[0].origins.push_back(static_cast<int>(i));
+    size_t current = 0;
+    int counter = 0;
+    auto pick = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    // Puts text at the start of a line as a drop of a dragged text does.
+    auto drop = [&](int line, const std::string& t) {
+        memo->SetCaret(line, 0);
+        memo->ScrollToCaret();
+        const long pos = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const QPoint at(int(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) + 1,
+                        int(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + 2);
+        QMimeData mime;
+        mime.setText(QString::fromStdString(t));
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropped);
+    };
+    const char* kinds[] = {"type a line", "type in a line", "paste over lines", "replace all", "block indent",
+                           "change case", "drop",           "delete lines",     "join",        "undo",
+                           "redo"};
+    std::string done;   // the steps made (shown with a failure)
+    for (int step = 0; step < 400; ++step) {
+        const std::vector<std::string> before = lines(source->RawText());
+        const int n = static_cast<int>(before.size());
+        std::vector<int> origins = states[current].origins;
+        const int kind = pick(11);
+        const int a = 1 + pick(n - 2), b = std::min(n - 2, a + pick(4));
+        done += std::to_string(step) + " " + kinds[kind] + " " + std::to_string(a) + "-" + std::to_string(b) + "\n";
+        SCOPED_TRACE("the steps:\n" + done);
+        if (kind <= 8) source->BeginUndoGroup();
+        switch (kind) {
+            case 0:   // Home, text, Enter in front of a line
+                memo->SetCaret(a, 0);
+                memo->InsertText("# new " + std::to_string(++counter) + "\n");
+                origins.insert(origins.begin() + a, -1);
+                break;
+            case 1:
+                memo->SetCaret(a, static_cast<int>(before[static_cast<size_t>(a)].size()));
+                memo->InsertText(" # t" + std::to_string(++counter));
+                // Text typed into a blank line is new.
+                if (Trim(before[static_cast<size_t>(a)]).empty()) origins[static_cast<size_t>(a)] = -1;
+                break;
+            case 2:
+                if (b + 1 >= n) break;
+                counter += 2;
+                Clipboard()->SetAsText("# pasted " + std::to_string(counter - 1) + "\n# pasted " +
+                                       std::to_string(counter) + "\n");
+                memo->SetSelection(a, 0, b + 1, 0);
+                memo->PasteFromClipboard();
+                origins.erase(origins.begin() + a, origins.begin() + b + 1);
+                origins.insert(origins.begin() + a, 2, -1);
+                break;
+            case 3: {
+                static const std::pair<const char*, const char*> replacements[] = {
+                    {"compute", "calc"}, {"calc", "compute"}, {"'w", "'W"},
+                    {";", ";\n# split"}, {"print", "say"},    {"$val", "$value_"}};
+                const auto& [find, with] = replacements[pick(6)];
+                if (source->RawText().find(find) == std::string::npos) break;   // "not found"
+                TSearchOptions& o = SearchOptions();
+                o = TSearchOptions();
+                o.TextToFind = find;
+                o.ReplaceWith = with;
+                o.CaseSensitive = true;
+                o.Origin = soEntireScope;
+                o.PromptOnReplace = false;
+                o.ReplaceAll = true;
+                source->Replace();
+                if (std::string(with).find('\n') != std::string::npos)
+                    for (int line = n - 1; line >= 0; --line) {
+                        int found = 0;
+                        for (size_t at = before[static_cast<size_t>(line)].find(find); at != std::string::npos;
+                             at = before[static_cast<size_t>(line)].find(find, at + std::strlen(find)))
+                            ++found;
+                        origins.insert(origins.begin() + line + 1, static_cast<size_t>(found), -1);
+                    }
+                break;
+            }
+            case 4:
+                memo->SetSelection(a, 0, b, 1);
+                memo->IndentBlock();
+                break;
+            case 5:
+                memo->SetSelection(a, 0, b, 3);
+                if (step % 3 == 0) memo->UpperCaseSelection();
+                else if (step % 3 == 1) memo->LowerCaseSelection();
+                else memo->InvertCaseSelection();
+                break;
+            case 6: {
+                const std::string old = source->RawText();
+                drop(a, "# dropped " + std::to_string(++counter) + "\n");
+                ASSERT_NE(source->RawText(), old) << "the drop put nothing in";
+                origins.insert(origins.begin() + a, -1);
+                break;
+            }
+            case 7:
+                if (b + 1 >= n) break;
+                memo->SetSelection(a, 0, b + 1, 0);
+                memo->DeleteSelection();
+                origins.erase(origins.begin() + a, origins.begin() + b + 1);
+                break;
+            case 8:   // the same with the keys: Home, text, Enter
+                memo->SetCaret(a, 0);
+                QTest::keyClick(view, Qt::Key_Home);
+                QTest::keyClicks(view, QString::fromStdString("# key " + std::to_string(++counter)));
+                QTest::keyClick(view, Qt::Key_Return);
+                origins.insert(origins.begin() + a, -1);
+                break;
+            default:
+                break;
+        }
+        if (kind <= 8) {
+            source->EndUndoGroup();
+            const std::string now = source->RawText();
+            if (now != states[current].text) {
+                states.resize(current + 1);
+                states.push_back({now, origins});
+                ++current;
+            }
+        } else {
+            if (kind == 9) source->Undo();
+            else source->Redo();
+            const std::string now = source->RawText();
+            // A step that changed nothing is undone without a change.
+            if (now != states[current].text) {
+                if (kind == 9) {
+                    ASSERT_GT(current, 0u);
+                    --current;
+                } else {
+                    ASSERT_LT(current + 1, states.size());
+                    ++current;
+                }
+                ASSERT_EQ(now, states[current].text);
+            }
+        }
+        const State& state = states[current];
+        const std::vector<std::string> nowLines = lines(state.text);
+        ASSERT_EQ(state.origins.size(), nowLines.size());
+        const std::vector<int> got = MatchLines(was, state.text);
+        ASSERT_EQ(got.size(), nowLines.size());
+        int equal = 0, last = -1;
+        for (size_t j = 0; j < nowLines.size(); ++j) {
+            const int o = got[j];
+            if (o >= 0) {
+                EXPECT_GT(o, last) << "line " << j;
+                last = o;
+            }
+            const bool same = o >= 0 && wasLines[static_cast<size_t>(o)] == nowLines[j];
+            equal += same;
+            // The model's line, or a line equal to it but for blanks and case
+            // (of two alike lines either is right).
+            const int m = state.origins[j];
+            EXPECT_TRUE(o == m || same ||
+                        (o >= 0 && m >= 0 && Plain(wasLines[static_cast<size_t>(o)]) == Plain(nowLines[j]) &&
+                         Plain(wasLines[static_cast<size_t>(m)]) == Plain(nowLines[j])))
+                << "line " << j << " \"" << nowLines[j] << "\": " << o << ", the model " << state.origins[j];
+        }
+        // An independent line diff: the longest common subsequence.
+        std::vector<std::vector<int>> lcs(wasLines.size() + 1, std::vector<int>(nowLines.size() + 1, 0));
+        for (size_t i = 1; i <= wasLines.size(); ++i)
+            for (size_t j = 1; j <= nowLines.size(); ++j)
+                lcs[i][j] =
+                    wasLines[i - 1] == nowLines[j - 1] ? lcs[i - 1][j - 1] + 1 : std::max(lcs[i - 1][j], lcs[i][j - 1]);
+        EXPECT_EQ(equal, lcs[wasLines.size()][nowLines.size()]);
+        if (HasFailure()) break;
+    }
+    Window(k)->ScriptModified = false;
+}
+
+// While the debugger waits, the script is edited in the ways that used to
+// lose the lines perl knows: a Replace All whose matches are close together,
+// a line typed in front of a line (Home, text, Enter) and a marked line
+// deleted and brought back by Ctrl+Z. Each mark is still given at its line
+// of the copy, the mark comes back with its line, the new line's mark is
+// said to be new, and F9 stops where perl -d stops with the same breakpoints.
+TEST_F(DebugTest, MarksHoldTheirPerlLinesThroughReplaceAllATypedLineAndAnUndoneDeletion) {
+    const int k = Open("hold.pl",
+                       "my $t = 0;\n"   // 2
+                       "for my $i (1 .. 3) {\n"   // 3
+                       "  $t += $i;\n"   // 4
+                       "}\n"   // 5
+                       "my $u = $t * 2;\n"   // 6 marked
+                       "print \"$u\\n\";\n"   // 7
+                       "$u++;\n"   // 8 marked, deleted and brought back
+                       "print \"end $u\\n\";\n"   // 9
+                       "$u--;\n");   // 10 marked after the edits
+    ASSERT_EQ(k, 0);
+    F6At(k, 6);
+    F6At(k, 8);
+    Press(k, Qt::Key_F8);
+    const Position first = NextAnswer(k, "");
+    TMemoSource* source = Window(k)->MemoSource1;
+
+    // Replace All "$u" by "$uu" (lines 6 to 10, the handler of the Replace dialog's "Replace All").
+    TSearchOptions& o = SearchOptions();
+    o = TSearchOptions();
+    o.TextToFind = "$u";
+    o.ReplaceWith = "$uu";
+    o.CaseSensitive = true;
+    o.Origin = soEntireScope;
+    o.PromptOnReplace = false;
+    o.ReplaceAll = true;
+    source->Replace();
+    ASSERT_EQ(source->Lines(7), "$uu++;");
+    // Home, a statement, Enter in front of line 7.
+    Window(k)->DCMemo1->SetCaret(6, 3);
+    Press(k, Qt::Key_Home);
+    TypeIntoScript(k, "my $z = 1;\n");
+    ASSERT_EQ(source->Lines(6), "my $z = 1;");
+    ASSERT_EQ(source->Lines(8), "$uu++;");
+    // The marked line (now 9) deleted with the Delete key and brought back by Ctrl+Z.
+    QWidget* view = FocusedEditor(k);
+    ASSERT_NE(view, nullptr);
+    Window(k)->DCMemo1->SetSelection(8, 0, 9, 0);
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(source->Lines(8), "print \"end $uu\\n\";");
+    EXPECT_EQ(Marks(k), (std::vector<int>{6}));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(source->Lines(8), "$uu++;");
+    EXPECT_EQ(Marks(k), (std::vector<int>{6, 9}));
+    // Marks on the new line and on the copy's line 10 (now 11).
+    F6At(k, 7);
+    F6At(k, 11);
+    EXPECT_EQ(Marks(k), (std::vector<int>{6, 7, 9, 11}));
+    EXPECT_EQ(source->LinesWithNote(), std::vector<int>{6});
+    EXPECT_NE(source->LineNote(6).find("new since the debugger started"), std::string::npos);
+
+    std::vector<Position> shown;
+    for (int i = 0; i < 4; ++i) {
+        Press(k, Qt::Key_F9);
+        shown.push_back(NextAnswer(k, Window(k)->SynEdit1->Text()));
+        EXPECT_EQ(Window(k)->SynEdit1->Text().rfind("[The debugger does not have the breakpoint on line 7:", 0), 0u)
+            << Window(k)->SynEdit1->Text();
+        if (shown.back().file == "END") break;
+    }
+    const std::string copy = TempCopyPath(k);
+    const std::vector<Position> perl =
+        PerlAnswersTo(copy, {"b " + copy + ":6", "b " + copy + ":8", "n", "b " + copy + ":10", "c", "c", "c", "c"});
+    ASSERT_EQ(perl.size(), 8u);
+    EXPECT_EQ(first, perl[2]);
+    EXPECT_EQ(shown, (std::vector<Position>{perl[4], perl[5], perl[6], perl[7]}));
+    EXPECT_EQ(shown, (std::vector<Position>{{copy, 6}, {copy, 8}, {copy, 10}, {"END", 0}}));
+
+    // The next start runs the script as it stands: every mark is given, the
+    // new line's too, and nothing is noted any more.
+    const std::string before = Window(k)->SynEdit1->Text();
+    Press(k, Qt::Key_F9);
+    EXPECT_EQ(NextAnswer(k, before), (Position{copy, 6}));
+    Press(k, Qt::Key_F9);
+    EXPECT_EQ(NextAnswer(k, Window(k)->SynEdit1->Text()), (Position{copy, 7}));
+    EXPECT_EQ(RunSlot(k).DebugLine, 7);
+    EXPECT_TRUE(source->LinesWithNote().empty());
+    EXPECT_EQ(Window(k)->SynEdit1->Text().find("[The debugger"), std::string::npos);
+    EXPECT_NE(vt::ReadFile(copy).find("my $uu = $t * 2;\nmy $z = 1;\nprint \"$uu\\n\";\n$uu++;\n"), std::string::npos);
+    EXPECT_TRUE(ErrorCodes().empty());
+    Window(k)->ScriptModified = false;
+}
+
+// Marks set or cleared while the debugger waits reach perl before a command
+// typed into the input line lets it go on (c, n, s, r, "c N"), and the
+// breakpoint commands typed there ("b N", "B N", "B *") change the window's
+// marks as they change perl's: at every point the window shows what perl
+// has. Each answer names where perl -d stops given the same commands.
+TEST_F(DebugTest, MarksAndTypedBreakpointCommandsReachPerlBeforeATypedCommandGoesOn) {
+    const std::string loop =
+        "my $t = 0;\n"   // 2
+        "for my $i (1 .. 3) {\n"   // 3
+        "  $t += $i;\n"   // 4
+        "}\n"   // 5
+        "my $u = $t * 2;\n"   // 6
+        "print \"$u\\n\";\n"   // 7
+        "$u++;\n";   // 8
+    const std::string subs =
+        "sub f {\n"   // 2
+        "  my $v = shift;\n"   // 3
+        "  return $v * 2;\n"   // 4
+        "}\n"   // 5
+        "my $a = f(1);\n"   // 6
+        "my $b = f(2);\n"   // 7
+        "my $c = f(3);\n"   // 8
+        "print \"$a $b $c\\n\";\n";   // 9
+    enum How { Key, F6, Gutter, Menu, Typed };   // Menu: "Clear all Breakpoints"
+    struct Act {
+        How how;
+        int value;   // the key or the editor line
+        std::string text;   // typed into the input line
+        std::vector<int> marks;   // the window's marks after a typed breakpoint command
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<Act> acts;
+        std::vector<std::string> perl;   // as in MarksSetBeforeAStartOrWhileWaiting...
+    };
+    const Case cases[] = {
+        {"marks set and cleared a moment before c typed",
+         loop,
+         {{Key, Qt::Key_F8}, {F6, 4}, {Typed, 0, "c"}, {F6, 4}, {Gutter, 7}, {Typed, 0, "c"}, {Typed, 0, "c"}},
+         {"n", "b @:4", "c", "f @", "B 4", "b 7", "c", "c"}},
+        {"a mark in a sub before n, r, c N and s typed",
+         subs,
+         {{Key, Qt::Key_F8},
+          {F6, 4},
+          {Typed, 0, "n"},
+          {Typed, 0, "r"},
+          {F6, 4},
+          {F6, 3},
+          {Typed, 0, "c 9"},
+          {Typed, 0, "s"},
+          {Typed, 0, "c"},
+          {Typed, 0, "c"}},
+         {"n", "b @:4", "n", "r", "f @", "B 4", "b 3", "c 9", "s", "c", "c"}},
+        {"b N, B N and B * typed show in the window's marks",
+         loop,
+         {{Key, Qt::Key_F8},
+          {Typed, 0, "b 6", {6}},
+          {F6, 4},
+          {Typed, 0, "B 4", {6}},
+          {Typed, 0, "c"},
+          {Typed, 0, "B *", {}},
+          {F6, 7},
+          {Typed, 0, "c"},
+          {Typed, 0, "c"}},
+         {"n", "b 6", "b @:4", "B 4", "c", "B *", "b @:7", "c", "c"}},
+        {"marks cleared by the menu before c typed",
+         loop,
+         {{Key, Qt::Key_F8}, {F6, 4}, {Typed, 0, "n"}, {F6, 7}, {Menu}, {Typed, 0, "c"}},
+         {"n", "b @:4", "n", "f @", "B 4", "c"}},
+        {"a mark cleared by B N typed and set again holds",
+         loop,
+         {{Key, Qt::Key_F8},
+          {F6, 4},
+          {Typed, 0, "B 4", {}},
+          {F6, 4},
+          {Typed, 0, "c"},
+          {Typed, 0, "B 4", {}},
+          {Typed, 0, "c"}},
+         {"n", "b @:4", "B 4", "b @:4", "c", "B 4", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int k = Open("typed.pl", c.body);
+        ASSERT_EQ(k, 0);
+        std::vector<Position> shown;
+        for (const Act& a : c.acts) {
+            if (a.how == F6) {
+                F6At(k, a.value);
+                continue;
+            }
+            if (a.how == Gutter) {
+                Window(k)->DCMemo1->SetCaret(a.value - 1, 0);
+                ClickGutter(k, a.value);
+                continue;
+            }
+            if (a.how == Menu) {
+                MF_Start->ClearallBreakpoint1->Click();
+                EXPECT_TRUE(Marks(k).empty());
+                continue;
+            }
+            const std::string before = Window(k)->SynEdit1->Text();
+            if (a.how == Key) Press(k, static_cast<Qt::Key>(a.value));
+            else TypeIntoInputLine(k, a.text);
+            if (a.how == Typed && (a.text[0] == 'b' || a.text[0] == 'B')) {
+                WaitForPrompt(k, before);
+                EXPECT_EQ(Marks(k), a.marks) << a.text;
+                continue;
+            }
+            shown.push_back(NextAnswer(k, before));
+        }
+        std::vector<std::string> commands;
+        std::vector<Position> expected;
+        for (std::string command : c.perl) {
+            if (const size_t at = command.find('@'); at != std::string::npos) command.replace(at, 1, TempCopyPath(k));
+            commands.push_back(command);
+        }
+        const std::vector<Position> answers = PerlAnswersTo(TempCopyPath(k), commands);
+        ASSERT_EQ(answers.size(), commands.size());
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i] == "n" || commands[i] == "s" || commands[i] == "r" || commands[i][0] == 'c')
+                expected.push_back(answers[i]);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
+        EXPECT_TRUE(ErrorCodes().empty());
+        MF_Start->ToolButton21Click(nullptr);
+        ASSERT_TRUE(WaitForEnd(k));
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
+    }
 }
 
 // The pager pane shows the answers to the user's commands alone: nothing of

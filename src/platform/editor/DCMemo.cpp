@@ -52,6 +52,11 @@ constexpr int kNoteMarker = 30;
 constexpr int kHighlightMarker = 31;
 // The one-shot highlight draws the style's text colour through this indicator.
 constexpr int kHighlightIndicator = 20;
+// The markers that go with their lines: all but the debugger's current line.
+constexpr unsigned kFollowingMarkers = ~(1u << kHighlightMarker);
+// The hidden engine's reports: before a deletion, an undo step of the
+// program's own; and the deletion made, while a step is open for its marks.
+constexpr unsigned long kMarksEvents = QsciScintillaBase::SC_MOD_BEFOREDELETE | QsciScintillaBase::SC_MOD_CONTAINER;
 constexpr unsigned kImageMask = (1u << kImageCount) - 1;
 // Line notes are drawn in this engine style, one the text styles and the
 // highlighters leave alone (32 to 39 are the engine's own).
@@ -178,7 +183,13 @@ TMemoSource::TMemoSource(TComponent* owner) : TComponent(owner), engine_(new Qsc
     engine_->hide();
     // Nothing listens to the hidden engine's change reports, and each one
     // costs a count of the characters before the change (EditReports.h).
-    S(engine_, Sci::SCI_SETMODEVENTMASK, 0);
+    // The reports before a deletion and of the undo of a mark's step are
+    // taken (MarksChanged): they cost no such count.
+    S(engine_, Sci::SCI_SETMODEVENTMASK, kMarksEvents);
+    QObject::connect(engine_, &QsciScintillaBase::SCN_MODIFIED, engine_,
+                     [this](int position, int type, const char*, int length, int, int, int, int, int token, int) {
+                         MarksChanged(type, position, length, token);
+                     });
     S(engine_, Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
     S(engine_, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
 }
@@ -394,9 +405,9 @@ void TMemoSource::ReplaceRaw(const std::string& raw) {
     SP(engine_, Sci::SCI_APPENDTEXT, raw.size(), raw.data());
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
+    takenMarks_.clear();
     S(engine_, Sci::SCI_SETSAVEPOINT);
     S(engine_, Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
-    if (followOrigins_) ResetOrigins(false);   // no line of the new text was there before
     Notify();
 }
 
@@ -464,8 +475,8 @@ bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     // The loader collected no undo; from here on edits are undone as usual.
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
+    takenMarks_.clear();
     S(engine_, Sci::SCI_SETSAVEPOINT);
-    if (followOrigins_) ResetOrigins(false);   // no line of the new text was there before
     Notify();
     // What the engine's reports of the change would have set off (the
     // line-number margin's width among them), as for a text put in.
@@ -650,86 +661,69 @@ std::vector<int> TMemoSource::LinesWithFlag(int bit) const {
     return lines;
 }
 
-// ---- line origins ------------------------------------------------------------------------
+// ---- marks that go with their lines -----------------------------------------------------
 
-namespace {
-// A question to the engine that announces no change: asked from the
-// engine's report before a change, where an announcement of the changes
-// pending would come before the change is made.
-long Ask(const QsciScintilla* e, unsigned msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
-}   // namespace
-
-void TMemoSource::ResetOrigins(bool identity) {
-    pendingInsert_ = PendingInsert{};
-    const long count = Ask(engine_, Sci::SCI_GETLINECOUNT);
-    origins_.assign(static_cast<size_t>(std::max(count, 1L)), -1);
-    if (identity)
-        for (size_t i = 0; i < origins_.size(); ++i) origins_[i] = static_cast<int>(i);
-}
-
-void TMemoSource::StartLineOrigins() {
-    ResetOrigins(true);
-    if (followOrigins_) return;
-    followOrigins_ = true;
-    // Only the reports made before a change: the report of an insertion once
-    // made costs a count of the characters before it (EditReports.h).
-    S(engine_, Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
-    QObject::connect(engine_, &QsciScintillaBase::SCN_MODIFIED, engine_,
-                     [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
-                         BeforeChange(type, position, length);
-                     });
-}
-
-void TMemoSource::StopLineOrigins() {
-    if (!followOrigins_) return;
-    followOrigins_ = false;
-    QObject::disconnect(engine_, &QsciScintillaBase::SCN_MODIFIED, engine_, nullptr);
-    S(engine_, Sci::SCI_SETMODEVENTMASK, 0);
-    origins_.clear();
-    pendingInsert_ = PendingInsert{};
-}
-
-void TMemoSource::SettleInsert() const {
-    if (!pendingInsert_.Open) return;
-    const PendingInsert p = pendingInsert_;
-    pendingInsert_.Open = false;
-    const int added = static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)) - p.LinesBefore;
-    if (added <= 0) return;
-    // The line's start stays where it was unless the text went in before it.
-    const size_t at =
-        static_cast<size_t>(std::min<int>(p.Column == 0 ? p.Line : p.Line + 1, static_cast<int>(origins_.size())));
-    origins_.insert(origins_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(added), -1);
-}
-
-void TMemoSource::BeforeChange(int type, long position, long length) {
-    SettleInsert();
-    const long line = Ask(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-    const long column = position - Ask(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    if (type & Sci::SC_MOD_BEFOREINSERT) {
-        pendingInsert_ = {true, static_cast<int>(line), static_cast<int>(column),
-                          static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT))};
-        return;
+void TMemoSource::MarksChanged(int type, long position, long length, int token) {
+    if (type & Sci::SC_MOD_BEFOREDELETE) {
+        MarksBeforeDelete(type, position, length);
+    } else if ((type & Sci::SC_MOD_DELETETEXT) && marksStepOpen_) {
+        // The deletion is in the step with its record: the step ends.
+        marksStepOpen_ = false;
+        S(engine_, Sci::SCI_SETMODEVENTMASK, kMarksEvents);
+        S(engine_, Sci::SCI_ENDUNDOACTION);
+    } else if ((type & Sci::SC_MOD_CONTAINER) && (type & Sci::SC_PERFORMED_UNDO)) {
+        MarksUndone(token > 0 ? token : position);
     }
-    if (!(type & Sci::SC_MOD_BEFOREDELETE)) return;
-    const long last = Ask(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position + length));
-    if (last <= line || static_cast<size_t>(last) >= origins_.size()) return;
-    // The joined line is the first line's start and the last line's rest: it
-    // keeps the first line's origin, or the last line's when nothing of the
-    // first one stays.
-    const size_t from = static_cast<size_t>(column == 0 ? line : line + 1);
-    const size_t to = static_cast<size_t>(column == 0 ? last : last + 1);
-    origins_.erase(origins_.begin() + static_cast<std::ptrdiff_t>(from),
-                   origins_.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
-int TMemoSource::LineOrigin(int line) const {
-    if (!followOrigins_) return line;
-    SettleInsert();
-    // A change the engine did not report (none is known) leaves the lines
-    // untraceable: they count as new rather than as other lines.
-    if (origins_.size() != static_cast<size_t>(Ask(engine_, Sci::SCI_GETLINECOUNT))) return -1;
-    if (line < 0 || static_cast<size_t>(line) >= origins_.size()) return -1;
-    return origins_[static_cast<size_t>(line)];
+void TMemoSource::MarksBeforeDelete(int type, long position, long length) {
+    const long first = S(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    const long last = S(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position + length));
+    if (last <= first) return;   // within a line: every line stays
+    // The lines that carry marks, from the first to the last one touched.
+    std::vector<long> marked;
+    for (long line = S(engine_, Sci::SCI_MARKERNEXT, static_cast<unsigned long>(first), kFollowingMarkers);
+         line >= 0 && line <= last;
+         line = S(engine_, Sci::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), kFollowingMarkers))
+        marked.push_back(line);
+    if (marked.empty()) return;
+    // A user's deletion is recorded in its undo step, ahead of it, so that
+    // the undo puts back the marks once the text is back.
+    if ((type & Sci::SC_PERFORMED_USER) && S(engine_, Sci::SCI_GETUNDOCOLLECTION)) {
+        TakenMarks taken{first, std::vector<unsigned>(static_cast<size_t>(last - first + 1), 0u)};
+        for (long line : marked)
+            taken.Masks[static_cast<size_t>(line - first)] =
+                static_cast<unsigned>(S(engine_, Sci::SCI_MARKERGET, static_cast<unsigned long>(line))) &
+                kFollowingMarkers;
+        takenMarks_.push_back(std::move(taken));
+        S(engine_, Sci::SCI_BEGINUNDOACTION);
+        S(engine_, Sci::SCI_ADDUNDOACTION, takenMarks_.size(), 0L);
+        marksStepOpen_ = true;
+        S(engine_, Sci::SCI_SETMODEVENTMASK, kMarksEvents | Sci::SC_MOD_DELETETEXT);
+    }
+    // The engine gives the line left the marks of every line removed; the
+    // lines deleted whole take theirs away: those from the start of the
+    // first line when the deletion begins there, else the lines after it.
+    const long column = position - S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
+    for (long line : marked)
+        if (line < last && (line > first || column == 0))
+            for (int mk = 0; mk < 32; ++mk)
+                if (kFollowingMarkers & (1u << mk))
+                    S(engine_, Sci::SCI_MARKERDELETE, static_cast<unsigned long>(line), static_cast<long>(mk));
+}
+
+void TMemoSource::MarksUndone(long record) {
+    if (record < 1 || static_cast<size_t>(record) > takenMarks_.size()) return;
+    // The deletion is undone and its lines are back: each gets its marks.
+    const TakenMarks& taken = takenMarks_[static_cast<size_t>(record - 1)];
+    for (size_t i = 0; i < taken.Masks.size(); ++i) {
+        const auto line = static_cast<unsigned long>(taken.Line + static_cast<long>(i));
+        const unsigned now = static_cast<unsigned>(S(engine_, Sci::SCI_MARKERGET, line)) & kFollowingMarkers;
+        if (now == taken.Masks[i]) continue;
+        for (int mk = 0; mk < 32; ++mk)
+            if ((now & ~taken.Masks[i]) & (1u << mk)) S(engine_, Sci::SCI_MARKERDELETE, line, static_cast<long>(mk));
+        S(engine_, Sci::SCI_MARKERADDSET, line, static_cast<long>(taken.Masks[i]));
+    }
 }
 
 // ---- line notes --------------------------------------------------------------------------

@@ -169,22 +169,10 @@ public:
     bool AnyLineFlag(int bit) const;
     // The lines (0-based, ascending) whose flag bit is set.
     std::vector<int> LinesWithFlag(int bit) const;
-
-    // ---- where each line stood when its origins were taken ----
-    // From StartLineOrigins on, the edits of the text are followed so that
-    // every line can be traced to the line it was then: LineOrigin gives
-    // that line (0-based), or -1 for a line that has come in since (typed,
-    // pasted, put back by undo; a whole new text makes every line new). A
-    // line whose text was changed, or that took in the rest of a line joined
-    // to it, keeps its origin; of a line split in two, the part that holds
-    // the line's start keeps it (when the split is at the very start, the
-    // other part). StartLineOrigins again takes the text as it stands then;
-    // StopLineOrigins ends the following (every line then counts as its own
-    // origin).
-    void StartLineOrigins();
-    void StopLineOrigins();
-    bool FollowingLineOrigins() const { return followOrigins_; }
-    int LineOrigin(int line) const;
+    // A line's flags and its line style go with the line through edits: a
+    // line deleted whole takes them away (they do not pass to the line that
+    // takes its place), two lines joined keep those of both, and the undo of
+    // a deletion puts them back on the lines it brings back.
 
     // ---- notes shown under a line, in the editors, not part of the text ----
     // A note stays with its line as lines are added or removed above it.
@@ -258,21 +246,20 @@ private:
     std::vector<TTextStyle> styles_;
     std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet
     int bookmarkColumn_[10] = {};
-    // The line origins (StartLineOrigins): per line of the engine (the empty
-    // line after a final line end included) its origin, -1 for a new line.
-    // The engine is told of each insertion before it is made, and of the
-    // text inserted only then, so an insertion is settled once it is made:
-    // at the next change or question (its line count tells the lines added).
-    bool followOrigins_ = false;
-    mutable std::vector<int> origins_;
-    struct PendingInsert {
-        bool Open = false;
-        int Line = 0, Column = 0, LinesBefore = 0;
+    // Marks (flags, line styles) go with their lines: a line deleted
+    // whole takes its marks away rather than leaving them to the line that
+    // takes its place, and the undo of that deletion puts them back on it.
+    // Per deletion that took marks, its first line and the marks of its lines
+    // (the undo step holds the record's number, 1-based).
+    struct TakenMarks {
+        long Line = 0;
+        std::vector<unsigned> Masks;
     };
-    mutable PendingInsert pendingInsert_;
-    void SettleInsert() const;
-    void BeforeChange(int type, long position, long length);
-    void ResetOrigins(bool identity);
+    std::vector<TakenMarks> takenMarks_;
+    bool marksStepOpen_ = false;
+    void MarksChanged(int type, long position, long length, int token);
+    void MarksBeforeDelete(int type, long position, long length);
+    void MarksUndone(long record);
     // Find and replace: the editor whose caret counts, the range of a
     // "Selected text" search (kept while the hits move the caret), the search.
     QsciScintilla* CaretEditor() const;
