@@ -15,6 +15,7 @@ class GridModel;
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent* owner);
+    ~TStringGrid() override;
     int ColCount() const { return cols_; }
     int RowCount() const { return rows_; }
     void SetColCount(int n);
@@ -92,6 +93,8 @@ protected:
 
 private:
     friend class GridModel;
+    // Whether the cell may become current: not a fixed one, and not refused by OnSelectCell.
+    bool CanEnter(int col, int row);
     void Sync();
     void SyncCell(int col, int row);
     GridModel* model_ = nullptr;
