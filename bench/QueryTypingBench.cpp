@@ -8,8 +8,12 @@
 //   TypeComment/N   a key in row 2's Comment: the query string stays the same;
 //   TypeValue/N     a key in row 2's value (a text box): the string grows at its end;
 //   Paste/N         the whole value pasted into row 1's empty value cell;
-// with N the value's size in bytes, 0 (the peer: the same key with an empty
-// value) to 1 MB. The figure to read is the time per key at 1 MB against N = 0.
+//   WholeLinePeer/N the peer: a key at the end of the same query string held
+//                   as one wrapped line by the toolkit's own editor (as the
+//                   pane held it before), at the pane's size;
+// with N the value's size in bytes, 0 to 1 MB (the peer to 256 KB: beyond,
+// one key takes minutes). The figures to read: the time per key at 1 MB
+// against N = 0, and against the peer at the same N.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_query_typing
 #include <benchmark/benchmark.h>
@@ -21,6 +25,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextCursor>
 
 #include "BenchProgram.h"
 #include "cgi/CgiWindowPart.h"
@@ -118,6 +123,36 @@ void Paste(benchmark::State& state) {
         state.ResumeTiming();
         e->paste();
         QApplication::processEvents();
+        state.PauseTiming();
+        if (W->MLStringGrid1->Cells(3, 1).size() != value.size())
+            return state.SkipWithError("the paste did not arrive");
+        state.ResumeTiming();
+    }
+}
+
+// The peer: the toolkit's own editor as the pane was (the query string one
+// wrapped line), at the pane's size; a key added at the string's end.
+void WholeLinePeer(benchmark::State& state) {
+    TMF_CodSlot* W = Window();
+    if (!W) return state.SkipWithError("no script window");
+    TQueryRows rows(QueryRowCount);
+    rows[0] = {QueryKind::OneLineTextBox, "big", Value(static_cast<size_t>(state.range(0))), ""};
+    QPlainTextEdit pane;
+    pane.setFont(W->MemoEx1->Handle()->font());
+    pane.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    pane.resize(W->MemoEx1->Handle()->size());
+    pane.show();
+    pane.setPlainText(QString::fromStdString(BuildQueryText(rows) + "&k2="));
+    QApplication::processEvents();
+    bool letter = true;
+    for (auto _ : state) {
+        QTextCursor c(pane.document());
+        c.movePosition(QTextCursor::End);
+        if (letter) c.insertText("a");
+        else c.deletePreviousChar();
+        letter = !letter;
+        pane.setTextCursor(c);
+        QApplication::processEvents();
     }
 }
 
@@ -137,6 +172,7 @@ BENCHMARK(TypeValue)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+BENCHMARK(WholeLinePeer)->Arg(0)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Paste)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {

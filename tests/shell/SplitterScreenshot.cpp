@@ -19,6 +19,7 @@
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
 #include "support/Screen.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -34,9 +35,15 @@ void CollectSplitters(TComponent* c, std::vector<TSplitter*>& found) {
 
 // Brings every page that holds the control to the front.
 void ShowPagesOf(TControl* c) {
-    for (TWinControl* p = c->Parent(); p; p = p->Parent())
-        if (auto* page = dynamic_cast<TTabSheet*>(p); page && page->PageControl())
+    for (TWinControl* p = c->Parent(); p;) {
+        auto* page = dynamic_cast<TTabSheet*>(p);
+        if (page && page->PageControl()) {
             page->PageControl()->SetActivePage(page);
+            p = page->PageControl();
+        } else {
+            p = p->Parent();
+        }
+    }
 }
 
 // The control filling the rest of the splitter's parent.

@@ -510,7 +510,7 @@ private:
 
 struct TMLStringGrid::Impl {
     QPersistentModelIndex open;   // the cell whose editor is shown
-    QPointer<CellDelegate> delegate;   // the view's, and goes with it
+    QPointer<QStyledItemDelegate> delegate;   // the cell delegate: the view's, and goes with it
 };
 
 TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new Impl) {
@@ -544,7 +544,7 @@ TMLStringGrid::~TMLStringGrid() {
     // The cell's editor goes while the view is whole, and the delegate,
     // which goes with the view, forgets the grid.
     if (QTableView* t = GridView(this); t && impl_->open.isValid()) t->closePersistentEditor(impl_->open);
-    if (impl_->delegate) impl_->delegate->Forget();
+    if (impl_->delegate) static_cast<CellDelegate*>(impl_->delegate.data())->Forget();
     delete impl_;
 }
 
