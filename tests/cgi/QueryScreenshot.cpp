@@ -147,4 +147,66 @@ TEST_F(QueryScreenshot, KeysTypedAfterEnterReachTheCell) {
     vt::Shoot("vostrane-query-keys-after-enter");
 }
 
+// Tab, Shift+Tab and the arrows move between the cells that take text and
+// never drop the keys typed next: from a Comment, Tab goes on to the next
+// row's Key (the number and Component cells are passed over), Shift+Tab
+// back; an arrow toward a cell that takes no text leaves the current one.
+// Each step presses real keys and types a letter, which must land in the
+// cell the step names.
+TEST_F(QueryScreenshot, KeysTypedAfterTabOrAnArrowReachTheCellMovedTo) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    StartApp();
+    ASSERT_TRUE(NewScriptWindow("tab.cgi", "#!/usr/bin/perl\nprint 1;\n"));
+    TMF_CodSlot* W = ScriptWindow(CurrentSlot());
+    W->PageControl1->SetActivePage(W->TabSheet1);
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(W->Handle()->window()) && W->Handle()->isActiveWindow(); }));
+    auto* grid = static_cast<QTableView*>(W->MLStringGrid1->Handle());
+    const QRect key = grid->visualRect(grid->model()->index(2, 2));
+    ASSERT_TRUE(vt::WaitUntil([&] { return grid->viewport()->rect().contains(key.center()); }));
+    vt::ClickAt(grid->viewport(), key.center());
+    ASSERT_TRUE(vt::WaitUntil([&] { return qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()) != nullptr; }));
+    enum { Key = 2, Value = 3, Comment = 4 };
+    struct Step {
+        const char* keys;   // xdotool key names; the last one types a letter
+        int col, row;   // the cell the letter lands in
+        const char* cell;   // its text then
+    };
+    const Step steps[] = {
+        {"a", Key, 2, "a"},
+        {"Tab b", Value, 2, "b"},
+        {"Tab c", Comment, 2, "c"},
+        {"Tab d", Key, 3, "d"},
+        {"shift+Tab e", Comment, 2, "ce"},
+        {"shift+Tab f", Value, 2, "bf"},
+        {"shift+Tab g", Key, 2, "ag"},
+        {"shift+Tab h", Comment, 1, "h"},
+        {"Tab i", Key, 2, "agi"},
+        {"Up j", Key, 2, "agij"},
+        {"Down k", Key, 2, "agijk"},
+        {"Return Left l", Key, 2, "agijkl"},
+        {"Return Right m", Value, 2, "bfm"},
+        {"Return Down n", Value, 3, "n"},
+        {"Return Up o", Value, 2, "bfmo"},
+        {"Return Home p", Key, 2, "agijklp"},
+        {"Return End q", Comment, 2, "ceq"},
+        {"Tab r", Key, 3, "dr"},
+        {"Return Tab s", Value, 3, "ns"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        vt::Xdo(std::string("key --delay 60 ") + s.keys);
+        EXPECT_TRUE(vt::WaitUntil([&] { return W->MLStringGrid1->Cells(s.col, s.row) == s.cell; }))
+            << "the cell holds \"" << W->MLStringGrid1->Cells(s.col, s.row) << "\"";
+        EXPECT_EQ(W->MLStringGrid1->Row(), s.row);
+        EXPECT_EQ(W->MLStringGrid1->Col(), s.col);
+    }
+    // No letter reached a number or Component cell.
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(W->MLStringGrid1->Cells(0, r), std::to_string(r));
+        EXPECT_TRUE(W->MLStringGrid1->Cells(1, r).empty() || W->MLStringGrid1->Cells(1, r) == "One-Line Text Box") << r;
+    }
+    EXPECT_EQ(W->MemoEx1->Text(), "");   // row 1 has no key: the string ends there
+    vt::Shoot("vostrane-query-tab-moves");
+}
+
 }   // namespace

@@ -15,7 +15,7 @@ namespace {
 // Makes the engine's view when the control is first shown on the screen.
 class ShowWatcher : public QObject {
 public:
-    ShowWatcher(TCppWebBrowser* b, QObject* parent) : QObject(parent), browser_(b) {}
+    explicit ShowWatcher(TCppWebBrowser* b) : QObject(b->Hooks()), browser_(b) {}
     bool eventFilter(QObject*, QEvent* e) override {
         // With no page asked for yet, nothing waits for the view.
         if (e->type() == QEvent::Show && !browser_->EngineCreated()) browser_->MakeViewSoon(true);
@@ -56,10 +56,11 @@ TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TWinControl(owner, new QWidg
     // never needs.
     auto* layout = new QVBoxLayout(Handle());
     layout->setContentsMargins(0, 0, 0, 0);
-    Handle()->installEventFilter(new ShowWatcher(this, Handle()));
+    Handle()->installEventFilter(new ShowWatcher(this));
 }
 
 TCppWebBrowser::~TCppWebBrowser() {
+    CutHooks();
     alive_.reset();
     // The view's widget is a child of the control's and goes with it.
     delete engine_;

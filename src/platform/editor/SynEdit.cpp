@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QTableView>
@@ -18,6 +19,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/editor/EditReports.h"
+#include "platform/editor/LongLines.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 
@@ -46,13 +48,14 @@ TSynEdit::TSynEdit(TComponent* owner) : TWinControl(owner, new TEditorView), imp
     v->SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
     v->setMarginWidth(1, 0);
     v->setFont(impl_->font);
-    QObject::connect(v, &QsciScintilla::textChanged, [this] {
+    QObject::connect(v, &QsciScintilla::textChanged, Hooks(), [this] {
         FollowColourLimit();
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
 }
 
 TSynEdit::~TSynEdit() {
+    CutHooks();
     if (auto* v = static_cast<QsciScintilla*>(Handle())) v->setLexer(nullptr);
     delete impl_->lexer;
     delete impl_;
@@ -225,22 +228,48 @@ void TSynEdit::SetPopupMenu(TPopupMenu* menu) {
     Platform::BindContextMenu(View(this), &popupMenu_);
 }
 
-TMemoEx::TMemoEx(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
-    auto* v = static_cast<QPlainTextEdit*>(Handle());
+TMemoEx::TMemoEx(TComponent* owner) : TWinControl(owner, new LongLineEdit) {
+    auto* v = static_cast<LongLineEdit*>(Handle());
     v->setFont(PaneFont("Courier New", 10));
     v->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     v->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QObject::connect(v, &QPlainTextEdit::textChanged, [this] {
+    QObject::connect(v, &QPlainTextEdit::textChanged, Hooks(), [this] {
+        if (setting_) return;   // SetText tells its change once
+        edited_ = true;
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
 }
 
 namespace {
-QPlainTextEdit* Pane(const TMemoEx* m) { return static_cast<QPlainTextEdit*>(m->Handle()); }
+LongLineEdit* Pane(const TMemoEx* m) { return static_cast<LongLineEdit*>(m->Handle()); }
 }   // namespace
 
-std::string TMemoEx::Text() const { return Platform::FromQ(Pane(this)->toPlainText()); }
-void TMemoEx::SetText(const std::string& text) { Pane(this)->setPlainText(Platform::ToQ(text)); }
+std::string TMemoEx::Text() const { return edited_ ? Platform::FromQ(Pane(this)->Plain()) : shown_; }
+
+void TMemoEx::SetText(const std::string& text) {
+    // The same text again changes nothing; a text that only grows or changes
+    // toward its end (the query string as a row is typed) is changed from
+    // there on, so that a long text is not laid out again whole.
+    if (!edited_ && text == shown_) return;
+    setting_ = true;
+    LongLineEdit* v = Pane(this);
+    if (!edited_ && text.find('\n') == std::string::npos && shown_.find('\n') == std::string::npos) {
+        size_t keep =
+            std::mismatch(text.begin(), text.begin() + static_cast<long>(std::min(text.size(), shown_.size())),
+                          shown_.begin())
+                .first -
+            text.begin();
+        while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+        v->SetPlainTail(Platform::ToQ(text), static_cast<int>(Platform::ToQ(text.substr(0, keep)).size()));
+    } else {
+        v->SetPlain(Platform::ToQ(text));
+    }
+    shown_ = text;
+    edited_ = false;
+    setting_ = false;
+    // As a replaced text does, the change is told once.
+    if (OnChange) Platform::Guard([&] { OnChange(this); });
+}
 void TMemoEx::SetReadOnly(bool v) {
     readOnly_ = v;
     Pane(this)->setReadOnly(v);
@@ -315,15 +344,15 @@ QTableView* GridView(const TMLStringGrid* g) { return static_cast<QTableView*>(g
 // The editor of one cell. Text pasted or dropped into a cell that takes no
 // line breaks becomes one line, as a browser's one-line text box takes it:
 // line breaks at its end go, every other one becomes a blank.
-class CellEditor : public QPlainTextEdit {
+class CellEditor : public LongLineEdit {
 public:
     CellEditor(QWidget* parent, std::function<bool()> takesLineBreaks)
-        : QPlainTextEdit(parent), takesLineBreaks_(std::move(takesLineBreaks)) {}
+        : LongLineEdit(parent), takesLineBreaks_(std::move(takesLineBreaks)) {}
 
 protected:
     void insertFromMimeData(const QMimeData* source) override {
         if (!source || !source->hasText() || takesLineBreaks_()) {
-            QPlainTextEdit::insertFromMimeData(source);
+            LongLineEdit::insertFromMimeData(source);
             return;
         }
         QString text = source->text();
@@ -331,7 +360,7 @@ protected:
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         text.replace(QLatin1Char('\r'), QLatin1Char(' '));
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        insertPlainText(text);
+        InsertText(text);
     }
 
 private:
@@ -343,8 +372,10 @@ private:
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(TMLStringGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    // The grid is going: no editor is made any more, and none reports to it.
+    void Forget() { grid_ = nullptr; }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        if (!grid_->Editing() || index.row() < grid_->FixedRows() || index.column() < grid_->FixedCols())
+        if (!grid_ || !grid_->Editing() || index.row() < grid_->FixedRows() || index.column() < grid_->FixedCols())
             return nullptr;
         const int col = index.column(), row = index.row();
         auto* e = new CellEditor(parent, [grid = grid_, col, row] {
@@ -358,27 +389,29 @@ public:
         e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         e->installEventFilter(const_cast<CellDelegate*>(this));
         e->setProperty("vostraneCell", QPoint(col, row));
-        QObject::connect(e, &QPlainTextEdit::textChanged, [this, e, col, row] {
-            if (loading_) return;
-            QString t = e->toPlainText();
+        QObject::connect(e, &QPlainTextEdit::textChanged, this, [this, e, col, row] {
+            if (loading_ || !grid_) return;
+            QString t = e->Plain();
             t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
             grid_->EditCell(col, row, Platform::FromQ(t));
         });
         return e;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* e = static_cast<QPlainTextEdit*>(editor);
+        if (!grid_) return;
+        auto* e = static_cast<CellEditor*>(editor);
         QString t = Platform::ToQ(grid_->Cells(index.column(), index.row()));
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        if (e->toPlainText() == t) return;
+        if (e->Plain() == t) return;
         loading_ = true;
-        e->setPlainText(t);
+        e->SetPlain(t);
         e->moveCursor(QTextCursor::End);
         loading_ = false;
     }
     // Every keystroke has already reached the grid.
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
     bool eventFilter(QObject* o, QEvent* ev) override {
+        if (!grid_) return false;
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
             if (unsigned short key = Platform::VirtualKey(k->key(), k->modifiers()); key != 0 && grid_->OnKeyDown) {
@@ -407,7 +440,7 @@ private:
 // Key presses on the grid itself and the drag of a row by its fixed cell.
 class GridFilter : public QObject {
 public:
-    explicit GridFilter(TMLStringGrid* grid) : grid_(grid) {}
+    explicit GridFilter(TMLStringGrid* grid) : QObject(grid->Hooks()), grid_(grid) {}
     bool eventFilter(QObject* o, QEvent* ev) override {
         QTableView* t = GridView(grid_);
         switch (ev->type()) {
@@ -477,8 +510,7 @@ private:
 
 struct TMLStringGrid::Impl {
     QPersistentModelIndex open;   // the cell whose editor is shown
-    CellDelegate* delegate = nullptr;
-    GridFilter* filter = nullptr;
+    QPointer<QStyledItemDelegate> delegate;   // the cell delegate: the view's, and goes with it
 };
 
 TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new Impl) {
@@ -489,11 +521,10 @@ TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new 
     t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     impl_->delegate = new CellDelegate(this, t);
     t->setItemDelegate(impl_->delegate);
-    impl_->filter = new GridFilter(this);
-    impl_->filter->setParent(t);
-    t->installEventFilter(impl_->filter);
-    t->viewport()->installEventFilter(impl_->filter);
-    QObject::connect(t->verticalHeader(), &QHeaderView::sectionResized, [this](int row, int, int size) {
+    auto* filter = new GridFilter(this);
+    t->installEventFilter(filter);
+    t->viewport()->installEventFilter(filter);
+    QObject::connect(t->verticalHeader(), &QHeaderView::sectionResized, Hooks(), [this](int row, int, int size) {
         if (row >= 0 && row < RowCount()) {
             if (heights_.size() < static_cast<size_t>(RowCount()))
                 heights_.resize(static_cast<size_t>(RowCount()), defaultRowHeight_);
@@ -501,14 +532,21 @@ TMLStringGrid::TMLStringGrid(TComponent* owner) : TStringGrid(owner), impl_(new 
         }
     });
     // The editor is always shown on the current cell (a refused cell is not current).
-    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged,
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged, Hooks(),
                      [this](const QModelIndex& at, const QModelIndex&) {
                          if (at.row() == Row() && at.column() == Col()) ShowCellEditor();
                      });
     SetDefaultRowHeight(defaultRowHeight_);
 }
 
-TMLStringGrid::~TMLStringGrid() { delete impl_; }
+TMLStringGrid::~TMLStringGrid() {
+    CutHooks();
+    // The cell's editor goes while the view is whole, and the delegate,
+    // which goes with the view, forgets the grid.
+    if (QTableView* t = GridView(this); t && impl_->open.isValid()) t->closePersistentEditor(impl_->open);
+    if (impl_->delegate) static_cast<CellDelegate*>(impl_->delegate.data())->Forget();
+    delete impl_;
+}
 
 void TMLStringGrid::SetEditing(bool v) {
     cellEditing_ = v;

@@ -132,6 +132,9 @@ private:
     bool readOnly_ = false;
     TColor color_ = clWindow;
     int updateDepth_ = 0;
+    std::string shown_;   // the text SetText gave, while edited_ is false
+    bool edited_ = false;   // changed since by typing, a paste, an undo
+    bool setting_ = false;   // inside SetText
 };
 
 // A string grid whose cells show several lines ("\r\n" inside a cell starts a

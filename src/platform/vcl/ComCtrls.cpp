@@ -90,7 +90,7 @@ TToolButton::TToolButton(TComponent* owner) : TControl(owner, new QToolButton) {
     auto* b = static_cast<QToolButton*>(Handle());
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QObject::connect(b, &QToolButton::clicked, [this] {
+    QObject::connect(b, &QToolButton::clicked, Hooks(), [this] {
         static_cast<QToolButton*>(Handle())->setChecked(down_);
         Click();
     });
@@ -228,7 +228,7 @@ private:
 TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, new QTabWidget) {
     auto* tw = static_cast<QTabWidget*>(Handle());
     tw->installEventFilter(new PageKeysWithoutTabs(tw));
-    QObject::connect(tw, &QTabWidget::currentChanged, [this](int) {
+    QObject::connect(tw, &QTabWidget::currentChanged, Hooks(), [this](int) {
         if (!settingPage_ && OnChange) Platform::Guard([&] { OnChange(this); });
     });
 }

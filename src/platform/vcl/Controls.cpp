@@ -108,7 +108,8 @@ private:
 // control's own coordinates, and the view still handles them.
 class ViewportMoves : public QObject {
 public:
-    ViewportMoves(TControl* control, QAbstractScrollArea* area) : QObject(area), control_(control), area_(area) {}
+    ViewportMoves(TControl* control, QAbstractScrollArea* area)
+        : QObject(control->Hooks()), control_(control), area_(area) {}
     bool eventFilter(QObject*, QEvent* ev) override {
         if (ev->type() == QEvent::MouseMove && control_->OnMouseMove) {
             const QPoint p = area_->viewport()->mapTo(area_, static_cast<QMouseEvent*>(ev)->position().toPoint());
@@ -126,12 +127,14 @@ private:
 struct TControl::Impl {
     QPointer<QWidget> widget;
     ControlFilter* filter = nullptr;
-    ViewportMoves* viewportMoves = nullptr;
+    ViewportMoves* viewportMoves = nullptr;   // one of the hooks
+    QObject* hooks = nullptr;
 };
 
 TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), impl_(new Impl) { SetHandle(widget); }
 
 TControl::~TControl() {
+    CutHooks();
     // The owned components go while this control's widget still stands.
     DestroyComponents();
     if (parent_) {
@@ -139,8 +142,20 @@ TControl::~TControl() {
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
     if (impl_->widget) delete impl_->widget.data();
-    delete impl_->filter;
     delete impl_;
+}
+
+QObject* TControl::Hooks() {
+    if (!impl_->hooks) impl_->hooks = new QObject;
+    return impl_->hooks;
+}
+
+void TControl::CutHooks() {
+    delete impl_->hooks;
+    impl_->hooks = nullptr;
+    impl_->viewportMoves = nullptr;
+    delete impl_->filter;
+    impl_->filter = nullptr;
 }
 
 void TControl::SetHandle(QWidget* widget) {
@@ -285,6 +300,8 @@ bool TWinControl::CanFocus() const { return Handle() && Handle()->isEnabled() &&
 void TWinControl::Realign() {
     QWidget* client = ClientHandle();
     if (!client) return;
+    for (TControl* c : controls_)
+        if (c->Visible()) c->ParentRealigning();
     QRect r = client->contentsRect();
     int left = r.left(), top = r.top(), right = r.right() + 1, bottom = r.bottom() + 1;
     auto place = [](TControl* c, int x, int y, int w, int h) {

@@ -8,6 +8,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/System.h"
 
+class QObject;
 class QWidget;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -51,6 +52,13 @@ public:
     ~TControl() override;
 
     QWidget* Handle() const;
+    // (Layer-internal.) The owner of what lets the control's widgets reach
+    // the control: the layer's event filters on them and the context of the
+    // connections to their signals. CutHooks deletes it, which removes each
+    // filter and ends each connection; the destructor of every class that
+    // adds one calls it first, so that nothing a widget does while it is
+    // taken down reaches a control of which a part has already gone.
+    QObject* Hooks();
 
     TWinControl* Parent() const { return parent_; }
     virtual void SetParent(TWinControl* parent);
@@ -96,6 +104,10 @@ public:
 
 protected:
     void SetHandle(QWidget* widget);
+    void CutHooks();
+    // Runs before the parent places its aligned children: a control that
+    // sizes another one may take back size here so that all of them fit.
+    virtual void ParentRealigning() {}
     std::string caption_;
 
 private:

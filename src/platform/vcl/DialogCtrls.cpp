@@ -148,7 +148,7 @@ void TComboBox::SetDropDownList(bool v) {
     auto* c = static_cast<QComboBox*>(Handle());
     c->setEditable(!v);
     if (v) {
-        QObject::connect(c, &QComboBox::activated, c, [this] {
+        QObject::connect(c, &QComboBox::activated, Hooks(), [this] {
             if (OnChange) Platform::Guard([&] { OnChange(this); });
         });
     }
@@ -185,8 +185,8 @@ void TGroupBox::SetCaption(const std::string& caption) {
 
 TListBox::TListBox(TComponent* owner) : TWinControl(owner, new QListWidget) {
     auto* l = static_cast<QListWidget*>(Handle());
-    QObject::connect(l, &QListWidget::itemClicked, l, [this] { TControl::Click(); });
-    QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this] {
+    QObject::connect(l, &QListWidget::itemClicked, Hooks(), [this] { TControl::Click(); });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, Hooks(), [this] {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });
 }
@@ -230,7 +230,7 @@ void TListBox::Choose(int i) {
 TDCFileNameEdit::TDCFileNameEdit(TComponent* owner) : TEdit(owner) {
     auto* e = static_cast<QLineEdit*>(Handle());
     QAction* browse = e->addAction(e->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    QObject::connect(browse, &QAction::triggered, e, [this] { Platform::Guard([&] { Execute(); }); });
+    QObject::connect(browse, &QAction::triggered, Hooks(), [this] { Platform::Guard([&] { Execute(); }); });
 }
 
 bool TDCFileNameEdit::Execute() {
@@ -246,7 +246,7 @@ bool TDCFileNameEdit::Execute() {
 
 TDCColorEdit::TDCColorEdit(TComponent* owner) : TWinControl(owner, new QPushButton) {
     auto* b = static_cast<QPushButton*>(Handle());
-    QObject::connect(b, &QPushButton::clicked, b, [this] { Platform::Guard([&] { Execute(); }); });
+    QObject::connect(b, &QPushButton::clicked, Hooks(), [this] { Platform::Guard([&] { Execute(); }); });
     Paint();
 }
 

@@ -109,7 +109,7 @@ void TLabel::ApplyFont() {
 }
 
 TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
-    QObject::connect(static_cast<QPlainTextEdit*>(Handle()), &QPlainTextEdit::textChanged, [this] {
+    QObject::connect(static_cast<QPlainTextEdit*>(Handle()), &QPlainTextEdit::textChanged, Hooks(), [this] {
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
 }
@@ -144,7 +144,7 @@ void TMemo::SetWordWrap(bool v) {
 }
 
 TButton::TButton(TComponent* owner) : TWinControl(owner, new QPushButton) {
-    QObject::connect(static_cast<QPushButton*>(Handle()), &QPushButton::clicked, [this] { Click(); });
+    QObject::connect(static_cast<QPushButton*>(Handle()), &QPushButton::clicked, Hooks(), [this] { Click(); });
 }
 
 void TButton::SetCaption(const std::string& caption) {
@@ -170,10 +170,10 @@ void TButton::Click() {
 }
 
 TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit) {
-    QObject::connect(static_cast<QLineEdit*>(Handle()), &QLineEdit::textChanged, [this] {
+    QObject::connect(static_cast<QLineEdit*>(Handle()), &QLineEdit::textChanged, Hooks(), [this] {
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
-    QObject::connect(static_cast<QLineEdit*>(Handle()), &QLineEdit::returnPressed, [this] {
+    QObject::connect(static_cast<QLineEdit*>(Handle()), &QLineEdit::returnPressed, Hooks(), [this] {
         char key = 13;
         if (OnKeyPress) Platform::Guard([&] { OnKeyPress(this, key); });
     });
@@ -196,7 +196,7 @@ std::string TEdit::Text() const { return Platform::FromQ(static_cast<QLineEdit*>
 void TEdit::SetText(const std::string& text) { static_cast<QLineEdit*>(Handle())->setText(Platform::ToQ(text)); }
 
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, new QCheckBox) {
-    QObject::connect(static_cast<QCheckBox*>(Handle()), &QCheckBox::clicked, [this] { TControl::Click(); });
+    QObject::connect(static_cast<QCheckBox*>(Handle()), &QCheckBox::clicked, Hooks(), [this] { TControl::Click(); });
 }
 
 void TCheckBox::SetCaption(const std::string& caption) {

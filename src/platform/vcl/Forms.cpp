@@ -448,7 +448,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWindow(this)), impl
     // Re-place aligned children when the client area changes size.
     struct ResizeWatch : QObject {
         TForm* f;
-        ResizeWatch(TForm* form, QObject* parent) : QObject(parent), f(form) {}
+        explicit ResizeWatch(TForm* form) : QObject(form->Hooks()), f(form) {}
         bool eventFilter(QObject*, QEvent* ev) override {
             if (ev->type() == QEvent::Resize) {
                 f->Realign();
@@ -457,10 +457,11 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWindow(this)), impl
             return false;
         }
     };
-    impl_->window->Client()->installEventFilter(new ResizeWatch(this, impl_->window->Client()));
+    impl_->window->Client()->installEventFilter(new ResizeWatch(this));
 }
 
 TForm::~TForm() {
+    CutHooks();
     delete impl_->server;
     if (impl_->window) impl_->window->form_ = nullptr;
     if (Application) Application->FormDestroyed(this);

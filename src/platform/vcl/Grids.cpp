@@ -1,6 +1,7 @@
 #include "platform/vcl/Grids.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -26,6 +27,7 @@ public:
         if (!index.isValid() || r >= grid_->rows_ || c >= grid_->cols_) return QVariant();
         switch (role) {
             case Qt::DisplayRole:
+                return Text(c, r, kShownBytes);
             case Qt::EditRole:
                 return Text(c, r);
             // Fixed cells take the colour of buttons; the others the view's own.
@@ -101,10 +103,21 @@ public:
 
 private:
     bool Fixed(int c, int r) const { return r < grid_->fixedRows_ || c < grid_->fixedCols_; }
+    // A cell shows at most this much of its text: more than a cell can show,
+    // and the view lays out all it is given at every paint (a cell holding a
+    // pasted file would hold each repaint of the grid).
+    static constexpr size_t kShownBytes = 8192;
     // A line break inside a cell is CR LF; the view shows it as one break.
-    QString Text(int c, int r) const {
+    QString Text(int c, int r, size_t most = std::string::npos) const {
         if (r < 0 || r >= grid_->rows_ || c < 0 || c >= grid_->cols_) return QString();
-        const std::string& cell = grid_->cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        const std::string& whole = grid_->cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        std::string head;
+        if (whole.size() > most) {
+            size_t end = most;
+            while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;
+            head = whole.substr(0, end);
+        }
+        const std::string& cell = whole.size() > most ? head : whole;
         QString text = Platform::ToQ(cell);
         if (cell.find('\r') != std::string::npos) text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         return text;
@@ -126,7 +139,7 @@ int TextRoom(const QTableView* t, const QString& text) {
 // over that cell; over other cells the grid's own hint stays.
 class CutTextTip : public QObject {
 public:
-    explicit CutTextTip(QTableView* t) : QObject(t), t_(t) {}
+    CutTextTip(QTableView* t, QObject* parent) : QObject(parent), t_(t) {}
     bool eventFilter(QObject*, QEvent* ev) override {
         if (ev->type() != QEvent::ToolTip) return false;
         auto* he = static_cast<QHelpEvent*>(ev);
@@ -146,7 +159,7 @@ private:
 // row, released over another row.
 class GridRowDrag : public QObject {
 public:
-    explicit GridRowDrag(TStringGrid* grid) : QObject(grid->Handle()), grid_(grid) {}
+    explicit GridRowDrag(TStringGrid* grid) : QObject(grid->Hooks()), grid_(grid) {}
     bool eventFilter(QObject* watched, QEvent* ev) override {
         if (!grid_->rowMoving_) return false;
         QTableView* t = Table(grid_);
@@ -187,6 +200,41 @@ namespace {
 // stay in view instead of scrolling sideways to the last column.
 class GridView : public QTableView {
 public:
+    // Whether a cell may become current; unset, every cell may.
+    std::function<bool(int col, int row)> enterable;
+
+    // A key that moves the current cell (Tab, Shift+Tab, an arrow, Home,
+    // End, a page) passes over the cells that may not become current (the
+    // fixed ones and those the grid refuses) on in the same direction: Tab
+    // from the last column reaches the first cell of the next row that takes
+    // text. Where no such cell follows, the current cell stays, so that the
+    // keys typed next still land in it.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const QModelIndex from = currentIndex();
+        const QModelIndex to = QTableView::moveCursor(action, modifiers);
+        if (!enterable || !to.isValid() || Enterable(to.row(), to.column())) return to;
+        const int rows = model()->rowCount(), cols = model()->columnCount();
+        if (action == MoveNext || action == MovePrevious || !from.isValid()) {
+            const int step = action == MovePrevious ? -1 : 1;
+            for (int i = to.row() * cols + to.column() + step; i >= 0 && i < rows * cols; i += step)
+                if (Enterable(i / cols, i % cols)) return model()->index(i / cols, i % cols);
+            return from;
+        }
+        const int dr = (to.row() > from.row()) - (to.row() < from.row());
+        const int dc = (to.column() > from.column()) - (to.column() < from.column());
+        if (dr == 0 && dc == 0) return from;
+        // On past the cell in the direction of the move; failing that, back
+        // from it toward the cell the move started from (Home lands on the
+        // row's first cell that takes text).
+        for (int sense : {1, -1}) {
+            for (int r = to.row() + sense * dr, c = to.column() + sense * dc; r >= 0 && r < rows && c >= 0 && c < cols;
+                 r += sense * dr, c += sense * dc) {
+                if (r == from.row() && c == from.column()) return from;
+                if (Enterable(r, c)) return model()->index(r, c);
+            }
+        }
+        return from;
+    }
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
         if (selectionBehavior() != SelectRows) {
             QTableView::scrollTo(index, hint);
@@ -196,6 +244,9 @@ public:
         QTableView::scrollTo(index, hint);
         horizontalScrollBar()->setValue(across);
     }
+
+private:
+    bool Enterable(int row, int col) const { return !isRowHidden(row) && !isColumnHidden(col) && enterable(col, row); }
 };
 }   // namespace
 
@@ -208,7 +259,7 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new GridView) {
     cells_.assign(static_cast<size_t>(rows_), std::vector<std::string>(static_cast<size_t>(cols_)));
     model_ = new GridModel(this, t);
     t->setModel(model_);
-    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged,
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged, Hooks(),
                      [this, t](const QModelIndex& current, const QModelIndex&) {
                          const int r = current.row(), c = current.column();
                          if (syncing_ || r < 0 || c < 0) return;
@@ -225,12 +276,25 @@ TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, new GridView) {
                          t->clearSelection();
                          syncing_ = false;
                      });
-    QObject::connect(t, &QAbstractItemView::doubleClicked, [this](const QModelIndex&) {
+    QObject::connect(t, &QAbstractItemView::doubleClicked, Hooks(), [this](const QModelIndex&) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });
     t->viewport()->installEventFilter(new GridRowDrag(this));
-    t->viewport()->installEventFilter(new CutTextTip(t));
+    t->viewport()->installEventFilter(new CutTextTip(t, Hooks()));
+    static_cast<GridView*>(t)->enterable = [this](int col, int row) { return CanEnter(col, row); };
     Sync();
+}
+
+TStringGrid::~TStringGrid() {
+    CutHooks();
+    if (auto* t = static_cast<GridView*>(Handle())) t->enterable = nullptr;
+}
+
+bool TStringGrid::CanEnter(int col, int row) {
+    if (row < fixedRows_ || col < fixedCols_ || row >= rows_ || col >= cols_) return false;
+    bool can = true;
+    if (OnSelectCell) Platform::Guard([&] { OnSelectCell(this, col, row, can); });
+    return can;
 }
 
 void TStringGrid::MoveRow(int fromIndex, int toIndex) {

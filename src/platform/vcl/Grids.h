@@ -15,6 +15,7 @@ class GridModel;
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent* owner);
+    ~TStringGrid() override;
     int ColCount() const { return cols_; }
     int RowCount() const { return rows_; }
     void SetColCount(int n);
@@ -75,8 +76,10 @@ public:
     std::function<void(TObject*, int col, int row, bool& canSelect)> OnSelectCell;
     // ---- editing in place (EditCtrls.cpp) ----
     // Cells of the non-fixed rows and columns take typed text; Tab moves to
-    // the next cell. A cell whose selection OnSelectCell refuses is not
-    // entered, and typing then goes nowhere.
+    // the next cell. Tab, Shift+Tab and the arrows pass over the fixed cells
+    // and those whose selection OnSelectCell refuses; where no cell follows,
+    // the current one stays. A refused cell clicked is not entered, and
+    // typing then goes nowhere.
     void SetEditing(bool v);
     bool Editing() const { return editing_; }
     // Selects a cell as a user's click does (OnSelectCell first); true when
@@ -92,6 +95,8 @@ protected:
 
 private:
     friend class GridModel;
+    // Whether the cell may become current: not a fixed one, and not refused by OnSelectCell.
+    bool CanEnter(int col, int row);
     void Sync();
     void SyncCell(int col, int row);
     GridModel* model_ = nullptr;

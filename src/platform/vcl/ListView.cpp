@@ -196,7 +196,7 @@ TListView::TListView(TComponent* owner) : TWinControl(owner, new View(this)), mo
     v->setUniformItemSizes(true);
     v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     v->setIconSize(QSize(16, 16));
-    QObject::connect(v, &QListView::doubleClicked, [this](const QModelIndex&) {
+    QObject::connect(v, &QListView::doubleClicked, Hooks(), [this](const QModelIndex&) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });
 }

@@ -175,7 +175,7 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox) {
     // pressed, put a list entry that differs only in case in its place. The
     // list is there to be chosen from.
     c->setCompleter(nullptr);
-    QObject::connect(c, &QComboBox::editTextChanged, [this] {
+    QObject::connect(c, &QComboBox::editTextChanged, Hooks(), [this] {
         if (OnChange) Platform::Guard([&] { OnChange(this); });
     });
     // Enter in the edit field reaches OnKeyDown; the field keeps the key.
@@ -266,33 +266,8 @@ protected:
 
 private:
     bool Across() const { return splitter_->Align() == alLeft || splitter_->Align() == alRight; }
-    // The visible control aligned to the splitter's side that is placed just
-    // before it: the one it resizes.
-    TControl* Neighbour() const {
-        TWinControl* p = splitter_->Parent();
-        if (!p || splitter_->Align() == alNone || splitter_->Align() == alClient) return nullptr;
-        TControl* before = nullptr;
-        for (int i = 0; i < p->ControlCount(); ++i) {
-            TControl* c = p->Controls(i);
-            if (c == splitter_) return before;
-            if (c->Visible() && c->Align() == splitter_->Align()) before = c;
-        }
-        return nullptr;
-    }
-    // The largest size that leaves the splitter's minimum to what fills the
-    // rest of the parent.
-    int MostSize() const {
-        TWinControl* p = splitter_->Parent();
-        const QRect r = p->ClientHandle()->contentsRect();
-        int room = (Across() ? r.width() : r.height()) - splitter_->MinSize();
-        for (int i = 0; i < p->ControlCount(); ++i) {
-            TControl* c = p->Controls(i);
-            if (!c->Visible()) continue;
-            if (Across() && (c->Align() == alLeft || c->Align() == alRight)) room -= c->Width();
-            if (!Across() && (c->Align() == alTop || c->Align() == alBottom)) room -= c->Height();
-        }
-        return room + (Across() ? neighbour_->Width() : neighbour_->Height());
-    }
+    TControl* Neighbour() const { return splitter_->Sized(); }
+    int MostSize() const { return splitter_->MostSize(); }
     TSplitter* splitter_;
     TControl* neighbour_ = nullptr;
     QPoint from_;
@@ -302,8 +277,54 @@ private:
 
 TSplitter::TSplitter(TComponent* owner) : TControl(owner, new SplitterBar(this)) {}
 
+namespace {
+bool SplitsAcross(const TSplitter* s) { return s->Align() == alLeft || s->Align() == alRight; }
+}   // namespace
+
+TControl* TSplitter::Sized() const {
+    TWinControl* p = Parent();
+    if (!p || Align() == alNone || Align() == alClient) return nullptr;
+    TControl* before = nullptr;
+    for (int i = 0; i < p->ControlCount(); ++i) {
+        TControl* c = p->Controls(i);
+        if (c == this) return before;
+        if (c->Visible() && c->Align() == Align()) before = c;
+    }
+    return nullptr;
+}
+
+int TSplitter::MostSize() const {
+    TWinControl* p = Parent();
+    TControl* sized = Sized();
+    if (!p || !sized || !p->ClientHandle()) return 0;
+    const bool across = SplitsAcross(this);
+    const QRect r = p->ClientHandle()->contentsRect();
+    int room = (across ? r.width() : r.height()) - minSize_;
+    for (int i = 0; i < p->ControlCount(); ++i) {
+        TControl* c = p->Controls(i);
+        if (!c->Visible()) continue;
+        if (across && (c->Align() == alLeft || c->Align() == alRight)) room -= c->Width();
+        if (!across && (c->Align() == alTop || c->Align() == alBottom)) room -= c->Height();
+    }
+    return room + (across ? sized->Width() : sized->Height());
+}
+
+void TSplitter::ParentRealigning() {
+    TControl* sized = Sized();
+    if (!sized || !sized->Handle()) return;
+    const bool across = SplitsAcross(this);
+    const int size = across ? sized->Width() : sized->Height();
+    const int fit = std::max(minSize_, MostSize());
+    if (size <= fit) return;
+    // Straight on the widget: the parent is placing its controls already.
+    QWidget* w = sized->Handle();
+    if (across) w->resize(fit, w->height());
+    else w->resize(w->width(), fit);
+}
+
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, new QRadioButton) {
-    QObject::connect(static_cast<QRadioButton*>(Handle()), &QRadioButton::clicked, [this] { TControl::Click(); });
+    QObject::connect(static_cast<QRadioButton*>(Handle()), &QRadioButton::clicked, Hooks(),
+                     [this] { TControl::Click(); });
 }
 
 void TRadioButton::SetCaption(const std::string& caption) {

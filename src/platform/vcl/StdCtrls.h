@@ -61,6 +61,18 @@ public:
     // keep at least while the bar is dragged (neither snaps shut).
     int MinSize() const { return minSize_; }
     void SetMinSize(int n) { minSize_ = n; }
+    // The control the bar sizes: the visible one aligned to the same side
+    // that comes just before it among the parent's controls; null when none.
+    TControl* Sized() const;
+    // The largest size of that control that leaves the minimum to what
+    // fills the rest of the parent.
+    int MostSize() const;
+
+protected:
+    // When the parent gets too small for all its aligned controls, the sized
+    // control gives back what it took by a drag (down to the minimum), so
+    // that the rest of the parent keeps its minimum and the bar stays in view.
+    void ParentRealigning() override;
 
 private:
     int minSize_ = 30;

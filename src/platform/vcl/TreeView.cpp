@@ -27,21 +27,21 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner, new QTreeWidget) {
     t->setIndentation(19);
     t->setMouseTracking(true);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
+    QObject::connect(t, &QTreeWidget::currentItemChanged, Hooks(), [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
         if (clearing_) return;
         for (int i = 0; i < Count(); ++i) UpdateIcon(i);
         const int node = cur ? cur->data(0, kIndexRole).toInt() : -1;
         if (OnChange) Platform::Guard([&] { OnChange(this, node); });
     });
-    QObject::connect(t, &QTreeWidget::itemExpanded, t, [this](QTreeWidgetItem* it) {
+    QObject::connect(t, &QTreeWidget::itemExpanded, Hooks(), [this](QTreeWidgetItem* it) {
         const int node = it->data(0, kIndexRole).toInt();
         if (OnExpanded) Platform::Guard([&] { OnExpanded(this, node); });
     });
-    QObject::connect(t, &QTreeWidget::itemCollapsed, t, [this](QTreeWidgetItem* it) {
+    QObject::connect(t, &QTreeWidget::itemCollapsed, Hooks(), [this](QTreeWidgetItem* it) {
         const int node = it->data(0, kIndexRole).toInt();
         if (OnCollapsed) Platform::Guard([&] { OnCollapsed(this, node); });
     });
-    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem*, int) {
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, Hooks(), [this](QTreeWidgetItem*, int) {
         if (OnDblClick) Platform::Guard([&] { OnDblClick(this); });
     });
 }
