@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -132,8 +134,59 @@ pid_t ParentOf(pid_t pid) {
     return static_cast<pid_t>(std::stol(stat.substr(p + 4)));
 }
 
-// Whether the process is gone altogether: ended and collected.
-bool Collected(pid_t pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
+// When the process started (clock ticks since the machine's start); 0 when
+// it is gone.
+unsigned long long StartOf(pid_t pid) {
+    const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return 0;
+    // Fields after the name: state is the 3rd field, the start the 22nd.
+    for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+    return at == std::string::npos ? 0 : std::stoull(stat.substr(at + 1));
+}
+
+// A process known by its id and its start: its id, given again to another
+// process after its end (a busy machine goes through them fast), is not it.
+struct Known {
+    pid_t pid;
+    unsigned long long start;
+};
+std::vector<Known> Know(const std::vector<pid_t>& pids) {
+    std::vector<Known> known;
+    for (pid_t pid : pids) known.push_back({pid, StartOf(pid)});
+    return known;
+}
+bool Alive(const Known& p) { return Alive(p.pid) && StartOf(p.pid) == p.start; }
+
+// Where the unified hierarchy is mounted; empty when it is not.
+std::string UnifiedMount() {
+    for (const std::string& line : SplitLines(vt::ReadFile("/proc/self/mountinfo"))) {
+        if (line.find(" - cgroup2 ") == std::string::npos) continue;
+        // ID PARENT MAJ:MIN ROOT MOUNTPOINT ...
+        std::vector<std::string> fields;
+        for (size_t at = 0; at < line.size() && fields.size() < 5;) {
+            size_t blank = line.find(' ', at);
+            if (blank == std::string::npos) blank = line.size();
+            fields.push_back(line.substr(at, blank - at));
+            at = blank + 1;
+        }
+        if (fields.size() == 5 && fields[3] == "/") return fields[4];
+    }
+    return std::string();
+}
+
+// The folder of a group of the unified hierarchy, by its path there.
+std::string GroupFolder(const std::string& path) { return UnifiedMount() + (path == "/" ? "" : path); }
+
+// Whether the program may make control groups below its own here.
+bool GroupsCanBeMade() {
+    if (UnifiedMount().empty()) return false;
+    const std::string folder = GroupFolder(GroupOf(getpid()));
+    const std::string probe = folder + "/vostrane-test-probe-" + std::to_string(getpid());
+    if (mkdir(probe.c_str(), 0755) != 0) return false;
+    rmdir(probe.c_str());
+    return true;
+}
 
 // The ways the program knows a run's processes: a control group of the
 // run's own where the system lets it make one (here it may), and else the
@@ -401,7 +454,7 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
         struct Run {
             int slot = -1;
             std::string pidFile, scriptFile;
-            std::vector<pid_t> pids;   // the script, then its daemons
+            std::vector<Known> pids;   // the script, then its daemons
         } runs[2];
         for (int r = 0; r < 2; ++r) {
             Run& run = runs[r];
@@ -418,48 +471,59 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
             ASSERT_TRUE(vt::WaitUntil([&] {
                 return PidsIn(run.pidFile).size() == static_cast<size_t>(kDaemons) && !PidsIn(run.scriptFile).empty();
             }));
-            run.pids = PidsIn(run.scriptFile);
-            for (pid_t pid : PidsIn(run.pidFile)) run.pids.push_back(pid);
+            std::vector<pid_t> pids = PidsIn(run.scriptFile);
+            for (pid_t pid : PidsIn(run.pidFile)) pids.push_back(pid);
+            run.pids = Know(pids);
         }
         // The keepers are gone: every daemon is the program's now.
         ASSERT_TRUE(vt::WaitUntil([&] {
             for (const Run& run : runs)
-                for (pid_t pid : run.pids)
-                    if (ParentOf(pid) != getpid()) return false;
+                for (const Known& p : run.pids)
+                    if (ParentOf(p.pid) != getpid()) return false;
             return true;
         }));
-        const std::string group0 = GroupOf(runs[0].pids[0]);
-        if (knowing.group) {
+        const std::string group0 = GroupOf(runs[0].pids[0].pid);
+        const std::string group1 = GroupOf(runs[1].pids[0].pid);
+        const bool grouped = knowing.group && GroupsCanBeMade();
+        if (knowing.group && !grouped) std::printf("no control group can be made here: the runs carry marks\n");
+        if (grouped) {
             EXPECT_NE(group0.find("/vostrane-run-"), std::string::npos) << group0;
-            EXPECT_NE(group0, GroupOf(runs[1].pids[0]));
+            EXPECT_NE(group0, group1);
         } else {
             EXPECT_EQ(group0, GroupOf(getpid()));
         }
-        const pid_t opened = StartLikeTheOpener();
-        ASSERT_GT(opened, 0);
+        const pid_t openedId = StartLikeTheOpener();
+        ASSERT_GT(openedId, 0);
+        const Known opened{openedId, StartOf(openedId)};
 
         // Stop in the first window.
         SetCurrentWindow(runs[0].slot);
         ASSERT_EQ(CurrentSlot(), runs[0].slot);
         QToolButton* stop = static_cast<QToolButton*>(MF_Start->ToolButton21->Handle());
         QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
-        for (pid_t pid : runs[0].pids) EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(pid); })) << "left: " << pid;
-        if (knowing.group) {
-            const std::string folder = "/sys/fs/cgroup/unified" + group0;
+        for (const Known& p : runs[0].pids) EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); })) << "left: " << p.pid;
+        if (grouped) {
+            const std::string folder = GroupFolder(group0);
             EXPECT_TRUE(vt::WaitUntil([&] { return !std::filesystem::exists(folder); })) << folder;
         }
         int others = 0;
-        for (pid_t pid : runs[1].pids) others += Alive(pid) ? 1 : 0;
+        for (const Known& p : runs[1].pids) others += Alive(p) ? 1 : 0;
         EXPECT_EQ(others, kDaemons + 1) << "the second window's run lost processes";
         EXPECT_TRUE(Alive(opened)) << "the opener's program was ended with a run";
 
         SetCurrentWindow(runs[1].slot);
         QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
-        for (pid_t pid : runs[1].pids) EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(pid); })) << "left: " << pid;
+        for (const Known& p : runs[1].pids)
+            EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); }))
+                << "left: " << p.pid << " in " << GroupOf(p.pid) << " below " << ParentOf(p.pid) << " (the run's "
+                << group1 << "), " << vt::ReadFile("/proc/" + std::to_string(p.pid) + "/stat").substr(0, 40)
+                << ", the run lives: " << Platform::RunLives(RunSlot(runs[1].slot).ProcessInfo.hProcess)
+                << ", boxes: " << ErrorCodes().size();
         EXPECT_TRUE(Alive(opened)) << "the opener's program was ended with a run";
         // It ends by itself: the program collects it.
-        kill(opened, SIGKILL);
-        EXPECT_TRUE(vt::WaitUntil([&] { return Collected(opened); })) << "the opener's program left as a zombie";
+        kill(opened.pid, SIGKILL);
+        EXPECT_TRUE(vt::WaitUntil([&] { return StartOf(opened.pid) != opened.start; }))
+            << "the opener's program left as a zombie";
         Exit();
     }
 }
@@ -487,12 +551,12 @@ TEST_F(LeftOverProcessTest, StopEndsEveryProcessWheneverTheKeeperIsKilled) {
             const int k = CurrentSlot();
             MF_Start->ToolButton17Click(nullptr);
             ASSERT_TRUE(vt::WaitUntil([&] { return PidsIn(pidFile).size() == static_cast<size_t>(kDaemons + 1); }));
-            const std::vector<pid_t> pids = PidsIn(pidFile);
+            const std::vector<Known> pids = Know(PidsIn(pidFile));
             EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE) << "the run is shown as ended";
             MF_Start->ToolButton21Click(nullptr);
-            for (pid_t pid : pids) {
-                EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(pid); })) << "left: " << pid;
-                if (Alive(pid)) kill(pid, SIGKILL);
+            for (const Known& p : pids) {
+                EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); })) << "left: " << p.pid;
+                if (Alive(p)) kill(p.pid, SIGKILL);
             }
             EXPECT_TRUE(vt::WaitUntil([&] {
                 Pump(10);
@@ -516,6 +580,7 @@ TEST_F(LeftOverProcessTest, TheExitWaitsBoundedWhileTheWindowsAnswer) {
     MF_Start->ToolButton17Click(nullptr);
     ASSERT_TRUE(vt::WaitUntil([&] { return !PidsIn(pidFile).empty(); }));
     const pid_t script = PidsIn(pidFile)[0];
+    const unsigned long long scriptStart = StartOf(script);
     // The tracer: the script's end is told to it alone until it goes.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -551,18 +616,17 @@ TEST_F(LeftOverProcessTest, TheExitWaitsBoundedWhileTheWindowsAnswer) {
     // The exit ended: not at once (it waited for the run), and within its bound.
     EXPECT_GE(ended - began, std::chrono::seconds(5));
     EXPECT_LT(ended - began, std::chrono::seconds(25));
-    // Throughout, the loop turned: no gap of a second without a turn.
-    Clock::time_point last = began;
+    // Throughout the wait the loop turned: no gap of two seconds between
+    // turns (before, the exit held the loop for the whole wait), and turns
+    // came for at least five seconds of it. (What the exit does before it
+    // waits is not counted: on a loaded machine that alone may take seconds.)
+    ASSERT_FALSE(turns.empty()) << "the event loop stood still during the exit";
     Clock::duration longest{};
-    for (const auto& t : turns) {
-        if (t > ended) break;
-        longest = std::max(longest, t - last);
-        last = t;
-    }
-    longest = std::max(longest, ended - last);
-    EXPECT_LT(longest, std::chrono::seconds(1)) << "the event loop stood still during the exit";
+    for (size_t i = 1; i < turns.size(); ++i) longest = std::max(longest, turns[i] - turns[i - 1]);
+    EXPECT_LT(longest, std::chrono::seconds(2)) << "the event loop stood still during the exit";
+    EXPECT_GE(turns.back() - turns.front(), std::chrono::seconds(5)) << "the event loop stood still during the exit";
     // Once the tracer is gone the script's end reaches the program.
-    EXPECT_TRUE(vt::WaitUntil([&] { return Collected(script); }));
+    EXPECT_TRUE(vt::WaitUntil([&] { return StartOf(script) != scriptStart; }));
 }
 
 // A script ended and left a child that goes on writing: "Stop" stays offered

@@ -983,8 +983,8 @@ void ReadKeeperAnswer(int reportFd, int statusFd, KeeperAnswer& a, std::chrono::
 }
 
 // Waits for the keeper's answer on a thread of its own, so that a keeper
-// that never answers holds no window: the caller's event loop runs meanwhile
-// (WaitAnswering). At most kKeeperStartAnswer.
+// that never answers holds no window: after a second the caller's event loop
+// runs meanwhile (WaitAnswering). At most kKeeperStartAnswer.
 void AwaitKeeperAnswer(int reportFd, int statusFd, KeeperAnswer& a) {
     const auto deadline = std::chrono::steady_clock::now() + kKeeperStartAnswer;
     std::thread reader;
@@ -994,7 +994,11 @@ void AwaitKeeperAnswer(int reportFd, int statusFd, KeeperAnswer& a) {
         ReadKeeperAnswer(reportFd, statusFd, a, deadline);
         return;
     }
-    WaitAnswering([&] { return a.done.load(); }, kKeeperStartAnswer + std::chrono::seconds(2));
+    // A keeper answers at once: only one that keeps the start waiting lets
+    // the window's other events run meanwhile (a start that returns within
+    // that second runs nothing else in between, as other starts do).
+    WaitAnswering([&] { return a.done.load(); }, kKeeperStartAnswer + std::chrono::seconds(2),
+                  std::chrono::milliseconds(1000));
     reader.join();
 }
 

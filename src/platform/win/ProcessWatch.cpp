@@ -89,9 +89,11 @@ void Platform::WatchProcessEnd(HANDLE process, std::function<void()> onEnd) {
     detail::WakeProcessWatch();
 }
 
-bool Platform::detail::WaitAnswering(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool Platform::detail::WaitAnswering(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                                     std::chrono::milliseconds quiet) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + limit;
+    const auto start = Clock::now();
+    const auto deadline = start + limit;
     QCoreApplication* app = QCoreApplication::instance();
     const bool interfaceThread = app && QThread::currentThread() == app->thread();
     for (;;) {
@@ -99,16 +101,15 @@ bool Platform::detail::WaitAnswering(const std::function<bool()>& done, std::chr
         const auto now = Clock::now();
         if (now >= deadline) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-        const auto look =
-            std::min(left, std::chrono::milliseconds(interfaceThread ? 10 : 5)) + std::chrono::milliseconds(1);
-        if (interfaceThread) {
+        if (interfaceThread && now - start >= quiet) {
             // A timer ends the wait for events at the next look at `done`.
             QTimer wake;
             wake.setSingleShot(true);
-            wake.start(static_cast<int>(look.count()));
+            wake.start(static_cast<int>(std::min(left, std::chrono::milliseconds(10)).count()) + 1);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
         } else {
-            std::this_thread::sleep_for(look);
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(interfaceThread ? 1 : 5)) +
+                                        std::chrono::microseconds(100));
         }
     }
 }
