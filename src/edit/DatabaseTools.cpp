@@ -291,8 +291,8 @@ bool BeginSetUp(TMainBar* bar) {
 // Waits until the server has ended or the limit (in milliseconds) has
 // passed: its run's end, as its keeper tells it, for the server started
 // here; the end of the process itself for one an earlier session left
-// (real time: the program is closing, nothing else runs meanwhile). Whether
-// it has ended.
+// (real time: the program is closing; its windows go on answering
+// meanwhile, the user's input waits). Whether it has ended.
 bool WaitForServerEnd(unsigned long pid, HANDLE process, unsigned limit) {
     return process ? Platform::WaitForRunEnd(process, limit) : Platform::WaitForProcessIdEnd(pid, limit);
 }

@@ -67,10 +67,9 @@ bool CloseProcessHandles(int k) {
     PROCESS_INFORMATION& entry = RunSlot(k).ProcessInfo;
     // Once its handle is closed nothing could end what the run left running:
     // it ends now, before the slot forgets it (a second run in the window).
-    // The next start waits (a few seconds at most) until the run is gone: one
-    // whose keeper was killed is ended by the program itself, which would
-    // take a keeper started meanwhile for one of that run's processes.
-    if (entry.hProcess && Platform::EndProcessGroup(entry.hProcess)) Platform::WaitForRunEnd(entry.hProcess, 3000);
+    // Nothing waits for it: each run's processes are known as its own, so the
+    // next start cannot be taken for one of them.
+    if (entry.hProcess) Platform::EndProcessGroup(entry.hProcess);
     for (HANDLE* h : {&RunSlot(k).StdinReadPipe, &RunSlot(k).StdinWritePipe, &entry.hThread, &entry.hProcess}) {
         if (*h) CloseHandle(*h);
         // Forgotten once closed: a start that fails before it has new handles
@@ -122,7 +121,8 @@ void StopChildProcesses() {
     }
     // The runs end within moments; one that stopped or killed its keeper is
     // ended by the program, which waits for that rather than leave it
-    // behind.
+    // behind: one wait for them all, at most ten seconds, while the windows
+    // go on answering.
     Platform::WaitForEndingRuns(10000);
     // A copy still being written is finished: no write is cut short.
     Platform::FinishWritesBehind();

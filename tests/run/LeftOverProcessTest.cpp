@@ -5,17 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include "platform/core/SyscallFaults.h"
 #include "run/ProcessTable.h"
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -41,7 +49,158 @@ bool Alive(pid_t pid) {
 class LeftOverProcessTest : public vt::PerlAppTest {
 public:
     void Exit() { StopApp(); }
+    void TearDown() override {
+        Sys::ResetFaults();
+        vt::PerlAppTest::TearDown();
+    }
 };
+
+// The numbers of a file, one a line.
+std::vector<pid_t> PidsIn(const std::string& path) {
+    std::vector<pid_t> pids;
+    for (const std::string& line : SplitLines(vt::ReadFile(path))) pids.push_back(static_cast<pid_t>(std::stol(line)));
+    return pids;
+}
+
+// The process's group in the unified hierarchy ("0::PATH"); empty when gone.
+std::string GroupOf(pid_t pid) {
+    const std::string text = vt::ReadFile("/proc/" + std::to_string(pid) + "/cgroup");
+    const size_t at = text.find("0::");
+    if (at == std::string::npos) return std::string();
+    return text.substr(at + 3, text.find('\n', at) - at - 3);
+}
+
+// Perl code that finds the run's keeper up the chain of parents by its name
+// and puts its id into $keeper.
+const char kFindKeeper[] =
+    "my $keeper = getppid();\n"
+    "for (1 .. 8) {\n"
+    "  open(my $c, '<', \"/proc/$keeper/comm\") or last;\n"
+    "  last if <$c> =~ /^vostrane-keeper/;\n"
+    "  open(my $s, '<', \"/proc/$keeper/stat\") or last;\n"
+    "  (my $stat = <$s>) =~ s/.*\\) //;\n"
+    "  $keeper = (split ' ', $stat)[1];\n"
+    "}\n";
+
+// Perl code that starts COUNT daemons, each in a session of its own with its
+// parent gone, each writing its id into PIDFILE, PAUSE seconds apart.
+std::string Daemons(const std::string& pidFile, int count, const char* pause) {
+    return "for (1 .. " + std::to_string(count) +
+           ") {\n"
+           "  if (fork() == 0) {\n"
+           "    POSIX::setsid();\n"
+           "    if (fork() == 0) { open(my $f, '>>', '" +
+           pidFile +
+           "'); print $f \"$$\\n\"; close $f; sleep 120; POSIX::_exit(0); }\n"
+           "    POSIX::_exit(0);\n"
+           "  }\n"
+           "  select(undef, undef, undef, " +
+           pause +
+           ");\n"
+           "}\n";
+}
+
+// A process that comes to the program as the desktop's opener's programs do:
+// started through a starter in a session of its own that ends at once. Its id.
+pid_t StartLikeTheOpener() {
+    int ids[2];
+    if (pipe(ids) != 0) return -1;
+    const pid_t starter = fork();
+    if (starter == 0) {
+        setsid();
+        const pid_t program = fork();
+        if (program == 0) {
+            execl("/bin/sleep", "sleep", "120", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ssize_t ignored = write(ids[1], &program, sizeof program);
+        (void)ignored;
+        _exit(0);
+    }
+    pid_t program = -1;
+    ssize_t got = read(ids[0], &program, sizeof program);
+    (void)got;
+    close(ids[0]);
+    close(ids[1]);
+    waitpid(starter, nullptr, 0);
+    return program;
+}
+
+// The parent of a process; -1 when it is gone.
+pid_t ParentOf(pid_t pid) {
+    const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t p = stat.rfind(')');
+    if (p == std::string::npos || p + 4 >= stat.size()) return -1;
+    return static_cast<pid_t>(std::stol(stat.substr(p + 4)));
+}
+
+// When the process started (clock ticks since the machine's start); 0 when
+// it is gone.
+unsigned long long StartOf(pid_t pid) {
+    const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return 0;
+    // Fields after the name: state is the 3rd field, the start the 22nd.
+    for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+    return at == std::string::npos ? 0 : std::stoull(stat.substr(at + 1));
+}
+
+// A process known by its id and its start: its id, given again to another
+// process after its end (a busy machine goes through them fast), is not it.
+struct Known {
+    pid_t pid;
+    unsigned long long start;
+};
+std::vector<Known> Know(const std::vector<pid_t>& pids) {
+    std::vector<Known> known;
+    for (pid_t pid : pids) known.push_back({pid, StartOf(pid)});
+    return known;
+}
+bool Alive(const Known& p) { return Alive(p.pid) && StartOf(p.pid) == p.start; }
+
+// Where the unified hierarchy is mounted; empty when it is not.
+std::string UnifiedMount() {
+    for (const std::string& line : SplitLines(vt::ReadFile("/proc/self/mountinfo"))) {
+        if (line.find(" - cgroup2 ") == std::string::npos) continue;
+        // ID PARENT MAJ:MIN ROOT MOUNTPOINT ...
+        std::vector<std::string> fields;
+        for (size_t at = 0; at < line.size() && fields.size() < 5;) {
+            size_t blank = line.find(' ', at);
+            if (blank == std::string::npos) blank = line.size();
+            fields.push_back(line.substr(at, blank - at));
+            at = blank + 1;
+        }
+        if (fields.size() == 5 && fields[3] == "/") return fields[4];
+    }
+    return std::string();
+}
+
+// The folder of a group of the unified hierarchy, by its path there.
+std::string GroupFolder(const std::string& path) { return UnifiedMount() + (path == "/" ? "" : path); }
+
+// Whether the program may make control groups below its own here.
+bool GroupsCanBeMade() {
+    if (UnifiedMount().empty()) return false;
+    const std::string folder = GroupFolder(GroupOf(getpid()));
+    const std::string probe = folder + "/vostrane-test-probe-" + std::to_string(getpid());
+    if (mkdir(probe.c_str(), 0755) != 0) return false;
+    rmdir(probe.c_str());
+    return true;
+}
+
+// The ways the program knows a run's processes: a control group of the
+// run's own where the system lets it make one (here it may), and else the
+// run's mark (the group refused by a failing mkdir).
+struct Knowing {
+    const char* what;
+    bool group;
+};
+const Knowing kKnowings[] = {{"a control group of its own", true}, {"the run's mark", false}};
+
+void UseKnowing(const Knowing& k) {
+    Sys::ResetFaults();
+    if (!k.group) Sys::Fail(Sys::Call::mkdir, {.error = EACCES, .subject = "vostrane-run-"});
+}
 
 // Each way a run can leave a process behind, against each way the run ends
 // for the user: Stop, a second run in the same window, closing the window,
@@ -279,6 +438,195 @@ TEST_F(LeftOverProcessTest, StopRunAgainAndExitEndARunThatStoppedOrKilledItsKeep
             }
         }
     }
+}
+
+// Two windows whose scripts each kill their keeper and leave daemons in
+// sessions of their own: Stop in one window ends every process of its run
+// and none of the other's; a program that comes to the program as the
+// desktop's opener's do is neither's, and is collected once it ends.
+TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
+    constexpr int kDaemons = 30;
+    for (const Knowing& knowing : kKnowings) {
+        SCOPED_TRACE(knowing.what);
+        UseKnowing(knowing);
+        if (!MF_Start) StartApp();
+        MF_Start->PerlExe = "/usr/bin/perl";
+        struct Run {
+            int slot = -1;
+            std::string pidFile, scriptFile;
+            std::vector<Known> pids;   // the script, then its daemons
+        } runs[2];
+        for (int r = 0; r < 2; ++r) {
+            Run& run = runs[r];
+            run.pidFile = Root() + "/daemons-" + std::to_string(r) + "-" + (knowing.group ? "g" : "m");
+            run.scriptFile = run.pidFile + ".script";
+            const std::string code = std::string("use POSIX ();\n$| = 1;\n") + kFindKeeper + "open(my $f, '>', '" +
+                                     run.scriptFile + "'); print $f \"$$\\n\"; close $f;\n" +
+                                     Daemons(run.pidFile, kDaemons, "0") + "kill 'KILL', $keeper;\nsleep 120;\n";
+            ASSERT_TRUE(NewScriptWindow("two-" + std::to_string(r) + ".pl", "#!/usr/bin/perl\n" + code));
+            run.slot = CurrentSlot();
+            MF_Start->ToolButton17Click(nullptr);
+        }
+        for (Run& run : runs) {
+            ASSERT_TRUE(vt::WaitUntil([&] {
+                return PidsIn(run.pidFile).size() == static_cast<size_t>(kDaemons) && !PidsIn(run.scriptFile).empty();
+            }));
+            std::vector<pid_t> pids = PidsIn(run.scriptFile);
+            for (pid_t pid : PidsIn(run.pidFile)) pids.push_back(pid);
+            run.pids = Know(pids);
+        }
+        // The keepers are gone: every daemon is the program's now.
+        ASSERT_TRUE(vt::WaitUntil([&] {
+            for (const Run& run : runs)
+                for (const Known& p : run.pids)
+                    if (ParentOf(p.pid) != getpid()) return false;
+            return true;
+        }));
+        const std::string group0 = GroupOf(runs[0].pids[0].pid);
+        const std::string group1 = GroupOf(runs[1].pids[0].pid);
+        const bool grouped = knowing.group && GroupsCanBeMade();
+        if (knowing.group && !grouped) std::printf("no control group can be made here: the runs carry marks\n");
+        if (grouped) {
+            EXPECT_NE(group0.find("/vostrane-run-"), std::string::npos) << group0;
+            EXPECT_NE(group0, group1);
+        } else {
+            EXPECT_EQ(group0, GroupOf(getpid()));
+        }
+        const pid_t openedId = StartLikeTheOpener();
+        ASSERT_GT(openedId, 0);
+        const Known opened{openedId, StartOf(openedId)};
+
+        // Stop in the first window.
+        SetCurrentWindow(runs[0].slot);
+        ASSERT_EQ(CurrentSlot(), runs[0].slot);
+        QToolButton* stop = static_cast<QToolButton*>(MF_Start->ToolButton21->Handle());
+        QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+        for (const Known& p : runs[0].pids) EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); })) << "left: " << p.pid;
+        if (grouped) {
+            const std::string folder = GroupFolder(group0);
+            EXPECT_TRUE(vt::WaitUntil([&] { return !std::filesystem::exists(folder); })) << folder;
+        }
+        int others = 0;
+        for (const Known& p : runs[1].pids) others += Alive(p) ? 1 : 0;
+        EXPECT_EQ(others, kDaemons + 1) << "the second window's run lost processes";
+        EXPECT_TRUE(Alive(opened)) << "the opener's program was ended with a run";
+
+        SetCurrentWindow(runs[1].slot);
+        QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+        for (const Known& p : runs[1].pids)
+            EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); }))
+                << "left: " << p.pid << " in " << GroupOf(p.pid) << " below " << ParentOf(p.pid) << " (the run's "
+                << group1 << "), " << vt::ReadFile("/proc/" + std::to_string(p.pid) + "/stat").substr(0, 40)
+                << ", the run lives: " << Platform::RunLives(RunSlot(runs[1].slot).ProcessInfo.hProcess)
+                << ", boxes: " << ErrorCodes().size();
+        EXPECT_TRUE(Alive(opened)) << "the opener's program was ended with a run";
+        // It ends by itself: the program collects it.
+        kill(opened.pid, SIGKILL);
+        EXPECT_TRUE(vt::WaitUntil([&] { return StartOf(opened.pid) != opened.start; }))
+            << "the opener's program left as a zombie";
+        Exit();
+    }
+}
+
+// A script whose helper kills the keeper at some moment while the script
+// starts daemons in sessions of their own: whenever the keeper dies, Stop
+// ends every process of the run.
+TEST_F(LeftOverProcessTest, StopEndsEveryProcessWheneverTheKeeperIsKilled) {
+    constexpr int kDaemons = 12;
+    const char* delays[] = {"0", "0.001", "0.003", "0.006", "0.01", "0.02", "0.035", "0.05"};
+    int round = 0;
+    for (const Knowing& knowing : kKnowings) {
+        UseKnowing(knowing);
+        if (!MF_Start) StartApp();
+        MF_Start->PerlExe = "/usr/bin/perl";
+        for (const char* delay : delays) {
+            SCOPED_TRACE(std::string(knowing.what) + ", the keeper killed after " + delay + " s");
+            const std::string pidFile = Root() + "/moment-" + std::to_string(++round);
+            const std::string code = std::string("use POSIX ();\n$| = 1;\n") + kFindKeeper + "open(my $f, '>>', '" +
+                                     pidFile + "'); print $f \"$$\\n\"; close $f;\n" +
+                                     "if (fork() == 0) { select(undef, undef, undef, " + delay +
+                                     "); kill 'KILL', $keeper; POSIX::_exit(0); }\n" +
+                                     Daemons(pidFile, kDaemons, "0.003") + "kill 'KILL', $keeper;\nsleep 120;\n";
+            ASSERT_TRUE(NewScriptWindow("moment.pl", "#!/usr/bin/perl\n" + code));
+            const int k = CurrentSlot();
+            MF_Start->ToolButton17Click(nullptr);
+            ASSERT_TRUE(vt::WaitUntil([&] { return PidsIn(pidFile).size() == static_cast<size_t>(kDaemons + 1); }));
+            const std::vector<Known> pids = Know(PidsIn(pidFile));
+            EXPECT_EQ(ProcessExitCode(k), STILL_ACTIVE) << "the run is shown as ended";
+            MF_Start->ToolButton21Click(nullptr);
+            for (const Known& p : pids) {
+                EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); })) << "left: " << p.pid;
+                if (Alive(p)) kill(p.pid, SIGKILL);
+            }
+            EXPECT_TRUE(vt::WaitUntil([&] {
+                Pump(10);
+                MF_Start->Timer1Timer(nullptr);
+                return !MF_Start->ToolButton21->Enabled();
+            })) << "Stop still offered";
+            ScriptWindow(k)->Close();
+            Pump();
+        }
+        Exit();
+    }
+}
+
+// The exit waits for a run it cannot end (a tracer holds the script's end:
+// a debugger attached from outside) at most ten seconds, and the windows go
+// on answering meanwhile: the event loop runs throughout.
+TEST_F(LeftOverProcessTest, TheExitWaitsBoundedWhileTheWindowsAnswer) {
+    const std::string pidFile = Root() + "/traced";
+    ASSERT_TRUE(NewScriptWindow("traced.pl", "#!/usr/bin/perl\nopen(my $f, '>', '" + pidFile +
+                                                 "'); print $f \"$$\\n\"; close $f;\nsleep 120;\n"));
+    MF_Start->ToolButton17Click(nullptr);
+    ASSERT_TRUE(vt::WaitUntil([&] { return !PidsIn(pidFile).empty(); }));
+    const pid_t script = PidsIn(pidFile)[0];
+    const unsigned long long scriptStart = StartOf(script);
+    // The tracer: the script's end is told to it alone until it goes.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        const char said = ptrace(PTRACE_SEIZE, script, nullptr, nullptr) == 0 ? 'y' : 'n';
+        ssize_t ignored = write(ready[1], &said, 1);
+        (void)ignored;
+        pause();
+        _exit(0);
+    }
+    char said = 0;
+    ASSERT_EQ(read(ready[0], &said, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    if (said != 'y') {
+        kill(tracer, SIGKILL);
+        waitpid(tracer, nullptr, 0);
+        GTEST_SKIP() << "the system lets no process trace the script here";
+    }
+    // A timer of the program notes each turn of the event loop.
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> turns;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { turns.push_back(Clock::now()); });
+    ticker.start(50);
+    const auto began = Clock::now();
+    Exit();
+    const auto ended = Clock::now();
+    ticker.stop();
+    kill(tracer, SIGKILL);
+    waitpid(tracer, nullptr, 0);
+    // The exit ended: not at once (it waited for the run), and within its bound.
+    EXPECT_GE(ended - began, std::chrono::seconds(5));
+    EXPECT_LT(ended - began, std::chrono::seconds(25));
+    // Throughout the wait the loop turned: no gap of two seconds between
+    // turns (before, the exit held the loop for the whole wait), and turns
+    // came for at least five seconds of it. (What the exit does before it
+    // waits is not counted: on a loaded machine that alone may take seconds.)
+    ASSERT_FALSE(turns.empty()) << "the event loop stood still during the exit";
+    Clock::duration longest{};
+    for (size_t i = 1; i < turns.size(); ++i) longest = std::max(longest, turns[i] - turns[i - 1]);
+    EXPECT_LT(longest, std::chrono::seconds(2)) << "the event loop stood still during the exit";
+    EXPECT_GE(turns.back() - turns.front(), std::chrono::seconds(5)) << "the event loop stood still during the exit";
+    // Once the tracer is gone the script's end reaches the program.
+    EXPECT_TRUE(vt::WaitUntil([&] { return StartOf(script) != scriptStart; }));
 }
 
 // A script ended and left a child that goes on writing: "Stop" stays offered

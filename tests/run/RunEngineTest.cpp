@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <QTimer>
+
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
@@ -504,8 +506,33 @@ TEST_F(RunEngineTest, MissingPerlGivesTheStartErrorAndNothingElseBreaks) {
 // says what to do; once it is back, the next run goes. The program's folder
 // is made again elsewhere (this test program linked there, everything else
 // beside it but the keeper), and this test runs again from there.
+// Each way the keeper beside the program can fail a start: missing, not
+// executable, there but not a program the system can run, a program that
+// ends without starting the run, and one that never answers (a wrong program
+// in its place). Each start's box names it and says what to do; the windows
+// go on answering while a start waits for it, and nothing it started is left.
 TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
     namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* content;   // the file in the keeper's place; null: none
+        bool executable;
+        const char* reason;   // after "No run can start: the program's helper PATH "
+        const char* cure;
+    };
+    const std::string install = "Install the program again (its build puts vostrane-keeper beside the program).";
+    const Case cases[] = {
+        {"missing", nullptr, false, "is missing.", nullptr},
+        {"not executable", "", false, "may not be run.",
+         "Make it executable (chmod +x), or install the program again."},
+        {"cannot be run",
+         "\x7f"
+         "ELF not a program\n",
+         true, "cannot be run (Exec format error).", nullptr},
+        {"ends without a word", "#!/bin/sh\nexit 3\n", true, "ended without starting the run (exit code 3).", nullptr},
+        {"never answers", "#!/bin/sh\necho $$ >> \"$VT_KEEPER_PIDS\"\nexec sleep 300\n", true,
+         "did not answer within 5 seconds.", nullptr},
+    };
     const char* role = std::getenv("VT_KEEPER_CASE");
     if (!role) {
         char buf[4096];
@@ -514,9 +541,10 @@ TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
         const fs::path self(std::string(buf, static_cast<size_t>(n)));
         const fs::path keeper = fs::path(vt::BinDir()) / "vostrane-keeper";
         ASSERT_TRUE(fs::exists(keeper));
-        for (const char* c : {"missing", "not executable"}) {
-            SCOPED_TRACE(c);
-            const fs::path bin = fs::path(Root()) / (std::string(c) == "missing" ? "a" : "b") / "bin";
+        int round = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const fs::path bin = fs::path(Root()) / std::to_string(++round) / "bin";
             fs::create_directories(bin);
             for (const fs::directory_entry& e : fs::directory_iterator(vt::BinDir())) {
                 const fs::path name = e.path().filename();
@@ -529,15 +557,17 @@ TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
                     fs::create_symlink(e.path(), bin / name);
                 }
             }
-            if (std::string(c) == "not executable") {
-                fs::copy_file(keeper, bin / "vostrane-keeper");
-                fs::permissions(bin / "vostrane-keeper", fs::perms::owner_read | fs::perms::owner_write);
+            if (c.content) {
+                if (std::string(c.name) == "not executable") fs::copy_file(keeper, bin / "vostrane-keeper");
+                else vt::WriteFile((bin / "vostrane-keeper").string(), c.content);
+                fs::permissions(bin / "vostrane-keeper",
+                                c.executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
             }
             const std::string log = Root() + "/inner.log";
-            const int rc = vt::Run("VT_KEEPER_CASE='" + std::string(c) + "' VT_KEEPER_SOURCE='" + keeper.string() +
-                                   "' '" + (bin / self.filename()).string() +
-                                   "' --gtest_filter=RunEngineTest.AMissingOrUnusableKeeperIsNamedWithWhatToDo > '" +
-                                   log + "' 2>&1");
+            const int rc = vt::Run(
+                "VT_KEEPER_CASE='" + std::string(c.name) + "' VT_KEEPER_SOURCE='" + keeper.string() +
+                "' VT_KEEPER_PIDS='" + Root() + "/fake-keepers' '" + (bin / self.filename()).string() +
+                "' --gtest_filter=RunEngineTest.AMissingOrUnusableKeeperIsNamedWithWhatToDo > '" + log + "' 2>&1");
             const std::string said = vt::ReadFile(log);
             EXPECT_EQ(rc, 0) << said;
             EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
@@ -545,21 +575,28 @@ TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
         return;
     }
 
-    // Here the keeper beside this program is missing, or not executable.
+    // Here the keeper beside this program is the case's.
+    const Case* c = nullptr;
+    for (const Case& each : cases)
+        if (std::string(role) == each.name) c = &each;
+    ASSERT_NE(c, nullptr);
     const std::string keeper = vt::BinDir() + "/vostrane-keeper";
-    const bool missing = std::string(role) == "missing";
     const int k = Open("p.pl", "print \"ok\\n\";\n");
+    // A timer of the program notes each turn of the event loop.
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> turns;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { turns.push_back(Clock::now()); });
+    ticker.start(50);
+    const auto began = Clock::now();
     MF_Start->ToolButton17Click(nullptr);   // Run
     MF_Start->SyntaxCheck1Click(nullptr);
     MF_Start->ToolButton18Click(nullptr);   // Debug
+    const auto ended = Clock::now();
+    ticker.stop();
     EXPECT_EQ(ErrorCodes().size(), 3u);
-    const std::string reason =
-        missing ? "No run can start: the program's helper " + keeper +
-                      " is missing.\r\n"
-                      "Install the program again (its build puts vostrane-keeper beside the program)."
-                : "No run can start: the program's helper " + keeper +
-                      " may not be run.\r\n"
-                      "Make it executable (chmod +x), or install the program again.";
+    const std::string reason = "No run can start: the program's helper " + keeper + " " + c->reason + "\r\n" +
+                               (c->cure ? std::string(c->cure) : install);
     const auto texts = BoxTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "\r\n   Error: 1095     \r\n\r\n   " + reason);
@@ -567,10 +604,36 @@ TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
     EXPECT_NE(texts[2].find(reason), std::string::npos) << texts[2];
     EXPECT_EQ(RunSlot(k).RunState, rsIdle);
     EXPECT_FALSE(RunSlot(k).OutputCaptureActive);
+    if (std::string(role) == "never answers") {
+        // The windows answered while the starts waited: after the first
+        // second of each wait the loop turned throughout (each start alone
+        // took five seconds).
+        Clock::time_point last = began;
+        Clock::duration longest{};
+        for (const auto& t : turns) {
+            longest = std::max(longest, t - last);
+            last = t;
+        }
+        longest = std::max(longest, ended - last);
+        EXPECT_LT(longest, std::chrono::milliseconds(2500)) << "the event loop stood still while a start waited";
+        // Each wrong keeper was ended with what it started.
+        const std::string pids = vt::ReadFile(std::getenv("VT_KEEPER_PIDS"));
+        EXPECT_FALSE(pids.empty());
+        for (size_t at = 0; at < pids.size();) {
+            size_t used = 0;
+            const pid_t pid = static_cast<pid_t>(std::stol(pids.substr(at), &used));
+            at += used + 1;
+            EXPECT_TRUE(vt::WaitUntil([&] { return kill(pid, 0) != 0; })) << "left: " << pid;
+        }
+    }
 
     // The user does what the box says; the next run goes.
-    if (missing) std::filesystem::copy_file(std::getenv("VT_KEEPER_SOURCE"), keeper);
-    else std::filesystem::permissions(keeper, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    if (!c->content || c->executable) {
+        std::filesystem::remove(keeper);
+        std::filesystem::copy_file(std::getenv("VT_KEEPER_SOURCE"), keeper);
+    } else {
+        std::filesystem::permissions(keeper, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    }
     MF_Start->ToolButton17Click(nullptr);
     Finish(k);
     EXPECT_EQ(Output(k), "ok\n");

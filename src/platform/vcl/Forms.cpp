@@ -1,6 +1,7 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -576,7 +577,20 @@ void TForm::SetMenu(TMainMenu* menu) {
 
 QMenuBar* TForm::MenuBarHandle() const { return menu_ ? menu_->MenuBar() : nullptr; }
 
+namespace {
+// The forms whose close is under way: a close asked again meanwhile (the
+// user closes the window again while the exit waits for its runs, the loop
+// running) is refused rather than run a second time inside the first.
+std::vector<const TForm*> g_closing;
+}   // namespace
+
 bool TForm::HandleCloseRequest() {
+    if (std::find(g_closing.begin(), g_closing.end(), this) != g_closing.end()) return false;
+    g_closing.push_back(this);
+    struct Closing {
+        const TForm* form;
+        ~Closing() { std::erase(g_closing, form); }
+    } closing{this};
     bool canClose = true;
     if (OnCloseQuery) Platform::Guard([&] { OnCloseQuery(this, canClose); });
     if (!canClose) return false;

@@ -4,7 +4,10 @@
 // refused, never mistaken for another object.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/win/Process.h"
 
@@ -57,5 +60,18 @@ void WakeProcessWatch();
 // not been released yet (it leads the run's session, whose terminal it holds
 // until it has ended).
 bool KeeperIsEnding(long pid);
+
+// Waits until `done` holds, at most `limit`; whether it holds. On the
+// user-interface thread the event loop runs meanwhile, after the first
+// `quiet` (windows repaint and answer the window manager; the user's input
+// waits until the wait is over); a wait that ends within `quiet` runs
+// nothing else meanwhile. Elsewhere the thread sleeps between looks.
+bool WaitAnswering(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                   std::chrono::milliseconds quiet = std::chrono::milliseconds(0));
+
+// The keeper's failure at the last start, for the start's error box: empty
+// when the last start's keeper answered (KeeperCheck.h).
+void NoteKeeperFailure(const std::string& problem);
+std::string LastKeeperFailure();
 
 }   // namespace Platform::detail

@@ -7,7 +7,9 @@
 namespace Platform {
 
 // Empty while the keeper beside the executable is a regular file the user
-// may run; otherwise what is wrong with it, naming its path, and what to do.
+// may run and the last start's keeper did its part; otherwise what is wrong
+// with it (missing, not a file, not executable, not able to run, not
+// answering), naming its path, and what to do.
 std::string KeeperProblem();
 
 namespace detail {

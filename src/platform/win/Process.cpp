@@ -8,6 +8,7 @@
 #include "platform/core/Syscalls.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -18,13 +19,16 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -229,7 +233,6 @@ struct ProcessState {
     std::condition_variable asked;   // told when the run is asked to end
     pid_t pid = -1;   // the program started
     pid_t keeper = -1;   // the run's keeper: leads its session, adopts its orphans
-    unsigned long long keeperStart = 0;   // when the keeper started (ProcessTree.h)
     bool ended = false;   // exitCode holds the final code
     bool reaped = false;   // released: nothing of the run is left, its ids are free
     // The program's end of the keeper's status channel, open until the keeper
@@ -245,6 +248,13 @@ struct ProcessState {
     // g_runsMutex).
     bool kept = false;
     std::vector<pid_t> members;
+    // What marks every process of the run, set before the run is among
+    // g_runs and kept until it is released: the run's own control group (its
+    // folder, and its path as /proc/PID/cgroup shows it), or else its mark
+    // (RunKeeper.h); empty and 0 when it has neither.
+    std::string groupFolder;
+    std::string groupPath;
+    unsigned long long mark = 0;
 };
 
 // The keepers asked to end their runs that have not been released yet: the
@@ -260,33 +270,200 @@ void ForgetEnding(pid_t keeper) {
 // ---- runs the program keeps itself ----------------------------------------------
 // A run kills its keeper (or stops it, and the program kills it when it does
 // not answer): what the keeper had below it comes to the program, which is a
-// child subreaper for this. Those of the program's children are the run's that
-// are in another session than the program's (a run never is in the program's
-// session: its keeper began a new one, and no process can join another
-// session), are no keeper, started after the run's keeper, and were not seen
-// among the program's children before (a census notes the program's children
-// in other sessions while every keeper lives: programs the desktop's opener
-// started, whose starter has ended).
+// child subreaper for this. Which of the program's children are a run's, and
+// whose, is read from each process itself, never guessed: every process of
+// a run is in the run's own control group, or, where the program cannot make
+// one, carries the run's mark (RunKeeper.h), both given to the keeper before
+// it starts anything and handed down to every process forked below it. A
+// child in another session that is no run's (a program the desktop's opener
+// started, whose starter has ended) is collected as soon as it ends.
 
 std::mutex g_runsMutex;
 // Every run not released yet, in the order of their starts.
 std::vector<std::shared_ptr<ProcessState>> g_runs;
-// The program's children in other sessions that are no run's.
-std::vector<pid_t> g_notOfARun;
-// Keepers being started and not yet among g_runs: no census meanwhile.
+// Keepers being started and not yet among g_runs: such a keeper that ends
+// is collected by its start.
 int g_startsInFlight = 0;
-std::chrono::steady_clock::time_point g_lastCensus{};
 
-void BecomeSubreaper() {
-    static std::once_flag once;
-    std::call_once(once, [] { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+// The whole of a small text file (of /proc or of a control group); empty when
+// it cannot be read. Not through the table of calls: the runs' reaping
+// threads read these at any moment, and a test's failing open is meant for
+// what it tries.
+std::string ReadText(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
-// Whether the keeper (a child of the program) has ended; it is not collected.
-bool KeeperEnded(pid_t keeper) {
-    siginfo_t info{};
-    return Sys::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == keeper;
+// Writes `text` into a file of a control group; whether all of it was taken.
+bool WriteText(const std::string& path, const std::string& text) {
+    const int fd = Sys::open(path.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool written = Sys::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    Sys::close(fd);
+    return written;
+}
+
+// The process's group in the unified hierarchy, as /proc/PID/cgroup shows it
+// ("0::PATH"); empty when it has none or is gone.
+std::string UnifiedGroupOf(pid_t pid) {
+    const std::string text = ReadText("/proc/" + std::to_string(pid) + "/cgroup");
+    for (size_t at = 0; at < text.size();) {
+        size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        if (text.compare(at, 3, "0::") == 0) return text.substr(at + 3, eol - at - 3);
+        at = eol + 1;
+    }
+    return std::string();
+}
+
+// The process's hard limit of RLIMIT_RTTIME, where a run's mark is; 0 when
+// it is unlimited or the process is gone.
+unsigned long long MarkOf(pid_t pid) {
+    const std::string text = ReadText("/proc/" + std::to_string(pid) + "/limits");
+    const size_t line = text.find("Max realtime timeout");
+    if (line == std::string::npos) return 0;
+    // NAME  SOFT  HARD  UNITS
+    const char* p = text.c_str() + line + std::strlen("Max realtime timeout");
+    for (int field = 0; field < 2; ++field) {
+        while (*p == ' ') ++p;
+        if (field == 0)
+            while (*p && *p != ' ' && *p != '\n') ++p;
+    }
+    if (*p < '0' || *p > '9') return 0;
+    return std::strtoull(p, nullptr, 10);
+}
+
+// The folder of the program's own group in the unified hierarchy and its
+// path there; both empty when there is no such hierarchy.
+struct GroupPlace {
+    std::string folder;
+    std::string path;
+};
+
+GroupPlace OwnGroup() {
+    GroupPlace place;
+    const std::string path = UnifiedGroupOf(::getpid());
+    if (path.empty() || path[0] != '/') return place;
+    const std::string mounts = ReadText("/proc/self/mountinfo");
+    for (size_t at = 0; at < mounts.size();) {
+        size_t eol = mounts.find('\n', at);
+        if (eol == std::string::npos) eol = mounts.size();
+        const std::string line = mounts.substr(at, eol - at);
+        at = eol + 1;
+        // ID PARENT MAJ:MIN ROOT MOUNTPOINT OPTIONS [TAGS...] - TYPE SOURCE SUPEROPTIONS
+        const size_t dash = line.find(" - ");
+        if (dash == std::string::npos || line.compare(dash + 3, 8, "cgroup2 ") != 0) continue;
+        std::vector<std::string> fields;
+        for (size_t f = 0; f < line.size() && fields.size() < 5;) {
+            size_t blank = line.find(' ', f);
+            if (blank == std::string::npos) blank = line.size();
+            fields.push_back(line.substr(f, blank - f));
+            f = blank + 1;
+        }
+        if (fields.size() < 5) continue;
+        const std::string& root = fields[3];
+        // The group's path below the mount's own root.
+        std::string rest = path;
+        if (root != "/") {
+            if (path.compare(0, root.size(), root) != 0 || (path.size() > root.size() && path[root.size()] != '/'))
+                continue;
+            rest = path.substr(root.size());
+        }
+        place.folder = fields[4] + (rest == "/" ? "" : rest);
+        place.path = path == "/" ? "" : path;
+        return place;
+    }
+    return place;
+}
+
+// The prefix of the names of the runs' groups; the program's id and the
+// run's number follow.
+constexpr char kGroupPrefix[] = "vostrane-run-";
+
+// Made once: the groups left by earlier sessions that ended without
+// removing them (killed) go, once empty; the task controller is handed down
+// to the runs' groups where the program's group may do that.
+void PrepareGroupPlace(const GroupPlace& place) {
+    if (DIR* dir = Sys::opendir(place.folder.c_str())) {
+        const std::string prefix = kGroupPrefix;
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const long owner = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            // Only those of a program that has ended.
+            if (owner <= 0 || owner == ::getpid()) continue;
+            if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+            Sys::rmdir((place.folder + "/" + name).c_str());
+        }
+        ::closedir(dir);
+    }
+    const std::string offered = ReadText(place.folder + "/cgroup.controllers");
+    const std::string handed = ReadText(place.folder + "/cgroup.subtree_control");
+    auto holds = [](const std::string& list, const char* word) {
+        const std::string w = word;
+        for (size_t at = 0; (at = list.find(w, at)) != std::string::npos; at += w.size())
+            if ((at == 0 || list[at - 1] == ' ') &&
+                (at + w.size() == list.size() || list[at + w.size()] == ' ' || list[at + w.size()] == '\n'))
+                return true;
+        return false;
+    };
+    if (holds(offered, "pids") && !holds(handed, "pids")) WriteText(place.folder + "/cgroup.subtree_control", "+pids");
+}
+
+// A control group of the run's own below the program's, made for one start;
+// empty folder when the system does not let the program make one.
+GroupPlace MakeRunGroup() {
+    static std::mutex mutex;
+    static bool looked = false;
+    static GroupPlace own;
+    static unsigned serial = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!looked) {
+        looked = true;
+        own = OwnGroup();
+        if (!own.folder.empty()) PrepareGroupPlace(own);
+    }
+    GroupPlace run;
+    if (own.folder.empty()) return run;
+    const std::string name = kGroupPrefix + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    if (Sys::mkdir((own.folder + "/" + name).c_str(), 0755) != 0) return run;
+    run.folder = own.folder + "/" + name;
+    run.path = own.path + "/" + name;
+    return run;
+}
+
+// Removes a run's group once its last process has gone (the system may
+// take a moment to see the last one out).
+void RemoveRunGroup(const std::string& folder) {
+    if (folder.empty()) return;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Sys::rmdir(folder.c_str()) == 0 || errno == ENOENT) return;
+        if (errno != EBUSY) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The run's mark for a start: a number no process of the program or of
+// another run carries; 0 when the program's own hard limit leaves no room
+// for one.
+unsigned long long NextMark() {
+    static std::atomic<unsigned> serial{0};
+    struct rlimit own {};
+    if (::getrlimit(RLIMIT_RTTIME, &own) != 0) return 0;
+    const unsigned long long mark =
+        (1ULL << 62) + (static_cast<unsigned long long>(::getpid()) << 24) + (++serial & 0xffffffU);
+    if (own.rlim_max != RLIM_INFINITY && own.rlim_max < mark) return 0;
+    return mark;
 }
 
 void AddChild(pid_t child, void* context) { static_cast<std::vector<pid_t>*>(context)->push_back(child); }
@@ -306,41 +483,88 @@ bool IsRunProcess(pid_t pid) {
     return false;
 }
 
-// Under g_runsMutex: notes the program's children in other sessions as no
-// run's, while that is certain: no keeper has ended uncollected and no run
-// is kept (whose orphans come to the program at any time). Collects those
-// of them that have ended. At most once a second: an idle program costs
-// next to nothing.
-void TakeCensus() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - g_lastCensus < std::chrono::milliseconds(1000) || g_startsInFlight > 0) return;
-    for (const auto& run : g_runs)
-        if (run->kept || KeeperEnded(run->keeper)) return;
-    g_lastCensus = now;
-    const pid_t self = ::getpid();
-    const pid_t ownSession = ::getsid(0);
-    for (pid_t child : ChildrenOfProgram()) {
-        const pid_t session = SessionOf(child);
-        if (session < 0 || session == ownSession || IsRunProcess(child)) continue;
-        if (std::find(g_notOfARun.begin(), g_notOfARun.end(), child) == g_notOfARun.end()) g_notOfARun.push_back(child);
+// Under g_runsMutex: the run the process belongs to by its group or its
+// mark; null for none.
+ProcessState* RunOfProcess(pid_t pid) {
+    std::optional<std::string> group;
+    std::optional<unsigned long long> mark;
+    for (const auto& run : g_runs) {
+        if (!run->groupPath.empty()) {
+            if (!group) group = UnifiedGroupOf(pid);
+            if (*group == run->groupPath) return run.get();
+        } else if (run->mark != 0) {
+            if (!mark) mark = MarkOf(pid);
+            if (*mark == run->mark) return run.get();
+        }
     }
-    std::erase_if(g_notOfARun, [self](pid_t pid) {
-        if (ParentOf(pid) != self) return true;
-        return ProcessStateOf(pid) == 'Z' && Sys::waitpid(pid, nullptr, WNOHANG) == pid;
-    });
+    return nullptr;
+}
+
+// Whether the keeper (a child of the program) has ended; it is not collected.
+bool KeeperEnded(pid_t keeper) {
+    siginfo_t info{};
+    return Sys::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == keeper;
 }
 
 // Under g_runsMutex: takes into the kept run the program's children that are
-// its processes (see above).
+// its processes.
 void AdoptOrphans(ProcessState& run) {
+    // A run's process is never in the program's session: its keeper began
+    // a new one, and no process can join another session.
     const pid_t ownSession = ::getsid(0);
     for (pid_t child : ChildrenOfProgram()) {
-        if (IsRunProcess(child) || std::find(g_notOfARun.begin(), g_notOfARun.end(), child) != g_notOfARun.end())
-            continue;
-        const pid_t session = SessionOf(child);
-        if (session < 0 || session == ownSession || StartTimeOf(child) < run.keeperStart) continue;
-        run.members.push_back(child);
+        if (IsRunProcess(child) || SessionOf(child) == ownSession) continue;
+        if (RunOfProcess(child) == &run) run.members.push_back(child);
     }
+}
+
+// Under g_runsMutex: collects the program's children in other sessions that
+// have ended and are no run's (no keeper, no kept process, neither group nor
+// mark of a run): programs the desktop's opener started. The program's own
+// children in its session are collected by whoever started them.
+void CollectOthersEnded() {
+    if (g_startsInFlight > 0) return;
+    const pid_t ownSession = ::getsid(0);
+    for (pid_t child : ChildrenOfProgram()) {
+        if (ProcessStateOf(child) != 'Z' || IsRunProcess(child)) continue;
+        const pid_t session = SessionOf(child);
+        if (session < 0 || session == ownSession || RunOfProcess(child)) continue;
+        Sys::waitpid(child, nullptr, WNOHANG);
+    }
+}
+
+// The program's collector of what comes to it and is no run's: it wakes when
+// a child of the program has ended (without collecting it) and collects
+// those that are no run's. A child another part of the program collects
+// itself is left to it: the collector looks again a moment later.
+void CollectOthers() {
+    for (;;) {
+        siginfo_t info{};
+        // Not through the table of calls: a test's failing wait is meant for the runs.
+        if (::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0) {
+            // No child at all (or an interrupted wait): looked at again later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(errno == EINTR ? 1 : 500));
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> runs(g_runsMutex);
+            CollectOthersEnded();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void BecomeSubreaper() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+        try {
+            std::thread(CollectOthers).detach();
+        } catch (...) {
+            // Without it, the runs' reaping threads collect them as they look.
+        }
+    });
 }
 
 // Records the program's wait status as its exit code, unless one was set.
@@ -353,6 +577,13 @@ void RecordEnd(ProcessState& state, int status, bool known) {
     state.ended = true;
 }
 
+// Kills every process of the run's group (cgroup.kill); whether the system
+// took the request (a kernel before 5.14 has no such file: the keeper ends
+// the run then).
+bool KillGroup(const ProcessState& state) {
+    return !state.groupFolder.empty() && WriteText(state.groupFolder + "/cgroup.kill", "1");
+}
+
 // Asks the run's keeper to end every process below it and then itself
 // (kEndRun through its status channel, and SIGCONT, which a keeper the run
 // has stopped cannot refuse); for a kept run, tells the program's thread that
@@ -362,6 +593,10 @@ bool AskKeeperToEnd(ProcessState& state) {
     if (state.reaped) return false;
     if (!state.endAsked) state.endAskedAt = std::chrono::steady_clock::now();
     state.endAsked = true;
+    // A run in a group of its own ends whole at once, its keeper with it:
+    // whatever it forks meanwhile is killed as it forks. What it leaves
+    // comes to the program, which collects it (KeepOrphanedRun).
+    KillGroup(state);
     if (!state.kept && state.channel >= 0) {
         const char end = kEndRun;
         // A request that cannot go in at once finds one already waiting there.
@@ -379,11 +614,19 @@ bool AskKeeperToEnd(ProcessState& state) {
 
 // Ends a run whose keeper no reaping thread waits for (a start that failed):
 // the keeper ends what is below it and then itself, and is released here.
-void EndUnwatchedRun(pid_t keeper, int channel) {
+// A keeper that did not answer (a program that is no keeper, or a damaged
+// one) is killed with whatever it started in its session's first group. The
+// keeper's wait status.
+int EndUnwatchedRun(pid_t keeper, int channel, bool answered) {
     const char end = kEndRun;
-    if (Sys::send(channel, &end, 1, MSG_NOSIGNAL) != 1) Sys::kill(keeper, SIGKILL);
-    while (Sys::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
+    if (!answered || Sys::send(channel, &end, 1, MSG_NOSIGNAL) != 1) {
+        ::kill(-keeper, SIGKILL);
+        Sys::kill(keeper, SIGKILL);
+    }
+    int status = 0;
+    while (Sys::waitpid(keeper, &status, 0) < 0 && errno == EINTR) {}
     Sys::close(channel);
+    return status;
 }
 
 // How long a keeper asked to end may take before the program kills it and
@@ -396,6 +639,8 @@ void Release(const std::shared_ptr<ProcessState>& state) {
         std::lock_guard<std::mutex> runs(g_runsMutex);
         std::erase(g_runs, state);
     }
+    // Nothing of the run is left: its group goes.
+    RemoveRunGroup(state->groupFolder);
     std::lock_guard<std::mutex> lock(state->mutex);
     state->reaped = true;
     if (state->channel >= 0) Sys::close(state->channel);
@@ -434,7 +679,9 @@ void KeepOrphanedRun(const std::shared_ptr<ProcessState>& state) {
                 std::lock_guard<std::mutex> lock(state->mutex);
                 asking = state->endAsked;
             }
-            if (asking) {
+            if (asking && KillGroup(*state)) {
+                // Killed whole; what is left is collected above.
+            } else if (asking) {
                 // The program's group at once while its id is the run's (the
                 // program not collected), then the rest as the keeper does.
                 const bool groupHeld = std::find(members.begin(), members.end(), state->pid) != members.end();
@@ -501,8 +748,6 @@ void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
             ::kill(keeper, SIGCONT);
             if (std::chrono::steady_clock::now() - askedAt > kKeeperAnswer) ::kill(keeper, SIGKILL);
         }
-        std::lock_guard<std::mutex> runs(g_runsMutex);
-        TakeCensus();
     }
     if (keeperFd >= 0) Sys::close(keeperFd);
     // What the keeper sent before its end (then the channel reads its end).
@@ -650,12 +895,11 @@ pid_t SpawnKeeper(const ChildSetup& c, int reportFd, int statusFd) {
     return error == 0 ? pid : -1;
 }
 
-// One start of the run's keeper: its two pipes, the keeper, and what the
-// report pipe carries (nothing once the keeper runs the program; else the
-// stage that failed and its errno). The keeper's id, with the status
-// channel's end in `statusRead`; -1 with errno when the keeper could not be
-// started (nothing is left then).
-pid_t StartKeeper(const ChildSetup& setup, int (&failure)[2], size_t& got, int& statusRead) {
+// One start of the run's keeper: its two pipes and the keeper. The keeper's
+// id, with the report pipe's end in `reportRead` and the status channel's in
+// `statusRead`; -1 with errno when the keeper could not be started (nothing
+// is left then).
+pid_t StartKeeper(const ChildSetup& setup, int& reportRead, int& statusRead) {
     int report[2];
     if (Sys::pipe2(report, O_CLOEXEC) != 0) return -1;
     report[0] = AboveStandard(report[0]);
@@ -683,19 +927,92 @@ pid_t StartKeeper(const ChildSetup& setup, int (&failure)[2], size_t& got, int& 
         errno = startError;
         return -1;
     }
-
-    // The report pipe closes without a word when the program has been exec'd.
-    failure[0] = failure[1] = 0;
-    got = 0;
-    while (got < sizeof failure) {
-        ssize_t n = Sys::read(report[0], reinterpret_cast<char*>(failure) + got, sizeof failure - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    Sys::close(report[0]);
+    reportRead = report[0];
     statusRead = status[0];
     return pid;
+}
+
+// How long a keeper may take to start the run and say so. A keeper answers
+// within milliseconds, on a busy machine within a second or two.
+constexpr auto kKeeperStartAnswer = std::chrono::seconds(5);
+
+// What the keeper says at a start: through the report pipe nothing (it
+// closes once the program runs) or the stage that failed and its errno;
+// through the status channel its hello.
+struct KeeperAnswer {
+    int failure[2] = {0, 0};
+    size_t got = 0;   // bytes of `failure`
+    KeeperHello hello;
+    size_t helloGot = 0;
+    bool reportClosed = false;
+    bool statusClosed = false;
+    bool timedOut = false;
+    std::atomic<bool> done{false};
+};
+
+// Reads the keeper's answer until both are in (or closed), at most until
+// `deadline`.
+void ReadKeeperAnswer(int reportFd, int statusFd, KeeperAnswer& a, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const bool reportDone = a.reportClosed || a.got == sizeof a.failure;
+        const bool statusDone = a.statusClosed || a.helloGot == sizeof a.hello;
+        // A failed stage is the whole answer: the keeper's hello may follow or not.
+        if ((reportDone && statusDone) || a.got == sizeof a.failure) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            a.timedOut = true;
+            break;
+        }
+        pollfd watched[2] = {{reportDone ? -1 : reportFd, POLLIN, 0}, {statusDone ? -1 : statusFd, POLLIN, 0}};
+        const int rc = ::poll(watched, 2, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (rc <= 0) continue;
+        if (watched[0].revents) {
+            const ssize_t n = Sys::read(reportFd, reinterpret_cast<char*>(a.failure) + a.got, sizeof a.failure - a.got);
+            if (n > 0) a.got += static_cast<size_t>(n);
+            else if (n == 0 || errno != EINTR) a.reportClosed = true;
+        }
+        if (watched[1].revents) {
+            const ssize_t n =
+                Sys::read(statusFd, reinterpret_cast<char*>(&a.hello) + a.helloGot, sizeof a.hello - a.helloGot);
+            if (n > 0) a.helloGot += static_cast<size_t>(n);
+            else if (n == 0 || errno != EINTR) a.statusClosed = true;
+        }
+    }
+    a.done = true;
+}
+
+// Waits for the keeper's answer on a thread of its own, so that a keeper
+// that never answers holds no window: after a second the caller's event loop
+// runs meanwhile (WaitAnswering). At most kKeeperStartAnswer.
+void AwaitKeeperAnswer(int reportFd, int statusFd, KeeperAnswer& a) {
+    const auto deadline = std::chrono::steady_clock::now() + kKeeperStartAnswer;
+    std::thread reader;
+    try {
+        reader = std::thread([&] { ReadKeeperAnswer(reportFd, statusFd, a, deadline); });
+    } catch (...) {
+        ReadKeeperAnswer(reportFd, statusFd, a, deadline);
+        return;
+    }
+    // A keeper answers at once: only one that keeps the start waiting lets
+    // the window's other events run meanwhile (a start that returns within
+    // that second runs nothing else in between, as other starts do).
+    WaitAnswering([&] { return a.done.load(); }, kKeeperStartAnswer + std::chrono::seconds(2),
+                  std::chrono::milliseconds(1000));
+    reader.join();
+}
+
+// What is said of a keeper that could not be run: the system's reason.
+std::string CannotRun(int error) {
+    char buf[256];
+    const char* text = ::strerror_r(error, buf, sizeof buf);
+    return "cannot be run (" + std::string(text) + ")";
+}
+
+// What is said of a keeper that ended without starting the run.
+std::string EndedWithoutAWord(int status) {
+    if (WIFSIGNALED(status)) return "ended without starting the run (signal " + std::to_string(WTERMSIG(status)) + ")";
+    return "ended without starting the run (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
 }
 }   // namespace
 
@@ -874,6 +1191,19 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
                                   const_cast<char*>(endsWithProgram ? kEndsWithProgram : kOutlivesProgram),
                                   const_cast<char*>(folder.c_str())};
     if (gateFd >= 0) keeperArgv.push_back(const_cast<char*>(kKeeperGateOption));
+    // Every process of the run is known by its own control group where the
+    // system lets the program make one, else by the run's mark.
+    const GroupPlace group = MakeRunGroup();
+    const unsigned long long mark = NextMark();
+    const std::string markText = std::to_string(mark);
+    if (!group.folder.empty()) {
+        keeperArgv.push_back(const_cast<char*>(kKeeperGroupOption));
+        keeperArgv.push_back(const_cast<char*>(group.folder.c_str()));
+    }
+    if (mark != 0) {
+        keeperArgv.push_back(const_cast<char*>(kKeeperMarkOption));
+        keeperArgv.push_back(const_cast<char*>(markText.c_str()));
+    }
     keeperArgv.push_back(program.data());
     keeperArgv.insert(keeperArgv.end(), argv.begin(), argv.end());
     ChildSetup setup;
@@ -884,12 +1214,11 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
     setup.keeperArgv = keeperArgv.data();
     setup.envp = envp.data();
 
-    int failure[2] = {0, 0};
-    size_t got = 0;
+    int reportRead = -1;
     int statusRead = -1;
     // What a run whose keeper is killed leaves comes to the program.
     BecomeSubreaper();
-    // No census while the keeper is a child of the program but not yet known as a run's.
+    // A keeper that ends before it is among the runs is collected here.
     struct StartInFlight {
         StartInFlight() {
             std::lock_guard<std::mutex> runs(g_runsMutex);
@@ -900,39 +1229,56 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
             --g_startsInFlight;
         }
     } inFlight;
-    const pid_t pid = StartKeeper(setup, failure, got, statusRead);
+    const pid_t pid = StartKeeper(setup, reportRead, statusRead);
     const int startError = errno;
     Sys::close(nullFd);
     if (pid < 0) {
+        RemoveRunGroup(group.folder);
+        // The keeper is there (else the start's error box says so) but the
+        // system cannot run it: a damaged file, another program in its place.
+        const bool systemShort = startError == EAGAIN || startError == ENOMEM || startError == EMFILE ||
+                                 startError == ENFILE || startError == EINTR;
+        NoteKeeperFailure(systemShort ? std::string() : CannotRun(startError));
         SetLastError(ErrorFromErrno(startError));
         return false;
     }
-    // Then the keeper says which process the program is.
-    pid_t started = -1;
-    if (got == 0) {
-        size_t have = 0;
-        while (have < sizeof started) {
-            ssize_t n = Sys::read(statusRead, reinterpret_cast<char*>(&started) + have, sizeof started - have);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            have += static_cast<size_t>(n);
-        }
-        if (have != sizeof started || started <= 0) got = 1;   // the keeper ended without a word
-    }
-    if (got > 0) {
+    // The keeper says whether the program runs, and which process it is.
+    KeeperAnswer answer;
+    AwaitKeeperAnswer(reportRead, statusRead, answer);
+    Sys::close(reportRead);
+    const pid_t started = answer.helloGot == sizeof answer.hello ? answer.hello.program : -1;
+    if (answer.got > 0 || answer.timedOut || started <= 0) {
         // Whatever it had started ends with it.
-        EndUnwatchedRun(pid, statusRead);
-        DWORD code = got == sizeof failure ? ErrorFromErrno(failure[1]) : ERROR_GEN_FAILURE;
-        if (got == sizeof failure && failure[0] == kStageFolder) code = ERROR_DIRECTORY;
+        const bool answered = !answer.timedOut;
+        const int status = EndUnwatchedRun(pid, statusRead, answered);
+        RemoveRunGroup(group.folder);
+        DWORD code = ERROR_GEN_FAILURE;
+        if (answer.got == sizeof answer.failure) {
+            // The keeper did its part: the program could not be run.
+            NoteKeeperFailure(std::string());
+            code = answer.failure[0] == kStageFolder ? ERROR_DIRECTORY : ErrorFromErrno(answer.failure[1]);
+        } else if (answer.timedOut) {
+            NoteKeeperFailure("did not answer within " +
+                              std::to_string(std::chrono::seconds(kKeeperStartAnswer).count()) + " seconds");
+        } else {
+            NoteKeeperFailure(EndedWithoutAWord(status));
+        }
         SetLastError(code);
         return false;
     }
+    NoteKeeperFailure(std::string());
 
     auto state = std::make_shared<ProcessState>();
     state->pid = started;
     state->keeper = pid;
-    state->keeperStart = StartTimeOf(pid);
     state->channel = statusRead;
+    if (answer.hello.inGroup) {
+        state->groupFolder = group.folder;
+        state->groupPath = group.path;
+    } else {
+        RemoveRunGroup(group.folder);
+    }
+    state->mark = mark;
     {
         std::lock_guard<std::mutex> runs(g_runsMutex);
         g_runs.push_back(state);
@@ -945,7 +1291,9 @@ bool CreateProcessA(const char* applicationName, const std::string& commandLine,
             std::lock_guard<std::mutex> runs(g_runsMutex);
             std::erase(g_runs, state);
         }
-        EndUnwatchedRun(pid, statusRead);
+        KillGroup(*state);
+        EndUnwatchedRun(pid, statusRead, true);
+        RemoveRunGroup(state->groupFolder);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
@@ -1025,8 +1373,12 @@ bool Platform::EndProcessGroup(HANDLE process) {
 bool Platform::WaitForRunEnd(HANDLE process, unsigned milliseconds) {
     auto held = StateOf(process);
     if (!held) return false;
-    std::unique_lock<std::mutex> lock(held->mutex);
-    return held->released.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return held->reaped; });
+    return WaitAnswering(
+        [&] {
+            std::lock_guard<std::mutex> lock(held->mutex);
+            return held->reaped;
+        },
+        std::chrono::milliseconds(milliseconds));
 }
 
 bool Platform::WaitForProcessIdEnd(unsigned long processId, unsigned milliseconds) {
@@ -1037,19 +1389,16 @@ bool Platform::WaitForProcessIdEnd(unsigned long processId, unsigned millisecond
     if (fd < 0 && errno == ESRCH) return true;
     if (fd < 0) {
         // A kernel without process descriptors (before 5.3): asked now and then.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (Sys::kill(pid, 0) == 0) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return WaitAnswering([pid] { return Sys::kill(pid, 0) != 0; }, std::chrono::milliseconds(milliseconds));
     }
-    pollfd ended{fd, POLLIN, 0};
-    int rc;
-    do rc = ::poll(&ended, 1, static_cast<int>(milliseconds));
-    while (rc < 0 && errno == EINTR);
+    const bool ended = WaitAnswering(
+        [fd] {
+            pollfd watched{fd, POLLIN, 0};
+            return ::poll(&watched, 1, 0) > 0;
+        },
+        std::chrono::milliseconds(milliseconds));
     Sys::close(fd);
-    return rc > 0;
+    return ended;
 }
 
 bool Platform::detail::KeeperIsEnding(long pid) {
@@ -1073,12 +1422,17 @@ bool Platform::WaitForEndingRuns(unsigned milliseconds) {
             if (run->endAsked) ending.push_back(run);
         }
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (const auto& run : ending) {
-        std::unique_lock<std::mutex> lock(run->mutex);
-        if (!run->released.wait_until(lock, deadline, [&] { return run->reaped; })) return false;
-    }
-    return true;
+    // One wait for them all, the event loop running meanwhile on the
+    // interface thread.
+    return WaitAnswering(
+        [&] {
+            for (const auto& run : ending) {
+                std::lock_guard<std::mutex> lock(run->mutex);
+                if (!run->reaped) return false;
+            }
+            return true;
+        },
+        std::chrono::milliseconds(milliseconds));
 }
 
 bool Platform::AskProcessToEnd(unsigned long processId) {

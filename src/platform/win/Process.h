@@ -14,7 +14,16 @@
 //   it has not ended within two seconds. The program is a child subreaper
 //   too: when a keeper is killed (by its run, or so), what it had below it
 //   comes to the program, which keeps the run in its place (collects its
-//   processes, ends them when asked) until nothing of it is left.
+//   processes, ends them when asked) until nothing of it is left. Each run's
+//   processes are known as its own: where the system lets the program make
+//   control groups, each run has one of its own, which the keeper joins
+//   before it starts anything, which is ended whole (cgroup.kill) and which
+//   has the run's task limit; elsewhere each run's processes carry the run's
+//   mark (RunKeeper.h). What comes to the program and is no run's (a program
+//   the desktop's opener started) is collected as soon as it ends.
+// - A keeper that cannot be run, ends without a word or does not answer
+//   within five seconds fails the start (the caller's event loop runs while
+//   it waits); KeeperProblem (KeeperCheck.h) says then what it did.
 //   A child gets its three standard handles and nothing else: every other
 //   descriptor of the program is closed in the keeper, so a script reading its
 //   standard input to the end sees the end once the program has closed its
@@ -188,7 +197,8 @@ bool RunLives(HANDLE process);
 
 // Waits until every run asked to end (TerminateProcess, EndProcessGroup),
 // also one whose handles are closed, has nothing left, at most this long;
-// whether they have.
+// whether they have. The waits here run the event loop meanwhile when called
+// on the user-interface thread: its windows go on answering.
 bool WaitForEndingRuns(unsigned milliseconds);
 
 // Waits until nothing of the run is left (the process and every process it

@@ -5,7 +5,10 @@
 #include "platform/win/HandleTable.h"
 #include "platform/win/Process.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,7 +16,9 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QEventLoop>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include "platform/vcl/QtBridge.h"
@@ -82,4 +87,44 @@ void Platform::WatchProcessEnd(HANDLE process, std::function<void()> onEnd) {
     g_watches.push_back(Watch{process, std::move(onEnd)});
     // It may have ended before it was watched.
     detail::WakeProcessWatch();
+}
+
+bool Platform::detail::WaitAnswering(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                                     std::chrono::milliseconds quiet) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto deadline = start + limit;
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool interfaceThread = app && QThread::currentThread() == app->thread();
+    for (;;) {
+        if (done()) return true;
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        if (interfaceThread && now - start >= quiet) {
+            // A timer ends the wait for events at the next look at `done`.
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.start(static_cast<int>(std::min(left, std::chrono::milliseconds(10)).count()) + 1);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        } else {
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(interfaceThread ? 1 : 5)) +
+                                        std::chrono::microseconds(100));
+        }
+    }
+}
+
+namespace {
+std::mutex g_keeperFailureMutex;
+std::string g_keeperFailure;
+}   // namespace
+
+void Platform::detail::NoteKeeperFailure(const std::string& problem) {
+    std::lock_guard<std::mutex> lock(g_keeperFailureMutex);
+    g_keeperFailure = problem;
+}
+
+std::string Platform::detail::LastKeeperFailure() {
+    std::lock_guard<std::mutex> lock(g_keeperFailureMutex);
+    return g_keeperFailure;
 }

@@ -243,28 +243,9 @@ long FewestFreeInGroups() {
     return fewest;
 }
 
-// Leaves the program room for threads and processes of its own against the
-// tightest of the limits that hold it and its runs: the user's (RLIMIT_NPROC,
-// which counts every process and thread of the user, the program's
-// included), the task limit of each of the program's control groups up to
-// the root, and the machine's process ids and threads. The run may have
-// kKeptForProgram fewer tasks than that, so a script that forks until it is
-// refused leaves the program able to start its threads and the browser engine
-// its processes. The run's only means of being held is its own RLIMIT_NPROC
-// (a group of its own needs rights the program does not have): a limit of a
-// group or of the machine becomes one of the user's, the user's tasks now
-// plus what is free there now, less the room. The hard limit goes down too,
-// so the run cannot raise its own again. The system does not hold the
-// superuser (or a holder of CAP_SYS_RESOURCE) to RLIMIT_NPROC.
-void LeaveRoomForTheProgram() {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NPROC, &limit) != 0) return;
-    const long reserve = Platform::detail::kKeptForProgram;
-    auto lessRoom = [reserve](long own) { return own > 2 * reserve ? own - reserve : own / 2; };
-    long run = -1;
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < static_cast<rlim_t>(LONG_MAX))
-        run = lessRoom(static_cast<long>(limit.rlim_cur));
-    // What is free of the machine's ids and threads, and of each group.
+// What is free of the machine's ids and threads and of each of the program's
+// groups, the fewest; -1 when nothing can be told.
+long FewestFreeTasks() {
     long free = -1;
     const long ids = FirstNumberIn("/proc/sys/kernel/pid_max");
     const long threads = FirstNumberIn("/proc/sys/kernel/threads-max");
@@ -272,12 +253,39 @@ void LeaveRoomForTheProgram() {
     if (ids > 0 && threads > 0 && tasks >= 0) free = (ids < threads ? ids : threads) - tasks;
     const long inGroups = FewestFreeInGroups();
     if (inGroups >= 0 && (free < 0 || inGroups < free)) free = inGroups;
+    return free;
+}
+
+long LessRoom(long own) {
+    const long reserve = Platform::detail::kKeptForProgram;
+    return own > 2 * reserve ? own - reserve : own / 2;
+}
+
+// Leaves the program room for threads and processes of its own against the
+// tightest of the limits that hold it and its runs: the user's (RLIMIT_NPROC,
+// which counts every process and thread of the user, the program's
+// included), the task limit of each of the program's control groups up to
+// the root, and the machine's process ids and threads. The run may have
+// kKeptForProgram fewer tasks than that, so a script that forks until it is
+// refused leaves the program able to start its threads and the browser engine
+// its processes. A limit of a group or of the machine becomes one of the
+// user's, the user's tasks now plus `free` (what is free there now), less the
+// room. The hard limit goes down too, so the run cannot raise its own again.
+// The system does not hold the superuser (or a holder of CAP_SYS_RESOURCE) to
+// RLIMIT_NPROC; a run's own control group, where it has one, holds it too
+// (GiveGroupItsLimit).
+void LeaveRoomForTheProgram(long free) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0) return;
+    long run = -1;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < static_cast<rlim_t>(LONG_MAX))
+        run = LessRoom(static_cast<long>(limit.rlim_cur));
     // Counting the user's tasks is needed only when that bound can be the
     // tighter one.
     if (free >= 0 && (run < 0 || free < static_cast<long>(limit.rlim_cur))) {
         const long own = Platform::detail::TasksOfUser(::getuid());
         if (own >= 0) {
-            const long bound = own + lessRoom(free);
+            const long bound = own + LessRoom(free);
             if (run < 0 || bound < run) run = bound;
         }
     }
@@ -285,6 +293,62 @@ void LeaveRoomForTheProgram() {
     limit.rlim_cur = static_cast<rlim_t>(run);
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur) limit.rlim_max = limit.rlim_cur;
     ::setrlimit(RLIMIT_NPROC, &limit);
+}
+
+// ---- the run's own control group and mark -------------------------------------
+
+// Appends `text` to a file of a control group's folder; whether it was taken.
+bool WriteGroupFile(const char* group, const char* name, const char* text) {
+    char path[4200];
+    size_t n = 0;
+    if (!CopyText(path, sizeof path, group, nullptr)) return false;
+    while (path[n]) ++n;
+    if (!CopyText(path + n, sizeof path - n, name, nullptr)) return false;
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    size_t length = 0;
+    while (text[length]) ++length;
+    const bool written = ::write(fd, text, length) == static_cast<ssize_t>(length);
+    ::close(fd);
+    return written;
+}
+
+// The keeper joins the run's group before it starts anything: every process
+// of the run is in it from its fork on, whatever session, group or name it
+// takes.
+bool JoinGroup(const char* group) { return group && *group && WriteGroupFile(group, "/cgroup.procs", "0\n"); }
+
+// Nothing of the run is left: the keeper goes back to the program's group
+// and removes the run's, also when the program is gone (it ended, or was
+// killed) and cannot remove it itself.
+void LeaveGroup(const char* group) {
+    char parent[4200];
+    if (!CopyText(parent, sizeof parent, group, nullptr)) return;
+    size_t n = 0;
+    while (parent[n]) ++n;
+    while (n > 0 && parent[n - 1] != '/') --n;
+    if (n <= 1) return;
+    parent[n - 1] = '\0';
+    if (WriteGroupFile(parent, "/cgroup.procs", "0\n")) ::rmdir(group);
+}
+
+// The group's task limit, where the group has one to give (its parent hands
+// the task controller down): the run's room, as for RLIMIT_NPROC, which also
+// holds the superuser.
+void GiveGroupItsLimit(const char* group, long free) {
+    if (free < 0) return;
+    char number[32];
+    long value = LessRoom(free);
+    if (value < 1) value = 1;
+    int n = 0;
+    char digits[24];
+    do digits[n++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) > 0);
+    int at = 0;
+    while (n > 0) number[at++] = digits[--n];
+    number[at++] = '\n';
+    number[at] = '\0';
+    WriteGroupFile(group, "/pids.max", number);
 }
 
 // ---- ending every process below the keeper ----------------------------------
@@ -343,7 +407,7 @@ bool CollectEnded(pid_t program) {
 }   // namespace
 
 void Platform::detail::KeepRun(const char* folder, const char* program, char* const* argv, char* const* envp,
-                               bool endsWithProgram, bool gated) {
+                               bool endsWithProgram, bool gated, const char* group, unsigned long long mark) {
     // The run's terminal becomes that of the session the keeper leads: the
     // program and what it starts have it as their controlling terminal.
     if (::fcntl(kKeeperTerminalFd, F_GETFD) >= 0) {
@@ -357,6 +421,14 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
     SetAllSignals(SIG_IGN);
     // Without it (a kernel older than 3.4) orphans leave the run as before.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    // The run's room is measured before the run is in its group.
+    const long free = FewestFreeTasks();
+    const bool inGroup = JoinGroup(group);
+    if (inGroup) GiveGroupItsLimit(group, free);
+    if (mark != 0) {
+        const struct rlimit marked { static_cast<rlim_t>(mark), static_cast<rlim_t>(mark) };
+        ::setrlimit(RLIMIT_RTTIME, &marked);
+    }
     ::prctl(PR_SET_NAME, reinterpret_cast<unsigned long>(kKeeperName), 0, 0, 0);
     // A child's end is read from a descriptor beside the status channel;
     // blocked from before the fork, none is missed.
@@ -381,7 +453,7 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
             ::close(tty);
         }
         SetAllSignals(SIG_DFL);
-        LeaveRoomForTheProgram();
+        LeaveRoomForTheProgram(free);
         ::close(kKeeperStatusFd);
         if (gated) {
             // The start is made; the program waits for its file. Nothing of
@@ -403,7 +475,8 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
     }
     // Also here, so that no request to end can come before the group is made.
     ::setpgid(child, child);
-    ::send(kKeeperStatusFd, &child, sizeof child, MSG_NOSIGNAL);
+    const KeeperHello hello{child, inGroup ? 1 : 0};
+    ::send(kKeeperStatusFd, &hello, sizeof hello, MSG_NOSIGNAL);
     // The keeper holds nothing of the run's: not its input (a writer must
     // see the reader go), its output, its terminal, nor the report pipe
     // (whose end tells the program that the start succeeded).
@@ -417,7 +490,10 @@ void Platform::detail::KeepRun(const char* folder, const char* program, char* co
     bool watchProgram = true;
     int pauseMs = 1;
     for (;;) {
-        if (!CollectEnded(child)) _exit(0);
+        if (!CollectEnded(child)) {
+            if (inGroup) LeaveGroup(group);
+            _exit(0);
+        }
         if (ending) {
             // Passes repeat until nothing is left: what a killed process
             // forked before its end comes to the keeper and is found in the

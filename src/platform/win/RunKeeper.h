@@ -19,6 +19,8 @@
 // Where that program is missing, no run starts.
 #pragma once
 
+#include <sys/types.h>
+
 namespace Platform::detail {
 
 // The descriptors the keeper is started with: the child's standard handles on
@@ -36,6 +38,14 @@ constexpr int kKeeperGateFd = 6;
 
 // The byte the program sends to have every process of the run ended.
 constexpr char kEndRun = 'E';
+
+// The keeper's first word through the status channel: the program's id, and
+// whether the keeper has joined the run's control group (so that every
+// process of the run is in it).
+struct KeeperHello {
+    pid_t program = -1;
+    int inGroup = 0;
+};
 
 // Where the keeper's start of the run failed, sent through the report pipe
 // with errno: the terminal could not be made the session's, the folder not
@@ -55,7 +65,20 @@ constexpr char kKeeperGateOption[] = "--gate";
 // The exit code of a held program whose gate closed without opening.
 constexpr int kGateClosedExit = 126;
 
-// The keeper program's arguments: MODE FOLDER [--gate] PROGRAM ARGV0 ARGS...;
+// A run's own control group: the keeper joins the group whose folder
+// follows, before it starts anything, and gives it its task limit.
+constexpr char kKeeperGroupOption[] = "--group";
+// A run's mark: the keeper sets the hard and soft limit of RLIMIT_RTTIME (a
+// limit that holds only processes of a real-time class, and then only after
+// that many microseconds) of itself, and so of every process of the run, to
+// the number that follows. A process can lower a hard limit but never raise
+// it, and it goes down to every process forked, whatever session, group or
+// name it takes; so where no control group of its own holds the run, the
+// program knows a run's process it is given by this number (/proc/PID/limits).
+constexpr char kKeeperMarkOption[] = "--mark";
+
+// The keeper program's arguments: MODE FOLDER [--gate] [--group PATH] [--mark
+// N] PROGRAM ARGV0 ARGS...;
 // MODE says whether the run ends when the program is gone, or lives on (a
 // server started to outlast the program); FOLDER is where the program starts
 // (empty: where the keeper was started); "--gate" holds the program until its
@@ -71,7 +94,9 @@ constexpr char kOutlivesProgram[] = "+";
 // the keeper's child lets go of the report pipe at once (the start is
 // reported as made) and runs the program only once the gate on kKeeperGateFd
 // opens; a failure of that exec then shows only as exit code 127.
+// `group` (may be null) is the folder of the run's control group, `mark` its
+// mark (0: none).
 [[noreturn]] void KeepRun(const char* folder, const char* program, char* const* argv, char* const* envp,
-                          bool endsWithProgram, bool gated);
+                          bool endsWithProgram, bool gated, const char* group, unsigned long long mark);
 
 }   // namespace Platform::detail
