@@ -53,16 +53,17 @@ protected:
     // typed, Enter; then the program's answer to the edited label has run.
     void Rename(const std::string& name, const std::string& typed) {
         Select(name);
-        QWidget* view = MF_Sub->lstvwVirtualList->Handle();
+        auto* view = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
         view->setFocus();
         QTest::keyClick(view, Qt::Key_F2);
         ASSERT_TRUE(MF_Sub->lstvwVirtualList->IsEditing()) << name;
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
         ASSERT_NE(editor, nullptr);
         editor->setText(QString::fromStdString(typed));
         QTest::keyClick(editor, Qt::Key_Return);
-        ASSERT_FALSE(MF_Sub->lstvwVirtualList->IsEditing());
-        // The label reaches the program through one queued call.
+        // The editor hands its label over and closes (one queued call), and
+        // the label reaches the program through one more.
+        ASSERT_TRUE(vt::WaitUntil([] { return !MF_Sub->lstvwVirtualList->IsEditing(); }));
         QCoreApplication::processEvents();
     }
     TColor ColorOf(const std::string& name) {

@@ -837,7 +837,7 @@ TEST_F(SideWindowScreenshot, AScriptRenamedInTheDirectoryWindowIsSavedUnderItsNe
     // The window's text changed with real keys and saved with Ctrl+S.
     auto typeAndSave = [&](TMF_CodSlot* w, const std::string& path, const std::string& want) {
         ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(w->Handle()->window()); }));
-        QWidget* text = w->DCMemo1->View()->viewport();
+        QWidget* text = qobject_cast<QAbstractScrollArea*>(w->DCMemo1->Handle())->viewport();
         vt::ClickAt(text, QPoint(5, 5));
         ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow() && CurrentSlot() == w->Slot; }));
         vt::Keys("ctrl+Home");
