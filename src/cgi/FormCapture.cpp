@@ -555,6 +555,7 @@ bool TCgiWindowPart::SaveFormSourceAs(int errorCode) {
     if (!W->SaveDialog4->Execute()) return false;
     std::string path = W->SaveDialog4->FileName();
     if (path.find('.') == std::string::npos) path += ".htm";
+    if (!ConfirmReplaceFile(path)) return false;
     if (!SaveFormSource(path)) {
         ShowErrorBox(errorCode);
         return false;

@@ -28,13 +28,6 @@ std::vector<std::string> PaneLines(const std::string& text) {
 
 }   // namespace
 
-// Asked before a file the user chose is replaced; true to go on.
-bool ConfirmReplaceFile(const std::string& path) {
-    if (!FileExists(path)) return true;
-    return MessageDlg(path + " already exists.\r\nDo you want to replace it?", mtWarning,
-                      TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
-}
-
 TCgiWindowPart::TCgiWindowPart(TMF_Cod* w) : W(w) {
     CreateQueryEditor();
     CreateFormCapture();

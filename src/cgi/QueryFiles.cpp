@@ -10,8 +10,6 @@
 #include "cgi/Commands.h"
 #include "mainbar/SlotState.h"
 
-bool ConfirmReplaceFile(const std::string& path);   // cgi/QueryEditor.cpp
-
 namespace {
 
 // A query file keeps each cell in a record of fixed size. Before cells are

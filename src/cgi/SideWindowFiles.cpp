@@ -3,6 +3,7 @@
 // page goes into the "Query from browser" pane and a query file into the
 // query editor, of the current window or of a new one.
 #include "platform/vcl/Dialogs.h"
+#include "cgi/QueryFile.h"
 #include "platform/win/Windows.h"
 #include "cgi/CgiWindowPart.h"
 #include "mainbar/MainBar.h"
@@ -100,6 +101,7 @@ void ShowQueryFile(TMainBar* bar, int k, const std::string& path) {
             w->SaveDialog1->SetFileName("");
             // A cancelled or failed save keeps the rows: nothing is loaded.
             if (!w->SaveDialog1->Execute()) return;
+            if (!ConfirmReplaceFile(QueryFileName(w->SaveDialog1->FileName()))) return;
             if (!SaveQueryFile(k, w->SaveDialog1->FileName())) return;
         }
     }

@@ -5,6 +5,7 @@
 #include "run/OutputPane.h"
 
 #include "platform/vcl/Builders.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/win/Shell.h"
 #include "run/ProcessTable.h"
 #include "run/Commands.h"
@@ -158,6 +159,9 @@ void TOutputPanePart::SaveOutputAs(int errorCode) {
     std::string path = W->SaveDialog3->FileName();
     if (W->SaveDialog3->FilterIndex() == 2 && path.find('.') == std::string::npos) path += ".htm";
     if (path.find('.') == std::string::npos) path += ".txt";
+    // The name may be a script's own (the dialog asks nothing): a file that
+    // exists is replaced only when the user says so.
+    if (!ConfirmReplaceFile(path)) return;
     TStringList lines;
     PaneLines(W->SynEdit4, lines);
     try {

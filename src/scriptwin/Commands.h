@@ -103,6 +103,10 @@ void MoveScriptToFront(int slot);
 void RemoveScriptFromMenus(int slot);
 void RemoveFromOpenScripts(const std::string& text);
 void RenameScriptInMenus(int slot, const std::string& text);
+// A file or folder renamed by the program (the Directory Window): every
+// window holding that file, or a file inside that folder, takes the new path
+// (caption, window lists), so that its next Save writes there.
+void FollowRenamedScripts(const std::string& oldPath, const std::string& newPath);
 void ActivateScriptByPath(const std::string& text);
 void ActivateScriptAtPosition(int position);
 // The slot at Run-list position 1, or kNoSlot.

@@ -67,13 +67,6 @@ bool ApplyExtensionRule(const std::string& chosen, int filterIndex, std::string&
     return true;
 }
 
-// A file that exists is replaced only when the user says so.
-bool MayReplace(const std::string& path) {
-    if (!FileExists(path)) return true;
-    return MessageDlg(path + " already exists.\r\nDo you want to replace it?", mtConfirmation,
-                      TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
-}
-
 // Whether the window of the slot may be written to target. The save dialog
 // asks nothing, and the extension rule can turn the chosen name into another
 // file, so: a path that another open window holds is refused (two windows
@@ -111,7 +104,7 @@ bool MayWriteTo(TMainBar* bar, int slot, const std::string& target) {
         }
     }
     const bool ownFile = own >= 1 && own <= kSlotCount && ScriptSession.RunList[own - 1].Path == target;
-    return ownFile ? MayOverwriteChanged(ScriptWindow(slot), target) : MayReplace(target);
+    return ownFile ? MayOverwriteChanged(ScriptWindow(slot), target) : ConfirmReplaceFile(target);
 }
 
 }   // namespace
@@ -294,7 +287,7 @@ void ExportCurrentScript(TExportFormat format) {
     std::string path = dialog->FileName();
     // A name without an extension gets the format's.
     if (NameOf(path).find('.') == std::string::npos) path += html ? ".html" : ".rtf";
-    if (!MayReplace(path)) return;
+    if (!ConfirmReplaceFile(path)) return;
     TMF_CodSlot* w = ScriptWindow(k);
     if (html) w->MemoSource1->ExportToHtml(path, w->Caption());
     else w->MemoSource1->ExportToRtf(path);

@@ -524,6 +524,26 @@ void RenameScriptInMenus(int slot, const std::string& text) {
     }
 }
 
+void FollowRenamedScripts(const std::string& oldPath, const std::string& newPath) {
+    if (oldPath.empty() || oldPath == newPath) return;
+    for (int k = 0; k < kSlotCount; ++k) {
+        const int p = ScriptSlots[k].WindowListPosition;
+        TMF_CodSlot* w = ScriptSlots[k].InUse ? ScriptWindow(k) : nullptr;
+        if (!w || p < 1 || p > kSlotCount) continue;
+        const std::string held = ScriptSession.RunList[p - 1].Path;
+        std::string moved;
+        if (held == oldPath) moved = newPath;
+        else if (held.size() > oldPath.size() && held.compare(0, oldPath.size(), oldPath) == 0 &&
+                 held[oldPath.size()] == '/')
+            moved = newPath + held.substr(oldPath.size());
+        else continue;
+        // The file itself is unchanged (the same inode and time of change),
+        // so the window's note of the version it read stays good.
+        w->SetCaption(FileNameOfPath(moved));
+        RenameScriptInMenus(k, moved);
+    }
+}
+
 void ActivateScriptByPath(const std::string& text) {
     for (int p = 1; p <= kSlotCount; ++p) {
         const TRunListEntry& entry = ScriptSession.RunList[p - 1];

@@ -14,6 +14,7 @@
 #include "platform/win/ShellFolders.h"
 #include "cgi/Commands.h"
 #include "mainbar/MainBar.h"
+#include "scriptwin/Commands.h"
 #include "sidewin/MF_Sub.h"
 
 namespace {
@@ -105,7 +106,14 @@ void TMF_Sub::BuildDirectoryPage() {
     lstvwVirtualList->OnKeyDown = [this](TObject* s, unsigned short& key, TShiftState shift) {
         lstvwVirtualListKeyDown(s, key, shift);
     };
-    lstvwVirtualList->OnEditing = [](TObject*, int, bool& allow) { allow = true; };
+    // The item whose label is edited is remembered by its path as the edit
+    // begins: the edit may end when another item is selected (a click, an
+    // arrow key) or after the list was drawn anew, and only that item may
+    // take the new name.
+    lstvwVirtualList->OnEditing = [this](TObject*, int item, bool& allow) {
+        allow = true;
+        EditedItemPath = ItemPath(item);
+    };
     // As in every file manager, a file's rename offers its name without the
     // extension, so that typing keeps the kind; a folder's whole name.
     lstvwVirtualList->OnEditSelection = [this](TObject*, int, const std::string& label, size_t& length) {
@@ -204,8 +212,9 @@ void TMF_Sub::lstvwVirtualListDataFind(TObject*, const std::string& FindString, 
         }
 }
 
-std::string TMF_Sub::SelectedItemPath() {
-    const int i = lstvwVirtualList->Selected();
+std::string TMF_Sub::SelectedItemPath() { return ItemPath(lstvwVirtualList->Selected()); }
+
+std::string TMF_Sub::ItemPath(int i) const {
     if (i < 0 || i >= static_cast<int>(ShellItems.size())) return std::string();
     const std::string parsing = AppendItemIdList(FolderIdList, ShellItems[static_cast<size_t>(i)].RelIdList);
     const std::string name = ExtractFileName(parsing);
@@ -325,22 +334,32 @@ void TMF_Sub::lstvwVirtualListKeyDown(TObject*, unsigned short& Key, TShiftState
     else PageMessage("Cannot delete file\r\n" + path + ".");
 }
 
-void TMF_Sub::lstvwVirtualListEdited(TObject*, int, std::string& S) {
-    if (lstvwVirtualList->Selected() < 0) return;
-    const std::string oldPath = SelectedItemPath();
-    if (!PathExists(oldPath)) return;
+void TMF_Sub::lstvwVirtualListEdited(TObject*, int Item, std::string& S) {
+    // The label of item Item was edited: it is renamed only while it still is
+    // the item whose edit began (the same path at the same place in the
+    // list), whatever is selected now.
+    const std::string edited = EditedItemPath;
+    EditedItemPath.clear();
+    const std::string oldPath = ItemPath(Item);
+    if (oldPath.empty() || oldPath != edited || !PathExists(oldPath)) return;
     const std::string oldName = ExtractFileName(oldPath);
     // A label left as it was, or emptied, calls the rename off.
     if (S == oldName || S.empty()) return;
     const bool folder = (Platform::ShellFileAttributes(oldPath) & 16) != 0;
+    const std::string newPath = ExtractFilePath(oldPath) + S;
     // A name, not a path: a "/" would move the item into another folder.
     std::string why;
     if (S.find('/') != std::string::npos) why = "A name cannot hold \"/\".";
     else if (S == "." || S == "..") why = "\"" + S + "\" is not allowed as a name.";
-    else if (PathEntryExists(ExtractFilePath(oldPath) + S)) why = "A file or folder of that name exists.";
-    else if (!RenameFile(oldPath, ExtractFilePath(oldPath) + S)) why = RenameFileError() + ".";
-    if (why.empty()) RefreshListing();
-    else
+    else if (PathEntryExists(newPath)) why = "A file or folder of that name exists.";
+    else if (!RenameFile(oldPath, newPath)) why = RenameFileError() + ".";
+    if (!why.empty()) {
         PageMessage(std::string(folder ? "Cannot rename folder\r\n" : "Cannot rename file\r\n") + oldPath + ".\r\n" +
                     why);
+        return;
+    }
+    // The script windows that hold the file, or a file inside the folder,
+    // follow it: their next Save writes under the new name.
+    FollowRenamedScripts(oldPath, newPath);
+    RefreshListing();
 }

@@ -123,6 +123,8 @@ public:
     std::vector<TShellItem> ShellItems;
     std::string FolderIdList;
     std::string FolderPath;
+    // The path of the item whose label is being edited ("" when none).
+    std::string EditedItemPath;
 
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
@@ -162,6 +164,8 @@ public:
     void ReleaseShellItems();
     void FillShellItemDetails(int first, int last);
     std::string SelectedItemPath();
+    // The path of item i of the list ("" for no such item).
+    std::string ItemPath(int i) const;
     void RefreshListing();
     void ToolButton4Click(TObject* Sender);
     void ToolButton7Click(TObject* Sender);

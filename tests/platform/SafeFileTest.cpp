@@ -159,7 +159,7 @@ TEST_F(SafeFileTest, AFullDiskLeavesTheOldBytes) {
     EXPECT_TRUE(Others(mnt_, {"script.pl"}).empty());
 }
 
-TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSaveClearsItsTemporaryFile) {
+TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndNothingElse) {
     const std::string target = dir_ + "/big.pl";
     Write(target, "old bytes\n");
     // The saving process is stopped in the middle of its write, whatever the
@@ -200,13 +200,15 @@ TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSav
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before it was killed";
     EXPECT_EQ(Read(target), "old bytes\n");
 
-    // Its hidden temporary file is left; the next save into the folder
-    // removes it, and nothing that merely looks like it: another program's
-    // file, one of a process still running, a folder of that name.
-    const std::vector<std::string> left = Others(dir_, {"big.pl"});
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-", 0), 0u) << left[0];
-    EXPECT_EQ(fs::file_size(dir_ + "/" + left[0]), 1u << 20);   // the bytes written before the kill
+    // The new text had no name while it was written: nothing is left.
+    EXPECT_EQ(Others(dir_, {"big.pl"}), std::vector<std::string>{});
+
+    // A file of our naming left by a save killed in the short moment it has
+    // a name (or by a system without unnamed files) goes at the next save
+    // into the folder; nothing that merely looks like it does: another
+    // program's file, one of a process still running, a folder of that name.
+    const std::string stale = ".big.pl.vostrane-save-" + std::to_string(pid) + "-a1b2c3";
+    Write(dir_ + "/" + stale, std::string(1000, 'n'));
     const std::vector<std::string> kept = {"big.pl", ".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef",
                                            ".x.vostrane-save-" + std::to_string(pid) + "-dir", "other.pl"};
     Write(dir_ + "/.big.pl.abc123", "another program's");
@@ -215,6 +217,80 @@ TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSav
     SaveFileBytes(dir_ + "/other.pl", "x");
     EXPECT_EQ(Others(dir_, kept), std::vector<std::string>{});
     for (const std::string& n : kept) EXPECT_TRUE(fs::exists(dir_ + "/" + n)) << n;
+}
+
+// A file with several names (hard links) keeps them: every name reads the new
+// text, the inode, mode and owner stay, also when the system has no unnamed
+// files or cannot name one; a plain file is replaced whole by a new inode
+// either way. Nothing of ours stays in the folder.
+TEST_F(SafeFileTest, ASaveKeepsHardLinksModeAndLeavesNoTemporaryFile) {
+    struct Case {
+        const char* what;
+        bool linked;
+        std::vector<std::pair<Sys::Call, Sys::Fault>> faults;
+    };
+    const Case cases[] = {
+        {"a plain file", false, {}},
+        {"a plain file, no unnamed files", false, {{Sys::Call::open, {.error = EOPNOTSUPP, .times = 1}}}},
+        {"a plain file, no way to name one", false, {{Sys::Call::linkat, {.error = ENOENT}}}},
+        {"a file with a second name", true, {}},
+        {"a second name, no room promised", true, {{Sys::Call::fallocate, {.error = EOPNOTSUPP}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir_ + "/a.pl", second = dir_ + "/b.pl";
+        Write(target, "the old text, longer than the new one\n");
+        chmod(target.c_str(), 0751);
+        if (c.linked) {
+            ASSERT_EQ(link(target.c_str(), second.c_str()), 0);
+        }
+        struct stat before, after;
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        for (const auto& [call, fault] : c.faults) Sys::Fail(call, fault);
+        SaveFileBytes(target, "new\n");
+        Sys::ResetFaults();
+        EXPECT_EQ(Read(target), "new\n");
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0751u);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.linked);
+        if (c.linked) {
+            EXPECT_EQ(Read(second), "new\n");
+            EXPECT_EQ(after.st_nlink, 2u);
+        }
+        EXPECT_EQ(Others(dir_, {"a.pl", "b.pl"}), std::vector<std::string>{});
+        unlink(target.c_str());
+        unlink(second.c_str());
+    }
+}
+
+// A linked file that cannot take the new text (the disk refuses the room):
+// the file and its other name keep the old text, and nothing is left over.
+// A failure in the middle of the write in place keeps the new text in a copy
+// the message names.
+TEST_F(SafeFileTest, ALinkedFileThatCannotBeWrittenKeepsItsTextOrACopy) {
+    const std::string target = dir_ + "/a.pl", second = dir_ + "/b.pl";
+    Write(target, "old\n");
+    ASSERT_EQ(link(target.c_str(), second.c_str()), 0);
+    Sys::Fail(Sys::Call::fallocate, {.error = ENOSPC, .subject = "/a.pl"});
+    EXPECT_THROW(SaveFileBytes(target, "new\n"), Exception);
+    Sys::ResetFaults();
+    EXPECT_EQ(Read(target), "old\n");
+    EXPECT_EQ(Read(second), "old\n");
+    EXPECT_EQ(Others(dir_, {"a.pl", "b.pl"}), std::vector<std::string>{});
+
+    Sys::Fail(Sys::Call::ftruncate, {.error = EIO});
+    std::string message;
+    try {
+        SaveFileBytes(target, "new\n");
+    } catch (const Exception& e) {
+        message = e.what();
+    }
+    Sys::ResetFaults();
+    const std::vector<std::string> left = Others(dir_, {"a.pl", "b.pl"});
+    ASSERT_EQ(left.size(), 1u) << message;
+    EXPECT_NE(message.find(std::strerror(EIO)), std::string::npos) << message;
+    EXPECT_NE(message.find(dir_ + "/" + left[0]), std::string::npos) << message;
+    EXPECT_EQ(Read(dir_ + "/" + left[0]), "new\n");
 }
 
 TEST_F(SafeFileTest, OnlyRegularFilesOfASensibleSizeAreRead) {

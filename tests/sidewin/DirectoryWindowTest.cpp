@@ -49,6 +49,23 @@ protected:
         ASSERT_NE(it, names.end()) << name;
         MF_Sub->lstvwVirtualList->SetSelected(static_cast<int>(it - names.begin()));
     }
+    // The item renamed in place as a user does it: F2 in the list, the label
+    // typed, Enter; then the program's answer to the edited label has run.
+    void Rename(const std::string& name, const std::string& typed) {
+        Select(name);
+        auto* view = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        ASSERT_TRUE(MF_Sub->lstvwVirtualList->IsEditing()) << name;
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromStdString(typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor hands its label over and closes (one queued call), and
+        // the label reaches the program through one more.
+        ASSERT_TRUE(vt::WaitUntil([] { return !MF_Sub->lstvwVirtualList->IsEditing(); }));
+        QCoreApplication::processEvents();
+    }
     TColor ColorOf(const std::string& name) {
         MF_Sub->FillShellItemDetails(0, static_cast<int>(MF_Sub->ShellItems.size()) - 1);
         const auto names = Names();
@@ -307,9 +324,7 @@ TEST_F(DirectoryWindowTest, RenameNeverReplaces) {
     };
     for (const Case& c : cases) {
         boxes.clear();
-        Select(c.item);
-        std::string s = c.typed;
-        MF_Sub->lstvwVirtualListEdited(nullptr, MF_Sub->lstvwVirtualList->Selected(), s);
+        Rename(c.item, c.typed);
         EXPECT_EQ(BoxTexts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
             << c.typed;
     }
@@ -321,9 +336,7 @@ TEST_F(DirectoryWindowTest, RenameNeverReplaces) {
 TEST_F(DirectoryWindowTest, RenameRefusedByTheSystemSaysWhy) {
     vt::WriteFile(dir_ + "/a.pl", "A");
     MF_Sub->BrowseToPath(dir_);
-    Select("a.pl");
-    std::string s(300, 'n');   // longer than a file name may be
-    MF_Sub->lstvwVirtualListEdited(nullptr, MF_Sub->lstvwVirtualList->Selected(), s);
+    Rename("a.pl", std::string(300, 'n'));   // longer than a file name may be
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot rename file\r\n" + dir_ + "/a.pl.\r\nFile name too long."});
     EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
 }

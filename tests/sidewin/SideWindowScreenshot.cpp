@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include <QAbstractItemView>
@@ -693,3 +694,173 @@ TEST_F(SideWindowScreenshot, PerlfuncListGrowsAndShrinksWithItsSplitter) {
 }
 
 }   // namespace
+
+namespace {
+
+// The listed item of that name and where it stands in the list's viewport.
+int ItemNamed(const std::string& name) {
+    for (size_t i = 0; i < MF_Sub->ShellItems.size(); ++i)
+        if (MF_Sub->ShellItems[i].DisplayName == name) return static_cast<int>(i);
+    return -1;
+}
+
+QPoint ItemPlace(const std::string& name) {
+    auto* view = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
+    return view->visualRect(view->model()->index(ItemNamed(name), 0)).center();
+}
+
+std::vector<std::string> FolderNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}   // namespace
+
+// F2 on keep.txt, "zzz" typed over "keep", and the edit ended in every way a
+// user ends it: keep.txt becomes zzz.txt, or nothing is renamed; never the
+// item selected when the edit ends (the next file after Down or Tab, the
+// folder above after Up, the file or folder clicked), never another one after
+// the list was drawn anew.
+TEST_F(SideWindowScreenshot, ARenameInPlaceRenamesTheEditedItemHoweverTheEditEnds) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    const std::string dir = Root() + "/ren";
+    StartApp();
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(NewScriptWindow("t.pl", "print 2;\n"));
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(w->Handle()->window()); }));
+    TListView* list = MF_Sub->lstvwVirtualList;
+    auto* view = static_cast<QAbstractItemView*>(list->Handle());
+    QWidget* up = MF_Sub->ToolButton7->Handle();
+
+    struct Case {
+        const char* how;
+        std::function<void()> end;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"Enter", [] { vt::Keys("Return"); }, true},
+        {"Escape", [] { vt::Keys("Escape"); }, false},
+        {"a click on another file", [&] { vt::ClickAt(view->viewport(), ItemPlace("other.txt")); }, true},
+        {"a click on a folder", [&] { vt::ClickAt(view->viewport(), ItemPlace("adir")); }, true},
+        {"Down", [] { vt::Keys("Down"); }, true},
+        {"Up", [] { vt::Keys("Up"); }, true},
+        {"Tab", [] { vt::Keys("Tab"); }, true},
+        {"Shift+Tab", [] { vt::Keys("shift+Tab"); }, true},
+        {"a click outside the list, into a script",
+         [&] {
+             QWidget* text = w->DCMemo1->Handle();
+             vt::ClickAt(text, text->rect().center());
+         },
+         true},
+        {"the keyboard to another window",
+         [] { vt::Xdo("windowactivate " + std::to_string(MF_Start->Handle()->window()->winId())); }, true},
+        {"a click on \"Up one level\": the list shows another folder", [&] { vt::ClickAt(up, up->rect().center()); },
+         false},
+        {"the folder listed anew by the program", [] { MF_Sub->RefreshListing(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        vt::Run("rm -rf '" + dir + "' && mkdir -p '" + dir + "/adir'");
+        vt::WriteFile(dir + "/keep.txt", "kept\n");
+        vt::WriteFile(dir + "/other.txt", "other\n");
+        MF_Sub->BrowseToPath(dir);
+        ASSERT_EQ(ItemNamed("keep.txt"), 1);
+        // keep.txt chosen with a click (the listing chose the folder), then F2.
+        vt::Xdo("mousemove 0 0");
+        vt::ClickAt(view->viewport(), ItemPlace("keep.txt"));
+        ASSERT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow() && list->Selected() == 1; }));
+        vt::Keys("F2");
+        ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }));
+        vt::Xdo("type --delay 30 zzz");
+        ASSERT_TRUE(vt::WaitUntil([&] {
+            auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return name && name->text() == "zzz.txt";
+        }));
+        c.end();
+        ASSERT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }));
+        // The edited label reaches the program through one queued call.
+        QCoreApplication::processEvents();
+        if (c.renamed) {
+            EXPECT_TRUE(vt::WaitUntil([&] { return FileExists(dir + "/zzz.txt"); }));
+            EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"adir", "other.txt", "zzz.txt"}));
+            EXPECT_EQ(vt::ReadFile(dir + "/zzz.txt"), "kept\n");
+        } else {
+            EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"adir", "keep.txt", "other.txt"}));
+            EXPECT_EQ(vt::ReadFile(dir + "/keep.txt"), "kept\n");
+        }
+        EXPECT_EQ(vt::ReadFile(dir + "/other.txt"), "other\n");
+        EXPECT_TRUE(BoxTexts().empty());
+        // Nothing goes on editing another label.
+        EXPECT_FALSE(list->IsEditing());
+    }
+    Grab("vostrane-dirwin-rename-ends");
+}
+
+// A file open in a script window, renamed in the Directory Window: the window
+// takes the new name and its Save writes there, without a dialog; the same for
+// a script inside a folder renamed there.
+TEST_F(SideWindowScreenshot, AScriptRenamedInTheDirectoryWindowIsSavedUnderItsNewName) {
+    if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
+    const std::string dir = Root() + "/moves";
+    vt::Run("mkdir -p '" + dir + "/lib'");
+    vt::WriteFile(dir + "/keep.pl", "print 1;\n");
+    vt::WriteFile(dir + "/lib/mod.pm", "1;\n");
+    StartApp();
+    MF_Start->Unix1->Click();
+    QWidget* side = MF_Sub->Handle()->window();
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    OpenScriptFile(2, dir + "/lib/mod.pm");
+    TMF_CodSlot* mod = ScriptWindow(CurrentSlot());
+    OpenScriptFile(2, dir + "/keep.pl");
+    TMF_CodSlot* keep = ScriptWindow(CurrentSlot());
+    ASSERT_TRUE(mod && keep && mod != keep);
+    MF_Sub->BrowseToPath(dir);
+    TListView* list = MF_Sub->lstvwVirtualList;
+    auto* view = static_cast<QAbstractItemView*>(list->Handle());
+
+    // The item clicked, F2, the new name typed, Enter.
+    auto renameInList = [&](const std::string& item, const std::string& typed, const std::string& made) {
+        ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
+        vt::Xdo("mousemove 0 0");
+        vt::ClickAt(view->viewport(), ItemPlace(item));
+        ASSERT_TRUE(vt::WaitUntil([&] { return side->isActiveWindow() && list->Selected() == ItemNamed(item); }));
+        vt::Keys("F2");
+        ASSERT_TRUE(vt::WaitUntil([&] { return list->IsEditing(); }));
+        vt::Xdo("type --delay 30 '" + typed + "'");
+        vt::Keys("Return");
+        ASSERT_TRUE(vt::WaitUntil([&] { return FileExists(dir + "/" + made) && !list->IsEditing(); }));
+    };
+    // The window's text changed with real keys and saved with Ctrl+S.
+    auto typeAndSave = [&](TMF_CodSlot* w, const std::string& path, const std::string& want) {
+        ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(w->Handle()->window()); }));
+        QWidget* text = qobject_cast<QAbstractScrollArea*>(w->DCMemo1->Handle())->viewport();
+        vt::ClickAt(text, QPoint(5, 5));
+        ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow() && CurrentSlot() == w->Slot; }));
+        vt::Keys("ctrl+Home");
+        vt::Xdo("type --delay 30 '# x'");
+        vt::Keys("Return ctrl+s");
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == want; })) << vt::ReadFile(path);
+        EXPECT_FALSE(w->ScriptModified);
+    };
+
+    renameInList("keep.pl", "moved", "moved.pl");
+    EXPECT_EQ(keep->Caption(), "moved.pl");
+    EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), dir + "/moved.pl");
+    bool listed = false;
+    for (TMenuItem* item : MF_Start->OpenScriptItems) listed |= item->Visible() && item->Caption() == dir + "/moved.pl";
+    EXPECT_TRUE(listed);
+    typeAndSave(keep, dir + "/moved.pl", "# x\nprint 1;\n");
+    EXPECT_FALSE(FileExists(dir + "/keep.pl"));
+
+    renameInList("lib", "src", "src/mod.pm");
+    EXPECT_EQ(mod->Caption(), "mod.pm");
+    typeAndSave(mod, dir + "/src/mod.pm", "# x\n1;\n");
+    EXPECT_FALSE(DirectoryExists(dir + "/lib"));
+    EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"moved.pl", "src"}));
+    EXPECT_TRUE(BoxTexts().empty());
+    Grab("vostrane-dirwin-renamed-script-saved");
+}

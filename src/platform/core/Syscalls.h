@@ -51,6 +51,10 @@ namespace Sys {
     X(renameat2, int, (int fromDir, const char* from, int toDir, const char* to, unsigned flags),                 \
       (fromDir, from, toDir, to, flags), Path(to))                                                                \
     X(mkostemp, int, (char* pattern, int flags), (pattern, flags), Path(pattern))                                 \
+    X(linkat, int, (int fromDir, const char* from, int toDir, const char* to, int flags),                         \
+      (fromDir, from, toDir, to, flags), Path(to))                                                                \
+    X(ftruncate, int, (int fd, off_t size), (fd, size), Fd(fd))                                                   \
+    X(fallocate, int, (int fd, int mode, off_t at, off_t size), (fd, mode, at, size), Fd(fd))                     \
     X(opendir, DIR*, (const char* path), (path), Path(path))                                                      \
     X(fdopendir, DIR*, (int fd), (fd), Fd(fd))                                                                    \
     X(openat, int, (int dir, const char* path, int flags, mode_t mode), (dir, path, flags, mode), At(dir, path))  \

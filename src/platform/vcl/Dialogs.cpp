@@ -98,6 +98,12 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
     return Platform::RunModal(req).result;
 }
 
+bool ConfirmReplaceFile(const std::string& path) {
+    if (!FileExists(path)) return true;
+    return MessageDlg(path + " already exists.\r\nDo you want to replace it?", mtConfirmation,
+                      TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
+}
+
 bool SelectDirectory(const std::string& caption, std::string& folder) {
     Platform::ModalRequest req;
     req.kind = "SelectDirectory";

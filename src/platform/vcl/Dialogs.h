@@ -48,6 +48,11 @@ private:
 // Shows a message box; returns the modal result of the pressed button.
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx);
 
+// Asked after a save dialog, once the command has made the final name: a
+// file that exists there is replaced only when the user says Yes. True to go
+// on (also when nothing stands at the path).
+bool ConfirmReplaceFile(const std::string& path);
+
 // The one-line input box: true with the typed text in value, false (value
 // unchanged) when cancelled. The request carries the preset as its text and
 // the prompt in its own field.

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractItemView>
 #include <QStringList>
 
 #include "platform/vcl/Dialogs.h"
@@ -84,14 +86,37 @@ void KeepTypedNameOnTypeChange(QFileDialog& dialog) {
     });
 }
 
+// Every dialog of the program hands back one file, as each command that asks
+// opens or writes one: the lists select one item at a time, and several
+// names typed in quotes ("a.pl" "b.pl") are refused with a word instead of
+// the first being taken silently.
+class OneFileDialog : public QFileDialog {
+public:
+    void OfferOneFile() {
+        for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+            if (view->objectName() == "listView" || view->objectName() == "treeView")
+                view->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+
+protected:
+    void accept() override {
+        if (selectedFiles().size() > 1) {
+            QMessageBox::warning(this, windowTitle(), "Choose one file.");
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 Platform::ModalAnswer RealFileDialog(const Platform::ModalRequest& req) {
     Platform::ModalAnswer a;
-    QFileDialog dialog;
+    OneFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(req.kind == "SaveDialog" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.OfferOneFile();
     if (!req.caption.empty()) dialog.setWindowTitle(Platform::ToQ(req.caption));
     if (!req.initialDir.empty()) dialog.setDirectory(QFile::decodeName(req.initialDir.c_str()));
     QStringList filters;

@@ -164,6 +164,14 @@ protected:
         line->setSelection(0, static_cast<int>(Platform::ToQ(label.substr(0, length)).size()));
     }
 
+    // Tab and Shift+Tab end an edit as Enter does, on the edited label: they
+    // do not go on to edit the next or the previous item's label.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+            hint = QAbstractItemDelegate::NoHint;
+        QListView::closeEditor(editor, hint);
+    }
+
 public:
     // A choice made by the program (a new listing) is not the user's.
     void ForgetChoice() { chosenRow_ = -1; }

@@ -770,57 +770,150 @@ void Platform::RemoveStaleSaveFiles(const std::string& folder) {
 
 namespace {
 
-// Written to a temporary file in the same folder and renamed over the target:
-// a failure at any point (no space, the program killed) leaves the old file as
-// it was, and what a killed save left behind goes at the next save into the
-// folder. A durable file is flushed to the disk before the rename, and the
-// rename after it.
+// The new file gets the old one's permissions (and owner, where allowed); a
+// new name gets the rights a plain create gives.
+void TakeRights(int fd, bool replacing, const struct stat& old) {
+    if (replacing) {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {}
+        Sys::fchmod(fd, old.st_mode & 07777);
+    } else {
+        Sys::fchmod(fd, 0666 & ~CurrentUmask());
+    }
+}
+
+// A file of our own naming beside the target (Platform::SaveTempPath), made
+// new: its descriptor, -1 with errno set when none can be made.
+int MakeNamedTemp(const std::string& target, std::string& name) {
+    name = Platform::SaveTempPath(target) + "-XXXXXX";
+    return Sys::mkostemp(name.data(), O_CLOEXEC);
+}
+
+// Gives the unnamed file open at fd a name of our own beside the target;
+// false (nothing named) when the system cannot.
+bool NameUnnamedFile(int fd, const std::string& target, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char ending[16];
+        std::snprintf(ending, sizeof ending, "-%06x", static_cast<unsigned>(std::rand()) & 0xffffffu);
+        name = Platform::SaveTempPath(target) + ending;
+        if (Sys::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void FlushFolder(const std::string& dir) {
+    int dfd = Sys::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        Sys::fsync(dfd);
+        Sys::close(dfd);
+    }
+}
+
+// A file with more than one name (hard links) is written in place, so that
+// every name reads the new text: a replacement by rename would leave the
+// other names the old file. The new text is first made safe in a copy of our
+// own naming beside it, on the disk, and the room it needs is taken before
+// the file is touched, so that a full disk leaves the file as it was. When
+// the write fails half-way the copy stays, and the message names it.
+void WriteLinkedFileInPlace(const std::string& path, const std::string& target, const std::string& bytes) {
+    const std::string dir = ExtractFileDir(target);
+    std::string copy;
+    int cfd = MakeNamedTemp(target, copy);
+    if (cfd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    Sys::fchmod(cfd, 0600);
+    int e = Platform::WriteAll(cfd, bytes);
+    if (e == 0 && Sys::fsync(cfd) != 0) e = errno;
+    if (Sys::close(cfd) != 0 && e == 0) e = errno;
+    if (e != 0) {
+        Sys::unlink(copy.c_str());
+        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
+    }
+    FlushFolder(dir);
+    const int fd = Sys::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        e = errno;
+        Sys::unlink(copy.c_str());
+        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
+    }
+    // The room for the new text, without changing the file yet; a file
+    // system that cannot promise it is written all the same.
+    if (!bytes.empty() && Sys::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        e = errno;
+        Sys::close(fd);
+        Sys::unlink(copy.c_str());
+        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
+    }
+    e = Platform::WriteAll(fd, bytes);
+    if (e == 0 && Sys::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) e = errno;
+    if (e == 0 && Sys::fsync(fd) != 0) e = errno;
+    if (Sys::close(fd) != 0 && e == 0) e = errno;
+    if (e != 0)
+        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e) + ". The new text is kept in \"" +
+                          copy + "\".");
+    Sys::unlink(copy.c_str());
+}
+
+// Written to a new file in the same folder and renamed over the target: a
+// failure at any point (no space, the program killed) leaves the old file as
+// it was. The new file has no name while it is written (O_TMPFILE), so a save
+// killed half-way leaves nothing behind; it is named (ours, beside the
+// target) only to be renamed over it. Where the system has no unnamed files,
+// a named one is written, and what a killed save left of it goes at the next
+// save into the folder. A durable file is flushed to the disk before the
+// rename, and the rename after it.
 void WriteWholeFile(const std::string& path, const std::string& bytes, bool durable) {
     const std::string target = WriteTarget(path);
     const std::string dir = ExtractFileDir(target);
     // A file this user may not write stays as it is. (The new file is renamed
     // over the old one, which only the folder's rights would guard.)
     struct stat old;
-    if (Sys::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && !EffectiveAccess(target, W_OK)) {
+    const bool replacing = Sys::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && !EffectiveAccess(target, W_OK)) {
         const int e = errno;
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
     }
     Platform::RemoveStaleSaveFiles(dir);
-    std::string tmpl = Platform::SaveTempPath(target) + "-XXXXXX";
-    int fd = Sys::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (replacing && old.st_nlink > 1) {
+        WriteLinkedFileInPlace(path, target, bytes);
+        return;
+    }
+    std::string tmp;
+    int fd = Sys::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) fd = MakeNamedTemp(target, tmp);
     if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
     auto fail = [&](int e) {
         Sys::close(fd);
-        Sys::unlink(tmpl.c_str());
+        if (!tmp.empty()) Sys::unlink(tmp.c_str());
         throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
     };
-    struct stat st;
-    if (Sys::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        // The new file keeps the old one's permissions (and owner, where allowed).
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {}
-        Sys::fchmod(fd, st.st_mode & 07777);
-    } else {
-        Sys::fchmod(fd, 0666 & ~CurrentUmask());
-    }
+    TakeRights(fd, replacing, old);
     if (const int e = Platform::WriteAll(fd, bytes)) fail(e);
     if (durable && Sys::fsync(fd) != 0) fail(errno);
+    if (unnamed && !NameUnnamedFile(fd, target, tmp)) {
+        // No way to name it (no /proc): the text goes to a named file instead.
+        Sys::close(fd);
+        tmp.clear();
+        fd = MakeNamedTemp(target, tmp);
+        if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+        TakeRights(fd, replacing, old);
+        if (const int e = Platform::WriteAll(fd, bytes)) fail(e);
+        if (durable && Sys::fsync(fd) != 0) fail(errno);
+    }
     if (Sys::close(fd) != 0) {
         int e = errno;
-        Sys::unlink(tmpl.c_str());
+        Sys::unlink(tmp.c_str());
         throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
     }
-    if (Sys::rename(tmpl.c_str(), target.c_str()) != 0) {
+    if (Sys::rename(tmp.c_str(), target.c_str()) != 0) {
         int e = errno;
-        Sys::unlink(tmpl.c_str());
+        Sys::unlink(tmp.c_str());
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
     }
-    if (!durable) return;
     // The rename itself reaches the disk with the folder.
-    int dfd = Sys::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        Sys::fsync(dfd);
-        Sys::close(dfd);
-    }
+    if (durable) FlushFolder(dir);
 }
 
 }   // namespace

@@ -187,6 +187,12 @@ bool WriteFileBytesAt(const std::string& path, std::uint64_t offset, std::string
 // bytes (a replacement by rename would leave them the old file). Not safe
 // against a crash half-way: for scratch files only. False on any failure.
 bool RewriteFileInPlace(const std::string& path, std::string_view bytes);
+// A file written for the user: the new bytes go to a file without a name in
+// the same folder, flushed, then renamed over the old one, which keeps its
+// mode and owner; a failure or a kill half-way leaves the old file and
+// nothing else. A file with several names (hard links) is written in place
+// instead, once the new bytes are safe in a copy beside it and the room is
+// taken, so that every name keeps reading it. Throws with the system's reason.
 void SaveFileBytes(const std::string& path, const std::string& bytes);
 // The same for a scratch file, which the next run makes again: replaced whole
 // in the same way, but not waited for until it is on the disk.
