@@ -1,0 +1,464 @@
+// Keys as the user presses them on a real desktop (xdotool under openbox):
+// the "Script" page of a script window, shown again, takes the keys at once;
+// every shortcut a menu of the program shows acts where that menu belongs,
+// also while the menu is closed; and at the other windows of the program the
+// main bar's keys and menus agree: a key acts exactly while its item shows
+// enabled. The tables of keys are read from the program's own menus at run
+// time. Runs through scripts/xvfb-test (label "screenshot").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+#include "edit/Commands.h"
+#include "platform/editor/DCMemo.h"
+#include "platform/editor/SynEdit.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Grids.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win/Shell.h"
+#include "scriptwin/Commands.h"
+#include "scriptwin/MF_Cod.h"
+#include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
+#include "support/Fixture.h"
+#include "support/Screen.h"
+#include "support/ScriptWindows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A shortcut as the menu shows it ("Ctrl+Shift+1", "Alt+O", "Ctrl+Del", "F9")
+// in xdotool's names ("ctrl+shift+1", "alt+o", "ctrl+Delete", "F9").
+std::string XdoKeys(const std::string& shortcut) {
+    std::string out, part;
+    auto flush = [&](bool last) {
+        std::string k = part;
+        if (!last) {
+            for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (k == "Del") {
+            k = "Delete";
+        } else if (k.size() == 1) {
+            k[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(k[0])));
+        }
+        out += (out.empty() ? "" : "+") + k;
+        part.clear();
+    };
+    for (char c : shortcut) {
+        if (c == '+' && !part.empty()) flush(false);
+        else part += c;
+    }
+    flush(true);
+    return out;
+}
+
+// Every item under `item` (at any depth) that shows a shortcut.
+void ItemsWithKeys(TMenuItem* item, std::vector<TMenuItem*>& out) {
+    for (int i = 0; i < item->Count(); ++i) {
+        TMenuItem* c = item->Items(i);
+        if (!c->ShortCut().empty()) out.push_back(c);
+        ItemsWithKeys(c, out);
+    }
+}
+
+// The control of the form whose context menu is `menu` (nullptr: none).
+TWinControl* ControlOfMenu(TForm* form, TPopupMenu* menu) {
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        TComponent* c = form->Components(i);
+        if (auto* m = dynamic_cast<TDCMemo*>(c); m && m->PopupMenu() == menu) return m;
+        if (auto* s = dynamic_cast<TSynEdit*>(c); s && s->PopupMenu() == menu) return s;
+        if (auto* s = dynamic_cast<TMemoEx*>(c); s && s->PopupMenu() == menu) return s;
+    }
+    return nullptr;
+}
+
+// The item's command runs: its OnClick is watched, the command itself still
+// runs. The watch ends with the object.
+class ClickWatch {
+public:
+    void Watch(TMenuItem* item) {
+        if (kept_.count(item)) return;
+        kept_[item] = item->OnClick;
+        item->OnClick = [this, item, run = item->OnClick](TObject* s) {
+            ran_.insert(item);
+            if (run) run(s);
+        };
+    }
+    bool Ran(TMenuItem* item) const { return ran_.count(item) > 0; }
+    void Forget() { ran_.clear(); }
+    ~ClickWatch() {
+        for (auto& [item, click] : kept_) item->OnClick = click;
+    }
+
+private:
+    std::map<TMenuItem*, TNotifyEvent> kept_;
+    std::set<TMenuItem*> ran_;
+};
+
+class ShortcutsScreenshot : public vt::AppTest {
+protected:
+    void SetUp() override {
+        vt::AppTest::SetUp();
+        if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
+        RunMainLoopOnce();
+        StartApp();
+        MF_Start->PerlExe = "/usr/bin/perl";
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+    }
+    void TearDown() override {
+        Platform::SetShellOpenHook({});
+        Platform::CloseHelpWindow();
+        vt::AppTest::TearDown();
+    }
+
+    // A new window holding the text, its editor with the keyboard.
+    TMF_CodSlot* Open(const std::string& text) {
+        EXPECT_TRUE(NewScriptWindow("t.pl", text));
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+        EXPECT_TRUE(vt::WaitUntil([w] {
+            return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()->window()) && w->DCMemo1->Focused();
+        }));
+        return w;
+    }
+
+    // The user clicks an empty place of the main bar's tool bar.
+    static void ClickMainBar() {
+        QWidget* bar = MF_Start->ToolBar1->Handle();
+        ASSERT_TRUE(vt::WaitUntil([bar] { return vt::Settled(bar->window()); }));
+        const QPoint at(bar->width() - 12, bar->height() / 2);
+        vt::ClickAt(bar, at);
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+    }
+
+    // The script window's "Script" page shown by a click on its tab, then its
+    // editor clicked where the caret stands.
+    static void ClickIntoEditor(TMF_CodSlot* w) {
+        w->BringToFront();
+        ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()); }));
+        if (w->PageControl1->ActivePageIndex() != 1) {
+            vt::ClickTab(w->PageControl1, 1);
+            ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 1; }));
+        }
+        QWidget* view = static_cast<QAbstractScrollArea*>(w->DCMemo1->Handle())->viewport();
+        ASSERT_TRUE(vt::WaitUntil([&] { return view->isVisible(); }));
+        vt::FocusEditor(w);
+        ASSERT_TRUE(vt::WaitUntil([&] { return w->DCMemo1->Focused() && CurrentSlot() == w->Slot; }));
+    }
+
+    // The script as every case starts it: its text, bookmarks 1 to 9 set,
+    // the first word selected, text on the clipboard; the main bar's states
+    // as the editor leaves them.
+    static void Prepare(TMF_CodSlot* w, const std::string& text) {
+        ClickMainBar();
+        w->MemoSource1->SetText(text);
+        for (int n = 1; n <= 9; ++n) w->MemoSource1->SetBookmark(n, n % 3);
+        w->DCMemo1->SetCaret(0, 0);
+        QApplication::clipboard()->setText("clip");
+        ClickIntoEditor(w);
+        w->DCMemo1->SetSelection(0, 0, 0, 2);
+        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Cut1->Enabled() && MF_Start->Paste1->Enabled(); }));
+    }
+
+    // Closes every script window but w (their texts unsaved).
+    static void CloseAllBut(TMF_CodSlot* w) {
+        for (int k = 0; k < kSlotCount; ++k) {
+            if (k == w->Slot || !ScriptSlots[k].InUse) continue;
+            ScriptWindow(k)->ScriptModified = false;
+            ScriptWindow(k)->Close();
+        }
+        ASSERT_TRUE(vt::WaitUntil([&] {
+            for (int k = 0; k < kSlotCount; ++k)
+                if (k != w->Slot && ScriptSlots[k].InUse) return false;
+            return true;
+        }));
+    }
+};
+
+const std::string kText = "my %h = (a => 1);\nif (1) {\n    print \"x\";\n}\n";
+
+// After F9 or F12 the window shows Std. Output; however the "Script" page
+// comes back, the keys typed next (a movement key, letters, Ctrl+G) act in
+// its editor.
+TEST_F(ShortcutsScreenshot, TheScriptPageShownAgainHasTheKeys) {
+    TMF_CodSlot* w = Open("print 1;\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* key;   // turns the window to its Std. Output page
+        std::function<void()> back;   // shows the Script page again
+    };
+    auto clickScriptTab = [w] { vt::ClickTab(w->PageControl1, 1); };
+    const Case cases[] = {
+        {"F9, then the Script tab clicked", "print 1;\nprint 2;\n", "F9", clickScriptTab},
+        {"F12, then the Script tab clicked", "print 1;\nprint 2;\n", "F12", clickScriptTab},
+        {"F12, then Ctrl+Shift+Tab in the output pane", "print 1;\nprint 2;\n", "F12",
+         [w] {
+             QWidget* pane = static_cast<QAbstractScrollArea*>(w->SynEdit4->Handle())->viewport();
+             ASSERT_TRUE(vt::WaitUntil([&] { return pane->isVisible(); }));
+             vt::ClickAt(pane, QPoint(20, 10));
+             ASSERT_TRUE(vt::WaitUntil([&] { return w->SynEdit4->Focused(); }));
+             vt::Keys("ctrl+shift+Tab");
+         }},
+        {"F12, then the error's line double-clicked in Std. Error", "print 1;\nprint 2 +;\n", "F12",
+         [w] {
+             w->PageControl4->SetActivePageIndex(0);
+             auto* grid = static_cast<QAbstractItemView*>(w->StringGrid1->Handle());
+             ASSERT_TRUE(vt::WaitUntil([&] {
+                 return grid->isVisible() && w->StringGrid1->Cells(0, 0).find("line 2") != std::string::npos;
+             })) << w->StringGrid1->Cells(0, 0);
+             const QPoint at = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(0, 0)).center());
+             vt::Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()));
+             vt::Xdo("click --repeat 2 --delay 60 1");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickIntoEditor(w);
+        w->MemoSource1->SetText(c.text);
+        w->DCMemo1->SetCaret(0, 0);
+        vt::Keys(c.key);
+        ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 2; }));
+        ASSERT_TRUE(WaitForScriptEnd(w->Slot));
+        c.back();
+        ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 1; }));
+        vt::Keys("ctrl+End");
+        vt::Xdo("type --delay 20 'MM'");
+        EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Text() == c.text + "MM"; })) << w->MemoSource1->Text();
+        const size_t before = boxes.size();
+        vt::Keys("ctrl+g");
+        EXPECT_TRUE(vt::WaitUntil([&] {
+            for (size_t i = before; i < boxes.Unmarked().size(); ++i)
+                if (boxes.Unmarked()[i].caption == "Go to Line Number") return true;
+            return false;
+        })) << "Ctrl+G did not reach the script";
+        for (size_t i = before; i < boxes.size(); ++i) EXPECT_FALSE(boxes[i].caption.empty());
+    }
+    EXPECT_TRUE(ErrorCodes().empty());
+    w->ScriptModified = false;
+}
+
+// Every item that shows a shortcut, in every menu of the program (the main
+// bar's menus, each form's pop-up menus), with its key pressed where its menu
+// belongs: the main bar for its menus, the control a pop-up menu belongs to
+// for that menu. The item's command runs exactly when the item is enabled as
+// its menu shows it then; the script is prepared so that nearly all are.
+// The boxes the commands show get the fixture's answers (a dialog cancelled).
+TEST_F(ShortcutsScreenshot, EveryShortcutActsWhereItsMenuBelongs) {
+    const std::string dir = Root() + "/scripts";
+    fs::create_directories(dir);
+    TMF_CodSlot* w = Open(kText);
+    MF_Start->MySqlStartCommand = "/bin/true";
+    MF_Start->MySqlStopCommand = "/bin/true";
+    std::vector<std::string> opened;
+    Platform::SetShellOpenHook([&](const std::string&, const std::string& file) { opened.push_back(file); });
+
+    struct Entry {
+        TMenuItem* item;
+        std::string where;
+        TWinControl* control;   // the control a pop-up menu belongs to; nullptr: the main bar
+        TPopupMenu* menu;   // the pop-up menu, or nullptr
+    };
+    std::vector<Entry> entries;
+    {
+        std::vector<TMenuItem*> items;
+        ItemsWithKeys(MF_Start->MainMenu1->Items(), items);
+        for (TMenuItem* i : items) entries.push_back({i, "the main bar", nullptr, nullptr});
+    }
+    for (TForm* form : std::vector<TForm*>{MF_Start, MF_Sub, w}) {
+        for (int c = 0; c < form->ComponentCount(); ++c) {
+            auto* menu = dynamic_cast<TPopupMenu*>(form->Components(c));
+            if (!menu) continue;
+            std::vector<TMenuItem*> items;
+            ItemsWithKeys(menu->Items(), items);
+            if (items.empty()) continue;
+            TWinControl* control = ControlOfMenu(form, menu);
+            ASSERT_NE(control, nullptr) << menu->Name() << " of " << form->Name() << " belongs to no control";
+            for (TMenuItem* i : items) entries.push_back({i, menu->Name() + " at " + control->Name(), control, menu});
+        }
+    }
+    ASSERT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.item == w->Open1; }));
+
+    ClickWatch watch;
+    for (const Entry& e : entries) watch.Watch(e.item);
+    std::vector<std::string> greyed;
+    for (const Entry& e : entries) {
+        const std::string name =
+            e.item->Name() + " \"" + e.item->Caption() + "\" (" + e.item->ShortCut() + ") at " + e.where;
+        SCOPED_TRACE(name);
+        Prepare(w, kText);
+        if (e.control != w->DCMemo1 && e.control) FAIL() << "no way to give the keyboard to " << e.where;
+        if (!e.control) ClickMainBar();
+        // The item as its menu would show it now.
+        bool enabled = e.item->Action()->isEnabled();
+        if (e.menu) {
+            e.menu->DoPopup();
+            enabled = e.item->Enabled();
+        }
+        if (!enabled) {
+            greyed.push_back(e.item->Name());
+            continue;
+        }
+        const size_t boxesBefore = boxes.size();
+        const bool exit = e.item == MF_Start->Exit1;
+        // Exit asks about the modified script first: Cancel keeps the program.
+        if (exit) QueueAnswer(mrCancel);
+        watch.Forget();
+        vt::Keys(XdoKeys(e.item->ShortCut()));
+        if (exit) {
+            // The window manager takes Alt+F4 itself and closes the main bar,
+            // which runs the same exit.
+            EXPECT_TRUE(vt::WaitUntil(
+                [&] { return boxes.size() > boxesBefore && boxes.Unmarked().back().text == "Save changes to t.pl?"; }));
+            EXPECT_TRUE(MF_Start->Showing());
+        } else {
+            EXPECT_TRUE(vt::WaitUntil([&] { return watch.Ran(e.item); })) << "the key did nothing";
+        }
+        // Every box it showed says something (they are looked at).
+        for (size_t i = boxesBefore; i < boxes.size(); ++i)
+            EXPECT_FALSE(boxes[i].caption.empty() && boxes[i].text.empty());
+        CloseAllBut(w);
+    }
+    // Only the items whose command has nothing to act on are greyed: Find
+    // Next before a search, Stop with nothing running.
+    EXPECT_EQ(greyed, (std::vector<std::string>{"FindNext1", "StopReset1"}));
+    EXPECT_EQ(opened.size(), 1u);   // Ctrl+F1: the local Perl documentation
+    // The key of a greyed pop-up item does nothing: Ctrl+Del ("Delete") with
+    // nothing selected; the letters typed after it show it was taken.
+    Prepare(w, kText);
+    w->DCMemo1->SetCaret(0, 0);
+    w->PopupMenu3->DoPopup();
+    ASSERT_FALSE(w->Delete3->Enabled());
+    vt::Keys("ctrl+Delete");
+    vt::Xdo("type --delay 20 'MM'");
+    EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Text() == "MM" + kText; })) << w->MemoSource1->Text();
+    for (int code : ErrorCodes()) ADD_FAILURE() << "error box " << code;
+    WaitForScriptEnd(w->Slot);
+    w->ScriptModified = false;
+}
+
+// At another window of the program the keys of the main bar's Edit and
+// Search menus act exactly while their items show enabled: Find, Replace
+// and Go to Line open their dialogs for the current script, an edit key is
+// the control's own and leaves the script alone, its item greyed meanwhile.
+TEST_F(ShortcutsScreenshot, AtOtherWindowsKeysAndMenusAgree) {
+    const std::string dir = Root() + "/scripts";
+    fs::create_directories(dir + "/lib");
+    TMF_CodSlot* w = Open(kText);
+    std::vector<TMenuItem*> items;
+    ItemsWithKeys(MF_Start->Edit1, items);
+    ItemsWithKeys(MF_Start->Search1, items);
+    ClickWatch watch;
+    for (TMenuItem* i : items) watch.Watch(i);
+
+    struct Place {
+        const char* name;
+        std::function<void()> give;   // the user clicks into it
+        std::function<bool()> has;   // it has the keyboard
+    };
+    QueueAnswer(mrOk, dir);
+    MF_Sub->ToolButton4->Click();   // "Browse": the folder chosen
+    auto* list = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
+    const Place places[] = {
+        {"a folder in the Directory Window",
+         [&] {
+             ShowSideWindowPage(0);
+             MF_Sub->BringToFront();
+             ASSERT_TRUE(vt::WaitUntil(
+                 [&] { return vt::Settled(list->window()) && list->model()->rowCount() > 0 && list->isVisible(); }));
+             vt::ClickAt(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+         },
+         [&] { return list->hasFocus(); }},
+        {"the help window",
+         [&] {
+             Platform::ShowHelpPage("7004.html", "Keyboard Map");
+             QTextBrowser* help = nullptr;
+             ASSERT_TRUE(vt::WaitUntil([&] {
+                 for (QWidget* t : QApplication::topLevelWidgets())
+                     if (t->isVisible() && (help = t->findChild<QTextBrowser*>())) break;
+                 return help && vt::Settled(help->window());
+             }));
+             help->window()->raise();
+             help->window()->activateWindow();
+             vt::ClickAt(help->viewport(), QPoint(20, 20));
+         },
+         [] {
+             QWidget* f = QApplication::focusWidget();
+             return f && (qobject_cast<QTextBrowser*>(f) || qobject_cast<QTextBrowser*>(f->parentWidget()));
+         }},
+        {"the pager pane of the script's own window",
+         [&] {
+             w->BringToFront();
+             ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow(); }));
+             vt::ClickTab(w->PageControl1, 2);
+             ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 2; }));
+             QWidget* pane = static_cast<QAbstractScrollArea*>(w->SynEdit1->Handle())->viewport();
+             ASSERT_TRUE(vt::WaitUntil([&] { return pane->isVisible(); }));
+             vt::ClickAt(pane, QPoint(20, 10));
+         },
+         [&] { return w->SynEdit1->Focused(); }},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        std::vector<TMenuItem*> refused;
+        for (TMenuItem* item : items) {
+            SCOPED_TRACE(item->Name() + " (" + item->ShortCut() + ")");
+            Prepare(w, kText);
+            p.give();
+            ASSERT_TRUE(vt::WaitUntil(p.has));
+            const bool shown = item->Action()->isEnabled();
+            if (!shown) {
+                refused.push_back(item);
+                continue;
+            }
+            const size_t boxesBefore = boxes.size();
+            watch.Forget();
+            vt::Keys(XdoKeys(item->ShortCut()));
+            EXPECT_TRUE(vt::WaitUntil([&] { return watch.Ran(item); })) << "shown enabled, the key did nothing";
+            for (size_t i = boxesBefore; i < boxes.size(); ++i) EXPECT_FALSE(boxes[i].caption.empty());
+        }
+        // The refused keys pressed there, then Ctrl+N, which acts from
+        // everywhere: once its window is there, the keys before it were taken.
+        Prepare(w, kText);
+        p.give();
+        ASSERT_TRUE(vt::WaitUntil(p.has));
+        watch.Forget();
+        for (TMenuItem* item : refused) {
+            EXPECT_FALSE(item->Action()->isEnabled()) << item->Name();
+            vt::Keys(XdoKeys(item->ShortCut()));
+        }
+        const int before = CurrentSlot();
+        vt::Keys("ctrl+n");
+        ASSERT_TRUE(vt::WaitUntil([&] { return CurrentSlot() != before; })) << "Ctrl+N did nothing";
+        for (TMenuItem* item : refused) EXPECT_FALSE(watch.Ran(item)) << item->Name() << " acted while greyed";
+        EXPECT_EQ(w->MemoSource1->RawText(), kText);
+        for (int n = 1; n <= 9; ++n) EXPECT_EQ(w->MemoSource1->BookmarkLine(n), n % 3) << n;
+        CloseAllBut(w);
+        // What the issue names: the dialogs' keys act there, the edit keys do not.
+        const bool sideOrHelp = std::string(p.name) != "the pager pane of the script's own window";
+        for (TMenuItem* item : {MF_Start->Find2, MF_Start->Replace2, MF_Start->GotoLine1})
+            EXPECT_EQ(std::find(refused.begin(), refused.end(), item) == refused.end(), sideOrHelp) << item->Name();
+        for (TMenuItem* item : {MF_Start->Redo1, MF_Start->NextBracket1, MF_Start->Cut1})
+            EXPECT_NE(std::find(refused.begin(), refused.end(), item), refused.end()) << item->Name();
+    }
+    for (int code : ErrorCodes()) ADD_FAILURE() << "error box " << code;
+    w->ScriptModified = false;
+}
+
+}   // namespace
