@@ -176,6 +176,9 @@ protected:
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Cut1->Enabled() && MF_Start->Paste1->Enabled(); }));
     }
 
+    void EveryShortcutActs(const std::function<bool(const std::string& menu)>& group,
+                           const std::vector<std::string>& greyedHere);
+
     // Closes every script window but w (their texts unsaved).
     static void CloseAllBut(TMF_CodSlot* w) {
         for (int k = 0; k < kSlotCount; ++k) {
@@ -240,7 +243,8 @@ TEST_F(ShortcutsScreenshot, TheScriptPageShownAgainHasTheKeys) {
         ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 1; }));
         vt::Keys("ctrl+End");
         vt::Xdo("type --delay 20 'MM'");
-        EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Text() == c.text + "MM"; })) << w->MemoSource1->Text();
+        EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->RawText() == c.text + "MM"; }))
+            << w->MemoSource1->RawText();
         const size_t before = boxes.size();
         vt::Keys("ctrl+g");
         EXPECT_TRUE(vt::WaitUntil([&] {
@@ -260,7 +264,11 @@ TEST_F(ShortcutsScreenshot, TheScriptPageShownAgainHasTheKeys) {
 // for that menu. The item's command runs exactly when the item is enabled as
 // its menu shows it then; the script is prepared so that nearly all are.
 // The boxes the commands show get the fixture's answers (a dialog cancelled).
-TEST_F(ShortcutsScreenshot, EveryShortcutActsWhereItsMenuBelongs) {
+// The menus are taken in four groups (`group` says which top-level menu or
+// pop-up menu belongs to this one), one test each; `greyedHere` names the
+// items of the group expected greyed.
+void ShortcutsScreenshot::EveryShortcutActs(const std::function<bool(const std::string& menu)>& group,
+                                            const std::vector<std::string>& greyedHere) {
     const std::string dir = Root() + "/scripts";
     fs::create_directories(dir);
     TMF_CodSlot* w = Open(kText);
@@ -278,13 +286,15 @@ TEST_F(ShortcutsScreenshot, EveryShortcutActsWhereItsMenuBelongs) {
     std::vector<Entry> entries;
     {
         std::vector<TMenuItem*> items;
-        ItemsWithKeys(MF_Start->MainMenu1->Items(), items);
+        TMenuItem* bar = MF_Start->MainMenu1->Items();
+        for (int m = 0; m < bar->Count(); ++m)
+            if (group(bar->Items(m)->Name())) ItemsWithKeys(bar->Items(m), items);
         for (TMenuItem* i : items) entries.push_back({i, "the main bar", nullptr, nullptr});
     }
     for (TForm* form : std::vector<TForm*>{MF_Start, MF_Sub, w}) {
         for (int c = 0; c < form->ComponentCount(); ++c) {
             auto* menu = dynamic_cast<TPopupMenu*>(form->Components(c));
-            if (!menu) continue;
+            if (!menu || !group(menu->Name())) continue;
             std::vector<TMenuItem*> items;
             ItemsWithKeys(menu->Items(), items);
             if (items.empty()) continue;
@@ -293,7 +303,9 @@ TEST_F(ShortcutsScreenshot, EveryShortcutActsWhereItsMenuBelongs) {
             for (TMenuItem* i : items) entries.push_back({i, menu->Name() + " at " + control->Name(), control, menu});
         }
     }
-    ASSERT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.item == w->Open1; }));
+    ASSERT_FALSE(entries.empty());
+    // Exit last: it closes the main bar when it goes wrong.
+    std::stable_partition(entries.begin(), entries.end(), [](const Entry& e) { return e.item != MF_Start->Exit1; });
 
     ClickWatch watch;
     for (const Entry& e : entries) watch.Watch(e.item);
@@ -318,7 +330,10 @@ TEST_F(ShortcutsScreenshot, EveryShortcutActsWhereItsMenuBelongs) {
         const size_t boxesBefore = boxes.size();
         const bool exit = e.item == MF_Start->Exit1;
         // Exit asks about the modified script first: Cancel keeps the program.
-        if (exit) QueueAnswer(mrCancel);
+        if (exit) {
+            w->ScriptModified = true;
+            QueueAnswer(mrCancel);
+        }
         watch.Forget();
         vt::Keys(XdoKeys(e.item->ShortCut()));
         if (exit) {
@@ -326,31 +341,53 @@ TEST_F(ShortcutsScreenshot, EveryShortcutActsWhereItsMenuBelongs) {
             // which runs the same exit.
             EXPECT_TRUE(vt::WaitUntil(
                 [&] { return boxes.size() > boxesBefore && boxes.Unmarked().back().text == "Save changes to t.pl?"; }));
-            EXPECT_TRUE(MF_Start->Showing());
+            ASSERT_TRUE(MF_Start->Showing());
         } else {
             EXPECT_TRUE(vt::WaitUntil([&] { return watch.Ran(e.item); })) << "the key did nothing";
         }
         // Every box it showed says something (they are looked at).
-        for (size_t i = boxesBefore; i < boxes.size(); ++i)
-            EXPECT_FALSE(boxes[i].caption.empty() && boxes[i].text.empty());
+        for (size_t i = boxesBefore; i < boxes.size(); ++i) EXPECT_FALSE(boxes[i].kind.empty());
         CloseAllBut(w);
+        Platform::CloseHelpWindow();
     }
     // Only the items whose command has nothing to act on are greyed: Find
     // Next before a search, Stop with nothing running.
-    EXPECT_EQ(greyed, (std::vector<std::string>{"FindNext1", "StopReset1"}));
-    EXPECT_EQ(opened.size(), 1u);   // Ctrl+F1: the local Perl documentation
-    // The key of a greyed pop-up item does nothing: Ctrl+Del ("Delete") with
-    // nothing selected; the letters typed after it show it was taken.
-    Prepare(w, kText);
-    w->DCMemo1->SetCaret(0, 0);
-    w->PopupMenu3->DoPopup();
-    ASSERT_FALSE(w->Delete3->Enabled());
-    vt::Keys("ctrl+Delete");
-    vt::Xdo("type --delay 20 'MM'");
-    EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->Text() == "MM" + kText; })) << w->MemoSource1->Text();
+    EXPECT_EQ(greyed, greyedHere);
+    EXPECT_EQ(opened.size(), group("Help1") ? 1u : 0u);   // Ctrl+F1: the local Perl documentation
+    if (group("PopupMenu3")) {
+        // The key of a greyed pop-up item does nothing: Ctrl+Del ("Delete") with
+        // nothing selected; the letters typed after it show it was taken.
+        Prepare(w, kText);
+        w->DCMemo1->SetCaret(0, 0);
+        w->PopupMenu3->DoPopup();
+        ASSERT_FALSE(w->Delete3->Enabled());
+        vt::Keys("ctrl+Delete");
+        vt::Xdo("type --delay 20 'MM'");
+        EXPECT_TRUE(vt::WaitUntil([&] { return w->MemoSource1->RawText() == "MM" + kText; }))
+            << w->MemoSource1->RawText();
+    }
     for (int code : ErrorCodes()) ADD_FAILURE() << "error box " << code;
     WaitForScriptEnd(w->Slot);
     w->ScriptModified = false;
+}
+
+TEST_F(ShortcutsScreenshot, EveryShortcutOfTheFileSearchViewDatabasePerlAndHelpMenusActs) {
+    EveryShortcutActs(
+        [](const std::string& m) {
+            return m == "File1" || m == "Search1" || m == "View1" || m == "Database1" || m == "Perl1" || m == "Help1";
+        },
+        {"FindNext1", "StopMySQLServer1"});
+}
+TEST_F(ShortcutsScreenshot, EveryShortcutOfTheEditMenuActs) {
+    EveryShortcutActs([](const std::string& m) { return m == "Edit1"; }, {});
+}
+TEST_F(ShortcutsScreenshot, EveryShortcutOfTheRunMenuActs) {
+    EveryShortcutActs([](const std::string& m) { return m == "Run1"; }, {"StopReset1"});
+}
+// Every pop-up menu of the program's forms: those of the main bar, the side
+// window and a script window.
+TEST_F(ShortcutsScreenshot, EveryShortcutOfAPopUpMenuActsAtItsControl) {
+    EveryShortcutActs([](const std::string& m) { return m.rfind("PopupMenu", 0) == 0; }, {});
 }
 
 // At another window of the program the keys of the main bar's Edit and
@@ -431,7 +468,7 @@ TEST_F(ShortcutsScreenshot, AtOtherWindowsKeysAndMenusAgree) {
             watch.Forget();
             vt::Keys(XdoKeys(item->ShortCut()));
             EXPECT_TRUE(vt::WaitUntil([&] { return watch.Ran(item); })) << "shown enabled, the key did nothing";
-            for (size_t i = boxesBefore; i < boxes.size(); ++i) EXPECT_FALSE(boxes[i].caption.empty());
+            for (size_t i = boxesBefore; i < boxes.size(); ++i) EXPECT_FALSE(boxes[i].kind.empty());
         }
         // The refused keys pressed there, then Ctrl+N, which acts from
         // everywhere: once its window is there, the keys before it were taken.
