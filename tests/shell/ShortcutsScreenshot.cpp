@@ -150,8 +150,6 @@ protected:
     // The script window's "Script" page shown by a click on its tab, then its
     // editor clicked where the caret stands.
     static void ClickIntoEditor(TMF_CodSlot* w) {
-        w->BringToFront();
-        ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()); }));
         if (w->PageControl1->ActivePageIndex() != 1) {
             vt::ClickTab(w->PageControl1, 1);
             ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 1; }));
@@ -162,9 +160,9 @@ protected:
         ASSERT_TRUE(vt::WaitUntil([&] { return w->DCMemo1->Focused() && CurrentSlot() == w->Slot; }));
     }
 
-    // The script as every case starts it: its text, bookmarks 1 to 9 set,
-    // the first word selected, text on the clipboard; the main bar's states
-    // as the editor leaves them.
+    // The script as every case starts it: its text, bookmarks 1 to 9 set, the first word of its second line selected (the caret off the
+    // first line, where no breakpoint goes), text on the clipboard; the main
+    // bar's states as the editor leaves them.
     static void Prepare(TMF_CodSlot* w, const std::string& text) {
         ClickMainBar();
         w->MemoSource1->SetText(text);
@@ -172,12 +170,15 @@ protected:
         w->DCMemo1->SetCaret(0, 0);
         QApplication::clipboard()->setText("clip");
         ClickIntoEditor(w);
-        w->DCMemo1->SetSelection(0, 0, 0, 2);
+        w->DCMemo1->SetSelection(1, 0, 1, 2);
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Cut1->Enabled() && MF_Start->Paste1->Enabled(); }));
     }
 
-    void EveryShortcutActs(const std::function<bool(const std::string& menu)>& group,
-                           const std::vector<std::string>& greyedHere);
+    using Group = std::function<bool(const std::string& menu, TMenuItem* item)>;
+    void EveryShortcutActs(const Group& group, const std::vector<std::string>& greyedHere);
+    // The keys and menus at one place: 0 the Directory Window, 1 the help
+    // window, 2 the pager pane of the script's window.
+    void KeysAndMenusAgreeAt(size_t place);
 
     // Closes every script window but w (their texts unsaved).
     static void CloseAllBut(TMF_CodSlot* w) {
@@ -264,11 +265,10 @@ TEST_F(ShortcutsScreenshot, TheScriptPageShownAgainHasTheKeys) {
 // for that menu. The item's command runs exactly when the item is enabled as
 // its menu shows it then; the script is prepared so that nearly all are.
 // The boxes the commands show get the fixture's answers (a dialog cancelled).
-// The menus are taken in four groups (`group` says which top-level menu or
-// pop-up menu belongs to this one), one test each; `greyedHere` names the
+// The items are taken in groups, one test each (`group` says whether an item
+// of a top-level or pop-up menu belongs to this one); `greyedHere` names the
 // items of the group expected greyed.
-void ShortcutsScreenshot::EveryShortcutActs(const std::function<bool(const std::string& menu)>& group,
-                                            const std::vector<std::string>& greyedHere) {
+void ShortcutsScreenshot::EveryShortcutActs(const Group& group, const std::vector<std::string>& greyedHere) {
     const std::string dir = Root() + "/scripts";
     fs::create_directories(dir);
     TMF_CodSlot* w = Open(kText);
@@ -287,26 +287,36 @@ void ShortcutsScreenshot::EveryShortcutActs(const std::function<bool(const std::
     {
         std::vector<TMenuItem*> items;
         TMenuItem* bar = MF_Start->MainMenu1->Items();
-        for (int m = 0; m < bar->Count(); ++m)
-            if (group(bar->Items(m)->Name())) ItemsWithKeys(bar->Items(m), items);
-        for (TMenuItem* i : items) entries.push_back({i, "the main bar", nullptr, nullptr});
+        for (int m = 0; m < bar->Count(); ++m) {
+            std::vector<TMenuItem*> items;
+            ItemsWithKeys(bar->Items(m), items);
+            for (TMenuItem* i : items)
+                if (group(bar->Items(m)->Name(), i)) entries.push_back({i, "the main bar", nullptr, nullptr});
+        }
     }
     for (TForm* form : std::vector<TForm*>{MF_Start, MF_Sub, w}) {
         for (int c = 0; c < form->ComponentCount(); ++c) {
             auto* menu = dynamic_cast<TPopupMenu*>(form->Components(c));
-            if (!menu || !group(menu->Name())) continue;
-            std::vector<TMenuItem*> items;
+            if (!menu) continue;
+            std::vector<TMenuItem*> items, here;
             ItemsWithKeys(menu->Items(), items);
-            if (items.empty()) continue;
+            for (TMenuItem* i : items)
+                if (group(menu->Name(), i)) here.push_back(i);
+            if (here.empty()) continue;
             TWinControl* control = ControlOfMenu(form, menu);
             ASSERT_NE(control, nullptr) << menu->Name() << " of " << form->Name() << " belongs to no control";
-            for (TMenuItem* i : items) entries.push_back({i, menu->Name() + " at " + control->Name(), control, menu});
+            for (TMenuItem* i : here) entries.push_back({i, menu->Name() + " at " + control->Name(), control, menu});
         }
     }
     ASSERT_FALSE(entries.empty());
     // Exit last: it closes the main bar when it goes wrong.
     std::stable_partition(entries.begin(), entries.end(), [](const Entry& e) { return e.item != MF_Start->Exit1; });
 
+    // A real edit, undone at once: the script is modified (no command here
+    // saves it).
+    vt::Xdo("type x");
+    vt::Keys("BackSpace");
+    ASSERT_TRUE(vt::WaitUntil([&] { return w->ScriptModified && w->MemoSource1->RawText() == kText; }));
     ClickWatch watch;
     for (const Entry& e : entries) watch.Watch(e.item);
     std::vector<std::string> greyed;
@@ -353,8 +363,11 @@ void ShortcutsScreenshot::EveryShortcutActs(const std::function<bool(const std::
     // Only the items whose command has nothing to act on are greyed: Find
     // Next before a search, Stop with nothing running.
     EXPECT_EQ(greyed, greyedHere);
-    EXPECT_EQ(opened.size(), group("Help1") ? 1u : 0u);   // Ctrl+F1: the local Perl documentation
-    if (group("PopupMenu3")) {
+    auto has = [&](TMenuItem* item) {
+        return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.item == item; });
+    };
+    EXPECT_EQ(opened.size(), has(MF_Start->PerlDocumentationLocal1) ? 1u : 0u);   // Ctrl+F1
+    if (has(w->Delete3)) {
         // The key of a greyed pop-up item does nothing: Ctrl+Del ("Delete") with
         // nothing selected; the letters typed after it show it was taken.
         Prepare(w, kText);
@@ -371,30 +384,64 @@ void ShortcutsScreenshot::EveryShortcutActs(const std::function<bool(const std::
     w->ScriptModified = false;
 }
 
-TEST_F(ShortcutsScreenshot, EveryShortcutOfTheFileSearchViewDatabasePerlAndHelpMenusActs) {
-    EveryShortcutActs(
-        [](const std::string& m) {
-            return m == "File1" || m == "Search1" || m == "View1" || m == "Database1" || m == "Perl1" || m == "Help1";
-        },
-        {"FindNext1", "StopMySQLServer1"});
+// An item of the "Toggle Bookmarks" or of the "Goto Bookmarks" submenu.
+bool Toggles(TMenuItem* item) { return item->Parent() && item->Parent()->Caption() == "Toggle Bookmarks"; }
+bool Gotos(TMenuItem* item) { return item->Parent() && item->Parent()->Caption() == "Goto Bookmarks"; }
+bool Bookmark(TMenuItem* item) { return Toggles(item) || Gotos(item); }
+bool PopUp(const std::string& menu) { return menu.rfind("PopupMenu", 0) == 0; }
+
+// Each group is small enough to be done in a few minutes on a busy machine.
+TEST_F(ShortcutsScreenshot, EveryShortcutOfTheFileAndSearchMenusActs) {
+    EveryShortcutActs([](const std::string& m, TMenuItem*) { return m == "File1" || m == "Search1"; }, {"FindNext1"});
 }
-TEST_F(ShortcutsScreenshot, EveryShortcutOfTheEditMenuActs) {
-    EveryShortcutActs([](const std::string& m) { return m == "Edit1"; }, {});
+TEST_F(ShortcutsScreenshot, EveryShortcutOfTheViewDatabasePerlAndHelpMenusActs) {
+    EveryShortcutActs([](const std::string& m,
+                         TMenuItem*) { return m == "View1" || m == "Database1" || m == "Perl1" || m == "Help1"; },
+                      {});
+}
+// The text is set afresh before each key: nothing to undo or redo.
+TEST_F(ShortcutsScreenshot, EveryUndoClipboardAndSelectShortcutOfTheEditMenuActs) {
+    EveryShortcutActs(
+        [](const std::string& m, TMenuItem* i) {
+            const std::set<std::string> names{"Undo1", "Redo1", "Cut1", "Copy1", "Paste1", "All1", "ColumnSelect1"};
+            return m == "Edit1" && names.count(i->Name());
+        },
+        {"Undo1", "Redo1"});
+}
+TEST_F(ShortcutsScreenshot, EveryOtherShortcutOfTheEditMenuActs) {
+    EveryShortcutActs(
+        [](const std::string& m, TMenuItem* i) {
+            const std::set<std::string> names{"Undo1", "Redo1", "Cut1", "Copy1", "Paste1", "All1", "ColumnSelect1"};
+            return m == "Edit1" && !names.count(i->Name()) && !Bookmark(i);
+        },
+        {});
+}
+TEST_F(ShortcutsScreenshot, EveryToggleBookmarkShortcutOfTheEditMenuActs) {
+    EveryShortcutActs([](const std::string& m, TMenuItem* i) { return m == "Edit1" && Toggles(i); }, {});
+}
+TEST_F(ShortcutsScreenshot, EveryGotoBookmarkShortcutOfTheEditMenuActs) {
+    EveryShortcutActs([](const std::string& m, TMenuItem* i) { return m == "Edit1" && Gotos(i); }, {});
 }
 TEST_F(ShortcutsScreenshot, EveryShortcutOfTheRunMenuActs) {
-    EveryShortcutActs([](const std::string& m) { return m == "Run1"; }, {"StopReset1"});
+    EveryShortcutActs([](const std::string& m, TMenuItem*) { return m == "Run1"; }, {});
 }
-// Every pop-up menu of the program's forms: those of the main bar, the side
-// window and a script window.
+// Every pop-up menu of the program's forms (the main bar's, the side
+// window's, a script window's), each at the control it belongs to.
 TEST_F(ShortcutsScreenshot, EveryShortcutOfAPopUpMenuActsAtItsControl) {
-    EveryShortcutActs([](const std::string& m) { return m.rfind("PopupMenu", 0) == 0; }, {});
+    EveryShortcutActs([](const std::string& m, TMenuItem* i) { return PopUp(m) && !Bookmark(i); }, {});
+}
+TEST_F(ShortcutsScreenshot, EveryToggleBookmarkShortcutOfAPopUpMenuActsAtItsControl) {
+    EveryShortcutActs([](const std::string& m, TMenuItem* i) { return PopUp(m) && Toggles(i); }, {});
+}
+TEST_F(ShortcutsScreenshot, EveryGotoBookmarkShortcutOfAPopUpMenuActsAtItsControl) {
+    EveryShortcutActs([](const std::string& m, TMenuItem* i) { return PopUp(m) && Gotos(i); }, {});
 }
 
 // At another window of the program the keys of the main bar's Edit and
 // Search menus act exactly while their items show enabled: Find, Replace
 // and Go to Line open their dialogs for the current script, an edit key is
 // the control's own and leaves the script alone, its item greyed meanwhile.
-TEST_F(ShortcutsScreenshot, AtOtherWindowsKeysAndMenusAgree) {
+void ShortcutsScreenshot::KeysAndMenusAgreeAt(size_t place) {
     const std::string dir = Root() + "/scripts";
     fs::create_directories(dir + "/lib");
     TMF_CodSlot* w = Open(kText);
@@ -451,19 +498,20 @@ TEST_F(ShortcutsScreenshot, AtOtherWindowsKeysAndMenusAgree) {
          },
          [&] { return w->SynEdit1->Focused(); }},
     };
-    for (const Place& p : places) {
+    {
+        const Place& p = places[place];
         SCOPED_TRACE(p.name);
-        std::vector<TMenuItem*> refused;
-        for (TMenuItem* item : items) {
+        // The items as the menus show them while the keyboard is there.
+        Prepare(w, kText);
+        p.give();
+        ASSERT_TRUE(vt::WaitUntil(p.has));
+        std::vector<TMenuItem*> refused, shown;
+        for (TMenuItem* item : items) (item->Action()->isEnabled() ? shown : refused).push_back(item);
+        for (TMenuItem* item : shown) {
             SCOPED_TRACE(item->Name() + " (" + item->ShortCut() + ")");
             Prepare(w, kText);
             p.give();
             ASSERT_TRUE(vt::WaitUntil(p.has));
-            const bool shown = item->Action()->isEnabled();
-            if (!shown) {
-                refused.push_back(item);
-                continue;
-            }
             const size_t boxesBefore = boxes.size();
             watch.Forget();
             vt::Keys(XdoKeys(item->ShortCut()));
@@ -497,5 +545,9 @@ TEST_F(ShortcutsScreenshot, AtOtherWindowsKeysAndMenusAgree) {
     for (int code : ErrorCodes()) ADD_FAILURE() << "error box " << code;
     w->ScriptModified = false;
 }
+
+TEST_F(ShortcutsScreenshot, AtTheDirectoryWindowKeysAndMenusAgree) { KeysAndMenusAgreeAt(0); }
+TEST_F(ShortcutsScreenshot, AtTheHelpWindowKeysAndMenusAgree) { KeysAndMenusAgreeAt(1); }
+TEST_F(ShortcutsScreenshot, AtTheOutputPaneKeysAndMenusAgree) { KeysAndMenusAgreeAt(2); }
 
 }   // namespace

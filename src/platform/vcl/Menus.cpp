@@ -91,11 +91,11 @@ public:
         }();
         return *keys;
     }
-    // Each conditional item shows enabled only while its key acts: now, and
-    // once more after the toolkit has finished the change of window (the
-    // active window is set after the focus window is reported).
+    // Each conditional item shows enabled only while its key acts, as
+    // decided once the change of focus is done (the active window is set
+    // after the focus window is reported, and a focus change can come from a
+    // window being destroyed, whose controls the condition must not read).
     void ShowConditions() {
-        for (TMenuItem* m : ConditionalItems()) m->ShowShortCutCondition();
         if (showQueued_) return;
         showQueued_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -250,14 +250,13 @@ void TMenuItem::Sync() {
     action_->setText(caption_ == "-" ? QString() : text);
     action_->setCheckable(checked_ || radio_);
     action_->setChecked(checked_);
-    action_->setEnabled(enabled_ && ShortCutApplies());
+    action_->setEnabled(enabled_ && (!shortCutWhen_ || shortCut_.empty() || conditionShown_));
     action_->setVisible(visible_);
 }
 
-bool TMenuItem::ShortCutApplies() const { return !shortCutWhen_ || shortCut_.empty() || shortCutWhen_(); }
-
 void TMenuItem::ShowShortCutCondition() {
-    const bool shown = enabled_ && ShortCutApplies();
+    conditionShown_ = !shortCutWhen_ || shortCutWhen_();
+    const bool shown = enabled_ && (shortCut_.empty() || conditionShown_);
     if (action_->isEnabled() != shown) action_->setEnabled(shown);
 }
 
@@ -328,6 +327,8 @@ void TMenuItem::SetShortCutWhen(std::function<bool()> applies) {
     ShortcutKeys::Instance();
     if (applies) ConditionalItems().insert(this);
     else ConditionalItems().erase(this);
+    conditionShown_ = true;
+    ShortcutKeys::Instance().ShowConditions();
     Sync();
     // The action takes its shortcut events through the gate (a later gate
     // replaces the earlier one).

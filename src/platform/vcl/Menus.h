@@ -72,7 +72,7 @@ public:
 
 private:
     void Sync();
-    bool ShortCutApplies() const;
+    bool conditionShown_ = true;   // the condition held when last looked at
     std::function<bool()> shortCutWhen_;
     bool applicationWide_ = false;
     QAction* action_;
