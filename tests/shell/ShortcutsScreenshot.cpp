@@ -474,8 +474,11 @@ void ShortcutsScreenshot::KeysAndMenusAgreeAt(size_t place) {
              Platform::ShowHelpPage("7004.html", "Keyboard Map");
              QTextBrowser* help = nullptr;
              ASSERT_TRUE(vt::WaitUntil([&] {
-                 for (QWidget* t : QApplication::topLevelWidgets())
-                     if (t->isVisible() && (help = t->findChild<QTextBrowser*>())) break;
+                 for (QWidget* t : QApplication::topLevelWidgets()) {
+                     if (!t->isVisible()) continue;
+                     help = qobject_cast<QTextBrowser*>(t);
+                     if (help || (help = t->findChild<QTextBrowser*>())) break;
+                 }
                  return help && vt::Settled(help->window());
              }));
              help->window()->raise();
