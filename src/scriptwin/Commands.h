@@ -92,8 +92,8 @@ TMainBarCommand BeginMainBarCommand();
 // showed a box, the keyboard is held at the script while the window system
 // settles, whichever window it activates after the box.
 void ReturnKeyboardToScript(const TMainBarCommand& command);
-// Whether the keys of the commands on the script's text (the Edit and Search
-// menus) act on the current script: while its editor has the keyboard, or
+// Whether the keys of the commands on the script's text (the Edit menu) act
+// on the current script: while its editor has the keyboard, or
 // the main bar is the active window. Elsewhere they are the keys of the
 // control that has the keyboard.
 bool ScriptKeysApply();

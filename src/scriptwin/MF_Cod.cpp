@@ -392,6 +392,11 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
 
     PageControl1->SetActivePage(TabSheet2);
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
+    // However the "Script" page comes back (its tab clicked, a key, a command
+    // that turns to it), the keys typed next go into its editor: the control
+    // that had them lies on a page now hidden. In a window that is not the
+    // active one the editor only becomes the control that gets them once it is.
+    TabSheet2->OnShow = [this](TObject*) { DCMemo1->SetFocus(); };
     DCMemo1->OnStateChange = [this](TObject* s, unsigned st) { DCMemo1StateChange(s, st); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };

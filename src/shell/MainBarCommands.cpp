@@ -205,7 +205,8 @@ void TMF_Start::BindEditCommands() {
     PreviousBracket1->OnClick = [this](TObject* s) { PreviousBracket1Click(s); };
     // The Edit menu's keys act on the script only from its editor or the
     // main bar; pressed at another control (a folder in the side window, the
-    // output pane) they are that control's keys.
+    // output pane) they are that control's keys, and their items show
+    // disabled while the keyboard is there.
     Edit1->SetShortCutWhen(ScriptKeysApply);
     for (int j = 0; j < 9; ++j) {
         ToggleBookmarkItems[j]->OnClick = [j](TObject*) {
@@ -371,7 +372,9 @@ void TMF_Start::BindSearchCommands() {
     FindNext1->OnClick = [this](TObject* s) { FindNext1Click(s); };
     Replace2->OnClick = [this](TObject* s) { Replace2Click(s); };
     GotoLine1->OnClick = [this](TObject* s) { GotoLine1Click(s); };
-    Search1->SetShortCutWhen(ScriptKeysApply);   // as the Edit menu's keys
+    // Unlike the Edit menu's, the Search menu's keys act from every window of
+    // the program while their items are enabled: each shows a dialog or the
+    // script it searches, so nothing happens out of sight.
 }
 void TMF_Start::Find2Click(TObject*) {
     const TMainBarCommand command = BeginMainBarCommand();

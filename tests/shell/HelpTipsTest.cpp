@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -19,6 +20,7 @@
 #include <QWidget>
 
 #include "platform/vcl/Grids.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Registry.h"
 #include "platform/win/Shell.h"
 #include "cgi/MF_EnvVar.h"
@@ -540,33 +542,49 @@ TEST_F(HelpTipsTest, ControlNamesOfTheHelpAreTheWindowsOwn) {
     }
 }
 
-// The Keyboard Map lists the keys of the main bar's commands, no more and no
-// fewer (Ctrl+J, the code editor's own key, besides).
-TEST_F(HelpTipsTest, KeyboardMapListsTheShortcutsOfTheMainBar) {
+// The Keyboard Map lists the keys of the main bar's menus and of the script
+// editor's pop-up menu, no more and no fewer (Ctrl+J, the code editor's own
+// key, besides), and says where each acts: the Edit menu's keys in the
+// script ("Script"), the other menus' keys everywhere ("Everywhere"), the
+// pop-up menu's own keys in the editor ("Editor").
+TEST_F(HelpTipsTest, KeyboardMapListsEveryShortcutAndWhereItActs) {
     StartApp();
+    ASSERT_TRUE(NewScriptWindow("t.pl", ""));
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
     const std::string page = vt::ReadFile(ProgramDir() + "/help/7004.html");
-    std::set<std::string> listed;
+    std::map<std::string, std::string> listed;   // key -> where
     for (size_t at = page.find("<tr><td>"); at != std::string::npos; at = page.find("<tr><td>", at + 1)) {
         const size_t from = at + 8, to = page.find("</td>", from);
         std::string keys = page.substr(from, to - from);
+        const size_t lastCell = page.rfind("<td>", page.find("</tr>", at)) + 4;
+        const std::string where = page.substr(lastCell, page.find("</td>", lastCell) - lastCell);
         // "Ctrl+1 to Ctrl+9": the nine keys.
         const size_t range = keys.find("1 to ");
         if (range != std::string::npos) {
             const std::string prefix = keys.substr(0, range);
-            for (char n = '1'; n <= '9'; ++n) listed.insert(prefix + n);
+            for (char n = '1'; n <= '9'; ++n) listed[prefix + n] = where;
             continue;
         }
         for (size_t p = 0; p <= keys.size();) {
             const size_t comma = std::min(keys.find(", ", p), keys.size());
-            listed.insert(keys.substr(p, comma - p));
+            listed[keys.substr(p, comma - p)] = where;
             p = comma + 2;
         }
     }
-    std::set<std::string> shortcuts{"Ctrl+J"};
-    for (int i = 0; i < MF_Start->ComponentCount(); ++i)
-        if (auto* item = dynamic_cast<TMenuItem*>(MF_Start->Components(i)); item && !item->ShortCut().empty())
-            shortcuts.insert(item->ShortCut());
+    std::map<std::string, std::string> shortcuts{{"Ctrl+J", "Editor"}};
+    std::function<void(TMenuItem*, const std::string&)> walk = [&](TMenuItem* item, const std::string& where) {
+        for (int i = 0; i < item->Count(); ++i) {
+            TMenuItem* c = item->Items(i);
+            if (!c->ShortCut().empty() && !shortcuts.count(c->ShortCut())) shortcuts[c->ShortCut()] = where;
+            walk(c, where);
+        }
+    };
+    TMenuItem* bar = MF_Start->MainMenu1->Items();
+    for (int i = 0; i < bar->Count(); ++i)
+        walk(bar->Items(i), bar->Items(i) == MF_Start->Edit1 ? "Script" : "Everywhere");
+    walk(w->PopupMenu3->Items(), "Editor");
     EXPECT_EQ(listed, shortcuts);
+    w->ScriptModified = false;
 }
 
 TEST_F(HelpTipsTest, WebCommandsGoToTheOpener) {

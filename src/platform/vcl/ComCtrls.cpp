@@ -201,7 +201,8 @@ namespace {
 // A page control that shows no tabs is switched by the program's own buttons
 // only: the keys that step through the pages of a tab row (Ctrl+Tab,
 // Ctrl+Shift+Tab, Ctrl+PageUp, Ctrl+PageDown) would change the page behind
-// those buttons and show pages that are never meant to be seen.
+// those buttons and show pages that are never meant to be seen. The keys go
+// on to the page control around it, whose tab row they step through.
 class PageKeysWithoutTabs : public QObject {
 public:
     explicit PageKeysWithoutTabs(QTabWidget* tw) : QObject(tw), tw_(tw) {}
@@ -214,6 +215,7 @@ public:
             case Qt::Key_Backtab:
             case Qt::Key_PageUp:
             case Qt::Key_PageDown:
+                ev->ignore();
                 return true;
             default:
                 return false;
@@ -230,6 +232,8 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, new QTabWidge
     tw->installEventFilter(new PageKeysWithoutTabs(tw));
     QObject::connect(tw, &QTabWidget::currentChanged, Hooks(), [this](int) {
         if (!settingPage_ && OnChange) Platform::Guard([&] { OnChange(this); });
+        if (reshaping_) return;
+        if (TTabSheet* shown = ActivePage(); shown && shown->OnShow) Platform::Guard([&] { shown->OnShow(shown); });
     });
 }
 
@@ -245,9 +249,9 @@ void TPageControl::RemovePage(TTabSheet* page) {
     int idx = tw ? tw->indexOf(page->Handle()) : -1;
     // Taking a page out (a form being destroyed) is no change by the user:
     // OnChange would run with the form's other controls already gone.
-    settingPage_ = true;
+    settingPage_ = reshaping_ = true;
     if (idx >= 0) tw->removeTab(idx);
-    settingPage_ = false;
+    settingPage_ = reshaping_ = false;
     pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
 }
 
@@ -256,7 +260,7 @@ void TPageControl::UpdatePage(TTabSheet* page) {
     // not visible keeps its place (code can still bring it to the front), and
     // a control whose tabs are all hidden shows no tab row at all.
     auto* tw = static_cast<QTabWidget*>(Handle());
-    settingPage_ = true;
+    settingPage_ = reshaping_ = true;
     QWidget* current = tw->currentWidget();
     int idx = tw->indexOf(page->Handle());
     if (idx < 0) {
@@ -274,7 +278,7 @@ void TPageControl::UpdatePage(TTabSheet* page) {
     for (TTabSheet* p : pages_) anyTab = anyTab || p->TabVisible();
     tw->tabBar()->setVisible(anyTab);
     if (current && tw->indexOf(current) >= 0) tw->setCurrentWidget(current);
-    settingPage_ = false;
+    settingPage_ = reshaping_ = false;
 }
 
 TTabSheet* TPageControl::ActivePage() const {

@@ -89,6 +89,7 @@ public:
 private:
     std::vector<TTabSheet*> pages_;
     bool settingPage_ = false;
+    bool reshaping_ = false;   // pages taken in or out: no page is shown by that
 };
 
 class TTabSheet : public TWinControl {
@@ -100,6 +101,9 @@ public:
     void SetCaption(const std::string& caption) override;
     bool TabVisible() const { return tabVisible_; }
     void SetTabVisible(bool v);
+    // The page has come to the front of its page control, by the user (a tab
+    // clicked, a key) or by the program.
+    TNotifyEvent OnShow;
 
 private:
     TPageControl* pageControl_ = nullptr;

@@ -17,14 +17,56 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/QtBridge.h"
 
+#include <map>
 #include <memory>
 #include <set>
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 // The items whose shortcuts act from every window of the program.
 std::set<TMenuItem*>& ApplicationWideItems() {
     static std::set<TMenuItem*> items;
     return items;
+}
+// The items whose shortcuts act only where a condition holds.
+std::set<TMenuItem*>& ConditionalItems() {
+    static std::set<TMenuItem*> items;
+    return items;
+}
+// Every item, by its action.
+std::map<const QAction*, TMenuItem*>& ItemsByAction() {
+    static std::map<const QAction*, TMenuItem*> items;
+    return items;
+}
+// The controls' context menus, by the widget they belong to.
+std::map<const QWidget*, TPopupMenu* const*>& ContextMenus() {
+    static std::map<const QWidget*, TPopupMenu* const*> menus;
+    return menus;
+}
+
+// The context menu of the control with the keyboard: that of the focus
+// widget or of the nearest of its parents in its window that has one.
+TPopupMenu* ContextMenuAtKeyboard() {
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        auto it = ContextMenus().find(w);
+        if (it != ContextMenus().end() && *it->second) return *it->second;
+        if (w->isWindow()) break;
+    }
+    return nullptr;
+}
+
+// The visible item at any depth under `item` whose shortcut is `keys`.
+TMenuItem* ItemWithKeys(TMenuItem* item, const QKeySequence& keys) {
+    for (int i = 0; i < item->Count(); ++i) {
+        TMenuItem* c = item->Items(i);
+        if (!c->Visible()) continue;
+        if (!c->ShortCut().empty() && c->Action()->shortcut() == keys) return c;
+        if (TMenuItem* below = ItemWithKeys(c, keys)) return below;
+    }
+    return nullptr;
 }
 }   // namespace
 
@@ -38,10 +80,28 @@ public:
     static ShortcutKeys& Instance() {
         static ShortcutKeys* keys = [] {
             auto* k = new ShortcutKeys;
-            if (qApp) qApp->installEventFilter(k);
+            if (qApp) {
+                qApp->installEventFilter(k);
+                // Where the keyboard is decides whether a conditional item's
+                // key acts, and so whether the item shows enabled.
+                QObject::connect(qApp, &QApplication::focusChanged, k, [k] { k->ShowConditions(); });
+                QObject::connect(qApp, &QGuiApplication::focusWindowChanged, k, [k] { k->ShowConditions(); });
+            }
             return k;
         }();
         return *keys;
+    }
+    // Each conditional item shows enabled only while its key acts, as
+    // decided once the change of focus is done (the active window is set
+    // after the focus window is reported, and a focus change can come from a
+    // window being destroyed, whose controls the condition must not read).
+    void ShowConditions() {
+        if (showQueued_) return;
+        showQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            showQueued_ = false;
+            for (TMenuItem* m : ConditionalItems()) m->ShowShortCutCondition();
+        });
     }
     // The key goes to the control with the keyboard as a key press.
     void PassOn() {
@@ -60,13 +120,32 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* ev) override {
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::Shortcut) return HandOverToContextMenu(obj);
+        if (ev->type() == QEvent::KeyPress && contextKey_) {
+            // The key of an item of the context menu, taken from the control
+            // when it was offered as a shortcut: the item acts, unless it is
+            // disabled (then the key does nothing, as the item shows).
+            const int key = contextKey_;
+            contextKey_ = 0;
+            if (KeyOf(static_cast<QKeyEvent*>(ev)) != key) return false;
+            if (contextItem_) contextMenuItem_->Click();
+            return true;
+        }
         if (ev->type() == QEvent::ShortcutOverride) {
             if (passing_) {
                 ev->accept();
                 return true;
             }
             auto* k = static_cast<QKeyEvent*>(ev);
+            if (TMenuItem* m = ContextMenuItemFor(k)) {
+                const bool acts = m->Enabled() && m->Visible();
+                contextMenuItem_ = m;
+                contextItem_ = acts ? m->Action() : nullptr;
+                contextKey_ = KeyOf(k);
+                ev->accept();
+                return true;
+            }
             last_ = std::make_unique<QKeyEvent>(QEvent::KeyPress, k->key(), k->modifiers(), k->nativeScanCode(),
                                                 k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
                                                 k->isAutoRepeat(), static_cast<quint16>(k->count()));
@@ -75,8 +154,42 @@ protected:
     }
 
 private:
+    // A key of the control's context menu that no item of a main menu holds
+    // (those reach the main menu's item first, see HandOverToContextMenu):
+    // the menu's item, its states as the menu would show them now.
+    static int KeyOf(const QKeyEvent* k) { return k->keyCombination().toCombined() & ~Qt::KeypadModifier; }
+    static TMenuItem* ContextMenuItemFor(const QKeyEvent* k) {
+        TPopupMenu* menu = ContextMenuAtKeyboard();
+        if (!menu) return nullptr;
+        const int key = KeyOf(k);
+        TMenuItem* item = ItemWithKeys(menu->Items(), QKeySequence(key));
+        if (!item || Platform::IsApplicationShortcut(key)) return nullptr;
+        menu->DoPopup();
+        return item;
+    }
+    // A key of a main menu's item pressed at a control whose context menu
+    // holds an item with the same key: the context menu's item acts, as the
+    // control's own menu comes before the window's; while that item is
+    // disabled the main menu's item acts.
+    static bool HandOverToContextMenu(QObject* obj) {
+        auto* action = qobject_cast<QAction*>(obj);
+        auto found = action ? ItemsByAction().find(action) : ItemsByAction().end();
+        if (found == ItemsByAction().end() || !ApplicationWideItems().count(found->second)) return false;
+        TPopupMenu* menu = ContextMenuAtKeyboard();
+        TMenuItem* own = menu ? ItemWithKeys(menu->Items(), action->shortcut()) : nullptr;
+        if (!own || own == found->second) return false;
+        menu->DoPopup();
+        if (!own->Enabled()) return false;
+        own->Click();
+        return true;
+    }
+
     std::unique_ptr<QKeyEvent> last_;
     bool passing_ = false;
+    bool showQueued_ = false;
+    QPointer<QAction> contextItem_;   // the item whose key press comes next
+    TMenuItem* contextMenuItem_ = nullptr;
+    int contextKey_ = 0;
 };
 
 // Stops an item's shortcut where it does not apply.
@@ -105,6 +218,7 @@ bool Platform::IsApplicationShortcut(int keyWithModifiers) {
 }
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction(nullptr)) {
+    ItemsByAction()[action_] = this;
     QObject::connect(action_, &QAction::triggered, [this] {
         // The item's own state decides the tick, not Qt's automatic toggle.
         action_->setChecked(checked_);
@@ -114,6 +228,8 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction
 
 TMenuItem::~TMenuItem() {
     ApplicationWideItems().erase(this);
+    ConditionalItems().erase(this);
+    ItemsByAction().erase(action_);
     if (parent_) {
         auto& v = parent_->items_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -134,8 +250,14 @@ void TMenuItem::Sync() {
     action_->setText(caption_ == "-" ? QString() : text);
     action_->setCheckable(checked_ || radio_);
     action_->setChecked(checked_);
-    action_->setEnabled(enabled_);
+    action_->setEnabled(enabled_ && (!shortCutWhen_ || shortCut_.empty() || conditionShown_));
     action_->setVisible(visible_);
+}
+
+void TMenuItem::ShowShortCutCondition() {
+    conditionShown_ = !shortCutWhen_ || shortCutWhen_();
+    const bool shown = enabled_ && (shortCut_.empty() || conditionShown_);
+    if (action_->isEnabled() != shown) action_->setEnabled(shown);
 }
 
 void TMenuItem::SetCaption(const std::string& caption) {
@@ -154,6 +276,7 @@ void TMenuItem::SetAutoHotkeys(bool v) {
 void TMenuItem::SetShortCut(const std::string& keys) {
     shortCut_ = keys;
     action_->setShortcut(QKeySequence(Platform::ToQ(keys)));
+    Sync();
 }
 
 void TMenuItem::SetChecked(bool v) {
@@ -202,6 +325,11 @@ void TMenuItem::SetApplicationWide() {
 void TMenuItem::SetShortCutWhen(std::function<bool()> applies) {
     shortCutWhen_ = applies;
     ShortcutKeys::Instance();
+    if (applies) ConditionalItems().insert(this);
+    else ConditionalItems().erase(this);
+    conditionShown_ = true;
+    ShortcutKeys::Instance().ShowConditions();
+    Sync();
     // The action takes its shortcut events through the gate (a later gate
     // replaces the earlier one).
     for (QObject* c : action_->children())
@@ -298,6 +426,10 @@ void TPopupMenu::DoPopup() {
 void TPopupMenu::Popup(int x, int y) { items_->SubMenu()->popup(QPoint(x, y)); }
 
 void Platform::BindContextMenu(QWidget* v, TPopupMenu* const* menu) {
+    // The menu's shortcuts act while the keyboard is in the widget.
+    ShortcutKeys::Instance();
+    ContextMenus()[v] = menu;
+    QObject::connect(v, &QObject::destroyed, [v] { ContextMenus().erase(v); });
     v->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::disconnect(v, &QWidget::customContextMenuRequested, nullptr, nullptr);
     QObject::connect(v, &QWidget::customContextMenuRequested, [menu, v](const QPoint& at) {

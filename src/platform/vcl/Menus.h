@@ -64,10 +64,15 @@ public:
     // without it); otherwise the key goes on to the control that has the
     // keyboard, as if the item had no shortcut. Items added under it later
     // take it over.
+    // An item with such a condition shows disabled while its shortcut does
+    // not act (its Enabled() stays what the program set).
     void SetShortCutWhen(std::function<bool()> applies);
+    // Layer-internal: shows the item enabled or not as the condition now says.
+    void ShowShortCutCondition();
 
 private:
     void Sync();
+    bool conditionShown_ = true;   // the condition held when last looked at
     std::function<bool()> shortCutWhen_;
     bool applicationWide_ = false;
     QAction* action_;
@@ -132,6 +137,10 @@ private:
 
 namespace Platform {
 // Layer-internal: the widget's context menu is *menu (read when it opens);
-// the menu's OnPopup runs, then it opens where the user clicked.
+// the menu's OnPopup runs, then it opens where the user clicked. Its items'
+// shortcuts act while the keyboard is in the widget (or a widget inside it),
+// each as its item stands once OnPopup has run: a disabled item's key does
+// nothing there. A key the main menu also holds is the context menu's
+// item's there while that item is enabled.
 void BindContextMenu(QWidget* widget, TPopupMenu* const* menu);
 }   // namespace Platform
