@@ -48,6 +48,12 @@ private:
 // Shows a message box; returns the modal result of the pressed button.
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx);
 
+class TWinControl;
+// The error box of a dialog's field that holds a wrong value (error kind, one
+// Yes button unless told). Once it has closed, the field has the keyboard with its whole
+// text selected, so that what the user types next replaces the wrong value.
+void FieldErrorDlg(TWinControl* field, const std::string& msg, TMsgDlgButtons buttons = {mbYes});
+
 // The one-line input box: true with the typed text in value, false (value
 // unchanged) when cancelled. The request carries the preset as its text and
 // the prompt in its own field.

@@ -11,6 +11,12 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
+// What runs around every command a user gives through a menu or a tool bar:
+// it is handed the command and runs it once, doing its own work before and
+// after (the program gives the keyboard back once a command's boxes have
+// closed).
+using TCommandScope = std::function<void(const std::function<void()>& command)>;
+
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* owner);
@@ -65,10 +71,14 @@ public:
     // keyboard, as if the item had no shortcut. Items added under it later
     // take it over.
     void SetShortCutWhen(std::function<bool()> applies);
+    // Every click of the item, by the user or by its shortcut, runs inside
+    // `scope`; items added under it later take it over.
+    void SetCommandScope(TCommandScope scope);
 
 private:
     void Sync();
     std::function<bool()> shortCutWhen_;
+    TCommandScope commandScope_;
     bool applicationWide_ = false;
     QAction* action_;
     QMenu* menu_ = nullptr;
