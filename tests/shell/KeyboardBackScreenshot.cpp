@@ -709,10 +709,19 @@ protected:
         auto timer = std::make_shared<QTimer>();
         timer->setInterval(50);
         const std::string out = Root() + "/out/";
-        QObject::connect(timer.get(), &QTimer::timeout, [next, steps, out] {
-            if (*next >= steps.size()) return;
+        auto extra = std::make_shared<int>(0);
+        QObject::connect(timer.get(), &QTimer::timeout, [next, steps, out, extra] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || !modal->isActiveWindow() || !vt::Settled(modal) || !QApplication::focusWidget()) return;
+            if (*next >= steps.size()) {
+                // A box after the last step: closed and counted, and then
+                // the dialog under it.
+                const bool box = qobject_cast<QMessageBox*>(modal) != nullptr;
+                if (!box && *extra == 0) return;
+                if (box) ++*extra;
+                QTimer::singleShot(0, [] { vt::Keys("Escape"); });
+                return;
+            }
             if ((qobject_cast<QMessageBox*>(modal) != nullptr) != steps[*next].box) return;
             // From a call of its own: a box the keys open runs its loop
             // there, and this timer goes on firing inside it.
@@ -726,6 +735,7 @@ protected:
         const bool taken = vt::WaitUntil([&] { return *next == steps.size() && !QApplication::activeModalWidget(); });
         EXPECT_TRUE(taken) << *next << " of " << steps.size() << " steps taken; active: " << ActiveWindowTitle();
         if (!taken) vt::Shoot("steps-not-taken");
+        EXPECT_EQ(*extra, 0) << "boxes after the last step";
         timer->stop();
     }
 };
