@@ -37,9 +37,6 @@ void ShowList(TComboBox* box, const std::vector<std::string>& entries, const std
 // Selects one of two radio buttons (a pair excludes itself).
 void Choose(bool first, TRadioButton* a, TRadioButton* b) { (first ? a : b)->SetChecked(true); }
 
-// The dialog's message boxes: error icon, one Yes button.
-void DialogError(const std::string& text) { MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0); }
-
 // The longest text the search boxes take, in characters. The boxes hold
 // more, so that a longer text pasted in is refused with a message and never
 // cut short without a word.
@@ -47,13 +44,15 @@ constexpr std::size_t kLongestSearchText = 65535;
 constexpr int kBoxCapacity = 16 * 1024 * 1024;
 
 // Whether a box's text is too long; says so when it is.
-bool TooLong(const std::string& text, const std::string& what) {
+bool TooLong(TComboBox* box, const std::string& what) {
+    const std::string text = box->Text();
     std::size_t chars = 0;
     for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     if (chars <= kLongestSearchText) return false;
-    MessageDlg("The " + what + " is longer than " + std::to_string(kLongestSearchText) + " characters (" +
-                   std::to_string(chars) + "); shorten it.",
-               mtError, TMsgDlgButtons() << mbOK, 0);
+    FieldErrorDlg(box,
+                  "The " + what + " is longer than " + std::to_string(kLongestSearchText) + " characters (" +
+                      std::to_string(chars) + "); shorten it.",
+                  TMsgDlgButtons() << mbOK);
     return true;
 }
 
@@ -77,6 +76,7 @@ bool ToWholeNumber(const std::string& t, int& n) {
 TMF_Search::TMF_Search(TComponent* owner) : TForm(owner) {
     SetName("MF_Search");
     SetCaption("Find Text");
+    SetHelpContext("301");
     SetPosition(poScreenCenter);
     SetBorderStyle(bsDialog);
     SetClientWidth(348);
@@ -144,7 +144,7 @@ void TMF_Search::FormShow(TObject*) {
 }
 
 void TMF_Search::Button1Click(TObject*) {
-    if (TooLong(ComboBox1->Text(), "text to find")) {
+    if (TooLong(ComboBox1, "text to find")) {
         SetModalResult(mrNone);   // the dialog stays open; nothing is stored
         return;
     }
@@ -160,7 +160,7 @@ void TMF_Search::Button1Click(TObject*) {
     history_.Record(FindText);
 }
 
-void TMF_Search::Button3Click(TObject*) { Application->HelpJump("301"); }
+void TMF_Search::Button3Click(TObject*) { Application->HelpJump(HelpContext()); }
 
 void TMF_Search::CheckBox4Click(TObject*) {
     // "All open scripts" searches forward over every whole text.
@@ -177,6 +177,7 @@ void TMF_Search::CheckBox4Click(TObject*) {
 TMF_Replace::TMF_Replace(TComponent* owner) : TForm(owner) {
     SetName("MF_Replace");
     SetCaption("Replace Text");
+    SetHelpContext("303");
     SetPosition(poScreenCenter);
     SetBorderStyle(bsDialog);
     SetClientWidth(348);
@@ -252,7 +253,7 @@ void TMF_Replace::FormShow(TObject*) {
 }
 
 void TMF_Replace::Accept(bool all) {
-    if (TooLong(ComboBox1->Text(), "text to find") || TooLong(ComboBox2->Text(), "replacement")) {
+    if (TooLong(ComboBox1, "text to find") || TooLong(ComboBox2, "replacement")) {
         SetModalResult(mrNone);
         return;
     }
@@ -276,7 +277,7 @@ void TMF_Replace::Accept(bool all) {
 
 void TMF_Replace::Button1Click(TObject*) { Accept(false); }
 void TMF_Replace::Button2Click(TObject*) { Accept(true); }
-void TMF_Replace::Button4Click(TObject*) { Application->HelpJump("303"); }
+void TMF_Replace::Button4Click(TObject*) { Application->HelpJump(HelpContext()); }
 
 void TMF_Replace::CheckBox5Click(TObject*) {
     if (CheckBox5->Checked()) {
@@ -323,12 +324,12 @@ void TMF_GotoLineNumber::Button1Click(TObject*) {
     Accepted = true;
     int n = 0;
     if (!ToWholeNumber(Trim(t), n)) {
-        DialogError("\"" + t + "\" is not a valid integer value.");
+        FieldErrorDlg(ComboBox1, "\"" + t + "\" is not a valid integer value.");
         Accepted = false;
         return;
     }
     if (n < 1 || n > LineCount) {
-        DialogError("Line number must be between 1 and " + std::to_string(LineCount) + ".");
+        FieldErrorDlg(ComboBox1, "Line number must be between 1 and " + std::to_string(LineCount) + ".");
         Accepted = false;
         return;
     }

@@ -92,6 +92,13 @@ TMainBarCommand BeginMainBarCommand();
 // showed a box, the keyboard is held at the script while the window system
 // settles, whichever window it activates after the box.
 void ReturnKeyboardToScript(const TMainBarCommand& command);
+// Runs a command given through the main bar's menus or tool bar or a script
+// editor's menu. A command that showed a box or a dialog on the screen ends
+// with the keyboard in the current script, wherever it was given: when the
+// box closed, the window system activated a window of its own choice. The
+// script's window keeps the page it shows; its editor takes the keyboard
+// when that is its "Script" page.
+void RunGivingKeyboardBack(const std::function<void()>& command);
 // Whether the keys of the commands on the script's text (the Edit menu) act
 // on the current script: while its editor has the keyboard, or
 // the main bar is the active window. Elsewhere they are the keys of the

@@ -197,6 +197,9 @@ TMF_Cod::TMF_Cod(TComponent* owner) : TForm(owner) {
     DCMemo1->SetPopupMenu(PopupMenu3);
     SetActiveControl(DCMemo1);   // a new window takes typing at once
     TMenuItem* root = PopupMenu3->Items();
+    // A command of the menu that showed a box or a dialog gives the keyboard
+    // back to the script once it has closed.
+    root->SetCommandScope(RunGivingKeyboardBack);
     Open1 = NewMenuItem(this, root, "Open1", "Open in the current window...", "Alt+O");
     NewMenuItem(this, root, "N1", "-");
     Cut3 = NewMenuItem(this, root, "Cut3", "Cut", "Ctrl+X");

@@ -435,6 +435,24 @@ void ReturnKeyboardToScript(const TMainBarCommand& command) {
         Platform::HoldKeyboard(ScriptWindow(slot)->DCMemo1, GiveKeyboardToCurrentScript);
 }
 
+void RunGivingKeyboardBack(const std::function<void()>& run) {
+    const TMainBarCommand command = BeginMainBarCommand();
+    run();
+    if (Platform::BoxesShownOnScreen() == command.boxesBefore) return;
+    const int slot = CurrentSlot();
+    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
+    if (!w) return;
+    const auto give = [slot] {
+        TMF_CodSlot* w = ScriptWindow(slot);
+        if (!w || CurrentSlot() != slot) return;
+        RestoreScriptWindow(slot);
+        w->BringToFront();
+        if (w->PageControl1->ActivePageIndex() == 1) w->DCMemo1->SetFocus();
+    };
+    give();
+    if (w->PageControl1->ActivePageIndex() == 1) Platform::HoldKeyboard(w->DCMemo1, give);
+}
+
 bool ScriptKeysApply() {
     if (MainBar && MainBar->Active()) return true;
     const int slot = CurrentSlot();

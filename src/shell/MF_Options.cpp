@@ -527,14 +527,16 @@ void TMF_Options::Button1Click(TObject*) {
     for (int i = 0; i < 5; ++i) {
         const std::string text = Trim(fields[i].edit->Text());
         if (!TryStrToInt(text, values[i])) {
-            MessageDlg(std::string(fields[i].label) + " \"" + text + "\" is not a valid integer value.", mtError,
-                       TMsgDlgButtons() << mbYes, 0);
+            PageControl1->SetActivePage(TabSheet2);   // the box with the wrong number in sight
+            FieldErrorDlg(fields[i].edit,
+                          std::string(fields[i].label) + " \"" + text + "\" is not a valid integer value.");
             return;
         }
     }
     for (int i = 0; i < 5; ++i) {
         if (values[i] < kEditorNumberRanges[i].low || values[i] > kEditorNumberRanges[i].high) {
-            MessageDlg(fields[i].range, mtError, TMsgDlgButtons() << mbYes, 0);
+            PageControl1->SetActivePage(TabSheet2);
+            FieldErrorDlg(fields[i].edit, fields[i].range);
             return;
         }
     }
@@ -544,9 +546,14 @@ void TMF_Options::Button1Click(TObject*) {
 }
 
 void TMF_Options::Button3Click(TObject*) {
+    const std::string topic = HelpContext();
+    if (!topic.empty() && Application) Application->HelpJump(topic);
+}
+
+std::string TMF_Options::HelpContext() const {
     static const char* const topics[] = {"411", "412", "413", "414", "415"};
     const int page = PageControl1->ActivePageIndex();
-    if (page >= 0 && page < 5 && Application) Application->HelpJump(topics[page]);
+    return page >= 0 && page < 5 ? topics[page] : "";
 }
 
 // ---- "Colors/Font" ----

@@ -102,6 +102,8 @@ public:
     void EditorBoxClick(TObject* Sender);
     void Button1Click(TObject* Sender);
     void Button3Click(TObject* Sender);
+    // The topic of the active page.
+    std::string HelpContext() const override;
     // "Colors/Font"
     void ListBox1Click(TObject* Sender);
     void DCColorEdit1Change(TObject* Sender);

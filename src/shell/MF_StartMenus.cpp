@@ -1,6 +1,7 @@
 // The main bar's command table: its menus, the tool bar and the Run drop-down
 // list, each item with its caption, shortcut and state at start. The commands
 // themselves are bound by the parts of the system that carry them out.
+#include "scriptwin/Commands.h"
 #include "shell/MF_Start.h"
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/MF_Sub.h"
@@ -313,4 +314,9 @@ void TMF_Start::CreateMenus() {
     BindEditorSettingsCommands();   // View toggles and "Properties..." (shell/EditorSettings.cpp)
     BindCodeToolCommands();   // the Perl generators, Pod Viewer and Database menu (edit/)
     BindSearchCommands();   // Find, Find Next, Replace, Go to Line (edit/SearchCommands.cpp)
+
+    // A command of the menus or the tool bar that showed a box or a dialog
+    // gives the keyboard back to the current script once it has closed.
+    MainMenu1->Items()->SetCommandScope(RunGivingKeyboardBack);
+    ToolBar1->SetCommandScope(RunGivingKeyboardBack);
 }

@@ -34,6 +34,7 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
 TMF_EditCodeLibrary::TMF_EditCodeLibrary(TComponent* owner) : TForm(owner) {
     SetName("MF_EditCodeLibrary");
     SetCaption("Edit Code Library");
+    SetHelpContext("40001");
     SetPosition(poScreenCenter);
     SetBorderStyle(bsDialog);
     SetClientWidth(443);
@@ -330,7 +331,7 @@ void TMF_EditCodeLibrary::Button3Click(TObject*) {
 }
 
 void TMF_EditCodeLibrary::Button5Click(TObject*) {
-    if (Application) Application->HelpJump("40001");
+    if (Application) Application->HelpJump(HelpContext());
 }
 
 // ---- "Add to Code Library" -------------------------------------------------------

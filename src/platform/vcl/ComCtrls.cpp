@@ -192,7 +192,11 @@ void TToolButton::Click() {
             SetDown(!down_);
         }
     }
-    if (OnClick) Platform::Guard([&] { OnClick(this); });
+    if (!OnClick) return;
+    const auto command = [this] { Platform::Guard([&] { OnClick(this); }); };
+    auto* bar = dynamic_cast<TToolBar*>(Parent());
+    if (bar && bar->CommandScope()) Platform::Guard([&] { bar->CommandScope()(command); });
+    else command();
 }
 
 // ---- pages -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
 
 class TImageList;
 class TPopupMenu;
@@ -20,9 +21,13 @@ public:
     // The pictures its buttons show by their image indexes.
     TImageList* Images() const { return images_; }
     void SetImages(TImageList* images);
+    // Every click of one of its buttons runs inside `scope`.
+    void SetCommandScope(TCommandScope scope) { commandScope_ = std::move(scope); }
+    const TCommandScope& CommandScope() const { return commandScope_; }
 
 private:
     TImageList* images_ = nullptr;
+    TCommandScope commandScope_;
 };
 
 class TToolButton : public TControl {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -20,6 +21,7 @@
 #include <chrono>
 
 #include "platform/core/Syscalls.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
 
@@ -174,6 +176,19 @@ std::atomic<bool> g_sessionEnding{false};
 
 void Platform::SetSessionEnding() { g_sessionEnding = true; }
 bool Platform::SessionEnding() { return g_sessionEnding; }
+
+void FieldErrorDlg(TWinControl* field, const std::string& msg, TMsgDlgButtons buttons) {
+    MessageDlg(msg, mtError, buttons, 0);
+    QWidget* w = field ? field->Handle() : nullptr;
+    if (!w || !w->isVisible()) return;
+    // The box took the keyboard from the dialog; it comes back to the field
+    // (also while the window system gives the dialog its activation back).
+    w->window()->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
+    auto* line = qobject_cast<QLineEdit*>(w);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) line = combo->lineEdit();
+    if (line) line->selectAll();
+}
 
 Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
     if (Responder()) return Responder()(request);

@@ -52,6 +52,11 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 // file that exists there is replaced only when the user says Yes. True to go
 // on (also when nothing stands at the path).
 bool ConfirmReplaceFile(const std::string& path);
+class TWinControl;
+// The error box of a dialog's field that holds a wrong value (error kind, one
+// Yes button unless told). Once it has closed, the field has the keyboard with its whole
+// text selected, so that what the user types next replaces the wrong value.
+void FieldErrorDlg(TWinControl* field, const std::string& msg, TMsgDlgButtons buttons = {mbYes});
 
 // The one-line input box: true with the typed text in value, false (value
 // unchanged) when cancelled. The request carries the preset as its text and

@@ -215,6 +215,14 @@ protected:
             ev->accept();
             return;
         }
+        if (form_ && ev->key() == Qt::Key_F1 && ev->modifiers() == Qt::NoModifier && Application) {
+            const std::string context = form_->HelpContext();
+            if (!context.empty()) {
+                Application->HelpJump(context);
+                ev->accept();
+                return;
+            }
+        }
         const bool enter = ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter;
         if (form_ && enter && (ev->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && form_->HandleEnter()) {
             ev->accept();

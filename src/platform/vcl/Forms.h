@@ -94,6 +94,10 @@ public:
     bool Showing() const;
     // True once the form has been shown (its OnShow has run).
     bool ShownBefore() const { return shownOnce_; }
+    // The help topic (a context string) of the form as it stands, empty for
+    // none: F1 pressed in the form shows it, as the form's "Help" button does.
+    virtual std::string HelpContext() const { return helpContext_; }
+    void SetHelpContext(const std::string& context) { helpContext_ = context; }
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -119,6 +123,7 @@ private:
     struct Impl;
     Impl* impl_;
     TMainMenu* menu_ = nullptr;
+    std::string helpContext_;
     TWinControl* activeControl_ = nullptr;
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;

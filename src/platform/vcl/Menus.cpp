@@ -338,10 +338,16 @@ void TMenuItem::SetShortCutWhen(std::function<bool()> applies) {
     for (TMenuItem* c : items_) c->SetShortCutWhen(applies);
 }
 
+void TMenuItem::SetCommandScope(TCommandScope scope) {
+    commandScope_ = scope;
+    for (TMenuItem* c : items_) c->SetCommandScope(scope);
+}
+
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (item->parent_) item->parent_->Remove(item);
     item->parent_ = this;
     if (shortCutWhen_) item->SetShortCutWhen(shortCutWhen_);
+    if (commandScope_) item->SetCommandScope(commandScope_);
     // Entries of a menu whose captions are data take that setting over.
     if (!autoHotkeys_) item->SetAutoHotkeys(false);
     if (applicationWide_) item->SetApplicationWide();
@@ -368,8 +374,10 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
 }
 
 void TMenuItem::Click() {
-    if (!enabled_) return;
-    if (OnClick) Platform::Guard([&] { OnClick(this); });
+    if (!enabled_ || !OnClick) return;
+    const auto command = [this] { Platform::Guard([&] { OnClick(this); }); };
+    if (commandScope_) Platform::Guard([&] { commandScope_(command); });
+    else command();
 }
 
 TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}

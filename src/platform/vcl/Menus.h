@@ -11,6 +11,12 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
+// What runs around every command a user gives through a menu or a tool bar:
+// it is handed the command and runs it once, doing its own work before and
+// after (the program gives the keyboard back once a command's boxes have
+// closed).
+using TCommandScope = std::function<void(const std::function<void()>& command)>;
+
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* owner);
@@ -69,11 +75,15 @@ public:
     void SetShortCutWhen(std::function<bool()> applies);
     // Layer-internal: shows the item enabled or not as the condition now says.
     void ShowShortCutCondition();
+    // Every click of the item, by the user or by its shortcut, runs inside
+    // `scope`; items added under it later take it over.
+    void SetCommandScope(TCommandScope scope);
 
 private:
     void Sync();
     bool conditionShown_ = true;   // the condition held when last looked at
     std::function<bool()> shortCutWhen_;
+    TCommandScope commandScope_;
     bool applicationWide_ = false;
     QAction* action_;
     QMenu* menu_ = nullptr;

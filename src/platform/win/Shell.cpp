@@ -68,8 +68,18 @@ bool Platform::IsProgramFile(const std::string& path) {
 
 void Platform::ShowHelpPage(const std::string& file, const std::string& caption) {
     QPointer<QTextBrowser>& b = HelpBrowser();
+    // Help asked for from a modal dialog is read while the dialog is open: the
+    // window belongs to the dialog, so that it stands in front of it and takes
+    // the keyboard and the mouse (the dialog blocks every other window); it
+    // goes with the dialog. Asked for elsewhere it is a window of its own.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (b && b->parentWidget() != modal) {
+        delete b.data();
+        b = nullptr;
+    }
     if (!b) {
-        b = new QTextBrowser;
+        b = new QTextBrowser(modal);
+        if (modal) b->setWindowFlag(Qt::Window);
         b->setAttribute(Qt::WA_DeleteOnClose, true);
         b->setOpenExternalLinks(true);
         // Whole on the screen the program is on: at most 560 x 460 with room
@@ -100,6 +110,7 @@ void Platform::ShowHelpPage(const std::string& file, const std::string& caption)
     b->setProperty("vostranePage", ToQ(file));
     b->show();
     b->raise();
+    b->activateWindow();
 }
 
 void Platform::CloseHelpWindow() {
