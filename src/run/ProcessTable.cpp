@@ -200,11 +200,19 @@ std::string TempCopyText(const std::string& head, std::string_view scriptText) {
 void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
     if (HANDLE old = TakeTempCopyGate(k)) CloseHandle(old);
     // The text as it stands now, in the script's own encoding (the bytes its
-    // file holds); the copy is made from it on the writer thread.
-    auto make = [head = redirectLine + ScriptFolderOnInc(W->Slot),
-                 text = std::make_shared<const std::string>(W->MemoSource1->EncodedText())] {
-        return TempCopyText(head, *text);
-    };
+    // file holds); the copy is made from it on the writer thread. A UTF-16
+    // or UTF-32 script is copied as its characters and the copy written in
+    // its encoding, its byte order mark first, as perl reads the file.
+    const TTextEncoding encoding = W->MemoSource1->Encoding();
+    const bool wide = TextEncoding::IsWide(encoding);
+    auto make =
+        [head = redirectLine + ScriptFolderOnInc(W->Slot), encoding, wide,
+         text = std::make_shared<const std::string>(wide ? W->MemoSource1->RawText() : W->MemoSource1->EncodedText())] {
+            if (!wide) return TempCopyText(head, *text);
+            std::string copy;
+            TextEncoding::Encode(TempCopyText(head, *text), encoding, copy, nullptr, true);
+            return copy;
+        };
     // A failure is the application's to show, as an error of the command.
     RunSlot(k).CopyGate =
         Platform::WriteFileBehind(TempCopyPath(k), std::function<std::string()>(make),
