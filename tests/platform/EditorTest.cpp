@@ -154,8 +154,8 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
         {"UTF-16 without its mark", Wide(text, 2, false), teBytes, "", Wide(text, 2, false)},
         {"a mark and a cut unit", "\xff\xfe" + Wide("ab", 2, false) + "c", teBytes, "",
          "\xff\xfe" + Wide("ab", 2, false) + "c"},
-        {"a mark and a lone surrogate", std::string("\xfe\xff\xd8\x00\x00a\x00\n", 8), teBytes, "",
-         std::string("\xfe\xff\xd8\x00\x00a\x00\n", 8)},
+        {"a mark and a lone surrogate", std::string("\xfe\xff\xd8\x00\x00\x61\x00\x0a", 8), teBytes, "",
+         std::string("\xfe\xff\xd8\x00\x00\x61\x00\x0a", 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +178,9 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
         memo->SetReadOnly(false);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
         QApplication::sendEvent(memo->View(), &press);
-        if (c.encoding == teBytes) EXPECT_EQ(source->SavedBytes(), c.file);
+        if (c.encoding == teBytes) {
+            EXPECT_EQ(source->SavedBytes(), c.file);
+        }
     }
     // A text read next is writable again.
     source->SetText("x\n");
@@ -199,7 +201,9 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
         ASSERT_TRUE(source->TakePreparedText(*prepared));
         EXPECT_EQ(source->Encoding(), a.encoding);
         EXPECT_EQ(source->ReadOnly(), a.encoding == teBytes);
-        if (a.encoding != teBytes) EXPECT_EQ(source->Lines(0), "caf\xc3\xa9");
+        if (a.encoding != teBytes) {
+            EXPECT_EQ(source->Lines(0), "caf\xc3\xa9");
+        }
         EXPECT_EQ(source->SavedBytes(), a.file);
     }
     // The same bytes put in by SetText (a file read by its caller) decide alike.

@@ -130,8 +130,14 @@ TEST_F(RunEngineTest, OutputIsShownInTheEncodingOfTheScriptOrOfItsHeader) {
         std::string shownOut, shownErr;   // what the pane and the first error row show (UTF-8)
     };
     const Case cases[] = {
-        {"windows-1252 script", "# caf\xe9\nprint \"Gr\xf6\xdfe\\n\"; print STDERR \"\xe9t\xe9\\n\";\n",
-         "Gr\xf6\xdfe\n", "Gr\xc3\xb6\xc3\x9fe\n", "\xc3\xa9t\xc3\xa9"},
+        {"windows-1252 script",
+         "# caf\xe9\nprint \"Gr\xf6\xdf"
+         "e\\n\"; print STDERR \"\xe9t\xe9\\n\";\n",
+         "Gr\xf6\xdf"
+         "e\n",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e\n",
+         "\xc3\xa9t\xc3\xa9"},
         {"ISO-8859-1 header",
          "print \"Content-Type: text/html; charset=ISO-8859-1\\n\\n\\xe4\\n\"; print STDERR \"\\xfc\\n\";\n",
          "Content-Type: text/html; charset=ISO-8859-1\n\n\xe4\n",
