@@ -685,7 +685,11 @@ TEST_F(ServerPeerTest, TheQueryEditorSendsARowAsTheScriptsOwnFormPageSendsIt) {
                     if (e->isVisibleTo(grid->viewport())) editor = e;
                 return editor != nullptr;
             }));
-            QTest::keyClicks(editor, QString::fromStdString(text));
+            // One key for each character, as a keyboard that has it sends it.
+            for (const QChar ch : QString::fromStdString(text)) {
+                QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            }
             QTest::keyClick(editor, Qt::Key_Tab);
         };
         typeInto(2, "n");

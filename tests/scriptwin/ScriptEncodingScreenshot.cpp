@@ -191,6 +191,7 @@ std::string Utf16Le(const std::string& utf8) {
 // prints what perl prints running the file itself.
 TEST_F(ScriptEncodingScreenshot, AUtf16ScriptIsEditedAndSavedInItsOwnEncoding) {
     KeysForTheCharacters();
+    MF_Start->Windows1->Action()->trigger();   // File > Saving Format > Windows: CR LF
     const std::string path = Root() + "/wide.pl";
     const std::string text = "#!/usr/bin/perl\r\nprint \"caf\xc3\xa9\\n\";\r\n";
     vt::WriteFile(path, Utf16Le(text));
