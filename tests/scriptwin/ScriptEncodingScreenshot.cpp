@@ -235,8 +235,8 @@ TEST_F(ScriptEncodingScreenshot, AFileKeptAsItsBytesIsShownReadOnlyAndNeverWritt
     const std::string path = Root() + "/nomark.pl";
     const std::string bytes = Utf16Le("print 1;\r\nprint 2;\r\n").substr(2);
     vt::WriteFile(path, bytes);
+    QueueAnswer(mrOk, path);   // the Open dialog, then the real box
     const std::shared_ptr<bool> clicked = AnswerRealBox("OK");
-    QueueAnswer(mrOk, path);
     MF_Start->Open1->Action()->trigger();
     ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
     ASSERT_EQ(BoxTexts().size(), 1u);
