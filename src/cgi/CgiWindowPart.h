@@ -49,6 +49,7 @@ public:
     std::string QueryTextFile;
     std::string FormPageFile;
     bool QueryModified = false;
+    TTextEncoding QueryEncoding = teUtf8;   // the encoding the generated query string was built in
     bool SubmissionCaptured = false;
     bool CaptureArmed = false;
     bool CapturedPost = false;
@@ -60,8 +61,14 @@ public:
     // Creates the query editor's tool bars, buttons and menus and binds its
     // handlers; called once by the constructor.
     void CreateQueryEditor();
+    // The query string is built in the encoding a form page of the window's
+    // script sends (TextEncoding::FormEncoding): a row's "\xC3\xA9" is %E9 for
+    // a windows-1252 script and %C3%A9 for a UTF-8 one.
     void BuildQueryString(bool markModified);
-    TCgiRequest GetCgiRequest() const;
+    // The request of a run that starts now; a generated query string built
+    // for a script of another encoding (the window has taken another file
+    // since) is built again first.
+    TCgiRequest GetCgiRequest();
     // The rows 1 to 100 as the grid holds them, and putting rows back.
     TQueryRows QueryRows() const;
     void SetQueryRows(const TQueryRows& rows);

@@ -208,7 +208,8 @@ void TCgiWindowPart::SetQueryRows(const TQueryRows& rows) {
 
 void TCgiWindowPart::BuildQueryString(bool markModified) {
     if (markModified) QueryModified = true;
-    const std::string s = BuildQueryText(QueryRows());
+    QueryEncoding = TextEncoding::FormEncoding(W->MemoSource1->Encoding());
+    const std::string s = BuildQueryText(QueryRows(), QueryEncoding);
     if (s.empty()) {
         W->MemoEx1->SetText("");
         return;
@@ -220,8 +221,11 @@ void TCgiWindowPart::BuildQueryString(bool markModified) {
     W->MemoEx1->EndUpdate();
 }
 
-TCgiRequest TCgiWindowPart::GetCgiRequest() const {
+TCgiRequest TCgiWindowPart::GetCgiRequest() {
     TCgiRequest r;
+    if (!W->ToolButton1->Down() && !HandEditing() &&
+        QueryEncoding != TextEncoding::FormEncoding(W->MemoSource1->Encoding()))
+        BuildQueryString(false);
     if (W->ToolButton1->Down()) {
         r.Method = CapturedPost ? rmPost : rmGet;
         r.Data = CapturedQuery;

@@ -13,15 +13,15 @@ const std::array<std::string, 8> QueryKindNames = {QueryKind::None,
 
 namespace {
 
-std::string Enc(const std::string& text) {
+std::string Enc(const std::string& text, TTextEncoding encoding) {
     TNMURL url;
-    url.SetInputString(text);
+    url.SetInputString(TextEncoding::FormBytes(text, encoding));
     return url.Encode();
 }
 
 }   // namespace
 
-std::string BuildQueryText(const TQueryRows& rows) {
+std::string BuildQueryText(const TQueryRows& rows, TTextEncoding encoding) {
     std::string s;
     const int n = std::min(static_cast<int>(rows.size()), QueryRowCount);
     for (int r = 0; r < n; ++r) {
@@ -30,14 +30,14 @@ std::string BuildQueryText(const TQueryRows& rows) {
         if (Trim(row.Key).empty() || c.empty()) break;
         if (c == QueryKind::RadioButton || c == QueryKind::CheckBox) continue;
         // The key is sent as the cell holds it: blanks around it become "+".
-        const std::string pair = Enc(row.Key) + "=";
+        const std::string pair = Enc(row.Key, encoding) + "=";
         if (c == QueryKind::DropDownMenu) {
             std::string w = row.Value;
             for (size_t semi; (semi = w.find(';')) != std::string::npos; w.erase(0, semi + 1))
-                s += pair + Enc(w.substr(0, semi)) + "&";
-            if (!w.empty()) s += pair + Enc(w) + "&";
+                s += pair + Enc(w.substr(0, semi), encoding) + "&";
+            if (!w.empty()) s += pair + Enc(w, encoding) + "&";
         } else {
-            s += pair + Enc(row.Value) + "&";
+            s += pair + Enc(row.Value, encoding) + "&";
         }
     }
     if (!s.empty() && s.back() == '&') s.pop_back();

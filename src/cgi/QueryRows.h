@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/editor/TextEncoding.h"
+
 // One row of the query grid: the form control it stands for.
 struct TQueryRow {
     std::string Kind;   // the Component cell: one of the kind names, or empty
@@ -35,8 +37,11 @@ extern const std::array<std::string, 8> QueryKindNames;   // index = code
 // The URL-encoded query string of the rows: each sent row's key "=" value,
 // joined by "&". A row with an empty key or no kind ends the string; unchecked
 // check boxes and radio buttons are left out; a drop-down row sends one pair
-// per ";"-separated piece of its value.
-std::string BuildQueryText(const TQueryRows& rows);
+// per ";"-separated piece of its value. Keys and values are sent as a form
+// in `encoding` sends them (TextEncoding::FormBytes): a character windows-1252
+// lacks as its "&#" number ";"; a cell whose bytes are no UTF-8 is sent as
+// its bytes.
+std::string BuildQueryText(const TQueryRows& rows, TTextEncoding encoding = teUtf8);
 
 // Direction 1: a kind name (trimmed) to its code "1" to "7", anything else
 // "0". Any other direction: a code (trimmed) "1" to "7" to its name, anything

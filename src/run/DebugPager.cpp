@@ -108,7 +108,8 @@ bool DebuggedProgramEnded(int k) {
     if (!W || RunSlot(k).RunState != rsDebugging) return false;
     try {
         // What the debugger wrote since the last pass is read first.
-        if (LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k), RunSlot(k).PagerNote))
+        if (LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k), RunSlot(k).PagerNote,
+                          W->SynEdit4->Encoding()))
             FollowDebuggerLine(k, false);
     } catch (const std::exception&) {
         // The poll reports an unreadable pager file; what was read counts.

@@ -200,14 +200,26 @@ std::string TempCopyText(const std::string& head, std::string_view scriptText) {
 void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
     if (HANDLE old = TakeTempCopyGate(k)) CloseHandle(old);
     // The text as it stands now, in the script's own encoding (the bytes its
-    // file holds), copied on a thread of its own (whatever the script's size,
-    // the window goes on); the copy is made from it on the writer thread.
-    auto make = [head = redirectLine + ScriptFolderOnInc(W->Slot), text = W->MemoSource1->EncodedTextBehind()] {
-        return TempCopyText(head, text.get());
-    };
+    // file holds). A UTF-8 or windows-1252 text is copied on a thread of its
+    // own (whatever the script's size, the window goes on); a UTF-16 or UTF-32
+    // script is copied as its characters and the copy written in its
+    // encoding, its byte order mark first, as perl reads the file. The copy is
+    // made from it on the writer thread.
+    const TTextEncoding encoding = W->MemoSource1->Encoding();
+    const std::string head = redirectLine + ScriptFolderOnInc(W->Slot);
+    std::function<std::string()> make;
+    if (!TextEncoding::IsWide(encoding)) {
+        make = [head, text = W->MemoSource1->EncodedTextBehind()] { return TempCopyText(head, text.get()); };
+    } else {
+        make = [head, encoding, text = std::make_shared<const std::string>(W->MemoSource1->RawText())] {
+            std::string copy;
+            TextEncoding::Encode(TempCopyText(head, *text), encoding, copy, nullptr, true);
+            return copy;
+        };
+    }
     // A failure is the application's to show, as an error of the command.
     RunSlot(k).CopyGate =
-        Platform::WriteFileBehind(TempCopyPath(k), std::function<std::string()>(make),
+        Platform::WriteFileBehind(TempCopyPath(k), make,
                                   [](const std::string& reason) { Application->ShowException(Exception(reason)); });
 }
 

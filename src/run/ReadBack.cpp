@@ -21,6 +21,9 @@
 
 namespace {
 
+// How much of the head of a run's output decides the encoding it is read in.
+constexpr long kEncodingHead = 8192;
+
 // The slot's window while the slot is open; null after it was closed.
 TMF_CodSlot* OpenWindow(int k) { return ScriptSlots[k].InUse ? ScriptWindow(k) : nullptr; }
 
@@ -36,15 +39,19 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
     if (all.size() > kMaxErrorLines) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(kMaxErrorLines));
     const std::string tempPath = TempCopyPath(k);
     const std::string caption = W->Caption();
-    for (int r = 0; r < 50; ++r)
-        W->StringGrid1->SetCells(0, r,
-                                 r < lines->Count() ? RewriteErrorLine(lines->Strings(r), caption, tempPath) : "");
+    // The lines read as the output is (the grid shows UTF-8).
+    const bool cp1252 = W->SynEdit4->Encoding() == teWindows1252;
+    for (int r = 0; r < 50; ++r) {
+        const std::string line = r < lines->Count() ? RewriteErrorLine(lines->Strings(r), caption, tempPath) : "";
+        W->StringGrid1->SetCells(0, r, cp1252 ? TextEncoding::Windows1252ToUtf8(line) : line);
+    }
     W->StringGrid1->SetTopRow(0);
 }
 
 // The pager load of slot k's window.
 bool LoadPagerPane(int k, TMF_Cod* W) {
-    return LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k), RunSlot(k).PagerNote);
+    return LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k), RunSlot(k).PagerNote,
+                         W->SynEdit4->Encoding());
 }
 
 // The pane shows the text, its caret kept on its line while the line exists.
@@ -59,7 +66,9 @@ void ShowPagerText(TSynEdit* pane, const std::string& text) {
 
 }   // namespace
 
-bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path, const std::string& note) {
+bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path, const std::string& note,
+                   TTextEncoding encoding) {
+    pane->SetEncoding(encoding);
     std::string text;
     if (!follower.Read(path, text)) return false;
     ShowPagerText(pane, note + text);
@@ -85,9 +94,11 @@ std::string OutputTailNote(const std::string& path) {
     return "[This pane shows the last part of the output; the whole output is in " + path + "]\n";
 }
 
-bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path, std::uint64_t sliceBytes) {
+bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path, std::uint64_t sliceBytes,
+                    TTextEncoding scriptEncoding) {
     const int c = pane->CaretLine() + 1;
     const int oldCount = pane->LineCount();
+    const long oldLength = pane->TextLength();
     // At most the pane's tail is read, and of it at most one slice.
     const TFileFollower::Chunk chunk = follower.Read(path, kOutputPaneTail, sliceBytes);
     std::string_view text = chunk.Text;
@@ -104,6 +115,12 @@ bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& 
             pane->SetText(std::string(text));
         } else {
             pane->AppendText(text);
+        }
+        // While the pane holds the output from its start, its head decides
+        // the encoding (a header may come in pieces).
+        if (!chunk.Skipped && (chunk.Replace || oldLength == 0 || pane->TextLength() <= kEncodingHead)) {
+            const std::string head = pane->Head(kEncodingHead);
+            if (head.rfind("[This pane shows", 0) != 0) pane->SetEncoding(OutputEncoding(head, scriptEncoding));
         }
         // The pane keeps a bounded tail; the whole output stays in the file.
         const long length = pane->TextLength();
@@ -278,6 +295,27 @@ void WriteRedirectNotice(TStringList& page, const std::string& status, const std
     page.Add("</body></html>");
 }
 
+}   // namespace
+
+TTextEncoding OutputEncoding(const std::string& head, TTextEncoding scriptEncoding) {
+    TStringList lines;
+    lines.SetText(head);
+    for (int i = 0; i < lines.Count() && IsHeaderLine(lines.Strings(i)); ++i) {
+        const std::string& line = lines.Strings(i);
+        if (Lower(line.substr(0, line.find(':'))) != "content-type") continue;
+        const std::string charset = Lower(CharsetOf(HeaderValue(line)));
+        // The names a browser takes for windows-1252, and for UTF-8.
+        for (const char* name : {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
+                                 "iso88591", "iso_8859-1:1987", "latin1", "l1", "iso-ir-100", "csisolatin1", "ibm819",
+                                 "cp819", "us-ascii", "ascii", "ansi_x3.4-1968", "iso-ir-6", "csascii"})
+            if (charset == name) return teWindows1252;
+        if (charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8") return teUtf8;
+    }
+    return scriptEncoding == teWindows1252 ? teWindows1252 : teUtf8;
+}
+
+namespace {
+
 // Whether a Content-Type value names plain text ("text/plain; charset=...").
 bool IsPlainText(const std::string& contentType) {
     return Lower(Trimmed(contentType.substr(0, contentType.find(';')))) == "text/plain";
@@ -371,7 +409,8 @@ void AskExitCode(int k) {
 
 // One slice of the slot's output into its pane; true when more waits.
 bool OutputSlice(int k, TMF_Cod* W) {
-    return LoadOutputPane(W->SynEdit4, RunSlot(k).ReadBack.Output, OutputFilePath(k), OutputSliceFor(W->SynEdit4));
+    return LoadOutputPane(W->SynEdit4, RunSlot(k).ReadBack.Output, OutputFilePath(k), OutputSliceFor(W->SynEdit4),
+                          W->MemoSource1->Encoding());
 }
 
 // The next slice of output that waits, once the events that wait now have
@@ -497,7 +536,8 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
         RunSlot(k).OutputPollIdle = false;
         W->BitBtn1->SetEnabled(false);
         try {
-            LoadOutputPane(W->SynEdit4, RunSlot(k).ReadBack.Output, OutputFilePath(k));
+            LoadOutputPane(W->SynEdit4, RunSlot(k).ReadBack.Output, OutputFilePath(k), UINT64_MAX,
+                           W->MemoSource1->Encoding());
             if (W->ToolButton18->Down() && W->ToolButton1->Down() && !W->ToolButton46->Down()) {
                 W->PageControl1->SetActivePageIndex(0);
                 // Only a regular file of a sensible size: the page of a run

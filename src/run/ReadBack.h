@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/editor/TextEncoding.h"
 #include "platform/win/Process.h"
 #include "mainbar/SlotState.h"
 #include "run/RunSlots.h"
@@ -32,9 +33,17 @@ void WatchPagerFile(int k);
 // since the last load is read, and of that at most `sliceBytes` (ending at a
 // line end where one comes; true when more waits). The caret follows the end
 // when it stood on the last line (or the pane was empty), else keeps its line
-// while that line exists. One update bracket: the pane repaints once.
+// while that line exists. One update bracket: the pane repaints once. The
+// pane reads the output in the encoding OutputEncoding gives for its head
+// and the script's encoding.
 bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path,
-                    std::uint64_t sliceBytes = UINT64_MAX);
+                    std::uint64_t sliceBytes = UINT64_MAX, TTextEncoding scriptEncoding = teUtf8);
+// The encoding a run's output is shown in, as a browser reads it: the
+// character set the CGI header at its head names (windows-1252, and
+// ISO-8859-1 and ASCII, which a browser reads as windows-1252; or UTF-8),
+// else the script's own (windows-1252 for a windows-1252 script, UTF-8 for
+// any other). The Std. Error list and the pager show theirs alike.
+TTextEncoding OutputEncoding(const std::string& head, TTextEncoding scriptEncoding);
 // How much of a run's output one step of the poll puts into the pane; more
 // follows in steps queued behind the events that wait, so that the window
 // keeps answering while a script prints fast. A pane that colours its text
@@ -55,8 +64,9 @@ std::string OutputTailNote(const std::string& path);
 // only what the file gained is read; the caret keeps its line while it
 // exists. False, with the pane untouched, when the file did not change. A
 // note goes above the answer.
+// The pane reads the file in `encoding`.
 bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path,
-                   const std::string& note = std::string());
+                   const std::string& note = std::string(), TTextEncoding encoding = teUtf8);
 // Shows slot k's pager note (RunSlot(k).PagerNote) above the answer the pane
 // shows, at once.
 void ShowPagerNote(int k);

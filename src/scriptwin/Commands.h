@@ -41,6 +41,10 @@ void ShowLoadsPending();
 void CancelPendingLoads();
 // A script's new window, its text put in by `fill`, its entries in the lists.
 void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMemoSource*)>& fill);
+// Says, once a window has taken the file at `path`, that its text is kept
+// as its bytes (no text in an encoding the editor writes back): shown
+// read-only and written only as those bytes. Nothing for any other text.
+void SayWhenKeptAsBytes(TMF_Cod* w, const std::string& path);
 // Loads a script into window w in place of its text; a path already open
 // only brings its window forward. The window's entries in "Open scripts"
 // and the Run list take the path (menuCode, runListCode when one is missing).

@@ -387,4 +387,5 @@ void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int ru
     MainBar->UpdateSaveCommands(false);
     AddRecentFile(path);
     LoadRecentFiles();
+    SayWhenKeptAsBytes(w, path);
 }

@@ -337,6 +337,15 @@ void OpenScriptInNewWindow(const std::string& path, const std::function<void(TMe
     AddRecentFile(path);
     LoadRecentFiles();
     if (!folder.empty()) SetScriptDialogFolder(k, folder);
+    SayWhenKeptAsBytes(w, path);
+}
+
+void SayWhenKeptAsBytes(TMF_Cod* w, const std::string& path) {
+    if (w->MemoSource1->Encoding() != teBytes) return;
+    MessageDlg("The file\r\n" + path +
+                   "\r\nholds bytes that are no text in an encoding this program edits (a NUL byte, or a byte "
+                   "order mark its bytes do not follow).\r\nIt is shown read-only; saving writes its bytes unchanged.",
+               mtWarning, TMsgDlgButtons() << mbOK, 0);
 }
 
 void SetCurrentWindow(int slot) {

@@ -75,6 +75,26 @@ TEST(QueryString, RowsGiveTheStringAWebFormSends) {
         {"signs and marks", Rows({{OneLineTextBox, "a-b_c.d*e", "x&y=z%"}}), "a%2Db%5Fc%2Ed%2Ae=x%26y%3Dz%25"},
     };
     for (const auto& c : cases) EXPECT_EQ(BuildQueryText(c.rows), c.query) << c.what;
+    // Every byte is sent as it is in any encoding: cells that are no UTF-8
+    // hold 8-bit text already.
+    EXPECT_EQ(BuildQueryText(Rows({{OneLineTextBox, "k", allBytes}}), teWindows1252), "k=" + allEncoded);
+}
+
+// The characters are sent in the encoding the script's form page sends them
+// in, as a browser does: windows-1252 (a character the code page lacks as its
+// number, "&#9786;"), UTF-8 for any other script.
+TEST(QueryString, CharactersAreSentInTheScriptsEncoding) {
+    const TQueryRows rows = Rows({{OneLineTextBox, "n\xC3\xA4me", "J\xC3\xB6rg \xE2\x82\xAC\xE2\x98\xBA"},
+                                  {DropDownMenu, "d", "\xC3\xA9;\xF0\x9F\x98\x80"}});
+    const struct {
+        TTextEncoding encoding;
+        std::string query;
+    } cases[] = {
+        {teWindows1252, "n%E4me=J%F6rg+%80%26%239786%3B&d=%E9&d=%26%23128512%3B"},
+        {teUtf8, "n%C3%A4me=J%C3%B6rg+%E2%82%AC%E2%98%BA&d=%C3%A9&d=%F0%9F%98%80"},
+        {teUtf16LE, "n%C3%A4me=J%C3%B6rg+%E2%82%AC%E2%98%BA&d=%C3%A9&d=%F0%9F%98%80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BuildQueryText(rows, c.encoding), c.query) << TextEncoding::Name(c.encoding);
 }
 
 TEST(QueryString, KindCodesBothWays) {

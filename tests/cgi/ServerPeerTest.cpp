@@ -4,6 +4,8 @@
 // of the body.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -635,6 +637,74 @@ TEST_F(ServerPeerTest, StartOverRunsTheDialogueAfreshAsUnderAServer) {
     EXPECT_NE(RunCapture(w).find(hello), std::string::npos);
     EXPECT_EQ(w->StringGrid1->Cells(0, 0), "");
     CloseWindow(w);
+}
+
+// The query editor sends a row's text as the script's own form page sends it
+// through a web server: a windows-1252 script's page (no character set
+// named, so the browser reads it as windows-1252) sends "\xC3\xB6" as %F6,
+// and a character the code page lacks as its number; a UTF-8 script's page
+// sends UTF-8. The row is typed into the query grid with keys.
+TEST_F(ServerPeerTest, TheQueryEditorSendsARowAsTheScriptsOwnFormPageSendsIt) {
+    const std::string typed = "J\xC3\xB6rg \xE2\x82\xAC \xE2\x98\xBA";
+    const struct {
+        const char* name;
+        std::string page;   // the script's form page, in the script's bytes
+        std::string mark;   // a line of the script in its bytes
+        std::string query;   // what the browser sends
+    } cases[] = {
+        {"windows-1252",
+         "<html><body><p>G\xE4stebuch</p><form action='echo.cgi'><input name='n'>"
+         "<input type=submit id='go'></form></body></html>",
+         "# G\xE4stebuch\n", "n=J%F6rg+%80+%26%239786%3B"},
+        {"UTF-8",
+         "<html><head><meta charset='utf-8'></head><body><p>G\xC3\xA4stebuch</p><form action='echo.cgi'>"
+         "<input name='n'><input type=submit id='go'></form></body></html>",
+         "# G\xC3\xA4stebuch\n", "n=J%C3%B6rg+%E2%82%AC+%E2%98%BA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + "-form.html";
+        vt::WriteFile(site + "/" + name, c.page);
+        const auto server =
+            Fields(ThroughServer(name, "document.forms[0].n.value = 'J\\u00f6rg \\u20ac \\u263a';", "#go"));
+        ASSERT_EQ(server.count("QUERY"), 1u);
+        EXPECT_EQ(server.at("QUERY"), c.query);
+
+        ASSERT_TRUE(NewScriptWindow("echo.cgi", kPeerEcho + c.mark));
+        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+        w->Show();
+        w->PageControl1->SetActivePageIndex(0);
+        auto* grid = static_cast<QTableView*>(w->MLStringGrid1->Handle());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid->window()));
+        const auto typeInto = [&](int col, const std::string& text) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(1, col)).center());
+            QPlainTextEdit* editor = nullptr;
+            ASSERT_TRUE(vt::WaitUntil([&] {
+                for (QPlainTextEdit* e : grid->viewport()->findChildren<QPlainTextEdit*>())
+                    if (e->isVisibleTo(grid->viewport())) editor = e;
+                return editor != nullptr;
+            }));
+            // One key for each character, as a keyboard that has it sends it.
+            for (const QChar ch : QString::fromStdString(text)) {
+                QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            }
+            QTest::keyClick(editor, Qt::Key_Tab);
+        };
+        typeInto(2, "n");
+        typeInto(3, typed);
+        ASSERT_TRUE(vt::WaitUntil([&] { return w->MLStringGrid1->Cells(3, 1) == typed; }))
+            << w->MLStringGrid1->Cells(3, 1);
+        EXPECT_EQ(w->MemoEx1->Text(), server.at("QUERY"));
+        MF_Start->ToolButton17Click(nullptr);
+        ASSERT_TRUE(WaitForScriptEnd(w->SlotNumber));
+        MF_Start->Timer2Timer(nullptr);
+        const auto program = Fields(w->SynEdit4->Text());
+        EXPECT_EQ(program.at("METHOD"), server.at("METHOD"));
+        EXPECT_EQ(program.at("QUERY"), server.at("QUERY"));
+        CloseWindow(w);
+    }
 }
 
 }   // namespace

@@ -5,7 +5,9 @@
 #include <functional>
 #include <random>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -37,14 +39,20 @@ protected:
         vt::AppTest::TearDown();
     }
     std::string Path(const std::string& name) const { return Root() + "/" + name; }
+    // The editor's text as an accessibility client (a screen reader) edits it.
+    QAccessibleEditableTextInterface* EditableText() const {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(memo->View());
+        return i ? i->editableTextInterface() : nullptr;
+    }
     TDCMemo* memo = nullptr;
     TMemoSource* source = nullptr;
 };
 
-// Every byte value but the line-end bytes, in one line: invalid UTF-8 included.
+// Every byte value but NUL (which makes a file no text, kept as its bytes)
+// and the line-end bytes, in one line: invalid UTF-8 included.
 std::string AllBytes() {
     std::string s;
-    for (int c = 0; c < 256; ++c)
+    for (int c = 1; c < 256; ++c)
         if (c != '\r' && c != '\n') s += static_cast<char>(c);
     return s;
 }
@@ -58,8 +66,8 @@ struct RoundTrip {
 };
 
 TEST_F(EditorTest, LoadSaveKeepsEveryByteInEachFormat) {
-    // UTF-8, invalid bytes and a NUL (the length is given: the text holds a NUL).
-    const std::string hiLine("caf\xc3\xa9 \xff\xfe\x80 \x00z", 12);
+    // UTF-8, invalid bytes and a control character.
+    const std::string hiLine("caf\xc3\xa9 \xff\xfe\x80 \x01z", 12);
     const RoundTrip cases[] = {
         {"unix", "a\nb\n", ofUnix, "a\nb\n", 2},
         {"windows", "a\nb\n", ofWindows, "a\r\nb\r\n", 2},
@@ -94,16 +102,38 @@ TEST_F(EditorTest, LoadSaveKeepsEveryByteInEachFormat) {
     EXPECT_EQ(source->EncodedText(), hiLine + "\n");
 }
 
+// UTF-8 text in UTF-16 or UTF-32, little or big end first, as Qt writes it:
+// the expected bytes come from the toolkit, not from the code under test.
+std::string Wide(const std::string& utf8, int width, bool bigEnd) {
+    const QString q = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    std::vector<std::uint32_t> units;
+    if (width == 2)
+        for (const QChar c : q) units.push_back(c.unicode());
+    else
+        for (const char32_t c : q.toUcs4()) units.push_back(c);
+    std::string out;
+    for (const std::uint32_t u : units)
+        for (int k = 0; k < width; ++k) out += static_cast<char>((u >> (8 * (bigEnd ? width - 1 - k : k))) & 0xFF);
+    return out;
+}
+
 // A script whose bytes are no UTF-8 is a windows-1252 script: shown as its
 // characters, saved and run as the same bytes (also the five bytes the code
-// page has no character for); a UTF-8 script stays UTF-8.
+// page has no character for); a UTF-8 script stays UTF-8; a UTF-16 or UTF-32
+// script (its byte order mark first) is shown as its characters and saved in
+// its encoding. A file with a NUL byte, or whose mark its bytes do not follow,
+// is kept as its bytes: read-only, and saved and run as those bytes alone.
 TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
     struct Case {
         const char* name;
         std::string file;
         TTextEncoding encoding;
         std::string shown;   // line 0 as the editor shows it (UTF-8); empty: not compared
+        std::string edited = "";   // saved after "# top" is put above line 0; empty: "# top\n" + file
     };
+    // A text with characters of one, two, three and four UTF-8 bytes.
+    const std::string line0 = "print \"caf\xc3\xa9 \xe2\x98\xba \xf0\x9f\x98\x80\";", text = line0 + "\nprint 2;\n",
+                      top = "# top\n";
     std::string every;   // every byte, the line ends aside
     for (int c = 1; c < 256; ++c)
         if (c != '\r' && c != '\n') every += static_cast<char>(c);
@@ -115,6 +145,18 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
         {"every byte", every + "\n" + every + "\n", teWindows1252, ""},
         {"UTF-8", "print \"caf\xc3\xa9 \xe2\x98\xba\";\n", teUtf8, "print \"caf\xc3\xa9 \xe2\x98\xba\";"},
         {"ASCII", "print 1;\n", teUtf8, "print 1;"},
+        {"UTF-16LE", "\xff\xfe" + Wide(text, 2, false), teUtf16LE, line0, "\xff\xfe" + Wide(top + text, 2, false)},
+        {"UTF-16BE", "\xfe\xff" + Wide(text, 2, true), teUtf16BE, line0, "\xfe\xff" + Wide(top + text, 2, true)},
+        {"UTF-32LE", std::string("\xff\xfe\0\0", 4) + Wide(text, 4, false), teUtf32LE, line0,
+         std::string("\xff\xfe\0\0", 4) + Wide(top + text, 4, false)},
+        {"UTF-32BE", std::string("\0\0\xfe\xff", 4) + Wide(text, 4, true), teUtf32BE, line0,
+         std::string("\0\0\xfe\xff", 4) + Wide(top + text, 4, true)},
+        {"a NUL byte", std::string("a\0b\r\nc\r", 6), teBytes, std::string("a\0b", 3), std::string("a\0b\r\nc\r", 6)},
+        {"UTF-16 without its mark", Wide(text, 2, false), teBytes, "", Wide(text, 2, false)},
+        {"a mark and a cut unit", "\xff\xfe" + Wide("ab", 2, false) + "c", teBytes, "",
+         "\xff\xfe" + Wide("ab", 2, false) + "c"},
+        {"a mark and a lone surrogate", std::string("\xfe\xff\xd8\x00\x00\x61\x00\x0a", 8), teBytes, "",
+         std::string("\xfe\xff\xd8\x00\x00\x61\x00\x0a", 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,19 +171,42 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
         EXPECT_EQ(source->EncodedText(), c.file);
         source->SaveToFile(Path("out.pl"));
         EXPECT_EQ(vt::ReadFile(Path("out.pl")), c.file);
-        // An edit elsewhere leaves every other byte as it was.
+        EXPECT_EQ(source->ReadOnly(), c.encoding == teBytes);
+        // An edit elsewhere leaves every other byte as it was; a text kept as
+        // its bytes takes none.
         source->InsertLine(0, "# top");
-        EXPECT_EQ(source->SavedBytes(), "# top\n" + c.file);
+        EXPECT_EQ(source->SavedBytes(), c.edited.empty() ? "# top\n" + c.file : c.edited);
+        memo->SetReadOnly(false);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QApplication::sendEvent(memo->View(), &press);
+        if (c.encoding == teBytes) {
+            EXPECT_EQ(source->SavedBytes(), c.file);
+        }
     }
+    // A text read next is writable again.
+    source->SetText("x\n");
+    EXPECT_FALSE(source->ReadOnly());
     // A script read on a thread of its own (a large one) decides alike.
-    vt::WriteFile(Path("aside.pl"), "caf\xe9\n");
-    int calls = 0;
-    const auto prepared = TPreparedText::Start(Path("aside.pl"), nullptr, [&](TPreparedText&) { ++calls; });
-    for (int i = 0; i < 3000 && calls == 0; ++i) vt::PumpEvents(20);
-    ASSERT_TRUE(source->TakePreparedText(*prepared));
-    EXPECT_EQ(source->Encoding(), teWindows1252);
-    EXPECT_EQ(source->Lines(0), "caf\xc3\xa9");
-    EXPECT_EQ(source->SavedBytes(), "caf\xe9\n");
+    const struct {
+        std::string file;
+        TTextEncoding encoding;
+    } aside[] = {{"caf\xe9\n", teWindows1252},
+                 {"\xfe\xff" + Wide("caf\xc3\xa9\n", 2, true), teUtf16BE},
+                 {std::string("caf\0\xe9\r\n", 7), teBytes}};
+    for (const auto& a : aside) {
+        SCOPED_TRACE(TextEncoding::Name(a.encoding));
+        vt::WriteFile(Path("aside.pl"), a.file);
+        int calls = 0;
+        const auto prepared = TPreparedText::Start(Path("aside.pl"), nullptr, [&](TPreparedText&) { ++calls; });
+        ASSERT_TRUE(vt::WaitUntil([&] { return calls > 0; }));
+        ASSERT_TRUE(source->TakePreparedText(*prepared));
+        EXPECT_EQ(source->Encoding(), a.encoding);
+        EXPECT_EQ(source->ReadOnly(), a.encoding == teBytes);
+        if (a.encoding != teBytes) {
+            EXPECT_EQ(source->Lines(0), "caf\xc3\xa9");
+        }
+        EXPECT_EQ(source->SavedBytes(), a.file);
+    }
     // The same bytes put in by SetText (a file read by its caller) decide alike.
     source->SetText("caf\xe9\n");
     EXPECT_EQ(source->Encoding(), teWindows1252);
@@ -166,6 +231,16 @@ TEST_F(EditorTest, AWindows1252ScriptTakesOnlyCharactersItHas) {
              QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromStdString(t));
              QApplication::sendEvent(memo->View(), &press);
          }},
+        {"input method",
+         [&](const std::string& t) {
+             QInputMethodEvent commit;
+             commit.setCommitString(QString::fromStdString(t));
+             QApplication::sendEvent(memo->View(), &commit);
+         }},
+        {"accessibility client's insert",
+         [&](const std::string& t) { EditableText()->insertText(2, QString::fromStdString(t)); }},
+        {"accessibility client's replace",
+         [&](const std::string& t) { EditableText()->replaceText(0, 1, QString::fromStdString(t)); }},
         {"InsertText", [&](const std::string& t) { memo->InsertText(t); }},
         {"InsertAtCaret", [&](const std::string& t) { memo->InsertAtCaret(t); }},
         {"ReplaceSelection",
@@ -243,11 +318,20 @@ TEST_F(EditorTest, AWindows1252ScriptTakesOnlyCharactersItHas) {
         EXPECT_NE(source->SavedBytes().find(unheld), std::string::npos) << source->SavedBytes();
     }
     // A case change whose result the code page lacks keeps that character:
-    // the micro sign's upper case is Greek.
+    // the micro sign's upper case is Greek. The engine's own case keys do
+    // the same.
     source->SetText("\xb5\xe9\n");
     memo->SetSelection(0, 0, 0, 2);
     memo->UpperCaseSelection();
     EXPECT_EQ(source->SavedBytes(), "\xb5\xc9\n");
+    source->SetText("\xb5\xe9\n");
+    memo->SetSelection(0, 0, 0, 2);
+    QTest::keyClick(memo->View(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(source->SavedBytes(), "\xb5\xc9\n");
+    source->SetText("\xc2\xb5\xc3\xa9\n");   // UTF-8: the Greek capital goes in
+    memo->SetSelection(0, 0, 0, 2);
+    QTest::keyClick(memo->View(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(source->SavedBytes(), "\xce\x9c\xc3\x89\n");
 }
 
 TEST_F(EditorTest, LoadAndSaveFailuresRaise) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QTimer>
+#include <Qsci/qsciscintilla.h>
 
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Dialogs.h"
@@ -116,6 +117,62 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
     EXPECT_FALSE(Window(k)->SynEdit4->ReadOnly());
     EXPECT_FALSE(Window(k)->BitBtn1->Enabled());
     EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// What a run writes is shown as its characters, read as a browser reads it:
+// in windows-1252 when the script is windows-1252 or the output's header
+// names windows-1252 or ISO-8859-1, in UTF-8 when the header names UTF-8 or
+// the script is UTF-8; Std. Error the same. The pane's text is the bytes the
+// script wrote, and saving the output writes them (in lines).
+TEST_F(RunEngineTest, OutputIsShownInTheEncodingOfTheScriptOrOfItsHeader) {
+    struct Case {
+        const char* name;
+        std::string body;   // after the "#!" line; raw bytes E9 make a windows-1252 script
+        std::string out;   // the bytes written
+        std::string shownOut, shownErr;   // what the pane and the first error row show (UTF-8)
+    };
+    const Case cases[] = {
+        {"windows-1252 script",
+         "# caf\xe9\nprint \"Gr\xf6\xdf"
+         "e\\n\"; print STDERR \"\xe9t\xe9\\n\";\n",
+         "Gr\xf6\xdf"
+         "e\n",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e\n",
+         "\xc3\xa9t\xc3\xa9"},
+        {"ISO-8859-1 header",
+         "print \"Content-Type: text/html; charset=ISO-8859-1\\n\\n\\xe4\\n\"; print STDERR \"\\xfc\\n\";\n",
+         "Content-Type: text/html; charset=ISO-8859-1\n\n\xe4\n",
+         "Content-Type: text/html; charset=ISO-8859-1\n\n\xc3\xa4\n", "\xc3\xbc"},
+        {"windows-1252 header, quoted",
+         "print \"Content-type: text/plain; charset=\\\"Windows-1252\\\"\\r\\n\\r\\n\\x80\\n\";\n",
+         "Content-type: text/plain; charset=\"Windows-1252\"\r\n\r\n\x80\n",
+         "Content-type: text/plain; charset=\"Windows-1252\"\r\n\r\n\xe2\x82\xac\n", ""},
+        {"UTF-8 header in a windows-1252 script",
+         "# caf\xe9\nprint \"Content-Type: text/html; charset=utf-8\\n\\n\\xc3\\xa4\\n\";\n",
+         "Content-Type: text/html; charset=utf-8\n\n\xc3\xa4\n", "Content-Type: text/html; charset=utf-8\n\n\xc3\xa4\n",
+         ""},
+        {"UTF-8 script", "print \"\\xc3\\xa4\\n\"; print STDERR \"\\xc3\\xbc\\n\";\n", "\xc3\xa4\n", "\xc3\xa4\n",
+         "\xc3\xbc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int k = Open("enc.pl", c.body);
+        TMF_CodSlot* W = Window(k);
+        MF_Start->ToolButton17Click(nullptr);
+        Finish(k);
+        EXPECT_EQ(vt::ReadFile(Scratch() + "Out1" + std::to_string(k) + ".txt"), c.out);
+        EXPECT_EQ(static_cast<QsciScintilla*>(W->SynEdit4->Handle())->text().toStdString(), c.shownOut);
+        EXPECT_EQ(Output(k), c.out);
+        EXPECT_EQ(ErrorRow(k, 0), c.shownErr);
+        QueueAnswer(mrOk, Root() + "/saved.txt");
+        OutputPanePart(W)->ToolButton32Click(nullptr);
+        TStringList lines;
+        lines.SetText(c.out);
+        EXPECT_EQ(vt::ReadFile(Root() + "/saved.txt"), lines.Text());
+        W->Close();
+        Pump();
+    }
 }
 
 // Output that cannot be written (the disk is full) is said in the window's

@@ -18,6 +18,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "mainbar/SlotState.h"
+#include "platform/vcl/Menus.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -171,6 +172,95 @@ TEST_F(ScriptEncodingScreenshot, TypingIntoAWindows1252ScriptSavesAndRunsItsOwnB
     // The program's own run reads the script's bytes.
     RunScript(w->SlotNumber);
     EXPECT_EQ(vt::ReadFile(Scratch() + "Out1" + std::to_string(w->SlotNumber) + ".txt"), "caf\xe9\n\xfc\x80\xe9\n");
+}
+
+// UTF-16LE text with its byte order mark, as a Windows editor writes it.
+std::string Utf16Le(const std::string& utf8) {
+    std::string out = "\xff\xfe";
+    for (const QChar c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    return out;
+}
+
+// A UTF-16 script (CR LF line ends, as the Windows saving format writes
+// them) is edited in its own encoding: a character typed with real keys and
+// taken back with Ctrl+Z, then Ctrl+S, leaves the file byte for byte as it
+// was; a character typed and saved is written in UTF-16; the program's run
+// prints what perl prints running the file itself.
+TEST_F(ScriptEncodingScreenshot, AUtf16ScriptIsEditedAndSavedInItsOwnEncoding) {
+    KeysForTheCharacters();
+    MF_Start->Windows1->Action()->trigger();   // File > Saving Format > Windows: CR LF
+    const std::string path = Root() + "/wide.pl";
+    const std::string text = "#!/usr/bin/perl\r\nprint \"caf\xc3\xa9\\n\";\r\n";
+    vt::WriteFile(path, Utf16Le(text));
+    TMF_CodSlot* w = Open(path);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->MemoSource1->Lines(1), "print \"caf\xc3\xa9\\n\";");
+    EXPECT_EQ(w->StatusBar1->PanelText(2), " UTF-16LE");
+    vt::Shoot("encoding-utf16-opened");
+
+    // A letter typed and taken back: the file is written as it was.
+    vt::Keys("ctrl+End");
+    vt::Xdo("type --delay 30 'x'");
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->LineCount() == 3; })) << w->MemoSource1->Text();
+    vt::Keys("ctrl+z");
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->LineCount() == 2; })) << w->MemoSource1->Text();
+    ASSERT_TRUE(w->ScriptModified);
+    PressSave();
+    ASSERT_TRUE(vt::WaitUntil([w] { return !w->ScriptModified; }));
+    EXPECT_EQ(vt::ReadFile(path), Utf16Le(text));
+
+    // A character typed and saved: UTF-16, the line ends CR LF.
+    vt::Xdo("type --delay 30 '# \xe2\x98\xba\xc3\xbc'");
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->LineCount() == 3; })) << w->MemoSource1->Text();
+    PressSave();
+    const std::string saved = Utf16Le(text + "# \xe2\x98\xba\xc3\xbc\r\n");
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == saved; })) << vt::ReadFile(path);
+    EXPECT_TRUE(BoxTexts().empty());
+    vt::Shoot("encoding-utf16-saved");
+
+    // The program's run reads the script as perl reads the file.
+    RunScript(w->SlotNumber);
+    EXPECT_EQ(vt::ReadFile(Scratch() + "Out1" + std::to_string(w->SlotNumber) + ".txt"), PerlPrints(path));
+    EXPECT_EQ(PerlPrints(path), "caf\xe9\n");
+}
+
+// A file that is no text the program writes back (UTF-16 without its byte
+// order mark: NUL bytes) opens with a word about it, answered in the real
+// box; typing changes nothing, and Save All in another saving format
+// writes its bytes unchanged.
+TEST_F(ScriptEncodingScreenshot, AFileKeptAsItsBytesIsShownReadOnlyAndNeverWrittenInAnotherForm) {
+    const std::string path = Root() + "/nomark.pl";
+    const std::string bytes = Utf16Le("print 1;\r\nprint 2;\r\n").substr(2);
+    vt::WriteFile(path, bytes);
+    QueueAnswer(mrOk, path);   // the Open dialog, then the real box
+    const std::shared_ptr<bool> clicked = AnswerRealBox("OK");
+    MF_Start->Open1->Action()->trigger();
+    ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "The file\r\n" + path +
+                                 "\r\nholds bytes that are no text in an encoding this program edits (a NUL byte, or "
+                                 "a byte order mark its bytes do not follow).\r\nIt is shown read-only; saving "
+                                 "writes its bytes unchanged.");
+    ASSERT_TRUE(vt::WaitUntil([] { return CurrentSlot() != kNoSlot; }));
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()); }));
+    EXPECT_EQ(w->StatusBar1->PanelText(2), " bytes, read-only");
+    QWidget* viewport = w->DCMemo1->View()->viewport();
+    vt::ClickAt(viewport, QPoint(viewport->width() / 2, viewport->height() - 10));
+    ASSERT_TRUE(vt::WaitUntil([w] { return w->DCMemo1->View()->hasFocus(); }));
+    vt::Xdo("type --delay 30 'xy'");
+    vt::Keys("Return");
+    vt::Keys("shift");
+    EXPECT_FALSE(w->ScriptModified);
+    vt::Shoot("encoding-bytes-opened");
+    // Unix line ends chosen, then Save All: every file is written again.
+    MF_Start->Unix1->Action()->trigger();
+    MF_Start->SaveAll1->Action()->trigger();
+    EXPECT_EQ(vt::ReadFile(path), bytes);
+    EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
 // Save finds the file changed by another process since the window read it:

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QTimer>
 #include <QInputMethodEvent>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -308,10 +310,13 @@ std::shared_future<std::string> TMemoSource::EncodedTextBehind() const {
     const long document = S(engine_, Sci::SCI_GETDOCPOINTER);
     const std::string_view lent(text ? text : "", text ? static_cast<size_t>(length) : 0);
     const TTextEncoding encoding = encoding_;
-    auto copy = [lent, encoding] {
+    // A text kept as its bytes is copied as they stand.
+    const auto bytes = encoding == teBytes ? std::make_shared<const std::string>(ownBytes_) : nullptr;
+    auto copy = [lent, encoding, bytes] {
         std::string out;
-        if (encoding == teUtf8) out.assign(lent);
-        else TextEncoding::Utf8ToWindows1252(lent, out, nullptr, true);
+        if (bytes) out = *bytes;
+        else if (encoding == teUtf8) out.assign(lent);
+        else TextEncoding::Encode(lent, encoding, out, nullptr, true);
         return out;
     };
     auto made = std::make_shared<std::promise<std::string>>();
@@ -351,31 +356,43 @@ std::shared_future<std::string> TMemoSource::EncodedTextBehind() const {
 }
 
 std::string TMemoSource::EncodedText() const {
+    if (encoding_ == teBytes) return ownBytes_;
     // A UTF-8 text is its own bytes: one copy of the engine's, not two.
     if (encoding_ == teUtf8) return RawText();
-    return ToOwnBytes(RawText());
+    std::string out;
+    TextEncoding::Encode(RawText(), encoding_, out, nullptr, true);
+    return out;
 }
 
 std::string TMemoSource::ToOwnBytes(const std::string& text) const {
-    if (encoding_ == teUtf8) return text;
+    const TTextEncoding form = TextEncoding::FormEncoding(encoding_);
+    if (form == teUtf8) return text;
     std::string out;
     TextEncoding::Utf8ToWindows1252(text, out, nullptr, true);
     return out;
 }
 
 std::string TMemoSource::FromOwnBytes(const std::string& bytes) const {
-    return encoding_ == teUtf8 ? bytes : TextEncoding::Windows1252ToUtf8(bytes);
+    return TextEncoding::FormEncoding(encoding_) == teUtf8 ? bytes : TextEncoding::Windows1252ToUtf8(bytes);
 }
 
-bool TMemoSource::AcceptInsert(std::string& text) const {
+bool TMemoSource::Admit(std::string& text, std::string& unheld) const {
+    unheld.clear();
     if (encoding_ == teUtf8) return true;
-    if (!IsUtf8(text)) {
+    // A text kept as its bytes is read-only: nothing goes in.
+    if (encoding_ == teBytes) return false;
+    if (!TextEncoding::IsUtf8Text(text)) {
         text = TextEncoding::Windows1252ToUtf8(text);
         return true;
     }
-    const std::string unheld = TextEncoding::FirstUnheld(text, encoding_);
-    if (unheld.empty()) return true;
-    SayUnheld(unheld, "Nothing was inserted.");
+    unheld = TextEncoding::FirstUnheld(text, encoding_);
+    return unheld.empty();
+}
+
+bool TMemoSource::AcceptInsert(std::string& text) const {
+    std::string unheld;
+    if (Admit(text, unheld)) return true;
+    if (!unheld.empty()) SayUnheld(unheld, "Nothing was inserted.");
     return false;
 }
 
@@ -392,11 +409,12 @@ std::string TMemoSource::Text() const {
     return out;
 }
 
-void TMemoSource::ReplaceRaw(const std::string& raw) {
+void TMemoSource::ReplaceRaw(const std::string& raw, bool wasBytes) {
     EditReports::AwaitCopies(S(engine_, Sci::SCI_GETDOCPOINTER));
     Quiet q;
-    // Read-only keeps the user from typing; the program still loads text.
-    const bool readOnly = S(engine_, Sci::SCI_GETREADONLY) != 0;
+    // Read-only keeps the user from typing; the program still loads text. A
+    // text kept as its bytes is read-only for as long as it stands.
+    const bool readOnly = (S(engine_, Sci::SCI_GETREADONLY) != 0 && !wasBytes) || encoding_ == teBytes;
     S(engine_, Sci::SCI_SETREADONLY, 0);
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
     S(engine_, Sci::SCI_CLEARALL);
@@ -439,6 +457,8 @@ struct DocumentSettings {
             chars[i].resize(static_cast<size_t>(std::max(n, 0L)));
         }
     }
+    bool ReadOnly() const { return numbers[std::size(kNumbers) - 1] != 0; }
+    void SetReadOnly(bool v) { numbers[std::size(kNumbers) - 1] = v ? 1 : 0; }
     void ApplyTo(const QsciScintilla* e) const {
         for (size_t i = 0; i < std::size(kNumbers); ++i)
             e->SendScintilla(kSetNumbers[i], static_cast<unsigned long>(numbers[i]));
@@ -451,9 +471,12 @@ bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     void* doc = prepared.TakeDocument();
     if (!doc) return false;
     EditReports::AwaitCopies(S(engine_, Sci::SCI_GETDOCPOINTER));
+    const bool wasBytes = encoding_ == teBytes;
     encoding_ = prepared.Encoding();
+    ownBytes_ = encoding_ == teBytes ? prepared.TakeBytes() : std::string();
     Quiet q;
-    const DocumentSettings settings(engine_);
+    DocumentSettings settings(engine_);
+    settings.SetReadOnly((settings.ReadOnly() && !wasBytes) || encoding_ == teBytes);
     // The toolkit's records of the document that the engine and the views
     // share (QsciDocument) learn of no other: they go on naming the first
     // one, which is therefore kept, emptied, until the engine goes. A
@@ -493,18 +516,19 @@ void TMemoSource::Notify() {
 }
 
 void TMemoSource::SetText(const std::string& text) {
-    if (IsUtf8(text)) {
-        encoding_ = teUtf8;
-        ReplaceRaw(text);
-    } else {
-        encoding_ = teWindows1252;
-        ReplaceRaw(TextEncoding::Windows1252ToUtf8(text));
-    }
+    std::string utf8;
+    const bool wasBytes = encoding_ == teBytes;
+    encoding_ = TextEncoding::Recognize(text, utf8);
+    ownBytes_ = encoding_ == teBytes ? text : std::string();
+    ReplaceRaw(utf8, wasBytes);
 }
 
 void TMemoSource::LoadFromFile(const std::string& path) { SetText(LoadFileBytes(path)); }
 
 std::string TMemoSource::SavedBytes() const {
+    // A text kept as its bytes (read-only) is written as those bytes, in no
+    // other form.
+    if (encoding_ == teBytes) return ownBytes_;
     const char* eol = LineEndOf(outFormat_);
     const size_t eolLen = std::char_traits<char>::length(eol);
     const long len = S(engine_, Sci::SCI_GETLENGTH);
@@ -521,7 +545,7 @@ std::string TMemoSource::SavedBytes() const {
     // Never a UTF-8 character among the code page's bytes: a character the
     // code page lacks (none can be put in) stops the write, with its line.
     std::string encoded, unheld;
-    if (!TextEncoding::Utf8ToWindows1252(out, encoded, &unheld)) {
+    if (!TextEncoding::Encode(out, encoding_, encoded, &unheld)) {
         int line = 1;
         for (const char c : out.substr(0, out.find(unheld)))
             if (c == '\n') ++line;
@@ -886,7 +910,22 @@ struct TDCMemo::Impl : QObject {
     QsciScintilla* view;
     int lastLine = 0, lastCol = 0;
     long lastAnchor = 0, lastCaret = 0;
-    explicit Impl(TDCMemo* m, QsciScintilla* v) : memo(m), view(v) {}
+    // The keys the engine binds to upper case and to lower case (key and
+    // alternate key each; 0 for none), taken from the engine.
+    int caseKeys[4] = {};
+    explicit Impl(TDCMemo* m, QsciScintilla* v) : memo(m), view(v) {
+        QsciCommandSet* commands = v->standardCommands();
+        int i = 0;
+        for (const QsciCommand::Command c : {QsciCommand::SelectionUpperCase, QsciCommand::SelectionLowerCase}) {
+            QsciCommand* cmd = commands->find(c);
+            caseKeys[i++] = cmd ? cmd->key() : 0;
+            caseKeys[i++] = cmd ? cmd->alternateKey() : 0;
+            if (cmd) {
+                cmd->setKey(0);
+                cmd->setAlternateKey(0);
+            }
+        }
+    }
     // Reports a caret move once, whether the engine or a call of ours moved it
     // (the engine reports moves only when it repaints). A change of the caret
     // or of the selection ends the one-shot highlight.
@@ -925,17 +964,25 @@ struct TDCMemo::Impl : QObject {
             // message says why.
             const QString typed = ev->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(ev)->text()
                                                                  : static_cast<QInputMethodEvent*>(ev)->commitString();
-            TMemoSource* source = memo->source_;
-            if (!typed.isEmpty() && source && source->Encoding() != teUtf8 && !view->isReadOnly()) {
+            auto* editor = static_cast<TEditorView*>(view);
+            if (!typed.isEmpty() && typed.at(0).isPrint() && !view->isReadOnly() && editor->AdmitText) {
                 std::string text = Platform::FromQ(typed);
-                if (!source->Holds(text)) {
-                    Platform::Guard([&] { source->AcceptInsert(text); });
-                    return true;
-                }
+                if (!editor->AdmitText(text)) return true;
             }
         }
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
+            // The engine's own case keys change the selection through the
+            // editor's case change, which keeps to the script's encoding.
+            const int key = k->keyCombination().toCombined() & ~Qt::KeypadModifier;
+            if (key != 0 && (key == caseKeys[0] || key == caseKeys[1])) {
+                Platform::Guard([&] { memo->UpperCaseSelection(); });
+                return true;
+            }
+            if (key != 0 && (key == caseKeys[2] || key == caseKeys[3])) {
+                Platform::Guard([&] { memo->LowerCaseSelection(); });
+                return true;
+            }
             if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {
                 TDCMemo::SetOverwriteMode(!g_overwrite);
                 if (memo->OnStateChange) Platform::Guard([&] { memo->OnStateChange(memo, msOverwrite); });
@@ -950,15 +997,17 @@ TDCMemo::TDCMemo(TComponent* owner) : TWinControl(owner, new TEditorView) {
     auto* v = static_cast<QsciScintilla*>(Handle());
     impl_ = new Impl(this, v);
     v->installEventFilter(impl_);
-    // A paste or drop of a character the script's encoding lacks goes not
-    // in; the message comes once the engine's paste has returned.
-    static_cast<TEditorView*>(v)->AdmitPasted = [this](std::string& text) {
-        if (!source_ || source_->Encoding() == teUtf8) return true;
-        const std::string unheld = TextEncoding::FirstUnheld(text, source_->Encoding());
-        if (unheld.empty()) return true;
-        QTimer::singleShot(0, impl_, [this, unheld] {
-            if (source_) Platform::Guard([&] { source_->SayUnheld(unheld, "Nothing was inserted."); });
-        });
+    // What the user puts in through the view passes the text's one check; a
+    // character the script's encoding lacks goes not in, and the message
+    // comes once the engine's call (or the event) has returned.
+    static_cast<TEditorView*>(v)->AdmitText = [this](std::string& text) {
+        if (!source_) return true;
+        std::string unheld;
+        if (source_->Admit(text, unheld)) return true;
+        if (!unheld.empty())
+            QTimer::singleShot(0, impl_, [this, unheld] {
+                if (source_) Platform::Guard([&] { source_->SayUnheld(unheld, "Nothing was inserted."); });
+            });
         return false;
     };
     Platform::BindContextMenu(v, &popupMenu_);   // no stock menu: the form's own or none
@@ -1147,7 +1196,10 @@ void TDCMemo::SetGutterWidth(int pixels) {
 
 void TDCMemo::SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }   // read when the menu opens
 
-void TDCMemo::SetReadOnly(bool v) { S(View(), Sci::SCI_SETREADONLY, v ? 1 : 0); }
+void TDCMemo::SetReadOnly(bool v) {
+    // A text kept as its bytes stays read-only.
+    S(View(), Sci::SCI_SETREADONLY, v || (source_ && source_->Encoding() == teBytes) ? 1 : 0);
+}
 
 bool TDCMemo::OverwriteMode() { return g_overwrite; }
 

@@ -94,14 +94,15 @@ public:
     // The lines, each followed by CR LF (the class library's Text).
     std::string Text() const;
     // Replaces the text; CR LF, LF and CR all end a line, a final line end adds
-    // no empty line. Clears undo and the modified state. Bytes that are UTF-8
-    // make a UTF-8 text, any others a windows-1252 text (Encoding()).
+    // no empty line. Clears undo and the modified state. The bytes' encoding
+    // is recognized as TextEncoding.h tells (Encoding()).
     void SetText(const std::string& text);
     // The engine's own bytes: the lines joined by LF, no final line end (UTF-8).
     std::string RawText() const;
-    // The same text in the script's own encoding: the bytes a run of the
-    // script reads. A character the encoding lacks (none can be put in)
-    // would stay as its UTF-8 bytes.
+    // The same text in the script's own encoding (UTF-16 and UTF-32 with their
+    // byte order mark first; a text kept as its bytes, those bytes). A
+    // character the encoding lacks (none can be put in) would stay as its
+    // UTF-8 bytes.
     std::string EncodedText() const;
     // The same copy, made on a thread of its own: the call returns at once
     // whatever the text's size, and the copy holds the text as it stands at
@@ -115,16 +116,22 @@ public:
     // LoadFromFile and TakePreparedText.
     TTextEncoding Encoding() const { return encoding_; }
     std::string EncodingName() const { return TextEncoding::Name(encoding_); }
-    // Whether a text may go into this one: in a windows-1252 text, a text
-    // whose bytes are no UTF-8 is taken as windows-1252 bytes (and turned
-    // into UTF-8 here), and a text holding a character the code page lacks is
-    // refused with a message naming it (false). Every way of putting text in
-    // asks this first (typing, paste and drop, the insert and replace
-    // operations, code templates).
+    // The one check of every text put into this one: in a text of an encoding
+    // other than UTF-8, a text whose bytes are no UTF-8 is taken as
+    // windows-1252 bytes (and turned into UTF-8 here); a text holding a
+    // character the encoding lacks is refused (false, `unheld` names the
+    // character); into a text kept as its bytes (teBytes, read-only) nothing
+    // goes (false, `unheld` empty). Every way of putting text in asks it
+    // first: the view's own (keys, input methods, paste, drop, an
+    // accessibility client, TEditorView::AdmitText) and every insert and
+    // replace operation of this interface.
+    bool Admit(std::string& text, std::string& unheld) const;
+    // Admit, and a refused character said at once, with "Nothing was inserted.".
     bool AcceptInsert(std::string& text) const;
-    // A text of the editor (UTF-8) as the script's own bytes, and back: for
-    // tools that work on the bytes a script holds (URL encoding). A character
-    // the encoding lacks stays as its UTF-8 bytes.
+    // A text of the editor (UTF-8) as the bytes the script's forms and
+    // addresses carry (TextEncoding::FormEncoding), and back: for tools that
+    // work on those bytes (URL encoding). A character the encoding lacks
+    // stays as its UTF-8 bytes.
     std::string ToOwnBytes(const std::string& text) const;
     std::string FromOwnBytes(const std::string& bytes) const;
     // Whether the encoding holds every character of the text; no message.
@@ -137,11 +144,13 @@ public:
     // ---- files ----
     TOutFormatType OutFormat() const { return outFormat_; }
     void SetOutFormat(TOutFormatType f) { outFormat_ = f; }
-    // Reads every byte of the file (throws EFOpenError / EReadError).
+    // Reads every byte of the file (throws EFOpenError / EReadError); its
+    // encoding is recognized as TextEncoding.h tells.
     void LoadFromFile(const std::string& path);
     // Writes every line followed by the line end of OutFormat, in the text's
     // encoding (throws EFCreateError / EWriteError; a character the encoding
-    // lacks throws EWriteError naming it, and nothing is written).
+    // lacks throws EWriteError naming it, and nothing is written). A text
+    // kept as its bytes is written as those bytes.
     void SaveToFile(const std::string& path) const;
     // The bytes SaveToFile writes (throws EWriteError as it does).
     std::string SavedBytes() const;
@@ -231,7 +240,9 @@ private:
     friend class TDCMemo;
     int LineStart(int line) const;
     int LineEnd(int line) const;
-    void ReplaceRaw(const std::string& raw);
+    // `wasBytes`: the text replaced was one kept as its bytes, whose
+    // read-only state goes with it.
+    void ReplaceRaw(const std::string& raw, bool wasBytes = false);
     void Notify();   // text changed programmatically: attached views refresh
     // The message of a text refused for a character the encoding lacks.
     void SayUnheld(const std::string& unheld, const std::string& outcome) const;
@@ -243,6 +254,7 @@ private:
     void* firstDocument_ = nullptr;
     TOutFormatType outFormat_ = ofUnix;
     TTextEncoding encoding_ = teUtf8;
+    std::string ownBytes_;   // the file's bytes of a text kept as its bytes (teBytes)
     std::vector<TTextStyle> styles_;
     std::vector<int> styleMarker_;   // per style index: engine marker, -1 none yet
     int bookmarkColumn_[10] = {};

@@ -244,11 +244,11 @@ void TEditorView::StylePlain(int position) {
 
 QByteArray TEditorView::fromMimeData(const QMimeData* source, bool& rectangular) const {
     QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
-    if (!AdmitPasted || text.isEmpty()) return text;
+    if (!AdmitText || text.isEmpty()) return text;
     std::string t(text.constData(), static_cast<size_t>(text.size()));
     // Nothing goes in when refused; the message waits until the engine's
     // paste or drop has returned (no box inside the engine's own call).
-    if (!AdmitPasted(t)) return QByteArray();
+    if (!AdmitText(t)) return QByteArray();
     return QByteArray(t.data(), static_cast<qsizetype>(t.size()));
 }
 

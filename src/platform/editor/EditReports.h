@@ -26,9 +26,12 @@ class TEditorView : public QsciScintilla {
 public:
     explicit TEditorView(QWidget* parent = nullptr);
     ~TEditorView() override;
-    // Asked with the text of every paste and drop (UTF-8) before the engine
-    // puts it in; false refuses it (the view's editor says why).
-    std::function<bool(std::string& text)> AdmitPasted;
+    // Asked with every text the user puts in through the view (UTF-8): keys
+    // and input methods, paste and drop, an accessibility client's insert
+    // and replace; before the engine puts it in, which then puts in the text
+    // as the call leaves it. False refuses it (the view's editor says why,
+    // once the call that brought the text has returned).
+    std::function<bool(std::string& text)> AdmitText;
 
 protected:
     bool event(QEvent* e) override;

@@ -195,12 +195,15 @@ public:
     void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
     void insertText(int offset, const QString& text) override {
         const long p = PositionOf(View(), offset);
-        const QByteArray bytes = AsBytes(View(), text);
+        QByteArray bytes = AsBytes(View(), text);
+        if (!Admitted(bytes)) return;
         Change([&] { View()->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<uintptr_t>(p), bytes.constData()); });
     }
     void replaceText(int startOffset, int endOffset, const QString& text) override {
         const long a = PositionOf(View(), startOffset), b = PositionOf(View(), endOffset);
-        const QByteArray bytes = AsBytes(View(), text);
+        // A refused text leaves the range as it was: nothing is removed.
+        QByteArray bytes = AsBytes(View(), text);
+        if (!text.isEmpty() && !Admitted(bytes)) return;
         Change([&] {
             S(View(), Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(a), b);
             View()->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
@@ -209,6 +212,17 @@ public:
 
 private:
     QsciScintillaBase* View() const { return static_cast<QsciScintillaBase*>(widget()); }
+
+    // A client's text passes the view's check as typed text does (every view
+    // with this interface is a TEditorView).
+    bool Admitted(QByteArray& bytes) const {
+        auto* view = static_cast<TEditorView*>(View());
+        if (!view->AdmitText || bytes.isEmpty()) return true;
+        std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (!view->AdmitText(text)) return false;
+        bytes = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        return true;
+    }
     bool Selected() const { return S(View(), Sci::SCI_GETSELECTIONSTART) != S(View(), Sci::SCI_GETSELECTIONEND); }
 
     // A change asked for by the client is announced as the view's own are.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/System.h"
@@ -49,6 +50,7 @@ struct TPreparedText::TJob {
     std::atomic<bool> finished{false};   // error and loader are final
     std::string error;
     TTextEncoding encoding = teUtf8;
+    std::string original;   // the file's bytes, kept for a text kept as its bytes (teBytes)
     std::weak_ptr<TPreparedText> owner;
     std::mutex mutex;   // guards receiver
     QObject* receiver = nullptr;   // the call back's target; nullptr once given up
@@ -62,10 +64,10 @@ struct TPreparedText::TJob {
 
 void TPreparedText::TJob::Work() {
     try {
-        std::string text = LoadFileBytes(path);
-        if (!cancelled && !IsUtf8(text)) {
-            encoding = teWindows1252;
-            text = TextEncoding::Windows1252ToUtf8(text);
+        std::string bytes = LoadFileBytes(path), text;
+        if (!cancelled) {
+            encoding = TextEncoding::Recognize(bytes, text);
+            if (encoding == teBytes) original = std::move(bytes);
         }
         if (!cancelled && shape) text = shape(std::move(text));
         if (!cancelled) {
@@ -160,6 +162,10 @@ const std::string& TPreparedText::Error() const {
 }
 
 TTextEncoding TPreparedText::Encoding() const { return job_ && job_->finished ? job_->encoding : teUtf8; }
+
+std::string TPreparedText::TakeBytes() {
+    return job_ && job_->finished ? std::exchange(job_->original, std::string()) : std::string();
+}
 
 void* TPreparedText::TakeDocument() {
     if (!delivered_ || !job_ || !job_->finished || job_->cancelled || !job_->error.empty() || !job_->loader)

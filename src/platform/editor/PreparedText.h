@@ -32,8 +32,8 @@ public:
     using TDone = std::function<void(TPreparedText& prepared)>;
 
     // Starts reading the file at `path` (at most kMaxLoadFileSize bytes, as
-    // LoadFileBytes reads it); bytes that are no UTF-8 are windows-1252 and
-    // turned into UTF-8 first (TextEncoding.h); `shape`, when given, then
+    // LoadFileBytes reads it); its encoding is recognized and its text turned
+    // into UTF-8 first (TextEncoding.h); `shape`, when given, then
     // turns the text into the editor's. Must be called on the interface's
     // thread.
     static std::shared_ptr<TPreparedText> Start(const std::string& path, TShape shape, TDone done);
@@ -58,6 +58,8 @@ private:
     // releases (SCI_RELEASEDOCUMENT); nullptr when there is none (not ready,
     // failed, or taken already).
     void* TakeDocument();
+    // The file's bytes of a text kept as its bytes (teBytes), handed over once.
+    std::string TakeBytes();
 
     std::string path_;
     TDone done_;

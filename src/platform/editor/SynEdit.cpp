@@ -65,10 +65,33 @@ std::string TSynEdit::Text() const {
     auto* v = static_cast<QsciScintilla*>(Handle());
     const long len = v->SendScintilla(Sci::SCI_GETLENGTH);
     const char* p = static_cast<const char*>(v->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
-    return p ? std::string(p, static_cast<size_t>(len)) : std::string();
+    if (!p) return std::string();
+    if (encoding_ != teWindows1252) return std::string(p, static_cast<size_t>(len));
+    std::string out;
+    TextEncoding::Utf8ToWindows1252(std::string_view(p, static_cast<size_t>(len)), out, nullptr, true);
+    return out;
 }
 
-void TSynEdit::SetText(const std::string& text) {
+std::string TSynEdit::Head(long bytes) const {
+    auto* v = static_cast<QsciScintilla*>(Handle());
+    const long n = std::clamp(bytes, 0L, v->SendScintilla(Sci::SCI_GETLENGTH));
+    const char* p = reinterpret_cast<const char*>(v->SendScintilla(Sci::SCI_GETRANGEPOINTER, 0UL, n));
+    return p ? std::string(p, static_cast<size_t>(n)) : std::string();
+}
+
+void TSynEdit::SetEncoding(TTextEncoding encoding) {
+    if (encoding != teWindows1252) encoding = teUtf8;
+    if (encoding == encoding_) return;
+    const std::string bytes = Text();
+    const int line = CaretLine();
+    encoding_ = encoding;
+    SetText(bytes);
+    SetCaretLine(line);
+}
+
+void TSynEdit::SetText(const std::string& given) {
+    const std::string converted = encoding_ == teWindows1252 ? TextEncoding::Windows1252ToUtf8(given) : std::string();
+    const std::string& text = encoding_ == teWindows1252 ? converted : given;
     auto* v = static_cast<QsciScintilla*>(Handle());
     const bool ro = readOnly_;
     v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
@@ -146,8 +169,10 @@ void TSynEdit::SetCaretLine(int line) {
     v->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(target));
 }
 
-void TSynEdit::AppendText(std::string_view text) {
-    if (text.empty()) return;
+void TSynEdit::AppendText(std::string_view given) {
+    if (given.empty()) return;
+    const std::string converted = encoding_ == teWindows1252 ? TextEncoding::Windows1252ToUtf8(given) : std::string();
+    const std::string_view text = encoding_ == teWindows1252 ? std::string_view(converted) : given;
     QsciScintilla* v = View(this);
     v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
     // Like a replaced text, appended text is no step to undo.

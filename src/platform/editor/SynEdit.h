@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/editor/TextEncoding.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Grids.h"
@@ -28,9 +29,20 @@ class TSynEdit : public TWinControl {
 public:
     explicit TSynEdit(TComponent* owner);
     ~TSynEdit() override;
-    // The text as bytes (kept exactly).
+    // The text as bytes (kept exactly), in the pane's encoding.
     std::string Text() const;
     void SetText(const std::string& text);
+    // The encoding of the bytes that go in and come out (SetText, Text,
+    // AppendText): UTF-8 (at first), or windows-1252, whose bytes are shown
+    // as their characters and come out as the same bytes again (a character
+    // typed in that the code page lacks comes out as its UTF-8 bytes).
+    // Another encoding reads the pane's bytes again in it. Any other
+    // encoding counts as UTF-8.
+    TTextEncoding Encoding() const { return encoding_; }
+    void SetEncoding(TTextEncoding encoding);
+    // The first characters of the text, at most `bytes` bytes of it as the
+    // pane holds it (UTF-8).
+    std::string Head(long bytes) const;
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v);
     TSynHTMLSyn* Highlighter() const { return highlighter_; }
@@ -87,6 +99,7 @@ private:
     struct Impl;
     Impl* impl_;
     bool readOnly_ = false;
+    TTextEncoding encoding_ = teUtf8;
     TSynHTMLSyn* highlighter_ = nullptr;
     bool colouring_ = false;
     bool trimming_ = false;   // inside ReplaceHead

@@ -1,5 +1,7 @@
 #include "platform/editor/TextEncoding.h"
 
+#include <string>
+
 namespace {
 
 // The characters of the bytes 80 to 9F; the five bytes without one keep the
@@ -22,11 +24,100 @@ void AppendUtf8(std::string& out, char32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+// The width of one code unit and whether its high byte comes first.
+struct Units {
+    size_t width;
+    bool bigEnd;
+};
+Units UnitsOf(TTextEncoding e) {
+    switch (e) {
+        case teUtf16LE:
+            return {2, false};
+        case teUtf16BE:
+            return {2, true};
+        case teUtf32LE:
+            return {4, false};
+        case teUtf32BE:
+            return {4, true};
+        default:
+            return {0, false};
+    }
+}
+
+char32_t UnitAt(std::string_view s, size_t i, Units u) {
+    char32_t v = 0;
+    for (size_t k = 0; k < u.width; ++k) {
+        const char32_t b = static_cast<unsigned char>(s[i + (u.bigEnd ? k : u.width - 1 - k)]);
+        v = (v << 8) | b;
+    }
+    return v;
+}
+
+void AppendUnit(std::string& out, char32_t v, Units u) {
+    for (size_t k = 0; k < u.width; ++k) {
+        const size_t shift = 8 * (u.bigEnd ? u.width - 1 - k : k);
+        out += static_cast<char>((v >> shift) & 0xFF);
+    }
+}
+
+void AppendWide(std::string& out, char32_t cp, Units u) {
+    if (u.width == 2 && cp >= 0x10000) {
+        AppendUnit(out, 0xD800 + ((cp - 0x10000) >> 10), u);
+        AppendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF), u);
+    } else {
+        AppendUnit(out, cp, u);
+    }
+}
+
+// The text of UTF-16 or UTF-32 bytes after their mark as UTF-8; false when
+// they are not in that encoding (a cut unit, a lone surrogate, a number
+// beyond Unicode).
+bool WideToUtf8(std::string_view bytes, Units u, std::string& out) {
+    if (bytes.size() % u.width != 0) return false;
+    out.clear();
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); i += u.width) {
+        char32_t cp = UnitAt(bytes, i, u);
+        if (u.width == 2 && cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 2 >= bytes.size()) return false;
+            const char32_t low = UnitAt(bytes, i + 2, u);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+            return false;
+        }
+        AppendUtf8(out, cp);
+    }
+    return true;
+}
+
+// The byte order marks, UTF-32 first: its little-endian mark begins with UTF-16's.
+struct Mark {
+    TTextEncoding encoding;
+    std::string_view bytes;
+};
+constexpr Mark kMarks[] = {{teUtf32LE, std::string_view("\xFF\xFE\0\0", 4)},
+                           {teUtf32BE, std::string_view("\0\0\xFE\xFF", 4)},
+                           {teUtf16LE, std::string_view("\xFF\xFE", 2)},
+                           {teUtf16BE, std::string_view("\xFE\xFF", 2)}};
+
+std::string_view MarkOf(TTextEncoding e) {
+    for (const Mark& m : kMarks)
+        if (m.encoding == e) return m.bytes;
+    return {};
 }
 
 }   // namespace
@@ -55,7 +146,106 @@ size_t Decode(std::string_view s, size_t i, char32_t& cp) {
     return n;
 }
 
-const char* Name(TTextEncoding encoding) { return encoding == teWindows1252 ? "windows-1252" : "UTF-8"; }
+bool IsUtf8Text(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t n = Decode(s, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+const char* Name(TTextEncoding encoding) {
+    switch (encoding) {
+        case teWindows1252:
+            return "windows-1252";
+        case teUtf16LE:
+            return "UTF-16LE";
+        case teUtf16BE:
+            return "UTF-16BE";
+        case teUtf32LE:
+            return "UTF-32LE";
+        case teUtf32BE:
+            return "UTF-32BE";
+        case teBytes:
+            return "bytes, read-only";
+        default:
+            return "UTF-8";
+    }
+}
+
+bool IsWide(TTextEncoding encoding) { return UnitsOf(encoding).width != 0; }
+
+TTextEncoding FormEncoding(TTextEncoding encoding) {
+    return encoding == teWindows1252 || encoding == teBytes ? teWindows1252 : teUtf8;
+}
+
+TTextEncoding Recognize(std::string_view bytes, std::string& utf8) {
+    for (const Mark& m : kMarks)
+        if (bytes.substr(0, m.bytes.size()) == m.bytes) {
+            if (WideToUtf8(bytes.substr(m.bytes.size()), UnitsOf(m.encoding), utf8)) return m.encoding;
+            utf8 = Windows1252ToUtf8(bytes);
+            return teBytes;
+        }
+    if (bytes.find('\0') != std::string_view::npos) {
+        utf8 = Windows1252ToUtf8(bytes);
+        return teBytes;
+    }
+    if (IsUtf8Text(bytes)) {
+        utf8.assign(bytes);
+        return teUtf8;
+    }
+    utf8 = Windows1252ToUtf8(bytes);
+    return teWindows1252;
+}
+
+bool Encode(std::string_view utf8, TTextEncoding encoding, std::string& out, std::string* unheld, bool keepUnheld) {
+    if (encoding == teWindows1252 || encoding == teBytes) return Utf8ToWindows1252(utf8, out, unheld, keepUnheld);
+    const Units u = UnitsOf(encoding);
+    if (u.width == 0) {
+        out.assign(utf8);
+        return true;
+    }
+    out.assign(MarkOf(encoding));
+    out.reserve(utf8.size() * u.width + out.size());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        size_t n = Decode(utf8, i, cp);
+        if (n == 0) {
+            if (!keepUnheld) {
+                if (unheld) *unheld = std::string(utf8.substr(i, 1));
+                return false;
+            }
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            cp = c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
+            n = 1;
+        }
+        AppendWide(out, cp, u);
+        i += n;
+    }
+    return true;
+}
+
+std::string FormBytes(std::string_view text, TTextEncoding encoding) {
+    if (FormEncoding(encoding) == teUtf8 || !IsUtf8Text(text)) return std::string(text);
+    const std::string_view utf8 = text;
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const size_t n = Decode(utf8, i, cp);
+        const int byte = ByteOf(cp);
+        if (byte >= 0) out += static_cast<char>(byte);
+        else out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+        i += n;
+    }
+    return out;
+}
 
 std::string Windows1252ToUtf8(std::string_view bytes) {
     std::string out;
@@ -68,7 +258,7 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-bool Holds(TTextEncoding encoding, char32_t cp) { return encoding == teUtf8 || ByteOf(cp) >= 0; }
+bool Holds(TTextEncoding encoding, char32_t cp) { return encoding == teUtf8 || IsWide(encoding) || ByteOf(cp) >= 0; }
 
 std::string FirstUnheld(std::string_view utf8, TTextEncoding encoding) {
     for (size_t i = 0; i < utf8.size();) {

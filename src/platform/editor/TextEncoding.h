@@ -1,12 +1,20 @@
 // The encodings a script is kept in on the disk.
 //
-// The editor engine holds every text as UTF-8. A script whose bytes are UTF-8
-// stays UTF-8; any other script is taken as windows-1252, the code page the
-// system's scripts were written in on its first platform: its bytes are
-// turned into UTF-8 as it is read and back into windows-1252 as it is written
-// or run, so that a script saved unchanged is the same bytes again. Text put
-// into a windows-1252 script must be characters the code page has; the
-// editor refuses any other (TMemoSource::AcceptInsert).
+// The editor engine holds every text as UTF-8. A file that begins with the
+// byte order mark of UTF-16 or UTF-32 is a text in that encoding (little or
+// big end first), turned into UTF-8 as it is read and written back in it, the
+// mark first. A script whose bytes are UTF-8 stays UTF-8; any other script is
+// taken as windows-1252, the code page the system's scripts were written in on
+// its first platform: its bytes are turned into UTF-8 as it is read and back
+// into windows-1252 as it is written or run, so that a script saved unchanged
+// is the same bytes again. Text put into a windows-1252 script must be
+// characters the code page has; the editor refuses any other
+// (TMemoSource::AcceptInsert).
+//
+// A file that holds a NUL byte without such a mark (UTF-16 without its mark,
+// a binary file), or whose mark names an encoding its bytes are not in, is no
+// text the editor can write back: it is kept as its bytes (teBytes), shown
+// as windows-1252 characters, read-only, and written only as those bytes.
 //
 // Plain C++: no toolkit type is needed.
 #pragma once
@@ -14,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-enum TTextEncoding { teUtf8 = 0, teWindows1252 = 1 };
+enum TTextEncoding { teUtf8 = 0, teWindows1252 = 1, teUtf16LE, teUtf16BE, teUtf32LE, teUtf32BE, teBytes };
 
 namespace TextEncoding {
 
@@ -22,8 +30,40 @@ namespace TextEncoding {
 // point; 0 when the bytes there are not one.
 size_t Decode(std::string_view s, size_t i, char32_t& cp);
 
-// The name the status bar shows: "UTF-8" or "windows-1252".
+// Whether the bytes are well-formed UTF-8.
+bool IsUtf8Text(std::string_view s);
+
+// The name the status bar shows: "UTF-8", "windows-1252", "UTF-16LE" ...
 const char* Name(TTextEncoding encoding);
+
+// Whether the encoding is one of UTF-16 and UTF-32, whose files begin with a
+// byte order mark.
+bool IsWide(TTextEncoding encoding);
+
+// The encoding a form page in the script's encoding sends its fields in,
+// as a browser does: windows-1252 for a windows-1252 page, UTF-8 for any
+// other (a browser sends the form of a UTF-16 page in UTF-8).
+TTextEncoding FormEncoding(TTextEncoding encoding);
+
+// The encoding of a file's bytes, by the rules above, and its text as UTF-8
+// (`utf8`; without the byte order mark).
+TTextEncoding Recognize(std::string_view bytes, std::string& utf8);
+
+// UTF-8 text as the bytes of the encoding (UTF-16 and UTF-32 with their byte
+// order mark first). False at the first character the encoding has no bytes
+// for, or a byte that is no UTF-8: `unheld` gets it as it stands in the text,
+// and `out` is incomplete. With `keepUnheld` the conversion goes on: a
+// character windows-1252 lacks stays as its UTF-8 bytes, a byte that is no
+// UTF-8 is taken as the windows-1252 character of that byte. teBytes is
+// converted as windows-1252.
+bool Encode(std::string_view utf8, TTextEncoding encoding, std::string& out, std::string* unheld = nullptr,
+            bool keepUnheld = false);
+
+// The UTF-8 text as the bytes a form in the encoding sends (FormEncoding):
+// in windows-1252 a character the code page lacks becomes "&#" + its
+// decimal number + ";", as a browser sends it. A text whose bytes are no
+// UTF-8 is 8-bit text already: it is sent as it is.
+std::string FormBytes(std::string_view text, TTextEncoding encoding);
 
 // windows-1252 bytes as UTF-8, one character per byte. The five bytes the
 // code page leaves without a character (81, 8D, 8F, 90, 9D) become the
@@ -31,7 +71,8 @@ const char* Name(TTextEncoding encoding);
 // as those bytes: every byte comes back as it was.
 std::string Windows1252ToUtf8(std::string_view bytes);
 
-// Whether the encoding has the character (a Unicode code point).
+// Whether the encoding has the character (a Unicode code point); UTF-16 and
+// UTF-32 have every one.
 bool Holds(TTextEncoding encoding, char32_t cp);
 
 // The first character of the UTF-8 text that the encoding cannot hold, as
