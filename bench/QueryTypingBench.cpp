@@ -124,7 +124,7 @@ void Paste(benchmark::State& state) {
         e->paste();
         QApplication::processEvents();
         state.PauseTiming();
-        if (W->MLStringGrid1->Cells(3, 1).size() != value.size())
+        if (static_cast<qsizetype>(W->MLStringGrid1->Cells(3, 1).size()) != value.size())
             return state.SkipWithError("the paste did not arrive");
         state.ResumeTiming();
     }
