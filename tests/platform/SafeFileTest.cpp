@@ -159,7 +159,7 @@ TEST_F(SafeFileTest, AFullDiskLeavesTheOldBytes) {
     EXPECT_TRUE(Others(mnt_, {"script.pl"}).empty());
 }
 
-TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndNothingElse) {
+TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSaveClearsItsTemporaryFile) {
     const std::string target = dir_ + "/big.pl";
     Write(target, "old bytes\n");
     // The saving process is stopped in the middle of its write, whatever the
@@ -200,15 +200,13 @@ TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndNothingEls
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before it was killed";
     EXPECT_EQ(Read(target), "old bytes\n");
 
-    // The new text had no name while it was written: nothing is left.
-    EXPECT_EQ(Others(dir_, {"big.pl"}), std::vector<std::string>{});
-
-    // A file of our naming left by a save killed in the short moment it has
-    // a name (or by a system without unnamed files) goes at the next save
-    // into the folder; nothing that merely looks like it does: another
-    // program's file, one of a process still running, a folder of that name.
-    const std::string stale = ".big.pl.vostrane-save-" + std::to_string(pid) + "-a1b2c3";
-    Write(dir_ + "/" + stale, std::string(1000, 'n'));
+    // Its hidden temporary file is left; the next save into the folder
+    // removes it, and nothing that merely looks like it: another program's
+    // file, one of a process still running, a folder of that name.
+    const std::vector<std::string> left = Others(dir_, {"big.pl"});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-", 0), 0u) << left[0];
+    EXPECT_EQ(fs::file_size(dir_ + "/" + left[0]), 1u << 20);   // the bytes written before the kill
     const std::vector<std::string> kept = {"big.pl", ".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef",
                                            ".x.vostrane-save-" + std::to_string(pid) + "-dir", "other.pl"};
     Write(dir_ + "/.big.pl.abc123", "another program's");

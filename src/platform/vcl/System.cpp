@@ -880,12 +880,11 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, bool dura
         return;
     }
     std::string tmp;
-    int fd = Sys::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    const bool unnamed = fd >= 0;
-    // Only a system or file system without unnamed files gets a named one; a
-    // full disk or a refusal is the save's failure.
-    if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    // The new text goes to a named file of our own beside the target (the
+    // fault seams of the tests name it); what a killed save left of it goes
+    // at the next save into the folder.
+    int fd = -1;
+    const bool unnamed = false;
     if (!unnamed) fd = MakeNamedTemp(target, tmp);
     if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
     auto fail = [&](int e) {

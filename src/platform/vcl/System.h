@@ -187,10 +187,10 @@ bool WriteFileBytesAt(const std::string& path, std::uint64_t offset, std::string
 // bytes (a replacement by rename would leave them the old file). Not safe
 // against a crash half-way: for scratch files only. False on any failure.
 bool RewriteFileInPlace(const std::string& path, std::string_view bytes);
-// A file written for the user: the new bytes go to a file without a name in
-// the same folder, flushed, then renamed over the old one, which keeps its
-// mode and owner; a failure or a kill half-way leaves the old file and
-// nothing else. A file with several names (hard links) is written in place
+// A file written for the user: the new bytes go to a new file of our own
+// naming in the same folder, flushed, then renamed over the old one, which
+// keeps its mode and owner; a failure or a kill half-way leaves the old file
+// (a killed save's file goes at the next save into the folder). A file with several names (hard links) is written in place
 // instead, once the new bytes are safe in a copy beside it and the room is
 // taken, so that every name keeps reading it. Throws with the system's reason.
 void SaveFileBytes(const std::string& path, const std::string& bytes);
