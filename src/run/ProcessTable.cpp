@@ -218,9 +218,8 @@ void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
         };
     }
     // A failure is the application's to show, as an error of the command.
-    RunSlot(k).CopyGate =
-        Platform::WriteFileBehind(TempCopyPath(k), make,
-                                  [](const std::string& reason) { Application->ShowException(Exception(reason)); });
+    RunSlot(k).CopyGate = Platform::WriteFileBehind(
+        TempCopyPath(k), make, [](const std::string& reason) { Application->ShowException(Exception(reason)); });
 }
 
 HANDLE TakeTempCopyGate(int k) { return std::exchange(RunSlot(k).CopyGate, nullptr); }

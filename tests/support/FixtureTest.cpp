@@ -13,8 +13,12 @@ class FixtureTest : public vt::AppTest {};
 
 // A matcher walks every element, so a list of boxes offers it none: the test
 // compares the whole list or finds the boxes it is after.
-static_assert(!requires { typename vt::BoxList<std::string>::const_iterator; });
-static_assert(!requires { typename vt::RecordedBoxes::const_iterator; });
+template <class List>
+concept NamesAnIterator = requires {
+    typename List::const_iterator;
+};
+static_assert(!NamesAnIterator<vt::BoxList<std::string>>);
+static_assert(!NamesAnIterator<vt::RecordedBoxes>);
 
 TEST_F(FixtureTest, ABoxIsLookedAtOnlyWhenTheTestReadsThatBox) {
     const std::string code = "\r\n   Error: 1096     ";
