@@ -740,6 +740,7 @@ void TMemoSource::MarksUndone(long record) {
     if (record < 1 || static_cast<size_t>(record) > takenMarks_.size()) return;
     // The deletion is undone and its lines are back: each gets its marks.
     const TakenMarks& taken = takenMarks_[static_cast<size_t>(record - 1)];
+    bool changed = false;
     for (size_t i = 0; i < taken.Masks.size(); ++i) {
         const auto line = static_cast<unsigned long>(taken.Line + static_cast<long>(i));
         const unsigned now = static_cast<unsigned>(S(engine_, Sci::SCI_MARKERGET, line)) & kFollowingMarkers;
@@ -747,7 +748,10 @@ void TMemoSource::MarksUndone(long record) {
         for (int mk = 0; mk < 32; ++mk)
             if ((now & ~taken.Masks[i]) & (1u << mk)) S(engine_, Sci::SCI_MARKERDELETE, line, static_cast<long>(mk));
         S(engine_, Sci::SCI_MARKERADDSET, line, static_cast<long>(taken.Masks[i]));
+        changed = true;
     }
+    // A line style back on its line takes its text colour with it.
+    if (changed) RefreshLineFore();
 }
 
 // ---- line notes --------------------------------------------------------------------------
