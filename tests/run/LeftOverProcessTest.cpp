@@ -496,10 +496,12 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
         ASSERT_GT(openedId, 0);
         const Known opened{openedId, StartOf(openedId)};
 
-        // Stop in the first window.
+        // Stop in the first window, once the half-second timer offers it
+        // there: a click on the greyed button does nothing, for the user too.
         SetCurrentWindow(runs[0].slot);
         ASSERT_EQ(CurrentSlot(), runs[0].slot);
         QToolButton* stop = static_cast<QToolButton*>(MF_Start->ToolButton21->Handle());
+        ASSERT_TRUE(vt::WaitUntil([&] { return stop->isEnabled(); })) << "Stop not offered while the run lives";
         QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
         for (const Known& p : runs[0].pids) EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); })) << "left: " << p.pid;
         if (grouped) {
@@ -511,7 +513,13 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
         EXPECT_EQ(others, kDaemons + 1) << "the second window's run lost processes";
         EXPECT_TRUE(Alive(opened)) << "the opener's program was ended with a run";
 
+        // The first window's run has gone: the timer greys Stop there. In the
+        // second window it is offered again at the timer's next tick, and
+        // only then does the click reach it.
+        EXPECT_TRUE(vt::WaitUntil([&] { return !stop->isEnabled(); })) << "Stop still offered for an ended run";
         SetCurrentWindow(runs[1].slot);
+        ASSERT_EQ(CurrentSlot(), runs[1].slot);
+        ASSERT_TRUE(vt::WaitUntil([&] { return stop->isEnabled(); })) << "Stop not offered while the run lives";
         QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
         for (const Known& p : runs[1].pids)
             EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); }))
