@@ -1929,6 +1929,9 @@ TEST_F(DebugTest, MarksHoldTheirPerlLinesThroughReplaceAllATypedLineAndAnUndoneD
     QTest::keyClick(view, Qt::Key_Delete);
     ASSERT_EQ(source->Lines(8), "print \"end $uu\\n\";");
     EXPECT_EQ(Marks(k), (std::vector<int>{6}));
+    // The menus learn of the change once the toolkit has run its queue, as
+    // between a user's two keys.
+    Pump();
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(source->Lines(8), "$uu++;");
     EXPECT_EQ(Marks(k), (std::vector<int>{6, 9}));

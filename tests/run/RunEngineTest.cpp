@@ -165,11 +165,13 @@ TEST_F(RunEngineTest, OutputIsShownInTheEncodingOfTheScriptOrOfItsHeader) {
         EXPECT_EQ(static_cast<QsciScintilla*>(W->SynEdit4->Handle())->text().toStdString(), c.shownOut);
         EXPECT_EQ(Output(k), c.out);
         EXPECT_EQ(ErrorRow(k, 0), c.shownErr);
-        QueueAnswer(mrOk, Root() + "/saved.txt");
+        // A file of its own for each case (Save As asks before replacing one).
+        const std::string saved = Root() + "/saved" + std::to_string(&c - cases) + ".txt";
+        QueueAnswer(mrOk, saved);
         OutputPanePart(W)->ToolButton32Click(nullptr);
         TStringList lines;
         lines.SetText(c.out);
-        EXPECT_EQ(vt::ReadFile(Root() + "/saved.txt"), lines.Text());
+        EXPECT_EQ(vt::ReadFile(saved), lines.Text());
         W->Close();
         Pump();
     }

@@ -109,13 +109,15 @@ TEST_F(SplitterScreenshot, PanesKeepTheirMinimumWhenTheWindowShrinksAfterADrag) 
         })) << Fault(s)
             << " (window " << window->width() << "x" << window->height() << ")";
         vt::Shoot("vostrane-splitter-small-" + name);
-        // Back to its size, the bar still moves the panes.
+        // Back to its size, the pane takes back the size it was dragged to,
+        // and the bar still moves the panes.
         vt::Xdo("windowsize --sync " + std::to_string(window->winId()) + " " + std::to_string(before.width()) + " " +
                 std::to_string(before.height()));
         EXPECT_TRUE(vt::WaitUntil([&] { return window->height() >= before.height() - 2; }));
+        EXPECT_TRUE(vt::WaitUntil([&] { return Rest(s)->Height() == s->MinSize(); })) << Rest(s)->Height();
         const int sizedBefore = s->Sized()->Height();
-        vt::DragBy(bar, down ? 40 : -40);
-        EXPECT_TRUE(vt::WaitUntil([&] { return s->Sized()->Height() == sizedBefore + 40; }))
+        vt::DragBy(bar, down ? -40 : 40);
+        EXPECT_TRUE(vt::WaitUntil([&] { return s->Sized()->Height() == sizedBefore - 40; }))
             << sizedBefore << " -> " << s->Sized()->Height();
         EXPECT_EQ(Fault(s), "");
     }

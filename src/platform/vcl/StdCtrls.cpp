@@ -314,12 +314,15 @@ void TSplitter::ParentRealigning() {
     if (!sized || !sized->Handle()) return;
     const bool across = SplitsAcross(this);
     const int size = across ? sized->Width() : sized->Height();
-    const int fit = std::max(minSize_, MostSize());
-    if (size <= fit) return;
+    // A size the realigning did not set itself is a new wish.
+    if (size != given_) wanted_ = size;
+    const int target = std::min(wanted_, std::max(minSize_, MostSize()));
+    if (target == size) return;
+    given_ = target;
     // Straight on the widget: the parent is placing its controls already.
     QWidget* w = sized->Handle();
-    if (across) w->resize(fit, w->height());
-    else w->resize(w->width(), fit);
+    if (across) w->resize(target, w->height());
+    else w->resize(w->width(), target);
 }
 
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, new QRadioButton) {

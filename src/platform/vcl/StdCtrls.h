@@ -71,11 +71,14 @@ public:
 protected:
     // When the parent gets too small for all its aligned controls, the sized
     // control gives back what it took by a drag (down to the minimum), so
-    // that the rest of the parent keeps its minimum and the bar stays in view.
+    // that the rest of the parent keeps its minimum and the bar stays in view;
+    // when the parent grows again, it takes back up to the size it was given.
     void ParentRealigning() override;
 
 private:
     int minSize_ = 30;
+    int wanted_ = -1;   // the size the form, the program or a drag gave the sized control
+    int given_ = -1;   // the size the realigning last gave it
 };
 
 // A radio button: the buttons with the same parent exclude each other.
