@@ -21,6 +21,18 @@ bool Polling();
 
 class RecordedBoxes;
 
+// How many of the items the condition holds for, marking each of them.
+template <class Items, class Pred, class MarkItem>
+size_t CountMarking(const Items& items, Pred pred, MarkItem mark) {
+    size_t n = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (pred(items[i])) {
+            mark(i);
+            ++n;
+        }
+    return n;
+}
+
 // What a test reads of its boxes (their texts, their error codes): reading an
 // element, comparing the list, walking over it (the loop's body reads each) or
 // finding the elements a condition holds for (only those) marks the boxes
@@ -54,13 +66,7 @@ public:
     // How many elements the condition holds for; those alone count as read.
     template <class Pred>
     size_t CountIf(Pred pred) const {
-        size_t n = 0;
-        for (size_t i = 0; i < items_.size(); ++i)
-            if (pred(items_[i])) {
-                Mark(i);
-                ++n;
-            }
-        return n;
+        return CountMarking(items_, pred, [this](size_t i) { Mark(i); });
     }
     // A copy is no read: what the test then reads of the copy does not count.
     operator std::vector<T>() const { return items_; }
@@ -106,13 +112,7 @@ public:
     // at (a walk over the list to count some kind marks them all).
     template <class Pred>
     size_t CountIf(Pred pred) const {
-        size_t n = 0;
-        for (size_t i = 0; i < items_.size(); ++i)
-            if (pred(items_[i])) {
-                Mark(i);
-                ++n;
-            }
-        return n;
+        return CountMarking(items_, pred, [this](size_t i) { Mark(i); });
     }
     // The first request the condition holds for (marked as looked at), or
     // none.
