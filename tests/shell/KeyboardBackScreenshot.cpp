@@ -724,6 +724,13 @@ protected:
                 return;
             }
             if ((qobject_cast<QMessageBox*>(modal) != nullptr) != steps[*next].box) return;
+            // A box the last step closed still has its loop on the call stack
+            // while that step's keys wait for the display: the program goes on
+            // from the box (its handler after it) only once they return, as it
+            // would have before a user's next key.
+            if (!steps[*next].box)
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (qobject_cast<QMessageBox*>(t) && !t->isVisible()) return;
             // From a call of its own: a box the keys open runs its loop
             // there, and this timer goes on firing inside it.
             QTimer::singleShot(0, [step = steps[(*next)++], out] {
@@ -745,10 +752,6 @@ protected:
 // keyboard with its text selected: the value typed next replaces the wrong
 // one, and the dialog takes it.
 TEST_F(InADialog, TheValueTypedAfterAFieldsErrorReplacesTheWrongOne) {
-    // With every change of this round together, the field loses its selection
-    // after the error box (the value typed next is appended, also in Go to
-    // Line): not mended yet; the test stands for the fault until it is.
-    GTEST_SKIP() << "a field's selection after its error box is lost: not mended yet";
     TMF_CodSlot* w = Open("one\ntwo\nthree\nfour\n");
     AnswerOnScreen();
     struct Case {
@@ -784,13 +787,7 @@ TEST_F(InADialog, TheValueTypedAfterAFieldsErrorReplacesTheWrongOne) {
         {"Properties, a tab stop that is no number", properties, editorField("Edit2"), "x", "4",
          "Tab stop: \"x\" is not a valid integer value.", [] { return MF_Start->TabStop == 4; }},
     };
-    // Properties' fields lose their selection after the error box closes
-    // (the value typed next is appended): not mended yet, so those cases are
-    // left out until it is.
-    const std::set<std::string> notYet = {"Properties, a block indent out of range",
-                                          "Properties, a tab stop that is no number"};
     for (const Case& c : cases) {
-        if (notYet.count(c.name)) continue;
         SCOPED_TRACE(c.name);
         w->DCMemo1->SetCaret(0, 0);
         ClickMainBar();

@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QProgressDialog>
 #include <algorithm>
@@ -178,16 +179,25 @@ void Platform::SetSessionEnding() { g_sessionEnding = true; }
 bool Platform::SessionEnding() { return g_sessionEnding; }
 
 void FieldErrorDlg(TWinControl* field, const std::string& msg, TMsgDlgButtons buttons) {
+    QPointer<QWidget> w = field ? field->Handle() : nullptr;
+    // The field has the keyboard with its whole text selected, so that what
+    // the user types next replaces the wrong value.
+    const auto takeKeyboard = [&w] {
+        if (!w || !w->isVisible()) return;
+        w->setFocus(Qt::OtherFocusReason);
+        auto* line = qobject_cast<QLineEdit*>(w.data());
+        if (auto* combo = qobject_cast<QComboBox*>(w.data())) line = combo->lineEdit();
+        if (line) line->selectAll();
+    };
+    // Before the box, too: the box gives the keyboard back to the field as it
+    // closes, and keys typed before this call returns find the text selected.
+    takeKeyboard();
     MessageDlg(msg, mtError, buttons, 0);
-    QWidget* w = field ? field->Handle() : nullptr;
     if (!w || !w->isVisible()) return;
     // The box took the keyboard from the dialog; it comes back to the field
     // (also while the window system gives the dialog its activation back).
     w->window()->activateWindow();
-    w->setFocus(Qt::OtherFocusReason);
-    auto* line = qobject_cast<QLineEdit*>(w);
-    if (auto* combo = qobject_cast<QComboBox*>(w)) line = combo->lineEdit();
-    if (line) line->selectAll();
+    takeKeyboard();
 }
 
 Platform::ModalAnswer Platform::RunModal(const ModalRequest& request) {
