@@ -24,6 +24,7 @@
 
 #include "ChildFixture.h"
 #include "platform/core/SyscallFaults.h"
+#include "platform/win/ProcessTree.h"
 #include "platform/win/StartGate.h"
 
 namespace {
@@ -541,6 +542,62 @@ TEST_F(ChildTest, ARunsOrphansAreKeptWhicheverThreadOfTheProgramHoldsThem) {
         opened.clear();
         kill(lasting.pid, SIGKILL);
         EXPECT_TRUE(WaitFor([&] { return !Exists(lasting); })) << "the opener's program left a zombie";
+    }
+}
+
+// The processes below a process are found whether the system lists each
+// task's children or each process's parent is read from its own stat (as on
+// a system built without the lists): children in sessions of their own,
+// their children, a child forked by another thread of a process that lives
+// on; and the tree is stopped and killed whole either way.
+TEST_F(ChildTest, TheProcessesBelowAProcessAreFoundWithOrWithoutTheChildrenLists) {
+    struct Restore {
+        ~Restore() { Platform::detail::SetChildrenFilesIgnored(false); }
+    } restore;
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "each parent read from the process's stat" : "the tasks' children lists");
+        Platform::detail::SetChildrenFilesIgnored(ignored);
+        const std::string file = Root() + "/tree-" + (ignored ? "stat" : "lists");
+        const std::string script = Script("tree.pl",
+                                          "use POSIX (); use threads;\n"
+                                          "sub say { open(my $f, '>>', '" +
+                                              file +
+                                              "'); print $f \"$$\\n\"; close $f }\n"
+                                              "if (fork() == 0) { POSIX::setsid();\n"
+                                              "  if (fork() == 0) { say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "  say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "threads->create(sub {\n"
+                                              "  if (fork() == 0) { say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "  sleep 120 })->detach;\n"
+                                              "if (fork() == 0) {\n"
+                                              "  if (fork() == 0) { say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "  say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "sleep 120;\n");
+        const pid_t root = fork();
+        if (root == 0) {
+            execl(Perl(), "perl", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(root, 0);
+        std::set<pid_t> below;
+        const bool told = WaitFor([&] {
+            std::istringstream in(vt::ReadFile(file));
+            below.clear();
+            for (std::string line; std::getline(in, line);) below.insert(std::atoi(line.c_str()));
+            return below.size() == 5;
+        });
+        std::set<pid_t> found;
+        if (told)
+            Platform::detail::ForEachProcessBelow(
+                &root, 1, [](pid_t p, void* f) { static_cast<std::set<pid_t>*>(f)->insert(p); }, &found);
+        EXPECT_TRUE(told) << below.size() << " processes told";
+        EXPECT_EQ(found, below);
+        Platform::detail::StopAndKillTrees(&root, 1, true);
+        waitpid(root, nullptr, 0);
+        for (pid_t p : below) {
+            EXPECT_TRUE(WaitFor([&] { return vt::ProcessGone(p); })) << "left running: " << p;
+            if (!vt::ProcessGone(p)) kill(p, SIGKILL);
+        }
     }
 }
 

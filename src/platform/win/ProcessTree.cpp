@@ -202,9 +202,12 @@ bool ForEachNumberedEntry(const char* folder, void (*take)(long, void*), void* c
 
 // ---- a process's children -------------------------------------------------------
 
+std::atomic<bool> g_filesIgnored{false};
+
 // Whether the kernel lists each task's children (/proc/PID/task/TID/children,
 // which a kernel may be built without). Known once a look has told for sure.
 bool ChildrenListed() {
+    if (g_filesIgnored.load(std::memory_order_relaxed)) return false;
     static std::atomic<int> listed{-1};
     const int known = listed.load(std::memory_order_relaxed);
     if (known >= 0) return known == 1;
@@ -309,6 +312,8 @@ ssize_t Platform::detail::ReadSmall(const char* path, char* buf, size_t size) {
     buf[n] = '\0';
     return n;
 }
+
+void Platform::detail::SetChildrenFilesIgnored(bool on) { g_filesIgnored.store(on, std::memory_order_relaxed); }
 
 void Platform::detail::ForEachProcessBelow(const pid_t* roots, int count, void (*take)(pid_t, void*), void* context) {
     struct Below {

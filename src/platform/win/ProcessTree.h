@@ -42,6 +42,10 @@ void ForEachProcessBelow(const pid_t* roots, int count, void (*take)(pid_t proce
 // the order of their ids, which a process keeps).
 bool ForEachProcess(void (*take)(pid_t process, pid_t parent, void* context), void* context);
 
+// For tests: every walk reads each process's parent from its own stat, as
+// where the system lists no children (`on`), or goes by the system again.
+void SetChildrenFilesIgnored(bool on);
+
 // The state letter of a process ("R", "S", "T", "Z" ...); 0 when it is gone.
 char ProcessStateOf(pid_t pid);
 // The session of a process; -1 when it is gone.
