@@ -535,23 +535,28 @@ void AdoptOrphans(ProcessState& run, const std::vector<pid_t>& children) {
 // Under g_runsMutex: collects the program's children in other sessions that
 // have ended and are no run's (no keeper, no kept process, neither group nor
 // mark of a run): programs the desktop's opener started. The program's own
-// children in its session are collected by whoever started them.
-void CollectOthersEnded(const std::vector<pid_t>& children) {
-    if (g_startsInFlight > 0) return;
+// children in its session are collected by whoever started them. How many it
+// collected.
+int CollectOthersEnded(const std::vector<pid_t>& children) {
+    if (g_startsInFlight > 0) return 0;
     const pid_t ownSession = ::getsid(0);
+    int collected = 0;
     for (pid_t child : children) {
         if (ProcessStateOf(child) != 'Z' || IsRunProcess(child)) continue;
         const pid_t session = SessionOf(child);
         if (session < 0 || session == ownSession || RunOfProcess(child)) continue;
-        Sys::waitpid(child, nullptr, WNOHANG);
+        if (Sys::waitpid(child, nullptr, WNOHANG) == child) ++collected;
     }
+    return collected;
 }
 
 // The program's collector of what comes to it and is no run's: it wakes when
 // a child of the program has ended (without collecting it) and collects
 // those that are no run's. A child another part of the program collects
-// itself is left to it: the collector looks again a moment later.
+// itself is left to it: the collector looks again a moment later, and less
+// often while only such children wait.
 void CollectOthers() {
+    auto pause = std::chrono::milliseconds(20);
     for (;;) {
         siginfo_t info{};
         // Not through the table of calls: a test's failing wait is meant for the runs.
@@ -560,14 +565,26 @@ void CollectOthers() {
             std::this_thread::sleep_for(std::chrono::milliseconds(errno == EINTR ? 1 : 500));
             continue;
         }
-        // The machine's processes are read before the lock is taken: the
-        // starts on the interface thread take it too.
-        const std::vector<pid_t> children = ChildrenOfProgram();
+        // The child the system names first; the program's other children
+        // (every process of the machine read, before the lock is taken: the
+        // starts on the interface thread take it too) only when that one is
+        // not to be collected here.
+        int collected = 0;
         {
             std::lock_guard<std::mutex> runs(g_runsMutex);
-            CollectOthersEnded(children);
+            collected = CollectOthersEnded({info.si_pid});
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (collected == 0) {
+            const std::vector<pid_t> children = ChildrenOfProgram();
+            std::lock_guard<std::mutex> runs(g_runsMutex);
+            collected = CollectOthersEnded(children);
+        }
+        if (collected > 0) {
+            pause = std::chrono::milliseconds(20);
+            continue;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(320));
     }
 }
 
