@@ -1,5 +1,5 @@
 // "Stop" as a user meets it, on a desktop with a window manager, with real
-// keys and clicks (xdotool): F9 in a script window and a click on "Stop" as
+// keys and clicks (xdotool), the half-second timer held: F9 in a script window and a click on "Stop" as
 // soon as the run has started end the run; with two windows whose scripts
 // kill their keepers and leave daemons in sessions of their own, a click into
 // one window and at once on "Stop" ends every process of that window's run
@@ -124,6 +124,11 @@ protected:
         EXPECT_TRUE(vt::WaitUntil([w] {
             return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()->window()) && w->DCMemo1->Focused();
         }));
+        // The half-second timer that also offers "Stop" (a new window starts
+        // it) is held: what the user meets here is the command state
+        // following the runs and the windows themselves, not a tick that
+        // happened to come in between.
+        MF_Start->Timer1->SetEnabled(false);
         return w;
     }
 
