@@ -143,6 +143,9 @@ public:
     // forwards): a lower subsystem never links one above it.
     // The run engine's "Run/Continue" on the current window's script (run/).
     virtual void RunCurrentScript() = 0;
+    // "Stop" offered as the current window's run lives (run/): a window that
+    // becomes current shows its own run's state at once.
+    virtual void UpdateStopCommand() = 0;
     // Ends a Find Next sequence (edit/SearchCommands.cpp).
     virtual void ResetFindNext() = 0;
     // At exit: ends the MySQL server this session started (edit/DatabaseTools.cpp).

@@ -77,6 +77,8 @@ bool CloseProcessHandles(int k) {
         *h = nullptr;
     }
     entry = PROCESS_INFORMATION{};
+    // The slot no longer holds a run: "Stop" is greyed there at once.
+    UpdateStopCommand();
     // No pause follows: a closed descriptor is gone at once here, and the
     // files the next start replaces are replaced whole (renamed into place),
     // whoever still holds the old ones.

@@ -108,6 +108,10 @@ bool StartPerl(int k, const std::string& commandLine, const std::vector<Platform
                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, environment.data(),
                        useFolder ? folder.c_str() : nullptr, &startup, &RunSlot(k).ProcessInfo, copyGate);
     if (copyGate) CloseHandle(copyGate);
+    // "Stop" follows the run at once: offered from its start, greyed as soon
+    // as nothing of it is left, not only at the half-second timer's tick.
+    if (started) Platform::WatchRunGone(RunSlot(k).ProcessInfo.hProcess, [] { UpdateStopCommand(); });
+    UpdateStopCommand();
     return started;
 }
 
@@ -263,6 +267,8 @@ void StartAtBreakpoints(int k) {
 }
 
 void UpdateStopCommand() {
+    // Also called when a run is gone, which may be after the bar has gone.
+    if (!MainBar) return;
     const int k = CurrentSlot();
     if (k == kNoSlot) return;
     // Offered while anything of the run lives: also the processes a script

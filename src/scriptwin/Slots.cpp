@@ -351,6 +351,7 @@ void SayWhenKeptAsBytes(TMF_Cod* w, const std::string& path) {
 void SetCurrentWindow(int slot) {
     MoveScriptToFront(slot);
     if (slot < 0 || slot >= kSlotCount) return;
+    MainBar->UpdateStopCommand();
     MainBar->DisableEditorCommands();
     MainBar->DisableTextCommands();
     MainBar->EnableToggleBreakpoint(false);

@@ -47,6 +47,7 @@ public:
 
     // ---- operations of a subsystem that a lower one asks for ----
     void RunCurrentScript() override { ::RunCurrentScript(); }
+    void UpdateStopCommand() override { ::UpdateStopCommand(); }
     void ResetFindNext() override { ::ResetFindNext(); }
     void EndMySqlServerAtExit() override { ::EndMySqlServerAtExit(); }
     void OpenHandedOverProject(const std::string& path) override;

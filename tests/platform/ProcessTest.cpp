@@ -8,17 +8,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <QTimer>
 
 #include "ChildFixture.h"
 #include "platform/core/SyscallFaults.h"
+#include "platform/win/ProcessTree.h"
 #include "platform/win/StartGate.h"
 
 namespace {
@@ -347,6 +353,252 @@ TEST_F(ChildTest, ARunThatKillsItsKeeperIsKeptByTheProgram) {
     EXPECT_TRUE(vt::ProcessGone(child));
     EXPECT_FALSE(Platform::RunLives(run.hProcess));
     if (!vt::ProcessGone(child)) kill(static_cast<pid_t>(child), SIGKILL);
+}
+
+namespace {
+
+// The numbers of the fields of /proc/PID/stat after the command: the parent
+// (field 4) and the start (field 22); 0 when the process is gone.
+unsigned long long StatNumber(pid_t pid, int field) {
+    const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return 0;
+    for (int f = 2; f < field && at != std::string::npos; ++f) at = stat.find(' ', at + 1);
+    return at == std::string::npos ? 0 : std::stoull(stat.substr(at + 1));
+}
+
+// A process known by its id and its start: its id, given again to another
+// process after its end (a busy machine goes through them fast), is not it.
+struct Known {
+    pid_t pid = 0;
+    unsigned long long start = 0;
+};
+Known Know(pid_t pid) { return {pid, StatNumber(pid, 22)}; }
+// Still there, a zombie not yet collected included.
+bool Exists(const Known& p) { return p.start != 0 && StatNumber(p.pid, 22) == p.start; }
+bool Alive(const Known& p) { return Exists(p) && !vt::ProcessGone(p.pid); }
+
+// A program started as the desktop's opener starts one: through a starter in
+// a session of its own that ends at once, so that the program comes to the
+// program that called this (its subreaper). Its id.
+pid_t StartLikeTheOpener(const char* seconds) {
+    int ids[2];
+    if (pipe(ids) != 0) return -1;
+    const pid_t starter = fork();
+    if (starter == 0) {
+        setsid();
+        const pid_t program = fork();
+        if (program == 0) {
+            execl("/bin/sleep", "sleep", seconds, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ssize_t ignored = write(ids[1], &program, sizeof program);
+        (void)ignored;
+        _exit(0);
+    }
+    pid_t program = -1;
+    if (starter < 0 || read(ids[0], &program, sizeof program) != sizeof program) program = -1;
+    close(ids[0]);
+    close(ids[1]);
+    if (starter > 0) waitpid(starter, nullptr, 0);
+    return program;
+}
+
+// The threads of the test's program.
+int ThreadsOfProgram() {
+    const std::string status = vt::ReadFile("/proc/self/status");
+    const size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + 9);
+}
+
+}   // namespace
+
+// The program's children are known whichever of its threads forked them or
+// holds them: a run started from a thread that has ended since, whose script
+// kills its keeper and leaves daemons in sessions of their own, while other
+// threads of the program come and go, each leaving the program a program as
+// the desktop's opener does. The run is kept whole (its script is still seen
+// running), ending it ends every daemon and collects it, and the opener's
+// programs are no run's: a long one lives on, and each is collected once it
+// ends. Both ways of knowing a run's processes: its own control group, and
+// its mark where the group is refused.
+TEST_F(ChildTest, ARunsOrphansAreKeptWhicheverThreadOfTheProgramHoldsThem) {
+    constexpr int kDaemons = 12;
+    // Threads that live through the test, as the toolkit's and the browser
+    // engine's do; and threads that come and go, each leaving the program an
+    // opener's short program.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> churning{false};
+    std::vector<Known> opened;
+    std::vector<std::thread> threads;
+    std::vector<Known> left;   // ended at the end, whatever happened
+    struct Ender {
+        std::function<void()> end;
+        ~Ender() { end(); }
+    } ender{[&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        wake.notify_all();
+        churning = false;
+        for (std::thread& t : threads) t.join();
+        Sys::ResetFaults();
+        for (const Known& p : left)
+            if (Alive(p)) kill(p.pid, SIGKILL);
+    }};
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [&] { return done; });
+        });
+    int round = 0;
+    for (const bool group : {true, false}) {
+        SCOPED_TRACE(group ? "a control group of its own" : "the run's mark");
+        Sys::ResetFaults();
+        if (!group) Sys::Fail(Sys::Call::mkdir, {.error = EACCES, .subject = "vostrane-run-"});
+        const std::string pidFile = Root() + "/orphans-" + std::to_string(++round);
+        const std::string count = std::to_string(kDaemons);
+        // The first line "SCRIPT KEEPER", then a daemon's id a line; once all
+        // are written the keeper is killed.
+        const std::string script = Script("orphans.pl",
+                                          "use POSIX ();\n"
+                                          "my $keeper = getppid();\n"
+                                          "sub say { open(my $f, '>>', '" +
+                                              pidFile +
+                                              "'); print $f \"@_\\n\"; close $f }\n"
+                                              "sub said { open(my $f, '<', '" +
+                                              pidFile +
+                                              "') or return 0; my @l = <$f>; scalar @l }\n"
+                                              "say(\"$$ $keeper\");\n"
+                                              "for (1 .. " +
+                                              count +
+                                              ") {\n"
+                                              "  if (fork() == 0) { POSIX::setsid();\n"
+                                              "    if (fork() == 0) { say($$); sleep 120; POSIX::_exit(0) }\n"
+                                              "    POSIX::_exit(0) }\n"
+                                              "}\n"
+                                              "for (1 .. 3000) { last if said() > " +
+                                              count +
+                                              "; select(undef, undef, undef, 0.01) }\n"
+                                              "kill 'KILL', $keeper;\n"
+                                              "sleep 120;\n");
+        // Started from a thread that ends at once: the keeper is that
+        // thread's child, and then the first remaining thread's.
+        PROCESS_INFORMATION run{};
+        std::thread([&] { run = StartPerl(" " + script); }).join();
+        ASSERT_NE(run.hProcess, nullptr);
+        Known lasting{};
+        std::thread([&] { lasting = Know(StartLikeTheOpener("120")); }).join();
+        left.push_back(lasting);
+        churning = true;
+        threads.emplace_back([&] {
+            while (churning) {
+                std::thread([&] {
+                    const pid_t program = StartLikeTheOpener("0.05");
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (program > 0) opened.push_back(Know(program));
+                }).join();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+
+        std::vector<std::string> lines;
+        ASSERT_TRUE(WaitFor([&] {
+            std::istringstream in(vt::ReadFile(pidFile));
+            lines.clear();
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            return lines.size() == static_cast<size_t>(kDaemons) + 1;
+        })) << lines.size()
+            << " lines";
+        std::istringstream first(lines[0]);
+        pid_t scriptId = 0, keeperId = 0;
+        first >> scriptId >> keeperId;
+        const Known keeper = Know(keeperId);
+        std::vector<Known> ofRun{Know(scriptId)};
+        for (size_t i = 1; i < lines.size(); ++i) ofRun.push_back(Know(std::atoi(lines[i].c_str())));
+        left.insert(left.end(), ofRun.begin(), ofRun.end());
+        // Once the keeper is collected, the program has taken its orphans in.
+        ASSERT_TRUE(WaitFor([&] { return !Exists(keeper); }));
+        EXPECT_GE(ThreadsOfProgram(), 8) << "the program holds several threads";
+        EXPECT_EQ(ExitCode(run), STILL_ACTIVE) << "the run was let go while its script runs";
+        EXPECT_TRUE(Platform::RunLives(run.hProcess));
+        for (const Known& p : ofRun) {
+            EXPECT_TRUE(Alive(p)) << p.pid;
+            EXPECT_EQ(StatNumber(p.pid, 4), static_cast<unsigned long long>(getpid())) << p.pid;
+        }
+        EXPECT_TRUE(Platform::EndProcessGroup(run.hProcess));
+        EXPECT_TRUE(Platform::WaitForRunEnd(run.hProcess, 60000));
+        for (const Known& p : ofRun) EXPECT_FALSE(Exists(p)) << "left running or uncollected: " << p.pid;
+        EXPECT_TRUE(Alive(lasting)) << "the opener's program was ended with the run";
+
+        churning = false;
+        threads.back().join();
+        threads.pop_back();
+        EXPECT_GT(opened.size(), 0u);
+        for (const Known& p : opened) EXPECT_TRUE(WaitFor([&] { return !Exists(p); })) << "left a zombie: " << p.pid;
+        opened.clear();
+        kill(lasting.pid, SIGKILL);
+        EXPECT_TRUE(WaitFor([&] { return !Exists(lasting); })) << "the opener's program left a zombie";
+    }
+}
+
+// The processes below a process are found whether the system lists each
+// task's children or each process's parent is read from its own stat (as on
+// a system built without the lists): children in sessions of their own,
+// their children, a child forked by another thread of a process that lives
+// on; and the tree is stopped and killed whole either way.
+TEST_F(ChildTest, TheProcessesBelowAProcessAreFoundWithOrWithoutTheChildrenLists) {
+    struct Restore {
+        ~Restore() { Platform::detail::SetChildrenFilesIgnored(false); }
+    } restore;
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "each parent read from the process's stat" : "the tasks' children lists");
+        Platform::detail::SetChildrenFilesIgnored(ignored);
+        const std::string file = Root() + "/tree-" + (ignored ? "stat" : "lists");
+        const std::string script = Script("tree.pl",
+                                          "use POSIX (); use threads;\n"
+                                          "sub say { open(my $f, '>>', '" +
+                                              file +
+                                              "'); print $f \"$$\\n\"; close $f }\n"
+                                              "if (fork() == 0) { POSIX::setsid();\n"
+                                              "  if (fork() == 0) { say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "  say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "threads->create(sub {\n"
+                                              "  if (fork() == 0) { say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "  sleep 120 })->detach;\n"
+                                              "if (fork() == 0) {\n"
+                                              "  if (fork() == 0) { say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "  say(); sleep 120; POSIX::_exit(0) }\n"
+                                              "sleep 120;\n");
+        const pid_t root = fork();
+        if (root == 0) {
+            execl(Perl(), "perl", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(root, 0);
+        std::set<pid_t> below;
+        const bool told = WaitFor([&] {
+            std::istringstream in(vt::ReadFile(file));
+            below.clear();
+            for (std::string line; std::getline(in, line);) below.insert(std::atoi(line.c_str()));
+            return below.size() == 5;
+        });
+        std::set<pid_t> found;
+        if (told)
+            Platform::detail::ForEachProcessBelow(
+                &root, 1, [](pid_t p, void* f) { static_cast<std::set<pid_t>*>(f)->insert(p); }, &found);
+        EXPECT_TRUE(told) << below.size() << " processes told";
+        EXPECT_EQ(found, below);
+        Platform::detail::StopAndKillTrees(&root, 1, true);
+        waitpid(root, nullptr, 0);
+        for (pid_t p : below) {
+            EXPECT_TRUE(WaitFor([&] { return vt::ProcessGone(p); })) << "left running: " << p;
+            if (!vt::ProcessGone(p)) kill(p, SIGKILL);
+        }
+    }
 }
 
 // The program that started the runs is killed (it crashes, or the user ends

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -466,6 +468,9 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
             ASSERT_TRUE(NewScriptWindow("two-" + std::to_string(r) + ".pl", "#!/usr/bin/perl\n" + code));
             run.slot = CurrentSlot();
             MF_Start->ToolButton17Click(nullptr);
+            // "Stop" is offered as the run starts, not at the timer's next tick.
+            EXPECT_TRUE(MF_Start->ToolButton21->Enabled() && MF_Start->StopReset1->Enabled())
+                << "Stop greyed right after the start";
         }
         for (Run& run : runs) {
             ASSERT_TRUE(vt::WaitUntil([&] {
@@ -482,6 +487,10 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
                     if (ParentOf(p.pid) != getpid()) return false;
             return true;
         }));
+        // The program holds several threads (the toolkit's, the runs'
+        // reapers): whichever of them the orphans came to, they are found.
+        const std::string status = vt::ReadFile("/proc/self/status");
+        EXPECT_GE(std::atoi(status.c_str() + status.find("\nThreads:") + 9), 4) << status;
         const std::string group0 = GroupOf(runs[0].pids[0].pid);
         const std::string group1 = GroupOf(runs[1].pids[0].pid);
         const bool grouped = knowing.group && GroupsCanBeMade();
@@ -496,13 +505,12 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
         ASSERT_GT(openedId, 0);
         const Known opened{openedId, StartOf(openedId)};
 
-        // Stop in the first window, once the half-second timer offers it
-        // there: a click on the greyed button does nothing, for the user too.
+        // Stop in the first window, clicked as soon as it is the current
+        // one: a click on a greyed button fails.
         SetCurrentWindow(runs[0].slot);
         ASSERT_EQ(CurrentSlot(), runs[0].slot);
         QToolButton* stop = static_cast<QToolButton*>(MF_Start->ToolButton21->Handle());
-        ASSERT_TRUE(vt::WaitUntil([&] { return stop->isEnabled(); })) << "Stop not offered while the run lives";
-        QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+        EXPECT_TRUE(vt::UserClick(MF_Start->ToolButton21)) << "Stop not offered while the run lives";
         for (const Known& p : runs[0].pids) EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); })) << "left: " << p.pid;
         if (grouped) {
             const std::string folder = GroupFolder(group0);
@@ -513,14 +521,12 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
         EXPECT_EQ(others, kDaemons + 1) << "the second window's run lost processes";
         EXPECT_TRUE(Alive(opened)) << "the opener's program was ended with a run";
 
-        // The first window's run has gone: the timer greys Stop there. In the
-        // second window it is offered again at the timer's next tick, and
-        // only then does the click reach it.
+        // The first window's run has gone: Stop is greyed there. The second
+        // window offers it as soon as it is the current one again.
         EXPECT_TRUE(vt::WaitUntil([&] { return !stop->isEnabled(); })) << "Stop still offered for an ended run";
         SetCurrentWindow(runs[1].slot);
         ASSERT_EQ(CurrentSlot(), runs[1].slot);
-        ASSERT_TRUE(vt::WaitUntil([&] { return stop->isEnabled(); })) << "Stop not offered while the run lives";
-        QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+        EXPECT_TRUE(vt::UserClick(MF_Start->ToolButton21)) << "Stop not offered while the run lives";
         for (const Known& p : runs[1].pids)
             EXPECT_TRUE(vt::WaitUntil([&] { return !Alive(p); }))
                 << "left: " << p.pid << " in " << GroupOf(p.pid) << " below " << ParentOf(p.pid) << " (the run's "

@@ -52,8 +52,9 @@ HANDLE ConsoleInputHandle();
 // handle's.
 int StartGateDescriptor(HANDLE gate);
 
-// Called by a child's reaping thread once the child has ended: wakes the
-// watch of process ends (ProcessWatch.cpp) on the user-interface thread.
+// Called by a child's reaping thread once the child has ended, and once
+// nothing of its run is left: wakes the watch of process ends
+// (ProcessWatch.cpp) on the user-interface thread.
 void WakeProcessWatch();
 
 // Whether this process is the keeper of a run that was asked to end and has

@@ -466,12 +466,24 @@ unsigned long long NextMark() {
     return mark;
 }
 
-void AddChild(pid_t child, void* context) { static_cast<std::vector<pid_t>*>(context)->push_back(child); }
-
+// The program's children now: every process whose own stat names the
+// program its parent, whichever of the program's threads forked it or was
+// given it as an orphan. Not the tasks' children files: a kernel may have
+// none, and they miss children while the lists change (ProcessTree.h), which
+// here would leave a run's orphan to no run. A process that was the
+// program's child before the call and still is is among them.
 std::vector<pid_t> ChildrenOfProgram() {
-    std::vector<pid_t> children;
-    ForEachChildOf(::getpid(), AddChild, &children);
-    return children;
+    struct Found {
+        pid_t program;
+        std::vector<pid_t> children;
+    } found{::getpid(), {}};
+    ForEachProcess(
+        [](pid_t process, pid_t parent, void* f) {
+            Found& found = *static_cast<Found*>(f);
+            if (parent == found.program) found.children.push_back(process);
+        },
+        &found);
+    return found.children;
 }
 
 // Under g_runsMutex: whether the process is a keeper or a kept process of a run.
@@ -507,13 +519,14 @@ bool KeeperEnded(pid_t keeper) {
            info.si_pid == keeper;
 }
 
-// Under g_runsMutex: takes into the kept run the program's children that are
-// its processes.
-void AdoptOrphans(ProcessState& run) {
+// Under g_runsMutex: takes into the kept run those of the program's
+// children (ChildrenOfProgram, read before the lock was taken) that are its
+// processes.
+void AdoptOrphans(ProcessState& run, const std::vector<pid_t>& children) {
     // A run's process is never in the program's session: its keeper began
     // a new one, and no process can join another session.
     const pid_t ownSession = ::getsid(0);
-    for (pid_t child : ChildrenOfProgram()) {
+    for (pid_t child : children) {
         if (IsRunProcess(child) || SessionOf(child) == ownSession) continue;
         if (RunOfProcess(child) == &run) run.members.push_back(child);
     }
@@ -522,23 +535,28 @@ void AdoptOrphans(ProcessState& run) {
 // Under g_runsMutex: collects the program's children in other sessions that
 // have ended and are no run's (no keeper, no kept process, neither group nor
 // mark of a run): programs the desktop's opener started. The program's own
-// children in its session are collected by whoever started them.
-void CollectOthersEnded() {
-    if (g_startsInFlight > 0) return;
+// children in its session are collected by whoever started them. How many it
+// collected.
+int CollectOthersEnded(const std::vector<pid_t>& children) {
+    if (g_startsInFlight > 0) return 0;
     const pid_t ownSession = ::getsid(0);
-    for (pid_t child : ChildrenOfProgram()) {
+    int collected = 0;
+    for (pid_t child : children) {
         if (ProcessStateOf(child) != 'Z' || IsRunProcess(child)) continue;
         const pid_t session = SessionOf(child);
         if (session < 0 || session == ownSession || RunOfProcess(child)) continue;
-        Sys::waitpid(child, nullptr, WNOHANG);
+        if (Sys::waitpid(child, nullptr, WNOHANG) == child) ++collected;
     }
+    return collected;
 }
 
 // The program's collector of what comes to it and is no run's: it wakes when
 // a child of the program has ended (without collecting it) and collects
 // those that are no run's. A child another part of the program collects
-// itself is left to it: the collector looks again a moment later.
+// itself is left to it: the collector looks again a moment later, and less
+// often while only such children wait.
 void CollectOthers() {
+    auto pause = std::chrono::milliseconds(20);
     for (;;) {
         siginfo_t info{};
         // Not through the table of calls: a test's failing wait is meant for the runs.
@@ -547,11 +565,26 @@ void CollectOthers() {
             std::this_thread::sleep_for(std::chrono::milliseconds(errno == EINTR ? 1 : 500));
             continue;
         }
+        // The child the system names first; the program's other children
+        // (every process of the machine read, before the lock is taken: the
+        // starts on the interface thread take it too) only when that one is
+        // not to be collected here.
+        int collected = 0;
         {
             std::lock_guard<std::mutex> runs(g_runsMutex);
-            CollectOthersEnded();
+            collected = CollectOthersEnded({info.si_pid});
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (collected == 0) {
+            const std::vector<pid_t> children = ChildrenOfProgram();
+            std::lock_guard<std::mutex> runs(g_runsMutex);
+            collected = CollectOthersEnded(children);
+        }
+        if (collected > 0) {
+            pause = std::chrono::milliseconds(20);
+            continue;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(320));
     }
 }
 
@@ -647,6 +680,7 @@ void Release(const std::shared_ptr<ProcessState>& state) {
     state->channel = -1;
     ForgetEnding(state->keeper);
     state->released.notify_all();
+    WakeProcessWatch();
 }
 
 // Keeps a run whose keeper was killed: collects its processes as they end
@@ -673,7 +707,14 @@ void KeepOrphanedRun(const std::shared_ptr<ProcessState>& state) {
                 }
                 it = members.erase(it);
             }
-            AdoptOrphans(*state);
+        }
+        // Read once the members collected so far are: what they left has
+        // come to the program before, and is found.
+        const std::vector<pid_t> children = ChildrenOfProgram();
+        {
+            std::lock_guard<std::mutex> runs(g_runsMutex);
+            std::vector<pid_t>& members = state->members;
+            AdoptOrphans(*state, children);
             if (members.empty()) break;
             {
                 std::lock_guard<std::mutex> lock(state->mutex);
@@ -755,11 +796,13 @@ void RunReaper(std::shared_ptr<ProcessState> state, int statusFd) {
     siginfo_t info{};
     Sys::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT);
     const bool endedByItself = info.si_code == CLD_EXITED;
+    // The keeper has ended: what it had below it has come to the program.
+    const std::vector<pid_t> children = endedByItself ? std::vector<pid_t>() : ChildrenOfProgram();
     bool keep = false;
     {
         std::lock_guard<std::mutex> runs(g_runsMutex);
         std::lock_guard<std::mutex> lock(state->mutex);
-        if (!endedByItself) AdoptOrphans(*state);
+        if (!endedByItself) AdoptOrphans(*state, children);
         while (Sys::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
         Sys::close(state->channel);
         state->channel = -1;

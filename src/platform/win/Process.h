@@ -183,6 +183,12 @@ HANDLE CreateOutputFile(const std::string& path);
 // before the process ends drops the call.
 void WatchProcessEnd(HANDLE process, std::function<void()> onEnd);
 
+// Runs `onGone` once, on the user-interface thread and from the event loop,
+// as soon as nothing of the run is left (RunLives turns false); at the next
+// turn of the loop when that is so already. A handle that is closed before
+// drops the call.
+void WatchRunGone(HANDLE process, std::function<void()> onGone);
+
 // Ends every process the process started, directly or not, also after the
 // process itself has ended (children it left running, daemons in sessions of
 // their own). The run's keeper ends them; the call returns at once. True

@@ -1,6 +1,7 @@
 // Trees of processes through /proc, and their ending (see ProcessTree.h).
 #include "platform/win/ProcessTree.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -198,21 +199,32 @@ bool ForEachNumberedEntry(const char* folder, void (*take)(long, void*), void* c
     ::close(dir);
     return true;
 }
-}   // namespace
 
-ssize_t Platform::detail::ReadSmall(const char* path, char* buf, size_t size) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    ssize_t n;
-    do n = ::read(fd, buf, size - 1);
-    while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n < 0) return -1;
-    buf[n] = '\0';
-    return n;
+// ---- a process's children -------------------------------------------------------
+
+std::atomic<bool> g_filesIgnored{false};
+
+// Whether the kernel lists each task's children (/proc/PID/task/TID/children,
+// which a kernel may be built without). Known once a look has told for sure.
+bool ChildrenListed() {
+    if (g_filesIgnored.load(std::memory_order_relaxed)) return false;
+    static std::atomic<int> listed{-1};
+    const int known = listed.load(std::memory_order_relaxed);
+    if (known >= 0) return known == 1;
+    const int fd = ::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        listed.store(1, std::memory_order_relaxed);
+        return true;
+    }
+    // Any other failure (no descriptor left) tells nothing: the processes'
+    // own stat is read this time.
+    if (errno == ENOENT) listed.store(0, std::memory_order_relaxed);
+    return false;
 }
 
-void Platform::detail::ForEachChildOf(pid_t pid, void (*take)(pid_t, void*), void* context) {
+// The children of every task of `pid`, from the tasks' children files.
+void ForEachListedChild(pid_t pid, void (*take)(pid_t, void*), void* context) {
     struct Walk {
         pid_t pid;
         void (*take)(pid_t, void*);
@@ -239,6 +251,101 @@ void Platform::detail::ForEachChildOf(pid_t pid, void (*take)(pid_t, void*), voi
             ForEachNumberIn(children, walk.take, walk.context);
         },
         &walk);
+}
+
+// ---- the machine's processes by their parents ------------------------------------
+// Where the kernel lists no children, a walk reads every process's parent
+// once and finds each process's children here. A machine with more processes
+// than the table holds has the rest found in a later walk (the callers walk
+// again until nothing is left).
+constexpr int kTableCapacity = 65536;
+constexpr int kTableHeadBits = 17;
+pid_t g_tableProcess[kTableCapacity];
+pid_t g_tableParent[kTableCapacity];
+int g_tableNext[kTableCapacity];   // the next entry of a parent of the same hash; -1 for none
+int g_tableHead[1 << kTableHeadBits];   // by the parent's hash: its first entry + 1; 0 for none
+int g_tableCount = 0;
+
+unsigned TableHead(pid_t parent) { return (static_cast<unsigned>(parent) * 2654435761U) >> (32 - kTableHeadBits); }
+
+bool ReadTable() {
+    for (int& head : g_tableHead) head = 0;
+    g_tableCount = 0;
+    return Platform::detail::ForEachProcess(
+        [](pid_t process, pid_t parent, void*) {
+            if (g_tableCount >= kTableCapacity || parent <= 0) return;
+            const int at = g_tableCount++;
+            g_tableProcess[at] = process;
+            g_tableParent[at] = parent;
+            int& head = g_tableHead[TableHead(parent)];
+            g_tableNext[at] = head - 1;
+            head = at + 1;
+        },
+        nullptr);
+}
+
+void ForEachChildInTable(pid_t pid, void (*take)(pid_t, void*), void* context) {
+    for (int at = g_tableHead[TableHead(pid)] - 1; at >= 0; at = g_tableNext[at])
+        if (g_tableParent[at] == pid) take(g_tableProcess[at], context);
+}
+
+// One walk down the trees of the processes in g_queue: take(child, context)
+// for each child of each process in the queue; a child that `take` enqueues
+// is walked in its turn.
+void WalkQueue(void (*take)(pid_t, void*), void* context) {
+    const bool byTable = !ChildrenListed() && ReadTable();
+    for (int i = 0; i < g_queueCount; ++i) {
+        if (byTable) ForEachChildInTable(g_queue[i], take, context);
+        else ForEachListedChild(g_queue[i], take, context);
+    }
+}
+}   // namespace
+
+ssize_t Platform::detail::ReadSmall(const char* path, char* buf, size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    ssize_t n;
+    do n = ::read(fd, buf, size - 1);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n < 0) return -1;
+    buf[n] = '\0';
+    return n;
+}
+
+void Platform::detail::SetChildrenFilesIgnored(bool on) { g_filesIgnored.store(on, std::memory_order_relaxed); }
+
+void Platform::detail::ForEachProcessBelow(const pid_t* roots, int count, void (*take)(pid_t, void*), void* context) {
+    struct Below {
+        void (*take)(pid_t, void*);
+        void* context;
+    } below{take, context};
+    g_queueCount = 0;
+    for (int i = 0; i < count; ++i) Enqueue(roots[i]);
+    WalkQueue(
+        [](pid_t child, void* b) {
+            const Below& below = *static_cast<const Below*>(b);
+            below.take(child, below.context);
+            Enqueue(child);
+        },
+        &below);
+}
+
+bool Platform::detail::ForEachProcess(void (*take)(pid_t, pid_t, void*), void* context) {
+    struct Scan {
+        void (*take)(pid_t, pid_t, void*);
+        void* context;
+    } scan{take, context};
+    return ForEachNumberedEntry(
+        "/proc",
+        [](long pid, void* s) {
+            const Scan& scan = *static_cast<const Scan*>(s);
+            const long long parent = StatField(static_cast<pid_t>(pid), 1);
+            // Gone meanwhile.
+            if (parent < 0) return;
+            scan.take(static_cast<pid_t>(pid), static_cast<pid_t>(parent), scan.context);
+        },
+        &scan);
 }
 
 char Platform::detail::ProcessStateOf(pid_t pid) {
@@ -276,7 +383,7 @@ void Platform::detail::StopAndKillTrees(const pid_t* roots, int count, bool incl
             }
             Enqueue(roots[i]);
         }
-        for (int i = 0; i < g_queueCount; ++i) ForEachChildOf(g_queue[i], TakeChild, &pass);
+        WalkQueue(TakeChild, &pass);
         bool settled = pass.added == 0;
         for (int i = 0; i < g_foundCount; ++i) {
             if (Stopping(g_found[i])) continue;

@@ -1,7 +1,8 @@
-// The watch of process ends: a child's reaping thread writes a byte into a
-// pipe, whose read end a socket notifier watches on the user-interface
-// thread; there the watched processes that have ended get their calls,
-// queued behind the events that wait. Nothing but the byte crosses threads.
+// The watch of process ends and of runs gone: a run's reaping thread writes
+// a byte into a pipe, whose read end a socket notifier watches on the
+// user-interface thread; there the watched processes that have ended (the
+// watched runs of which nothing is left) get their calls, queued behind the
+// events that wait. Nothing but the byte crosses threads.
 #include "platform/win/HandleTable.h"
 #include "platform/win/Process.h"
 
@@ -29,6 +30,8 @@ namespace {
 struct Watch {
     HANDLE process;
     std::function<void()> onEnd;
+    // Called once nothing of the run is left, not at the process's end.
+    bool untilGone = false;
 };
 
 // User-interface thread only.
@@ -46,7 +49,7 @@ void ServeWatches() {
         DWORD code = 0;
         if (!GetExitCodeProcess(it->process, &code)) {
             it = g_watches.erase(it);   // the handle was closed: nobody waits any more
-        } else if (code != STILL_ACTIVE) {
+        } else if (it->untilGone ? !Platform::RunLives(it->process) : code != STILL_ACTIVE) {
             due.push_back(std::move(it->onEnd));
             it = g_watches.erase(it);
         } else {
@@ -86,6 +89,12 @@ void Platform::WatchProcessEnd(HANDLE process, std::function<void()> onEnd) {
     if (!onEnd || !StartNotifier()) return;
     g_watches.push_back(Watch{process, std::move(onEnd)});
     // It may have ended before it was watched.
+    detail::WakeProcessWatch();
+}
+
+void Platform::WatchRunGone(HANDLE process, std::function<void()> onGone) {
+    if (!onGone || !StartNotifier()) return;
+    g_watches.push_back(Watch{process, std::move(onGone), true});
     detail::WakeProcessWatch();
 }
 

@@ -353,24 +353,13 @@ void GiveGroupItsLimit(const char* group, long free) {
 
 // ---- ending every process below the keeper ----------------------------------
 
-// The processes found in one pass, breadth first from the keeper.
-constexpr int kPassCapacity = 16384;
-pid_t g_found[kPassCapacity];
-int g_count = 0;
-
-void KillAndKeep(pid_t child, void*) {
-    ::kill(child, SIGKILL);
-    if (g_count < kPassCapacity) g_found[g_count++] = child;
-}
-
 // One pass: every process below the keeper that it finds gets SIGKILL,
 // parents before their children (a killed process forks no more). The run
 // was stopped and killed whole before (StopAndKillTrees); the passes take
 // what a process still forked then, and a run larger than one pass takes.
 void KillEveryProcessBelow(pid_t keeper) {
-    g_count = 0;
-    g_found[g_count++] = keeper;
-    for (int i = 0; i < g_count; ++i) Platform::detail::ForEachChildOf(g_found[i], KillAndKeep, nullptr);
+    Platform::detail::ForEachProcessBelow(
+        &keeper, 1, [](pid_t process, void*) { ::kill(process, SIGKILL); }, nullptr);
 }
 
 // Whether the program's end has been collected: until then its id, which is

@@ -10,8 +10,9 @@
 // gone (the channel's other end closes, however the program ended). It stops
 // the whole run first (the program leads a process group of its own, which
 // one signal stops; then every process that left it, ProcessTree.h) and kills
-// it only then, so that a run forking as fast as it can cannot outrun it. The
-// program never searches the machine's processes for those of a run.
+// it only then, so that a run forking as fast as it can cannot outrun it. To
+// end a run the program reads nothing of the machine's processes: the keeper
+// ends it.
 //
 // The keeper is a small program of its own beside the executable
 // (KeeperMain.cpp), so that it holds none of the program's memory; the
