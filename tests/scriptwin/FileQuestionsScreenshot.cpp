@@ -263,7 +263,8 @@ TEST_F(FileQuestionsScreenshot, SavingTheOutputAsksBeforeReplacingAFile) {
 }
 
 // The open dialogs hand back one file, as their commands open one: in the
-// dialog of File > Open and in the query editor's, a click and two
+// dialogs of the query editor's Open, File > Open and "Open in the current
+// window..." (one dialog code for all the program's file dialogs), a click and two
 // Ctrl+clicks in the list leave one file selected; two names typed in quotes
 // and Return bring the box "Choose one file." over the dialog (answered with a
 // click at its button), and the dialog stays with nothing opened; one name
@@ -288,8 +289,6 @@ TEST_F(FileQuestionsScreenshot, AnOpenDialogOffersOneFile) {
         std::function<bool()> opened;   // the file of `one` is open
     };
     const Case cases[] = {
-        {"File > Open", [] { vt::ClickFileMenuItem(MF_Start->Open1); }, "\"a.pl\" \"b.pl\"", "a.pl",
-         [&] { return CurrentSlot() != before && ScriptWindow(CurrentSlot())->Caption() == "a.pl"; }},
         {"the query editor's Open",
          [&] {
              w->BringToFront();
@@ -302,6 +301,11 @@ TEST_F(FileQuestionsScreenshot, AnOpenDialogOffersOneFile) {
          },
          "\"a.mrb\" \"b.mrb\"", "q.mrb",
          [&] { return CgiPart(w)->QueryFile == dir + "/q.mrb" && CgiPart(w)->QueryRows()[0].Key == "picked"; }},
+        // Last: the script it opens takes the front.
+        {"File > Open", [] { vt::ClickFileMenuItem(MF_Start->Open1); }, "\"a.pl\" \"b.pl\"", "a.pl",
+         [&] { return CurrentSlot() != before && ScriptWindow(CurrentSlot())->Caption() == "a.pl"; }},
+        {"Open in the current window", [] { OpenInTheCurrentWindowFromTheTextsMenu(); }, "\"b.pl\" \"c.pl\"", "c.pl",
+         [&] { return CurrentSlot() != before && ScriptWindow(CurrentSlot())->Caption() == "c.pl"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <type_traits>
 
 namespace Sys {
@@ -162,7 +163,11 @@ void Fail(Call call, const Fault& fault) {
     }
 }
 
-std::string UnnamedIn(const std::string& folder) { return folder + "/#"; }
+std::string UnnamedIn(const std::string& folder) {
+    std::string f = std::filesystem::path(folder).lexically_normal().string();
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    return (f == "/" ? std::string() : f) + "/#";
+}
 
 int Failures(Call call) { return g_states[static_cast<int>(call)].failures.load(); }
 
