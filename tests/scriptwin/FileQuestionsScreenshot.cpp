@@ -130,7 +130,7 @@ private:
     // inside its own call): its text kept, its one button clicked.
     void DriveDialogsOwnBoxes() {
         auto* own = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!own || !own->isActiveWindow() || !vt::Settled(own) || !qobject_cast<QFileDialog*>(own->parentWidget()) ||
+        if (!own || !own->isVisible() || !vt::Settled(own) || !qobject_cast<QFileDialog*>(own->parentWidget()) ||
             own->buttons().size() != 1 || own->property("vostrane-answered").toBool())
             return;
         own->setProperty("vostrane-answered", true);
@@ -263,7 +263,7 @@ TEST_F(FileQuestionsScreenshot, SavingTheOutputAsksBeforeReplacingAFile) {
 }
 
 // The open dialogs hand back one file, as their commands open one: in the
-// dialogs of the query editor's Open, File > Open and "Open in the current
+// dialogs of File > Open, the query editor's Open and "Open in the current
 // window..." (one dialog code for all the program's file dialogs), a click and two
 // Ctrl+clicks in the list leave one file selected; two names typed in quotes
 // and Return bring the box "Choose one file." over the dialog (answered with a
@@ -288,24 +288,36 @@ TEST_F(FileQuestionsScreenshot, AnOpenDialogOffersOneFile) {
         const char* one;   // the one that opens
         std::function<bool()> opened;   // the file of `one` is open
     };
+    // The window a command acts in: the current one, in front.
+    auto current = [] { return ScriptWindow(CurrentSlot()); };
     const Case cases[] = {
+        {"File > Open", [] { vt::ClickFileMenuItem(MF_Start->Open1); }, "\"a.pl\" \"b.pl\"", "a.pl",
+         [&] { return CurrentSlot() != before && current()->Caption() == "a.pl"; }},
         {"the query editor's Open",
          [&] {
-             w->BringToFront();
-             ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow(); }));
-             QTabBar* pages = static_cast<QTabWidget*>(w->PageControl1->Handle())->tabBar();
+             TMF_CodSlot* a = current();
+             ASSERT_TRUE(vt::WaitUntil([&] { return a->Handle()->isActiveWindow() && vt::Settled(a->Handle()->window()); }));
+             QTabBar* pages = static_cast<QTabWidget*>(a->PageControl1->Handle())->tabBar();
              vt::ClickAt(pages, pages->tabRect(0).center());
-             ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 0; }));
-             QWidget* open = CgiPart(w)->ToolButton8->Handle();
+             ASSERT_TRUE(vt::WaitUntil([&] { return a->PageControl1->ActivePageIndex() == 0; }));
+             QWidget* open = CgiPart(a)->ToolButton8->Handle();
              vt::ClickAt(open, open->rect().center());
          },
          "\"a.mrb\" \"b.mrb\"", "q.mrb",
-         [&] { return CgiPart(w)->QueryFile == dir + "/q.mrb" && CgiPart(w)->QueryRows()[0].Key == "picked"; }},
-        // Last: the script it opens takes the front.
-        {"File > Open", [] { vt::ClickFileMenuItem(MF_Start->Open1); }, "\"a.pl\" \"b.pl\"", "a.pl",
-         [&] { return CurrentSlot() != before && ScriptWindow(CurrentSlot())->Caption() == "a.pl"; }},
-        {"Open in the current window", [] { OpenInTheCurrentWindowFromTheTextsMenu(); }, "\"b.pl\" \"c.pl\"", "c.pl",
-         [&] { return CurrentSlot() != before && ScriptWindow(CurrentSlot())->Caption() == "c.pl"; }},
+         [&] {
+             return CgiPart(current())->QueryFile == dir + "/q.mrb" && CgiPart(current())->QueryRows()[0].Key == "picked";
+         }},
+        {"Open in the current window",
+         [&] {
+             // Back to the script's page, where its text is.
+             QTabBar* pages = static_cast<QTabWidget*>(current()->PageControl1->Handle())->tabBar();
+             vt::ClickAt(pages, pages->tabRect(1).center());
+             ASSERT_TRUE(vt::WaitUntil([&] { return current()->PageControl1->ActivePageIndex() == 1; }));
+             OpenInTheCurrentWindowFromTheTextsMenu();
+         },
+         "\"b.pl\" \"c.pl\"",
+         "c.pl",
+         [&] { return CurrentSlot() != before && current()->Caption() == "c.pl"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
