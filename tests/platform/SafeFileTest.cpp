@@ -274,7 +274,9 @@ TEST_F(SafeFileTest, ASaveKeepsHardLinksModeAndLeavesNoTemporaryFile) {
     };
     const Case cases[] = {
         {"a plain file", false, {}},
-        {"a plain file, no unnamed files", false, {{Sys::Call::open, {.error = EOPNOTSUPP, .flags = O_TMPFILE, .times = 1}}}},
+        {"a plain file, no unnamed files",
+         false,
+         {{Sys::Call::open, {.error = EOPNOTSUPP, .flags = O_TMPFILE, .times = 1}}}},
         {"a plain file, no way to name one", false, {{Sys::Call::linkat, {.error = ENOENT}}}},
         {"a file with a second name", true, {}},
         {"a second name, no room promised", true, {{Sys::Call::fallocate, {.error = EOPNOTSUPP}}}},

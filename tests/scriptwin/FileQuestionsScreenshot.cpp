@@ -296,7 +296,8 @@ TEST_F(FileQuestionsScreenshot, AnOpenDialogOffersOneFile) {
         {"the query editor's Open",
          [&] {
              TMF_CodSlot* a = current();
-             ASSERT_TRUE(vt::WaitUntil([&] { return a->Handle()->isActiveWindow() && vt::Settled(a->Handle()->window()); }));
+             ASSERT_TRUE(
+                 vt::WaitUntil([&] { return a->Handle()->isActiveWindow() && vt::Settled(a->Handle()->window()); }));
              QTabBar* pages = static_cast<QTabWidget*>(a->PageControl1->Handle())->tabBar();
              vt::ClickAt(pages, pages->tabRect(0).center());
              ASSERT_TRUE(vt::WaitUntil([&] { return a->PageControl1->ActivePageIndex() == 0; }));
@@ -305,7 +306,8 @@ TEST_F(FileQuestionsScreenshot, AnOpenDialogOffersOneFile) {
          },
          "\"a.mrb\" \"b.mrb\"", "q.mrb",
          [&] {
-             return CgiPart(current())->QueryFile == dir + "/q.mrb" && CgiPart(current())->QueryRows()[0].Key == "picked";
+             return CgiPart(current())->QueryFile == dir + "/q.mrb" &&
+                    CgiPart(current())->QueryRows()[0].Key == "picked";
          }},
         {"Open in the current window",
          [&] {
@@ -315,9 +317,7 @@ TEST_F(FileQuestionsScreenshot, AnOpenDialogOffersOneFile) {
              ASSERT_TRUE(vt::WaitUntil([&] { return current()->PageControl1->ActivePageIndex() == 1; }));
              OpenInTheCurrentWindowFromTheTextsMenu();
          },
-         "\"b.pl\" \"c.pl\"",
-         "c.pl",
-         [&] { return CurrentSlot() != before && current()->Caption() == "c.pl"; }},
+         "\"b.pl\" \"c.pl\"", "c.pl", [&] { return CurrentSlot() != before && current()->Caption() == "c.pl"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);

@@ -271,7 +271,9 @@ TEST(StyleFileFormat, SystemFailuresNameTheStepAndLoseNothing) {
     };
     const std::string unnamed = Sys::UnnamedIn(dir);
     const Step steps[] = {
-        {"make", {{Sys::Call::open, {.error = EDQUOT, .subject = dir, .flags = O_TMPFILE}}}, Sys::Call::open,
+        {"make",
+         {{Sys::Call::open, {.error = EDQUOT, .subject = dir, .flags = O_TMPFILE}}},
+         Sys::Call::open,
          "Cannot create file "},
         {"make, no unnamed files",
          {{Sys::Call::open, {.error = EOPNOTSUPP, .subject = dir, .flags = O_TMPFILE}},
@@ -285,7 +287,8 @@ TEST(StyleFileFormat, SystemFailuresNameTheStepAndLoseNothing) {
          Sys::Call::write,
          "Cannot write file "},
         {"flush", {{Sys::Call::fsync, {.error = EIO, .subject = unnamed}}}, Sys::Call::fsync, "Cannot write file "},
-        {"name", {{Sys::Call::linkat, {.error = EDQUOT, .subject = dir}}, {Sys::Call::mkostemp, {.error = EDQUOT}}},
+        {"name",
+         {{Sys::Call::linkat, {.error = EDQUOT, .subject = dir}}, {Sys::Call::mkostemp, {.error = EDQUOT}}},
          Sys::Call::mkostemp,
          "Cannot create file "},
         {"close", {{Sys::Call::close, {.error = EIO, .subject = unnamed}}}, Sys::Call::close, "Cannot write file "},
