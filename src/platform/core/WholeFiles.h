@@ -4,8 +4,6 @@
 // the step that failed and its errno; the caller words the message.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
