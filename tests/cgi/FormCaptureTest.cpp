@@ -630,7 +630,7 @@ TEST_F(FormCaptureTest, InputDataPageIsEscapedAndWrittenToTheScratchFolder) {
     OpenPage("r.htm", "<html><body><form action='x.cgi'><input name='h' value='3'></form></body></html>");
     Js("document.forms[0].submit();");
     ASSERT_TRUE(WaitForCapture());
-    Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "run10-3.htm"});
+    Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = Sys::UnnamedIn(Scratch())});
     CgiPart(W)->Timer1Timer(W->Timer1);
     Pump();   // the capture is shown after the tick
     EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
@@ -939,14 +939,14 @@ TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
          &TCgiWindowPart::ToolButton38,
          false,
          Sys::Call::write,
-         {.error = ENOSPC, .subject = "form0"},
+         {.error = ENOSPC, .subject = Sys::UnnamedIn(dir)},
          1278},
         {"Save of a page whose file is gone",
          true,
          &TCgiWindowPart::ToolButton38,
          true,
-         Sys::Call::mkostemp,
-         {.error = EACCES, .subject = "other.htm"},
+         Sys::Call::open,
+         {.error = EACCES, .subject = dir, .flags = O_TMPFILE},
          1279},
         {"Save As",
          false,

@@ -3,6 +3,7 @@
 // query files with every failure, and the request a real perl script gets.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -359,9 +360,19 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
         Sys::Fault fault;
     } refused[] = {
         {1218, query, query, CgiPart(W)->ToolButton20, Sys::Call::read, {.error = EIO, .subject = "query.txt"}},
-        {1221, query, other, CgiPart(W)->ToolButton22, Sys::Call::write, {.error = ENOSPC, .subject = "other.txt"}},
+        {1221,
+         query,
+         other,
+         CgiPart(W)->ToolButton22,
+         Sys::Call::write,
+         {.error = ENOSPC, .subject = Sys::UnnamedIn(dir)}},
         {1220, query, "", CgiPart(W)->ToolButton21, Sys::Call::rename, {.error = EIO, .subject = "query.txt"}},
-        {1219, "", other, CgiPart(W)->ToolButton21, Sys::Call::mkostemp, {.error = EDQUOT, .subject = "other.txt"}},
+        {1219,
+         "",
+         other,
+         CgiPart(W)->ToolButton21,
+         Sys::Call::open,
+         {.error = EDQUOT, .subject = dir, .flags = O_TMPFILE}},
     };
     for (const auto& f : refused) {
         boxes.clear();
@@ -805,7 +816,8 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     // the file there keeps its bytes and no new one is left.
     const std::string fresh = dir + "/fresh", there = dir + "/there";
     vt::WriteFile(there + ".mrb", "old");
-    const Sys::Fault cannotMake = {.error = EDQUOT, .subject = "fresh.mrb"};
+    // No new file can be made in the folder.
+    const Sys::Fault cannotMake = {.error = EDQUOT, .subject = dir, .flags = O_TMPFILE};
     const Sys::Fault cannotReplace = {.error = EIO, .subject = "there.mrb"};
     const std::string unreadable = dir + "/good";   // a whole query file that cannot be read
     ASSERT_TRUE(SaveQueryFile(k, unreadable));
@@ -818,39 +830,31 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         std::function<void()> act;
     };
     const Refused refused[] = {
-        {1196, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
+        {1196, Sys::Call::open, cannotMake, {{mrOk, fresh}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
         {1197,
          Sys::Call::rename,
          cannotReplace,
          {{mrOk, there}, {mrYes, ""}},
          [&] { CgiPart(W)->ToolButton26->Click(); }},
-        {1198,
-         Sys::Call::mkostemp,
-         cannotMake,
-         {{mrYes, ""}, {mrOk, fresh}},
-         [&] { CgiPart(W)->ToolButton7->Click(); }},
+        {1198, Sys::Call::open, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { CgiPart(W)->ToolButton7->Click(); }},
         {1199,
          Sys::Call::rename,
          cannotReplace,
          {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
          [&] { CgiPart(W)->ToolButton7->Click(); }},
-        {1200,
-         Sys::Call::mkostemp,
-         cannotMake,
-         {{mrYes, ""}, {mrOk, fresh}},
-         [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1200, Sys::Call::open, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
         {1201,
          Sys::Call::rename,
          cannotReplace,
          {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
          [&] { CgiPart(W)->ToolButton8->Click(); }},
-        {1204, Sys::Call::mkostemp, cannotMake, {{mrOk, fresh}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
+        {1204, Sys::Call::open, cannotMake, {{mrOk, fresh}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
         {1205,
          Sys::Call::rename,
          cannotReplace,
          {{mrOk, there}, {mrYes, ""}},
          [&] { CgiPart(W)->ToolButton9->Click(); }},
-        {1289, Sys::Call::mkostemp, cannotMake, {}, [&] { SaveQueryFile(k, fresh); }},
+        {1289, Sys::Call::open, cannotMake, {}, [&] { SaveQueryFile(k, fresh); }},
         {1290, Sys::Call::rename, cannotReplace, {}, [&] { SaveQueryFile(k, there); }},
         {1202,
          Sys::Call::read,
@@ -932,8 +936,8 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         Sys::Fault fault;
     } refusedSave[] = {
         {Sys::Call::open, {.error = EACCES, .subject = "kept.mrb"}},
-        {Sys::Call::mkostemp, {.error = EDQUOT, .subject = "kept.mrb"}},
-        {Sys::Call::write, {.error = ENOSPC, .subject = "kept.mrb"}},
+        {Sys::Call::open, {.error = EDQUOT, .subject = dir, .flags = O_TMPFILE}},
+        {Sys::Call::write, {.error = ENOSPC, .subject = Sys::UnnamedIn(dir)}},
         {Sys::Call::rename, {.error = EIO, .subject = "kept.mrb"}},
     };
     for (const auto& f : refusedSave) {

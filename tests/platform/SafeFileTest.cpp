@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -159,62 +158,108 @@ TEST_F(SafeFileTest, AFullDiskLeavesTheOldBytes) {
     EXPECT_TRUE(Others(mnt_, {"script.pl"}).empty());
 }
 
-TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndTheNextSaveClearsItsTemporaryFile) {
-    const std::string target = dir_ + "/big.pl";
-    Write(target, "old bytes\n");
-    // The saving process is stopped in the middle of its write, whatever the
-    // machine's load: a file size limit stops the write after 1 MB with
-    // SIGXFSZ, whose handler tells the test through a pipe and waits there
-    // to be killed.
-    int told[2];
-    ASSERT_EQ(pipe(told), 0);
-    static int tellFd = -1;
-    tellFd = told[1];
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(told[0]);
-        struct sigaction sa {};
-        sa.sa_handler = [](int) {
-            if (write(tellFd, "w", 1) != 1) _exit(3);
-            for (;;) pause();
-        };
-        sigaction(SIGXFSZ, &sa, nullptr);
-        sigset_t xfsz;
-        sigemptyset(&xfsz);
-        sigaddset(&xfsz, SIGXFSZ);
-        sigprocmask(SIG_UNBLOCK, &xfsz, nullptr);
-        const struct rlimit limit = {1u << 20, 1u << 20};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-        SaveFileBytes(target, std::string(64u << 20, 'n'));
-        _exit(0);
-    }
-    close(told[1]);
-    // The limit only catches a save that never gets there.
-    struct pollfd fd = {told[0], POLLIN, 0};
-    const bool writing = poll(&fd, 1, 120000) == 1 && (fd.revents & POLLIN);
-    close(told[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(writing) << "the save never reached its limit";
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before it was killed";
-    EXPECT_EQ(Read(target), "old bytes\n");
+// The write of a killed save: the one into the file whose path (as
+// /proc/self/fd shows it) holds this text writes half its bytes, tells the
+// test through the pipe and waits there to be killed.
+const char* g_stopIn = nullptr;
+int g_tellFd = -1;
 
-    // Its hidden temporary file is left; the next save into the folder
-    // removes it, and nothing that merely looks like it: another program's
-    // file, one of a process still running, a folder of that name.
-    const std::vector<std::string> left = Others(dir_, {"big.pl"});
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-", 0), 0u) << left[0];
-    EXPECT_EQ(fs::file_size(dir_ + "/" + left[0]), 1u << 20);   // the bytes written before the kill
-    const std::vector<std::string> kept = {"big.pl", ".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef",
-                                           ".x.vostrane-save-" + std::to_string(pid) + "-dir", "other.pl"};
-    Write(dir_ + "/.big.pl.abc123", "another program's");
-    Write(dir_ + "/.big.pl.vostrane-save-1-abcdef", "a copy still running");
-    fs::create_directory(dir_ + "/" + kept[3]);
-    SaveFileBytes(dir_ + "/other.pl", "x");
-    EXPECT_EQ(Others(dir_, kept), std::vector<std::string>{});
-    for (const std::string& n : kept) EXPECT_TRUE(fs::exists(dir_ + "/" + n)) << n;
+ssize_t StoppingWrite(int fd, const void* buf, size_t n) {
+    char link[512] = {};
+    const ssize_t got = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    if (got <= 0 || !std::strstr(link, g_stopIn)) return Sys::real.write(fd, buf, n);
+    if (Sys::real.write(fd, buf, n / 2) != static_cast<ssize_t>(n / 2) || write(g_tellFd, "w", 1) != 1) _exit(3);
+    for (;;) pause();
+}
+
+// A save killed in the middle of its write, wherever the write was: the
+// file keeps its old bytes and nothing is left beside it, as long as the
+// file system has unnamed files (else the named file it wrote stays until
+// the next save into the folder). A file with a second name killed while it
+// is written in place keeps the new text in its safety copy, which the next
+// save leaves alone.
+TEST_F(SafeFileTest, AProgramKilledDuringALargeSaveLeavesTheOldFileAndNothingElse) {
+    enum Left { Nothing, ItsNamedFile, ItsCopy };
+    struct Case {
+        const char* what;
+        bool linked;
+        bool unnamedFiles;
+        const char* stopIn;   // the write stopped: into the file whose path holds this
+        Left left;
+    };
+    const Case cases[] = {
+        {"a plain file", false, true, " (deleted)", Nothing},
+        {"a plain file, no unnamed files", false, false, ".vostrane-save-", ItsNamedFile},
+        {"a second name, while the copy is written", true, true, " (deleted)", Nothing},
+        {"a second name, no unnamed files, while the copy is written", true, false, ".vostrane-save-", ItsNamedFile},
+        {"a second name, while the file is written", true, true, "/big.pl", ItsCopy},
+    };
+    const std::string target = dir_ + "/big.pl", second = dir_ + "/second.pl";
+    const std::string bytes(32u << 20, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(target, "old bytes\n");
+        if (c.linked) {
+            ASSERT_EQ(link(target.c_str(), second.c_str()), 0);
+        }
+        const std::vector<std::string> names =
+            c.linked ? std::vector<std::string>{"big.pl", "second.pl"} : std::vector<std::string>{"big.pl"};
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(told[0]);
+            g_tellFd = told[1];
+            g_stopIn = c.stopIn;
+            if (!c.unnamedFiles) Sys::Fail(Sys::Call::open, {.error = EOPNOTSUPP, .flags = O_TMPFILE});
+            Sys::table.write = &StoppingWrite;
+            SaveFileBytes(target, bytes);
+            _exit(0);
+        }
+        close(told[1]);
+        struct pollfd fd = {told[0], POLLIN, 0};
+        const bool writing = poll(&fd, 1, 120000) == 1 && (fd.revents & POLLIN);
+        close(told[0]);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(writing) << "the save never reached its write";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before it was killed";
+
+        const std::vector<std::string> left = Others(dir_, names);
+        if (c.left == ItsCopy) {
+            // The file half-written, every name of it; the whole new text in the copy.
+            EXPECT_EQ(Read(target).substr(0, 4), "nnnn");
+            EXPECT_EQ(Read(second), Read(target));
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-copy-", 0), 0u) << left[0];
+            EXPECT_TRUE(Read(dir_ + "/" + left[0]) == bytes);
+        } else {
+            for (const std::string& n : names) EXPECT_EQ(Read(dir_ + "/" + n), "old bytes\n") << n;
+            if (c.left == Nothing) {
+                EXPECT_EQ(left, std::vector<std::string>{});
+            } else {
+                ASSERT_EQ(left.size(), 1u);
+                EXPECT_EQ(left[0].rfind(".big.pl.vostrane-save-" + std::to_string(pid) + "-", 0), 0u) << left[0];
+                EXPECT_EQ(fs::file_size(dir_ + "/" + left[0]), bytes.size() / 2);   // the bytes written before the kill
+            }
+        }
+
+        // The next save into the folder removes a killed save's named file,
+        // and nothing that merely looks like it: a safety copy, another
+        // program's file, one of a process still running, a folder of that name.
+        std::vector<std::string> kept = {".big.pl.abc123", ".big.pl.vostrane-save-1-abcdef",
+                                         ".x.vostrane-save-" + std::to_string(pid) + "-dir", "other.pl"};
+        kept.insert(kept.end(), names.begin(), names.end());
+        if (c.left == ItsCopy) kept.push_back(left[0]);
+        Write(dir_ + "/.big.pl.abc123", "another program's");
+        Write(dir_ + "/.big.pl.vostrane-save-1-abcdef", "a copy still running");
+        fs::create_directory(dir_ + "/" + kept[2]);
+        SaveFileBytes(dir_ + "/other.pl", "x");
+        EXPECT_EQ(Others(dir_, kept), std::vector<std::string>{});
+        for (const std::string& n : kept) EXPECT_TRUE(fs::exists(dir_ + "/" + n)) << n;
+        for (const std::string& n : kept) fs::remove(dir_ + "/" + n);
+    }
 }
 
 // A file with several names (hard links) keeps them: every name reads the new
@@ -229,7 +274,9 @@ TEST_F(SafeFileTest, ASaveKeepsHardLinksModeAndLeavesNoTemporaryFile) {
     };
     const Case cases[] = {
         {"a plain file", false, {}},
-        {"a plain file, no unnamed files", false, {{Sys::Call::open, {.error = EOPNOTSUPP, .times = 1}}}},
+        {"a plain file, no unnamed files",
+         false,
+         {{Sys::Call::open, {.error = EOPNOTSUPP, .flags = O_TMPFILE, .times = 1}}}},
         {"a plain file, no way to name one", false, {{Sys::Call::linkat, {.error = ENOENT}}}},
         {"a file with a second name", true, {}},
         {"a second name, no room promised", true, {{Sys::Call::fallocate, {.error = EOPNOTSUPP}}}},

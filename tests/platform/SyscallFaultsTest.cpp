@@ -92,4 +92,29 @@ TEST_F(SyscallFaultsTest, ADescriptorIsMatchedByItsFileAndOtherEntriesStayReal) 
     for (int fd : {file, pipe[0], pipe[1]}) Sys::close(fd);
 }
 
+// An open can be matched by its flags, and a file without a name by its
+// folder: a save's new file, made unnamed (O_TMPFILE) in the folder, fails
+// where a plain open of the folder or of a named file there does not.
+TEST_F(SyscallFaultsTest, AnOpenIsMatchedByItsFlagsAndAnUnnamedFileByItsFolder) {
+    Sys::Fail(Sys::Call::open, {.error = EDQUOT, .subject = dir_, .flags = O_TMPFILE});
+    const int folder = Sys::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(folder, 0);   // O_DIRECTORY is a part of O_TMPFILE, not all of it
+    const int named = Open("named.txt");
+    EXPECT_GE(named, 0);
+    errno = 0;
+    EXPECT_EQ(Sys::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600), -1);
+    EXPECT_EQ(errno, EDQUOT);
+    EXPECT_EQ(Sys::Failures(Sys::Call::open), 1);
+    Sys::ResetFaults();
+
+    const int unnamed = Sys::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(unnamed, 0);
+    // Matched however the folder is written.
+    Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = Sys::UnnamedIn(dir_ + "/./")});
+    EXPECT_EQ(Sys::write(named, "x", 1), 1);
+    EXPECT_EQ(Sys::write(unnamed, "x", 1), -1);
+    EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
+    for (int fd : {folder, named, unnamed}) ::close(fd);
+}
+
 }   // namespace

@@ -5,6 +5,7 @@
 // under its own number, the first one too unless it is a "#!" line. And the
 // copy is written while the window goes on: what the user does meanwhile
 // acts as it did when the start held the window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
@@ -304,6 +305,10 @@ TEST_F(RunCopyTest, WhatTheUserDoesWhileTheCopyIsWrittenActsAsBefore) {
 TEST_F(RunCopyTest, ACopyThatCannotBeWrittenIsSaidAndNothingRuns) {
     TMF_CodSlot* W = Open("full.pl", "#!/usr/bin/perl\nprint \"ran\\n\";\n");
     const int k = W->SlotNumber;
+    // The scratch folder's files are written in turn: on a file system
+    // without unnamed files each new file carries its target's name, and
+    // only the copy's write fails.
+    Sys::Fail(Sys::Call::open, {.error = EOPNOTSUPP, .subject = ExtractFileDir(TempCopyPath(k)), .flags = O_TMPFILE});
     Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "temp1.cgi"});
     Press(W, Qt::Key_F9);
     ASSERT_TRUE(vt::WaitUntil([&] { return !BoxTexts().empty(); }));

@@ -852,7 +852,7 @@ TEST_F(RunEngineTest, SystemFailuresShowTheirCodesAndTheWindowRunsAgain) {
         {"Save output: the disk is full",
          Ended,
          Sys::Call::write,
-         {.error = ENOSPC, .subject = "saved.txt"},
+         {.error = ENOSPC, .subject = Sys::UnnamedIn(Root())},
          saveOutput,
          {1223}},
     };

@@ -35,6 +35,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "cgi/CgiWindowPart.h"
+#include "cgi/QueryFile.h"
 #include "mainbar/SlotState.h"
 #include "platform/vcl/Forms.h"
 #include "run/OutputPane.h"
@@ -60,15 +61,12 @@ QAbstractButton* DialogButton(QFileDialog* d, QDialogButtonBox::ButtonRole role)
     return nullptr;
 }
 
-class FileQuestionsScreenshot : public vt::AppTest {
+class FileQuestionsScreenshot : public vt::ScreenAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
-        RunMainLoopOnce();
-        StartApp();
+        vt::ScreenAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MF_Start->Unix1->Click();
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
         driver_ = std::make_shared<QTimer>();
         driver_->setInterval(50);
         QObject::connect(driver_.get(), &QTimer::timeout, [this] { Drive(); });
@@ -132,7 +130,7 @@ private:
     // inside its own call): its text kept, its one button clicked.
     void DriveDialogsOwnBoxes() {
         auto* own = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!own || !own->isActiveWindow() || !vt::Settled(own) || !qobject_cast<QFileDialog*>(own->parentWidget()) ||
+        if (!own || !own->isVisible() || !vt::Settled(own) || !qobject_cast<QFileDialog*>(own->parentWidget()) ||
             own->buttons().size() != 1 || own->property("vostrane-answered").toBool())
             return;
         own->setProperty("vostrane-answered", true);
@@ -173,20 +171,6 @@ protected:
 private:
     std::shared_ptr<QTimer> driver_, ownBoxes_;
 };
-
-// The File menu opened with a click on the main bar, and one of its items clicked.
-void ClickFileMenuItem(TMenuItem* item) {
-    MF_Start->BringToFront();
-    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
-    auto* bar = MF_Start->Handle()->window()->findChild<QMenuBar*>();
-    ASSERT_TRUE(bar);
-    QAction* file = MF_Start->File1->Action();
-    vt::ClickAt(bar, bar->actionGeometry(file).center());
-    QMenu* menu = file->menu();
-    ASSERT_TRUE(menu);
-    ASSERT_TRUE(vt::WaitUntil([&] { return menu->isVisible(); }, 10000)) << "the File menu did not open";
-    vt::ClickAt(menu, menu->actionGeometry(item->Action()).center());
-}
 
 // "Open in the current window..." chosen in the pop-up menu of the current
 // script's text (a right click into it).
@@ -279,73 +263,112 @@ TEST_F(FileQuestionsScreenshot, SavingTheOutputAsksBeforeReplacingAFile) {
 }
 
 // The open dialogs hand back one file, as their commands open one: in the
-// dialog of File > Open and in the query editor's, a click and two
-// Ctrl+clicks in the list leave one file selected; the dialog cancelled then
-// opens nothing.
+// dialogs of File > Open, the query editor's Open and "Open in the current
+// window..." (one dialog code for all the program's file dialogs), a click and two
+// Ctrl+clicks in the list leave one file selected; two names typed in quotes
+// and Return bring the box "Choose one file." over the dialog (answered with a
+// click at its button), and the dialog stays with nothing opened; one name
+// typed then opens that file.
 TEST_F(FileQuestionsScreenshot, AnOpenDialogOffersOneFile) {
     const std::string dir = Root() + "/many";
     vt::Run("mkdir -p '" + dir + "'");
     for (const char* f : {"a.pl", "b.pl", "c.pl"}) vt::WriteFile(dir + "/" + f, "print 1;\n");
-    vt::WriteFile(dir + "/q.mrb", "");
-    for (const char* f : {"a.mrb", "b.mrb"}) vt::WriteFile(dir + "/" + f, "");
+    TQueryRows rows(QueryRowCount);
+    rows[0].Key = "picked";
+    for (const char* f : {"q.mrb", "a.mrb", "b.mrb"}) vt::WriteFile(dir + "/" + f, EncodeQueryFile(rows));
     ASSERT_TRUE(NewScriptWindow("t.pl", "print 0;\n"));
     TMF_CodSlot* w = ScriptWindow(CurrentSlot());
     ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(w->Handle()->window()); }));
     const int before = CurrentSlot();
 
-    int selectedAtMost = 0;
-    auto tryMany = [&](QFileDialog* d) {
-        auto* nameEdit = d->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(nameEdit);
-        // Into the folder: its path typed, Enter.
-        vt::ClickAt(nameEdit, nameEdit->rect().center());
-        vt::Keys("ctrl+a BackSpace");
-        vt::Xdo("type --delay 20 '" + dir + "/'");
-        vt::Keys("Return");
-        auto* list = d->findChild<QAbstractItemView*>("listView");
-        ASSERT_TRUE(list);
-        ASSERT_TRUE(vt::WaitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 2; }));
-        const QModelIndex root = list->rootIndex();
-        vt::ClickAt(list->viewport(), list->visualRect(list->model()->index(0, 0, root)).center());
-        for (int row : {1, 2})
-            if (row < list->model()->rowCount(root)) {
-                vt::Xdo("keydown ctrl");
-                vt::ClickAt(list->viewport(), list->visualRect(list->model()->index(row, 0, root)).center());
-                vt::Xdo("keyup ctrl");
-            }
-        ASSERT_TRUE(vt::WaitUntil([&] { return list->selectionModel()->selectedRows().size() >= 1; }));
-        selectedAtMost = std::max(selectedAtMost, static_cast<int>(list->selectionModel()->selectedRows().size()));
-        vt::Shoot("questions-open-one-selected");
-        CancelDialog(d);
-    };
     struct Case {
         const char* how;
         std::function<void()> act;
+        const char* two;   // two names, in quotes
+        const char* one;   // the one that opens
+        std::function<bool()> opened;   // the file of `one` is open
     };
+    // The window a command acts in: the current one, in front.
+    auto current = [] { return ScriptWindow(CurrentSlot()); };
     const Case cases[] = {
-        {"File > Open", [] { ClickFileMenuItem(MF_Start->Open1); }},
+        {"File > Open", [] { vt::ClickFileMenuItem(MF_Start->Open1); }, "\"a.pl\" \"b.pl\"", "a.pl",
+         [&] { return CurrentSlot() != before && current()->Caption() == "a.pl"; }},
         {"the query editor's Open",
          [&] {
-             w->BringToFront();
-             ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow(); }));
-             QTabBar* pages = static_cast<QTabWidget*>(w->PageControl1->Handle())->tabBar();
+             TMF_CodSlot* a = current();
+             ASSERT_TRUE(
+                 vt::WaitUntil([&] { return a->Handle()->isActiveWindow() && vt::Settled(a->Handle()->window()); }));
+             QTabBar* pages = static_cast<QTabWidget*>(a->PageControl1->Handle())->tabBar();
              vt::ClickAt(pages, pages->tabRect(0).center());
-             ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 0; }));
-             QWidget* open = CgiPart(w)->ToolButton8->Handle();
+             ASSERT_TRUE(vt::WaitUntil([&] { return a->PageControl1->ActivePageIndex() == 0; }));
+             QWidget* open = CgiPart(a)->ToolButton8->Handle();
              vt::ClickAt(open, open->rect().center());
+         },
+         "\"a.mrb\" \"b.mrb\"", "q.mrb",
+         [&] {
+             return CgiPart(current())->QueryFile == dir + "/q.mrb" &&
+                    CgiPart(current())->QueryRows()[0].Key == "picked";
          }},
+        {"Open in the current window",
+         [&] {
+             // Back to the script's page, where its text is.
+             QTabBar* pages = static_cast<QTabWidget*>(current()->PageControl1->Handle())->tabBar();
+             vt::ClickAt(pages, pages->tabRect(1).center());
+             ASSERT_TRUE(vt::WaitUntil([&] { return current()->PageControl1->ActivePageIndex() == 1; }));
+             OpenInTheCurrentWindowFromTheTextsMenu();
+         },
+         "\"b.pl\" \"c.pl\"", "c.pl", [&] { return CurrentSlot() != before && current()->Caption() == "c.pl"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         boxes.clear();
-        selectedAtMost = 0;
-        ActInNextDialog(tryMany);
+        dialogBoxes_.clear();
+        int selectedAtMost = 0;
+        bool refusedAndStayed = false;
+        ActInNextDialog([&](QFileDialog* d) {
+            auto* nameEdit = d->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(nameEdit);
+            auto typeName = [&](const std::string& text) {
+                vt::ClickAt(nameEdit, nameEdit->rect().center());
+                vt::Keys("ctrl+a BackSpace");
+                vt::Xdo("type --delay 20 '" + text + "'");
+                ASSERT_TRUE(vt::WaitUntil([&] { return nameEdit->text().toStdString() == text; }));
+                vt::Keys("Return");
+            };
+            // Into the folder: its path typed, Enter.
+            typeName(dir + "/");
+            auto* list = d->findChild<QAbstractItemView*>("listView");
+            ASSERT_TRUE(list);
+            ASSERT_TRUE(vt::WaitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 2; }));
+            const QModelIndex root = list->rootIndex();
+            vt::ClickAt(list->viewport(), list->visualRect(list->model()->index(0, 0, root)).center());
+            for (int row : {1, 2})
+                if (row < list->model()->rowCount(root)) {
+                    vt::Xdo("keydown ctrl");
+                    vt::ClickAt(list->viewport(), list->visualRect(list->model()->index(row, 0, root)).center());
+                    vt::Xdo("keyup ctrl");
+                }
+            ASSERT_TRUE(vt::WaitUntil([&] { return list->selectionModel()->selectedRows().size() >= 1; }));
+            selectedAtMost = static_cast<int>(list->selectionModel()->selectedRows().size());
+            vt::Shoot("questions-open-one-selected");
+            // Two names: the box comes over the dialog, its button is
+            // clicked, and the dialog is the modal window again.
+            typeName(c.two);
+            ASSERT_TRUE(vt::WaitUntil([&] {
+                return !dialogBoxes_.empty() && QApplication::activeModalWidget() == d && d->isActiveWindow();
+            })) << "no box over the dialog, or the dialog went";
+            refusedAndStayed = d->isVisible() && !c.opened();
+            typeName(c.one);
+        });
         c.act();
         ASSERT_TRUE(vt::WaitUntil([&] { return AllAnswered(); }));
         EXPECT_EQ(selectedAtMost, 1);
-        EXPECT_EQ(CurrentSlot(), before);
-        EXPECT_EQ(w->MemoSource1->Text(), "print 0;\r\n");
+        EXPECT_EQ(dialogBoxes_, std::vector<std::string>{"Choose one file."});
+        EXPECT_TRUE(refusedAndStayed);
+        EXPECT_TRUE(vt::WaitUntil(c.opened)) << "the one file did not open";
+        EXPECT_TRUE(BoxTexts().empty());
     }
+    EXPECT_EQ(w->MemoSource1->Text(), "print 0;\r\n");
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
@@ -365,7 +388,7 @@ TEST_F(FileQuestionsScreenshot, AnOutsideChangeIsOverwrittenOnlyWhenTheUserSaysS
     const Case cases[] = {
         {"closing the window", [] { vt::Keys("alt+F4"); }, false},
         {"Open in the current window", OpenInTheCurrentWindowFromTheTextsMenu, true},
-        {"File > Exit", [] { ClickFileMenuItem(MF_Start->Exit1); }, false},
+        {"File > Exit", [] { vt::ClickFileMenuItem(MF_Start->Exit1); }, false},
     };
     int n = 0;
     for (const Case& c : cases) {

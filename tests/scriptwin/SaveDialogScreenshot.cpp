@@ -100,14 +100,12 @@ void Answer(QFileDialog* d, DialogVisit& visit) {
     vt::ClickAt(save, save->rect().center());
 }
 
-class SaveDialogScreenshot : public vt::AppTest {
+class SaveDialogScreenshot : public vt::ScreenAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
+        vt::ScreenAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         fs::create_directory(Root() + "/out");
-        RunMainLoopOnce();
-        StartApp();
     }
 
     // Runs the command; its save dialog is the real one, answered on the
@@ -208,20 +206,6 @@ TEST_F(SaveDialogScreenshot, SaveAsWritesTheTypeChosenInTheDialog) {
     }
 }
 
-// The File menu opened with a click on the main bar, and one of its items clicked.
-void ClickFileMenuItem(TMenuItem* item) {
-    MF_Start->BringToFront();
-    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
-    auto* bar = MF_Start->Handle()->window()->findChild<QMenuBar*>();
-    ASSERT_TRUE(bar);
-    QAction* file = MF_Start->File1->Action();
-    vt::ClickAt(bar, bar->actionGeometry(file).center());
-    QMenu* menu = file->menu();
-    ASSERT_TRUE(menu);
-    ASSERT_TRUE(vt::WaitUntil([&] { return menu->isVisible(); }, 10000)) << "the File menu did not open";
-    vt::ClickAt(menu, menu->actionGeometry(item->Action()).center());
-}
-
 std::string Canonical(const QString& folder) {
     std::error_code ec;
     return fs::weakly_canonical(fs::path(folder.toStdString()), ec).string();
@@ -236,7 +220,7 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     TMF_CodSlot* first = ChangedNewWindow("print 1;");
     ASSERT_TRUE(first);
     DialogVisit save{1, out + "/first"};   // "PL (*.pl)"
-    WithDialog(save, [] { ClickFileMenuItem(MF_Start->SaveAs1); });
+    WithDialog(save, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
     ASSERT_EQ(first->Caption(), "first.pl");
     // The keyboard is in the script again, at its caret.
     ASSERT_TRUE(vt::WaitUntil([&] { return first->Handle()->isActiveWindow(); })) << "the script did not come back";
@@ -248,7 +232,7 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     TMF_CodSlot* second = ChangedNewWindow("print 2;");
     ASSERT_TRUE(second);
     DialogVisit untitled{1, other + "/second"};
-    WithDialog(untitled, [] { ClickFileMenuItem(MF_Start->SaveAs1); });
+    WithDialog(untitled, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
     EXPECT_EQ(Canonical(untitled.folder), Canonical(QString::fromStdString(out)));
     ASSERT_EQ(second->Caption(), "second.pl");
 
@@ -256,13 +240,13 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     first->BringToFront();
     ASSERT_TRUE(vt::WaitUntil([&] { return CurrentSlot() == first->Slot; }));
     DialogVisit own{1, out + "/again"};
-    WithDialog(own, [] { ClickFileMenuItem(MF_Start->SaveAs1); });
+    WithDialog(own, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
     EXPECT_EQ(Canonical(own.folder), Canonical(QString::fromStdString(out)));
 
     // Open: the folder used last (that of "again.pl"); the dialog cancelled.
     DialogVisit open;
     open.cancel = true;
-    WithDialog(open, [] { ClickFileMenuItem(MF_Start->Open1); });
+    WithDialog(open, [] { vt::ClickFileMenuItem(MF_Start->Open1); });
     EXPECT_EQ(Canonical(open.folder), Canonical(QString::fromStdString(out)));
     EXPECT_TRUE(ErrorCodes().empty());
     first->ScriptModified = false;

@@ -38,16 +38,8 @@ std::string PerlPrints(const std::string& path) {
     return out;
 }
 
-class ScriptEncodingScreenshot : public vt::AppTest {
+class ScriptEncodingScreenshot : public vt::ScreenAppTest {
 protected:
-    void SetUp() override {
-        vt::AppTest::SetUp();
-        if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
-        RunMainLoopOnce();
-        StartApp();
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
-    }
-
     // The file opened with File > Open (its dialog answered by the fixture),
     // its window in front, and a click into its text, as a user gives it.
     TMF_CodSlot* Open(const std::string& path) {

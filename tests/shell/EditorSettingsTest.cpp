@@ -2,6 +2,7 @@
 // Properties dialog driven as a user drives it: the real editor engine holds
 // the windows, the real store keeps the settings, the "/Syntax" files are a
 // private copy of the shipped ones.
+#include <fcntl.h>
 #include <algorithm>
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
@@ -466,9 +467,11 @@ TEST_F(EditorSettingsTest, FailedWritesOnOkShowTheirCodesAndKeepTheFiles) {
         std::string kept;   // the file that stays as it was
     };
     const Case cases[] = {
+        // The three files are written in this order, each to a new file of
+        // the folder (unnamed while it is written).
         {"the scheme cannot be written",
          Sys::Call::write,
-         {.error = ENOSPC, .subject = "perl.sch"},
+         {.error = ENOSPC, .subject = Sys::UnnamedIn(user_), .times = 1},
          {1081},
          "perl.sch"},
         {"the styles cannot take the old file's place",
@@ -476,9 +479,9 @@ TEST_F(EditorSettingsTest, FailedWritesOnOkShowTheirCodesAndKeepTheFiles) {
          {.error = EIO, .subject = "perl.rgb"},
          {1082},
          "perl.rgb"},
-        {"no temporary file for the templates",
-         Sys::Call::mkostemp,
-         {.error = EDQUOT, .subject = "perl.ctm"},
+        {"no new file for the templates",
+         Sys::Call::open,
+         {.error = EDQUOT, .subject = user_.substr(0, user_.size() - 1), .flags = O_TMPFILE, .after = 2, .times = 1},
          {1083},
          "perl.ctm"},
         {"the store cannot be replaced",

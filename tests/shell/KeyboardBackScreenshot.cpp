@@ -105,15 +105,12 @@ void ClickMenu(const std::vector<TMenuItem*>& path) {
     ClickThrough(top->menu(), path, 1);
 }
 
-class KeyboardBackScreenshot : public vt::AppTest {
+class KeyboardBackScreenshot : public vt::ScreenAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
+        vt::ScreenAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         fs::create_directory(Root() + "/out");
-        RunMainLoopOnce();
-        StartApp();
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
     }
 
     // A new window holding the text, its editor with the keyboard.

@@ -112,15 +112,12 @@ private:
     std::set<TMenuItem*> ran_;
 };
 
-class ShortcutsScreenshot : public vt::AppTest {
+class ShortcutsScreenshot : public vt::ScreenAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
-        RunMainLoopOnce();
-        StartApp();
+        vt::ScreenAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MF_Start->PerlExe = "/usr/bin/perl";
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
     }
     void TearDown() override {
         Platform::SetShellOpenHook({});

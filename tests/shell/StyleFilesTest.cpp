@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/SyscallFaults.h"
 #include "syntax/SchemeFile.h"
@@ -240,7 +244,8 @@ TEST(StyleFileFormat, FilesSaveAndLoad) {
 // leaves the target as it was; the next try once the system allows it works.
 TEST(StyleFileFormat, SystemFailuresNameTheStepAndLoseNothing) {
     namespace fs = std::filesystem;
-    const std::string dir = testing::TempDir() + "/syntax-faults";
+    // As the system names it (the new file's descriptor is matched by that name).
+    const std::string dir = fs::path(testing::TempDir() + "/syntax-faults").lexically_normal().string();
     fs::remove_all(dir);
     fs::create_directories(dir);
     TTextStyles styles;
@@ -255,28 +260,52 @@ TEST(StyleFileFormat, SystemFailuresNameTheStepAndLoseNothing) {
         {dir + "/perl.rgb", [&] { SaveTextStylesToFile(dir + "/perl.rgb", styles); }},
         {dir + "/perl.sch", [&] { scheme.SaveToFile(dir + "/perl.sch"); }},
     };
+    // Each step fails in the file that step touches: the new file made in
+    // the folder (unnamed, or named where the file system has no unnamed
+    // files), its bytes, the file it replaces.
     struct Step {
-        Sys::Call call;
-        int error;
+        const char* what;
+        std::vector<std::pair<Sys::Call, Sys::Fault>> faults;
+        Sys::Call counted;   // the call that fails once
         const char* message;   // how the error begins
     };
+    const std::string unnamed = Sys::UnnamedIn(dir);
     const Step steps[] = {
-        {Sys::Call::mkostemp, EDQUOT, "Cannot create file "}, {Sys::Call::write, ENOSPC, "Cannot write file "},
-        {Sys::Call::fsync, EIO, "Cannot write file "},        {Sys::Call::close, EIO, "Cannot write file "},
-        {Sys::Call::rename, EXDEV, "Cannot create file "},
+        {"make",
+         {{Sys::Call::open, {.error = EDQUOT, .subject = dir, .flags = O_TMPFILE}}},
+         Sys::Call::open,
+         "Cannot create file "},
+        {"make, no unnamed files",
+         {{Sys::Call::open, {.error = EOPNOTSUPP, .subject = dir, .flags = O_TMPFILE}},
+          {Sys::Call::mkostemp, {.error = EDQUOT, .subject = dir}}},
+         Sys::Call::mkostemp,
+         "Cannot create file "},
+        {"write", {{Sys::Call::write, {.error = ENOSPC, .subject = unnamed}}}, Sys::Call::write, "Cannot write file "},
+        {"write, no unnamed files",
+         {{Sys::Call::open, {.error = EOPNOTSUPP, .subject = dir, .flags = O_TMPFILE}},
+          {Sys::Call::write, {.error = ENOSPC, .subject = ".new~"}}},
+         Sys::Call::write,
+         "Cannot write file "},
+        {"flush", {{Sys::Call::fsync, {.error = EIO, .subject = unnamed}}}, Sys::Call::fsync, "Cannot write file "},
+        {"name",
+         {{Sys::Call::linkat, {.error = EDQUOT, .subject = dir}}, {Sys::Call::mkostemp, {.error = EDQUOT}}},
+         Sys::Call::mkostemp,
+         "Cannot create file "},
+        {"close", {{Sys::Call::close, {.error = EIO, .subject = unnamed}}}, Sys::Call::close, "Cannot write file "},
+        {"replace", {{Sys::Call::rename, {.error = EXDEV}}}, Sys::Call::rename, "Cannot create file "},
     };
     for (const Saver& saver : savers) {
         std::ofstream(saver.path, std::ios::binary) << "old";
         for (const Step& step : steps) {
-            SCOPED_TRACE(saver.path + " " + std::to_string(static_cast<int>(step.call)));
-            Sys::Fail(step.call, {.error = step.error, .subject = fs::path(saver.path).filename().string()});
+            SCOPED_TRACE(saver.path + " " + step.what);
+            for (const auto& [call, fault] : step.faults) Sys::Fail(call, fault);
             std::string what = "(nothing thrown)";
             try {
                 saver.save();
             } catch (const std::exception& e) {
                 what = e.what();
             }
-            EXPECT_EQ(Sys::Failures(step.call), 1);
+            EXPECT_EQ(Sys::Failures(step.counted), 1);
             Sys::ResetFaults();
             EXPECT_EQ(what.rfind(step.message, 0), 0u) << what;
             EXPECT_NE(what.find(saver.path), std::string::npos) << what;

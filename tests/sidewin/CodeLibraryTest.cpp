@@ -355,7 +355,7 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
         {"save a snippet",
          "foo",
          Sys::Call::write,
-         {.error = ENOSPC, .subject = "foo.txt"},
+         {.error = ENOSPC, .subject = Sys::UnnamedIn(lib_ + "/Perl")},
          [](TMF_EditCodeLibrary* d) {
              d->DCMemo1->SetCaret(0, 3);
              d->DCMemo1->InsertText("!");
@@ -392,7 +392,7 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
     Drive<TMF_AddCodeLibrary>([&](TMF_AddCodeLibrary* d) {
         d->TreeView1->Select(Node(d->TreeView1, "Perl"));
         d->Edit1->SetText("new");
-        Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "new.txt"});
+        Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = Sys::UnnamedIn(lib_ + "/Perl")});
         d->Button1->Click();
         EXPECT_EQ(Sys::Failures(Sys::Call::write), 1);
         Sys::ResetFaults();

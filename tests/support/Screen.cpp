@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -18,6 +20,8 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "shell/MF_Start.h"
 #include "support/Fixture.h"
 
 namespace vt {
@@ -260,6 +264,27 @@ int CountColour(const QImage& image, const QRect& area, QColor colour, int toler
                 ++n;
         }
     return n;
+}
+
+void ScreenAppTest::SetUp() {
+    AppTest::SetUp();
+    if (ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
+    RunMainLoopOnce();
+    StartApp();
+    ASSERT_TRUE(WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+}
+
+void ClickFileMenuItem(TMenuItem* item) {
+    MF_Start->BringToFront();
+    ASSERT_TRUE(WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+    auto* bar = MF_Start->Handle()->window()->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QAction* file = MF_Start->File1->Action();
+    ClickAt(bar, bar->actionGeometry(file).center());
+    QMenu* menu = file->menu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 10000)) << "the File menu did not open";
+    ClickAt(menu, menu->actionGeometry(item->Action()).center());
 }
 
 }   // namespace vt

@@ -23,6 +23,7 @@
 
 class QWidget;
 class TForm;
+class TMenuItem;
 
 namespace vt {
 
@@ -75,6 +76,17 @@ ClientAreaReport CheckClientArea(TForm* form);
 // do not count. Each finding names the page, both controls and where they
 // meet.
 std::vector<std::string> Overlaps(TForm* form);
+// A test of the program on the display: skipped unless run by
+// scripts/xvfb-test; the main loop has run once (real boxes and dialogs need
+// it), then the program is started and its main bar is the active window. A
+// fixture that goes on in its own SetUp returns first when this one skipped
+// or failed.
+class ScreenAppTest : public AppTest {
+protected:
+    void SetUp() override;
+};
+// The File menu opened with a click on the main bar, and one of its items clicked.
+void ClickFileMenuItem(TMenuItem* item);
 // How many pixels of the image inside the rectangle have about this colour.
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 24);
 

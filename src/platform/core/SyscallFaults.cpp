@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <type_traits>
 
 namespace Sys {
@@ -17,6 +18,7 @@ namespace {
 struct Subject {
     const char* text = nullptr;
     char link[512] = {};
+    int flags = -1;   // an open's flags; -1 for other calls
 };
 
 Subject Path(const char* path) {
@@ -61,11 +63,25 @@ Subject At(int dir, const char* name) {
 
 Subject Nothing() { return Subject(); }
 
+// An open: its path (or the name in the folder open at dir) and its flags.
+Subject Opened(const char* path, int flags) {
+    Subject s = Path(path);
+    s.flags = flags;
+    return s;
+}
+
+Subject At(int dir, const char* name, int flags) {
+    Subject s = At(dir, name);
+    s.flags = flags;
+    return s;
+}
+
 struct State {
     std::atomic<int> error{0};
     std::atomic<int> after{0};
     std::atomic<int> times{0};
     std::atomic<int> failures{0};
+    int flags = 0;
     char subject[512] = {};
 };
 
@@ -91,6 +107,7 @@ bool Contains(const char* text, const char* pattern) {
 bool Hit(Call call, const Subject& subject) {
     State& s = g_states[static_cast<int>(call)];
     if (s.subject[0] && !(subject.text && Contains(subject.text, s.subject))) return false;
+    if (s.flags != 0 && (subject.flags == -1 || (subject.flags & s.flags) != s.flags)) return false;
     if (::getpid() != g_owner.load()) return s.after.load() <= 0 && s.times.load() != 0;
     if (s.after.fetch_sub(1) > 0) return false;
     s.after.store(0);
@@ -130,6 +147,7 @@ void Fail(Call call, const Fault& fault) {
     State& s = g_states[static_cast<int>(call)];
     std::strncpy(s.subject, fault.subject.c_str(), sizeof s.subject - 1);
     s.error = fault.error;
+    s.flags = fault.flags;
     s.after = fault.after;
     s.times = fault.times;
     s.failures = 0;
@@ -145,12 +163,19 @@ void Fail(Call call, const Fault& fault) {
     }
 }
 
+std::string UnnamedIn(const std::string& folder) {
+    std::string f = std::filesystem::path(folder).lexically_normal().string();
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    return (f == "/" ? std::string() : f) + "/#";
+}
+
 int Failures(Call call) { return g_states[static_cast<int>(call)].failures.load(); }
 
 void ResetFaults() {
     table = real;
     for (State& s : g_states) {
         s.subject[0] = '\0';
+        s.flags = 0;
         s.error = s.after = s.times = s.failures = 0;
     }
 }

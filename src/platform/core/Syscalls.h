@@ -23,11 +23,12 @@ namespace Sys {
 
 // X(name, result, parameters, arguments, subject): the subject is what a
 // test's pattern is matched against when the call is made to fail: a path, a
-// descriptor (matched by the path /proc/self/fd shows for it), a name in the
+// descriptor (matched by the path /proc/self/fd shows for it; a file without
+// a name shows as its folder, "/#", a number and " (deleted)"), a name in the
 // folder open at a descriptor (matched as that folder's path, "/" and the
-// name), or nothing.
+// name), or nothing. An open also carries its flags, which a test may match.
 #define VOSTRANE_SYSCALLS(X)                                                                                      \
-    X(open, int, (const char* path, int flags, mode_t mode), (path, flags, mode), Path(path))                     \
+    X(open, int, (const char* path, int flags, mode_t mode), (path, flags, mode), Opened(path, flags))            \
     X(read, ssize_t, (int fd, void* buf, size_t n), (fd, buf, n), Fd(fd))                                         \
     X(write, ssize_t, (int fd, const void* buf, size_t n), (fd, buf, n), Fd(fd))                                  \
     X(pread, ssize_t, (int fd, void* buf, size_t n, off_t at), (fd, buf, n, at), Fd(fd))                          \
@@ -57,7 +58,8 @@ namespace Sys {
     X(fallocate, int, (int fd, int mode, off_t at, off_t size), (fd, mode, at, size), Fd(fd))                     \
     X(opendir, DIR*, (const char* path), (path), Path(path))                                                      \
     X(fdopendir, DIR*, (int fd), (fd), Fd(fd))                                                                    \
-    X(openat, int, (int dir, const char* path, int flags, mode_t mode), (dir, path, flags, mode), At(dir, path))  \
+    X(openat, int, (int dir, const char* path, int flags, mode_t mode), (dir, path, flags, mode),                 \
+      At(dir, path, flags))                                                                                       \
     X(fstatat, int, (int dir, const char* path, struct stat* st, int at), (dir, path, st, at), At(dir, path))     \
     X(unlinkat, int, (int dir, const char* path, int flags), (dir, path, flags), At(dir, path))                   \
     X(pipe2, int, (int fds[2], int flags), (fds, flags), Nothing())                                               \

@@ -4,6 +4,7 @@
 // the step that failed and its errno; the caller words the message.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,19 @@ int WriteAll(int fd, std::string_view bytes);
 // The whole file into bytes. A folder is refused (EISDIR, as a read of it
 // fails); bytes is left as it was on a failure.
 FileFailure ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Writes the bytes to a new file in `folder` and names it by the mkostemp
+// `pattern` (a path in that folder ending in "XXXXXX") only once they are all
+// in it, and when `durable` on the disk: while it is written the file has no
+// name (O_TMPFILE), so that a writer killed half-way leaves nothing behind.
+// Where the file system has no unnamed files, or the system cannot name one
+// (no /proc), the file is named by the pattern from the start. `prepare` gets
+// the new file's descriptor before the bytes go in (to set its rights). On
+// success `name` is the new file's name; a failure (Create: no new file could
+// be made; Write: its bytes could not be written, flushed or named) leaves
+// nothing of it.
+FileFailure WriteNewFile(const std::string& folder, const std::string& pattern, std::string_view bytes, bool durable,
+                         const std::function<void(int fd)>& prepare, std::string& name);
 
 // Writes the bytes to a new file beside path, flushes it to the disk and
 // renames it over path: a failure at any step leaves the old file as it was

@@ -732,7 +732,9 @@ mode_t CurrentUmask() {
 
 namespace {
 constexpr char kSaveMark[] = ".vostrane-save-";
-}
+// What follows the process id in the name of a linked file's safety copy.
+constexpr char kCopyMark[] = "-copy-";
+}   // namespace
 
 std::string Platform::SaveTempPath(const std::string& target) {
     const std::string dir = ExtractFileDir(target);
@@ -755,6 +757,9 @@ void Platform::RemoveStaleSaveFiles(const std::string& folder) {
         const size_t dash = rest.find('-');
         const std::string digits = rest.substr(0, dash);
         if (digits.empty()) continue;
+        // The safety copy of a linked file that a save left half-written
+        // holds the only whole new text: it is the user's to take.
+        if (dash != std::string::npos && rest.compare(dash, sizeof kCopyMark - 1, kCopyMark) == 0) continue;
         if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
         // A save under way in a running copy (or in this one) is left alone.
@@ -781,27 +786,6 @@ void TakeRights(int fd, bool replacing, const struct stat& old) {
     }
 }
 
-// A file of our own naming beside the target (Platform::SaveTempPath), made
-// new: its descriptor, -1 with errno set when none can be made.
-int MakeNamedTemp(const std::string& target, std::string& name) {
-    name = Platform::SaveTempPath(target) + "-XXXXXX";
-    return Sys::mkostemp(name.data(), O_CLOEXEC);
-}
-
-// Gives the unnamed file open at fd a name of our own beside the target;
-// false (nothing named) when the system cannot.
-bool NameUnnamedFile(int fd, const std::string& target, std::string& name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char ending[16];
-        std::snprintf(ending, sizeof ending, "-%06x", static_cast<unsigned>(std::rand()) & 0xffffffu);
-        name = Platform::SaveTempPath(target) + ending;
-        if (Sys::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
 void FlushFolder(const std::string& dir) {
     int dfd = Sys::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -810,26 +794,38 @@ void FlushFolder(const std::string& dir) {
     }
 }
 
+// What a failed new file is said as: the file could not be made, or its bytes
+// could not be put in it.
+[[noreturn]] void ThrowNewFileFailure(const std::string& path, const Platform::FileFailure& failed) {
+    if (failed.step == Platform::FileStep::Create)
+        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(failed.error));
+    throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(failed.error));
+}
+
 // A file with more than one name (hard links) is written in place, so that
 // every name reads the new text: a replacement by rename would leave the
-// other names the old file. The new text is first made safe in a copy of our
-// own naming beside it, on the disk, and the room it needs is taken before
-// the file is touched, so that a full disk leaves the file as it was. When
-// the write fails half-way the copy stays, and the message names it.
+// other names the old file. The new text is first made safe in a copy beside
+// it, on the disk, and the room it needs is taken before the file is touched,
+// so that a full disk leaves the file as it was. The copy has no name while
+// it is written, so a save killed then leaves nothing; it is named just before
+// the file is changed, and stays only when the file was left half-written
+// (the program killed, or a failure the message names it with), which is what
+// it is for: the clearing of stale save files keeps it.
 void WriteLinkedFileInPlace(const std::string& path, const std::string& target, const std::string& bytes) {
     const std::string dir = ExtractFileDir(target);
-    std::string copy;
-    int cfd = MakeNamedTemp(target, copy);
-    if (cfd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    Sys::fchmod(cfd, 0600);
-    int e = Platform::WriteAll(cfd, bytes);
-    if (e == 0 && Sys::fsync(cfd) != 0) e = errno;
-    if (Sys::close(cfd) != 0 && e == 0) e = errno;
-    if (e != 0) {
-        Sys::unlink(copy.c_str());
-        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
+    std::string written;
+    const Platform::FileFailure made = Platform::WriteNewFile(
+        dir, Platform::SaveTempPath(target) + "-XXXXXX", bytes, true, [](int fd) { Sys::fchmod(fd, 0600); }, written);
+    if (made.error != 0) ThrowNewFileFailure(path, made);
+    // Whole and on the disk: from here on it is the safety copy.
+    const std::string copy = Platform::SaveTempPath(target) + kCopyMark + written.substr(written.size() - 6);
+    if (Sys::rename(written.c_str(), copy.c_str()) != 0) {
+        const int e = errno;
+        Sys::unlink(written.c_str());
+        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
     }
     FlushFolder(dir);
+    int e = 0;
     const int fd = Sys::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         e = errno;
@@ -880,36 +876,10 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, bool dura
         return;
     }
     std::string tmp;
-    // The new text goes to a named file of our own beside the target (the
-    // fault seams of the tests name it); what a killed save left of it goes
-    // at the next save into the folder.
-    int fd = -1;
-    const bool unnamed = false;
-    if (!unnamed) fd = MakeNamedTemp(target, tmp);
-    if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    auto fail = [&](int e) {
-        Sys::close(fd);
-        if (!tmp.empty()) Sys::unlink(tmp.c_str());
-        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
-    };
-    TakeRights(fd, replacing, old);
-    if (const int e = Platform::WriteAll(fd, bytes)) fail(e);
-    if (durable && Sys::fsync(fd) != 0) fail(errno);
-    if (unnamed && !NameUnnamedFile(fd, target, tmp)) {
-        // No way to name it (no /proc): the text goes to a named file instead.
-        Sys::close(fd);
-        tmp.clear();
-        fd = MakeNamedTemp(target, tmp);
-        if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-        TakeRights(fd, replacing, old);
-        if (const int e = Platform::WriteAll(fd, bytes)) fail(e);
-        if (durable && Sys::fsync(fd) != 0) fail(errno);
-    }
-    if (Sys::close(fd) != 0) {
-        int e = errno;
-        Sys::unlink(tmp.c_str());
-        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(e));
-    }
+    const Platform::FileFailure made = Platform::WriteNewFile(
+        dir, Platform::SaveTempPath(target) + "-XXXXXX", bytes, durable,
+        [&](int fd) { TakeRights(fd, replacing, old); }, tmp);
+    if (made.error != 0) ThrowNewFileFailure(path, made);
     if (Sys::rename(tmp.c_str(), target.c_str()) != 0) {
         int e = errno;
         Sys::unlink(tmp.c_str());

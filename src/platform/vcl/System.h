@@ -187,12 +187,16 @@ bool WriteFileBytesAt(const std::string& path, std::uint64_t offset, std::string
 // bytes (a replacement by rename would leave them the old file). Not safe
 // against a crash half-way: for scratch files only. False on any failure.
 bool RewriteFileInPlace(const std::string& path, std::string_view bytes);
-// A file written for the user: the new bytes go to a new file of our own
-// naming in the same folder, flushed, then renamed over the old one, which
-// keeps its mode and owner; a failure or a kill half-way leaves the old file
-// (a killed save's file goes at the next save into the folder). A file with several names (hard links) is written in place
-// instead, once the new bytes are safe in a copy beside it and the room is
-// taken, so that every name keeps reading it. Throws with the system's reason.
+// A file written for the user: the new bytes go to a new file in the same
+// folder, flushed, then renamed over the old one, which keeps its mode and
+// owner; a failure or a kill half-way leaves the old file. The new file has no
+// name until its bytes are on the disk, so a save killed half-way leaves
+// nothing behind (where the file system has no unnamed files it is named from
+// the start, and a killed save's file goes at the next save into the folder).
+// A file with several names (hard links) is written in place instead, once
+// the new bytes are safe in a copy beside it and the room is taken, so that
+// every name keeps reading it; the copy stays only when the file was left
+// half-written. Throws with the system's reason.
 void SaveFileBytes(const std::string& path, const std::string& bytes);
 // The same for a scratch file, which the next run makes again: replaced whole
 // in the same way, but not waited for until it is on the disk.
@@ -200,11 +204,13 @@ void SaveScratchFileBytes(const std::string& path, const std::string& bytes);
 namespace Platform {
 // The hidden temporary file a save of `target` writes first, in its folder:
 // "." + the target's name + ".vostrane-save-" + this process's id (a save
-// that may run twice at once adds "-" and a unique ending).
+// that may run twice at once adds "-" and a unique ending; the safety copy of
+// a linked file written in place adds "-copy-" and one).
 std::string SaveTempPath(const std::string& target);
 // Removes from `folder` the temporary files of saves that were cut short (the
 // program killed in the middle): only files named as SaveTempPath names
-// them, owned by this user, whose process has ended. Every save does it for
-// its folder.
+// them, owned by this user, whose process has ended, but no safety copy of a
+// linked file (it holds the text the file lost). Every save does it for its
+// folder.
 void RemoveStaleSaveFiles(const std::string& folder);
 }   // namespace Platform
