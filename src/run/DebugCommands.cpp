@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <regex>
+#include <utility>
 #include <vector>
 
 #include "cgi/CgiRequest.h"
@@ -69,7 +70,8 @@ bool DebuggerHoldsCopy(int k) { return ScriptWindow(k) && RunSlot(k).RunState ==
 const std::vector<int>* CopyOrigins(int k) {
     TRunSlot& slot = RunSlot(k);
     if (slot.CopyOriginsStale) {
-        slot.CopyOrigins = MatchLines(slot.CopyText, ScriptWindow(k)->MemoSource1->RawText());
+        // The window's text is read in place: nothing changes it meanwhile.
+        slot.CopyOrigins = MatchLines(slot.CopyText.get(), ScriptWindow(k)->MemoSource1->RawTextInPlace());
         slot.CopyOriginsStale = false;
     }
     return slot.CopyOrigins.empty() ? nullptr : &slot.CopyOrigins;
@@ -117,6 +119,7 @@ constexpr const char* kNewLineMarkNote =
 }   // namespace
 
 void NoteUnplacedMarks(int k) {
+    RunSlot(k).MarkNotesPending = false;
     TMF_CodSlot* W = ScriptWindow(k);
     if (!W) return;
     TMemoSource* source = W->MemoSource1;
@@ -129,11 +132,21 @@ void NoteUnplacedMarks(int k) {
         if (source->LineNote(line - 1).empty()) source->SetLineNote(line - 1, kNewLineMarkNote);
 }
 
+void NoteUnplacedMarksWhenIdle(int k) {
+    if (std::exchange(RunSlot(k).MarkNotesPending, true)) return;
+    Application->QueueCallWhenIdle([k] {
+        // Not when the notes were made meanwhile, or the debugger has ended.
+        if (!RunSlot(k).MarkNotesPending) return;
+        if (RunSlot(k).RunState == rsDebugging) NoteUnplacedMarks(k);
+        RunSlot(k).MarkNotesPending = false;
+    });
+}
+
 void StopTracingCopyLines(int k) {
     TRunSlot& slot = RunSlot(k);
     slot.PagerNote.clear();
     slot.HoldsCopy = slot.CopyOriginsStale = false;
-    std::string().swap(slot.CopyText);
+    slot.CopyText = {};
     std::vector<int>().swap(slot.CopyOrigins);
     if (!ScriptSlots[k].InUse) return;
     if (TMF_CodSlot* W = ScriptWindow(k)) W->MemoSource1->ClearLineNotes();
@@ -254,9 +267,8 @@ int StartDebugProcess(int k) {
     // 6. The temporary copy, written while the start goes on. From now on
     // the editor's lines are traced to the copy's, which the debugger knows.
     StopTracingCopyLines(k);
-    WriteTempCopy(k, W, RedirectLine(k, true));
     TRunSlot& slot = RunSlot(k);
-    slot.CopyText = W->MemoSource1->RawText();
+    slot.CopyText = WriteTempCopy(k, W, RedirectLine(k, true));
     slot.HoldsCopy = true;
     slot.StandsInCopy = true;
     slot.CopyPosition = 0;

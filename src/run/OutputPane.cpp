@@ -271,8 +271,10 @@ TScriptWindowPart RunWindowPart() {
         RunSlot(w->SlotNumber).EditedSinceDebugStart = true;
         // The lines of the debugger's copy are found again when next asked.
         if (RunSlot(w->SlotNumber).HoldsCopy) RunSlot(w->SlotNumber).CopyOriginsStale = true;
-        // The notes of marks on lines new since the debugger started follow the edit.
-        if (RunSlot(w->SlotNumber).RunState == rsDebugging) NoteUnplacedMarks(w->SlotNumber);
+        // The notes of marks on lines new since the debugger started follow
+        // the edits once the keys typed meanwhile are in: the lines are
+        // found again once for them all, not at each key.
+        if (RunSlot(w->SlotNumber).RunState == rsDebugging) NoteUnplacedMarksWhenIdle(w->SlotNumber);
     };
     part.Closed = [](TMF_CodSlot* w) { EndClosedWindowsRun(w->SlotNumber); };
     return part;

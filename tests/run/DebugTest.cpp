@@ -295,6 +295,36 @@ waitpid($pid, 0);
         return r;
     }
 
+    // The end of a session driven through the window: perl -d on slot k's
+    // copy is given the commands a user types for the same session ("@"
+    // stands for the copy's path), and the positions of those that answer
+    // with one ("n", "s", "r", "." and "c" in its forms) must be the ones
+    // the window showed, the last the program's end. Then Stop, and the
+    // window closes.
+    void ExpectPerlShowsTheSame(int k, const std::vector<std::string>& perl, const std::vector<Position>& shown) {
+        std::vector<std::string> commands;
+        for (std::string command : perl) {
+            if (const size_t at = command.find('@'); at != std::string::npos) command.replace(at, 1, TempCopyPath(k));
+            commands.push_back(command);
+        }
+        const std::vector<Position> answers = PerlAnswersTo(TempCopyPath(k), commands);
+        ASSERT_EQ(answers.size(), commands.size());
+        std::vector<Position> expected;
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i] == "n" || commands[i] == "s" || commands[i] == "r" || commands[i] == "." ||
+                commands[i][0] == 'c')
+                expected.push_back(answers[i]);
+        EXPECT_EQ(shown, expected);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
+        EXPECT_TRUE(ErrorCodes().empty());
+        MF_Start->ToolButton21Click(nullptr);
+        ASSERT_TRUE(WaitForEnd(k));
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
+    }
+
     // Steps slot 0 ('s' Step Into, 'n' Step Over) and checks that every
     // answer names the statement perl's own debugger names for the same
     // command, and that the editor marks it when it is a line of the script.
@@ -1488,25 +1518,7 @@ TEST_F(DebugTest, MarksSetBeforeAStartOrWhileWaitingHoldWhenTheScriptContinues) 
             }
         }
         // perl -d with the same commands on the same copy.
-        std::vector<std::string> commands;
-        std::vector<Position> expected;
-        for (std::string command : c.perl) {
-            if (const size_t at = command.find('@'); at != std::string::npos) command.replace(at, 1, TempCopyPath(k));
-            commands.push_back(command);
-        }
-        const std::vector<Position> answers = PerlAnswersTo(TempCopyPath(k), commands);
-        ASSERT_EQ(answers.size(), commands.size());
-        for (size_t i = 0; i < commands.size(); ++i)
-            if (commands[i] == "n" || commands[i] == "s" || commands[i] == "c" || commands[i] == ".")
-                expected.push_back(answers[i]);
-        EXPECT_EQ(shown, expected);
-        EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
-        EXPECT_TRUE(ErrorCodes().empty());
-        MF_Start->ToolButton21Click(nullptr);
-        ASSERT_TRUE(WaitForEnd(k));
-        Window(k)->ScriptModified = false;
-        Window(k)->Close();
-        Pump();
+        ExpectPerlShowsTheSame(k, c.perl, shown);
     }
 }
 
@@ -1881,6 +1893,63 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
     Window(k)->ScriptModified = false;
 }
 
+// The note under a mark follows the keys typed into the script while the
+// debugger waits, once they are in: a marked blank line typed into becomes
+// a line the debugger does not have, and Ctrl+Z, which makes it blank
+// again, takes the note away; marks on lines only moved by the keys (a
+// line typed above them) keep no note, and F9 stops at them.
+TEST_F(DebugTest, TheNoteUnderAMarkFollowsTheKeysTypedWhileTheDebuggerWaits) {
+    const int k = Open("keys.pl",
+                       "my $t = 0;\n"   // 2
+                       "my $u = 1;\n"   // 3
+                       "\n"   // 4 marked, typed into
+                       "my $w = 3;\n"   // 5 marked, moved down
+                       "print \"$t $u $w\\n\";\n");   // 6
+    ASSERT_EQ(k, 0);
+    F6At(k, 4);
+    F6At(k, 5);
+    Press(k, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(k, "").line, 3);
+    TMemoSource* source = Window(k)->MemoSource1;
+    QWidget* view = FocusedEditor(k);
+    ASSERT_NE(view, nullptr);
+    auto notedLines = [&] {
+        Pump();
+        return source->LinesWithNote();
+    };
+
+    // A statement typed into the blank line, key by key.
+    Window(k)->DCMemo1->SetCaret(3, 0);
+    QTest::keyClicks(view, "$u++;");
+    ASSERT_EQ(source->Lines(3), "$u++;");
+    EXPECT_TRUE(WaitUntil([&] { return notedLines() == std::vector<int>{3}; })) << notedLines().size();
+    EXPECT_NE(source->LineNote(3).find("new since the debugger started"), std::string::npos) << source->LineNote(3);
+
+    // Ctrl+Z until the line is blank again: no note is left.
+    for (int i = 0; i < 20 && !source->Lines(3).empty(); ++i) {
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        Pump();
+    }
+    ASSERT_EQ(source->Lines(3), "");
+    EXPECT_TRUE(WaitUntil([&] { return notedLines().empty(); }));
+
+    // A line typed above the marks (Enter at the end of line 3, then the
+    // statement) moves them to lines 5 and 6; they keep their place in the
+    // debugger's copy (lines 4 and 5), and F9 stops at 5 (perl has no
+    // breakpoint on a blank line).
+    Window(k)->DCMemo1->SetCaret(2, 10);
+    TypeIntoScript(k, "\nmy $y = 8;");
+    ASSERT_EQ(source->Lines(5), "my $w = 3;");
+    EXPECT_EQ(Marks(k), (std::vector<int>{5, 6}));
+    EXPECT_TRUE(WaitUntil([&] { return !RunSlot(k).MarkNotesPending; }));
+    EXPECT_TRUE(notedLines().empty());
+    const std::string before = Window(k)->SynEdit1->Text();
+    Press(k, Qt::Key_F9);
+    EXPECT_EQ(NextAnswer(k, before), (Position{TempCopyPath(k), 5}));
+    EXPECT_TRUE(ErrorCodes().empty());
+    Window(k)->ScriptModified = false;
+}
+
 // While the debugger waits, the script is edited in the ways that used to
 // lose the lines perl knows: a Replace All whose matches are close together,
 // a line typed in front of a line (Home, text, Enter) and a marked line
@@ -2084,25 +2153,7 @@ TEST_F(DebugTest, MarksAndTypedBreakpointCommandsReachPerlBeforeATypedCommandGoe
             }
             shown.push_back(NextAnswer(k, before));
         }
-        std::vector<std::string> commands;
-        std::vector<Position> expected;
-        for (std::string command : c.perl) {
-            if (const size_t at = command.find('@'); at != std::string::npos) command.replace(at, 1, TempCopyPath(k));
-            commands.push_back(command);
-        }
-        const std::vector<Position> answers = PerlAnswersTo(TempCopyPath(k), commands);
-        ASSERT_EQ(answers.size(), commands.size());
-        for (size_t i = 0; i < commands.size(); ++i)
-            if (commands[i] == "n" || commands[i] == "s" || commands[i] == "r" || commands[i][0] == 'c')
-                expected.push_back(answers[i]);
-        EXPECT_EQ(shown, expected);
-        EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
-        EXPECT_TRUE(ErrorCodes().empty());
-        MF_Start->ToolButton21Click(nullptr);
-        ASSERT_TRUE(WaitForEnd(k));
-        Window(k)->ScriptModified = false;
-        Window(k)->Close();
-        Pump();
+        ExpectPerlShowsTheSame(k, c.perl, shown);
     }
 }
 
