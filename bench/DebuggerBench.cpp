@@ -350,6 +350,7 @@ void RunBig(int k, int breakLine, BigFigures& f) {
             W->DCMemo1->InsertText("#");
             f.runTyped.push_back(Now() - e0);
             W->MemoSource1->Undo();
+            W->ScriptModified = false;
         },
         [k] { return Ended(k); });
     f.runGap.push_back(gap.Longest());

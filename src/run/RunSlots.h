@@ -95,8 +95,13 @@ struct TRunSlot {
     std::vector<int> CopyOrigins;
     bool CopyOriginsStale = false;
     // The notes under the marks wait for the event loop to be idle after an
-    // edit (NoteUnplacedMarksWhenIdle): one pass for a run of keys.
+    // edit (NoteUnplacedMarksWhenIdle): one pass for a run of keys, whose
+    // line diff runs on a thread of its own (MatchRunning) and counts only
+    // for the text it was made from (TextGeneration, counted up by each
+    // edit and each new copy).
     bool MarkNotesPending = false;
+    bool MatchRunning = false;
+    unsigned TextGeneration = 0;
     // The debugger's last answer that named a position named a line of the
     // copy (CopyPosition, 1-based), not of another file: a breakpoint typed
     // for a line number alone is one of the copy's then.
