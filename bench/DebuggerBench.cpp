@@ -346,7 +346,7 @@ void RunBig(int k, int breakLine, BigFigures& f) {
         [&] {
             MF_Start->ToolButton17Click(nullptr);
             const double e0 = Now();
-            W->DCMemo1->SetCaret(1, 0);
+            W->DCMemo1->SetCaret(breakLine - 1, 0);   // the line on the screen
             W->DCMemo1->InsertText("#");
             f.runTyped.push_back(Now() - e0);
             W->MemoSource1->Undo();

@@ -1950,6 +1950,71 @@ TEST_F(DebugTest, TheNoteUnderAMarkFollowsTheKeysTypedWhileTheDebuggerWaits) {
     Window(k)->ScriptModified = false;
 }
 
+// Keys typed in bursts while the debugger waits, some of them while a line
+// diff of the marks is made behind (a script long enough that the diff
+// takes a while), so that diffs come back after the text has changed again
+// (a fixed seed): once every key is in, the notes are those of the text as
+// it stands, the marks on lines a diff of the debugger's text against it
+// finds new, whatever came back before.
+TEST_F(DebugTest, NotesAfterBurstsOfKeysAreThoseOfTheTextAsItStands) {
+    std::string body;
+    for (int i = 1; i <= 30; ++i)
+        body += i % 5 == 0 ? "\n" : "my $a" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    for (int i = 1; i <= 40000; ++i) body += "$a1 += " + std::to_string(i % 7) + ";\n";
+    const int k = Open("bursts.pl", body);
+    ASSERT_EQ(k, 0);
+    TMemoSource* source = Window(k)->MemoSource1;
+    for (int line : {3, 6, 11, 16, 20, 24, 26}) F6At(k, line);
+    const std::string was = source->RawText();
+    Press(k, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(k, "").line, 3);
+    QWidget* view = FocusedEditor(k);
+    ASSERT_NE(view, nullptr);
+    std::mt19937 rng(20261215);
+    std::string done;   // the steps made (shown with a failure)
+    for (int step = 0; step < 60; ++step) {
+        const int line = 1 + static_cast<int>(rng() % 40u);
+        const std::string text = source->Lines(line);
+        switch (rng() % 4) {
+            case 0:   // a word typed at the end of the line
+                Window(k)->DCMemo1->SetCaret(line, static_cast<int>(text.size()));
+                QTest::keyClicks(view, "$x++;");
+                done += "type at " + std::to_string(line + 1);
+                break;
+            case 1:   // Enter at the end of the line, and a statement
+                Window(k)->DCMemo1->SetCaret(line, static_cast<int>(text.size()));
+                QTest::keyClick(view, Qt::Key_Return);
+                QTest::keyClicks(view, "my $n" + QString::number(step) + " = 1;");
+                done += "new line after " + std::to_string(line + 1);
+                break;
+            case 2:   // the line's text removed
+                Window(k)->DCMemo1->SetSelection(line, 0, line, static_cast<int>(text.size()));
+                QTest::keyClick(view, Qt::Key_Delete);
+                done += "empty " + std::to_string(line + 1);
+                break;
+            default:
+                QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+                done += "Ctrl+Z";
+                break;
+        }
+        done += "\n";
+        // Now and then the next keys come once a diff is under way (or the
+        // notes are made).
+        if (rng() % 3 == 0)
+            ASSERT_TRUE(WaitUntil([&] { return RunSlot(k).MatchRunning || !RunSlot(k).MarkNotesPending; }));
+    }
+    SCOPED_TRACE("the steps:\n" + done);
+    ASSERT_TRUE(WaitUntil([&] { return !RunSlot(k).MarkNotesPending; }));
+    const std::vector<int> origins = MatchLines(was, source->RawText());
+    std::vector<int> expected;
+    for (int line : source->LinesWithFlag(0))
+        if (origins[static_cast<size_t>(line)] < 0) expected.push_back(line);
+    EXPECT_FALSE(expected.empty()) << "the keys leave some mark on a new line";
+    EXPECT_EQ(source->LinesWithNote(), expected);
+    EXPECT_TRUE(ErrorCodes().empty());
+    Window(k)->ScriptModified = false;
+}
+
 // While the debugger waits, the script is edited in the ways that used to
 // lose the lines perl knows: a Replace All whose matches are close together,
 // a line typed in front of a line (Home, text, Enter) and a marked line
