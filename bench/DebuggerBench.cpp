@@ -29,8 +29,9 @@
 // First a short loop of statements; then, with the browser engine started,
 // a 10 MB and a 50 MB script, each debugged in its own window: F8 starts the
 // debugger and takes the first step, three more F8, F6 marks a line near the
-// end and F9 runs to it, F4 stops; then F9 runs the script plainly and F12
-// checks its syntax. None of these may hold the window longer for the large
+// end and F9 runs to it, F4 stops; then F9 runs the script plainly (a key
+// typed into the script at once, `key typed after`: how long it waits) and
+// F12 checks its syntax. None of these may hold the window longer for the large
 // script than for a small one: perl loads the script while the window goes on.
 //
 //   bench/debugger-desktop [BUILD_DIR] [--runs N] [--steps S] [--big-runs B] [--sizes 10,50]  (with pings)
@@ -102,7 +103,7 @@ struct Figures {
 // A large script in its own window.
 struct BigFigures {
     std::vector<double> startPing, startGap, startToMark, stepPing, stepGap, stepToMark, continuePing, continueGap,
-        continueToMark, stopPing, stopGap, runPing, runGap, checkPing, checkGap;
+        continueToMark, stopPing, stopGap, runPing, runGap, runTyped, checkPing, checkGap;
     std::vector<double> peerStart, peerStep, peerContinue;
 };
 
@@ -339,7 +340,19 @@ void RunBig(int k, int breakLine, BigFigures& f) {
     f.stopGap.push_back(gap.Longest());
     EndPing(f.stopPing);
     BeginPing(4000);
-    gap.Key(key(&TMF_Start::ToolButton17Click), [k] { return Ended(k); });
+    // A key typed into the script right after F9 (and taken back): it waits
+    // while the run's copy reads the text in place.
+    gap.Key(
+        [&] {
+            MF_Start->ToolButton17Click(nullptr);
+            const double e0 = Now();
+            W->DCMemo1->SetCaret(breakLine - 1, 0);   // the line on the screen
+            W->DCMemo1->InsertText("#");
+            f.runTyped.push_back(Now() - e0);
+            W->MemoSource1->Undo();
+            W->ScriptModified = false;
+        },
+        [k] { return Ended(k); });
     f.runGap.push_back(gap.Longest());
     EndPing(f.runPing);
     BeginPing(4000);
@@ -556,6 +569,7 @@ int main(int argc, char** argv) {
         Row("big stop: hold (loop)", g.stopGap, {});
         Row("big run: hold (ping)", g.runPing, {});
         Row("big run: hold (loop)", g.runGap, {});
+        Row("big run: key typed after", g.runTyped, {});
         Row("big check: hold (ping)", g.checkPing, {});
         Row("big check: hold (loop)", g.checkGap, {});
         std::fflush(stdout);

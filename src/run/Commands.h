@@ -76,6 +76,9 @@ void TypeDebuggerCommand(int k, const std::string& text);
 // lines new since it started), and takes away the notes of the others; no
 // note while no debugger runs on a copy of the window.
 void NoteUnplacedMarks(int k);
+// The same once the event loop has handled what is pending (the keys of an
+// edit): after an edit, the lines are found again once for a run of keys.
+void NoteUnplacedMarksWhenIdle(int k);
 // The window of slot k is no longer traced to a debugger's copy: its notes
 // and the pager note go.
 void StopTracingCopyLines(int k);

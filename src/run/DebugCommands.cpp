@@ -3,7 +3,9 @@
 // and the breakpoint marks of the script editors.
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <regex>
+#include <utility>
 #include <vector>
 
 #include "cgi/CgiRequest.h"
@@ -16,6 +18,7 @@
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
 #include "cgi/CgiWindowPart.h"
+#include "platform/vcl/WorkBehind.h"
 
 namespace {
 
@@ -69,7 +72,8 @@ bool DebuggerHoldsCopy(int k) { return ScriptWindow(k) && RunSlot(k).RunState ==
 const std::vector<int>* CopyOrigins(int k) {
     TRunSlot& slot = RunSlot(k);
     if (slot.CopyOriginsStale) {
-        slot.CopyOrigins = MatchLines(slot.CopyText, ScriptWindow(k)->MemoSource1->RawText());
+        // The window's text is read in place: nothing changes it meanwhile.
+        slot.CopyOrigins = MatchLines(slot.CopyText.get(), ScriptWindow(k)->MemoSource1->RawTextInPlace());
         slot.CopyOriginsStale = false;
     }
     return slot.CopyOrigins.empty() ? nullptr : &slot.CopyOrigins;
@@ -117,6 +121,7 @@ constexpr const char* kNewLineMarkNote =
 }   // namespace
 
 void NoteUnplacedMarks(int k) {
+    RunSlot(k).MarkNotesPending = false;
     TMF_CodSlot* W = ScriptWindow(k);
     if (!W) return;
     TMemoSource* source = W->MemoSource1;
@@ -129,11 +134,62 @@ void NoteUnplacedMarks(int k) {
         if (source->LineNote(line - 1).empty()) source->SetLineNote(line - 1, kNewLineMarkNote);
 }
 
+namespace {
+
+// The notes an edit asked for (NoteUnplacedMarksWhenIdle). With marks to
+// place after an edit, the window's text is taken behind and the line diff
+// made on a thread of its own; its outcome counts when the text is still the
+// one it was made from, else the diff is made again for the text as it
+// stands. What needs the lines at once (marks given to the debugger, a mark
+// toggled) finds them itself meanwhile.
+void NotePendingMarks(int k) {
+    TRunSlot& slot = RunSlot(k);
+    if (!slot.MarkNotesPending || slot.MatchRunning) return;
+    TMF_CodSlot* W = ScriptWindow(k);
+    if (!W || slot.RunState != rsDebugging) {
+        slot.MarkNotesPending = false;
+        return;
+    }
+    if (!slot.CopyOriginsStale || !DebuggerHoldsCopy(k) || W->MemoSource1->LinesWithFlag(0).empty()) {
+        NoteUnplacedMarks(k);
+        return;
+    }
+    slot.MatchRunning = true;
+    const unsigned generation = slot.TextGeneration;
+    Platform::WorkBehind([k, generation, was = slot.CopyText, now = W->MemoSource1->RawTextBehind()] {
+        auto origins = std::make_shared<std::vector<int>>();
+        bool made = true;
+        try {
+            *origins = MatchLines(was.get(), now.get());
+        } catch (const std::exception&) {
+            made = false;   // found on the window's thread instead
+        }
+        return std::function<void()>([k, generation, origins, made] {
+            TRunSlot& slot = RunSlot(k);
+            slot.MatchRunning = false;
+            if (made && slot.CopyOriginsStale && slot.TextGeneration == generation) {
+                slot.CopyOrigins = std::move(*origins);
+                slot.CopyOriginsStale = false;
+            }
+            if (!made && slot.MarkNotesPending && slot.RunState == rsDebugging) NoteUnplacedMarks(k);
+            NotePendingMarks(k);
+        });
+    });
+}
+
+}   // namespace
+
+void NoteUnplacedMarksWhenIdle(int k) {
+    if (std::exchange(RunSlot(k).MarkNotesPending, true)) return;
+    Application->QueueCallWhenIdle([k] { NotePendingMarks(k); });
+}
+
 void StopTracingCopyLines(int k) {
     TRunSlot& slot = RunSlot(k);
     slot.PagerNote.clear();
     slot.HoldsCopy = slot.CopyOriginsStale = false;
-    std::string().swap(slot.CopyText);
+    ++slot.TextGeneration;
+    slot.CopyText = {};
     std::vector<int>().swap(slot.CopyOrigins);
     if (!ScriptSlots[k].InUse) return;
     if (TMF_CodSlot* W = ScriptWindow(k)) W->MemoSource1->ClearLineNotes();
@@ -254,9 +310,8 @@ int StartDebugProcess(int k) {
     // 6. The temporary copy, written while the start goes on. From now on
     // the editor's lines are traced to the copy's, which the debugger knows.
     StopTracingCopyLines(k);
-    WriteTempCopy(k, W, RedirectLine(k, true));
     TRunSlot& slot = RunSlot(k);
-    slot.CopyText = W->MemoSource1->RawText();
+    slot.CopyText = WriteTempCopy(k, W, RedirectLine(k, true));
     slot.HoldsCopy = true;
     slot.StandsInCopy = true;
     slot.CopyPosition = 0;

@@ -197,29 +197,38 @@ std::string TempCopyText(const std::string& head, std::string_view scriptText) {
     return copy;
 }
 
-void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
+std::shared_future<std::string> WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine) {
     if (HANDLE old = TakeTempCopyGate(k)) CloseHandle(old);
-    // The text as it stands now, in the script's own encoding (the bytes its
-    // file holds). A UTF-8 or windows-1252 text is copied on a thread of its
-    // own (whatever the script's size, the window goes on); a UTF-16 or UTF-32
-    // script is copied as its characters and the copy written in its
-    // encoding, its byte order mark first, as perl reads the file. The copy is
-    // made from it on the writer thread.
-    const TTextEncoding encoding = W->MemoSource1->Encoding();
+    // The text as it stands now, copied on a thread of its own (whatever the
+    // script's size, the window goes on), and the copy made from it on the
+    // writer thread in the script's own encoding (the bytes its file holds;
+    // UTF-16 and UTF-32 with their byte order mark first, as perl reads the
+    // file). A text kept as its bytes is copied as those bytes.
+    TMemoSource* source = W->MemoSource1;
+    const TTextEncoding encoding = source->Encoding();
     const std::string head = redirectLine + ScriptFolderOnInc(W->Slot);
+    std::shared_future<std::string> raw = source->RawTextBehind();
     std::function<std::string()> make;
-    if (!TextEncoding::IsWide(encoding)) {
-        make = [head, text = W->MemoSource1->EncodedTextBehind()] { return TempCopyText(head, text.get()); };
-    } else {
-        make = [head, encoding, text = std::make_shared<const std::string>(W->MemoSource1->RawText())] {
+    if (encoding == teBytes) {
+        make = [head, text = source->EncodedTextBehind()] { return TempCopyText(head, text.get()); };
+    } else if (TextEncoding::IsWide(encoding)) {
+        make = [head, encoding, raw] {
             std::string copy;
-            TextEncoding::Encode(TempCopyText(head, *text), encoding, copy, nullptr, true);
+            TextEncoding::Encode(TempCopyText(head, raw.get()), encoding, copy, nullptr, true);
             return copy;
+        };
+    } else {
+        make = [head, encoding, raw] {
+            if (encoding == teUtf8) return TempCopyText(head, raw.get());
+            std::string bytes;
+            TextEncoding::Encode(raw.get(), encoding, bytes, nullptr, true);
+            return TempCopyText(head, bytes);
         };
     }
     // A failure is the application's to show, as an error of the command.
     RunSlot(k).CopyGate = Platform::WriteFileBehind(
         TempCopyPath(k), make, [](const std::string& reason) { Application->ShowException(Exception(reason)); });
+    return raw;
 }
 
 HANDLE TakeTempCopyGate(int k) { return std::exchange(RunSlot(k).CopyGate, nullptr); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -108,8 +109,9 @@ std::string TempCopyText(const std::string& head, std::string_view scriptText);
 // window. The script's text is taken now; the slot's next start of perl
 // (StartPerl) is held until the copy is in place. A copy that cannot be
 // written is said in a box when that is known, and perl never runs then (the
-// start ends as a run that ended by itself).
-void WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine);
+// start ends as a run that ended by itself). Returns the script's text the
+// copy is made from (the editor's lines joined by LF), made behind as well.
+std::shared_future<std::string> WriteTempCopy(int k, TMF_Cod* W, const std::string& redirectLine);
 // The gate of slot k's copy written last and not yet taken (null when none):
 // the start of perl holds its program behind it.
 HANDLE TakeTempCopyGate(int k);

@@ -707,15 +707,17 @@ TEST_F(EditorTest, HighlightStylesAndNotesStayExactThroughRandomEdits) {
 
 // The copy a run takes of a script is made on a thread of its own, from the
 // engine's text in place: it holds the text as it stood at the call, in the
-// script's own encoding, whatever change comes right after it (each waits
-// for the copy), in a text large enough that the change comes while the
-// copy is still being made.
+// script's own encoding and as the engine's own bytes (two copies made at
+// once), whatever change comes right after it (each waits for the copy), in
+// a text large enough that the change comes while the copy is still being
+// made; a short text copied after the long ones is copied whole and alone.
 TEST_F(EditorTest, ACopyMadeBehindHoldsTheTextOfItsMoment) {
     std::string utf8, cp1252;
     for (int i = 0; utf8.size() < (8u << 20); ++i) {
         utf8 += "print \"line " + std::to_string(i) + " caf\xC3\xA9\";\n";
         cp1252 += "print \"line " + std::to_string(i) + " caf\xE9\";\n";
     }
+    const std::string shortText = "print 1;\n";
     struct Case {
         const char* name;
         const std::string* text;
@@ -741,14 +743,22 @@ TEST_F(EditorTest, ACopyMadeBehindHoldsTheTextOfItsMoment) {
              s->Redo();
          }},
         {"a new text", &cp1252, [](TDCMemo*, TMemoSource* s) { s->SetText("new\n"); }},
+        {"a short text after the long ones", &shortText,
+         [](TDCMemo* m, TMemoSource*) {
+             m->SetCaret(0, 0);
+             m->InsertText("typed ");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         source->SetText(*c.text);
         const std::string& expected = *c.text;
+        const std::string raw = source->RawText();
         std::shared_future<std::string> copy = source->EncodedTextBehind();
+        std::shared_future<std::string> rawCopy = source->RawTextBehind();
         c.change(memo, source);
         EXPECT_TRUE(copy.get() == expected) << copy.get().size() << " bytes against " << expected.size();
+        EXPECT_TRUE(rawCopy.get() == raw) << rawCopy.get().size() << " bytes against " << raw.size();
         EXPECT_NE(source->EncodedText(), expected);   // the change is made
     }
     // A source that goes while its copy is made waits for the copy.

@@ -295,6 +295,36 @@ waitpid($pid, 0);
         return r;
     }
 
+    // The end of a session driven through the window: perl -d on slot k's
+    // copy is given the commands a user types for the same session ("@"
+    // stands for the copy's path), and the positions of those that answer
+    // with one ("n", "s", "r", "." and "c" in its forms) must be the ones
+    // the window showed, the last the program's end. Then Stop, and the
+    // window closes.
+    void ExpectPerlShowsTheSame(int k, const std::vector<std::string>& perl, const std::vector<Position>& shown) {
+        std::vector<std::string> commands;
+        for (std::string command : perl) {
+            if (const size_t at = command.find('@'); at != std::string::npos) command.replace(at, 1, TempCopyPath(k));
+            commands.push_back(command);
+        }
+        const std::vector<Position> answers = PerlAnswersTo(TempCopyPath(k), commands);
+        ASSERT_EQ(answers.size(), commands.size());
+        std::vector<Position> expected;
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i] == "n" || commands[i] == "s" || commands[i] == "r" || commands[i] == "." ||
+                commands[i][0] == 'c')
+                expected.push_back(answers[i]);
+        EXPECT_EQ(shown, expected);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
+        EXPECT_TRUE(ErrorCodes().empty());
+        MF_Start->ToolButton21Click(nullptr);
+        ASSERT_TRUE(WaitForEnd(k));
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
+    }
+
     // Steps slot 0 ('s' Step Into, 'n' Step Over) and checks that every
     // answer names the statement perl's own debugger names for the same
     // command, and that the editor marks it when it is a line of the script.
@@ -1488,25 +1518,7 @@ TEST_F(DebugTest, MarksSetBeforeAStartOrWhileWaitingHoldWhenTheScriptContinues) 
             }
         }
         // perl -d with the same commands on the same copy.
-        std::vector<std::string> commands;
-        std::vector<Position> expected;
-        for (std::string command : c.perl) {
-            if (const size_t at = command.find('@'); at != std::string::npos) command.replace(at, 1, TempCopyPath(k));
-            commands.push_back(command);
-        }
-        const std::vector<Position> answers = PerlAnswersTo(TempCopyPath(k), commands);
-        ASSERT_EQ(answers.size(), commands.size());
-        for (size_t i = 0; i < commands.size(); ++i)
-            if (commands[i] == "n" || commands[i] == "s" || commands[i] == "c" || commands[i] == ".")
-                expected.push_back(answers[i]);
-        EXPECT_EQ(shown, expected);
-        EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
-        EXPECT_TRUE(ErrorCodes().empty());
-        MF_Start->ToolButton21Click(nullptr);
-        ASSERT_TRUE(WaitForEnd(k));
-        Window(k)->ScriptModified = false;
-        Window(k)->Close();
-        Pump();
+        ExpectPerlShowsTheSame(k, c.perl, shown);
     }
 }
 
@@ -1881,6 +1893,128 @@ TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
     Window(k)->ScriptModified = false;
 }
 
+// The note under a mark follows the keys typed into the script while the
+// debugger waits, once they are in: a marked blank line typed into becomes
+// a line the debugger does not have, and Ctrl+Z, which makes it blank
+// again, takes the note away; marks on lines only moved by the keys (a
+// line typed above them) keep no note, and F9 stops at them.
+TEST_F(DebugTest, TheNoteUnderAMarkFollowsTheKeysTypedWhileTheDebuggerWaits) {
+    const int k = Open("keys.pl",
+                       "my $t = 0;\n"   // 2
+                       "my $u = 1;\n"   // 3
+                       "\n"   // 4 marked, typed into
+                       "my $w = 3;\n"   // 5 marked, moved down
+                       "print \"$t $u $w\\n\";\n");   // 6
+    ASSERT_EQ(k, 0);
+    F6At(k, 4);
+    F6At(k, 5);
+    Press(k, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(k, "").line, 3);
+    TMemoSource* source = Window(k)->MemoSource1;
+    QWidget* view = FocusedEditor(k);
+    ASSERT_NE(view, nullptr);
+    auto notedLines = [&] {
+        Pump();
+        return source->LinesWithNote();
+    };
+
+    // A statement typed into the blank line, key by key.
+    Window(k)->DCMemo1->SetCaret(3, 0);
+    QTest::keyClicks(view, "$u++;");
+    ASSERT_EQ(source->Lines(3), "$u++;");
+    EXPECT_TRUE(WaitUntil([&] { return notedLines() == std::vector<int>{3}; })) << notedLines().size();
+    EXPECT_NE(source->LineNote(3).find("new since the debugger started"), std::string::npos) << source->LineNote(3);
+
+    // Ctrl+Z until the line is blank again: no note is left.
+    for (int i = 0; i < 20 && !source->Lines(3).empty(); ++i) {
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        Pump();
+    }
+    ASSERT_EQ(source->Lines(3), "");
+    EXPECT_TRUE(WaitUntil([&] { return notedLines().empty(); }));
+
+    // A line typed above the marks (Enter at the end of line 3, then the
+    // statement) moves them to lines 5 and 6; they keep their place in the
+    // debugger's copy (lines 4 and 5), and F9 stops at 5 (perl has no
+    // breakpoint on a blank line).
+    Window(k)->DCMemo1->SetCaret(2, 10);
+    TypeIntoScript(k, "\nmy $y = 8;");
+    ASSERT_EQ(source->Lines(5), "my $w = 3;");
+    EXPECT_EQ(Marks(k), (std::vector<int>{5, 6}));
+    EXPECT_TRUE(WaitUntil([&] { return !RunSlot(k).MarkNotesPending; }));
+    EXPECT_TRUE(notedLines().empty());
+    const std::string before = Window(k)->SynEdit1->Text();
+    Press(k, Qt::Key_F9);
+    EXPECT_EQ(NextAnswer(k, before), (Position{TempCopyPath(k), 5}));
+    EXPECT_TRUE(ErrorCodes().empty());
+    Window(k)->ScriptModified = false;
+}
+
+// Keys typed in bursts while the debugger waits, some of them while a line
+// diff of the marks is made behind (a script long enough that the diff
+// takes a while), so that diffs come back after the text has changed again
+// (a fixed seed): once every key is in, the notes are those of the text as
+// it stands, the marks on lines a diff of the debugger's text against it
+// finds new, whatever came back before.
+TEST_F(DebugTest, NotesAfterBurstsOfKeysAreThoseOfTheTextAsItStands) {
+    std::string body;
+    for (int i = 1; i <= 30; ++i)
+        body += i % 5 == 0 ? "\n" : "my $a" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    for (int i = 1; i <= 40000; ++i) body += "$a1 += " + std::to_string(i % 7) + ";\n";
+    const int k = Open("bursts.pl", body);
+    ASSERT_EQ(k, 0);
+    TMemoSource* source = Window(k)->MemoSource1;
+    for (int line : {3, 6, 11, 16, 20, 24, 26}) F6At(k, line);
+    const std::string was = source->RawText();
+    Press(k, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(k, "").line, 3);
+    QWidget* view = FocusedEditor(k);
+    ASSERT_NE(view, nullptr);
+    std::mt19937 rng(20261215);
+    std::string done;   // the steps made (shown with a failure)
+    for (int step = 0; step < 60; ++step) {
+        const int line = 1 + static_cast<int>(rng() % 40u);
+        const std::string text = source->Lines(line);
+        switch (rng() % 4) {
+            case 0:   // a word typed at the end of the line
+                Window(k)->DCMemo1->SetCaret(line, static_cast<int>(text.size()));
+                QTest::keyClicks(view, "$x++;");
+                done += "type at " + std::to_string(line + 1);
+                break;
+            case 1:   // Enter at the end of the line, and a statement
+                Window(k)->DCMemo1->SetCaret(line, static_cast<int>(text.size()));
+                QTest::keyClick(view, Qt::Key_Return);
+                QTest::keyClicks(view, "my $n" + QString::number(step) + " = 1;");
+                done += "new line after " + std::to_string(line + 1);
+                break;
+            case 2:   // the line's text removed
+                Window(k)->DCMemo1->SetSelection(line, 0, line, static_cast<int>(text.size()));
+                QTest::keyClick(view, Qt::Key_Delete);
+                done += "empty " + std::to_string(line + 1);
+                break;
+            default:
+                QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+                done += "Ctrl+Z";
+                break;
+        }
+        done += "\n";
+        // Now and then the next keys come once a diff is under way (or the
+        // notes are made).
+        if (rng() % 3 == 0)
+            ASSERT_TRUE(WaitUntil([&] { return RunSlot(k).MatchRunning || !RunSlot(k).MarkNotesPending; }));
+    }
+    SCOPED_TRACE("the steps:\n" + done);
+    ASSERT_TRUE(WaitUntil([&] { return !RunSlot(k).MarkNotesPending; }));
+    const std::vector<int> origins = MatchLines(was, source->RawText());
+    std::vector<int> expected;
+    for (int line : source->LinesWithFlag(0))
+        if (origins[static_cast<size_t>(line)] < 0) expected.push_back(line);
+    EXPECT_FALSE(expected.empty()) << "the keys leave some mark on a new line";
+    EXPECT_EQ(source->LinesWithNote(), expected);
+    EXPECT_TRUE(ErrorCodes().empty());
+    Window(k)->ScriptModified = false;
+}
+
 // While the debugger waits, the script is edited in the ways that used to
 // lose the lines perl knows: a Replace All whose matches are close together,
 // a line typed in front of a line (Home, text, Enter) and a marked line
@@ -2084,25 +2218,7 @@ TEST_F(DebugTest, MarksAndTypedBreakpointCommandsReachPerlBeforeATypedCommandGoe
             }
             shown.push_back(NextAnswer(k, before));
         }
-        std::vector<std::string> commands;
-        std::vector<Position> expected;
-        for (std::string command : c.perl) {
-            if (const size_t at = command.find('@'); at != std::string::npos) command.replace(at, 1, TempCopyPath(k));
-            commands.push_back(command);
-        }
-        const std::vector<Position> answers = PerlAnswersTo(TempCopyPath(k), commands);
-        ASSERT_EQ(answers.size(), commands.size());
-        for (size_t i = 0; i < commands.size(); ++i)
-            if (commands[i] == "n" || commands[i] == "s" || commands[i] == "r" || commands[i][0] == 'c')
-                expected.push_back(answers[i]);
-        EXPECT_EQ(shown, expected);
-        EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
-        EXPECT_TRUE(ErrorCodes().empty());
-        MF_Start->ToolButton21Click(nullptr);
-        ASSERT_TRUE(WaitForEnd(k));
-        Window(k)->ScriptModified = false;
-        Window(k)->Close();
-        Pump();
+        ExpectPerlShowsTheSame(k, c.perl, shown);
     }
 }
 

@@ -279,6 +279,12 @@ std::string TMemoSource::RawText() const {
     return p ? std::string(p, static_cast<size_t>(len)) : std::string();
 }
 
+std::string_view TMemoSource::RawTextInPlace() const {
+    const long len = S(engine_, Sci::SCI_GETLENGTH);
+    const char* p = static_cast<const char*>(engine_->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    return p ? std::string_view(p, static_cast<size_t>(len)) : std::string_view();
+}
+
 // ---- copies made behind ----------------------------------------------------------------
 
 namespace {
@@ -302,31 +308,52 @@ void EditReports::AwaitCopies(long document) {
     c.Done.wait(lock, [&] { return c.Documents.find(document) == c.Documents.end(); });
 }
 
-std::shared_future<std::string> TMemoSource::EncodedTextBehind() const {
+namespace {
+// Memory a copy made behind has touched, kept for the next copy: here fresh
+// memory costs several milliseconds a megabyte when first touched, touched
+// memory a fraction of one. One buffer, of the largest text copied (up to
+// kWarmLimit), which the copy reads the engine's text into, so that the
+// engine's text is lent only for as long as a copy into such memory takes.
+constexpr size_t kWarmLimit = size_t{1} << 30;
+struct WarmMemory {
+    std::mutex Lock;
+    std::string Buffer;
+};
+WarmMemory& Warm() {
+    static auto* w = new WarmMemory;   // never destroyed: a copy may end after the statics
+    return *w;
+}
+std::string TakeWarm() {
+    std::lock_guard<std::mutex> lock(Warm().Lock);
+    return std::move(Warm().Buffer);
+}
+void GiveBackWarm(std::string buffer) {
+    if (buffer.capacity() > kWarmLimit) return;
+    std::lock_guard<std::mutex> lock(Warm().Lock);
+    if (buffer.capacity() > Warm().Buffer.capacity()) Warm().Buffer = std::move(buffer);
+}
+}   // namespace
+
+std::shared_future<std::string> TMemoSource::EncodedTextBehind() const { return TextBehind(encoding_); }
+
+std::shared_future<std::string> TMemoSource::RawTextBehind() const { return TextBehind(teUtf8); }
+
+std::shared_future<std::string> TMemoSource::TextBehind(TTextEncoding encoding) const {
     // The engine's text in one piece; it stays where it is until the next
     // change, which waits for the copy (AwaitCopies).
     const long length = S(engine_, Sci::SCI_GETLENGTH);
     const char* text = static_cast<const char*>(engine_->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
     const long document = S(engine_, Sci::SCI_GETDOCPOINTER);
     const std::string_view lent(text ? text : "", text ? static_cast<size_t>(length) : 0);
-    const TTextEncoding encoding = encoding_;
     // A text kept as its bytes is copied as they stand.
     const auto bytes = encoding == teBytes ? std::make_shared<const std::string>(ownBytes_) : nullptr;
-    auto copy = [lent, encoding, bytes] {
-        std::string out;
-        if (bytes) out = *bytes;
-        else if (encoding == teUtf8) out.assign(lent);
-        else TextEncoding::Encode(lent, encoding, out, nullptr, true);
-        return out;
-    };
-    auto made = std::make_shared<std::promise<std::string>>();
-    std::shared_future<std::string> result = made->get_future().share();
     CopiesReading& c = Copies();
     {
         std::lock_guard<std::mutex> lock(c.Lock);
         ++c.Documents[document];
         ++c.Count;
     }
+    // The engine's text is let go as soon as it has been read.
     auto done = [document] {
         CopiesReading& c = Copies();
         {
@@ -336,21 +363,47 @@ std::shared_future<std::string> TMemoSource::EncodedTextBehind() const {
         }
         c.Done.notify_all();
     };
+    auto copy = [lent, encoding, bytes, done] {
+        std::string out;
+        if (bytes) {
+            done();
+            out = *bytes;
+            return out;
+        }
+        std::string warm = TakeWarm();
+        try {
+            if (warm.capacity() < lent.size()) {
+                // Room for the text to grow a little before the next copy.
+                warm = std::string();
+                warm.reserve(lent.size() + lent.size() / 8);
+            }
+            warm.assign(lent);
+        } catch (...) {
+            done();
+            throw;
+        }
+        done();
+        if (encoding == teUtf8) out.assign(warm);
+        else TextEncoding::Encode(warm, encoding, out, nullptr, true);
+        GiveBackWarm(std::move(warm));
+        return out;
+    };
+    auto made = std::make_shared<std::promise<std::string>>();
+    std::shared_future<std::string> result = made->get_future().share();
+    auto run = [made, copy] {
+        try {
+            made->set_value(copy());
+        } catch (...) {
+            made->set_exception(std::current_exception());
+        }
+    };
     try {
         // Fresh memory for a copy of tens of megabytes costs this machine's
         // window far more than the reading: it is touched on that thread.
-        std::thread([made, copy, done] {
-            try {
-                made->set_value(copy());
-            } catch (...) {
-                made->set_exception(std::current_exception());
-            }
-            done();
-        }).detach();
+        std::thread(run).detach();
     } catch (const std::system_error&) {
         // No thread: the copy is made here.
-        made->set_value(copy());
-        done();
+        run();
     }
     return result;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -110,6 +111,11 @@ public:
     // text (typing, an edit of the program, a new text, the end of this
     // source) made before the copy is done waits for it.
     std::shared_future<std::string> EncodedTextBehind() const;
+    // The engine's own bytes (RawText) copied in the same way.
+    std::shared_future<std::string> RawTextBehind() const;
+    // The engine's bytes as they stand, read in place: valid until the next
+    // change of the text.
+    std::string_view RawTextInPlace() const;
 
     // ---- encoding ----
     // The encoding the text was read in and is saved in; set by SetText,
@@ -246,6 +252,8 @@ private:
     void Notify();   // text changed programmatically: attached views refresh
     // The message of a text refused for a character the encoding lacks.
     void SayUnheld(const std::string& unheld, const std::string& outcome) const;
+    // The copy made behind of EncodedTextBehind and RawTextBehind, in the encoding given.
+    std::shared_future<std::string> TextBehind(TTextEncoding encoding) const;
     QsciScintilla* engine_;
     std::vector<TDCMemo*> views_;
     // The engine's first document once TakePreparedText replaced it: held,
