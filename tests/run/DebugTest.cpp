@@ -2000,8 +2000,9 @@ TEST_F(DebugTest, NotesAfterBurstsOfKeysAreThoseOfTheTextAsItStands) {
         done += "\n";
         // Now and then the next keys come once a diff is under way (or the
         // notes are made).
-        if (rng() % 3 == 0)
+        if (rng() % 3 == 0) {
             ASSERT_TRUE(WaitUntil([&] { return RunSlot(k).MatchRunning || !RunSlot(k).MarkNotesPending; }));
+        }
     }
     SCOPED_TRACE("the steps:\n" + done);
     ASSERT_TRUE(WaitUntil([&] { return !RunSlot(k).MarkNotesPending; }));
