@@ -26,6 +26,7 @@
 #include "platform/core/SyscallFaults.h"
 #include "platform/win/ProcessTree.h"
 #include "platform/win/StartGate.h"
+#include "support/RunProcesses.h"
 
 namespace {
 
@@ -378,32 +379,6 @@ Known Know(pid_t pid) { return {pid, StatNumber(pid, 22)}; }
 bool Exists(const Known& p) { return p.start != 0 && StatNumber(p.pid, 22) == p.start; }
 bool Alive(const Known& p) { return Exists(p) && !vt::ProcessGone(p.pid); }
 
-// A program started as the desktop's opener starts one: through a starter in
-// a session of its own that ends at once, so that the program comes to the
-// program that called this (its subreaper). Its id.
-pid_t StartLikeTheOpener(const char* seconds) {
-    int ids[2];
-    if (pipe(ids) != 0) return -1;
-    const pid_t starter = fork();
-    if (starter == 0) {
-        setsid();
-        const pid_t program = fork();
-        if (program == 0) {
-            execl("/bin/sleep", "sleep", seconds, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ssize_t ignored = write(ids[1], &program, sizeof program);
-        (void)ignored;
-        _exit(0);
-    }
-    pid_t program = -1;
-    if (starter < 0 || read(ids[0], &program, sizeof program) != sizeof program) program = -1;
-    close(ids[0]);
-    close(ids[1]);
-    if (starter > 0) waitpid(starter, nullptr, 0);
-    return program;
-}
-
 // The threads of the test's program.
 int ThreadsOfProgram() {
     const std::string status = vt::ReadFile("/proc/self/status");
@@ -491,13 +466,13 @@ TEST_F(ChildTest, ARunsOrphansAreKeptWhicheverThreadOfTheProgramHoldsThem) {
         std::thread([&] { run = StartPerl(" " + script); }).join();
         ASSERT_NE(run.hProcess, nullptr);
         Known lasting{};
-        std::thread([&] { lasting = Know(StartLikeTheOpener("120")); }).join();
+        std::thread([&] { lasting = Know(vt::StartLikeTheOpener("120")); }).join();
         left.push_back(lasting);
         churning = true;
         threads.emplace_back([&] {
             while (churning) {
                 std::thread([&] {
-                    const pid_t program = StartLikeTheOpener("0.05");
+                    const pid_t program = vt::StartLikeTheOpener("0.05");
                     std::lock_guard<std::mutex> lock(mutex);
                     if (program > 0) opened.push_back(Know(program));
                 }).join();
@@ -892,7 +867,7 @@ TEST_F(ChildTest, AHeldStartRunsItsProgramOnlyOnceItsFileIsWritten) {
         ASSERT_NE(pi.hProcess, nullptr);
         EXPECT_EQ(ExitCode(pi), STILL_ACTIVE);
         EXPECT_NE(::access(file.c_str(), F_OK), 0);
-        if (c.writeFails) Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = "held.pl"});
+        if (c.writeFails) Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = Sys::UnnamedIn(Root())});
         Platform::HoldWritesBehind(false);
         EXPECT_EQ(WaitExit(pi), c.exitCode);
         Platform::FinishWritesBehind();

@@ -28,6 +28,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/RunProcesses.h"
 #include "support/UserInput.h"
 
 namespace {
@@ -70,62 +71,6 @@ std::string GroupOf(pid_t pid) {
     const size_t at = text.find("0::");
     if (at == std::string::npos) return std::string();
     return text.substr(at + 3, text.find('\n', at) - at - 3);
-}
-
-// Perl code that finds the run's keeper up the chain of parents by its name
-// and puts its id into $keeper.
-const char kFindKeeper[] =
-    "my $keeper = getppid();\n"
-    "for (1 .. 8) {\n"
-    "  open(my $c, '<', \"/proc/$keeper/comm\") or last;\n"
-    "  last if <$c> =~ /^vostrane-keeper/;\n"
-    "  open(my $s, '<', \"/proc/$keeper/stat\") or last;\n"
-    "  (my $stat = <$s>) =~ s/.*\\) //;\n"
-    "  $keeper = (split ' ', $stat)[1];\n"
-    "}\n";
-
-// Perl code that starts COUNT daemons, each in a session of its own with its
-// parent gone, each writing its id into PIDFILE, PAUSE seconds apart.
-std::string Daemons(const std::string& pidFile, int count, const char* pause) {
-    return "for (1 .. " + std::to_string(count) +
-           ") {\n"
-           "  if (fork() == 0) {\n"
-           "    POSIX::setsid();\n"
-           "    if (fork() == 0) { open(my $f, '>>', '" +
-           pidFile +
-           "'); print $f \"$$\\n\"; close $f; sleep 120; POSIX::_exit(0); }\n"
-           "    POSIX::_exit(0);\n"
-           "  }\n"
-           "  select(undef, undef, undef, " +
-           pause +
-           ");\n"
-           "}\n";
-}
-
-// A process that comes to the program as the desktop's opener's programs do:
-// started through a starter in a session of its own that ends at once. Its id.
-pid_t StartLikeTheOpener() {
-    int ids[2];
-    if (pipe(ids) != 0) return -1;
-    const pid_t starter = fork();
-    if (starter == 0) {
-        setsid();
-        const pid_t program = fork();
-        if (program == 0) {
-            execl("/bin/sleep", "sleep", "120", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ssize_t ignored = write(ids[1], &program, sizeof program);
-        (void)ignored;
-        _exit(0);
-    }
-    pid_t program = -1;
-    ssize_t got = read(ids[0], &program, sizeof program);
-    (void)got;
-    close(ids[0]);
-    close(ids[1]);
-    waitpid(starter, nullptr, 0);
-    return program;
 }
 
 // The parent of a process; -1 when it is gone.
@@ -462,9 +407,9 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
             Run& run = runs[r];
             run.pidFile = Root() + "/daemons-" + std::to_string(r) + "-" + (knowing.group ? "g" : "m");
             run.scriptFile = run.pidFile + ".script";
-            const std::string code = std::string("use POSIX ();\n$| = 1;\n") + kFindKeeper + "open(my $f, '>', '" +
+            const std::string code = std::string("use POSIX ();\n$| = 1;\n") + vt::kFindKeeper + "open(my $f, '>', '" +
                                      run.scriptFile + "'); print $f \"$$\\n\"; close $f;\n" +
-                                     Daemons(run.pidFile, kDaemons, "0") + "kill 'KILL', $keeper;\nsleep 120;\n";
+                                     vt::Daemons(run.pidFile, kDaemons, "0") + "kill 'KILL', $keeper;\nsleep 120;\n";
             ASSERT_TRUE(NewScriptWindow("two-" + std::to_string(r) + ".pl", "#!/usr/bin/perl\n" + code));
             run.slot = CurrentSlot();
             MF_Start->ToolButton17Click(nullptr);
@@ -501,7 +446,7 @@ TEST_F(LeftOverProcessTest, TwoRunsWithoutKeepersEachEndOnlyTheirOwnProcesses) {
         } else {
             EXPECT_EQ(group0, GroupOf(getpid()));
         }
-        const pid_t openedId = StartLikeTheOpener();
+        const pid_t openedId = vt::StartLikeTheOpener("120");
         ASSERT_GT(openedId, 0);
         const Known opened{openedId, StartOf(openedId)};
 
@@ -556,11 +501,11 @@ TEST_F(LeftOverProcessTest, StopEndsEveryProcessWheneverTheKeeperIsKilled) {
         for (const char* delay : delays) {
             SCOPED_TRACE(std::string(knowing.what) + ", the keeper killed after " + delay + " s");
             const std::string pidFile = Root() + "/moment-" + std::to_string(++round);
-            const std::string code = std::string("use POSIX ();\n$| = 1;\n") + kFindKeeper + "open(my $f, '>>', '" +
+            const std::string code = std::string("use POSIX ();\n$| = 1;\n") + vt::kFindKeeper + "open(my $f, '>>', '" +
                                      pidFile + "'); print $f \"$$\\n\"; close $f;\n" +
                                      "if (fork() == 0) { select(undef, undef, undef, " + delay +
                                      "); kill 'KILL', $keeper; POSIX::_exit(0); }\n" +
-                                     Daemons(pidFile, kDaemons, "0.003") + "kill 'KILL', $keeper;\nsleep 120;\n";
+                                     vt::Daemons(pidFile, kDaemons, "0.003") + "kill 'KILL', $keeper;\nsleep 120;\n";
             ASSERT_TRUE(NewScriptWindow("moment.pl", "#!/usr/bin/perl\n" + code));
             const int k = CurrentSlot();
             MF_Start->ToolButton17Click(nullptr);

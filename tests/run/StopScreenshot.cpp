@@ -24,6 +24,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/RunProcesses.h"
 #include "support/Screen.h"
 #include "support/UserInput.h"
 
@@ -76,28 +77,9 @@ std::vector<Known> KnownIn(const std::string& path) {
 // and sleeps.
 constexpr int kDaemons = 10;
 std::string DaemonScript(const std::string& pidFile) {
-    return "#!/usr/bin/perl\n"
-           "use POSIX ();\n"
-           "sub say { open(my $f, '>>', '" +
-           pidFile +
-           "'); print $f \"$_[0]\\n\"; close $f }\n"
-           "my $keeper = getppid();\n"
-           "for (1 .. 8) {\n"
-           "  open(my $c, '<', \"/proc/$keeper/comm\") or last;\n"
-           "  last if <$c> =~ /^vostrane-keeper/;\n"
-           "  open(my $s, '<', \"/proc/$keeper/stat\") or last;\n"
-           "  (my $stat = <$s>) =~ s/.*\\) //;\n"
-           "  $keeper = (split ' ', $stat)[1];\n"
-           "}\n"
-           "say($$);\n"
-           "for (1 .. " +
-           std::to_string(kDaemons) +
-           ") {\n"
-           "  if (fork() == 0) { POSIX::setsid(); if (fork() == 0) { say($$); sleep 120; POSIX::_exit(0) }\n"
-           "    POSIX::_exit(0) }\n"
-           "}\n"
-           "kill 'KILL', $keeper;\n"
-           "sleep 120;\n";
+    return std::string("#!/usr/bin/perl\nuse POSIX ();\n") + vt::kFindKeeper + "open(my $f, '>>', '" + pidFile +
+           "'); print $f \"$$\\n\"; close $f;\n" + vt::Daemons(pidFile, kDaemons, "0") +
+           "kill 'KILL', $keeper;\nsleep 120;\n";
 }
 
 class StopScreenshot : public vt::AppTest {
