@@ -33,20 +33,18 @@
 
 namespace {
 
-// True while the process exists and is not a zombie.
+using vt::Alive;
+using vt::Known;
+using vt::ParentOf;
+using vt::StartOf;
+
+// The lines of a text, empty ones left out.
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
         if (nl > start) lines.push_back(text.substr(start, nl - start));
     return lines;
-}
-
-bool Alive(pid_t pid) {
-    std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    if (stat.empty()) return false;
-    size_t p = stat.rfind(')');
-    return p != std::string::npos && p + 2 < stat.size() && stat[p + 2] != 'Z';
 }
 
 class LeftOverProcessTest : public vt::PerlAppTest {
@@ -73,37 +71,11 @@ std::string GroupOf(pid_t pid) {
     return text.substr(at + 3, text.find('\n', at) - at - 3);
 }
 
-// The parent of a process; -1 when it is gone.
-pid_t ParentOf(pid_t pid) {
-    const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t p = stat.rfind(')');
-    if (p == std::string::npos || p + 4 >= stat.size()) return -1;
-    return static_cast<pid_t>(std::stol(stat.substr(p + 4)));
-}
-
-// When the process started (clock ticks since the machine's start); 0 when
-// it is gone.
-unsigned long long StartOf(pid_t pid) {
-    const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t at = stat.rfind(')');
-    if (at == std::string::npos) return 0;
-    // Fields after the name: state is the 3rd field, the start the 22nd.
-    for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
-    return at == std::string::npos ? 0 : std::stoull(stat.substr(at + 1));
-}
-
-// A process known by its id and its start: its id, given again to another
-// process after its end (a busy machine goes through them fast), is not it.
-struct Known {
-    pid_t pid;
-    unsigned long long start;
-};
 std::vector<Known> Know(const std::vector<pid_t>& pids) {
     std::vector<Known> known;
     for (pid_t pid : pids) known.push_back({pid, StartOf(pid)});
     return known;
 }
-bool Alive(const Known& p) { return Alive(p.pid) && StartOf(p.pid) == p.start; }
 
 // Where the unified hierarchy is mounted; empty when it is not.
 std::string UnifiedMount() {

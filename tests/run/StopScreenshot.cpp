@@ -30,36 +30,10 @@
 
 namespace {
 
-// When the process started (clock ticks since the machine's start); 0 when
-// it is gone.
-unsigned long long StartOf(pid_t pid) {
-    const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t at = stat.rfind(')');
-    if (at == std::string::npos) return 0;
-    for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
-    return at == std::string::npos ? 0 : std::stoull(stat.substr(at + 1));
-}
-
-// The parent of a process; -1 when it is gone.
-pid_t ParentOf(pid_t pid) {
-    const std::string stat = vt::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t p = stat.rfind(')');
-    if (p == std::string::npos || p + 4 >= stat.size()) return -1;
-    return static_cast<pid_t>(std::stol(stat.substr(p + 4)));
-}
-
-// A process known by its id and its start: its id may be another's later.
-struct Known {
-    pid_t pid;
-    unsigned long long start;
-};
-
-// Running (not a zombie) and still the process it was.
-bool Alive(const Known& p) {
-    const std::string stat = vt::ReadFile("/proc/" + std::to_string(p.pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && StartOf(p.pid) == p.start;
-}
+using vt::Alive;
+using vt::Known;
+using vt::ParentOf;
+using vt::StartOf;
 
 // The numbers of a file, one a line, known by their starts.
 std::vector<Known> KnownIn(const std::string& path) {

@@ -7,8 +7,45 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
+#include "support/Fixture.h"
 
 namespace vt {
+
+// When the process started (clock ticks since the machine's start); 0 when
+// it is gone.
+inline unsigned long long StartOf(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return 0;
+    // Fields after the name: state is the 3rd field, the start the 22nd.
+    for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+    return at == std::string::npos ? 0 : std::stoull(stat.substr(at + 1));
+}
+
+// The parent of a process; -1 when it is gone.
+inline pid_t ParentOf(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t p = stat.rfind(')');
+    if (p == std::string::npos || p + 4 >= stat.size()) return -1;
+    return static_cast<pid_t>(std::stol(stat.substr(p + 4)));
+}
+
+// Running: there and not a zombie.
+inline bool Alive(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t p = stat.rfind(')');
+    return p != std::string::npos && p + 2 < stat.size() && stat[p + 2] != 'Z';
+}
+
+// A process known by its id and its start: its id, given again to another
+// process after its end (a busy machine goes through them fast), is not it.
+struct Known {
+    pid_t pid;
+    unsigned long long start;
+};
+
+// Running and still the process it was.
+inline bool Alive(const Known& p) { return Alive(p.pid) && StartOf(p.pid) == p.start; }
 
 // Perl code that finds the run's keeper up the chain of parents by its name
 // and puts its id into $keeper.
