@@ -28,6 +28,7 @@
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
+#include "support/LoopTurns.h"
 #include "support/RunProcesses.h"
 #include "support/UserInput.h"
 
@@ -533,15 +534,13 @@ TEST_F(LeftOverProcessTest, TheExitWaitsBoundedWhileTheWindowsAnswer) {
         GTEST_SKIP() << "the system lets no process trace the script here";
     }
     // A timer of the program notes each turn of the event loop.
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> turns;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { turns.push_back(Clock::now()); });
-    ticker.start(50);
+    using Clock = vt::LoopTurns::Clock;
+    vt::LoopTurns loop;
     const auto began = Clock::now();
     Exit();
     const auto ended = Clock::now();
-    ticker.stop();
+    loop.Stop();
+    const std::vector<Clock::time_point>& turns = loop.Turns();
     kill(tracer, SIGKILL);
     waitpid(tracer, nullptr, 0);
     // The exit ended: not at once (it waited for the run), and within its bound.
@@ -552,9 +551,7 @@ TEST_F(LeftOverProcessTest, TheExitWaitsBoundedWhileTheWindowsAnswer) {
     // came for at least five seconds of it. (What the exit does before it
     // waits is not counted: on a loaded machine that alone may take seconds.)
     ASSERT_FALSE(turns.empty()) << "the event loop stood still during the exit";
-    Clock::duration longest{};
-    for (size_t i = 1; i < turns.size(); ++i) longest = std::max(longest, turns[i] - turns[i - 1]);
-    EXPECT_LT(longest, std::chrono::seconds(2)) << "the event loop stood still during the exit";
+    EXPECT_LT(loop.LongestGap(), std::chrono::seconds(2)) << "the event loop stood still during the exit";
     EXPECT_GE(turns.back() - turns.front(), std::chrono::seconds(5)) << "the event loop stood still during the exit";
     // Once the tracer is gone the script's end reaches the program.
     EXPECT_TRUE(vt::WaitUntil([&] { return StartOf(script) != scriptStart; }));

@@ -29,6 +29,7 @@
 #include "cgi/CgiWindowPart.h"
 #include "run/OutputPane.h"
 #include "shell/MF_Start.h"
+#include "support/LoopTurns.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -642,17 +643,14 @@ TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
     const std::string keeper = vt::BinDir() + "/vostrane-keeper";
     const int k = Open("p.pl", "print \"ok\\n\";\n");
     // A timer of the program notes each turn of the event loop.
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> turns;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { turns.push_back(Clock::now()); });
-    ticker.start(50);
+    using Clock = vt::LoopTurns::Clock;
+    vt::LoopTurns loop;
     const auto began = Clock::now();
     MF_Start->ToolButton17Click(nullptr);   // Run
     MF_Start->SyntaxCheck1Click(nullptr);
     MF_Start->ToolButton18Click(nullptr);   // Debug
     const auto ended = Clock::now();
-    ticker.stop();
+    loop.Stop();
     EXPECT_EQ(ErrorCodes().size(), 3u);
     const std::string reason = "No run can start: the program's helper " + keeper + " " + c->reason + "\r\n" +
                                (c->cure ? std::string(c->cure) : install);
@@ -667,14 +665,8 @@ TEST_F(RunEngineTest, AMissingOrUnusableKeeperIsNamedWithWhatToDo) {
         // The windows answered while the starts waited: after the first
         // second of each wait the loop turned throughout (each start alone
         // took five seconds).
-        Clock::time_point last = began;
-        Clock::duration longest{};
-        for (const auto& t : turns) {
-            longest = std::max(longest, t - last);
-            last = t;
-        }
-        longest = std::max(longest, ended - last);
-        EXPECT_LT(longest, std::chrono::milliseconds(2500)) << "the event loop stood still while a start waited";
+        EXPECT_LT(loop.LongestGap(began, ended), std::chrono::milliseconds(2500))
+            << "the event loop stood still while a start waited";
         // Each wrong keeper was ended with what it started.
         const std::string pids = vt::ReadFile(std::getenv("VT_KEEPER_PIDS"));
         EXPECT_FALSE(pids.empty());

@@ -293,12 +293,8 @@ TEST_F(SaveDialogScreenshot, OutputSaveAsWritesTheChosenType) {
     ASSERT_TRUE(w);
     w->BringToFront();
     ASSERT_TRUE(vt::WaitUntil([&] { return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()->window()); }));
-    QTabBar* pages = static_cast<QTabWidget*>(w->PageControl1->Handle())->tabBar();
-    vt::ClickAt(pages, pages->tabRect(2).center());
-    ASSERT_TRUE(vt::WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 2; }));
-    QWidget* pane = static_cast<QAbstractScrollArea*>(w->SynEdit4->Handle())->viewport();
-    ASSERT_TRUE(vt::WaitUntil([&] { return pane->isVisible(); }));
-    vt::ClickAt(pane, QPoint(20, 10));
+    vt::ClickIntoOutputPane(w);
+    if (HasFatalFailure()) return;
     vt::Xdo("type --delay 20 '<p>'");
     vt::Keys("alt+d alt+h");
     vt::Xdo("type --delay 20 'out</p>'");

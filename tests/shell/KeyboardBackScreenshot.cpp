@@ -113,16 +113,6 @@ protected:
         fs::create_directory(Root() + "/out");
     }
 
-    // A new window holding the text, its editor with the keyboard.
-    TMF_CodSlot* Open(const std::string& text) {
-        EXPECT_TRUE(NewScriptWindow("t.pl", text));
-        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
-        EXPECT_TRUE(vt::WaitUntil([w] {
-            return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()->window()) && w->DCMemo1->Focused();
-        }));
-        return w;
-    }
-
     // Runs `give`, the user's way of giving a command; each box it shows is
     // the real one, answered on the screen with the keys of `answers` (one
     // entry per box, in order). When `late` names a window, the desktop
@@ -392,7 +382,7 @@ class KeysAfterABox : public KeyboardBackScreenshot, public ::testing::WithParam
 TEST_P(KeysAfterABox, LandInTheScript) {
     const BoxCase& c = kBoxCases[GetParam()];
     const std::string text = "one\ntwo {\nthree\nfour\n";
-    TMF_CodSlot* w = Open(text);
+    TMF_CodSlot* w = OpenWithKeyboard(text);
     w->DCMemo1->SetCaret(c.line, c.column);
     ClickMainBar();
     WithBoxes(c.boxes, c.give, c.late());
@@ -580,7 +570,7 @@ TEST_P(DialogsGiveTheKeyboardBack, WhicheverWayTheyClose) {
     EXPECT_EQ(menus, std::vector<std::string>(std::begin(kMenus), std::end(kMenus)));
 
     const std::string text = "one\ntwo\nthree\n";
-    TMF_CodSlot* w = Open(text);
+    TMF_CodSlot* w = OpenWithKeyboard(text);
     const bool popup = GetParam() == "PopupMenu3";
     TMenuItem* top = popup ? w->PopupMenu3->Items() : dynamic_cast<TMenuItem*>(MF_Start->FindComponent(GetParam()));
     ASSERT_TRUE(top);
@@ -749,7 +739,7 @@ protected:
 // keyboard with its text selected: the value typed next replaces the wrong
 // one, and the dialog takes it.
 TEST_F(InADialog, TheValueTypedAfterAFieldsErrorReplacesTheWrongOne) {
-    TMF_CodSlot* w = Open("one\ntwo\nthree\nfour\n");
+    TMF_CodSlot* w = OpenWithKeyboard("one\ntwo\nthree\nfour\n");
     AnswerOnScreen();
     struct Case {
         const char* name;
@@ -805,7 +795,7 @@ TEST_F(InADialog, TheValueTypedAfterAFieldsErrorReplacesTheWrongOne) {
 // takes the keyboard and the mouse; closed, the keyboard is the dialog's
 // again. Every dialog of the program with a "Help" button or a topic.
 TEST_F(InADialog, HelpStandsInFrontOfTheDialog) {
-    Open("one\n");
+    OpenWithKeyboard("one\n");
     const auto helpWindow = []() -> QWidget* {
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t->isVisible() && t->property("vostranePage").isValid()) return t;
@@ -871,7 +861,7 @@ TEST_P(EditKeysAtAnotherControl, LeaveTheScriptAlone) {
     const std::string dir = Root() + "/scripts";
     fs::create_directories(dir + "/lib");
     const std::string text = "my $x = 'a b';\nprint $x;\n";
-    TMF_CodSlot* w = Open(text);
+    TMF_CodSlot* w = OpenWithKeyboard(text);
     QApplication::clipboard()->setText("before");
     struct Case {
         const char* name;

@@ -125,16 +125,6 @@ protected:
         vt::AppTest::TearDown();
     }
 
-    // A new window holding the text, its editor with the keyboard.
-    TMF_CodSlot* Open(const std::string& text) {
-        EXPECT_TRUE(NewScriptWindow("t.pl", text));
-        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
-        EXPECT_TRUE(vt::WaitUntil([w] {
-            return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()->window()) && w->DCMemo1->Focused();
-        }));
-        return w;
-    }
-
     // The user clicks an empty place of the main bar's tool bar.
     static void ClickMainBar() {
         QWidget* bar = MF_Start->ToolBar1->Handle();
@@ -198,7 +188,7 @@ const std::string kText = "my %h = (a => 1);\nif (1) {\n    print \"x\";\n}\n";
 // comes back, the keys typed next (a movement key, letters, Ctrl+G) act in
 // its editor.
 TEST_F(ShortcutsScreenshot, TheScriptPageShownAgainHasTheKeys) {
-    TMF_CodSlot* w = Open("print 1;\n");
+    TMF_CodSlot* w = OpenWithKeyboard("print 1;\n");
     struct Case {
         const char* name;
         std::string text;
@@ -268,7 +258,7 @@ TEST_F(ShortcutsScreenshot, TheScriptPageShownAgainHasTheKeys) {
 void ShortcutsScreenshot::EveryShortcutActs(const Group& group, const std::vector<std::string>& greyedHere) {
     const std::string dir = Root() + "/scripts";
     fs::create_directories(dir);
-    TMF_CodSlot* w = Open(kText);
+    TMF_CodSlot* w = OpenWithKeyboard(kText);
     MF_Start->MySqlStartCommand = "/bin/true";
     MF_Start->MySqlStopCommand = "/bin/true";
     std::vector<std::string> opened;
@@ -441,7 +431,7 @@ TEST_F(ShortcutsScreenshot, EveryGotoBookmarkShortcutOfAPopUpMenuActsAtItsContro
 void ShortcutsScreenshot::KeysAndMenusAgreeAt(size_t place) {
     const std::string dir = Root() + "/scripts";
     fs::create_directories(dir + "/lib");
-    TMF_CodSlot* w = Open(kText);
+    TMF_CodSlot* w = OpenWithKeyboard(kText);
     std::vector<TMenuItem*> items;
     ItemsWithKeys(MF_Start->Edit1, items);
     ItemsWithKeys(MF_Start->Search1, items);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -16,11 +17,15 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "scriptwin/Commands.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
 
@@ -272,6 +277,23 @@ void ScreenAppTest::SetUp() {
     RunMainLoopOnce();
     StartApp();
     ASSERT_TRUE(WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
+}
+
+TMF_CodSlot* ScreenAppTest::OpenWithKeyboard(const std::string& text) {
+    EXPECT_TRUE(NewScriptWindow("t.pl", text));
+    TMF_CodSlot* w = ScriptWindow(CurrentSlot());
+    EXPECT_TRUE(WaitUntil(
+        [w] { return w->Handle()->isActiveWindow() && Settled(w->Handle()->window()) && w->DCMemo1->Focused(); }));
+    return w;
+}
+
+void ClickIntoOutputPane(TMF_CodSlot* w) {
+    QTabBar* pages = static_cast<QTabWidget*>(w->PageControl1->Handle())->tabBar();
+    ClickAt(pages, pages->tabRect(2).center());
+    ASSERT_TRUE(WaitUntil([&] { return w->PageControl1->ActivePageIndex() == 2; }));
+    QWidget* pane = static_cast<QAbstractScrollArea*>(w->SynEdit4->Handle())->viewport();
+    ASSERT_TRUE(WaitUntil([&] { return pane->isVisible(); }));
+    ClickAt(pane, QPoint(20, 10));
 }
 
 void ClickFileMenuItem(TMenuItem* item) {

@@ -21,6 +21,8 @@
 
 #include "support/Fixture.h"
 
+class TMF_CodSlot;
+
 class QWidget;
 class TForm;
 class TMenuItem;
@@ -84,7 +86,13 @@ std::vector<std::string> Overlaps(TForm* form);
 class ScreenAppTest : public AppTest {
 protected:
     void SetUp() override;
+    // A new script window ("t.pl") holding the text, framed and active, its
+    // editor with the keyboard.
+    TMF_CodSlot* OpenWithKeyboard(const std::string& text);
 };
+// The window's "Std. Output" page shown by a click on its tab, and a click
+// into its pane, which then has the keyboard.
+void ClickIntoOutputPane(TMF_CodSlot* w);
 // The File menu opened with a click on the main bar, and one of its items clicked.
 void ClickFileMenuItem(TMenuItem* item);
 // How many pixels of the image inside the rectangle have about this colour.
