@@ -52,6 +52,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,6 +110,41 @@ struct BigFigures {
 
 double WaitFor(const std::function<bool()>& done);
 
+// The bench starts its helpers by posix_spawn, as the program starts its
+// own: a fork of the bench (engines, windows and the scripts' text) would
+// leave every page of it write-protected until its next write, and the
+// moments measured after it would pay a fault for each page they touch.
+struct SpawnActions {
+    SpawnActions() { posix_spawn_file_actions_init(&Actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&Actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t Actions;
+};
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, SpawnActions& actions, short flags,
+            const std::vector<std::string>& extraEnvironment) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_addclosefrom_np(&actions.Actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, flags);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, path.c_str(), &actions.Actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", path.c_str(), std::strerror(error));
+        return -1;
+    }
+    return pid;
+}
+
 // Asks a window of the program from outside whether it answers: the probe
 // (startup_probe --attach, beside this bench) pings the window with the
 // title from a process of its own, one ping at a time (_NET_WM_PING, which
@@ -129,15 +165,13 @@ public:
     void Begin(int ms) {
         std::remove(ready_.c_str());
         std::remove(out_.c_str());
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            const std::string span = std::to_string(ms);
-            execl(probe_.c_str(), "startup_probe", "--attach", "--title", title_.c_str(), "--ping", span.c_str(),
-                  "--timeout", "60000", "--", "touch", ready_.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const std::string span = std::to_string(ms);
+        SpawnActions actions;
+        posix_spawn_file_actions_addopen(&actions.Actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_ = Spawn(probe_, {"startup_probe", "--attach", "--title", title_, "--ping", span, "--timeout", "60000",
+                              "--", "touch", ready_},
+                     actions, 0, {});
+        if (pid_ <= 0) return;
         WaitFor([this] { return ::access(ready_.c_str(), F_OK) == 0; });
     }
     // The longest wait for an answer, once the probe has ended (-1: none).
@@ -409,19 +443,28 @@ struct PeerTimes {
 };
 void RunPeer(const std::string& script, int steps, int breakLine, const PeerTimes& into) {
     const double t0 = Now();
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid < 0) return;
-    if (pid == 0) {
-        termios t{};
-        tcgetattr(0, &t);
-        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(0, TCSANOW, &t);
-        setenv("PERLDB_OPTS", "ReadLine=0 ornaments=0", 1);
-        const int null = ::open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        execl("/usr/bin/perl", "perl", "-d", script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    // perl -d in a session of its own whose terminal is the pty's, echo off.
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    termios t{};
+    tcgetattr(slave, &t);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(slave, TCSANOW, &t);
+    char terminal[256] = {};
+    const bool named = ::ttyname_r(slave, terminal, sizeof terminal) == 0;
+    pid_t pid = -1;
+    if (named) {
+        SpawnActions actions;
+        posix_spawn_file_actions_addopen(&actions.Actions, 0, terminal, O_RDWR, 0);
+        posix_spawn_file_actions_addopen(&actions.Actions, 1, "/dev/null", O_RDWR, 0);
+        posix_spawn_file_actions_adddup2(&actions.Actions, 0, 2);
+        pid = Spawn("/usr/bin/perl", {"perl", "-d", script}, actions, POSIX_SPAWN_SETSID,
+                    {"PERLDB_OPTS=ReadLine=0 ornaments=0"});
+    }
+    ::close(slave);
+    if (pid < 0) {
+        ::close(master);
+        return;
     }
     std::string seen;
     auto end = [&] {
