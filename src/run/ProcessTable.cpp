@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/core/LargeMemory.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/StartGate.h"
@@ -172,7 +173,7 @@ std::string TempCopyText(const std::string& head, std::string_view scriptText) {
     const std::string_view first = scriptText.substr(0, end);
     const std::string_view rest = end == std::string_view::npos ? std::string_view() : scriptText.substr(end + 1);
     std::string copy;
-    copy.reserve(head.size() + scriptText.size() + 32);
+    Platform::ReserveLarge(copy, head.size() + scriptText.size() + 32);
     if (PerlReadsSwitchesFrom(first)) {
         copy.append(first);
         copy += '\n';

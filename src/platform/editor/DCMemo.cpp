@@ -1,5 +1,6 @@
 #include "platform/editor/DCMemo.h"
 #include "platform/editor/TextEncoding.h"
+#include "platform/core/LargeMemory.h"
 
 #include <algorithm>
 #include <cctype>
@@ -375,7 +376,7 @@ std::shared_future<std::string> TMemoSource::TextBehind(TTextEncoding encoding) 
             if (warm.capacity() < lent.size()) {
                 // Room for the text to grow a little before the next copy.
                 warm = std::string();
-                warm.reserve(lent.size() + lent.size() / 8);
+                Platform::ReserveLarge(warm, lent.size() + lent.size() / 8);
             }
             warm.assign(lent);
         } catch (...) {
@@ -383,8 +384,12 @@ std::shared_future<std::string> TMemoSource::TextBehind(TTextEncoding encoding) 
             throw;
         }
         done();
-        if (encoding == teUtf8) out.assign(warm);
-        else TextEncoding::Encode(warm, encoding, out, nullptr, true);
+        if (encoding == teUtf8) {
+            Platform::ReserveLarge(out, warm.size());
+            out.assign(warm);
+        } else {
+            TextEncoding::Encode(warm, encoding, out, nullptr, true);
+        }
         GiveBackWarm(std::move(warm));
         return out;
     };

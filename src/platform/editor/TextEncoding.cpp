@@ -1,4 +1,5 @@
 #include "platform/editor/TextEncoding.h"
+#include "platform/core/LargeMemory.h"
 
 #include <string>
 
@@ -212,7 +213,7 @@ bool Encode(std::string_view utf8, TTextEncoding encoding, std::string& out, std
         return true;
     }
     out.assign(MarkOf(encoding));
-    out.reserve(utf8.size() * u.width + out.size());
+    Platform::ReserveLarge(out, utf8.size() * u.width + out.size());
     for (size_t i = 0; i < utf8.size();) {
         char32_t cp = 0;
         size_t n = Decode(utf8, i, cp);
@@ -277,7 +278,7 @@ std::string FirstUnheld(std::string_view utf8, TTextEncoding encoding) {
 
 bool Utf8ToWindows1252(std::string_view utf8, std::string& out, std::string* unheld, bool keepUnheld) {
     out.clear();
-    out.reserve(utf8.size());
+    Platform::ReserveLarge(out, utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
