@@ -168,8 +168,9 @@ public:
         const std::string span = std::to_string(ms);
         SpawnActions actions;
         posix_spawn_file_actions_addopen(&actions.Actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_ = Spawn(probe_, {"startup_probe", "--attach", "--title", title_, "--ping", span, "--timeout", "60000",
-                              "--", "touch", ready_},
+        pid_ = Spawn(probe_,
+                     {"startup_probe", "--attach", "--title", title_, "--ping", span, "--timeout", "60000", "--",
+                      "touch", ready_},
                      actions, 0, {});
         if (pid_ <= 0) return;
         WaitFor([this] { return ::access(ready_.c_str(), F_OK) == 0; });
