@@ -104,7 +104,7 @@ struct Figures {
 // A large script in its own window.
 struct BigFigures {
     std::vector<double> startPing, startGap, startToMark, stepPing, stepGap, stepToMark, continuePing, continueGap,
-        continueToMark, stopPing, stopGap, runPing, runGap, runTyped, checkPing, checkGap;
+        continueToMark, typedPing, typedGap, stopPing, stopGap, runPing, runGap, runTyped, checkPing, checkGap;
     std::vector<double> peerStart, peerStep, peerContinue;
 };
 
@@ -311,6 +311,7 @@ void RunProgram(int k, int steps, Figures& f) {
 // Lines of the large script: one statement each, so that every "n" stops on
 // the next line and "c" runs the lines without a stop.
 constexpr int kBigSteps = 3;
+constexpr int kTypedKeys = 12;
 std::string BigScript(size_t megabytes, int& lastStatement) {
     std::string big = "#!/usr/bin/perl\nmy $v = 0;\n";
     const std::string line = "$v = $v + 1;   # a line of the large script, which the debugger steps through\n";
@@ -367,6 +368,26 @@ void RunBig(int k, int breakLine, BigFigures& f) {
     if (RunSlot(k).DebugLine != breakLine)
         std::fprintf(stderr, "F9 did not stop at line %d (marked: %d); the pager pane shows:\n%s\n", breakLine,
                      W->MemoSource1->LineFlags(breakLine - 1) & 1u, W->SynEdit1->Text().c_str());
+    // Keys typed into the middle of the script while the debugger waits, each
+    // one until the marks' notes are placed again (the line diff behind);
+    // the first keys after the script was read in, and taken back after.
+    W->PageControl1->SetActivePageIndex(1);
+    const std::string typedLine = W->MemoSource1->Lines(breakLine / 2);
+    BeginPing(3000);
+    double longestKey = 0;
+    for (int i = 0; i < kTypedKeys; ++i) {
+        gap.Key(
+            [&] {
+                W->DCMemo1->SetCaret(breakLine / 2, 3 + i);
+                W->DCMemo1->InsertText("x");
+            },
+            [k] { return !RunSlot(k).MarkNotesPending && !RunSlot(k).MatchRunning; });
+        longestKey = std::max(longestKey, gap.Longest());
+    }
+    f.typedGap.push_back(longestKey);
+    EndPing(f.typedPing);
+    while (W->MemoSource1->Lines(breakLine / 2) != typedLine && W->MemoSource1->CanUndo()) W->MemoSource1->Undo();
+    W->ScriptModified = false;
     W->PageControl1->SetActivePageIndex(1);
     W->DCMemo1->SetCaret(breakLine - 1, 0);
     MF_Start->ToolButton22Click(nullptr);   // the mark goes again
@@ -609,6 +630,8 @@ int main(int argc, char** argv) {
         Row("big F9: hold (ping)", g.continuePing, {});
         Row("big F9: hold (loop)", g.continueGap, {});
         Row("big F9: key to mark", g.continueToMark, g.peerContinue);
+        Row("big keys: hold (ping)", g.typedPing, {});
+        Row("big keys: hold (loop)", g.typedGap, {});
         Row("big stop: hold (ping)", g.stopPing, {});
         Row("big stop: hold (loop)", g.stopGap, {});
         Row("big run: hold (ping)", g.runPing, {});

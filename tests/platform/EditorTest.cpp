@@ -186,15 +186,21 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
     // A text read next is writable again.
     source->SetText("x\n");
     EXPECT_FALSE(source->ReadOnly());
-    // A script read on a thread of its own (a large one) decides alike.
+    // A script read on a thread of its own (a large one) decides alike, and
+    // is taken in byte for byte however it ends (the reader puts room for
+    // typing after the text, which goes before anything reads it).
     const struct {
         std::string file;
         TTextEncoding encoding;
+        std::string line0 = "caf\xc3\xa9";
     } aside[] = {{"caf\xe9\n", teWindows1252},
                  {"\xfe\xff" + Wide("caf\xc3\xa9\n", 2, true), teUtf16BE},
-                 {std::string("caf\0\xe9\r\n", 7), teBytes}};
+                 {std::string("caf\0\xe9\r\n", 7), teBytes},
+                 {"caf\xc3\xa9", teUtf8},
+                 {"caf\xc3\xa9 \t", teUtf8, "caf\xc3\xa9 \t"},
+                 {"", teUtf8, ""}};
     for (const auto& a : aside) {
-        SCOPED_TRACE(TextEncoding::Name(a.encoding));
+        SCOPED_TRACE(std::string(TextEncoding::Name(a.encoding)) + ", " + std::to_string(a.file.size()) + " bytes");
         vt::WriteFile(Path("aside.pl"), a.file);
         int calls = 0;
         const auto prepared = TPreparedText::Start(Path("aside.pl"), nullptr, [&](TPreparedText&) { ++calls; });
@@ -202,10 +208,17 @@ TEST_F(EditorTest, AScriptIsKeptInItsOwnEncoding) {
         ASSERT_TRUE(source->TakePreparedText(*prepared));
         EXPECT_EQ(source->Encoding(), a.encoding);
         EXPECT_EQ(source->ReadOnly(), a.encoding == teBytes);
-        if (a.encoding != teBytes) {
-            EXPECT_EQ(source->Lines(0), "caf\xc3\xa9");
+        if (a.encoding != teBytes && !a.file.empty()) {
+            EXPECT_EQ(source->Lines(0), a.line0);
         }
-        EXPECT_EQ(source->SavedBytes(), a.file);
+        // The save ends the last line; the text is as the file is.
+        if (a.encoding == teUtf8) {
+            EXPECT_EQ(source->RawText(), a.file);
+        } else {
+            EXPECT_EQ(source->SavedBytes(), a.file);
+        }
+        EXPECT_FALSE(source->Modified());
+        EXPECT_FALSE(source->CanUndo());
     }
     // The same bytes put in by SetText (a file read by its caller) decide alike.
     source->SetText("caf\xe9\n");

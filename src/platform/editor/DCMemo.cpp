@@ -478,6 +478,9 @@ void TMemoSource::ReplaceRaw(const std::string& raw, bool wasBytes) {
     S(engine_, Sci::SCI_CLEARALL);
     S(engine_, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
     S(engine_, Sci::SCI_ANNOTATIONCLEARALL);
+    // Buffers of the text's size and room for typing, made before the text
+    // goes in (TPreparedText::kEngineRoom).
+    S(engine_, Sci::SCI_ALLOCATE, static_cast<unsigned long>(raw.size()) + TPreparedText::kEngineRoom);
     SP(engine_, Sci::SCI_APPENDTEXT, raw.size(), raw.data());
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
@@ -526,7 +529,8 @@ struct DocumentSettings {
 }   // namespace
 
 bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
-    void* doc = prepared.TakeDocument();
+    long room = 0;
+    void* doc = prepared.TakeDocument(room);
     if (!doc) return false;
     EditReports::AwaitCopies(S(engine_, Sci::SCI_GETDOCPOINTER));
     const bool wasBytes = encoding_ == teBytes;
@@ -550,6 +554,14 @@ bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     // (a view takes the code page's representations of bytes as it switches).
     engine_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, doc);
     engine_->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, doc);   // the engine holds it now
+    if (room > 0) {
+        // The loader's spaces after the text go; their place stays free. No
+        // view shows the document yet, and it holds no marks.
+        S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
+        const long length = S(engine_, Sci::SCI_GETLENGTH);
+        S(engine_, Sci::SCI_DELETERANGE, static_cast<unsigned long>(std::max(0L, length - room)),
+          std::min(room, length));
+    }
     settings.ApplyTo(engine_);
     for (TDCMemo* m : views_)
         if (QsciScintilla* v = m->View()) v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, doc);
@@ -1429,8 +1441,7 @@ long LineEndsIn(const std::string& t) {
     return n;
 }
 
-// What the engine's buffers keep free after a Replace All, for the typing that follows.
-constexpr long kAllocateMargin = 64 * 1024;
+
 
 // Matches this far apart or on different lines go in as separate changes
 // when that is cheaper than one change over all the text between them: a
@@ -1557,7 +1568,7 @@ struct Span {
         // would otherwise grow its buffers (text and colours) by the whole
         // replacement and a margin, zero-filled, while the change is made.
         const long after = e->SendScintilla(Sci::SCI_GETLENGTH) - (b - a) + static_cast<long>(with.size());
-        e->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(after + kAllocateMargin));
+        e->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(after + TPreparedText::kEngineRoom));
         ReplaceBytes(e, a, b, with);
         if (!marks.empty()) {
             // The engine has moved them where its line starts went: all are set again.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/LargeMemory.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/System.h"
 
@@ -49,6 +50,7 @@ struct TPreparedText::TJob {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};   // error and loader are final
     std::string error;
+    long room = 0;   // the spaces put in after the text
     TTextEncoding encoding = teUtf8;
     std::string original;   // the file's bytes, kept for a text kept as its bytes (teBytes)
     std::weak_ptr<TPreparedText> owner;
@@ -71,8 +73,13 @@ void TPreparedText::TJob::Work() {
         }
         if (!cancelled && shape) text = shape(std::move(text));
         if (!cancelled) {
+            // The room goes in with the text, in one piece: the engine sizes
+            // its buffers for what it is given.
+            Platform::ReserveLarge(text, text.size() + kEngineRoom);
+            text.append(static_cast<size_t>(kEngineRoom), ' ');
             const int status = loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size()));
             if (status != Sci::SC_STATUS_OK) error = "Not enough memory to open \"" + path + "\".";
+            else room = kEngineRoom;
         }
     } catch (const std::bad_alloc&) {
         error = "Not enough memory to open \"" + path + "\".";
@@ -167,10 +174,12 @@ std::string TPreparedText::TakeBytes() {
     return job_ && job_->finished ? std::exchange(job_->original, std::string()) : std::string();
 }
 
-void* TPreparedText::TakeDocument() {
+void* TPreparedText::TakeDocument(long& room) {
+    room = 0;
     if (!delivered_ || !job_ || !job_->finished || job_->cancelled || !job_->error.empty() || !job_->loader)
         return nullptr;
     void* doc = job_->loader->ConvertToDocument();
     job_->loader = nullptr;
+    room = job_->room;
     return doc;
 }

@@ -26,6 +26,13 @@ class QObject;
 
 class TPreparedText : public std::enable_shared_from_this<TPreparedText> {
 public:
+    // What the engine's buffers keep free after a text is put in, for the
+    // typing that follows: without it the engine takes in a text with a few
+    // bytes to spare, and one of the first keys typed copies the whole text
+    // and its colours into buffers a little larger (hundreds of milliseconds
+    // for tens of megabytes, on the interface's thread).
+    static constexpr long kEngineRoom = 64 * 1024;
+
     // The file's bytes in, the text for the editor out (on the worker thread).
     using TShape = std::function<std::string(std::string bytes)>;
     // Called on the interface's thread once the text is ready or has failed.
@@ -56,8 +63,10 @@ private:
     TPreparedText(std::string path, TDone done);
     // The engine's document, handed over with one reference that the caller
     // releases (SCI_RELEASEDOCUMENT); nullptr when there is none (not ready,
-    // failed, or taken already).
-    void* TakeDocument();
+    // failed, or taken already). Its text ends with `room` spaces that are not
+    // the file's: the caller deletes them before anything reads the text,
+    // which leaves their place free in the engine's buffers (kEngineRoom).
+    void* TakeDocument(long& room);
     // The file's bytes of a text kept as its bytes (teBytes), handed over once.
     std::string TakeBytes();
 
