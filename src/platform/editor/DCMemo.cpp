@@ -1441,8 +1441,6 @@ long LineEndsIn(const std::string& t) {
     return n;
 }
 
-
-
 // Matches this far apart or on different lines go in as separate changes
 // when that is cheaper than one change over all the text between them: a
 // change costs about as much as this many bytes of text changed.
