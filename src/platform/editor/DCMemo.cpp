@@ -529,8 +529,7 @@ struct DocumentSettings {
 }   // namespace
 
 bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
-    long room = 0;
-    void* doc = prepared.TakeDocument(room);
+    void* doc = prepared.TakeDocument();
     if (!doc) return false;
     EditReports::AwaitCopies(S(engine_, Sci::SCI_GETDOCPOINTER));
     const bool wasBytes = encoding_ == teBytes;
@@ -554,14 +553,12 @@ bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     // (a view takes the code page's representations of bytes as it switches).
     engine_->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, doc);
     engine_->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, doc);   // the engine holds it now
-    if (room > 0) {
-        // The loader's spaces after the text go; their place stays free. No
-        // view shows the document yet, and it holds no marks.
-        S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
-        const long length = S(engine_, Sci::SCI_GETLENGTH);
-        S(engine_, Sci::SCI_DELETERANGE, static_cast<unsigned long>(std::max(0L, length - room)),
-          std::min(room, length));
-    }
+    // The loader's spaces after the text go; their place stays free. No view
+    // shows the document yet, and it holds no marks.
+    S(engine_, Sci::SCI_SETUNDOCOLLECTION, 0);
+    const long length = S(engine_, Sci::SCI_GETLENGTH);
+    S(engine_, Sci::SCI_DELETERANGE, static_cast<unsigned long>(length - TPreparedText::kEngineRoom),
+      TPreparedText::kEngineRoom);
     settings.ApplyTo(engine_);
     for (TDCMemo* m : views_)
         if (QsciScintilla* v = m->View()) v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, doc);

@@ -50,7 +50,6 @@ struct TPreparedText::TJob {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};   // error and loader are final
     std::string error;
-    long room = 0;   // the spaces put in after the text
     TTextEncoding encoding = teUtf8;
     std::string original;   // the file's bytes, kept for a text kept as its bytes (teBytes)
     std::weak_ptr<TPreparedText> owner;
@@ -79,7 +78,6 @@ void TPreparedText::TJob::Work() {
             text.append(static_cast<size_t>(kEngineRoom), ' ');
             const int status = loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size()));
             if (status != Sci::SC_STATUS_OK) error = "Not enough memory to open \"" + path + "\".";
-            else room = kEngineRoom;
         }
     } catch (const std::bad_alloc&) {
         error = "Not enough memory to open \"" + path + "\".";
@@ -174,12 +172,10 @@ std::string TPreparedText::TakeBytes() {
     return job_ && job_->finished ? std::exchange(job_->original, std::string()) : std::string();
 }
 
-void* TPreparedText::TakeDocument(long& room) {
-    room = 0;
+void* TPreparedText::TakeDocument() {
     if (!delivered_ || !job_ || !job_->finished || job_->cancelled || !job_->error.empty() || !job_->loader)
         return nullptr;
     void* doc = job_->loader->ConvertToDocument();
     job_->loader = nullptr;
-    room = job_->room;
     return doc;
 }

@@ -63,10 +63,10 @@ private:
     TPreparedText(std::string path, TDone done);
     // The engine's document, handed over with one reference that the caller
     // releases (SCI_RELEASEDOCUMENT); nullptr when there is none (not ready,
-    // failed, or taken already). Its text ends with `room` spaces that are not
-    // the file's: the caller deletes them before anything reads the text,
-    // which leaves their place free in the engine's buffers (kEngineRoom).
-    void* TakeDocument(long& room);
+    // failed, or taken already). Its text ends with kEngineRoom spaces that
+    // are not the file's: the caller deletes them before anything reads the
+    // text, which leaves their place free in the engine's buffers.
+    void* TakeDocument();
     // The file's bytes of a text kept as its bytes (teBytes), handed over once.
     std::string TakeBytes();
 
