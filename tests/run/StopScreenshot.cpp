@@ -56,30 +56,23 @@ std::string DaemonScript(const std::string& pidFile) {
            "kill 'KILL', $keeper;\nsleep 120;\n";
 }
 
-class StopScreenshot : public vt::AppTest {
+class StopScreenshot : public vt::ScreenAppTest {
 protected:
     void SetUp() override {
-        vt::AppTest::SetUp();
-        if (vt::ShotDir().empty()) GTEST_SKIP() << "runs through scripts/xvfb-test";
-        RunMainLoopOnce();
-        StartApp();
+        vt::ScreenAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MF_Start->PerlExe = "/usr/bin/perl";
-        ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
     }
 
     void TearDown() override {
         for (const Known& p : started)
             if (Alive(p)) kill(p.pid, SIGKILL);
-        vt::AppTest::TearDown();
+        vt::ScreenAppTest::TearDown();
     }
 
     // A new window holding the script, its editor with the keyboard.
     TMF_CodSlot* Open(const std::string& name, const std::string& text) {
-        EXPECT_TRUE(NewScriptWindow(name, text));
-        TMF_CodSlot* w = ScriptWindow(CurrentSlot());
-        EXPECT_TRUE(vt::WaitUntil([w] {
-            return w->Handle()->isActiveWindow() && vt::Settled(w->Handle()->window()) && w->DCMemo1->Focused();
-        }));
+        TMF_CodSlot* w = OpenWithKeyboard(text, name);
         // The half-second timer that also offers "Stop" (a new window starts
         // it) is held: what the user meets here is the command state
         // following the runs and the windows themselves, not a tick that

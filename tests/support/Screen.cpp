@@ -279,8 +279,8 @@ void ScreenAppTest::SetUp() {
     ASSERT_TRUE(WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
 }
 
-TMF_CodSlot* ScreenAppTest::OpenWithKeyboard(const std::string& text) {
-    EXPECT_TRUE(NewScriptWindow("t.pl", text));
+TMF_CodSlot* ScreenAppTest::OpenWithKeyboard(const std::string& text, const std::string& name) {
+    EXPECT_TRUE(NewScriptWindow(name, text));
     TMF_CodSlot* w = ScriptWindow(CurrentSlot());
     EXPECT_TRUE(WaitUntil(
         [w] { return w->Handle()->isActiveWindow() && Settled(w->Handle()->window()) && w->DCMemo1->Focused(); }));

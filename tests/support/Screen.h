@@ -86,9 +86,9 @@ std::vector<std::string> Overlaps(TForm* form);
 class ScreenAppTest : public AppTest {
 protected:
     void SetUp() override;
-    // A new script window ("t.pl") holding the text, framed and active, its
-    // editor with the keyboard.
-    TMF_CodSlot* OpenWithKeyboard(const std::string& text);
+    // A new script window (named `name`) holding the text, framed and
+    // active, its editor with the keyboard.
+    TMF_CodSlot* OpenWithKeyboard(const std::string& text, const std::string& name = "t.pl");
 };
 // The window's "Std. Output" page shown by a click on its tab, and a click
 // into its pane, which then has the keyboard.
