@@ -46,8 +46,15 @@ public:
 
     // ---- fields ----
     std::string QueryFile;
+    // The encodings the files of the panes were read in, and are written in:
+    // the query file's cells, the query string's file, the form page's
+    // source and the input file in the pane (UTF-8 for rows or text that
+    // came from no file).
+    TTextEncoding QueryFileEncoding = teUtf8;
     std::string QueryTextFile;
+    TTextEncoding QueryTextEncoding = teUtf8;
     std::string FormPageFile;
+    TTextEncoding FormPageEncoding = teUtf8;
     bool QueryModified = false;
     TTextEncoding QueryEncoding = teUtf8;   // the encoding the generated query string was built in
     bool SubmissionCaptured = false;
@@ -55,6 +62,7 @@ public:
     bool CapturedPost = false;
     std::string CapturedQuery;
     std::string InputFileName;
+    TTextEncoding InputFileEncoding = teUtf8;
     bool MultiSelect = false;
 
     // ---- the query editor (cgi/QueryEditor.cpp) ----
@@ -90,6 +98,13 @@ public:
     void ToolButton22Click(TObject* Sender);   // query text "Save As"
     void ToolButton14Click(TObject* Sender);   // "Toggle request method (GET/POST)"
     void PopupMenu1Popup(TObject* Sender);
+    // The user's files the part's panes hold: the query file (the grid), the
+    // query string's file, the form page (its source) and the input file in
+    // the pane, each with the encoding it was read in.
+    std::vector<THeldFile> HeldFiles();
+    // A file or folder renamed in the Directory Window: the listed input
+    // files take their new paths (the held files follow by the list above).
+    void FollowRename(const std::string& oldPath, const std::string& newPath);
     // ---- row commands and drop-down choices (cgi/QueryRowCommands.cpp) ----
     // Makes the selected row a control of the kind (a "Component" command).
     void SetRowComponent(const std::string& kind);
@@ -161,7 +176,10 @@ public:
         std::string Query, ContentType, ActionQuery, Charset;
     };
     std::map<std::string, TCapture> StepCaptures;
-    // Writes the source pane to a file; false when it could not be written.
+    // A form page's bytes into the source pane, read in the page's encoding.
+    void ShowFormSource(const std::string& bytes);
+    // Writes the source pane to a file in that encoding; false when it could
+    // not be written (a character the encoding cannot hold is named first).
     bool SaveFormSource(const std::string& path);
     // "Save As" of the source with its dialog; false when cancelled or failed.
     bool SaveFormSourceAs(int errorCode);

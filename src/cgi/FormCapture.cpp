@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cgi/PaneFile.h"
 #include "cgi/PaneMenu.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Windows.h"
@@ -461,7 +462,7 @@ void TCgiWindowPart::ToolButton37Click(TObject*) {
         CaptureArmed = true;
         W->CppWebBrowser2->Navigate(path);
     }
-    W->SynEdit3->SetText(source);
+    ShowFormSource(source);
     FormPageFile = path;
     ToolButton38->SetEnabled(false);
     W->ToolButton46->SetEnabled(true);
@@ -496,7 +497,7 @@ void TCgiWindowPart::ToolButton46Click(TObject*) {
             W->ToolButton46->SetDown(false);
             return;
         }
-        W->SynEdit3->SetText(source);
+        ShowFormSource(source);
         FormPageFile = path;
         ToolButton38->SetEnabled(false);
         W->PageControl2->SetActivePageIndex(4);
@@ -539,11 +540,27 @@ void TCgiWindowPart::ReturnToFormPage(int code) {
     }
 }
 
+void TCgiWindowPart::ShowFormSource(const std::string& bytes) {
+    std::string text;
+    FormPageEncoding = ReadPaneText(bytes, text);
+    W->SynEdit3->SetEncoding(teUtf8);
+    // Bytes that are no text (a binary file) are shown, not taken for editing.
+    W->SynEdit3->SetReadOnly(FormPageEncoding == teBytes);
+    W->SynEdit3->SetText(text);
+}
+
 bool TCgiWindowPart::SaveFormSource(const std::string& path) {
     TStringList lines;
     lines.SetText(W->SynEdit3->Text());
+    // In the encoding the page was read in; a character it cannot hold is
+    // named and nothing is written (the caller's box follows).
+    std::string bytes, why;
+    if (!PaneTextBytes(lines.Text(), FormPageEncoding, bytes, why)) {
+        MessageDlg(why, mtError, TMsgDlgButtons() << mbOK, 0);
+        return false;
+    }
     try {
-        SaveFileBytes(path, lines.Text());
+        SaveFileBytes(path, bytes);
     } catch (const std::exception&) {
         return false;
     }

@@ -1,6 +1,7 @@
 // The "Input files" mode of a script window: a list of files that every run
 // passes to the script as quoted arguments (run/ProcessTable.cpp builds them),
 // and a pane below the list where a listed file is viewed, edited and saved.
+#include "cgi/PaneFile.h"
 #include "cgi/PaneMenu.h"
 #include "platform/vcl/Dialogs.h"
 #include "cgi/CgiWindowPart.h"
@@ -139,14 +140,19 @@ void TCgiWindowPart::EditInputFile() {
         CannotOpen(path);
         return;
     }
-    std::string text;
+    std::string bytes;
     try {
-        text = LoadFileBytes(path);
+        bytes = LoadFileBytes(path);
     } catch (const std::exception&) {
         CannotOpen(path);
         return;
     }
-    W->SynEdit2->SetReadOnly(false);
+    // The file's text in its own encoding. Bytes that are no text (a binary
+    // file) are shown, read-only: nothing typed could be written back.
+    std::string text;
+    InputFileEncoding = ReadPaneText(bytes, text);
+    W->SynEdit2->SetEncoding(teUtf8);
+    W->SynEdit2->SetReadOnly(InputFileEncoding == teBytes);
     W->SynEdit2->SetText(text);
     InputFileName = path;
     ToolButton12->SetEnabled(false);
@@ -163,8 +169,15 @@ void TCgiWindowPart::ToolButton12Click(TObject*) {
     }
     TStringList lines;
     lines.SetText(W->SynEdit2->Text());
+    // Written in the encoding the file was read in; a character it cannot
+    // hold is named and nothing is written.
+    std::string bytes, why;
+    if (!PaneTextBytes(lines.Text(), InputFileEncoding, bytes, why)) {
+        MessageDlg("Cannot save file.\r\n" + why, mtError, TMsgDlgButtons() << mbOK, 0);
+        return;
+    }
     try {
-        SaveFileBytes(InputFileName, lines.Text());
+        SaveFileBytes(InputFileName, bytes);
     } catch (const std::exception& e) {
         // A read-only file or a full disk: the text stays in the pane.
         MessageDlg(std::string("Cannot save file.\r\n") + e.what(), mtError, TMsgDlgButtons() << mbOK, 0);

@@ -4,6 +4,7 @@
 // hand-edited query text and its files, and the request a run takes.
 #include <sstream>
 
+#include "cgi/PaneFile.h"
 #include "cgi/PaneMenu.h"
 #include "cgi/QueryFile.h"
 #include "platform/vcl/Dialogs.h"
@@ -234,6 +235,10 @@ TCgiRequest TCgiWindowPart::GetCgiRequest() {
     } else {
         r.Method = ToolButton14->Down() ? rmPost : rmGet;
         r.Data = Trim(W->MemoEx1->Text());
+        // A query text read from a windows-1252 file is sent as that file's
+        // bytes, as it was written by hand for them.
+        if (HandEditing() && QueryTextEncoding == teWindows1252)
+            r.Data = TextEncoding::FormBytes(r.Data, teWindows1252);
     }
     return r;
 }
@@ -340,15 +345,19 @@ void TCgiWindowPart::ToolButton27Click(TObject*) {
     } else {
         BuildQueryString(false);
         QueryTextFile.clear();
+        QueryTextEncoding = teUtf8;
     }
 }
 
 namespace {
 
-// Writes the pane's lines, each followed by CR LF; false with the reason.
-bool WriteQueryText(const std::string& path, const std::string& paneText, std::string& reason) {
-    std::string bytes;
-    for (const std::string& line : PaneLines(paneText)) bytes += line + "\r\n";
+// Writes the pane's lines, each followed by CR LF, in the encoding; false
+// with the reason (the characters the encoding cannot hold are named, and
+// nothing is written).
+bool WriteQueryText(const std::string& path, const std::string& paneText, TTextEncoding encoding, std::string& reason) {
+    std::string text, bytes;
+    for (const std::string& line : PaneLines(paneText)) text += line + "\r\n";
+    if (!PaneTextBytes(text, encoding, bytes, reason)) return false;
     try {
         SaveFileBytes(path, bytes);
         return true;
@@ -365,17 +374,28 @@ void TCgiWindowPart::ToolButton20Click(TObject*) {
     W->OpenDialog2->SetFileName("");
     if (!W->OpenDialog2->Execute()) return;
     const std::string path = W->OpenDialog2->FileName();
+    std::string bytes;
     try {
-        TStringList lines;
-        lines.LoadFromFile(path);
-        std::string text;
-        for (int i = 0; i < lines.Count(); ++i) text += (i ? "\n" : "") + lines.Strings(i);
-        W->MemoEx1->SetText(text);
+        bytes = LoadFileBytes(path);
     } catch (const Exception& e) {
         ShowErrorBox(1218, e.Message());
         return;
     }
+    // The file's text in its own encoding; bytes that are no text (a binary
+    // file) are refused: what the pane showed could not be written back.
+    std::string text;
+    const TTextEncoding encoding = ReadPaneText(bytes, text);
+    if (encoding == teBytes) {
+        ShowErrorBox(1218, path + " holds no text.");
+        return;
+    }
+    TStringList lines;
+    lines.SetText(text);
+    text.clear();
+    for (int i = 0; i < lines.Count(); ++i) text += (i ? "\n" : "") + lines.Strings(i);
+    W->MemoEx1->SetText(text);
     QueryTextFile = path;
+    QueryTextEncoding = encoding;
 }
 
 // The dialog, the naming rule and the question before a file is replaced;
@@ -392,12 +412,12 @@ void TCgiWindowPart::ToolButton21Click(TObject*) {
     if (QueryTextFile.empty()) {
         std::string path;
         if (!ChooseQueryTextFile(W->SaveDialog2, path)) return;
-        if (!WriteQueryText(path, W->MemoEx1->Text(), reason)) {
+        if (!WriteQueryText(path, W->MemoEx1->Text(), QueryTextEncoding, reason)) {
             ShowErrorBox(1219, reason);
             return;
         }
         QueryTextFile = path;
-    } else if (!WriteQueryText(QueryTextFile, W->MemoEx1->Text(), reason)) {
+    } else if (!WriteQueryText(QueryTextFile, W->MemoEx1->Text(), QueryTextEncoding, reason)) {
         ShowErrorBox(1220, reason);
     }
 }
@@ -405,7 +425,7 @@ void TCgiWindowPart::ToolButton21Click(TObject*) {
 void TCgiWindowPart::ToolButton22Click(TObject*) {
     std::string path, reason;
     if (!ChooseQueryTextFile(W->SaveDialog2, path)) return;
-    if (!WriteQueryText(path, W->MemoEx1->Text(), reason)) {
+    if (!WriteQueryText(path, W->MemoEx1->Text(), QueryTextEncoding, reason)) {
         ShowErrorBox(1221, reason);
         return;
     }
@@ -425,10 +445,32 @@ void TCgiWindowPart::PopupMenu1Popup(TObject*) {
 
 void TCgiWindowPart::ShowErrorBox(int code, const std::string& reason) { ShowNumberedError(code, reason); }
 
+std::vector<THeldFile> TCgiWindowPart::HeldFiles() {
+    return {{"query file", &QueryFile, &QueryFileEncoding},
+            {"query string file", &QueryTextFile, &QueryTextEncoding},
+            {"form page source", &FormPageFile, &FormPageEncoding},
+            {"input file", &InputFileName, &InputFileEncoding}};
+}
+
+void TCgiWindowPart::FollowRename(const std::string& oldPath, const std::string& newPath) {
+    if (InputFilesEmpty()) return;
+    for (int r = 1; r < W->StringGrid3->RowCount(); ++r) {
+        const std::string moved =
+            MovedPath(W->StringGrid3->Cells(2, r) + W->StringGrid3->Cells(1, r), oldPath, newPath);
+        if (moved.empty()) continue;
+        W->StringGrid3->SetCells(1, r, ExtractFileName(moved));
+        W->StringGrid3->SetCells(2, r, ExtractFilePath(moved));
+    }
+}
+
 // ---- the CGI part of every script window ----------------------------------------------
 
 TScriptWindowPart CgiWindowPart() {
     TScriptWindowPart part;
     part.Create = [](TMF_Cod* w) { return std::make_unique<TCgiWindowPart>(w); };
+    part.HeldFiles = [](TMF_CodSlot* w) { return CgiPart(w)->HeldFiles(); };
+    part.Renamed = [](TMF_CodSlot* w, const std::string& oldPath, const std::string& newPath) {
+        CgiPart(w)->FollowRename(oldPath, newPath);
+    };
     return part;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cgi/PaneFile.h"
 #include "platform/vcl/System.h"
 
 namespace {
@@ -112,6 +113,50 @@ std::string QueryTextFileName(const std::string& path) {
     return EndsWithNoCase(ExtractFileName(path), ".txt") ? path : path + ".txt";
 }
 
+namespace {
+
+// The texts of a row a query file keeps, with their names ("Kind" is the
+// code's name and is always ASCII).
+struct CellRef {
+    const char* name;
+    std::string TQueryRow::*text;
+};
+constexpr CellRef kCells[] = {{"Key", &TQueryRow::Key}, {"Value", &TQueryRow::Value}, {"Comment", &TQueryRow::Comment}};
+
+}   // namespace
+
+TTextEncoding QueryCellsEncoding(const TQueryRows& cells) {
+    for (const TQueryRow& row : cells)
+        for (const CellRef& c : kCells)
+            if (!TextEncoding::IsUtf8Text(row.*c.text)) return teWindows1252;
+    return teUtf8;
+}
+
+TQueryRows QueryCellsAsText(const TQueryRows& cells, TTextEncoding encoding) {
+    TQueryRows rows = cells;
+    if (encoding != teUtf8)
+        for (TQueryRow& row : rows)
+            for (const CellRef& c : kCells) row.*c.text = TextEncoding::Windows1252ToUtf8(row.*c.text);
+    return rows;
+}
+
+bool QueryTextAsCells(const TQueryRows& rows, TTextEncoding encoding, TQueryRows& cells,
+                      std::vector<std::string>& unheld) {
+    cells = rows;
+    unheld.clear();
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const CellRef& c : kCells) {
+            std::string bytes;
+            if (TextEncoding::Encode(rows[r].*c.text, encoding, bytes)) {
+                cells[r].*c.text = bytes;
+                continue;
+            }
+            for (const TUnheldCharacter& u : UnheldCharacters(rows[r].*c.text, encoding))
+                unheld.push_back("Row " + std::to_string(r + 1) + ", " + c.name + ": " + NameCharacter(u));
+        }
+    return unheld.empty();
+}
+
 QueryFileStatus WriteQueryFile(const std::string& path, const TQueryRows& rows, std::string& reason) {
     const bool exists = FileExists(path) || DirectoryExists(path);
     if (exists) {
@@ -136,7 +181,7 @@ QueryFileStatus WriteQueryFile(const std::string& path, const TQueryRows& rows, 
     return QueryFileStatus::Ok;
 }
 
-QueryFileStatus ReadQueryFile(const std::string& path, TQueryRows& rows, std::string& reason) {
+QueryFileStatus ReadQueryFile(const std::string& path, TQueryRows& rows, std::string& reason, TTextEncoding* encoding) {
     if (!IsRegularFile(path)) {
         reason = FileExists(path) || DirectoryExists(path) ? "Not a regular file" : std::strerror(ENOENT);
         return QueryFileStatus::OpenFailed;
@@ -153,6 +198,10 @@ QueryFileStatus ReadQueryFile(const std::string& path, TQueryRows& rows, std::st
         return QueryFileStatus::OpenFailed;
     }
     if (bytes.size() != QueryFileSize && bytes.size() != OldQueryFileSize) return QueryFileStatus::WrongSize;
-    if (!DecodeQueryFile(bytes, rows)) return QueryFileStatus::WrongSize;
+    TQueryRows cells;
+    if (!DecodeQueryFile(bytes, cells)) return QueryFileStatus::WrongSize;
+    const TTextEncoding read = QueryCellsEncoding(cells);
+    rows = QueryCellsAsText(cells, read);
+    if (encoding) *encoding = read;
     return QueryFileStatus::Ok;
 }

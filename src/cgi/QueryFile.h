@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cgi/QueryRows.h"
+#include "platform/editor/TextEncoding.h"
 
 constexpr size_t QueryRecordSize = 1069;
 constexpr size_t QueryFileSize = 106900;
@@ -35,13 +36,28 @@ std::string QueryFileName(const std::string& path);
 // The query text's naming rule: ".txt" unless the name already ends in it.
 std::string QueryTextFileName(const std::string& path);
 
+// A query file's cells are 8-bit text: the bytes of its texts are UTF-8 where
+// every cell's bytes are UTF-8, else windows-1252 (as a script's are read).
+// The grid holds them as text (UTF-8); they are written back in the encoding
+// they were read in.
+TTextEncoding QueryCellsEncoding(const TQueryRows& cells);
+// The cells' bytes in the encoding as text.
+TQueryRows QueryCellsAsText(const TQueryRows& cells, TTextEncoding encoding);
+// The rows' text as the cells' bytes in the encoding. False when the encoding
+// cannot hold some characters: `unheld` then says each, as "Row 2, Key:
+// "Ł" (U+0141)", in row order, and `cells` is incomplete.
+bool QueryTextAsCells(const TQueryRows& rows, TTextEncoding encoding, TQueryRows& cells,
+                      std::vector<std::string>& unheld);
+
 enum class QueryFileStatus { Ok, CreateFailed, OpenFailed, WrongSize };
 
-// Writes the rows to path (no naming rule): a missing file that cannot be
+// Writes the cells (their bytes, see QueryTextAsCells) to path (no naming rule): a missing file that cannot be
 // made is CreateFailed, an existing one that may not be written OpenFailed.
 // The file is replaced whole through a temporary file, so a failure leaves
 // the old one; reason gets the system's words.
 QueryFileStatus WriteQueryFile(const std::string& path, const TQueryRows& rows, std::string& reason);
 // Reads a query file, opened for reading only: OpenFailed when it cannot be
 // opened (or is no regular file), WrongSize for a size of neither layout.
-QueryFileStatus ReadQueryFile(const std::string& path, TQueryRows& rows, std::string& reason);
+// The rows come as text; `encoding` gets the encoding of the cells' bytes.
+QueryFileStatus ReadQueryFile(const std::string& path, TQueryRows& rows, std::string& reason,
+                              TTextEncoding* encoding = nullptr);

@@ -27,13 +27,27 @@ bool LongCellsMayBeCut(const TQueryRows& rows) {
                       mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0) == mrYes;
 }
 
-// Writes the window's rows (the naming rule applied by the caller); shows
-// createCode or openCode with the system's reason when it fails. Cells too
-// long for the file are cut only when the user agrees; false otherwise.
+// Writes the window's rows (the naming rule applied by the caller) in the
+// encoding its query file was read in; shows createCode or openCode with the
+// system's reason when it fails. A character that encoding cannot hold is
+// named and nothing is written; cells too long for the file are cut only
+// when the user agrees; false otherwise.
 bool WriteRows(TMF_Cod* W, const std::string& path, int createCode, int openCode) {
-    if (!LongCellsMayBeCut(CgiPart(W)->QueryRows())) return false;
+    const TTextEncoding encoding = CgiPart(W)->QueryFileEncoding;
+    TQueryRows cells;
+    std::vector<std::string> unheld;
+    if (!QueryTextAsCells(CgiPart(W)->QueryRows(), encoding, cells, unheld)) {
+        std::string list;
+        for (const std::string& u : unheld) list += u + "\r\n";
+        MessageDlg("The query file is kept in " + std::string(TextEncoding::Name(encoding)) +
+                       ", which has no character for:\r\n" + list +
+                       "\r\nNothing was saved. Replace these characters and save again.",
+                   mtError, TMsgDlgButtons() << mbOK, 0);
+        return false;
+    }
+    if (!LongCellsMayBeCut(cells)) return false;
     std::string reason;
-    switch (WriteQueryFile(path, CgiPart(W)->QueryRows(), reason)) {
+    switch (WriteQueryFile(path, cells, reason)) {
         case QueryFileStatus::Ok:
             return true;
         case QueryFileStatus::CreateFailed:
@@ -50,7 +64,8 @@ bool WriteRows(TMF_Cod* W, const std::string& path, int createCode, int openCode
 bool LoadRows(TMF_Cod* W, const std::string& path, int openCode) {
     TQueryRows rows;
     std::string reason;
-    switch (ReadQueryFile(path, rows, reason)) {
+    TTextEncoding encoding = teUtf8;
+    switch (ReadQueryFile(path, rows, reason, &encoding)) {
         case QueryFileStatus::Ok:
             break;
         case QueryFileStatus::WrongSize:
@@ -65,6 +80,7 @@ bool LoadRows(TMF_Cod* W, const std::string& path, int openCode) {
         W->MLStringGrid1->SetRowHeights(r, LoadedRowHeight(rows[static_cast<size_t>(r - 1)]));
     CgiPart(W)->QueryModified = false;
     CgiPart(W)->QueryFile = path;
+    CgiPart(W)->QueryFileEncoding = encoding;
     CgiPart(W)->BuildQueryString(false);
     return true;
 }
@@ -130,7 +146,8 @@ void TCgiWindowPart::ToolButton9Click(TObject*) {
         return;
     }
     if (!FileExists(QueryFile)) {
-        ShowErrorBox(1206);
+        // Said with the file it looked for: the user can tell which file went.
+        ShowErrorBox(1206, "The query file " + QueryFile + " no longer exists.");
         return;
     }
     if (!WriteRows(W, QueryFile, 1207, 1207)) return;
@@ -145,6 +162,7 @@ void TCgiWindowPart::ToolButton7Click(TObject*) {
     for (int r = 1; r <= QueryRowCount; ++r) W->MLStringGrid1->SetRowHeights(r, 15);
     QueryModified = false;
     QueryFile.clear();
+    QueryFileEncoding = teUtf8;
     BuildQueryString(false);
 }
 

@@ -75,7 +75,7 @@ void ShowFormPage(TMF_CodSlot* w, const std::string& path) {
         CgiPart(w)->CaptureArmed = true;
         w->CppWebBrowser2->Navigate(path);
     }
-    w->SynEdit3->SetText(source);
+    CgiPart(w)->ShowFormSource(source);
     CgiPart(w)->FormPageFile = path;
     CgiPart(w)->ToolButton38->SetEnabled(false);
     w->ToolButton46->SetEnabled(true);

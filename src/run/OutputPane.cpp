@@ -4,6 +4,8 @@
 // the pop-up menus of the output and pager panes, the error grid's width.
 #include "run/OutputPane.h"
 
+#include "cgi/PaneFile.h"
+
 #include "platform/vcl/Builders.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Shell.h"
@@ -16,6 +18,18 @@ namespace {
 
 // The lines of a text pane as they stand.
 void PaneLines(const TSynEdit* pane, TStringList& lines) { lines.SetText(pane->Text()); }
+
+// The pane's lines as the bytes of the output's encoding, each followed by
+// CR LF. False, after a box naming them, when text typed into the pane holds
+// characters that encoding cannot hold: nothing may then be written.
+bool SavedOutputBytes(const TSynEdit* pane, std::string& bytes) {
+    TStringList lines;
+    lines.SetText(pane->Head(pane->TextLength()));
+    std::string why;
+    if (PaneTextBytes(lines.Text(), pane->Encoding(), bytes, why)) return true;
+    MessageDlg(why, mtError, TMsgDlgButtons() << mbOK, 0);
+    return false;
+}
 
 void ShowAllItems(TPopupMenu* menu, bool visible) {
     TMenuItem* root = menu->Items();
@@ -162,10 +176,10 @@ void TOutputPanePart::SaveOutputAs(int errorCode) {
     // The name may be a script's own (the dialog asks nothing): a file that
     // exists is replaced only when the user says so.
     if (!ConfirmReplaceFile(path)) return;
-    TStringList lines;
-    PaneLines(W->SynEdit4, lines);
+    std::string bytes;
+    if (!SavedOutputBytes(W->SynEdit4, bytes)) return;
     try {
-        lines.SaveToFile(path);
+        SaveFileBytes(path, bytes);
     } catch (const std::exception&) {
         W->ShowErrorBox(errorCode);
         return;
@@ -181,10 +195,10 @@ void TOutputPanePart::ToolButton31Click(TObject*) {
         SaveOutputAs(1224);
         return;
     }
-    TStringList lines;
-    PaneLines(W->SynEdit4, lines);
+    std::string bytes;
+    if (!SavedOutputBytes(W->SynEdit4, bytes)) return;
     try {
-        lines.SaveToFile(OutputFile);
+        SaveFileBytes(OutputFile, bytes);
     } catch (const std::exception&) {
         W->ShowErrorBox(1223);
         return;
@@ -281,6 +295,10 @@ TScriptWindowPart RunWindowPart() {
         if (RunSlot(w->SlotNumber).RunState == rsDebugging) NoteUnplacedMarksWhenIdle(w->SlotNumber);
     };
     part.Closed = [](TMF_CodSlot* w) { EndClosedWindowsRun(w->SlotNumber); };
+    // The file the output was saved to (the pane keeps the output's bytes).
+    part.HeldFiles = [](TMF_CodSlot* w) {
+        return std::vector<THeldFile>{{"output file", &OutputPanePart(w)->OutputFile, nullptr}};
+    };
     return part;
 }
 

@@ -116,7 +116,8 @@ void RemoveFromOpenScripts(const std::string& text);
 void RenameScriptInMenus(int slot, const std::string& text);
 // A file or folder renamed by the program (the Directory Window): every
 // window holding that file, or a file inside that folder, takes the new path
-// (caption, window lists), so that its next Save writes there.
+// (caption, window lists), so that its next Save writes there; so do the
+// files the windows' panes hold (ScriptWindowFileRenamed).
 void FollowRenamedScripts(const std::string& oldPath, const std::string& newPath);
 void ActivateScriptByPath(const std::string& text);
 void ActivateScriptAtPosition(int position);

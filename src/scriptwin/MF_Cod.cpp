@@ -37,6 +37,31 @@ std::vector<TScriptWindowPart>& WindowParts() {
 
 void SetScriptWindowParts(std::vector<TScriptWindowPart> parts) { WindowParts() = std::move(parts); }
 
+std::vector<THeldFile> ScriptWindowHeldFiles(TMF_CodSlot* w) {
+    std::vector<THeldFile> held;
+    for (const TScriptWindowPart& part : WindowParts())
+        if (part.HeldFiles)
+            for (const THeldFile& f : part.HeldFiles(w)) held.push_back(f);
+    return held;
+}
+
+void ScriptWindowFileRenamed(TMF_CodSlot* w, const std::string& oldPath, const std::string& newPath) {
+    for (const THeldFile& f : ScriptWindowHeldFiles(w)) {
+        const std::string moved = MovedPath(*f.Path, oldPath, newPath);
+        if (!moved.empty()) *f.Path = moved;
+    }
+    for (const TScriptWindowPart& part : WindowParts())
+        if (part.Renamed) part.Renamed(w, oldPath, newPath);
+}
+
+std::string MovedPath(const std::string& held, const std::string& oldPath, const std::string& newPath) {
+    if (oldPath.empty() || held.empty()) return {};
+    if (held == oldPath) return newPath;
+    if (held.size() > oldPath.size() && held.compare(0, oldPath.size(), oldPath) == 0 && held[oldPath.size()] == '/')
+        return newPath + held.substr(oldPath.size());
+    return {};
+}
+
 void ScriptWindowInputModeChanged(TMF_CodSlot* w) {
     for (const TScriptWindowPart& part : WindowParts())
         if (part.InputModeChanged) part.InputModeChanged(w);

@@ -224,6 +224,17 @@ std::string StoredExecutionFolder();
 // (edit/) belong to the subsystems that own them. The shell hands the parts
 // over at start-up, before the first window; a window built without them has
 // the components of this file only.
+// A user's file a pane of a script window holds, other than the script: the
+// pane reads it, shows it and writes it back (or only writes it). Path is
+// empty while the pane holds none; Encoding is the encoding the pane reads
+// and writes it in, nullptr when the pane keeps the bytes of its own text
+// (the output of a run).
+struct THeldFile {
+    std::string Pane;
+    std::string* Path = nullptr;
+    TTextEncoding* Encoding = nullptr;
+};
+
 struct TScriptWindowPart {
     // Builds the part's components and binds its commands on a new window
     // (at the end of the window's constructor, parts in their order); returns
@@ -240,8 +251,23 @@ struct TScriptWindowPart {
     // The window closes: what the part keeps of the window's slot ends with it
     // (before the slot leaves the lists and becomes free).
     std::function<void(TMF_CodSlot*)> Closed;
+    // The user's files the part's panes hold in the window.
+    std::function<std::vector<THeldFile>(TMF_CodSlot*)> HeldFiles;
+    // A file or folder was renamed by the program (the Directory Window):
+    // the files the part keeps beyond its HeldFiles (a list of files) take
+    // their new paths (see MovedPath).
+    std::function<void(TMF_CodSlot*, const std::string& oldPath, const std::string& newPath)> Renamed;
 };
 void SetScriptWindowParts(std::vector<TScriptWindowPart> parts);
+// Every user's file the panes of window w hold, part by part.
+std::vector<THeldFile> ScriptWindowHeldFiles(TMF_CodSlot* w);
+// oldPath (a file or a folder) is now newPath: each file the panes of window
+// w hold takes its new path, so that the next save writes there.
+void ScriptWindowFileRenamed(TMF_CodSlot* w, const std::string& oldPath, const std::string& newPath);
+// The path `held` takes when oldPath (a file or a folder) is renamed to
+// newPath: newPath for the file itself, newPath + the rest for a path inside
+// the folder; the empty text when the rename does not touch it.
+std::string MovedPath(const std::string& held, const std::string& oldPath, const std::string& newPath);
 // Tells every part that window w's input mode may have changed.
 void ScriptWindowInputModeChanged(TMF_CodSlot* w);
 

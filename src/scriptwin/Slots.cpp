@@ -558,13 +558,10 @@ void FollowRenamedScripts(const std::string& oldPath, const std::string& newPath
         const int p = ScriptSlots[k].WindowListPosition;
         TMF_CodSlot* w = ScriptSlots[k].InUse ? ScriptWindow(k) : nullptr;
         if (!w || p < 1 || p > kSlotCount) continue;
-        const std::string held = ScriptSession.RunList[p - 1].Path;
-        std::string moved;
-        if (held == oldPath) moved = newPath;
-        else if (held.size() > oldPath.size() && held.compare(0, oldPath.size(), oldPath) == 0 &&
-                 held[oldPath.size()] == '/')
-            moved = newPath + held.substr(oldPath.size());
-        else continue;
+        // The files the window's panes hold follow as its script does.
+        ScriptWindowFileRenamed(w, oldPath, newPath);
+        const std::string moved = MovedPath(ScriptSession.RunList[p - 1].Path, oldPath, newPath);
+        if (moved.empty()) continue;
         // The file itself is unchanged (the same inode and time of change),
         // so the window's note of the version it read stays good.
         w->SetCaption(FileNameOfPath(moved));

@@ -251,6 +251,50 @@ TEST(QueryFileFormat, OldLayoutAndOtherSizes) {
     }
 }
 
+// A file's cells are one encoding: UTF-8 only when every cell is UTF-8, so a
+// windows-1252 cell anywhere makes the ASCII and UTF-8-looking ones of the
+// same file windows-1252 too, and they come back as the same bytes.
+TEST(QueryFileFormat, CellsAreReadAndWrittenInTheFilesOneEncoding) {
+    struct {
+        const char* what;
+        TQueryRows cells;
+        TTextEncoding encoding;
+        std::string value0;   // row 1's Value as the grid shows it
+    } cases[] = {
+        {"ASCII", Rows({{OneLineTextBox, "k", "plain"}}), teUtf8, "plain"},
+        {"UTF-8", Rows({{OneLineTextBox, "k", "J\xC3\xB6rg \xE2\x82\xAC"}}), teUtf8, "Jörg €"},
+        {"windows-1252 in a comment of row 100 only",
+         [] {
+             TQueryRows r = Rows({{OneLineTextBox, "k", "J\xC3\xB6rg"}});
+             r[99].Comment = "\x80";
+             return r;
+         }(),
+         teWindows1252, "JÃ¶rg"},
+        {"windows-1252", Rows({{OneLineTextBox, "k\xE9", "J\xF6rg \x80\x81"}}), teWindows1252, "Jörg €\xC2\x81"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(QueryCellsEncoding(c.cells), c.encoding);
+        const TQueryRows text = QueryCellsAsText(c.cells, c.encoding);
+        EXPECT_EQ(text[0].Value, c.value0);
+        TQueryRows back;
+        std::vector<std::string> unheld;
+        ASSERT_TRUE(QueryTextAsCells(text, c.encoding, back, unheld));
+        EXPECT_EQ(EncodeQueryFile(back), EncodeQueryFile(c.cells));
+    }
+    // Characters windows-1252 lacks are named with their cells, and nothing is replaced.
+    TQueryRows text = Rows({{OneLineTextBox, "\xC5\x81", "a"}, {OneLineTextBox, "b", "\xE2\x82\xAC \xE2\x9C\x93"}});
+    text[1].Comment = "\xE2\x9C\x93\xE2\x9C\x93";
+    TQueryRows cells;
+    std::vector<std::string> unheld;
+    EXPECT_FALSE(QueryTextAsCells(text, teWindows1252, cells, unheld));
+    EXPECT_EQ(unheld,
+              (std::vector<std::string>{"Row 1, Key: \"\xC5\x81\" (U+0141)", "Row 2, Value: \"\xE2\x9C\x93\" (U+2713)",
+                                        "Row 2, Comment: \"\xE2\x9C\x93\" (U+2713)"}));
+    EXPECT_TRUE(QueryTextAsCells(text, teUtf8, cells, unheld));
+    EXPECT_EQ(cells[1].Comment, text[1].Comment);
+}
+
 TEST(QueryFileFormat, NamingRulesLookAtTheEndOfTheName) {
     struct {
         const char *given, *query, *text;
