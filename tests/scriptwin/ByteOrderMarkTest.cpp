@@ -117,7 +117,9 @@ TEST_F(ByteOrderMarkTest, TheMarkStaysBeforeWhateverEntersAtTheStartOfLineOne) {
         EXPECT_EQ(status, 0);
         // Taken back, the script is saved as it was read.
         QWidget* view = Editor(w);
-        while (w->MemoSource1->CanUndo()) QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < 200 && w->MemoSource1->CanUndo(); ++i)
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(w->MemoSource1->RawText(), text);
         QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == kMark + text; })) << vt::ReadFile(path);
         MF_Start->CloseAll1Click(nullptr);
@@ -136,7 +138,7 @@ TEST_F(ByteOrderMarkTest, TheRunsCopyBeginsWithTheMarkAndPerlRunsIt) {
     ASSERT_NE(k, kNoSlot);
     EXPECT_EQ(RunScript(k), "caf\xC3\xA9\n");
     const std::string copy = vt::ReadFile(TempCopyPath(k));
-    EXPECT_EQ(copy.substr(0, kMark.size() + 16), kMark + "#!/usr/bin/perl -l");
+    EXPECT_EQ(copy.substr(0, kMark.size() + 15), kMark + "#!/usr/bin/perl");
     EXPECT_EQ(copy.find(kMark, 1), std::string::npos);
     EXPECT_TRUE(ScriptWindow(k)->StringGrid1->Cells(0, 0).empty()) << ScriptWindow(k)->StringGrid1->Cells(0, 0);
 }

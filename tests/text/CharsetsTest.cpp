@@ -137,7 +137,11 @@ TEST(Charsets, WhatACharsetLacksIsNamedAndWhatItCannotReadIsShownAsABrowserDoes)
         {"UTF-8", "a\xE9", "a\xEF\xBF\xBD"},
         // A mark of the charset's own at the start is no character (a second
         // one is); a cut unit or a lone surrogate is U+FFFD.
-        {"UTF-8", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", "\xEF\xBB\xBF" "a"},
+        {"UTF-8",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         "\xEF\xBB\xBF"
+         "a"},
         {"UTF-16LE", "\xFF\xFEH\0i\0"s, "Hi"},
         {"UTF-16BE", "\0H\xD8\0\0i\0"s, "H\xEF\xBF\xBDi\xEF\xBF\xBD"},
     };
