@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 // A file's bytes as text (UTF-8) and the encoding they were read in (UTF-16
 // and UTF-32 by their byte order mark, UTF-8 where the bytes are UTF-8, any

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 // One row of the query grid: the form control it stands for.
 struct TQueryRow {

@@ -19,7 +19,7 @@
 #include "cgi/CgiWindowPart.h"
 #include "cgi/QueryFile.h"
 #include "mainbar/SlotState.h"
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 #include "run/OutputPane.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
