@@ -12,6 +12,7 @@
 #include "mainbar/MainBar.h"
 #include "cgi/Commands.h"
 #include "mainbar/SlotState.h"
+#include "text/TextEncoding.h"
 
 namespace {
 
@@ -69,11 +70,7 @@ std::string Cp1252ToUtf8(const std::string& bytes) {
         const unsigned char c = static_cast<unsigned char>(ch);
         const unsigned u = c < 0x80 ? c : c < 0xA0 ? k80[c - 0x80] : c;
         if (u == 0) out += '?';
-        else if (u < 0x80) out += static_cast<char>(u);
-        else if (u < 0x800) out += static_cast<char>(0xC0 | (u >> 6)), out += static_cast<char>(0x80 | (u & 0x3F));
-        else
-            out += static_cast<char>(0xE0 | (u >> 12)), out += static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                out += static_cast<char>(0x80 | (u & 0x3F));
+        else TextEncoding::AppendUtf8(out, u);
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "cgi/Commands.h"
 #include "mainbar/SettingsStore.h"
 #include "mainbar/WebAddresses.h"
+#include "text/TextEncoding.h"
 
 const std::array<const char*, 9> EnvVarDefaultNames = {"REMOTE_ADDR",  "REMOTE_HOST",     "HTTP_COOKIE",
                                                        "SERVER_NAME",  "SERVER_ADMIN",    "HTTP_USER_AGENT",
@@ -173,10 +174,7 @@ std::string WithNameShortened(std::string problem, const std::string& name) {
     const size_t at = name.size() > kMost ? problem.find(name) : std::string::npos;
     if (at == std::string::npos) return problem;
     // Cut between characters, never inside one's UTF-8 bytes.
-    auto follows = [&](size_t i) { return i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80; };
-    size_t head = kEnd, tail = name.size() - kEnd;
-    while (head > 0 && follows(head)) --head;
-    while (follows(tail)) ++tail;
+    const size_t head = TextEncoding::CharStart(name, kEnd), tail = TextEncoding::CharEnd(name, name.size() - kEnd);
     return problem.replace(at, name.size(), name.substr(0, head) + "..." + name.substr(tail));
 }
 }   // namespace

@@ -7,29 +7,6 @@
 
 namespace {
 
-struct FieldSpec {
-    size_t offset, width;
-};
-constexpr FieldSpec kKind{0, 42}, kKey{42, 257}, kValue{299, 513}, kComment{812, 257};
-constexpr FieldSpec kOldKey{0, 257}, kOldValue{257, 513};
-
-// A text longer than its field is cut at the last whole character that fits:
-// in UTF-8 text a character's trailing bytes (10xxxxxx) go with it. Text in
-// another character set is cut at the byte.
-void PutField(std::string& record, FieldSpec f, const std::string& text) {
-    size_t n = std::min(text.size(), f.width - 1);
-    if (n < text.size() && IsUtf8(text))
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    record.replace(f.offset, n, text, 0, n);
-    record[f.offset + n] = '\0';
-}
-
-std::string GetField(const std::string& bytes, size_t start, FieldSpec f) {
-    const char* p = bytes.data() + start + f.offset;
-    const void* zero = std::memchr(p, 0, f.width);
-    return std::string(p, zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : f.width);
-}
-
 bool EndsWithNoCase(const std::string& name, const std::string& ext) {
     return name.size() >= ext.size() && SameText(name.substr(name.size() - ext.size()), ext);
 }
@@ -37,64 +14,48 @@ bool EndsWithNoCase(const std::string& name, const std::string& ext) {
 }   // namespace
 
 std::string EncodeQueryFile(const TQueryRows& rows) {
-    std::string out;
-    out.reserve(QueryFileSize);
-    for (int r = 0; r < QueryRowCount; ++r) {
-        std::string record(QueryRecordSize, '\0');
-        if (r < static_cast<int>(rows.size())) {
-            const TQueryRow& row = rows[static_cast<size_t>(r)];
-            PutField(record, kKind, TranslateRowKind(row.Kind, 1));
-            PutField(record, kKey, row.Key);
-            PutField(record, kValue, row.Value);
-            PutField(record, kComment, row.Comment);
-        } else {
-            PutField(record, kKind, "0");
-        }
-        out += record;
-    }
-    return out;
+    std::vector<TQueryRecord> records;
+    for (size_t r = 0; r < rows.size() && r < QueryRecordCount; ++r)
+        records.push_back({TranslateRowKind(rows[r].Kind, 1), rows[r].Key, rows[r].Value, rows[r].Comment});
+    return EncodeQueryRecords(records);
 }
 
 std::vector<std::string> CellsTooLongForQueryFile(const TQueryRows& rows) {
     std::vector<std::string> said;
-    for (size_t r = 0; r < rows.size() && r < static_cast<size_t>(QueryRowCount); ++r) {
+    for (size_t r = 0; r < rows.size() && r < QueryRecordCount; ++r) {
         const struct {
             const char* name;
             const std::string& text;
-            FieldSpec field;
-        } cells[] = {
-            {"Key", rows[r].Key, kKey}, {"Value", rows[r].Value, kValue}, {"Comment", rows[r].Comment, kComment}};
+            size_t fit;
+        } cells[] = {{"Key", rows[r].Key, QueryKeyBytes},
+                     {"Value", rows[r].Value, QueryValueBytes},
+                     {"Comment", rows[r].Comment, QueryCommentBytes}};
         for (const auto& c : cells)
-            if (c.text.size() > c.field.width - 1)
+            if (c.text.size() > c.fit)
                 said.push_back("Row " + std::to_string(r + 1) + ": " + c.name + ", " + std::to_string(c.text.size()) +
-                               " bytes (" + std::to_string(c.field.width - 1) + " fit)");
+                               " bytes (" + std::to_string(c.fit) + " fit)");
     }
     return said;
 }
 
 bool DecodeQueryFile(const std::string& bytes, TQueryRows& rows) {
+    std::vector<TQueryRecord> records;
+    bool old = false;
+    if (!DecodeQueryRecords(bytes, records, old)) return false;
     TQueryRows read(QueryRowCount);
-    if (bytes.size() == OldQueryFileSize) {
-        bool emptyKeySeen = false;
-        for (int r = 0; r < QueryRowCount; ++r) {
-            TQueryRow& row = read[static_cast<size_t>(r)];
-            const size_t start = OldQueryRecordSize * static_cast<size_t>(r);
-            row.Key = GetField(bytes, start, kOldKey);
-            row.Value = GetField(bytes, start, kOldValue);
+    bool emptyKeySeen = false;
+    for (size_t r = 0; r < records.size() && r < read.size(); ++r) {
+        TQueryRow& row = read[r];
+        row.Key = records[r].key;
+        row.Value = records[r].value;
+        if (old) {
+            // Every row before the first empty key is a one-line text box.
             if (Trim(row.Key).empty()) emptyKeySeen = true;
             if (!emptyKeySeen) row.Kind = QueryKind::OneLineTextBox;
+        } else {
+            row.Kind = TranslateRowKind(records[r].kind, 2);
+            row.Comment = records[r].comment;
         }
-    } else if (bytes.size() == QueryFileSize) {
-        for (int r = 0; r < QueryRowCount; ++r) {
-            TQueryRow& row = read[static_cast<size_t>(r)];
-            const size_t start = QueryRecordSize * static_cast<size_t>(r);
-            row.Kind = TranslateRowKind(GetField(bytes, start, kKind), 2);
-            row.Key = GetField(bytes, start, kKey);
-            row.Value = GetField(bytes, start, kValue);
-            row.Comment = GetField(bytes, start, kComment);
-        }
-    } else {
-        return false;
     }
     rows = std::move(read);
     return true;

@@ -1,18 +1,12 @@
-// Query files (".mrb"): the hundred rows of a query editor in fixed records.
-// The current layout has 100 records of 1069 bytes (kind code 42, key 257,
-// value 513, comment 257 bytes, each a zero-terminated text); the old layout,
-// read only, has 100 records of 770 bytes (key 257, value 513).
+// Query files (".mrb"): the hundred rows of a query editor in fixed records
+// (their layout: text/QueryRecords.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "cgi/QueryRows.h"
-
-constexpr size_t QueryRecordSize = 1069;
-constexpr size_t QueryFileSize = 106900;
-constexpr size_t OldQueryRecordSize = 770;
-constexpr size_t OldQueryFileSize = 77000;
+#include "text/QueryRecords.h"
 
 // The bytes of a query file in the current layout; each text is cut so that
 // its field's last byte stays zero.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/vcl/Dialogs.h"
+#include "text/TextEncoding.h"
 
 TMF_Search* MF_Search = nullptr;
 TMF_Replace* MF_Replace = nullptr;
@@ -46,8 +47,7 @@ constexpr int kBoxCapacity = 16 * 1024 * 1024;
 // Whether a box's text is too long; says so when it is.
 bool TooLong(TComboBox* box, const std::string& what) {
     const std::string text = box->Text();
-    std::size_t chars = 0;
-    for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const std::size_t chars = TextEncoding::CharCount(text);
     if (chars <= kLongestSearchText) return false;
     FieldErrorDlg(box,
                   "The " + what + " is longer than " + std::to_string(kLongestSearchText) + " characters (" +

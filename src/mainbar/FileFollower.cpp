@@ -6,6 +6,7 @@
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/System.h"
+#include "text/TextEncoding.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ std::string Sample(const TFileReader& in, std::uint64_t at, std::uint64_t count)
 std::uint64_t CutPoint(std::string_view bytes) {
     const size_t lf = bytes.rfind('\n');
     if (lf != std::string_view::npos) return lf + 1;
-    size_t n = bytes.size();
-    for (size_t back = 1; back <= 3 && back <= n; ++back) {
-        const auto c = static_cast<unsigned char>(bytes[n - back]);
-        if (c < 0x80) break;   // plain ASCII: nothing is split
-        if (c < 0xC0) continue;   // a continuation byte: look further back
-        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if (length > back) n -= back;   // the sequence goes on beyond the limit
-        break;
-    }
+    size_t n = TextEncoding::WholeLength(bytes);   // a sequence going on beyond the limit waits
     if (n > 1 && bytes[n - 1] == '\r') --n;   // its LF may follow
     return n;
 }

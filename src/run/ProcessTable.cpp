@@ -203,8 +203,8 @@ std::shared_future<std::string> WriteTempCopy(int k, TMF_Cod* W, const std::stri
     // The text as it stands now, copied on a thread of its own (whatever the
     // script's size, the window goes on), and the copy made from it on the
     // writer thread in the script's own encoding (the bytes its file holds;
-    // UTF-16 and UTF-32 with their byte order mark first, as perl reads the
-    // file). A text kept as its bytes is copied as those bytes.
+    // UTF-8, UTF-16 and UTF-32 with their byte order mark first, before the
+    // lines put in front of the script, as perl reads the file). A text kept as its bytes is copied as those bytes.
     TMemoSource* source = W->MemoSource1;
     const TTextEncoding encoding = source->Encoding();
     const std::string head = redirectLine + ScriptFolderOnInc(W->Slot);
@@ -212,7 +212,7 @@ std::shared_future<std::string> WriteTempCopy(int k, TMF_Cod* W, const std::stri
     std::function<std::string()> make;
     if (encoding == teBytes) {
         make = [head, text = source->EncodedTextBehind()] { return TempCopyText(head, text.get()); };
-    } else if (TextEncoding::IsWide(encoding)) {
+    } else if (TextEncoding::HasMark(encoding)) {
         make = [head, encoding, raw] {
             std::string copy;
             TextEncoding::Encode(TempCopyText(head, raw.get()), encoding, copy, nullptr, true);

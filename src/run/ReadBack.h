@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 #include "platform/win/Process.h"
 #include "mainbar/SlotState.h"
 #include "run/RunSlots.h"

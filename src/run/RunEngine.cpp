@@ -23,6 +23,28 @@ constexpr StartCodes kCheckCodes{1305, 1302, 1303, 1304};
 
 bool HasBreakpoint(TMF_Cod* W) { return W->MemoSource1->AnyLineFlag(0); }
 
+// perl reads scripts in UTF-8, UTF-16 and 8-bit code pages, not in UTF-32: a
+// UTF-32 script is not started (perl would stop before the script's first
+// line sends its errors to the error list, and the panes would stay empty).
+// The error list says why, in the error file too, so that every later read
+// of the run's files shows the same. True when the script was refused.
+bool RefusedForEncoding(int k, const char* verb) {
+    TMF_CodSlot* W = ScriptWindow(k);
+    const TTextEncoding encoding = W->MemoSource1->Encoding();
+    if (encoding != teUtf32LE && encoding != teUtf32BE) return false;
+    ResetOutputFiles(k);
+    const std::string sentence =
+        std::string("The script cannot be ") + verb + ": it is in " + TextEncoding::Name(encoding) +
+        ", which perl cannot read (perl reads scripts in UTF-8, UTF-16 or an 8-bit code page).";
+    TStringList said;
+    said.Add(sentence);
+    said.SaveToScratchFile(ErrorFilePath(k));
+    W->StringGrid1->SetCells(0, 0, sentence);
+    W->PageControl1->SetActivePageIndex(2);
+    W->PageControl4->SetActivePageIndex(0);
+    return true;
+}
+
 // A start of perl that failed. Every run is started through the keeper
 // program beside the executable: when that is missing or may not be run, the
 // box names it and says what to do, since no run can start until it is
@@ -154,6 +176,7 @@ void ResetOutputFiles(int k) {
 void PlainStart(int k, const std::string& switches, bool fromRun) {
     const StartCodes& codes = fromRun ? kRunCodes : kCheckCodes;
     TMF_CodSlot* W = ScriptWindow(k);
+    if (RefusedForEncoding(k, fromRun ? "run" : "checked")) return;
 
     // 1, 2. The old handles go; the copy's path and the command line.
     CloseProcessHandles(k);
@@ -220,6 +243,7 @@ void PlainStart(int k, const std::string& switches, bool fromRun) {
 }
 
 bool StartDebuggerAfresh(int k, const DebugStartCodes& codes) {
+    if (RefusedForEncoding(k, "debugged")) return false;
     CloseProcessHandles(k);
     RunSlot(k).ProcessHandlesOpen = true;
     if (!ParkDebuggers()) {

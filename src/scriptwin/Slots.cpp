@@ -8,6 +8,7 @@
 #include "scriptwin/SlotQueries.h"
 #include "mainbar/MainBar.h"
 #include "scriptwin/Commands.h"
+#include "text/TextEncoding.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ std::string CutLongLines(const std::string& text) {
     out.reserve(text.size() + text.size() / kCopyLineWidth + 16);
     const char* p = text.data();
     const char* const end = p + text.size();
-    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    const auto continuation = TextEncoding::IsTrailByte;
     while (p < end) {
         const char* e = p;
         while (e < end && *e != '\n' && *e != '\r') ++e;

@@ -3,7 +3,7 @@
 // script.
 #include <cstdio>
 
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 #include "platform/vcl/Clipbrd.h"
 #include "scriptwin/MF_Cod.h"
 #include "cgi/Commands.h"

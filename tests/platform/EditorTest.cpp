@@ -17,7 +17,7 @@
 
 #include "platform/editor/DCMemo.h"
 #include "platform/editor/PreparedText.h"
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/DialogCtrls.h"
 #include "platform/vcl/Dialogs.h"

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <QTest>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
@@ -966,6 +967,58 @@ TEST_F(RunEngineTest, AScriptThatCannotBeEndedIsReportedAtCloseAndAtExit) {
 }   // namespace
 
 namespace {
+
+// A UTF-32 script, which perl cannot read, is not started by Run/Continue
+// (F9), Syntax Check (F12) or Step Over (F8), each pressed in the script
+// editor: the Std. Error list says why, shown in front, and nothing runs.
+TEST_F(RunEngineTest, AUtf32ScriptIsNotStartedAndTheErrorListSaysWhy) {
+    const std::string text = "#!/usr/bin/perl\nprint \"caf\xc3\xa9\\n\";\n";
+    const struct {
+        const char* name;
+        bool bigEnd;
+    } encodings[] = {{"UTF-32LE", false}, {"UTF-32BE", true}};
+    const struct {
+        Qt::Key key;
+        const char* verb;
+    } starts[] = {{Qt::Key_F9, "run"}, {Qt::Key_F12, "checked"}, {Qt::Key_F8, "debugged"}};
+    for (const auto& e : encodings) {
+        std::string bytes = e.bigEnd ? std::string("\0\0\xfe\xff", 4) : std::string("\xff\xfe\0\0", 4);
+        for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+            for (int b = 0; b < 4; ++b) {
+                const int shift = 8 * (e.bigEnd ? 3 - b : b);
+                bytes += static_cast<char>((c.unicode() >> shift) & 0xFF);
+            }
+        const std::string caption = std::string("wide-") + e.name + ".pl";
+        ASSERT_TRUE(NewScriptWindow(caption, bytes));
+        const int k = CurrentSlot();
+        ASSERT_EQ(Window(k)->MemoSource1->EncodingName(), e.name);
+        for (const auto& s : starts) {
+            SCOPED_TRACE(std::string(e.name) + ", " + s.verb);
+            Window(k)->StringGrid1->SetCells(0, 0, "");
+            Window(k)->PageControl4->SetActivePageIndex(1);
+            Window(k)->PageControl1->SetActivePageIndex(1);
+            QWidget* view = Window(k)->DCMemo1->Handle();
+            view->window()->activateWindow();
+            view->setFocus();
+            ASSERT_TRUE(vt::WaitUntil([view] { return view->window()->isActiveWindow() && view->hasFocus(); }));
+            QTest::keyClick(view, s.key);
+            ASSERT_TRUE(vt::WaitUntil([&] { return !ErrorRow(k, 0).empty(); }));
+            EXPECT_EQ(ErrorRow(k, 0), std::string("The script cannot be ") + s.verb + ": it is in " + e.name +
+                                          ", which perl cannot read (perl reads scripts in UTF-8, UTF-16 or an "
+                                          "8-bit code page).");
+            EXPECT_EQ(Window(k)->PageControl1->ActivePageIndex(), 2);
+            EXPECT_EQ(Window(k)->PageControl4->ActivePageIndex(), 0);
+            EXPECT_EQ(RunSlot(k).RunState, rsIdle);
+            EXPECT_EQ(RunSlot(k).ProcessInfo.hProcess, nullptr);
+            // A later read of the run's files shows the same.
+            MF_Start->Timer2Timer(nullptr);
+            EXPECT_NE(ErrorRow(k, 0).find("which perl cannot read"), std::string::npos);
+            EXPECT_TRUE(ErrorCodes().empty());
+        }
+        // The script itself is untouched.
+        EXPECT_FALSE(Window(k)->ScriptModified);
+    }
+}
 
 // Start-up stopped at a scratch folder that could not be made: later commands
 // report their own errors and nothing reads state that was never set up.

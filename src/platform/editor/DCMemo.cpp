@@ -1,5 +1,5 @@
 #include "platform/editor/DCMemo.h"
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 #include "platform/core/LargeMemory.h"
 
 #include <algorithm>
@@ -436,7 +436,7 @@ std::string TMemoSource::FromOwnBytes(const std::string& bytes) const {
 
 bool TMemoSource::Admit(std::string& text, std::string& unheld) const {
     unheld.clear();
-    if (encoding_ == teUtf8) return true;
+    if (TextEncoding::IsUtf8(encoding_)) return true;
     // A text kept as its bytes is read-only: nothing goes in.
     if (encoding_ == teBytes) return false;
     if (!TextEncoding::IsUtf8Text(text)) {
@@ -1613,7 +1613,7 @@ bool TMemoSource::Search(bool first, bool replacing) {
     how.RegularExpression = o.RegularExpr;
     how.CaseSensitive = o.CaseSensitive;
     how.WholeWords = o.WholeWordsOnly;
-    how.AsciiWords = encoding_ != teUtf8;
+    how.AsciiWords = !TextEncoding::IsUtf8(encoding_);
     std::string error;
     if (!searcher.Prepare(o.TextToFind, how, error)) {
         if (searcher.TooLarge())
@@ -1743,7 +1743,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
         doc = text.data();
         copied = true;
     };
-    const TextSearch::Replacement replacement(searcher, o.ReplaceWith, o.RegularExpr);
+    const TextSearch::Replacement replacement(searcher.GroupCount(), o.ReplaceWith, o.RegularExpr);
 
     // Forward the matches from the origin to the scope's end, handled one
     // after another; backward those from the scope's start to the origin,
@@ -1805,7 +1805,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
     // refused before anything changes: it is the same for every match.
     bool refused = false;
     const auto unheld = [&](const std::string& with) {
-        if (encoding_ == teUtf8) return false;
+        if (TextEncoding::IsUtf8(encoding_)) return false;
         const std::string c = TextEncoding::FirstUnheld(with, encoding_);
         if (c.empty()) return false;
         SayUnheld(c, "Nothing was replaced.");

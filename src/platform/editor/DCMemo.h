@@ -20,7 +20,7 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/editor/MemoOptions.h"
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 #include <memory>
 

@@ -16,6 +16,7 @@
 #include "platform/editor/EngineCalls.h"
 #include "platform/editor/SyntaxLexer.h"
 #include "platform/vcl/Clipbrd.h"
+#include "text/TextEncoding.h"
 
 namespace {
 
@@ -75,61 +76,14 @@ std::vector<Span> Spans(const QsciScintilla* v) {
 
 enum class CaseChange { Upper, Lower, Invert };
 
-// The length of the valid UTF-8 sequence at p (1 to 4) and its code point, or 0.
-int DecodeUtf8(const unsigned char* p, size_t n, char32_t& cp) {
-    const unsigned char c = p[0];
-    int len = 0;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    if ((c & 0xE0) == 0xC0) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4;
-        cp = c & 0x07;
-    } else return 0;
-    if (n < static_cast<size_t>(len)) return 0;
-    for (int i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static const char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
-void EncodeUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // One character becomes one character (the simple case mapping), so columns
 // stay where they were; a byte that is no valid sequence is kept.
 std::string ChangeCase(const std::string& text, CaseChange how, TTextEncoding encoding) {
     std::string out;
     out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size();) {
         char32_t cp = 0;
-        const int len = DecodeUtf8(p + i, text.size() - i, cp);
+        const size_t len = TextEncoding::Decode(text, i, cp);
         if (len == 0) {
             out += text[i++];
             continue;
@@ -139,8 +93,8 @@ std::string ChangeCase(const std::string& text, CaseChange how, TTextEncoding en
         else if (how == CaseChange::Lower || (how == CaseChange::Invert && QChar::isUpper(cp))) to = QChar::toLower(cp);
         // "µ" has no upper case in windows-1252 (its "Μ" is Greek): it stays.
         if (!TextEncoding::Holds(encoding, to)) to = cp;
-        EncodeUtf8(to, out);
-        i += static_cast<size_t>(len);
+        TextEncoding::AppendUtf8(out, to);
+        i += len;
     }
     return out;
 }
@@ -149,11 +103,10 @@ std::string ChangeCase(const std::string& text, CaseChange how, TTextEncoding en
 
 int TDCMemo::CharacterCount(const std::string& bytes) {
     int n = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t i = 0; i < bytes.size(); ++n) {
         char32_t cp = 0;
-        const int len = DecodeUtf8(p + i, bytes.size() - i, cp);
-        i += static_cast<size_t>(len > 0 ? len : 1);
+        const size_t len = TextEncoding::Decode(bytes, i, cp);
+        i += len > 0 ? len : 1;
     }
     return n;
 }
@@ -177,7 +130,7 @@ void TDCMemo::CopyToClipboard() { S(View(), Sci::SCI_COPY); }
 void TDCMemo::PasteFromClipboard() {
     // A text the script's encoding cannot hold is refused here, with its
     // message; the engine's own paste refuses it too (TEditorView).
-    if (source_->Encoding() != teUtf8) {
+    if (!TextEncoding::IsUtf8(source_->Encoding())) {
         std::string text = Clipboard()->AsText();
         if (!source_->AcceptInsert(text)) return;
     }

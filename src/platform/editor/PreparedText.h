@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 class QObject;
 

@@ -23,6 +23,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
 #include "text/Charsets.h"
+#include "text/TextEncoding.h"
 
 namespace {
 using Sci = QsciScintillaBase;
@@ -336,7 +337,7 @@ void TMemoEx::SetText(const std::string& text) {
                           shown_.begin())
                 .first -
             text.begin();
-        while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+        keep = TextEncoding::CharStart(text, keep);
         v->SetPlainTail(Platform::ToQ(text), static_cast<int>(Platform::ToQ(text.substr(0, keep)).size()));
     } else {
         v->SetPlain(Platform::ToQ(text));

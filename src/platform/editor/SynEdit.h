@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Grids.h"

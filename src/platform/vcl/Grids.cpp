@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include "platform/vcl/QtBridge.h"
+#include "text/TextEncoding.h"
 
 // The cells as the view sees them, read from the grid's own strings each
 // time the view paints or asks: nothing is copied per cell, and a change is
@@ -113,9 +114,7 @@ private:
         const std::string& whole = grid_->cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
         std::string head;
         if (whole.size() > most) {
-            size_t end = most;
-            while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;
-            head = whole.substr(0, end);
+            head = whole.substr(0, TextEncoding::CharStart(whole, most));
         }
         const std::string& cell = whole.size() > most ? head : whole;
         QString text = Platform::ToQ(cell);

@@ -25,6 +25,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
+#include "platform/vcl/ToolkitCharsets.h"
 #include "platform/core/Syscalls.h"
 
 namespace {
@@ -191,6 +192,7 @@ void Platform::SetCommandLine(int argc, char** argv) { Args().assign(argv, argv 
 
 void Platform::StartToolkit(int& argc, char** argv) {
     SetCommandLine(argc, argv);
+    UseToolkitCharsets();
     if (qApp) return;
     // No shared OpenGL context is asked for here: the browser engine's is made
     // when the engine is loaded, the first time a page is needed.

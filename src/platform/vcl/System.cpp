@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <QStringDecoder>
+#include "text/TextEncoding.h"
 
 std::string IntToStr(long long value) { return std::to_string(value); }
 
@@ -115,26 +116,7 @@ std::string HtmlText(const std::string& text) {
     return out;
 }
 
-bool IsUtf8(const std::string& bytes) {
-    const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    for (size_t i = 0; i < bytes.size();) {
-        const unsigned c = at(i);
-        size_t n;
-        unsigned lo = 0x80, hi = 0xBF;   // the range of the second byte
-        if (c < 0x80) n = 0;
-        else if (c >= 0xC2 && c <= 0xDF) n = 1;
-        else if (c >= 0xE0 && c <= 0xEF) n = 2, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        else return false;
-        if (n > 0 && i + n >= bytes.size()) return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const unsigned b = at(i + k);
-            if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) return false;
-        }
-        i += n + 1;
-    }
-    return true;
-}
+bool IsUtf8(const std::string& bytes) { return TextEncoding::IsUtf8Text(bytes); }
 
 bool CharsetToUtf8(const std::string& bytes, const std::string& charset, std::string& utf8) {
     QStringDecoder decode(charset.c_str());

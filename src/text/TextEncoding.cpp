@@ -1,6 +1,8 @@
-#include "platform/editor/TextEncoding.h"
+#include "text/TextEncoding.h"
 #include "platform/core/LargeMemory.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -19,7 +21,7 @@ int ByteOf(char32_t cp) {
     return -1;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void PutUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -100,23 +102,24 @@ bool WideToUtf8(std::string_view bytes, Units u, std::string& out) {
         } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
             return false;
         }
-        AppendUtf8(out, cp);
+        PutUtf8(out, cp);
     }
     return true;
 }
 
 // The byte order marks, UTF-32 first: its little-endian mark begins with UTF-16's.
-struct Mark {
+struct MarkBytes {
     TTextEncoding encoding;
     std::string_view bytes;
 };
-constexpr Mark kMarks[] = {{teUtf32LE, std::string_view("\xFF\xFE\0\0", 4)},
-                           {teUtf32BE, std::string_view("\0\0\xFE\xFF", 4)},
-                           {teUtf16LE, std::string_view("\xFF\xFE", 2)},
-                           {teUtf16BE, std::string_view("\xFE\xFF", 2)}};
+constexpr MarkBytes kMarks[] = {{teUtf32LE, std::string_view("\xFF\xFE\0\0", 4)},
+                                {teUtf32BE, std::string_view("\0\0\xFE\xFF", 4)},
+                                {teUtf16LE, std::string_view("\xFF\xFE", 2)},
+                                {teUtf16BE, std::string_view("\xFE\xFF", 2)},
+                                {teUtf8Bom, std::string_view("\xEF\xBB\xBF", 3)}};
 
 std::string_view MarkOf(TTextEncoding e) {
-    for (const Mark& m : kMarks)
+    for (const MarkBytes& m : kMarks)
         if (m.encoding == e) return m.bytes;
     return {};
 }
@@ -148,17 +151,105 @@ size_t Decode(std::string_view s, size_t i, char32_t& cp) {
 }
 
 bool IsUtf8Text(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        // Eight bytes of ASCII at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned c = p[i];
+        if (c < 0x80) {
             ++i;
             continue;
         }
-        char32_t cp = 0;
-        const size_t n = Decode(s, i, cp);
-        if (n == 0) return false;
-        i += n;
+        size_t k = 0;
+        unsigned lo = 0x80, hi = 0xBF;   // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) k = 1;
+        else if (c == 0xE0) k = 2, lo = 0xA0;
+        else if (c == 0xED) k = 2, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) k = 2;
+        else if (c == 0xF0) k = 3, lo = 0x90;
+        else if (c == 0xF4) k = 3, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3) k = 3;
+        else return false;
+        if (n - i <= k) return false;
+        if (p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (size_t j = 2; j <= k; ++j)
+            if ((p[i + j] & 0xC0) != 0x80) return false;
+        i += k + 1;
     }
     return true;
+}
+
+size_t CharStart(std::string_view s, size_t i) {
+    while (i > 0 && i < s.size() && IsTrailByte(s[i])) --i;
+    return i;
+}
+
+size_t CharEnd(std::string_view s, size_t i) {
+    while (i < s.size() && IsTrailByte(s[i])) ++i;
+    return i;
+}
+
+size_t CharCount(std::string_view s) {
+    size_t n = 0;
+    for (const char c : s) n += !IsTrailByte(c);
+    return n;
+}
+
+size_t WholeLength(std::string_view s) {
+    const size_t n = s.size();
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(s[n - back]);
+        if (c < 0x80) break;   // plain ASCII: nothing is begun
+        if (c < 0xC0) continue;   // a trailing byte: look further back
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) { PutUtf8(out, cp); }
+
+std::string RepairUtf8(std::string_view bytes) {
+    if (IsUtf8Text(bytes)) return std::string(bytes);
+    // A browser's decoder: each maximal part of a sequence that cannot be
+    // completed becomes one U+FFFD, and the byte that broke it is read anew.
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = b(i);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        size_t need = 0;
+        unsigned char lower = 0x80, upper = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) need = 1;
+        else if (c >= 0xE0 && c <= 0xEF) need = 2, lower = c == 0xE0 ? 0xA0 : 0x80, upper = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4) need = 3, lower = c == 0xF0 ? 0x90 : 0x80, upper = c == 0xF4 ? 0x8F : 0xBF;
+        size_t j = i + 1;
+        bool whole = need > 0;
+        for (size_t k = 0; k < need; ++k, ++j) {
+            if (j >= bytes.size() || b(j) < (k == 0 ? lower : 0x80) || b(j) > (k == 0 ? upper : 0xBF)) {
+                whole = false;
+                break;
+            }
+        }
+        if (whole) out.append(bytes.substr(i, j - i));
+        else PutUtf8(out, 0xFFFD);
+        i = j;
+    }
+    return out;
 }
 
 const char* Name(TTextEncoding encoding) {
@@ -175,6 +266,8 @@ const char* Name(TTextEncoding encoding) {
             return "UTF-32BE";
         case teBytes:
             return "bytes, read-only";
+        case teUtf8Bom:
+            return "UTF-8 with BOM";
         default:
             return "UTF-8";
     }
@@ -182,17 +275,33 @@ const char* Name(TTextEncoding encoding) {
 
 bool IsWide(TTextEncoding encoding) { return UnitsOf(encoding).width != 0; }
 
+bool HasMark(TTextEncoding encoding) { return !MarkOf(encoding).empty(); }
+
+std::string_view Mark(TTextEncoding encoding) { return MarkOf(encoding); }
+
+bool IsUtf8(TTextEncoding encoding) { return encoding == teUtf8 || encoding == teUtf8Bom; }
+
 TTextEncoding FormEncoding(TTextEncoding encoding) {
     return encoding == teWindows1252 || encoding == teBytes ? teWindows1252 : teUtf8;
 }
 
 TTextEncoding Recognize(std::string_view bytes, std::string& utf8) {
-    for (const Mark& m : kMarks)
-        if (bytes.substr(0, m.bytes.size()) == m.bytes) {
-            if (WideToUtf8(bytes.substr(m.bytes.size()), UnitsOf(m.encoding), utf8)) return m.encoding;
-            utf8 = Windows1252ToUtf8(bytes);
-            return teBytes;
+    for (const MarkBytes& m : kMarks) {
+        if (bytes.substr(0, m.bytes.size()) != m.bytes) continue;
+        const std::string_view rest = bytes.substr(m.bytes.size());
+        if (m.encoding == teUtf8Bom) {
+            // UTF-8 after the mark; other bytes after it are a windows-1252
+            // text whose first three characters are those of the mark.
+            if (rest.find('\0') == std::string_view::npos && IsUtf8Text(rest)) {
+                utf8.assign(rest);
+                return teUtf8Bom;
+            }
+            break;
         }
+        if (WideToUtf8(rest, UnitsOf(m.encoding), utf8)) return m.encoding;
+        utf8 = Windows1252ToUtf8(bytes);
+        return teBytes;
+    }
     if (bytes.find('\0') != std::string_view::npos) {
         utf8 = Windows1252ToUtf8(bytes);
         return teBytes;
@@ -209,7 +318,11 @@ bool Encode(std::string_view utf8, TTextEncoding encoding, std::string& out, std
     if (encoding == teWindows1252 || encoding == teBytes) return Utf8ToWindows1252(utf8, out, unheld, keepUnheld);
     const Units u = UnitsOf(encoding);
     if (u.width == 0) {
-        out.assign(utf8);
+        // UTF-8 (after its mark): the text as it stands.
+        out.clear();
+        Platform::ReserveLarge(out, utf8.size() + 3);
+        out.assign(MarkOf(encoding));
+        out.append(utf8);
         return true;
     }
     out.assign(MarkOf(encoding));
@@ -254,12 +367,14 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x80) out += ch;
-        else AppendUtf8(out, c < 0xA0 ? kHigh[c - 0x80] : c);
+        else PutUtf8(out, c < 0xA0 ? kHigh[c - 0x80] : c);
     }
     return out;
 }
 
-bool Holds(TTextEncoding encoding, char32_t cp) { return encoding == teUtf8 || IsWide(encoding) || ByteOf(cp) >= 0; }
+int Windows1252Byte(char32_t cp) { return ByteOf(cp); }
+
+bool Holds(TTextEncoding encoding, char32_t cp) { return IsUtf8(encoding) || IsWide(encoding) || ByteOf(cp) >= 0; }
 
 std::string FirstUnheld(std::string_view utf8, TTextEncoding encoding) {
     for (size_t i = 0; i < utf8.size();) {
