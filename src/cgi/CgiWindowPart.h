@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cgi/CgiRequest.h"
@@ -56,7 +57,12 @@ public:
     std::string FormPageFile;
     TTextEncoding FormPageEncoding = teUtf8;
     bool QueryModified = false;
-    TTextEncoding QueryEncoding = teUtf8;   // the encoding the generated query string was built in
+    // The charset the generated query string was built in.
+    std::string QueryCharsetBuilt = "UTF-8";
+    // The charset a form of the script's last page sends in (its
+    // accept-charset, else the charset the page declares); empty before the
+    // window's first page.
+    std::string PageFormCharset;
     bool SubmissionCaptured = false;
     bool CaptureArmed = false;
     bool CapturedPost = false;
@@ -69,13 +75,22 @@ public:
     // Creates the query editor's tool bars, buttons and menus and binds its
     // handlers; called once by the constructor.
     void CreateQueryEditor();
-    // The query string is built in the encoding a form page of the window's
-    // script sends (TextEncoding::FormEncoding): a row's "\xC3\xA9" is %E9 for
-    // a windows-1252 script and %C3%A9 for a UTF-8 one.
+    // The charset the query editor sends the rows in, as a browser sends a
+    // form on the script's own page: PageFormCharset once the script has
+    // answered with a page; before that, the charset a form page in the
+    // script file's encoding sends (windows-1252 for a windows-1252 script,
+    // UTF-8 for any other).
+    std::string QueryCharset() const;
+    // The query string is built in QueryCharset: a row's "\xC3\xA9" is %E9
+    // in windows-1252 or ISO-8859-15 and %C3%A9 in UTF-8.
     void BuildQueryString(bool markModified);
+    // A run's output (its head is enough): when it is a page (it begins with
+    // a CGI header), the charset its form sends in becomes PageFormCharset,
+    // and a generated query string is built again in it.
+    void TakeScriptPage(std::string_view output);
     // The request of a run that starts now; a generated query string built
-    // for a script of another encoding (the window has taken another file
-    // since) is built again first.
+    // in another charset (a page, or another file, came since) is built
+    // again first.
     TCgiRequest GetCgiRequest();
     // The rows 1 to 100 as the grid holds them, and putting rows back.
     TQueryRows QueryRows() const;

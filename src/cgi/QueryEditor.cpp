@@ -6,12 +6,15 @@
 
 #include "cgi/PaneFile.h"
 #include "cgi/PaneMenu.h"
+#include "cgi/PageCharset.h"
 #include "cgi/QueryFile.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
 #include "cgi/CgiWindowPart.h"
 #include "mainbar/MainBar.h"
 #include "cgi/Commands.h"
+#include "text/Charsets.h"
+#include "text/FormEncoding.h"
 
 namespace {
 
@@ -207,10 +210,22 @@ void TCgiWindowPart::SetQueryRows(const TQueryRows& rows) {
     }
 }
 
+std::string TCgiWindowPart::QueryCharset() const {
+    if (!PageFormCharset.empty()) return PageFormCharset;
+    return FormEncoding::SubmitCharset(Charsets::OfEncoding(W->MemoSource1->Encoding()));
+}
+
+void TCgiWindowPart::TakeScriptPage(std::string_view output) {
+    const TPageDeclarations page = ReadPageDeclarations(output);
+    if (!page.IsPage) return;
+    PageFormCharset = PageFormEncoding(page);
+    if (!HandEditing() && QueryCharsetBuilt != QueryCharset()) BuildQueryString(false);
+}
+
 void TCgiWindowPart::BuildQueryString(bool markModified) {
     if (markModified) QueryModified = true;
-    QueryEncoding = TextEncoding::FormEncoding(W->MemoSource1->Encoding());
-    const std::string s = BuildQueryText(QueryRows(), QueryEncoding);
+    QueryCharsetBuilt = QueryCharset();
+    const std::string s = BuildQueryText(QueryRows(), QueryCharsetBuilt);
     if (s.empty()) {
         W->MemoEx1->SetText("");
         return;
@@ -224,9 +239,7 @@ void TCgiWindowPart::BuildQueryString(bool markModified) {
 
 TCgiRequest TCgiWindowPart::GetCgiRequest() {
     TCgiRequest r;
-    if (!W->ToolButton1->Down() && !HandEditing() &&
-        QueryEncoding != TextEncoding::FormEncoding(W->MemoSource1->Encoding()))
-        BuildQueryString(false);
+    if (!W->ToolButton1->Down() && !HandEditing() && QueryCharsetBuilt != QueryCharset()) BuildQueryString(false);
     if (W->ToolButton1->Down()) {
         r.Method = CapturedPost ? rmPost : rmGet;
         r.Data = CapturedQuery;

@@ -1,6 +1,7 @@
 #include "cgi/QueryRows.h"
 
 #include "platform/vcl/NMURL.h"
+#include "text/FormEncoding.h"
 
 const std::array<std::string, 8> QueryKindNames = {QueryKind::None,
                                                    QueryKind::OneLineTextBox,
@@ -13,15 +14,15 @@ const std::array<std::string, 8> QueryKindNames = {QueryKind::None,
 
 namespace {
 
-std::string Enc(const std::string& text, TTextEncoding encoding) {
+std::string Enc(const std::string& text, std::string_view charset) {
     TNMURL url;
-    url.SetInputString(TextEncoding::FormBytes(text, encoding));
+    url.SetInputString(FormEncoding::Bytes(text, charset));
     return url.Encode();
 }
 
 }   // namespace
 
-std::string BuildQueryText(const TQueryRows& rows, TTextEncoding encoding) {
+std::string BuildQueryText(const TQueryRows& rows, std::string_view charset) {
     std::string s;
     const int n = std::min(static_cast<int>(rows.size()), QueryRowCount);
     for (int r = 0; r < n; ++r) {
@@ -30,14 +31,14 @@ std::string BuildQueryText(const TQueryRows& rows, TTextEncoding encoding) {
         if (Trim(row.Key).empty() || c.empty()) break;
         if (c == QueryKind::RadioButton || c == QueryKind::CheckBox) continue;
         // The key is sent as the cell holds it: blanks around it become "+".
-        const std::string pair = Enc(row.Key, encoding) + "=";
+        const std::string pair = Enc(row.Key, charset) + "=";
         if (c == QueryKind::DropDownMenu) {
             std::string w = row.Value;
             for (size_t semi; (semi = w.find(';')) != std::string::npos; w.erase(0, semi + 1))
-                s += pair + Enc(w.substr(0, semi), encoding) + "&";
-            if (!w.empty()) s += pair + Enc(w, encoding) + "&";
+                s += pair + Enc(w.substr(0, semi), charset) + "&";
+            if (!w.empty()) s += pair + Enc(w, charset) + "&";
         } else {
-            s += pair + Enc(row.Value, encoding) + "&";
+            s += pair + Enc(row.Value, charset) + "&";
         }
     }
     if (!s.empty() && s.back() == '&') s.pop_back();

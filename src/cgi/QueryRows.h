@@ -5,9 +5,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "text/TextEncoding.h"
 
 // One row of the query grid: the form control it stands for.
 struct TQueryRow {
@@ -38,10 +37,10 @@ extern const std::array<std::string, 8> QueryKindNames;   // index = code
 // joined by "&". A row with an empty key or no kind ends the string; unchecked
 // check boxes and radio buttons are left out; a drop-down row sends one pair
 // per ";"-separated piece of its value. Keys and values are sent as a form
-// in `encoding` sends them (TextEncoding::FormBytes): a character windows-1252
+// in `charset` sends them (FormEncoding::Bytes): a character the charset
 // lacks as its "&#" number ";"; a cell whose bytes are no UTF-8 is sent as
 // its bytes.
-std::string BuildQueryText(const TQueryRows& rows, TTextEncoding encoding = teUtf8);
+std::string BuildQueryText(const TQueryRows& rows, std::string_view charset = "UTF-8");
 
 // Direction 1: a kind name (trimmed) to its code "1" to "7", anything else
 // "0". Any other direction: a code (trimmed) "1" to "7" to its name, anything

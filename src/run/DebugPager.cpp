@@ -109,7 +109,7 @@ bool DebuggedProgramEnded(int k) {
     try {
         // What the debugger wrote since the last pass is read first.
         if (LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k), RunSlot(k).PagerNote,
-                          W->SynEdit4->Encoding()))
+                          W->SynEdit4->Charset()))
             FollowDebuggerLine(k, false);
     } catch (const std::exception&) {
         // The poll reports an unreadable pager file; what was read counts.

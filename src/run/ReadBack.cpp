@@ -16,13 +16,31 @@
 #include "run/ProcessTable.h"
 #include "scriptwin/MF_Cod.h"
 #include "cgi/CgiWindowPart.h"
+#include "cgi/PageCharset.h"
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
+#include "text/Charsets.h"
 
 namespace {
 
 // How much of the head of a run's output decides the encoding it is read in.
 constexpr long kEncodingHead = 8192;
+
+// How much of a run's output is read for what its page declares: the header,
+// the page's head and its first form.
+constexpr std::uint64_t kPageHead = 256 << 10;
+
+// The first bytes of slot k's output file (empty when it cannot be read).
+std::string OutputHead(int k) {
+    try {
+        TFileReader file(OutputFilePath(k));
+        std::string head(static_cast<size_t>(std::min(file.Size(), kPageHead)), '\0');
+        head.resize(static_cast<size_t>(file.ReadAt(0, head.size(), head.data())));
+        return head;
+    } catch (const std::exception&) {
+        return "";
+    }
+}
 
 // The slot's window while the slot is open; null after it was closed.
 TMF_CodSlot* OpenWindow(int k) { return ScriptSlots[k].InUse ? ScriptWindow(k) : nullptr; }
@@ -40,10 +58,12 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
     const std::string tempPath = TempCopyPath(k);
     const std::string caption = W->Caption();
     // The lines read as the output is (the grid shows UTF-8).
-    const bool cp1252 = W->SynEdit4->Encoding() == teWindows1252;
+    const std::string charset = W->SynEdit4->Charset();
     for (int r = 0; r < 50; ++r) {
         const std::string line = r < lines->Count() ? RewriteErrorLine(lines->Strings(r), caption, tempPath) : "";
-        W->StringGrid1->SetCells(0, r, cp1252 ? TextEncoding::Windows1252ToUtf8(line) : line);
+        std::string shown = line;
+        if (charset != Charsets::kUtf8) Charsets::Decode(line, charset, shown);
+        W->StringGrid1->SetCells(0, r, shown);
     }
     W->StringGrid1->SetTopRow(0);
 }
@@ -51,7 +71,7 @@ void LoadErrorGrid(int k, TMF_Cod* W) {
 // The pager load of slot k's window.
 bool LoadPagerPane(int k, TMF_Cod* W) {
     return LoadPagerPane(W->SynEdit1, RunSlot(k).ReadBack.Pager, PagerFilePath(k), RunSlot(k).PagerNote,
-                         W->SynEdit4->Encoding());
+                         W->SynEdit4->Charset());
 }
 
 // The pane shows the text, its caret kept on its line while the line exists.
@@ -67,8 +87,8 @@ void ShowPagerText(TSynEdit* pane, const std::string& text) {
 }   // namespace
 
 bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path, const std::string& note,
-                   TTextEncoding encoding) {
-    pane->SetEncoding(encoding);
+                   const std::string& charset) {
+    pane->SetCharset(charset);
     std::string text;
     if (!follower.Read(path, text)) return false;
     ShowPagerText(pane, note + text);
@@ -120,7 +140,7 @@ bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& 
         // the encoding (a header may come in pieces).
         if (!chunk.Skipped && (chunk.Replace || oldLength == 0 || pane->TextLength() <= kEncodingHead)) {
             const std::string head = pane->Head(kEncodingHead);
-            if (head.rfind("[This pane shows", 0) != 0) pane->SetEncoding(OutputEncoding(head, scriptEncoding));
+            if (head.rfind("[This pane shows", 0) != 0) pane->SetCharset(OutputCharset(head, scriptEncoding));
         }
         // The pane keeps a bounded tail; the whole output stays in the file.
         const long length = pane->TextLength();
@@ -297,21 +317,10 @@ void WriteRedirectNotice(TStringList& page, const std::string& status, const std
 
 }   // namespace
 
-TTextEncoding OutputEncoding(const std::string& head, TTextEncoding scriptEncoding) {
-    TStringList lines;
-    lines.SetText(head);
-    for (int i = 0; i < lines.Count() && IsHeaderLine(lines.Strings(i)); ++i) {
-        const std::string& line = lines.Strings(i);
-        if (Lower(line.substr(0, line.find(':'))) != "content-type") continue;
-        const std::string charset = Lower(CharsetOf(HeaderValue(line)));
-        // The names a browser takes for windows-1252, and for UTF-8.
-        for (const char* name : {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
-                                 "iso88591", "iso_8859-1:1987", "latin1", "l1", "iso-ir-100", "csisolatin1", "ibm819",
-                                 "cp819", "us-ascii", "ascii", "ansi_x3.4-1968", "iso-ir-6", "csascii"})
-            if (charset == name) return teWindows1252;
-        if (charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8") return teUtf8;
-    }
-    return scriptEncoding == teWindows1252 ? teWindows1252 : teUtf8;
+std::string OutputCharset(const std::string& head, TTextEncoding scriptEncoding) {
+    const std::string declared = DeclaredPageEncoding(ReadPageDeclarations(head));
+    if (!declared.empty() && declared != Charsets::kUtf16LE && declared != Charsets::kUtf16BE) return declared;
+    return std::string(scriptEncoding == teWindows1252 ? Charsets::kWindows1252 : Charsets::kUtf8);
 }
 
 namespace {
@@ -553,6 +562,9 @@ void PollSlot(TMainBar* bar, int k, PassErrors& errors) {
                 }
             }
             SetOutputReadOnly(k, false);
+            // A page the script answered with decides the charset its query
+            // editor sends in, as the page's form would.
+            if (TCgiWindowPart* cgi = CgiPart(W)) cgi->TakeScriptPage(OutputHead(k));
             RunSlot(k).OutputCaptureActive = false;
             // Output with a CGI header is a page the user is likely to look at:
             // the browser engine starts before it is asked for.

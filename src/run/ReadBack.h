@@ -34,16 +34,17 @@ void WatchPagerFile(int k);
 // line end where one comes; true when more waits). The caret follows the end
 // when it stood on the last line (or the pane was empty), else keeps its line
 // while that line exists. One update bracket: the pane repaints once. The
-// pane reads the output in the encoding OutputEncoding gives for its head
+// pane reads the output in the charset OutputCharset gives for its head
 // and the script's encoding.
 bool LoadOutputPane(TSynEdit* pane, TFileFollower& follower, const std::string& path,
                     std::uint64_t sliceBytes = UINT64_MAX, TTextEncoding scriptEncoding = teUtf8);
-// The encoding a run's output is shown in, as a browser reads it: the
-// character set the CGI header at its head names (windows-1252, and
-// ISO-8859-1 and ASCII, which a browser reads as windows-1252; or UTF-8),
-// else the script's own (windows-1252 for a windows-1252 script, UTF-8 for
-// any other). The Std. Error list and the pager show theirs alike.
-TTextEncoding OutputEncoding(const std::string& head, TTextEncoding scriptEncoding);
+// The charset a run's output is shown in, as a browser reads it: the one its
+// page declares (a byte order mark of UTF-8, the charset of the CGI
+// header's Content-Type, a <meta> of the page's head), as a browser takes
+// its label (ISO-8859-1 and ASCII as windows-1252, ISO-8859-15 as itself);
+// else, and for UTF-16, the script's own (windows-1252 for a windows-1252
+// script, UTF-8 for any other). The Std. Error list shows its lines alike.
+std::string OutputCharset(const std::string& head, TTextEncoding scriptEncoding);
 // How much of a run's output one step of the poll puts into the pane; more
 // follows in steps queued behind the events that wait, so that the window
 // keeps answering while a script prints fast. A pane that colours its text
@@ -64,9 +65,9 @@ std::string OutputTailNote(const std::string& path);
 // only what the file gained is read; the caret keeps its line while it
 // exists. False, with the pane untouched, when the file did not change. A
 // note goes above the answer.
-// The pane reads the file in `encoding`.
+// The pane reads the file in `charset` (TSynEdit::SetCharset).
 bool LoadPagerPane(TSynEdit* pane, TPagerFollower& follower, const std::string& path,
-                   const std::string& note = std::string(), TTextEncoding encoding = teUtf8);
+                   const std::string& note = std::string(), const std::string& charset = "UTF-8");
 // Shows slot k's pager note (RunSlot(k).PagerNote) above the answer the pane
 // shows, at once.
 void ShowPagerNote(int k);

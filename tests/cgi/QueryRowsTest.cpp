@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "cgi/PageCharset.h"
 #include "cgi/QueryFile.h"
 #include "cgi/QueryRows.h"
 #include "platform/vcl/System.h"
@@ -77,24 +78,67 @@ TEST(QueryString, RowsGiveTheStringAWebFormSends) {
     for (const auto& c : cases) EXPECT_EQ(BuildQueryText(c.rows), c.query) << c.what;
     // Every byte is sent as it is in any encoding: cells that are no UTF-8
     // hold 8-bit text already.
-    EXPECT_EQ(BuildQueryText(Rows({{OneLineTextBox, "k", allBytes}}), teWindows1252), "k=" + allEncoded);
+    EXPECT_EQ(BuildQueryText(Rows({{OneLineTextBox, "k", allBytes}}), "windows-1252"), "k=" + allEncoded);
 }
 
-// The characters are sent in the encoding the script's form page sends them
-// in, as a browser does: windows-1252 (a character the code page lacks as its
-// number, "&#9786;"), UTF-8 for any other script.
-TEST(QueryString, CharactersAreSentInTheScriptsEncoding) {
+// The characters are sent in the charset a form of the script's page sends
+// them in, as a browser does: a character the charset lacks as its number
+// ("&#9786;"); ISO-8859-15 is not windows-1252.
+TEST(QueryString, CharactersAreSentInTheFormsCharset) {
     const TQueryRows rows = Rows({{OneLineTextBox, "n\xC3\xA4me", "J\xC3\xB6rg \xE2\x82\xAC\xE2\x98\xBA"},
                                   {DropDownMenu, "d", "\xC3\xA9;\xF0\x9F\x98\x80"}});
     const struct {
-        TTextEncoding encoding;
+        const char* charset;
         std::string query;
     } cases[] = {
-        {teWindows1252, "n%E4me=J%F6rg+%80%26%239786%3B&d=%E9&d=%26%23128512%3B"},
-        {teUtf8, "n%C3%A4me=J%C3%B6rg+%E2%82%AC%E2%98%BA&d=%C3%A9&d=%F0%9F%98%80"},
-        {teUtf16LE, "n%C3%A4me=J%C3%B6rg+%E2%82%AC%E2%98%BA&d=%C3%A9&d=%F0%9F%98%80"},
+        {"windows-1252", "n%E4me=J%F6rg+%80%26%239786%3B&d=%E9&d=%26%23128512%3B"},
+        {"ISO-8859-15", "n%E4me=J%F6rg+%A4%26%239786%3B&d=%E9&d=%26%23128512%3B"},
+        {"UTF-8", "n%C3%A4me=J%C3%B6rg+%E2%82%AC%E2%98%BA&d=%C3%A9&d=%F0%9F%98%80"},
     };
-    for (const auto& c : cases) EXPECT_EQ(BuildQueryText(rows, c.encoding), c.query) << TextEncoding::Name(c.encoding);
+    for (const auto& c : cases) EXPECT_EQ(BuildQueryText(rows, c.charset), c.query) << c.charset;
+}
+
+// What a script's page declares, the charset a browser reads it in, and the
+// one its form sends in.
+TEST(PageCharset, AFormSendsInWhatItsPageDeclares) {
+    const struct {
+        const char* what;
+        std::string output;
+        std::string page, form;   // the encodings; "" where the output is no page
+    } cases[] = {
+        {"the header's charset, a Latin-1 label", "Content-Type: text/html; charset=ISO-8859-1\r\n\r\n<form action=x>",
+         "windows-1252", "windows-1252"},
+        {"Latin-9 is itself", "Status: 200 OK\nContent-type: text/html; charset=\"iso-8859-15\"\n\n<p>", "ISO-8859-15",
+         "ISO-8859-15"},
+        {"a label no browser knows leaves it to the meta",
+         "Content-Type: text/html; charset=nonsense\n\n<head><meta charset=\"l9\"></head>", "ISO-8859-15",
+         "ISO-8859-15"},
+        {"the meta outside comments",
+         "Content-Type: text/html\n\n<head><!-- <meta charset=utf-8> --><meta http-equiv=\"content-type\" "
+         "content=\"text/html; charset=windows-1252\">",
+         "windows-1252", "windows-1252"},
+        {"a UTF-8 mark before the header's charset", "Content-Type: text/html; charset=windows-1252\n\n\xEF\xBB\xBF<p>",
+         "UTF-8", "UTF-8"},
+        {"nothing declared", "Content-Type: text/html\n\n<p>Gr\xC3\xBC\xC3\x9F</p><form>", "windows-1252",
+         "windows-1252"},
+        {"accept-charset: its first known label",
+         "Content-Type: text/html; charset=windows-1252\n\n<form method=post accept-charset=\"bogus, utf-8\">",
+         "windows-1252", "UTF-8"},
+        {"the first form, not one in a comment or a script",
+         "Content-Type: text/html; charset=ISO-8859-15\n\n<!-- <form accept-charset=utf-8> -->"
+         "<script>'<form accept-charset=utf-8>'</script><form id=a><form accept-charset=utf-8>",
+         "ISO-8859-15", "ISO-8859-15"},
+        {"a UTF-16 page's form sends UTF-8", "Content-Type: text/html; charset=utf-16\n\n", "UTF-16LE", "UTF-8"},
+        {"no CGI header: no page", "<html><meta charset=iso-8859-15><form accept-charset=utf-8>", "", ""},
+        {"a header without its empty line: no page", "Content-Type: text/html; charset=ISO-8859-15\n", "", ""},
+    };
+    for (const auto& c : cases) {
+        const TPageDeclarations page = ReadPageDeclarations(c.output);
+        EXPECT_EQ(page.IsPage, !c.page.empty()) << c.what;
+        if (!page.IsPage) continue;
+        EXPECT_EQ(PageEncoding(page), c.page) << c.what;
+        EXPECT_EQ(PageFormEncoding(page), c.form) << c.what;
+    }
 }
 
 TEST(QueryString, KindCodesBothWays) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "cgi/CgiWindowPart.h"
 #include "run/OutputPane.h"
@@ -704,6 +705,98 @@ TEST_F(ServerPeerTest, TheQueryEditorSendsARowAsTheScriptsOwnFormPageSendsIt) {
         EXPECT_EQ(program.at("METHOD"), server.at("METHOD"));
         EXPECT_EQ(program.at("QUERY"), server.at("QUERY"));
         CloseWindow(w);
+    }
+}
+
+// The query editor sends a row as a browser sends the same text from a form
+// on the script's own page, served by the web server: in the charset the
+// form's accept-charset names, else the one the page declares (its header,
+// its <meta>), else windows-1252; whatever the script file's encoding. The
+// Std. Output page shows the page's "€" as the browser does.
+TEST_F(ServerPeerTest, TheQueryEditorSendsARowAsTheScriptsOwnPageDoes) {
+    // "Jörg é€Ω": Ω is in none of the 8-bit charsets, € only in some.
+    const std::string typed = "J\xC3\xB6rg \xC3\xA9\xE2\x82\xAC\xCE\xA9";
+    const std::string typedInPage = "J\\u00f6rg \\u00e9\\u20ac\\u03a9";
+    const std::string euro = "\xE2\x82\xAC";
+    // "Grüße" in UTF-8 and in windows-1252.
+    const std::string grusse = std::string("Gr\xC3\xBC\xC3\x9F") + "e", grusse1252 = std::string("Gr\xFC\xDF") + "e";
+    // A script that answers a query with the query it got, and with its page
+    // (a form that sends to itself) without one. `print` writes the header.
+    const auto script = [](const std::string& comment, const std::string& print, const std::string& head,
+                           const std::string& form, const std::string& sign) {
+        return "#!/usr/bin/perl\n# " + comment +
+               "\nbinmode STDOUT;\n"
+               "if (($ENV{QUERY_STRING} || '') ne '') {\n"
+               "    print \"Content-Type: text/plain\\r\\n\\r\\nQUERY=$ENV{QUERY_STRING}\\n\"; exit;\n}\n" +
+               print + "print pack('H*', '" +
+               Hex("<html><head>" + head + "</head><body><p id=\"s\">" + sign + "</p><form method=\"get\" " + form +
+                   "><input name=\"t\"></form></body></html>\n") +
+               "');\n";
+    };
+    const auto header = [](const std::string& type) { return "print \"Content-Type: " + type + "\\r\\n\\r\\n\";\n"; };
+    const struct Case {
+        const char* name;
+        std::string file;   // the script's bytes
+        bool fileInUtf8;   // the file's encoding is UTF-8 (else windows-1252)
+        std::string sign;   // the bytes of "€" in the page's charset ("" when it has none)
+    } cases[] = {
+        {"utf8.cgi", script("ASCII", header("text/html; charset=UTF-8"), "", "", euro), true, euro},
+        // CGI.pm's header() says ISO-8859-1, which a browser reads and sends as windows-1252.
+        {"latin1.cgi", script("ASCII", "use CGI qw(header); print header();\n", "", "", "\x80"), true, "\x80"},
+        {"latin9.cgi", script("ASCII", header("text/html; charset=ISO-8859-15"), "", "", "\xA4"), true, "\xA4"},
+        {"meta1252.cgi", script("ASCII", header("text/html"), "<meta charset=\"windows-1252\">", "", "\x80"), true,
+         "\x80"},
+        {"latin2.cgi", script("ASCII", header("text/html; charset=ISO-8859-2"), "", "", ""), true, ""},
+        // Nothing declared: a page from a server is read and sent in windows-1252.
+        {"plain.cgi", script(grusse, header("text/html"), "", "", grusse), true, ""},
+        {"accept.cgi",
+         script(grusse1252, header("text/html; charset=windows-1252"), "", "accept-charset=\"UTF-8\"", "\x80"), false,
+         "\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::WriteFile(site + "/" + c.name, c.file);
+
+        // The browser, given the page by the server, sends the text typed into its form.
+        LoadFromServer(c.name);
+        ASSERT_TRUE(vt::WaitUntil([&] {
+            return vt::PageText(peer, "document.readyState == 'complete' && document.forms.length ? 'y' : ''", 1000) ==
+                   "y";
+        })) << "the page did not load from the server";
+        const std::string shown = vt::PageText(peer, "document.getElementById('s').textContent");
+        vt::PageText(peer, "document.forms[0].t.value = '" + typedInPage + "'; document.forms[0].submit(); 1");
+        std::string answer;
+        ASSERT_TRUE(vt::WaitUntil([&] {
+            answer = vt::PageText(
+                peer, "document.readyState == 'complete' && location.search ? document.body.innerText : ''", 1000);
+            return answer.rfind("QUERY=", 0) == 0;
+        })) << "no answer from the server";
+        const std::string sent = answer.substr(6, answer.find('\n') - 6);
+
+        // The program: the script's window, its page, then the same text in a row.
+        OpenScriptFile(2, site + "/" + c.name);
+        const int slot = CurrentSlot();
+        TMF_CodSlot* w = ScriptWindow(slot);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->MemoSource1->Encoding(), c.fileInUtf8 ? teUtf8 : teWindows1252);
+        // Before any page the row is sent in the file's encoding.
+        w->MLStringGrid1->EditCell(2, 1, "t");
+        w->MLStringGrid1->EditCell(3, 1, typed);
+        EXPECT_EQ(w->MemoEx1->Text(),
+                  c.fileInUtf8 ? "t=J%C3%B6rg+%C3%A9%E2%82%AC%CE%A9" : "t=J%F6rg+%E9%80%26%23937%3B");
+        w->MLStringGrid1->EditCell(2, 1, "");
+        RunScript(slot);
+        if (!c.sign.empty()) {
+            // The page's sign as the browser shows it, and in the output pane.
+            EXPECT_EQ(shown, euro);
+            EXPECT_NE(w->SynEdit4->Head(1 << 20).find("<p id=\"s\">" + euro + "</p>"), std::string::npos)
+                << w->SynEdit4->Head(1 << 20);
+        }
+        w->MLStringGrid1->EditCell(2, 1, "t");
+        const std::string output = RunScript(slot);
+        const size_t at = output.find("QUERY=");
+        ASSERT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.substr(at + 6, output.find('\n', at) - at - 6), sent);
     }
 }
 

@@ -122,10 +122,10 @@ TEST_F(RunEngineTest, RunShowsOutputAndReadableErrorsAndReturnsToIdle) {
 }
 
 // What a run writes is shown as its characters, read as a browser reads it:
-// in windows-1252 when the script is windows-1252 or the output's header
-// names windows-1252 or ISO-8859-1, in UTF-8 when the header names UTF-8 or
-// the script is UTF-8; Std. Error the same. The pane's text is the bytes the
-// script wrote, and saving the output writes them (in lines).
+// in the charset its page declares (its header's, else its meta's; ISO-8859-1
+// as windows-1252, ISO-8859-15 as itself), else in the script's encoding;
+// Std. Error the same. The pane's text is the bytes the script wrote, and
+// saving the output writes them (in lines).
 TEST_F(RunEngineTest, OutputIsShownInTheEncodingOfTheScriptOrOfItsHeader) {
     struct Case {
         const char* name;
@@ -156,6 +156,14 @@ TEST_F(RunEngineTest, OutputIsShownInTheEncodingOfTheScriptOrOfItsHeader) {
          ""},
         {"UTF-8 script", "print \"\\xc3\\xa4\\n\"; print STDERR \"\\xc3\\xbc\\n\";\n", "\xc3\xa4\n", "\xc3\xa4\n",
          "\xc3\xbc"},
+        {"ISO-8859-15 header: its A4 is the euro sign",
+         "print \"Content-Type: text/html; charset=ISO-8859-15\\n\\n\\xa4\\n\"; print STDERR \"\\xa4\\n\";\n",
+         "Content-Type: text/html; charset=ISO-8859-15\n\n\xa4\n",
+         "Content-Type: text/html; charset=ISO-8859-15\n\n\xe2\x82\xac\n", "\xe2\x82\xac"},
+        {"no charset in the header, the page's meta",
+         "print \"Content-Type: text/html\\n\\n<meta charset=iso8859-15>\\xa4\\n\";\n",
+         "Content-Type: text/html\n\n<meta charset=iso8859-15>\xa4\n",
+         "Content-Type: text/html\n\n<meta charset=iso8859-15>\xe2\x82\xac\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

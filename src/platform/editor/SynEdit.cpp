@@ -22,6 +22,7 @@
 #include "platform/editor/LongLines.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/QtBridge.h"
+#include "text/Charsets.h"
 #include "text/TextEncoding.h"
 
 namespace {
@@ -67,9 +68,37 @@ std::string TSynEdit::Text() const {
     const long len = v->SendScintilla(Sci::SCI_GETLENGTH);
     const char* p = static_cast<const char*>(v->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
     if (!p) return std::string();
-    if (encoding_ != teWindows1252) return std::string(p, static_cast<size_t>(len));
+    return FromShown(std::string_view(p, static_cast<size_t>(len)));
+}
+
+std::string TSynEdit::ToShown(std::string_view bytes) const {
+    if (!charset_.empty()) {
+        std::string utf8;
+        if (Charsets::Decode(bytes, charset_, utf8)) return utf8;
+    }
+    if (encoding_ == teWindows1252) return TextEncoding::Windows1252ToUtf8(bytes);
+    return std::string(bytes);
+}
+
+std::string TSynEdit::FromShown(std::string_view utf8) const {
     std::string out;
-    TextEncoding::Utf8ToWindows1252(std::string_view(p, static_cast<size_t>(len)), out, nullptr, true);
+    if (!charset_.empty()) {
+        // What the charset lacks (a character typed in) stays as its UTF-8 bytes.
+        while (!utf8.empty()) {
+            std::string held;
+            const size_t at = Charsets::EncodeHeld(utf8, charset_, held);
+            out += held;
+            utf8.remove_prefix(at);
+            if (utf8.empty()) break;
+            char32_t cp;
+            const size_t n = std::max<size_t>(1, TextEncoding::Decode(utf8, 0, cp));
+            out.append(utf8.substr(0, n));
+            utf8.remove_prefix(n);
+        }
+        return out;
+    }
+    if (encoding_ != teWindows1252) return std::string(utf8);
+    TextEncoding::Utf8ToWindows1252(utf8, out, nullptr, true);
     return out;
 }
 
@@ -82,17 +111,39 @@ std::string TSynEdit::Head(long bytes) const {
 
 void TSynEdit::SetEncoding(TTextEncoding encoding) {
     if (encoding != teWindows1252) encoding = teUtf8;
-    if (encoding == encoding_) return;
+    if (encoding == encoding_ && charset_.empty()) return;
     const std::string bytes = Text();
     const int line = CaretLine();
     encoding_ = encoding;
+    charset_.clear();
     SetText(bytes);
     SetCaretLine(line);
 }
 
+void TSynEdit::SetCharset(std::string_view label) {
+    const std::string name = Charsets::Canonical(label);
+    if (name == Charsets::kWindows1252) return SetEncoding(teWindows1252);
+    if (name.empty() || name == Charsets::kUtf8 || name == Charsets::kUtf16LE || name == Charsets::kUtf16BE ||
+        !Charsets::Convertible(name))
+        return SetEncoding(teUtf8);
+    if (name == charset_) return;
+    const std::string bytes = Text();
+    const int line = CaretLine();
+    encoding_ = teUtf8;
+    charset_ = name;
+    SetText(bytes);
+    SetCaretLine(line);
+}
+
+std::string TSynEdit::Charset() const {
+    if (!charset_.empty()) return charset_;
+    return std::string(encoding_ == teWindows1252 ? Charsets::kWindows1252 : Charsets::kUtf8);
+}
+
 void TSynEdit::SetText(const std::string& given) {
-    const std::string converted = encoding_ == teWindows1252 ? TextEncoding::Windows1252ToUtf8(given) : std::string();
-    const std::string& text = encoding_ == teWindows1252 ? converted : given;
+    const bool convert = encoding_ == teWindows1252 || !charset_.empty();
+    const std::string converted = convert ? ToShown(given) : std::string();
+    const std::string& text = convert ? converted : given;
     auto* v = static_cast<QsciScintilla*>(Handle());
     const bool ro = readOnly_;
     v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
@@ -172,8 +223,9 @@ void TSynEdit::SetCaretLine(int line) {
 
 void TSynEdit::AppendText(std::string_view given) {
     if (given.empty()) return;
-    const std::string converted = encoding_ == teWindows1252 ? TextEncoding::Windows1252ToUtf8(given) : std::string();
-    const std::string_view text = encoding_ == teWindows1252 ? std::string_view(converted) : given;
+    const bool convert = encoding_ == teWindows1252 || !charset_.empty();
+    const std::string converted = convert ? ToShown(given) : std::string();
+    const std::string_view text = convert ? std::string_view(converted) : given;
     QsciScintilla* v = View(this);
     v->SendScintilla(Sci::SCI_SETREADONLY, 0UL);
     // Like a replaced text, appended text is no step to undo.

@@ -40,6 +40,17 @@ public:
     // encoding counts as UTF-8.
     TTextEncoding Encoding() const { return encoding_; }
     void SetEncoding(TTextEncoding encoding);
+    // The charset a page declares, by any label (Charsets::Canonical): UTF-8
+    // and windows-1252 are the encodings above; another charset the program
+    // converts ("ISO-8859-15", "KOI8-R") reads the bytes in it
+    // (Charsets::Decode, what it leaves undefined as U+FFFD) and gives them
+    // back in it (a character typed in that it lacks comes out as its UTF-8
+    // bytes), and Encoding() then says UTF-8. A charset the program cannot
+    // convert, or one that is no extension of ASCII (UTF-16), counts as UTF-8.
+    void SetCharset(std::string_view charset);
+    // The name of the charset the pane reads its bytes in ("UTF-8",
+    // "windows-1252", "ISO-8859-15" ...).
+    std::string Charset() const;
     // The first characters of the text, at most `bytes` bytes of it as the
     // pane holds it (UTF-8).
     std::string Head(long bytes) const;
@@ -100,6 +111,10 @@ private:
     Impl* impl_;
     bool readOnly_ = false;
     TTextEncoding encoding_ = teUtf8;
+    std::string charset_;   // another charset than encoding_'s (SetCharset); empty when none
+    // The bytes as the text the engine holds (UTF-8), and back.
+    std::string ToShown(std::string_view bytes) const;
+    std::string FromShown(std::string_view utf8) const;
     TSynHTMLSyn* highlighter_ = nullptr;
     bool colouring_ = false;
     bool trimming_ = false;   // inside ReplaceHead
