@@ -38,6 +38,27 @@ TEST(ToolkitCharsets, PagesInOtherCharsetsAreReadAndTheirFormsSentAsABrowserDoes
     EXPECT_EQ(unheld, "\xE2\x82\xAC");
     EXPECT_EQ(bytes, "a\xBE");
     EXPECT_EQ(FormEncoding::Encode({{"n", "\xC5\xBE\xE2\x82\xAC"}}, "ISO-8859-2"), "n=%BE%26%238364%3B");
+    // Bytes the charset does not define, and a sequence cut at the end, read
+    // as U+FFFD.
+    const struct {
+        const char* charset;
+        std::string bytes, shown;
+    } undefined[] = {
+        {"Shift_JIS",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"Shift_JIS", "a\x82", "a\xEF\xBF\xBD"},
+        {"EUC-KR", "a\xFF", "a\xEF\xBF\xBD"},
+        {"ISO-8859-8", "\xFF", "\xEF\xBF\xBD"},
+        {"KOI8-R", "a\x1A", "a\x1A"},
+    };
+    for (const auto& u : undefined) {
+        std::string text;
+        EXPECT_TRUE(Charsets::Decode(u.bytes, u.charset, text)) << u.charset;
+        EXPECT_EQ(text, u.shown) << u.charset;
+    }
     EXPECT_FALSE(Charsets::Convertible("x-no-such-charset"));
 }
 

@@ -30,7 +30,17 @@ public:
         // that more bytes would complete.
         QStringDecoder decoder(ToolkitName(charset).constData(), QStringConverter::Flag::Stateless);
         if (!decoder.isValid()) return false;
-        const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        if (decoder.hasError()) {
+            // ICU's converters put U+001A for some bytes their charset does
+            // not define, and drop a sequence cut at the end: a browser shows
+            // U+FFFD for each.
+            bool shown = text.contains(QChar(0xFFFD));
+            if (bytes.find('\x1A') == std::string_view::npos)
+                for (QChar& c : text)
+                    if (c == QChar(0x1A)) c = QChar(0xFFFD), shown = true;
+            if (!shown) text += QChar(0xFFFD);
+        }
         utf8 = text.toStdString();
         return true;
     }
