@@ -113,12 +113,12 @@ bool BoxOver(TForm* dialog) {
     return dialog && box && box != dialog->Handle()->window() && AtRest(box) && QApplication::focusWidget();
 }
 
-// The field of the dialog in front has the keyboard, its whole text selected.
+// The field of the dialog in front has the keyboard, its whole text (if any) selected.
 bool FieldSelected(TForm* dialog, QWidget* field) {
     QLineEdit* line = LineOf(field);
     QWidget* focus = QApplication::focusWidget();
-    return DialogInFront(dialog) && line && (focus == field || focus == line) && line->hasSelectedText() &&
-           line->selectedText() == line->text();
+    return DialogInFront(dialog) && line && (focus == field || focus == line) &&
+           (line->text().isEmpty() || (line->hasSelectedText() && line->selectedText() == line->text()));
 }
 
 std::string TextOf(QWidget* field) {
@@ -266,7 +266,7 @@ const RefusalCase kRefusals[] = {
               [] { ClickTab(MF_Options->PageControl1, 4); }},
              {"the Code Templates page",
               [] { return MF_Options->PageControl1->ActivePageIndex() == 4 && AtRest(Handle(MF_Options->Button4)); },
-              [] { ClickButton(MF_Options, "Add"); }},
+              [] { ClickButton(MF_Options, "Add..."); }},
              {"the dialog", [] { return MF_AddEditCT && DialogInFront(MF_AddEditCT); },
               [description] { vt::ClickAt(description(), description()->rect().center()); }},
              {"the description clicked", [description] { return QApplication::focusWidget() == description(); },
