@@ -28,7 +28,7 @@ void TEditorMenuPart::PopupMenu3Popup(TObject*) {
     W->Cut3->SetEnabled(MainBar->Cut1->Enabled());
     W->Copy4->SetEnabled(MainBar->Copy1->Enabled());
     W->Paste3->SetEnabled(MainBar->Paste1->Enabled());
-    W->Delete3->SetEnabled(W->DCMemo1->HasSelection());
+    W->Delete3->SetEnabled(W->DCMemo1->HasSelection() && !W->MemoSource1->ReadOnly());
     W->ColumnSelect1->SetEnabled(MainBar->ColumnSelect1->Enabled());
     W->SelectAll4->SetEnabled(MainBar->All1->Enabled());
     W->ToggleComment1->SetEnabled(MainBar->ToggleComment1->Enabled());

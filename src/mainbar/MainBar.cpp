@@ -9,8 +9,12 @@ TMainBar::~TMainBar() = default;
 
 void SetMainBar(TMainBar* bar) { MainBar = bar; }
 
-void ShowNumberedError(int code, const std::string& reason) {
+std::string NumberedErrorText(int code, const std::string& reason) {
     std::string text = "\r\n   Error: " + IntToStr(code) + "     ";
     if (!reason.empty()) text += "\r\n\r\n   " + reason;
-    MessageDlg(text, mtError, TMsgDlgButtons() << mbYes, 0);
+    return text;
+}
+
+void ShowNumberedError(int code, const std::string& reason) {
+    MessageDlg(NumberedErrorText(code, reason), mtError, TMsgDlgButtons() << mbYes, 0);
 }

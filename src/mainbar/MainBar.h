@@ -169,3 +169,5 @@ void SetMainBar(TMainBar* bar);
 // The box of a numbered error ("Error: <code>"), with the system's reason
 // under the number when one is given. Every window's error boxes are this one.
 void ShowNumberedError(int code, const std::string& reason = "");
+// The text of that box.
+std::string NumberedErrorText(int code, const std::string& reason = "");

@@ -103,6 +103,10 @@ void ReturnKeyboardToScript(const TMainBarCommand& command);
 // script's window keeps the page it shows; its editor takes the keyboard
 // when that is its "Script" page.
 void RunGivingKeyboardBack(const std::function<void()>& command);
+// The current script's window in front with the keyboard in its editor
+// (while its "Script" page is shown), held there while the window manager
+// settles: after a box, or a window of the program that had the keys closed.
+void GiveKeyboardBackToScript();
 // Whether the keys of the commands on the script's text (the Edit menu) act
 // on the current script: while its editor has the keyboard, or
 // the main bar is the active window. Elsewhere they are the keys of the

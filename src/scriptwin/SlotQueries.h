@@ -8,3 +8,4 @@ bool SlotHasSelection(int slot);
 bool SlotBookmarkSet(int slot, int bookmark);   // bookmark 1 to 9
 bool SlotHasBreakpoint(int slot);   // any line carries the breakpoint flag
 bool SlotModified(int slot);   // the window's ScriptModified
+bool SlotReadOnly(int slot);   // the script is shown read-only: no command may change it

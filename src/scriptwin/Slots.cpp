@@ -450,8 +450,12 @@ void RunGivingKeyboardBack(const std::function<void()>& run) {
     const TMainBarCommand command = BeginMainBarCommand();
     run();
     if (Platform::BoxesShownOnScreen() == command.boxesBefore) return;
+    GiveKeyboardBackToScript();
+}
+
+void GiveKeyboardBackToScript() {
     const int slot = CurrentSlot();
-    TMF_CodSlot* w = slot == kNoSlot ? nullptr : ScriptWindow(slot);
+    TMF_CodSlot* w = slot == kNoSlot || !ScriptSlots[slot].InUse ? nullptr : ScriptWindow(slot);
     if (!w) return;
     const auto give = [slot] {
         TMF_CodSlot* w = ScriptWindow(slot);
@@ -687,6 +691,10 @@ bool SlotCanRedo(int slot) {
 bool SlotHasSelection(int slot) {
     auto* w = OpenWindow(slot);
     return w && w->DCMemo1->HasSelection();
+}
+bool SlotReadOnly(int slot) {
+    auto* w = OpenWindow(slot);
+    return w && w->MemoSource1->ReadOnly();
 }
 bool SlotBookmarkSet(int slot, int bookmark) {
     auto* w = OpenWindow(slot);

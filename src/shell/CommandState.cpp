@@ -22,6 +22,19 @@ void SetButtons(std::initializer_list<TToolButton*> buttons, bool on) {
 
 }   // namespace
 
+void TMF_Start::GreyChangingCommands(int slot) {
+    // A script shown read-only takes no change: every command that would
+    // change its text shows disabled while its editor is the one the states
+    // follow (its bytes are kept as they were read).
+    if (!SlotReadOnly(slot)) return;
+    SetButtons({ToolButton8, ToolButton10, ToolButton12, ToolButton13, ToolButton14}, false);
+    SetItems({Cut1,        Paste1, BlockOutdent1, BlockIndent1, ToggleComment1, ChanjeCase1, UpperCase1,  LowerCase1,
+              InvertCase1, Url1,   Encode1,       Decode1,      TextHTMLCGI1,   N28,         N29,         SSI1,
+              Exec1,       Cmd1,   Datelocal1,    Dategmt1,     LastModified1,  FileSize1,   IncludeFile1},
+             false);
+    if (MF_Sub) SetButtons({MF_Sub->ToolButton17, MF_Sub->ToolButton34}, false);
+}
+
 void TMF_Start::EnableFileCommands(const std::string& reason) {
     if (reason != "New" && reason != "Open") return;
     SetItems({SaveAs1, CloseAll1, Print1, Export1, HTMLDocument1, RichTextFormat1, RunContinue1, SyntaxCheck1, Run2},
@@ -112,11 +125,12 @@ void TMF_Start::UpdateClipboardCommands(int slot) {
     const bool text = Clipboard()->HasFormat(CF_TEXT);
     Paste1->SetEnabled(text);
     ToolButton10->SetEnabled(text);
+    GreyChangingCommands(slot);
 }
 
 void TMF_Start::ClipboardChanged() {
     if (!ValidSlot(PasteSlot) || !ScriptSlots[PasteSlot].InUse) return;
-    const bool text = Clipboard()->HasFormat(CF_TEXT);
+    const bool text = Clipboard()->HasFormat(CF_TEXT) && !SlotReadOnly(PasteSlot);
     Paste1->SetEnabled(text);
     ToolButton10->SetEnabled(text);
 }
@@ -134,6 +148,7 @@ void TMF_Start::UpdateBookmarkCommands(int slot) {
     for (int index = 0; index < 9; ++index)
         if (UpdateBookmarkItem(index, slot)) anySet = true;
     if (anySet) ClearAllBookmark1->SetEnabled(true);
+    GreyChangingCommands(slot);
 }
 
 bool TMF_Start::UpdateBookmarkItem(int index, int slot) {
@@ -148,6 +163,9 @@ void TMF_Start::EnableSearchCommands() {
     SetItems({Find2, Replace2, GotoLine1, N28, N29, PodViewer1, NextBracket1, PreviousBracket1, SSI1, Exec1, Cmd1,
               Datelocal1, Dategmt1, LastModified1, FileSize1, IncludeFile1},
              true);
+    // The states follow the editor of UpdateClipboardCommands's slot, which
+    // every caller has just named.
+    if (ValidSlot(PasteSlot)) GreyChangingCommands(PasteSlot);
 }
 
 void TMF_Start::EnableWindowCommands() {

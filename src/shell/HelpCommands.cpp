@@ -72,6 +72,18 @@ void TMF_Start::PerlDocumentationLocal1Click(TObject*) {
                    mtError, TMsgDlgButtons() << mbYes, 0);
         return;
     }
+    // A document that is not there would open nothing at all: say where
+    // Perl's documentation comes from and where its file is chosen.
+    const bool webAddress = PerlDocFile.find("://") != std::string::npos;
+    if (!webAddress && !FileExists(PerlDocFile)) {
+        MessageDlg("The local Perl documentation \"" + PerlDocFile +
+                       "\" is missing.\r\n"
+                       "Perl's documentation comes with the Debian package perl-doc (\"apt install perl-doc\"; "
+                       "read it with perldoc). To open an HTML page of it here, choose that page under \"Perl "
+                       "Docs:\" on the \"Perl\" page of View > Properties.",
+                   mtError, TMsgDlgButtons() << mbYes, 0);
+        return;
+    }
     ShellExecuteA("open", PerlDocFile);
 }
 

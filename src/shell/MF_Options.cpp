@@ -825,7 +825,7 @@ TMF_AddEditCT::TMF_AddEditCT(TComponent* owner) : TForm(owner) {
 
 void TMF_AddEditCT::Button1Click(TObject*) {
     if (Trim(Edit1->Text()).empty()) {
-        MessageDlg("Error: \"Name\" is empty.", mtError, TMsgDlgButtons() << mbYes, 0);
+        FieldErrorDlg(Edit1, "Error: \"Name\" is empty.");
         return;
     }
     Accepted = true;

@@ -127,6 +127,9 @@ public:
     void UpdateBookmarkCommands(int slot) override;
     bool UpdateBookmarkItem(int index, int slot) override;
     void EnableSearchCommands() override;
+    // Disables every command that would change the text of window k when
+    // that script is read-only; changes nothing otherwise.
+    void GreyChangingCommands(int slot);
     void EnableWindowCommands() override;
     void DisableWindowCommands() override;
     void UpdateBreakpointCommands(int slot) override;

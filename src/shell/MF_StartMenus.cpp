@@ -2,6 +2,7 @@
 // list, each item with its caption, shortcut and state at start. The commands
 // themselves are bound by the parts of the system that carry them out.
 #include "scriptwin/Commands.h"
+#include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "sidewin/CodeLibraryDialogs.h"
 #include "sidewin/MF_Sub.h"
@@ -319,4 +320,11 @@ void TMF_Start::CreateMenus() {
     // gives the keyboard back to the current script once it has closed.
     MainMenu1->Items()->SetCommandScope(RunGivingKeyboardBack);
     ToolBar1->SetCommandScope(RunGivingKeyboardBack);
+    // A window of its own that had the keys (the Pod Viewer, the side
+    // window) or help read at the main bar gives them to the current script
+    // once closed. A script window closed leaves them to the window the
+    // window manager activates, another script's or the main bar.
+    Platform::SetKeyboardAfterClose([](TForm* closed) {
+        if (!dynamic_cast<TMF_Cod*>(closed)) GiveKeyboardBackToScript();
+    });
 }

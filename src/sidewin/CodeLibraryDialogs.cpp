@@ -422,7 +422,9 @@ void TMF_AddCodeLibrary::Button1Click(TObject*) {
         existsCode = 1228;
     }
     if (FileExists(target)) {
-        ShowErrorBox(existsCode);
+        // The name is taken: the box keeps the dialog open with the name
+        // selected, so that the one typed next replaces it.
+        FieldErrorDlg(Edit1, NumberedErrorText(existsCode));
         return;
     }
     try {

@@ -174,4 +174,60 @@ TEST_F(CommandStateEventsTest, ClosingTheLastWindowTurnsTheScriptCommandsOff) {
     for (TMenuItem* m : {MF_Start->New1, MF_Start->Open1, MF_Start->Exit1}) EXPECT_TRUE(m->Enabled()) << m->Name();
 }
 
+// A script kept as its bytes (a NUL byte in it) is read-only: while its
+// editor has the focus, with text selected and text on the clipboard, every
+// command that would change it shows greyed (the main bar's items and
+// buttons, the side window's "Paste at cursor", the editor's own menu); the
+// commands that only read it stay on. An ordinary script focused next has
+// them all again, and the read-only one focused again greys them again.
+TEST_F(CommandStateEventsTest, AReadOnlyScriptGreysEveryCommandThatWouldChangeIt) {
+    StartApp();
+    TMF_CodSlot* plain = NewWindow();
+    ASSERT_TRUE(plain);
+    Focus(plain);
+    Type(plain, "print 3;");
+    const std::string path = Root() + "/bytes.pl";
+    vt::WriteFile(path, std::string("print 1;\0print 2;\n", 18));
+    QueueAnswer(mrOk, path);   // the Open dialog
+    QueueAnswer(mrOk);   // the box that says the script is read-only
+    ASSERT_TRUE(vt::ClickButton(MF_Start->ToolButton16));
+    ASSERT_TRUE(vt::WaitUntil([plain] { return CurrentSlot() != kNoSlot && ScriptWindow(CurrentSlot()) != plain; }));
+    TMF_CodSlot* bytes = ScriptWindow(CurrentSlot());
+    ASSERT_TRUE(bytes->MemoSource1->ReadOnly());
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    Clipboard()->SetAsText("pasted");
+    const std::string before = bytes->MemoSource1->Text();
+
+    TMF_Start* s = MF_Start;
+    const std::vector<TMenuItem*> changing = {
+        s->Cut1,         s->Paste1,     s->BlockOutdent1, s->BlockIndent1, s->ToggleComment1, s->ChanjeCase1,
+        s->UpperCase1,   s->LowerCase1, s->InvertCase1,   s->Url1,         s->Encode1,        s->Decode1,
+        s->TextHTMLCGI1, s->N28,        s->N29,           s->SSI1,         s->Exec1,          s->Cmd1,
+        s->Datelocal1,   s->Dategmt1,   s->LastModified1, s->FileSize1,    s->IncludeFile1};
+    const std::vector<TToolButton*> changingButtons = {s->ToolButton8,  s->ToolButton10, s->ToolButton12,
+                                                       s->ToolButton13, s->ToolButton14, MF_Sub->ToolButton34};
+    const std::vector<TMenuItem*> reading = {s->Copy1,     s->ColumnSelect1, s->All1,         s->Find2,
+                                             s->GotoLine1, s->CodeLibrary1,  s->NextBracket1, s->PodViewer1};
+    for (TMF_CodSlot* w : {bytes, plain, bytes}) {
+        const bool readOnly = w == bytes;
+        SCOPED_TRACE(readOnly ? "read-only" : "ordinary");
+        Focus(w);
+        w->DCMemo1->SelectAll();
+        ASSERT_TRUE(w->DCMemo1->HasSelection());
+        w->DCMemo1SelectionChange(w->DCMemo1);
+        for (TMenuItem* m : changing) EXPECT_EQ(m->Enabled(), !readOnly) << m->Name();
+        for (TToolButton* b : changingButtons) EXPECT_EQ(b->Enabled(), !readOnly) << b->Name();
+        for (TMenuItem* m : reading) EXPECT_TRUE(m->Enabled()) << m->Name();
+        w->PopupMenu3->DoPopup();
+        for (TMenuItem* m : {w->Cut3, w->Paste3, w->Delete3, w->ToggleComment1})
+            EXPECT_EQ(m->Enabled(), !readOnly) << m->Name();
+        EXPECT_TRUE(w->Copy4->Enabled());
+        // The clipboard changing meanwhile leaves Paste greyed at the read-only script.
+        Clipboard()->SetAsText("pasted again");
+        Pump();
+        EXPECT_EQ(s->Paste1->Enabled(), !readOnly);
+    }
+    EXPECT_EQ(bytes->MemoSource1->Text(), before);
+}
+
 }   // namespace

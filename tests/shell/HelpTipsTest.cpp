@@ -615,7 +615,7 @@ TEST_F(HelpTipsTest, LocalPerlDocumentationIsOpenedOnlyAsADocument) {
     const Case cases[] = {
         {dir + "perl.html", true},     {dir + "perltoc", false},     {dir + "perl.sh", false},
         {dir + "perl.desktop", false}, {dir + "linked.html", false}, {"sh", false},
-        {dir + "missing.html", true},
+        {dir + "missing.html", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -629,6 +629,16 @@ TEST_F(HelpTipsTest, LocalPerlDocumentationIsOpenedOnlyAsADocument) {
         } else {
             EXPECT_TRUE(opened.empty());
             ASSERT_EQ(BoxTexts().size(), 1u);
+            if (c.path == dir + "missing.html") {
+                // A page that is not there says where Perl's documentation comes from.
+                EXPECT_EQ(BoxTexts()[0], "The local Perl documentation \"" + c.path +
+                                             "\" is missing.\r\n"
+                                             "Perl's documentation comes with the Debian package perl-doc (\"apt "
+                                             "install perl-doc\"; read it with perldoc). To open an HTML page of "
+                                             "it here, choose that page under \"Perl Docs:\" on the \"Perl\" "
+                                             "page of View > Properties.");
+                continue;
+            }
             EXPECT_EQ(BoxTexts()[0], "\"" + c.path +
                                          "\" is a program, not a document.\r\n"
                                          "Perl Documentation (Local) opens documents only.");

@@ -261,6 +261,9 @@ void ShortcutsScreenshot::EveryShortcutActs(const Group& group, const std::vecto
     TMF_CodSlot* w = OpenWithKeyboard(kText);
     MF_Start->MySqlStartCommand = "/bin/true";
     MF_Start->MySqlStopCommand = "/bin/true";
+    // The local Perl documentation is a page that is there (a missing one is said in a box).
+    vt::WriteFile(dir + "/perl.html", "<html><body>perl</body></html>");
+    MF_Start->PerlDocFile = dir + "/perl.html";
     std::vector<std::string> opened;
     Platform::SetShellOpenHook([&](const std::string&, const std::string& file) { opened.push_back(file); });
 

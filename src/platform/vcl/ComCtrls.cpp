@@ -44,6 +44,13 @@ void TToolBar::SetImages(TImageList* images) {
         if (auto* b = dynamic_cast<TToolButton*>(Controls(i))) b->ShowPicture();
 }
 
+void TToolBar::SetCommandScope(TCommandScope scope) {
+    commandScope_ = std::move(scope);
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TToolButton*>(Controls(i)); b && b->DropdownMenu())
+            b->DropdownMenu()->Items()->SetCommandScope(commandScope_);
+}
+
 int TToolBar::ButtonCount() const {
     int n = 0;
     for (int i = 0; i < ControlCount(); ++i)
@@ -175,6 +182,9 @@ void TToolButton::SetDown(bool d) {
 
 void TToolButton::SetDropdownMenu(TPopupMenu* m) {
     dropdown_ = m;
+    // An entry of the list is a command of the bar as the button is.
+    if (auto* bar = dynamic_cast<TToolBar*>(Parent()); m && bar && bar->CommandScope())
+        m->Items()->SetCommandScope(bar->CommandScope());
     static_cast<QToolButton*>(Handle())->setMenu(m ? m->Menu() : nullptr);
 }
 

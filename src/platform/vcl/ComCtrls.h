@@ -21,8 +21,9 @@ public:
     // The pictures its buttons show by their image indexes.
     TImageList* Images() const { return images_; }
     void SetImages(TImageList* images);
-    // Every click of one of its buttons runs inside `scope`.
-    void SetCommandScope(TCommandScope scope) { commandScope_ = std::move(scope); }
+    // Every click of one of its buttons runs inside `scope`, and so does
+    // every entry chosen from a button's drop-down list.
+    void SetCommandScope(TCommandScope scope);
     const TCommandScope& CommandScope() const { return commandScope_; }
 
 private:

@@ -158,15 +158,17 @@ void TButton::SetDefault(bool v) {
 }
 
 void TButton::Click() {
-    // A button with a modal result closes its modal form with that result.
-    if (modalResult_ != 0) {
-        for (TComponent* o = Owner(); o; o = o->Owner())
-            if (auto* f = dynamic_cast<TForm*>(o)) {
-                f->SetModalResult(modalResult_);
-                break;
-            }
+    // A button with a modal result closes its modal form with that result,
+    // once its handler has run: the handler may refuse what was typed and
+    // keep the form open by setting the form's result back to mrNone.
+    TForm* form = nullptr;
+    if (modalResult_ != 0)
+        for (TComponent* o = Owner(); o && !form; o = o->Owner()) form = dynamic_cast<TForm*>(o);
+    if (!form) {
+        TControl::Click();
+        return;
     }
-    TControl::Click();
+    form->RunButtonClick(modalResult_, [this] { TControl::Click(); });
 }
 
 TEdit::TEdit(TComponent* owner) : TWinControl(owner, new QLineEdit) {

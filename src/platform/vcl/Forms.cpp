@@ -7,7 +7,11 @@
 #include <memory>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QComboBox>
+#include <QHash>
+#include <QLineEdit>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -216,8 +220,11 @@ protected:
             return;
         }
         if (form_ && ev->key() == Qt::Key_F1 && ev->modifiers() == Qt::NoModifier && Application) {
-            const std::string context = form_->HelpContext();
-            if (!context.empty()) {
+            // A dialog without a topic of its own shows the nearest one: that
+            // of the dialog beneath it, else the contents. (Another window
+            // leaves F1 to the main menu's "Help Topics".)
+            const std::string context = form_->NearestHelpContext();
+            if (!context.empty() || form_->ShowingModally()) {
                 Application->HelpJump(context);
                 ev->accept();
                 return;
@@ -586,6 +593,8 @@ void TForm::SetMenu(TMainMenu* menu) {
 QMenuBar* TForm::MenuBarHandle() const { return menu_ ? menu_->MenuBar() : nullptr; }
 
 namespace {
+// The forms shown modally on the screen, the innermost last.
+std::vector<TForm*> g_modalForms;
 // The forms whose close is under way: a close asked again meanwhile (the
 // user closes the window again while the exit waits for its runs, the loop
 // running) is refused rather than run a second time inside the first.
@@ -614,7 +623,12 @@ bool TForm::HandleCloseRequest() {
         return false;
     }
     if (modalResult_ == 0) modalResult_ = mrCancel;
+    // A window of its own (no modal showing) that had the keys gives them to
+    // the place the application names once it has gone: the window manager
+    // would pick a window of its own choice, one without a field.
+    const bool hadKeys = !modalLoop_ && !inModal_ && impl_->window->isActiveWindow();
     TControl::SetVisible(false);
+    if (hadKeys) Platform::KeyboardAfterClose(this);
     if (action == caFree) Release();
     return true;
 }
@@ -673,11 +687,13 @@ void TForm::Close() {
 
 namespace {
 void EndKeyboardHoldUnlessAt(QWidget* window);
-}
+void TrackFields();
+}   // namespace
 
 void TForm::HandleShowEvent() {
     // A window the program shows takes the keyboard that a command held elsewhere.
     EndKeyboardHoldUnlessAt(impl_->window);
+    TrackFields();
     // A dialog frame keeps the size the form gave its client area: the user
     // cannot resize it, nor the window manager maximize it.
     if (borderStyle_ == bsDialog) impl_->window->FixGivenInner();
@@ -712,10 +728,38 @@ void TForm::BringToFront() {
     impl_->window->activateWindow();
 }
 
+std::string TForm::NearestHelpContext() const {
+    std::string context = HelpContext();
+    // The dialogs beneath, the nearest first.
+    auto it = std::find(g_modalForms.rbegin(), g_modalForms.rend(), this);
+    if (it != g_modalForms.rend()) ++it;
+    for (; context.empty() && it != g_modalForms.rend(); ++it) context = (*it)->HelpContext();
+    return context;
+}
+
 void TForm::SetModalResult(int r) {
     modalResult_ = r;
-    // A result ends the modal showing once the handler that set it returns.
-    if (r != 0 && modalLoop_) modalLoop_->quit();
+    // A result ends the modal showing once the handler that set it returns;
+    // a button's handler may still take it back (RunButtonClick ends it).
+    if (r != 0 && modalLoop_ && buttonHandlersRunning_ == 0) modalLoop_->quit();
+}
+
+void TForm::RunButtonClick(int result, const std::function<void()>& handler) {
+    // The form may go while the handler runs (a box it shows runs the events):
+    // its hooks object goes with it.
+    QPointer<QObject> alive = Hooks();
+    modalResult_ = result;
+    ++buttonHandlersRunning_;
+    struct Running {
+        TForm* f;
+        QPointer<QObject>& alive;
+        ~Running() {
+            if (alive) --f->buttonHandlersRunning_;
+        }
+    } running{this, alive};
+    handler();
+    if (!alive || buttonHandlersRunning_ != 1) return;
+    if (modalResult_ != 0 && modalLoop_) modalLoop_->quit();
 }
 
 int TForm::ShowModal() {
@@ -762,6 +806,11 @@ int TForm::ShowModalOnScreen() {
         LoopScope(QEventLoop*& s, QEventLoop* l) : slot(s), outer(s) { slot = l; }
         ~LoopScope() { slot = outer; }
     } loopScope(modalLoop_, &loop);
+    struct StackScope {
+        TForm* f;
+        explicit StackScope(TForm* form) : f(form) { g_modalForms.push_back(form); }
+        ~StackScope() { std::erase(g_modalForms, f); }
+    } stackScope(this);
     if (w && modalResult_ == 0 && w->isVisible()) loop.exec();
     if (w) {
         w->hide();
@@ -1040,10 +1089,72 @@ KeyboardHolder& Holder() {
 
 void EndKeyboardHoldUnlessAt(QWidget* window) { Holder().EndUnlessAt(window); }
 
+// The field each window had the keyboard in last (a control that is no button:
+// a click on a dialog's button takes the focus from its field).
+QHash<QWidget*, QPointer<QWidget>>& LastFields() {
+    static QHash<QWidget*, QPointer<QWidget>> fields;
+    return fields;
+}
+
+void TrackFields() {
+    static bool tracking = false;
+    if (tracking || !qApp) return;
+    tracking = true;
+    QObject::connect(static_cast<QApplication*>(qApp), &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        if (!now || qobject_cast<QAbstractButton*>(now)) return;
+        LastFields().insert(now->window(), now);
+    });
+}
+
+std::function<void(TForm*)>& AfterCloseHook() {
+    static std::function<void(TForm*)> hook;
+    return hook;
+}
+
 }   // namespace
 
 void Platform::HoldKeyboard(TWinControl* control, std::function<void()> give) {
     Holder().Begin(control ? control->Handle() : nullptr, std::move(give));
+}
+
+void Platform::SetKeyboardAfterClose(std::function<void(TForm* closed)> give) { AfterCloseHook() = std::move(give); }
+
+void Platform::KeyboardAfterClose(TForm* closed) {
+    if (AfterCloseHook()) Platform::Guard([&] { AfterCloseHook()(closed); });
+}
+
+QWidget* Platform::LastField(QWidget* window) {
+    if (!window) return nullptr;
+    QPointer<QWidget> f = LastFields().value(window->window());
+    return f && f->window() == window->window() ? f.data() : nullptr;
+}
+
+void Platform::GiveKeyboardBack(QWidget* field) {
+    if (!field || !field->isVisible()) {
+        // Under a modal dialog the keys stay with the dialog.
+        if (!QApplication::activeModalWidget()) KeyboardAfterClose(nullptr);
+        return;
+    }
+    // The field's window in front with the focus in the field, its text
+    // selected so that what is typed next replaces it.
+    QPointer<QWidget> f = field;
+    const auto give = [f] {
+        if (!f || !f->isVisible()) return;
+        f->window()->raise();
+        f->window()->activateWindow();
+        f->setFocus(Qt::OtherFocusReason);
+        auto* line = qobject_cast<QLineEdit*>(f.data());
+        if (auto* combo = qobject_cast<QComboBox*>(f.data())) line = combo->lineEdit();
+        if (line) line->selectAll();
+    };
+    give();
+    Holder().Begin(field, give);
+    // A window manager that activates the window a moment later restores its
+    // last focus: the field is given again once that has run.
+    if (Application)
+        Application->QueueCallWhenIdle([f, give] {
+            if (f && f->isVisible() && f->window()->isActiveWindow() && !f->hasFocus()) give();
+        });
 }
 
 void Platform::EndKeyboardHold() { Holder().End(); }

@@ -72,7 +72,15 @@ public:
     // (Platform::ShowRealModal runs it for a form's request).
     int ShowModalOnScreen();
     int ModalResult() const { return modalResult_; }
+    // A result ends the modal showing; set inside a button's handler, it
+    // ends it once the handler has returned (see RunButtonClick).
     void SetModalResult(int r);
+    // Layer-internal: runs the handler of a button that closes the form with
+    // `result`. The form's result is `result` while the handler runs; the
+    // handler may set it back to mrNone (it refused what was typed) and the
+    // form stays open with its controls as they are. Only when the handler
+    // has returned does a result still set end the modal showing.
+    void RunButtonClick(int result, const std::function<void()>& handler);
     // Frees the form once the current event is handled.
     void Release();
 
@@ -98,6 +106,11 @@ public:
     // none: F1 pressed in the form shows it, as the form's "Help" button does.
     virtual std::string HelpContext() const { return helpContext_; }
     void SetHelpContext(const std::string& context) { helpContext_ = context; }
+    // The form's own topic, else that of the nearest dialog shown modally
+    // beneath it; empty when none has one (F1 then shows the contents).
+    std::string NearestHelpContext() const;
+    // Whether the form is shown modally on the screen now.
+    bool ShowingModally() const { return modalLoop_ != nullptr; }
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -132,6 +145,7 @@ private:
     bool created_ = false;
     bool shownOnce_ = false;
     bool inModal_ = false, releaseAfterModal_ = false;
+    int buttonHandlersRunning_ = 0;   // RunButtonClick calls under way
     QEventLoop* modalLoop_ = nullptr;   // the loop of a modal showing, while it runs
     std::string className_;
     static constexpr int mrNoneValue = 0;
@@ -227,5 +241,14 @@ namespace Platform {
 // kKeyboardHoldMs after it began.
 void HoldKeyboard(TWinControl* control, std::function<void()> give);
 void EndKeyboardHold();
+// Where the keys go when a window of the program that had them closes with
+// no window of its own to give them back to: a window of its own (not
+// shown modally) closed by the user or the program, help read from a window
+// without a field. `closed` is that form, or nullptr for the help window.
+// The application sets it once (the shell gives the keys to the current
+// script); the window manager alone would pick a window of its own choice.
+void SetKeyboardAfterClose(std::function<void(TForm* closed)> give);
+// Layer-internal: runs what SetKeyboardAfterClose set.
+void KeyboardAfterClose(TForm* closed);
 constexpr int kKeyboardHoldMs = 2000;
 }   // namespace Platform

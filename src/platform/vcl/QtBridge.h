@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtCore/qnamespace.h>
 
+class QWidget;
+
 #include "platform/vcl/Graphics.h"
 
 namespace Platform {
@@ -38,4 +40,13 @@ unsigned ShiftState(Qt::KeyboardModifiers m);
 // (letters and digits their own, punctuation the OEM codes, keypad keys the
 // keypad codes), and any other text key the code that carries a character.
 unsigned short VirtualKey(int qtKey, Qt::KeyboardModifiers m);
+// The control of the window that last had the keyboard and is no button (a
+// dialog's field, also after a click on one of the dialog's buttons);
+// nullptr when there is none.
+QWidget* LastField(QWidget* window);
+// Once a window shown over it has closed, the keyboard goes back to the
+// field: its window in front, the focus in it, its text selected, held there
+// while the window manager settles. With no field (or one gone) the
+// application's keyboard-after-close place takes it (Forms.h).
+void GiveKeyboardBack(QWidget* field);
 }   // namespace Platform

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -32,6 +34,27 @@ QPointer<QTextBrowser>& HelpBrowser() {
     static QPointer<QTextBrowser> browser;
     return browser;
 }
+
+// Where the keys go once the help window is closed.
+QPointer<QWidget>& HelpKeysBack() {
+    static QPointer<QWidget> back;
+    return back;
+}
+
+// Gives the keyboard back when the help window the user has read closes.
+class KeysBackOnClose : public QObject {
+public:
+    explicit KeysBackOnClose(QWidget* help) : QObject(help) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::Close || !obj->isWidgetType()) return false;
+        auto* help = static_cast<QWidget*>(obj);
+        if (!help->isActiveWindow()) return false;   // closed from elsewhere: the keys are there
+        QPointer<QWidget> back = HelpKeysBack();
+        // Once the window has gone, so that its activation does not follow.
+        QTimer::singleShot(0, qApp, [back] { Platform::GiveKeyboardBack(back.data()); });
+        return false;
+    }
+};
 
 }   // namespace
 
@@ -79,6 +102,7 @@ void Platform::ShowHelpPage(const std::string& file, const std::string& caption)
     }
     if (!b) {
         b = new QTextBrowser(modal);
+        b->installEventFilter(new KeysBackOnClose(b));
         if (modal) b->setWindowFlag(Qt::Window);
         b->setAttribute(Qt::WA_DeleteOnClose, true);
         b->setOpenExternalLinks(true);
@@ -99,6 +123,10 @@ void Platform::ShowHelpPage(const std::string& file, const std::string& caption)
             b->resize(560, 460);
         }
     }
+    // Once read and closed, the help window gives the keys back where they
+    // were: to the dialog's field (also after a click on its "Help" button),
+    // or to the field of the window the help was asked for at.
+    if (QApplication::activeWindow() != b) HelpKeysBack() = LastField(modal ? modal : QApplication::activeWindow());
     const QFileInfo info(ToQ(file));
     if (info.isFile()) {
         b->setSearchPaths({info.absolutePath()});
