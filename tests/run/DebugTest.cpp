@@ -32,7 +32,6 @@
 #include "scriptwin/MF_Cod.h"
 #include "cgi/CgiWindowPart.h"
 #include "run/InputLine.h"
-#include "run/LineMatch.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SettingsStore.h"
 #include "support/Fixture.h"
@@ -97,47 +96,6 @@ TEST(DebugPagerRules, PositionOfTheSlotsCopy) {
         bool found = true;
         EXPECT_EQ(DebuggerPosition(c.pane, c.slot, found), c.line) << c.name;
         EXPECT_EQ(found, c.found) << c.name;
-    }
-}
-
-// Each line of a later text is traced to the line of the earlier one it
-// stands for, -1 when it is new: through the edits a user makes between a
-// debugger's start and a breakpoint.
-TEST(LineMatchRules, EachLineStandsForTheLineItWas) {
-    const std::string was = "a = 1;\nfoo(2);\nb = foo(3);\n}\nc = 4;\n}\n";
-    struct Case {
-        const char* name;
-        std::string now;
-        std::vector<int> origins;   // per line of now (the empty last line included)
-    };
-    const Case cases[] = {
-        {"unchanged", was, {0, 1, 2, 3, 4, 5, 6}},
-        {"a line typed in front of a line",
-         "a = 1;\nnew();\nfoo(2);\nb = foo(3);\n}\nc = 4;\n}\n",
-         {0, -1, 1, 2, 3, 4, 5, 6}},
-        {"a line deleted", "a = 1;\nb = foo(3);\n}\nc = 4;\n}\n", {0, 2, 3, 4, 5, 6}},
-        {"a line deleted and another typed in its place",
-         "a = 1;\nzzz;\nb = foo(3);\n}\nc = 4;\n}\n",
-         {0, -1, 2, 3, 4, 5, 6}},
-        {"a word replaced in two neighbouring lines",
-         "a = 1;\nbar(2);\nb = bar(3);\n}\nc = 4;\n}\n",
-         {0, 1, 2, 3, 4, 5, 6}},
-        {"a short line's first word replaced", "a = 1;\nfoo(2);\nX = foo(3);\n}\nc = 4;\n}\n", {0, 1, 2, 3, 4, 5, 6}},
-        {"lines split by a replacement with a line end",
-         "a = 1;\nfoo(2);\nb =\n foo(3);\n}\nc =\n 4;\n}\n",
-         {0, 1, 2, -1, 3, 4, -1, 5, 6}},
-        {"indented and upper-cased", "a = 1;\n    FOO(2);\n    B = FOO(3);\n}\nc = 4;\n}\n", {0, 1, 2, 3, 4, 5, 6}},
-        {"a closing brace deleted of two alike", "a = 1;\nfoo(2);\nb = foo(3);\nc = 4;\n}\n", {0, 1, 2, 4, 5, 6}},
-        {"lines pasted over with unlike ones", "a = 1;\n# one\n# two\n}\nc = 4;\n}\n", {0, -1, -1, 3, 4, 5, 6}},
-        {"a word replaced and a like line typed after it",
-         "a = 1;\nfoo(2);\nbb = foo(3);\nb = 1;\n}\nc = 4;\n}\n",
-         {0, 1, 2, -1, 3, 4, 5, 6}},
-        {"a line joined to the next", "a = 1;foo(2);\nb = foo(3);\n}\nc = 4;\n}\n", {0, 2, 3, 4, 5, 6}},
-        {"everything new", "x\ny\n", {-1, -1, 6}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(MatchLines(was, c.now), c.origins);
     }
 }
 
@@ -2001,7 +1959,7 @@ TEST_F(DebugTest, NotesAfterBurstsOfKeysAreThoseOfTheTextAsItStands) {
         // Now and then the next keys come once a diff is under way (or the
         // notes are made).
         if (rng() % 3 == 0) {
-            ASSERT_TRUE(WaitUntil([&] { return RunSlot(k).MatchRunning || !RunSlot(k).MarkNotesPending; }));
+            ASSERT_TRUE(WaitUntil([&] { return !RunSlot(k).MarkNotesPending; }));
         }
     }
     SCOPED_TRACE("the steps:\n" + done);
