@@ -32,7 +32,7 @@ std::string Script(int lines) {
     return s;
 }
 
-const char* kNames[] = {"unchanged",          "one line typed",   "every tenth line replaced",
+const char* kNames[] = {"unchanged",           "one line typed",   "every tenth line replaced",
                         "every line replaced", "every line split", "every line of 500 replaced"};
 
 int Lines(int kind) { return kind == 5 ? 500 : 200000; }
@@ -109,7 +109,8 @@ void BM_EditEngine(benchmark::State& state) {
     for (auto _ : state) {
         e.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
         if (kind == 1) {
-            const long at = e.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(Lines(kind) / 2));
+            const long at =
+                e.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(Lines(kind) / 2));
             e.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), "print \"here\\n\";\n");
         }
         for (size_t at = text.rfind(find); kind != 1 && at != std::string::npos;

@@ -30,7 +30,8 @@ using Sci = QsciScintillaBase;
 std::vector<std::string> LinesOf(const std::string& t) {
     std::vector<std::string> r;
     size_t from = 0;
-    for (size_t eol; (eol = t.find('\n', from)) != std::string::npos; from = eol + 1) r.push_back(t.substr(from, eol - from));
+    for (size_t eol; (eol = t.find('\n', from)) != std::string::npos; from = eol + 1)
+        r.push_back(t.substr(from, eol - from));
     r.push_back(t.substr(from));
     return r;
 }
@@ -209,7 +210,8 @@ TEST_F(LineOriginsTest, EveryLineKeepsItsOriginThroughRandomEditsUndoAndRedo) {
                     if (!QGuiApplication::clipboard()->text().endsWith('\n')) break;
                     ed->SetCaret(a, 0);
                     ed->PasteFromClipboard();
-                    m.Fresh(static_cast<size_t>(a), static_cast<size_t>(QGuiApplication::clipboard()->text().count('\n')));
+                    m.Fresh(static_cast<size_t>(a),
+                            static_cast<size_t>(QGuiApplication::clipboard()->text().count('\n')));
                     break;
                 case 8:   // two lines swapped: the second cut and pasted in front of the first
                     if (a + 2 >= n) break;
@@ -257,8 +259,8 @@ TEST_F(LineOriginsTest, EveryLineKeepsItsOriginThroughRandomEditsUndoAndRedo) {
                 case 13: {   // Replace All splitting lines: ";" never starts a line here
                     static const std::pair<const char*, const char*> within[] = {
                         {"compute", "calc"}, {"calc", "compute"}, {"$x", "$xx"}, {"print", "say"}};
-                    const auto& [find, with] = kind == 13 ? std::pair<const char*, const char*>{";", ";\n# split"}
-                                                          : within[pick(4)];
+                    const auto& [find, with] =
+                        kind == 13 ? std::pair<const char*, const char*>{";", ";\n# split"} : within[pick(4)];
                     if (before.find(find) == std::string::npos) break;   // "not found"
                     TSearchOptions& o = SearchOptions();
                     o = TSearchOptions();
@@ -348,7 +350,8 @@ TEST_F(LineOriginsTest, TypedKeysUndoneAndRedoneBringBackEveryOrigin) {
     QTest::keyClick(view, Qt::Key_Delete);   // the blank line 2 joined to "y;"
     auto origins = [&] {
         std::vector<int> r;
-        for (int i = 0; i < static_cast<int>(LinesOf(source->RawText()).size()); ++i) r.push_back(source->LineOrigin(i));
+        for (int i = 0; i < static_cast<int>(LinesOf(source->RawText()).size()); ++i)
+            r.push_back(source->LineOrigin(i));
         return r;
     };
     const std::string edited = source->RawText();

@@ -1657,7 +1657,8 @@ struct Span {
                 endsBefore += lineEnds[k].second;
             lineAfter[i] = l + endsBefore;
         }
-        source.ReplaceKeepingOrigins(l0, l1, a == e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l0)),
+        source.ReplaceKeepingOrigins(l0, l1,
+                                     a == e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l0)),
                                      lineAfter, [&] { ReplaceBytes(e, a, b, with); });
         if (!marks.empty()) {
             // The engine has moved them where its line starts went: all are set again.

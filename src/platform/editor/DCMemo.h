@@ -309,6 +309,7 @@ private:
     void OriginsBefore(int type, long position);
     void CompleteOriginChange() const;
     void ResetLineOrigins();
+
 public:
     // Makes `change`, a replacement of the text from a place on line `l0`
     // (at its start: `atStart`) to one on line `l1`, after which line l0 + i
