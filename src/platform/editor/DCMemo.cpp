@@ -832,18 +832,24 @@ void TMemoSource::MarksUndone(long record) {
 
 // ---- where each line came from ----------------------------------------------------------
 
+namespace {
+// An engine call that announces nothing: the origins are kept while changes
+// are being made, whose announcement is the caller's.
+long Ask(const QsciScintilla* e, unsigned msg, unsigned long w = 0) { return e->SendScintilla(msg, w, 0L); }
+}   // namespace
+
 void TMemoSource::OriginsBefore(int type, long position) {
     CompleteOriginChange();
     OriginChange& c = originChange_;
     c.Open = true;
-    c.Line = S(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    c.Line = Ask(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
     // The text before the change's place is the same before and after it.
-    c.AtStart = S(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(c.Line)) == position;
-    c.LinesBefore = S(engine_, Sci::SCI_GETLINECOUNT);
+    c.AtStart = Ask(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(c.Line)) == position;
+    c.LinesBefore = Ask(engine_, Sci::SCI_GETLINECOUNT);
     c.Made = (type & Sci::SC_PERFORMED_UNDO)   ? TLineOrigins::Made::Undone
              : (type & Sci::SC_PERFORMED_REDO) ? TLineOrigins::Made::Redone
                                                : TLineOrigins::Made::Done;
-    c.Recorded = S(engine_, Sci::SCI_GETUNDOCOLLECTION) != 0;
+    c.Recorded = Ask(engine_, Sci::SCI_GETUNDOCOLLECTION) != 0;
 }
 
 void TMemoSource::CompleteOriginChange() const {
@@ -851,7 +857,7 @@ void TMemoSource::CompleteOriginChange() const {
     const OriginChange c = originChange_;
     originChange_.Open = false;
     // Nothing else changed the text since the report before the change.
-    const long lines = S(engine_, Sci::SCI_GETLINECOUNT);
+    const long lines = Ask(engine_, Sci::SCI_GETLINECOUNT);
     origins_.Change(static_cast<int>(c.Line), c.AtStart, static_cast<int>(lines - c.LinesBefore), c.Made, c.Recorded);
     if (origins_.Count() != lines) {
         // Out of step with the engine (no change should bring this about):
@@ -865,10 +871,10 @@ void TMemoSource::ReplaceKeepingOrigins(long l0, long l1, bool atStart, const st
     CompleteOriginChange();
     std::vector<int> kept(static_cast<size_t>(l1 - l0 + 1));
     for (size_t i = 0; i < kept.size(); ++i) kept[i] = origins_.Origin(static_cast<int>(l0) + static_cast<int>(i));
-    const long linesBefore = S(engine_, Sci::SCI_GETLINECOUNT);
+    const long linesBefore = Ask(engine_, Sci::SCI_GETLINECOUNT);
     change();
     CompleteOriginChange();
-    const long last = l1 + S(engine_, Sci::SCI_GETLINECOUNT) - linesBefore;
+    const long last = l1 + Ask(engine_, Sci::SCI_GETLINECOUNT) - linesBefore;
     // The engine kept one line of the stretch (the first, or from its start
     // the last), whose origin the undo of the change leaves as it stands:
     // it keeps it. The lines the engine put in are new but those that stand
@@ -881,12 +887,12 @@ void TMemoSource::ReplaceKeepingOrigins(long l0, long l1, bool atStart, const st
 
 void TMemoSource::ResetLineOrigins() {
     originChange_.Open = false;
-    origins_.Reset(static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT)));
+    origins_.Reset(static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)));
 }
 
 void TMemoSource::StartLineOrigins() {
     CompleteOriginChange();
-    origins_.Restart(static_cast<int>(S(engine_, Sci::SCI_GETLINECOUNT)));
+    origins_.Restart(static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)));
 }
 
 int TMemoSource::LineOrigin(int line) const {
