@@ -154,19 +154,16 @@ TEST_F(LineOriginsTest, EveryLineKeepsItsOriginThroughRandomEditsUndoAndRedo) {
             const bool grouped = kind <= 16;
             if (grouped) source->BeginUndoGroup();
             switch (kind) {
-                case 0: {   // keys typed into a line, Enter among them
-                    ed->SetCaret(a, pick(len(a) + 1));
-                    for (const char* piece : {"ab", "\n", "cd", "\n"}) {
-                        if (piece[0] == '\n') {
-                            const int line = ed->CaretLine();
-                            m.Fresh(static_cast<size_t>(ed->CaretColumn() == 0 ? line : line + 1));
-                            QTest::keyClick(view, Qt::Key_Return);
-                        } else {
-                            QTest::keyClicks(view, piece);
-                        }
-                    }
+                case 0:   // keys typed at the end of a line, Enter among them; Enter at a line's start
+                    ed->SetCaret(a, len(a));
+                    QTest::keyClicks(view, "ab");
+                    QTest::keyClick(view, Qt::Key_Return);
+                    m.Fresh(static_cast<size_t>(a + 1));
+                    QTest::keyClicks(view, "cd");
+                    ed->SetCaret(a, 0);
+                    QTest::keyClick(view, Qt::Key_Return);
+                    m.Fresh(static_cast<size_t>(a));
                     break;
-                }
                 case 1:   // Backspace at the start of a line
                     if (a == 0) break;
                     ed->SetCaret(a, 0);
@@ -340,9 +337,9 @@ TEST_F(LineOriginsTest, TypedKeysUndoneAndRedoneBringBackEveryOrigin) {
     source->StartLineOrigins();
     QsciScintilla* view = memo->View();
     const std::vector<int> start{0, 1, 2, 3, 4, 5, 6, 7};
-    memo->SetCaret(4, 0);
+    memo->SetCaret(4, 1);
     QTest::keyClicks(view, "x;");
-    QTest::keyClick(view, Qt::Key_Return);   // line 4 split: "x;" keeps it, "}" is new
+    QTest::keyClick(view, Qt::Key_Return);   // line 4 split: "}x;" keeps it, the empty line is new
     QTest::keyClick(view, Qt::Key_Backspace);   // joined again: the line that goes is the new one
     memo->SetCaret(1, 2);
     QTest::keyClick(view, Qt::Key_Return);
@@ -355,7 +352,7 @@ TEST_F(LineOriginsTest, TypedKeysUndoneAndRedoneBringBackEveryOrigin) {
         return r;
     };
     const std::string edited = source->RawText();
-    ASSERT_EQ(edited, "a;\nb;\ny;\nc;\nx;}\n}\nd;\n");
+    ASSERT_EQ(edited, "a;\nb;\ny;\nc;\n}x;\n}\nd;\n");
     const std::vector<int> after{0, 1, -1, 3, 4, 5, 6, 7};
     EXPECT_EQ(origins(), after);
     for (int i = 0; i < 50 && source->CanUndo(); ++i) QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);

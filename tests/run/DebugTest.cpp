@@ -1774,13 +1774,17 @@ TEST_F(DebugTest, AScriptOpenedInTheWindowWhileDebuggingHasNoLineOfTheDebuggersS
     F6At(k, 4);
     Pump();
     EXPECT_EQ(source->LinesWithNote(), std::vector<int>{3});
-    const std::string before = Window(k)->SynEdit1->Text();
+    // F9: the pane says at once which mark perl does not have, above the
+    // answer it had; then perl's answer, the program's end.
+    const std::string note =
+        "[The debugger does not have the breakpoint on line 4: this line is new since the debugger started. It "
+        "holds from the next start.]\n";
+    const std::string before = note + Window(k)->SynEdit1->Text();
     Press(k, Qt::Key_F9);
-    EXPECT_EQ(NextAnswer(k, before).file, "END");
+    const Position at = NextAnswer(k, before);
+    EXPECT_EQ(at.file, "END") << at.line << "\n" << Window(k)->SynEdit1->Text();
     EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), -1);
-    EXPECT_NE(Window(k)->SynEdit1->Text().find("[The debugger does not have the breakpoint on line 4"),
-              std::string::npos)
-        << Window(k)->SynEdit1->Text();
+    EXPECT_EQ(Window(k)->SynEdit1->Text().rfind(note, 0), 0u) << Window(k)->SynEdit1->Text();
     EXPECT_TRUE(ErrorCodes().empty());
     Window(k)->ScriptModified = false;
 }

@@ -858,7 +858,11 @@ void TMemoSource::CompleteOriginChange() const {
     originChange_.Open = false;
     // Nothing else changed the text since the report before the change.
     const long lines = Ask(engine_, Sci::SCI_GETLINECOUNT);
-    origins_.Change(static_cast<int>(c.Line), c.AtStart, static_cast<int>(lines - c.LinesBefore), c.Made, c.Recorded);
+    const long added = lines - c.LinesBefore;
+    const int origin = origins_.Origin(static_cast<int>(c.Line));
+    const bool keepLast =
+        added > 0 && !c.AtStart && c.Made == TLineOrigins::Made::Done && origin >= 0 && KeepsLast(c.Line, origin);
+    origins_.Change(static_cast<int>(c.Line), c.AtStart, static_cast<int>(added), c.Made, c.Recorded, keepLast);
     if (origins_.Count() != lines) {
         // Out of step with the engine (no change should bring this about):
         // every line is new rather than any given a wrong origin.
@@ -885,13 +889,59 @@ void TMemoSource::ReplaceKeepingOrigins(long l0, long l1, bool atStart, const st
         if (after[i] <= last) origins_.Set(static_cast<int>(after[i]), kept[i]);
 }
 
+bool TMemoSource::KeepsLast(long line, int origin) const {
+    if (!originText_.valid()) return false;
+    const std::string& text = originText_.get();
+    if (originStarts_.empty()) {
+        originStarts_.push_back(0);
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            originStarts_.push_back(at + 1);
+    }
+    if (static_cast<size_t>(origin) >= originStarts_.size()) return false;
+    const size_t from = originStarts_[static_cast<size_t>(origin)];
+    const size_t to = static_cast<size_t>(origin) + 1 < originStarts_.size()
+                          ? originStarts_[static_cast<size_t>(origin) + 1] - 1
+                          : text.size();
+    const std::string_view own(text.data() + from, to - from);
+    // The first piece and the last, as the split left them.
+    auto lineText = [this](long l) {
+        const long a = Ask(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l));
+        const long b = Ask(engine_, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(l));
+        const char* p = reinterpret_cast<const char*>(
+            engine_->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
+        return p ? std::string_view(p, static_cast<size_t>(b - a)) : std::string_view();
+    };
+    // How much of the line's own text a piece holds: the start and the end
+    // they share. The first piece keeps the line's origin when it begins as
+    // the line began (a line split by Enter); text typed in front of the
+    // line's own (Home, text, Enter) leaves it to the last piece, when that
+    // holds more of the line.
+    auto shared = [&own](std::string_view piece, size_t& start) {
+        const size_t n = std::min(piece.size(), own.size());
+        size_t end = 0;
+        start = 0;
+        while (start < n && piece[start] == own[start]) ++start;
+        while (end < n - start && piece[piece.size() - 1 - end] == own[own.size() - 1 - end]) ++end;
+        return start + end;
+    };
+    size_t firstStart = 0, lastStart = 0;
+    const size_t first = shared(lineText(line), firstStart);
+    if (firstStart > 0) return false;
+    const long last = line + Ask(engine_, Sci::SCI_GETLINECOUNT) - originChange_.LinesBefore;
+    return shared(lineText(last), lastStart) > first;
+}
+
 void TMemoSource::ResetLineOrigins() {
+    originText_ = {};
+    std::vector<size_t>().swap(originStarts_);
     originChange_.Open = false;
     origins_.Reset(static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)));
 }
 
 void TMemoSource::StartLineOrigins() {
     CompleteOriginChange();
+    originText_ = RawTextBehind();
+    std::vector<size_t>().swap(originStarts_);
     origins_.Restart(static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)));
 }
 

@@ -306,6 +306,12 @@ private:
         TLineOrigins::Made Made = TLineOrigins::Made::Done;
     };
     mutable OriginChange originChange_;
+    // The text as it stood when the origins were started, taken behind, and
+    // its line starts once a split line asks for them: of a line split in
+    // two, the piece more like the line's own text keeps its origin.
+    std::shared_future<std::string> originText_;
+    mutable std::vector<size_t> originStarts_;
+    bool KeepsLast(long line, int origin) const;
     void OriginsBefore(int type, long position);
     void CompleteOriginChange() const;
     void ResetLineOrigins();

@@ -88,7 +88,7 @@ int TLineOrigins::LineOf(int origin) const {
 
 void TLineOrigins::Apply(Step& step, bool forward) {
     // The first line put in or taken out.
-    const size_t at = static_cast<size_t>(step.Line) + (step.AtStart ? 0 : 1);
+    const size_t at = static_cast<size_t>(step.Line) + (step.KeepLast ? 0 : 1);
     const bool inserting = (step.Added > 0) == forward;
     const auto n = static_cast<size_t>(step.Added > 0 ? step.Added : -step.Added);
     if (inserting) {
@@ -101,9 +101,12 @@ void TLineOrigins::Apply(Step& step, bool forward) {
     }
 }
 
-void TLineOrigins::Change(int line, bool atStart, int added, Made made, bool recorded) {
+// Of a line split after text typed in front of its own (Home, text, Enter)
+// the editor may say that the last piece keeps the line's origin
+// (`keepLast`): the new lines then come before it, as at the line's start.
+void TLineOrigins::Change(int line, bool atStart, int added, Made made, bool recorded, bool keepLast) {
     if (added == 0) return;
-    Step step{line, atStart, added, {}, session_};
+    Step step{line, atStart, atStart || (keepLast && added > 0), added, {}, session_};
     if (made == Made::Done) {
         if (added > 0) step.Run.assign(static_cast<size_t>(added), -1);
         Apply(step, true);

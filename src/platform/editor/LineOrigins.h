@@ -35,7 +35,9 @@ public:
     // One change that put in (`added` > 0) or took out (`added` < 0) lines,
     // starting on `line` at its start (`atStart`) or after some of its text.
     // `recorded`: the editor keeps a change done in its undo history.
-    void Change(int line, bool atStart, int added, Made made, bool recorded);
+    // `keepLast`: of a line split by a change done first, the last piece
+    // keeps the line's origin (it holds the line's own text), not the first.
+    void Change(int line, bool atStart, int added, Made made, bool recorded, bool keepLast = false);
     // Gives a line an origin: after a change that replaced lines whose lines
     // the editor knows stand where they stood (a replacement of every match
     // in a stretch of lines). The history takes it as the line's origin.
@@ -68,6 +70,7 @@ private:
     struct Step {
         int Line = 0;
         bool AtStart = false;
+        bool KeepLast = false;   // the lines put in or taken out begin at Line, not after it
         int Added = 0;
         std::vector<int> Run;
         unsigned Session = 0;
