@@ -369,7 +369,7 @@ void RunBig(int k, int breakLine, BigFigures& f) {
         std::fprintf(stderr, "F9 did not stop at line %d (marked: %d); the pager pane shows:\n%s\n", breakLine,
                      W->MemoSource1->LineFlags(breakLine - 1) & 1u, W->SynEdit1->Text().c_str());
     // Keys typed into the middle of the script while the debugger waits, each
-    // one until the marks' notes are placed again (the line diff behind);
+    // one until the marks' notes are placed again;
     // the first keys after the script was read in, and taken back after.
     W->PageControl1->SetActivePageIndex(1);
     const std::string typedLine = W->MemoSource1->Lines(breakLine / 2);
@@ -381,7 +381,7 @@ void RunBig(int k, int breakLine, BigFigures& f) {
                 W->DCMemo1->SetCaret(breakLine / 2, 3 + i);
                 W->DCMemo1->InsertText("x");
             },
-            [k] { return !RunSlot(k).MarkNotesPending && !RunSlot(k).MatchRunning; });
+            [k] { return !RunSlot(k).MarkNotesPending; });
         longestKey = std::max(longestKey, gap.Longest());
     }
     f.typedGap.push_back(longestKey);

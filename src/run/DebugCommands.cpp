@@ -10,7 +10,6 @@
 
 #include "cgi/CgiRequest.h"
 #include "run/DebugConsole.h"
-#include "run/LineMatch.h"
 #include "run/ProcessTable.h"
 #include "run/ReadBack.h"
 #include "run/InputLine.h"
@@ -18,7 +17,6 @@
 #include "mainbar/MainBar.h"
 #include "run/Commands.h"
 #include "cgi/CgiWindowPart.h"
-#include "platform/vcl/WorkBehind.h"
 
 namespace {
 
@@ -65,39 +63,39 @@ void ClearBreakpointMarks(TMF_Cod* W) {
 // its lines can be traced to the copy's.
 bool DebuggerHoldsCopy(int k) { return ScriptWindow(k) && RunSlot(k).RunState == rsDebugging && RunSlot(k).HoldsCopy; }
 
-// Per editor line of slot k's window the line (0-based) of the text the
-// debugger's copy was made from, -1 for a new line; nullptr while the text
-// is as it was then (each line its own). Found again after an edit, by a
-// line diff of the two texts.
-const std::vector<int>* CopyOrigins(int k) {
-    TRunSlot& slot = RunSlot(k);
-    if (slot.CopyOriginsStale) {
-        // The window's text is read in place: nothing changes it meanwhile.
-        slot.CopyOrigins = MatchLines(slot.CopyText.get(), ScriptWindow(k)->MemoSource1->RawTextInPlace());
-        slot.CopyOriginsStale = false;
-    }
-    return slot.CopyOrigins.empty() ? nullptr : &slot.CopyOrigins;
+// The editor line (0-based) that stands for line n (1-based) of slot k's
+// copy; -1 when the window no longer holds that line. The window's text
+// carries each line's line of the text the copy was made from through every
+// edit since (TMemoSource::LineOrigin).
+bool Blank(const std::string& line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-// The editor line (0-based) that stands for line n (1-based) of slot k's
-// copy; -1 when the window no longer holds that line.
+// The line (0-based) of slot k's copy that editor line `line` stands for, -1
+// for a new line. A statement typed into a line that was blank is new: the
+// copy holds nothing there that the debugger could stop at.
+int CopyLineOf(int k, int line) {
+    const TMemoSource* source = ScriptWindow(k)->MemoSource1;
+    const int origin = source->LineOrigin(line);
+    const std::vector<int>& blank = RunSlot(k).BlankCopyLines;
+    if (origin >= 0 && std::binary_search(blank.begin(), blank.end(), origin) && line < source->LineCount() &&
+        !Blank(source->Lines(line)))
+        return -1;
+    return origin;
+}
+
 int EditorLineOfCopy(int k, int n) {
-    const std::vector<int>* origins = CopyOrigins(k);
-    if (!origins) return n >= 1 && n <= ScriptWindow(k)->MemoSource1->LineCount() ? n - 1 : -1;
-    const auto at = std::find(origins->begin(), origins->end(), n - 1);
-    return at == origins->end() ? -1 : static_cast<int>(at - origins->begin());
+    const int line = ScriptWindow(k)->MemoSource1->LineOfOrigin(n - 1);
+    return line >= 0 && CopyLineOf(k, line) == n - 1 ? line : -1;
 }
 
 // The marks of slot k's window as lines of the copy its debugger runs
 // (1-based, ascending), and the editor lines (1-based) of the marks on
 // lines that are new since the copy was made, which the copy does not hold.
 void MarksInCopy(int k, std::vector<int>& inCopy, std::vector<int>& unplaced) {
-    const std::vector<int> marks = ScriptWindow(k)->MemoSource1->LinesWithFlag(0);
-    const std::vector<int>* origins = marks.empty() ? nullptr : CopyOrigins(k);
-    for (int line : marks) {
-        const int origin = !origins                                      ? line
-                           : static_cast<size_t>(line) < origins->size() ? (*origins)[static_cast<size_t>(line)]
-                                                                         : -1;
+    const TMemoSource* source = ScriptWindow(k)->MemoSource1;
+    for (int line : source->LinesWithFlag(0)) {
+        const int origin = CopyLineOf(k, line);
         if (origin < 0) unplaced.push_back(line + 1);
         else inCopy.push_back(origin + 1);
     }
@@ -136,45 +134,16 @@ void NoteUnplacedMarks(int k) {
 
 namespace {
 
-// The notes an edit asked for (NoteUnplacedMarksWhenIdle). With marks to
-// place after an edit, the window's text is taken behind and the line diff
-// made on a thread of its own; its outcome counts when the text is still the
-// one it was made from, else the diff is made again for the text as it
-// stands. What needs the lines at once (marks given to the debugger, a mark
-// toggled) finds them itself meanwhile.
+// The notes an edit asked for (NoteUnplacedMarksWhenIdle): one pass for a
+// run of keys.
 void NotePendingMarks(int k) {
     TRunSlot& slot = RunSlot(k);
-    if (!slot.MarkNotesPending || slot.MatchRunning) return;
-    TMF_CodSlot* W = ScriptWindow(k);
-    if (!W || slot.RunState != rsDebugging) {
+    if (!slot.MarkNotesPending) return;
+    if (!ScriptWindow(k) || slot.RunState != rsDebugging) {
         slot.MarkNotesPending = false;
         return;
     }
-    if (!slot.CopyOriginsStale || !DebuggerHoldsCopy(k) || W->MemoSource1->LinesWithFlag(0).empty()) {
-        NoteUnplacedMarks(k);
-        return;
-    }
-    slot.MatchRunning = true;
-    const unsigned generation = slot.TextGeneration;
-    Platform::WorkBehind([k, generation, was = slot.CopyText, now = W->MemoSource1->RawTextBehind()] {
-        auto origins = std::make_shared<std::vector<int>>();
-        bool made = true;
-        try {
-            *origins = MatchLines(was.get(), now.get());
-        } catch (const std::exception&) {
-            made = false;   // found on the window's thread instead
-        }
-        return std::function<void()>([k, generation, origins, made] {
-            TRunSlot& slot = RunSlot(k);
-            slot.MatchRunning = false;
-            if (made && slot.CopyOriginsStale && slot.TextGeneration == generation) {
-                slot.CopyOrigins = std::move(*origins);
-                slot.CopyOriginsStale = false;
-            }
-            if (!made && slot.MarkNotesPending && slot.RunState == rsDebugging) NoteUnplacedMarks(k);
-            NotePendingMarks(k);
-        });
-    });
+    NoteUnplacedMarks(k);
 }
 
 }   // namespace
@@ -187,10 +156,9 @@ void NoteUnplacedMarksWhenIdle(int k) {
 void StopTracingCopyLines(int k) {
     TRunSlot& slot = RunSlot(k);
     slot.PagerNote.clear();
-    slot.HoldsCopy = slot.CopyOriginsStale = false;
-    ++slot.TextGeneration;
+    slot.HoldsCopy = false;
     slot.CopyText = {};
-    std::vector<int>().swap(slot.CopyOrigins);
+    std::vector<int>().swap(slot.BlankCopyLines);
     if (!ScriptSlots[k].InUse) return;
     if (TMF_CodSlot* W = ScriptWindow(k)) W->MemoSource1->ClearLineNotes();
 }
@@ -312,6 +280,19 @@ int StartDebugProcess(int k) {
     StopTracingCopyLines(k);
     TRunSlot& slot = RunSlot(k);
     slot.CopyText = WriteTempCopy(k, W, RedirectLine(k, true));
+    W->MemoSource1->StartLineOrigins();
+    slot.BlankCopyLines.clear();
+    {
+        // The blank lines of the text, found in its bytes.
+        const std::string_view text = W->MemoSource1->RawTextInPlace();
+        int line = 0;
+        for (size_t from = 0; from <= text.size(); ++line) {
+            size_t eol = text.find('\n', from);
+            if (eol == std::string_view::npos) eol = text.size();
+            if (text.find_first_not_of(" \t\r", from) >= eol) slot.BlankCopyLines.push_back(line);
+            from = eol + 1;
+        }
+    }
     slot.HoldsCopy = true;
     slot.StandsInCopy = true;
     slot.CopyPosition = 0;

@@ -283,15 +283,9 @@ TScriptWindowPart RunWindowPart() {
     part.BindSlot = [](TMF_CodSlot* w) { OutputPanePart(w)->BindSlot(w); };
     part.Edited = [](TMF_CodSlot* w) {
         RunSlot(w->SlotNumber).EditedSinceDebugStart = true;
-        // The lines of the debugger's copy are found again when next asked.
-        if (RunSlot(w->SlotNumber).HoldsCopy) {
-            RunSlot(w->SlotNumber).CopyOriginsStale = true;
-            ++RunSlot(w->SlotNumber).TextGeneration;
-        }
         // The notes of marks on lines new since the debugger started follow
-        // the edits once the keys typed meanwhile are in: the lines are
-        // found again once for them all, not at each key, and away from the
-        // window's thread.
+        // the edits once the keys typed meanwhile are in: once for them all,
+        // not at each key.
         if (RunSlot(w->SlotNumber).RunState == rsDebugging) NoteUnplacedMarksWhenIdle(w->SlotNumber);
     };
     part.Closed = [](TMF_CodSlot* w) { EndClosedWindowsRun(w->SlotNumber); };

@@ -86,22 +86,16 @@ struct TRunSlot {
     std::vector<int> GivenBreakpoints;
     // The script's text (the editor's lines joined by LF) that the copy the
     // debugger runs was made from, taken behind; HoldsCopy while that
-    // debugger runs. Each editor line's line of it (CopyOrigins, -1 for a new
-    // line) is found by a line diff of it against the window's text when
-    // next asked after an edit (CopyOriginsStale); none while the text is as
-    // it was (identity).
+    // debugger runs. The window's text carries each line's line of it
+    // through every edit (TMemoSource::LineOrigin).
     bool HoldsCopy = false;
     std::shared_future<std::string> CopyText;
-    std::vector<int> CopyOrigins;
-    bool CopyOriginsStale = false;
+    // The blank lines of that text (0-based, ascending): a line typed into
+    // one of them is new.
+    std::vector<int> BlankCopyLines;
     // The notes under the marks wait for the event loop to be idle after an
-    // edit (NoteUnplacedMarksWhenIdle): one pass for a run of keys, whose
-    // line diff runs on a thread of its own (MatchRunning) and counts only
-    // for the text it was made from (TextGeneration, counted up by each
-    // edit and each new copy).
+    // edit (NoteUnplacedMarksWhenIdle): one pass for a run of keys.
     bool MarkNotesPending = false;
-    bool MatchRunning = false;
-    unsigned TextGeneration = 0;
     // The debugger's last answer that named a position named a line of the
     // copy (CopyPosition, 1-based), not of another file: a breakpoint typed
     // for a line number alone is one of the copy's then.

@@ -32,7 +32,6 @@
 #include "scriptwin/MF_Cod.h"
 #include "cgi/CgiWindowPart.h"
 #include "run/InputLine.h"
-#include "run/LineMatch.h"
 #include "shell/MF_Start.h"
 #include "mainbar/SettingsStore.h"
 #include "support/Fixture.h"
@@ -97,47 +96,6 @@ TEST(DebugPagerRules, PositionOfTheSlotsCopy) {
         bool found = true;
         EXPECT_EQ(DebuggerPosition(c.pane, c.slot, found), c.line) << c.name;
         EXPECT_EQ(found, c.found) << c.name;
-    }
-}
-
-// Each line of a later text is traced to the line of the earlier one it
-// stands for, -1 when it is new: through the edits a user makes between a
-// debugger's start and a breakpoint.
-TEST(LineMatchRules, EachLineStandsForTheLineItWas) {
-    const std::string was = "a = 1;\nfoo(2);\nb = foo(3);\n}\nc = 4;\n}\n";
-    struct Case {
-        const char* name;
-        std::string now;
-        std::vector<int> origins;   // per line of now (the empty last line included)
-    };
-    const Case cases[] = {
-        {"unchanged", was, {0, 1, 2, 3, 4, 5, 6}},
-        {"a line typed in front of a line",
-         "a = 1;\nnew();\nfoo(2);\nb = foo(3);\n}\nc = 4;\n}\n",
-         {0, -1, 1, 2, 3, 4, 5, 6}},
-        {"a line deleted", "a = 1;\nb = foo(3);\n}\nc = 4;\n}\n", {0, 2, 3, 4, 5, 6}},
-        {"a line deleted and another typed in its place",
-         "a = 1;\nzzz;\nb = foo(3);\n}\nc = 4;\n}\n",
-         {0, -1, 2, 3, 4, 5, 6}},
-        {"a word replaced in two neighbouring lines",
-         "a = 1;\nbar(2);\nb = bar(3);\n}\nc = 4;\n}\n",
-         {0, 1, 2, 3, 4, 5, 6}},
-        {"a short line's first word replaced", "a = 1;\nfoo(2);\nX = foo(3);\n}\nc = 4;\n}\n", {0, 1, 2, 3, 4, 5, 6}},
-        {"lines split by a replacement with a line end",
-         "a = 1;\nfoo(2);\nb =\n foo(3);\n}\nc =\n 4;\n}\n",
-         {0, 1, 2, -1, 3, 4, -1, 5, 6}},
-        {"indented and upper-cased", "a = 1;\n    FOO(2);\n    B = FOO(3);\n}\nc = 4;\n}\n", {0, 1, 2, 3, 4, 5, 6}},
-        {"a closing brace deleted of two alike", "a = 1;\nfoo(2);\nb = foo(3);\nc = 4;\n}\n", {0, 1, 2, 4, 5, 6}},
-        {"lines pasted over with unlike ones", "a = 1;\n# one\n# two\n}\nc = 4;\n}\n", {0, -1, -1, 3, 4, 5, 6}},
-        {"a word replaced and a like line typed after it",
-         "a = 1;\nfoo(2);\nbb = foo(3);\nb = 1;\n}\nc = 4;\n}\n",
-         {0, 1, 2, -1, 3, 4, 5, 6}},
-        {"a line joined to the next", "a = 1;foo(2);\nb = foo(3);\n}\nc = 4;\n}\n", {0, 2, 3, 4, 5, 6}},
-        {"everything new", "x\ny\n", {-1, -1, 6}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(MatchLines(was, c.now), c.origins);
     }
 }
 
@@ -1674,222 +1632,160 @@ TEST_F(DebugTest, MarksSetAndClearedAfterAnEditAreGivenAtThePerlsLinesOrSaidToBe
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
-// A long random sequence of edits of every kind through the real editor
-// (a fixed seed): after each, every line is traced to the line of the
-// debugger's text it stands for, as a model that follows the edits knows it,
-// and the lines matched as equal are as many as an independent line diff
-// (a longest common subsequence) finds.
-TEST_F(DebugTest, LinesKeepTheirPlaceInTheDebuggersTextThroughRandomEdits) {
-    std::string text = "#!/usr/bin/perl\n";
-    const char* shapes[] = {"my $val%d = compute(%d, 'w%d');",
-                            "print \"v%d: $val%d\\n\" if %d;",
-                            "for my $i%d (1 .. %d) { $t%d++ }",
-                            "}",
-                            "",
-                            "sub f%d { return %d * $_[%d] }"};
-    std::mt19937 rng(20261214);
-    for (int i = 1; i <= 60; ++i) {
-        char line[120];
-        std::snprintf(line, sizeof line, shapes[rng() % 6], i, i, i);
-        text += std::string(line) + "\n";
+// The edits a line diff of two texts cannot follow, made while the debugger
+// waits: a sub cut and pasted below the main code, two lines swapped by cut
+// and paste, one of several equal lines deleted above a mark, a marked line
+// copied and pasted in front of itself. Each mark stays on the line the edit
+// left it on and is given at that line's line of the copy, which the test
+// knows from the edit it made; F9 stops where perl -d stops given those
+// breakpoints.
+TEST_F(DebugTest, MarksOnMovedAndRepeatedLinesReachPerlAtTheLinesTheyWere) {
+    const std::string counting =
+        "my $x = 0;\n"   // 2
+        "$x++;\n"   // 3
+        "$x++;\n"   // 4
+        "$x++;\n"   // 5
+        "print \"$x\\n\";\n"   // 6
+        "$x++;\n"   // 7
+        "$x++;\n"   // 8
+        "print \"end $x\\n\";\n";   // 9
+    struct Case {
+        const char* name;
+        std::string body;   // from line 2
+        std::vector<int> marks;   // editor lines (1-based) before the edit
+        std::function<void(TDCMemo*)> edit;
+        std::vector<int> marksAfter;   // where the marks stand after it
+        std::vector<int> inCopy;   // their lines in the copy
+    };
+    const Case cases[] = {
+        {"a sub of six lines cut and pasted below the main code",
+         "sub show {\n"   // 2
+         "  my ($n) = @_;\n"   // 3
+         "  my $s = $n * 2;\n"   // 4
+         "  print \"$s\\n\";\n"   // 5
+         "  return $s;\n"   // 6
+         "}\n"   // 7
+         "my $a = 1;\n"   // 8
+         "$a++;\n"   // 9
+         "show($a);\n"   // 10
+         "$a += 2;\n"   // 11 marked
+         "print \"$a\\n\";\n",   // 12 marked
+         {11, 12},
+         [](TDCMemo* m) {
+             m->SetSelection(1, 0, 7, 0);
+             m->CutToClipboard();
+             m->SetCaret(m->MemoSource()->LineCount(), 0);
+             m->PasteFromClipboard();
+         },
+         {5, 6},
+         {11, 12}},
+        {"two lines swapped by cut and paste",
+         "my $x = 1;\n"   // 2
+         "my $y = 2;\n"   // 3
+         "$x++;\n"   // 4
+         "$y++;\n"   // 5 marked, cut and pasted in front of 4
+         "print \"$x\\n\";\n"   // 6 marked
+         "print \"$y\\n\";\n",   // 7 marked
+         {5, 6, 7},
+         [](TDCMemo* m) {
+             m->SetSelection(4, 0, 5, 0);
+             m->CutToClipboard();
+             m->SetCaret(3, 0);
+             m->PasteFromClipboard();
+         },
+         {6, 7},
+         {6, 7}},
+        {"one of several equal lines deleted above a mark",
+         counting,
+         {7},
+         [](TDCMemo* m) {
+             m->SetSelection(3, 0, 4, 0);
+             m->DeleteSelection();
+         },
+         {6},
+         {7}},
+        {"a marked line copied and pasted in front of itself",
+         counting,
+         {7},
+         [](TDCMemo* m) {
+             m->SetSelection(6, 0, 7, 0);
+             m->CopyToClipboard();
+             m->SetCaret(6, 0);
+             m->PasteFromClipboard();
+         },
+         {8},
+         {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int k = Open("moved.pl", c.body);
+        for (int line : c.marks) F6At(k, line);
+        Press(k, Qt::Key_F8);
+        std::vector<Position> shown{NextAnswer(k, "")};
+        c.edit(Window(k)->DCMemo1);
+        EXPECT_EQ(Marks(k), c.marksAfter);
+        Pump();
+        EXPECT_TRUE(Window(k)->MemoSource1->LinesWithNote().empty());
+        while (shown.size() < 8 && shown.back().file != "END") {
+            const std::string before = Window(k)->SynEdit1->Text();
+            Press(k, Qt::Key_F9);
+            shown.push_back(NextAnswer(k, before));
+        }
+        EXPECT_EQ(Window(k)->SynEdit1->Text().find("[The debugger"), std::string::npos);
+        const std::string copy = TempCopyPath(k);
+        std::vector<std::string> perl;
+        for (int line : c.inCopy) perl.push_back("b " + copy + ":" + std::to_string(line));
+        perl.push_back("n");
+        for (size_t i = 1; i < shown.size(); ++i) perl.push_back("c");
+        std::vector<Position> answers = PerlAnswersTo(copy, perl);
+        answers.erase(answers.begin(), answers.begin() + static_cast<long>(c.inCopy.size()));
+        EXPECT_EQ(shown, answers);
+        EXPECT_EQ(shown.back().file, "END");
+        EXPECT_TRUE(ErrorCodes().empty());
+        MF_Start->ToolButton21Click(nullptr);
+        ASSERT_TRUE(WaitForEnd(k));
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
     }
-    const int k = Open("edits.pl", text.substr(text.find('\n') + 1));
-    TDCMemo* memo = Window(k)->DCMemo1;
-    TMemoSource* source = Window(k)->MemoSource1;
-    QsciScintilla* view = memo->View();
-    ASSERT_NE(FocusedEditor(k), nullptr);
-    const std::string was = source->RawText();
-    auto lines = [](const std::string& t) {
-        std::vector<std::string> r;
-        size_t from = 0;
-        for (size_t eol; (eol = t.find('\n', from)) != std::string::npos; from = eol + 1)
-            r.push_back(t.substr(from, eol - from));
-        r.push_back(t.substr(from));
-        return r;
-    };
-    const std::vector<std::string> wasLines = lines(was);
-    // A line without blanks at either end, in lower case.
-    auto Plain = [](std::string l) {
-        l = Trim(l);
-        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return l;
-    };
+}
 
-    // The model: per line, the line of the first text it stands for (-1:
-    // new); one state per undo step.
-    struct State {
-        std::string text;
-        std::vector<int> origins;
-    };
-    std::vector<State> states{{was, {}}};
-    for (size_t i = 0; i < wasLines.size(); ++i) states[0].origins.push_back(static_cast<int>(i));
-    size_t current = 0;
-    int counter = 0;
-    auto pick = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    // Puts text at the start of a line as a drop of a dragged text does.
-    auto drop = [&](int line, const std::string& t) {
-        memo->SetCaret(line, 0);
-        memo->ScrollToCaret();
-        const long pos = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        const QPoint at(int(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) + 1,
-                        int(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + 2);
-        QMimeData mime;
-        mime.setText(QString::fromStdString(t));
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &move);
-        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &dropped);
-    };
-    const char* kinds[] = {"type a line", "type in a line", "paste over lines", "replace all", "block indent",
-                           "change case", "drop",           "delete lines",     "join",        "undo",
-                           "redo"};
-    std::string done;   // the steps made (shown with a failure)
-    for (int step = 0; step < 400; ++step) {
-        const std::vector<std::string> before = lines(source->RawText());
-        const int n = static_cast<int>(before.size());
-        std::vector<int> origins = states[current].origins;
-        const int kind = pick(11);
-        const int a = 1 + pick(n - 2), b = std::min(n - 2, a + pick(4));
-        done += std::to_string(step) + " " + kinds[kind] + " " + std::to_string(a) + "-" + std::to_string(b) + "\n";
-        SCOPED_TRACE("the steps:\n" + done);
-        if (kind <= 8) source->BeginUndoGroup();
-        switch (kind) {
-            case 0:   // Home, text, Enter in front of a line
-                memo->SetCaret(a, 0);
-                memo->InsertText("# new " + std::to_string(++counter) + "\n");
-                origins.insert(origins.begin() + a, -1);
-                break;
-            case 1:
-                memo->SetCaret(a, static_cast<int>(before[static_cast<size_t>(a)].size()));
-                memo->InsertText(" # t" + std::to_string(++counter));
-                // Text typed into a blank line is new.
-                if (Trim(before[static_cast<size_t>(a)]).empty()) origins[static_cast<size_t>(a)] = -1;
-                break;
-            case 2:
-                if (b + 1 >= n) break;
-                counter += 2;
-                Clipboard()->SetAsText("# pasted " + std::to_string(counter - 1) + "\n# pasted " +
-                                       std::to_string(counter) + "\n");
-                memo->SetSelection(a, 0, b + 1, 0);
-                memo->PasteFromClipboard();
-                origins.erase(origins.begin() + a, origins.begin() + b + 1);
-                origins.insert(origins.begin() + a, 2, -1);
-                break;
-            case 3: {
-                static const std::pair<const char*, const char*> replacements[] = {
-                    {"compute", "calc"}, {"calc", "compute"}, {"'w", "'W"},
-                    {";", ";\n# split"}, {"print", "say"},    {"$val", "$value_"}};
-                const auto& [find, with] = replacements[pick(6)];
-                if (source->RawText().find(find) == std::string::npos) break;   // "not found"
-                TSearchOptions& o = SearchOptions();
-                o = TSearchOptions();
-                o.TextToFind = find;
-                o.ReplaceWith = with;
-                o.CaseSensitive = true;
-                o.Origin = soEntireScope;
-                o.PromptOnReplace = false;
-                o.ReplaceAll = true;
-                source->Replace();
-                if (std::string(with).find('\n') != std::string::npos)
-                    for (int line = n - 1; line >= 0; --line) {
-                        int found = 0;
-                        for (size_t at = before[static_cast<size_t>(line)].find(find); at != std::string::npos;
-                             at = before[static_cast<size_t>(line)].find(find, at + std::strlen(find)))
-                            ++found;
-                        origins.insert(origins.begin() + line + 1, static_cast<size_t>(found), -1);
-                    }
-                break;
-            }
-            case 4:
-                memo->SetSelection(a, 0, b, 1);
-                memo->IndentBlock();
-                break;
-            case 5:
-                memo->SetSelection(a, 0, b, 3);
-                if (step % 3 == 0) memo->UpperCaseSelection();
-                else if (step % 3 == 1) memo->LowerCaseSelection();
-                else memo->InvertCaseSelection();
-                break;
-            case 6: {
-                const std::string old = source->RawText();
-                drop(a, "# dropped " + std::to_string(++counter) + "\n");
-                ASSERT_NE(source->RawText(), old) << "the drop put nothing in";
-                origins.insert(origins.begin() + a, -1);
-                break;
-            }
-            case 7:
-                if (b + 1 >= n) break;
-                memo->SetSelection(a, 0, b + 1, 0);
-                memo->DeleteSelection();
-                origins.erase(origins.begin() + a, origins.begin() + b + 1);
-                break;
-            case 8:   // the same with the keys: Home, text, Enter
-                memo->SetCaret(a, 0);
-                QTest::keyClick(view, Qt::Key_Home);
-                QTest::keyClicks(view, QString::fromStdString("# key " + std::to_string(++counter)));
-                QTest::keyClick(view, Qt::Key_Return);
-                origins.insert(origins.begin() + a, -1);
-                break;
-            default:
-                break;
-        }
-        if (kind <= 8) {
-            source->EndUndoGroup();
-            const std::string now = source->RawText();
-            if (now != states[current].text) {
-                states.resize(current + 1);
-                states.push_back({now, origins});
-                ++current;
-            }
-        } else {
-            if (kind == 9) source->Undo();
-            else source->Redo();
-            const std::string now = source->RawText();
-            // A step that changed nothing is undone without a change.
-            if (now != states[current].text) {
-                if (kind == 9) {
-                    ASSERT_GT(current, 0u);
-                    --current;
-                } else {
-                    ASSERT_LT(current + 1, states.size());
-                    ++current;
-                }
-                ASSERT_EQ(now, states[current].text);
-            }
-        }
-        const State& state = states[current];
-        const std::vector<std::string> nowLines = lines(state.text);
-        ASSERT_EQ(state.origins.size(), nowLines.size());
-        const std::vector<int> got = MatchLines(was, state.text);
-        ASSERT_EQ(got.size(), nowLines.size());
-        int equal = 0, last = -1;
-        for (size_t j = 0; j < nowLines.size(); ++j) {
-            const int o = got[j];
-            if (o >= 0) {
-                EXPECT_GT(o, last) << "line " << j;
-                last = o;
-            }
-            const bool same = o >= 0 && wasLines[static_cast<size_t>(o)] == nowLines[j];
-            equal += same;
-            // The model's line, or a line equal to it but for blanks and case
-            // (of two alike lines either is right).
-            const int m = state.origins[j];
-            EXPECT_TRUE(o == m || same ||
-                        (o >= 0 && m >= 0 && Plain(wasLines[static_cast<size_t>(o)]) == Plain(nowLines[j]) &&
-                         Plain(wasLines[static_cast<size_t>(m)]) == Plain(nowLines[j])))
-                << "line " << j << " \"" << nowLines[j] << "\": " << o << ", the model " << state.origins[j];
-        }
-        // An independent line diff: the longest common subsequence.
-        std::vector<std::vector<int>> lcs(wasLines.size() + 1, std::vector<int>(nowLines.size() + 1, 0));
-        for (size_t i = 1; i <= wasLines.size(); ++i)
-            for (size_t j = 1; j <= nowLines.size(); ++j)
-                lcs[i][j] =
-                    wasLines[i - 1] == nowLines[j - 1] ? lcs[i - 1][j - 1] + 1 : std::max(lcs[i - 1][j], lcs[i][j - 1]);
-        EXPECT_EQ(equal, lcs[wasLines.size()][nowLines.size()]);
-        if (HasFailure()) break;
-    }
+// "Open in the current window..." while the debugger waits: the window's
+// lines are all new (none is traced to the script the debugger runs), a mark
+// on them is said to be new and is not given, and the debugger's line is not
+// shown on the new text.
+TEST_F(DebugTest, AScriptOpenedInTheWindowWhileDebuggingHasNoLineOfTheDebuggersScript) {
+    const int k = Open("first.pl",
+                       "my $a = 1;\n"   // 2
+                       "$a++;\n"   // 3
+                       "$a++;\n"   // 4
+                       "print \"$a\\n\";\n");   // 5
+    Press(k, Qt::Key_F8);
+    EXPECT_EQ(NextAnswer(k, "").line, 3);
+    ASSERT_EQ(Window(k)->DCMemo1->HighlightedLine(), 2);
+    const std::string second = Root() + "/second.pl";
+    vt::WriteFile(second, "#!/usr/bin/perl\nmy $a = 1;\n$a++;\n$a++;\nprint \"$a\\n\";\n");
+    QueueAnswer(mrOk, second);
+    Window(k)->Open1Click(nullptr);
+    TMemoSource* source = Window(k)->MemoSource1;
+    ASSERT_TRUE(WaitUntil([&] { return Window(k)->Caption() == "second.pl"; }));
+    for (int line = 0; line < source->LineCount(); ++line) EXPECT_EQ(source->LineOrigin(line), -1) << line;
+    EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), -1);
+    F6At(k, 4);
+    Pump();
+    EXPECT_EQ(source->LinesWithNote(), std::vector<int>{3});
+    // F9: the pane says at once which mark perl does not have, above the
+    // answer it had; then perl's answer, the program's end.
+    const std::string note =
+        "[The debugger does not have the breakpoint on line 4: this line is new since the debugger started. It "
+        "holds from the next start.]\n";
+    const std::string before = note + Window(k)->SynEdit1->Text();
+    Press(k, Qt::Key_F9);
+    const Position at = NextAnswer(k, before);
+    EXPECT_EQ(at.file, "END") << at.line << "\n" << Window(k)->SynEdit1->Text();
+    EXPECT_EQ(Window(k)->DCMemo1->HighlightedLine(), -1);
+    EXPECT_EQ(Window(k)->SynEdit1->Text().rfind(note, 0), 0u) << Window(k)->SynEdit1->Text();
+    EXPECT_TRUE(ErrorCodes().empty());
     Window(k)->ScriptModified = false;
 }
 
@@ -1946,72 +1842,6 @@ TEST_F(DebugTest, TheNoteUnderAMarkFollowsTheKeysTypedWhileTheDebuggerWaits) {
     const std::string before = Window(k)->SynEdit1->Text();
     Press(k, Qt::Key_F9);
     EXPECT_EQ(NextAnswer(k, before), (Position{TempCopyPath(k), 5}));
-    EXPECT_TRUE(ErrorCodes().empty());
-    Window(k)->ScriptModified = false;
-}
-
-// Keys typed in bursts while the debugger waits, some of them while a line
-// diff of the marks is made behind (a script long enough that the diff
-// takes a while), so that diffs come back after the text has changed again
-// (a fixed seed): once every key is in, the notes are those of the text as
-// it stands, the marks on lines a diff of the debugger's text against it
-// finds new, whatever came back before.
-TEST_F(DebugTest, NotesAfterBurstsOfKeysAreThoseOfTheTextAsItStands) {
-    std::string body;
-    for (int i = 1; i <= 30; ++i)
-        body += i % 5 == 0 ? "\n" : "my $a" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
-    for (int i = 1; i <= 40000; ++i) body += "$a1 += " + std::to_string(i % 7) + ";\n";
-    const int k = Open("bursts.pl", body);
-    ASSERT_EQ(k, 0);
-    TMemoSource* source = Window(k)->MemoSource1;
-    for (int line : {3, 6, 11, 16, 20, 24, 26}) F6At(k, line);
-    const std::string was = source->RawText();
-    Press(k, Qt::Key_F8);
-    EXPECT_EQ(NextAnswer(k, "").line, 3);
-    QWidget* view = FocusedEditor(k);
-    ASSERT_NE(view, nullptr);
-    std::mt19937 rng(20261215);
-    std::string done;   // the steps made (shown with a failure)
-    for (int step = 0; step < 60; ++step) {
-        const int line = 1 + static_cast<int>(rng() % 40u);
-        const std::string text = source->Lines(line);
-        switch (rng() % 4) {
-            case 0:   // a word typed at the end of the line
-                Window(k)->DCMemo1->SetCaret(line, static_cast<int>(text.size()));
-                QTest::keyClicks(view, "$x++;");
-                done += "type at " + std::to_string(line + 1);
-                break;
-            case 1:   // Enter at the end of the line, and a statement
-                Window(k)->DCMemo1->SetCaret(line, static_cast<int>(text.size()));
-                QTest::keyClick(view, Qt::Key_Return);
-                QTest::keyClicks(view, "my $n" + QString::number(step) + " = 1;");
-                done += "new line after " + std::to_string(line + 1);
-                break;
-            case 2:   // the line's text removed
-                Window(k)->DCMemo1->SetSelection(line, 0, line, static_cast<int>(text.size()));
-                QTest::keyClick(view, Qt::Key_Delete);
-                done += "empty " + std::to_string(line + 1);
-                break;
-            default:
-                QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-                done += "Ctrl+Z";
-                break;
-        }
-        done += "\n";
-        // Now and then the next keys come once a diff is under way (or the
-        // notes are made).
-        if (rng() % 3 == 0) {
-            ASSERT_TRUE(WaitUntil([&] { return RunSlot(k).MatchRunning || !RunSlot(k).MarkNotesPending; }));
-        }
-    }
-    SCOPED_TRACE("the steps:\n" + done);
-    ASSERT_TRUE(WaitUntil([&] { return !RunSlot(k).MarkNotesPending; }));
-    const std::vector<int> origins = MatchLines(was, source->RawText());
-    std::vector<int> expected;
-    for (int line : source->LinesWithFlag(0))
-        if (origins[static_cast<size_t>(line)] < 0) expected.push_back(line);
-    EXPECT_FALSE(expected.empty()) << "the keys leave some mark on a new line";
-    EXPECT_EQ(source->LinesWithNote(), expected);
     EXPECT_TRUE(ErrorCodes().empty());
     Window(k)->ScriptModified = false;
 }

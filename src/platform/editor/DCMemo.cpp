@@ -59,7 +59,10 @@ constexpr int kHighlightIndicator = 20;
 constexpr unsigned kFollowingMarkers = ~(1u << kHighlightMarker);
 // The hidden engine's reports: before a deletion, an undo step of the
 // program's own; and the deletion made, while a step is open for its marks.
-constexpr unsigned long kMarksEvents = QsciScintillaBase::SC_MOD_BEFOREDELETE | QsciScintillaBase::SC_MOD_CONTAINER;
+// Before an insertion too, for the lines' origins (TLineOrigins): a report
+// that costs no count either.
+constexpr unsigned long kMarksEvents = QsciScintillaBase::SC_MOD_BEFOREDELETE | QsciScintillaBase::SC_MOD_BEFOREINSERT |
+                                       QsciScintillaBase::SC_MOD_CONTAINER;
 constexpr unsigned kImageMask = (1u << kImageCount) - 1;
 // Line notes are drawn in this engine style, one the text styles and the
 // highlighters leave alone (32 to 39 are the engine's own).
@@ -195,6 +198,7 @@ TMemoSource::TMemoSource(TComponent* owner) : TComponent(owner), engine_(new Qsc
                      });
     S(engine_, Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
     S(engine_, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
+    ResetLineOrigins();
 }
 
 TMemoSource::~TMemoSource() {
@@ -485,6 +489,7 @@ void TMemoSource::ReplaceRaw(const std::string& raw, bool wasBytes) {
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
     takenMarks_.clear();
+    ResetLineOrigins();
     S(engine_, Sci::SCI_SETSAVEPOINT);
     S(engine_, Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
     Notify();
@@ -566,6 +571,7 @@ bool TMemoSource::TakePreparedText(TPreparedText& prepared) {
     S(engine_, Sci::SCI_SETUNDOCOLLECTION, 1);
     S(engine_, Sci::SCI_EMPTYUNDOBUFFER);
     takenMarks_.clear();
+    ResetLineOrigins();
     S(engine_, Sci::SCI_SETSAVEPOINT);
     Notify();
     // What the engine's reports of the change would have set off (the
@@ -755,7 +761,10 @@ std::vector<int> TMemoSource::LinesWithFlag(int bit) const {
 // ---- marks that go with their lines -----------------------------------------------------
 
 void TMemoSource::MarksChanged(int type, long position, long length, int token) {
-    if (type & Sci::SC_MOD_BEFOREDELETE) {
+    if (type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) OriginsBefore(type, position);
+    if (type & Sci::SC_MOD_BEFOREINSERT) {
+        return;
+    } else if (type & Sci::SC_MOD_BEFOREDELETE) {
         MarksBeforeDelete(type, position, length);
     } else if ((type & Sci::SC_MOD_DELETETEXT) && marksStepOpen_) {
         // The deletion is in the step with its record: the step ends.
@@ -819,6 +828,136 @@ void TMemoSource::MarksUndone(long record) {
     }
     // A line style back on its line takes its text colour with it.
     if (changed) RefreshLineFore();
+}
+
+// ---- where each line came from ----------------------------------------------------------
+
+namespace {
+// An engine call that announces nothing: the origins are kept while changes
+// are being made, whose announcement is the caller's.
+long Ask(const QsciScintilla* e, unsigned msg, unsigned long w = 0) { return e->SendScintilla(msg, w, 0L); }
+}   // namespace
+
+void TMemoSource::OriginsBefore(int type, long position) {
+    CompleteOriginChange();
+    OriginChange& c = originChange_;
+    c.Open = true;
+    c.Line = Ask(engine_, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    // The text before the change's place is the same before and after it.
+    c.AtStart = Ask(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(c.Line)) == position;
+    c.LinesBefore = Ask(engine_, Sci::SCI_GETLINECOUNT);
+    c.Made = (type & Sci::SC_PERFORMED_UNDO)   ? TLineOrigins::Made::Undone
+             : (type & Sci::SC_PERFORMED_REDO) ? TLineOrigins::Made::Redone
+                                               : TLineOrigins::Made::Done;
+    c.Recorded = Ask(engine_, Sci::SCI_GETUNDOCOLLECTION) != 0;
+}
+
+void TMemoSource::CompleteOriginChange() const {
+    if (!originChange_.Open) return;
+    const OriginChange c = originChange_;
+    originChange_.Open = false;
+    // Nothing else changed the text since the report before the change.
+    const long lines = Ask(engine_, Sci::SCI_GETLINECOUNT);
+    const long added = lines - c.LinesBefore;
+    const int origin = origins_.Origin(static_cast<int>(c.Line));
+    const bool keepLast =
+        added > 0 && !c.AtStart && c.Made == TLineOrigins::Made::Done && origin >= 0 && KeepsLast(c.Line, origin);
+    origins_.Change(static_cast<int>(c.Line), c.AtStart, static_cast<int>(added), c.Made, c.Recorded, keepLast);
+    if (origins_.Count() != lines) {
+        // Out of step with the engine (no change should bring this about):
+        // every line is new rather than any given a wrong origin.
+        origins_.Reset(static_cast<int>(lines));
+    }
+}
+
+void TMemoSource::ReplaceKeepingOrigins(long l0, long l1, bool atStart, const std::vector<long>& after,
+                                        const std::function<void()>& change) {
+    CompleteOriginChange();
+    std::vector<int> kept(static_cast<size_t>(l1 - l0 + 1));
+    for (size_t i = 0; i < kept.size(); ++i) kept[i] = origins_.Origin(static_cast<int>(l0) + static_cast<int>(i));
+    const long linesBefore = Ask(engine_, Sci::SCI_GETLINECOUNT);
+    change();
+    CompleteOriginChange();
+    const long last = l1 + Ask(engine_, Sci::SCI_GETLINECOUNT) - linesBefore;
+    // The engine kept one line of the stretch (the first, or from its start
+    // the last), whose origin the undo of the change leaves as it stands:
+    // it keeps it. The lines the engine put in are new but those that stand
+    // for lines that were there.
+    for (long l = l0; l <= last; ++l)
+        if (l != (atStart ? last : l0)) origins_.Set(static_cast<int>(l), -1);
+    for (size_t i = 0; i < kept.size() && i < after.size(); ++i)
+        if (after[i] <= last) origins_.Set(static_cast<int>(after[i]), kept[i]);
+}
+
+bool TMemoSource::KeepsLast(long line, int origin) const {
+    if (!originText_.valid()) return false;
+    const std::string& text = originText_.get();
+    if (originStarts_.empty()) {
+        originStarts_.push_back(0);
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            originStarts_.push_back(at + 1);
+    }
+    if (static_cast<size_t>(origin) >= originStarts_.size()) return false;
+    const size_t from = originStarts_[static_cast<size_t>(origin)];
+    const size_t to = static_cast<size_t>(origin) + 1 < originStarts_.size()
+                          ? originStarts_[static_cast<size_t>(origin) + 1] - 1
+                          : text.size();
+    const std::string_view own(text.data() + from, to - from);
+    // The first piece and the last, as the split left them.
+    auto lineText = [this](long l) {
+        const long a = Ask(engine_, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l));
+        const long b = Ask(engine_, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(l));
+        const char* p = reinterpret_cast<const char*>(
+            engine_->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
+        return p ? std::string_view(p, static_cast<size_t>(b - a)) : std::string_view();
+    };
+    // How much of the line's own text a piece holds: the start and the end
+    // they share. The first piece keeps the line's origin when it begins as
+    // the line began (a line split by Enter); text typed in front of the
+    // line's own (Home, text, Enter) leaves it to the last piece, when that
+    // holds more of the line.
+    auto shared = [&own](std::string_view piece, size_t& start) {
+        const size_t n = std::min(piece.size(), own.size());
+        size_t end = 0;
+        start = 0;
+        while (start < n && piece[start] == own[start]) ++start;
+        while (end < n - start && piece[piece.size() - 1 - end] == own[own.size() - 1 - end]) ++end;
+        return start + end;
+    };
+    size_t firstStart = 0, lastStart = 0;
+    const size_t first = shared(lineText(line), firstStart);
+    if (firstStart > 0) return false;
+    const long last = line + Ask(engine_, Sci::SCI_GETLINECOUNT) - originChange_.LinesBefore;
+    return shared(lineText(last), lastStart) > first;
+}
+
+void TMemoSource::ResetLineOrigins() {
+    originText_ = {};
+    std::vector<size_t>().swap(originStarts_);
+    originChange_.Open = false;
+    origins_.Reset(static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)));
+}
+
+void TMemoSource::StartLineOrigins() {
+    CompleteOriginChange();
+    originText_ = RawTextBehind();
+    std::vector<size_t>().swap(originStarts_);
+    origins_.Restart(static_cast<int>(Ask(engine_, Sci::SCI_GETLINECOUNT)));
+}
+
+int TMemoSource::LineOrigin(int line) const {
+    CompleteOriginChange();
+    return origins_.Origin(line);
+}
+
+int TMemoSource::LineOfOrigin(int origin) const {
+    CompleteOriginChange();
+    return origins_.LineOf(origin);
+}
+
+bool TMemoSource::LineOriginsLostStep() const {
+    CompleteOriginChange();
+    return origins_.LostStep();
 }
 
 // ---- line notes --------------------------------------------------------------------------
@@ -1519,9 +1658,9 @@ struct Span {
     // Puts the replacements into the engine, whose text is the copy's moved
     // by delta from `first` on (doc: the copy, unchanged). Answers where the
     // caret goes: after the last replacement forward, before the first backward.
-    long Apply(QsciScintilla* e, const char* doc, long& delta, bool forward) {
+    long Apply(QsciScintilla* e, TMemoSource& source, const char* doc, long& delta, bool forward) {
         if (byLines && runs.size() * kChangeCost > last - first) Whole(doc);
-        if (!byLines) return ApplyWhole(e, delta, forward);
+        if (!byLines) return ApplyWhole(e, source, delta, forward);
         long shift = delta, caret = 0;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const std::size_t end = i + 1 < runs.size() ? runs[i + 1].with : with.size();
@@ -1540,7 +1679,7 @@ struct Span {
     // As one change. The marks of the lines in between (bookmarks, break
     // points, line styles) stay on their lines, which the engine would
     // otherwise gather on the first.
-    long ApplyWhole(QsciScintilla* e, long& delta, bool forward) const {
+    long ApplyWhole(QsciScintilla* e, TMemoSource& source, long& delta, bool forward) const {
         const long a = static_cast<long>(first) + delta, b = static_cast<long>(last) + delta;
         const auto line = [e](long p) {
             return e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(p));
@@ -1564,7 +1703,19 @@ struct Span {
         // replacement and a margin, zero-filled, while the change is made.
         const long after = e->SendScintilla(Sci::SCI_GETLENGTH) - (b - a) + static_cast<long>(with.size());
         e->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(after + TPreparedText::kEngineRoom));
-        ReplaceBytes(e, a, b, with);
+        // Each line of the stretch stays the line it was: where it stands
+        // after the change, its line ends before it counted.
+        std::vector<long> lineAfter(static_cast<std::size_t>(l1 - l0 + 1));
+        long endsBefore = 0;
+        for (std::size_t k = 0, i = 0; i < lineAfter.size(); ++i) {
+            const long l = l0 + static_cast<long>(i);
+            for (; k < lineEnds.size() && line(static_cast<long>(lineEnds[k].first) + delta) < l; ++k)
+                endsBefore += lineEnds[k].second;
+            lineAfter[i] = l + endsBefore;
+        }
+        source.ReplaceKeepingOrigins(l0, l1,
+                                     a == e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l0)),
+                                     lineAfter, [&] { ReplaceBytes(e, a, b, with); });
         if (!marks.empty()) {
             // The engine has moved them where its line starts went: all are set again.
             long added = 0;
@@ -1864,7 +2015,7 @@ bool TMemoSource::ReplaceMatches(TextSearch::Searcher& searcher, const TSearchOp
         if (!cancelled && !complex && span.count > 0 && !unheld(span.with)) {
             found += static_cast<int>(span.count);
             beginChange();
-            caretAt = span.Apply(e, doc, delta, forward);
+            caretAt = span.Apply(e, *this, doc, delta, forward);
         }
     }
     if (began) S(e, Sci::SCI_ENDUNDOACTION);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/vcl/Controls.h"
+#include "text/LineOrigins.h"
 #include "platform/editor/MemoOptions.h"
 #include "text/TextEncoding.h"
 
@@ -196,6 +197,20 @@ public:
     std::vector<int> LinesWithNote() const;   // 0-based, ascending
     void ClearLineNotes();
 
+    // ---- where each line came from (LineOrigins.h) ----
+    // The text as it stands becomes the earlier text: each line stands for
+    // itself. A text put in, loaded or taken in makes every line new.
+    void StartLineOrigins();
+    // The line (0-based) of the earlier text that a line stands for, -1 for
+    // a line new since then; and the line that stands for a line of it, -1
+    // when none does. Lines count as the engine's (a final line end starts
+    // an empty last line).
+    int LineOrigin(int line) const;
+    int LineOfOrigin(int origin) const;
+    // Whether a change of the text went out of step with the history of
+    // undo since the text was put in (its lines taken as new then).
+    bool LineOriginsLostStep() const;
+
     // ---- text styles ----
     const std::vector<TTextStyle>& TextStyles() const { return styles_; }
     void SetTextStyles(const std::vector<TTextStyle>& styles);
@@ -280,6 +295,37 @@ private:
     void MarksChanged(int type, long position, long length, int token);
     void MarksBeforeDelete(int type, long position, long length);
     void MarksUndone(long record);
+    // Each line's origin, told of every change: before it, the change is
+    // noted (OriginsBefore); the lines it put in or took out are counted
+    // once it is made, at the next change or when an origin is asked for.
+    mutable TLineOrigins origins_;
+    struct OriginChange {
+        bool Open = false;
+        long Line = 0, LinesBefore = 0;
+        bool AtStart = false, Recorded = false;
+        TLineOrigins::Made Made = TLineOrigins::Made::Done;
+    };
+    mutable OriginChange originChange_;
+    // The text as it stood when the origins were started, taken behind, and
+    // its line starts once a split line asks for them: of a line split in
+    // two, the piece more like the line's own text keeps its origin.
+    std::shared_future<std::string> originText_;
+    mutable std::vector<size_t> originStarts_;
+    bool KeepsLast(long line, int origin) const;
+    void OriginsBefore(int type, long position);
+    void CompleteOriginChange() const;
+    void ResetLineOrigins();
+
+public:
+    // Makes `change`, a replacement of the text from a place on line `l0`
+    // (at its start: `atStart`) to one on line `l1`, after which line l0 + i
+    // of the text before it stands at line after[i] (its start kept; the
+    // lines of line ends put in between are new), each line keeping its
+    // origin. For the layer's replacements of many lines at once.
+    void ReplaceKeepingOrigins(long l0, long l1, bool atStart, const std::vector<long>& after,
+                               const std::function<void()>& change);
+
+private:
     // Find and replace: the editor whose caret counts, the range of a
     // "Selected text" search (kept while the hits move the caret), the search.
     QsciScintilla* CaretEditor() const;

@@ -310,10 +310,20 @@ void ChangeSelectionCase(TDCMemo* memo, CaseChange how) {
     const std::vector<Span> spans = Spans(v);
     {
         UndoStep step(v);
+        // Line by line, from the last: each line stays the line it was
+        // (a line end is never taken out and put in again).
         for (size_t i = spans.size(); i-- > 0;) {
-            const std::string before = Range(v, spans[i].a, spans[i].b);
-            const std::string after = ChangeCase(before, how, memo->MemoSource()->Encoding());
-            if (after != before) ReplaceRange(v, spans[i].a, spans[i].b, after);
+            const long first = S(v, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(spans[i].a));
+            for (long line = S(v, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(spans[i].b)); line >= first;
+                 --line) {
+                const long a = std::max(spans[i].a, S(v, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+                const long b =
+                    std::min(spans[i].b, S(v, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)));
+                if (b <= a) continue;
+                const std::string before = Range(v, a, b);
+                const std::string after = ChangeCase(before, how, memo->MemoSource()->Encoding());
+                if (after != before) ReplaceRange(v, a, b, after);
+            }
         }
     }
     const long na = TDCMemo::PosOf(v, aLine, aCol), nc = TDCMemo::PosOf(v, cLine, cCol);
