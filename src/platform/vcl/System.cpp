@@ -723,7 +723,6 @@ std::string WriteTarget(const std::string& path) {
     return p;
 }
 
-
 }   // namespace
 
 namespace {
