@@ -75,9 +75,9 @@ TEST_F(DragCloseTest, AWindowClosedDuringADragGoesOnlyAfterTheDrag) {
         const auto sci = [view](unsigned msg, long arg) {
             return static_cast<int>(view->SendScintilla(msg, 0UL, arg));
         };
-        const QPoint at(sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 4),
-                        sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 4) +
-                            sci(QsciScintillaBase::SCI_TEXTHEIGHT, 0) / 2);
+        const QPoint at(
+            sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 4),
+            sci(QsciScintillaBase::SCI_POINTYFROMPOSITION, 4) + sci(QsciScintillaBase::SCI_TEXTHEIGHT, 0) / 2);
         QWidget* target = view->viewport();
         QPointer<QWidget> window = form->Handle()->window();
         QPointer<QWidget> control = target;
