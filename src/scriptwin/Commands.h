@@ -147,6 +147,16 @@ void OpenScriptsByDialog();
 void SaveCurrentScript();
 void SaveCurrentScriptAs();
 void SaveAllScripts();
+// Save, Save As and Save All write behind the window: the text as it stands
+// at the command is copied, and the file's bytes are built and written on a
+// thread of their own while the window stays editable; the window counts as
+// saved from the command on, and the outcome is reported once the file is
+// written (a failure: the window is unsaved again and the error is shown).
+// These wait for the window's save under way (all windows' saves) and report
+// it at once; every command that needs its outcome (a second save, a close,
+// the exit, another file in the window) calls one first.
+void FinishScriptSave(TMF_Cod* w);
+void FinishScriptSaves();
 void ChooseWindowsFormat();
 void ChooseUnixFormat();
 void ChooseMacFormat();

@@ -1,12 +1,26 @@
 // The File menu's commands on scripts: Open, Reopen and the recent-files
 // list, Save, Save As, Save All, the saving format, the exports, Print, and
 // the script editor's "Open in the current window...".
+#include <functional>
+#include <future>
+#include <memory>
+
 #include "platform/editor/PreparedText.h"
+#include "platform/vcl/WorkBehind.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Registry.h"
 #include "scriptwin/MF_Cod.h"
 #include "mainbar/MainBar.h"
 #include "scriptwin/Commands.h"
+
+// A save written behind its window (WriteScriptFile).
+struct TScriptSave {
+    TMF_Cod* Window = nullptr;   // lives until the save is reported (its close waits for it)
+    std::string Path;
+    std::shared_future<void> Written;   // the write's end, or its error
+    std::function<void()> AfterWrite;
+    bool Reported = false;
+};
 
 namespace {
 
@@ -87,10 +101,49 @@ bool MayOverwriteChanged(TMF_Cod* w, const std::string& path) {
     return answer == mrYes;
 }
 
-// Writes the window's text to the path and notes the file's new version.
-void WriteScriptFile(TMF_Cod* w, const std::string& path) {
-    w->MemoSource1->SaveToFile(path);
-    w->DiskVersion = FileStampOf(path);
+// Reports a save written behind, once: the file's new version noted and
+// what a written save changes, or the window unsaved again and the error shown.
+void ReportSave(const std::shared_ptr<TScriptSave>& save) {
+    if (save->Reported) return;
+    save->Reported = true;
+    TMF_Cod* w = save->Window;
+    if (w->PendingSave == save) w->PendingSave.reset();
+    try {
+        save->Written.get();
+    } catch (const std::exception& e) {
+        w->ScriptModified = true;
+        if (w->Slot >= 0 && w->Slot < kSlotCount && ScriptSlots[w->Slot].WindowListPosition == 1)
+            MainBar->UpdateSaveCommands(true);
+        Application->ShowException(e);
+        return;
+    }
+    w->DiskVersion = FileStampOf(save->Path);
+    if (save->AfterWrite) save->AfterWrite();
+}
+
+// Writes the window's text to the path behind the window (FinishScriptSave);
+// `afterWrite` runs once the file is written.
+void WriteScriptFile(TMF_Cod* w, const std::string& path, std::function<void()> afterWrite = nullptr) {
+    FinishScriptSave(w);
+    auto save = std::make_shared<TScriptSave>();
+    save->Window = w;
+    save->Path = path;
+    save->AfterWrite = std::move(afterWrite);
+    auto written = std::make_shared<std::promise<void>>();
+    save->Written = written->get_future().share();
+    TMemoSource::TSaveCopy copy = w->MemoSource1->SaveCopyBehind();
+    w->PendingSave = save;
+    w->ScriptModified = false;
+    MainBar->UpdateSaveCommands(false);
+    Platform::WorkBehind([copy = std::move(copy), path, written, save] {
+        try {
+            SaveFileBytes(path, copy.Bytes());
+            written->set_value();
+        } catch (...) {
+            written->set_exception(std::current_exception());
+        }
+        return std::function<void()>([save] { ReportSave(save); });
+    });
 }
 
 bool MayWriteTo(TMainBar* bar, int slot, const std::string& target) {
@@ -183,11 +236,25 @@ void ChooseMacFormat() {
 
 void SaveScriptToFile(int slot, const std::string& path) {
     TMF_CodSlot* w = ScriptWindow(slot);
-    WriteScriptFile(w, path);
-    w->SetCaption(FileNameOfPath(path));
-    w->ScriptModified = false;
-    MainBar->UpdateSaveCommands(false);
-    RenameScriptInMenus(slot, path);
+    // The window takes the file's name once it is written.
+    WriteScriptFile(w, path, [w, slot, path] {
+        w->SetCaption(FileNameOfPath(path));
+        RenameScriptInMenus(slot, path);
+        AddRecentFile(path);
+        LoadRecentFiles();
+    });
+}
+
+void FinishScriptSave(TMF_Cod* w) {
+    if (!w || !w->PendingSave) return;
+    const std::shared_ptr<TScriptSave> save = w->PendingSave;
+    save->Written.wait();
+    ReportSave(save);
+}
+
+void FinishScriptSaves() {
+    for (int k = 0; k < kSlotCount; ++k)
+        if (ScriptSlots[k].InUse) FinishScriptSave(ScriptWindow(k));
 }
 
 void OpenScriptsByDialog() {
@@ -198,13 +265,12 @@ void SaveCurrentScript() {
     const int k = RestoredCurrentSlotOrError(1137);
     if (k == kNoSlot) return;
     TMF_CodSlot* w = ScriptWindow(k);
+    FinishScriptSave(w);
     const std::string path = ScriptSession.RunList[0].Path;
     if (FileExists(path)) {
         if (!w->ScriptModified) return;
         if (!MayOverwriteChanged(w, path)) return;
         WriteScriptFile(w, path);
-        w->ScriptModified = false;
-        MainBar->UpdateSaveCommands(false);
         return;
     }
     // A window without a file is saved only when it was changed.
@@ -216,13 +282,12 @@ void SaveCurrentScript() {
     }
     if (!MayWriteTo(MainBar, k, target)) return;
     SaveScriptToFile(k, target);
-    AddRecentFile(target);
-    LoadRecentFiles();
 }
 
 void SaveCurrentScriptAs() {
     const int k = RestoredCurrentSlotOrError(1226);
     if (k == kNoSlot) return;
+    FinishScriptSave(ScriptWindow(k));
     if (!ShowFromExecutionFolder(ScriptSession.SaveDialog1, false, OwnFolder(k))) return;
     std::string target;
     if (!ApplyExtensionRule(ScriptSession.SaveDialog1->FileName(), ScriptSession.SaveDialog1->FilterIndex(), target)) {
@@ -231,8 +296,6 @@ void SaveCurrentScriptAs() {
     }
     if (!MayWriteTo(MainBar, k, target)) return;
     SaveScriptToFile(k, target);
-    AddRecentFile(target);
-    LoadRecentFiles();
 }
 
 void SaveAllScripts() {
@@ -247,13 +310,12 @@ void SaveAllScripts() {
             return;
         }
         TMF_CodSlot* w = ScriptWindow(k);
+        FinishScriptSave(w);
         if (FileExists(path)) {
             // Every window with a file is written, changed or not (a file
             // another program changed meanwhile only when the user says so).
             if (!MayOverwriteChanged(w, path)) continue;
             WriteScriptFile(w, path);
-            w->ScriptModified = false;
-            MainBar->UpdateSaveCommands(false);
             continue;
         }
         ScriptSession.SaveDialog1->SetTitle("Save: " + w->Caption());
@@ -268,11 +330,7 @@ void SaveAllScripts() {
             }
             ScriptSession.SaveDialog1->SetTitle("");
             // A refused or unanswered target skips this window, as a cancelled dialog does.
-            if (MayWriteTo(MainBar, k, target)) {
-                SaveScriptToFile(k, target);
-                AddRecentFile(target);
-                LoadRecentFiles();
-            }
+            if (MayWriteTo(MainBar, k, target)) SaveScriptToFile(k, target);
         }
         ScriptSession.SaveDialog1->SetTitle("");
     }
@@ -308,11 +366,13 @@ void TMF_Cod::Open1Click(TObject*) {
         return;
     }
     TMF_CodSlot* w = ScriptWindow(d);
+    FinishScriptSave(w);
     if (w->ScriptModified) {
         const int answer = MessageDlg("Save changes to " + w->Caption() + "?", mtConfirmation,
                                       TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
         if (answer == mrYes) {
             SaveCurrentScript();
+            FinishScriptSave(w);
             // Nothing typed is lost: an unsaved text (Save dialog cancelled)
             // is not replaced by the new file.
             if (w->ScriptModified) return;

@@ -595,6 +595,8 @@ void TMF_CodSlot::FormCloseQuery(TObject*, bool& CanClose) { CanClose = AskToSav
 
 bool TMF_CodSlot::AskToSaveChanges() {
     bool CanClose = true;
+    // A save under way ends first: a failed one leaves the script unsaved.
+    FinishScriptSave(this);
     if (!ScriptModified) return CanClose;
     const int answer = MessageDlg("Save changes to " + Caption() + "?", mtConfirmation,
                                   TMsgDlgButtons() << mbYes << mbNo << mbCancel, 0);
@@ -602,6 +604,7 @@ bool TMF_CodSlot::AskToSaveChanges() {
         MakeCurrent();
         try {
             SaveCurrentScript();
+            FinishScriptSave(this);
         } catch (const std::exception& e) {
             Application->ShowException(e);
         }
@@ -620,6 +623,7 @@ bool TMF_CodSlot::AskToSaveChanges() {
 
 void TMF_CodSlot::FormClose(TObject*, TCloseAction& Action) {
     const int k = SlotNumber;
+    FinishScriptSave(this);
     // The window's run ends, and what the poll has not yet read of it goes
     // with the window: a window opened later in this slot never shows it (run/).
     for (const TScriptWindowPart& part : WindowParts())

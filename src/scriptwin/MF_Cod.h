@@ -27,6 +27,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TMF_Cod;
+struct TScriptSave;   // a save written behind its window (scriptwin/FileCommands.cpp)
 
 // What a part keeps in one window (its components, fields and handlers) is
 // its state: the part's Create makes it, the window owns it and lets it go
@@ -121,6 +122,9 @@ public:
     // The script's file as this window last read or wrote it; a Save that
     // finds the file otherwise asks before writing over it (scriptwin/).
     TFileStamp DiskVersion;
+    // The save of this window being written behind it, not yet reported
+    // (scriptwin/FileCommands.cpp); empty when none.
+    std::shared_ptr<TScriptSave> PendingSave;
     // Tells this window from a later one opened in the same slot (a freed
     // window's address can be reused); every window gets a new number.
     const unsigned long Serial = ++serials_;

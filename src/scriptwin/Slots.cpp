@@ -606,6 +606,7 @@ void CloseAllScripts() {
 }
 
 bool AskToSaveScripts() {
+    FinishScriptSaves();
     for (int k = 0; k < kSlotCount; ++k) {
         if (!ScriptSlots[k].InUse) continue;
         TMF_CodSlot* w = ScriptWindow(k);

@@ -2,6 +2,7 @@
 // three line-end formats, lines, undo, flags, styles, bookmarks and events.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
+#include <unistd.h>
 
 #include "platform/editor/DCMemo.h"
 #include "platform/editor/PreparedText.h"
@@ -723,7 +725,7 @@ TEST_F(EditorTest, HighlightStylesAndNotesStayExactThroughRandomEdits) {
 // script's own encoding and as the engine's own bytes (two copies made at
 // once), whatever change comes right after it (each waits for the copy), in
 // a text large enough that the change comes while the copy is still being
-// made; a short text copied after the long ones is copied whole and alone.
+// made (Replace All's room for the new text included); a short text copied after the long ones is copied whole and alone.
 TEST_F(EditorTest, ACopyMadeBehindHoldsTheTextOfItsMoment) {
     std::string utf8, cp1252;
     for (int i = 0; utf8.size() < (8u << 20); ++i) {
@@ -756,6 +758,19 @@ TEST_F(EditorTest, ACopyMadeBehindHoldsTheTextOfItsMoment) {
              s->Redo();
          }},
         {"a new text", &cp1252, [](TDCMemo*, TMemoSource* s) { s->SetText("new\n"); }},
+        // Replace All asks the engine for room for the longer text first,
+        // which gives the text a new place.
+        {"Replace All that lengthens the text", &utf8,
+         [](TDCMemo*, TMemoSource* s) {
+             TSearchOptions& o = SearchOptions();
+             o = TSearchOptions();
+             o.TextToFind = "print";
+             o.ReplaceWith = "print STDOUT";
+             o.PromptOnReplace = false;
+             o.ReplaceAll = true;
+             o.Origin = soEntireScope;
+             s->Replace();
+         }},
         {"a short text after the long ones", &shortText,
          [](TDCMemo* m, TMemoSource*) {
              m->SetCaret(0, 0);
@@ -780,6 +795,33 @@ TEST_F(EditorTest, ACopyMadeBehindHoldsTheTextOfItsMoment) {
     std::shared_future<std::string> copy = other->MemoSource()->EncodedTextBehind();
     delete other;
     EXPECT_TRUE(copy.get() == utf8);
+}
+
+// A large script's memory goes back when its window closes: six texts of 10
+// to 50 MB opened, each copied for a run, and closed leave the program little
+// larger than before (the buffer kept for the copies goes with them).
+TEST_F(EditorTest, ALargeTextsMemoryGoesBackWhenItsWindowCloses) {
+    const auto resident = [] {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0, inMemory = 0;
+        statm >> pages >> inMemory;
+        return inMemory * sysconf(_SC_PAGESIZE);
+    };
+    const long before = resident();
+    for (const size_t megabytes : {10u, 50u, 20u, 40u, 30u, 15u}) {
+        SCOPED_TRACE(megabytes);
+        std::string text;
+        text.reserve(megabytes << 20);
+        for (int i = 0; text.size() + 40 < (megabytes << 20); ++i)
+            text += "print \"line " + std::to_string(i) + "\";\n";
+        auto* window = new TDCMemo(nullptr);
+        window->MemoSource()->SetText(text);
+        EXPECT_TRUE(window->MemoSource()->RawTextBehind().get() == text);
+        std::string().swap(text);
+        delete window;
+    }
+    const long grown = resident() - before;
+    EXPECT_LT(grown, 16L << 20) << grown / (1 << 20) << " MB stayed";
 }
 
 // A mark (a line flag and the line style) goes with its line: a line

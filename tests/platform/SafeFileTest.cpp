@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -11,14 +12,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "platform/core/SyscallFaults.h"
+#include "platform/core/WholeFiles.h"
 #include "platform/vcl/System.h"
 #include "support/OrdinaryRights.h"
 
@@ -114,7 +119,7 @@ TEST_F(SafeFileTest, AFailedWriteSaysWhyAndLeavesTheOldFile) {
         const char* what;
         mode_t folderMode, fileMode;
     };
-    const Case cases[] = {{"a read-only folder", 0555, 0644}, {"a read-only file", 0755, 0444}};
+    const Case cases[] = {{"a read-only file", 0755, 0444}, {"a read-only file in a read-only folder", 0555, 0444}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = dir_ + "/" + c.what, target = folder + "/x.pl";
@@ -137,6 +142,124 @@ TEST_F(SafeFileTest, AFailedWriteSaysWhyAndLeavesTheOldFile) {
         EXPECT_TRUE(Others(folder, {"x.pl"}).empty());
         chmod(folder.c_str(), 0755);
     }
+}
+
+// A file the user may write in a folder that takes no new file of theirs (a
+// read-only folder; a sticky folder holding another user's file; another
+// user's file, which a new file would take from its owner) is written in
+// place: the same file, its owner and mode kept, nothing left over. The new
+// text is safe elsewhere first: when the write in place fails half-way, the
+// message names the copy that holds it, in the user's data folder when the
+// file's own folder takes no copy.
+TEST_F(SafeFileTest, AFileItsFolderTakesNoNewFileIsWrittenInPlace) {
+    constexpr uid_t kOther = 65534;
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const std::string data = dir_ + "/data";
+    ASSERT_EQ(setenv("XDG_DATA_HOME", data.c_str(), 1), 0);
+    struct Case {
+        const char* what;
+        mode_t folderMode, fileMode;
+        bool asOther;   // saved by a forked child as another, ordinary user
+    };
+    const Case cases[] = {
+        {"a read-only folder", 0555, 0640, false},
+        {"a sticky folder, another user's file", 01777, 0666, true},
+        {"an open folder, another user's file", 0777, 0666, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asOther && getuid() != 0) continue;   // only the superuser can act as another user
+        const std::string folder = dir_ + "/f", target = folder + "/x.pl";
+        fs::create_directory(folder);
+        Write(target, "the old text, longer than the new one\n");
+        ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        struct stat before, after;
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        if (c.asOther) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (setgroups(0, nullptr) != 0 || setgid(kOther) != 0 || setuid(kOther) != 0) _exit(90);
+                try {
+                    SaveFileBytes(target, "new\n");
+                } catch (const Exception& e) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    _exit(1);
+                }
+                _exit(0);
+            }
+            int status = -1;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            vt::OrdinaryRights ordinary;
+            SaveFileBytes(target, "new\n");
+        }
+        EXPECT_EQ(Read(target), "new\n");
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+        EXPECT_EQ(Others(folder, {"x.pl"}), std::vector<std::string>{});
+        chmod(folder.c_str(), 0755);
+        fs::remove_all(folder);
+    }
+    EXPECT_EQ(Others(data + "/vostrane", {"TEMP"}), std::vector<std::string>{});
+
+    // The write in place fails half-way: the copy in the data folder keeps the text.
+    const std::string folder = dir_ + "/ro", target = folder + "/y.pl";
+    fs::create_directory(folder);
+    Write(target, "old\n");
+    chmod(folder.c_str(), 0555);
+    std::string message;
+    {
+        vt::OrdinaryRights ordinary;
+        Sys::Fail(Sys::Call::ftruncate, {.error = EIO});
+        try {
+            SaveFileBytes(target, "new\n");
+        } catch (const Exception& e) {
+            message = e.what();
+        }
+        Sys::ResetFaults();
+    }
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(Others(folder, {"y.pl"}), std::vector<std::string>{});
+    const std::vector<std::string> kept = Others(data + "/vostrane", {"TEMP"});
+    ASSERT_EQ(kept.size(), 1u) << message;
+    EXPECT_NE(message.find(data + "/vostrane/" + kept[0]), std::string::npos) << message;
+    EXPECT_EQ(Read(data + "/vostrane/" + kept[0]), "new\n");
+}
+
+// The process's file mask is read, never set: a save of a new file gives it
+// the mask's rights, and a file another thread makes meanwhile (a run's
+// start, say) gets its own from the same mask, never a passing 077.
+TEST_F(SafeFileTest, TheFileMaskIsReadWithoutChangingIt) {
+    const mode_t old = umask(027);
+    EXPECT_EQ(Platform::FileCreationMask(), 027u);
+    std::atomic<bool> saving{true};
+    std::atomic<int> wrongModes{0};
+    std::thread other([&] {
+        const std::string made = dir_ + "/other";
+        while (saving) {
+            const int fd = open(made.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            struct stat st;
+            if (fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0640) ++wrongModes;
+            if (fd >= 0) close(fd);
+            unlink(made.c_str());
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        const std::string path = dir_ + "/new" + std::to_string(i) + ".pl";
+        SaveFileBytes(path, "x");
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << i;
+    }
+    saving = false;
+    other.join();
+    umask(old);
+    EXPECT_EQ(wrongModes, 0);
 }
 
 TEST_F(SafeFileTest, AFullDiskLeavesTheOldBytes) {

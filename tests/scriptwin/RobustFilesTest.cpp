@@ -14,6 +14,7 @@
 
 #include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -70,6 +71,7 @@ TEST_F(RobustFilesTest, AFullDiskKeepsTheOldFileTheTextAndTheModifiedState) {
     const std::string text = w->MemoSource1->Text();
     boxes.clear();
     MF_Start->Save1->Click();
+    FinishScriptSaves();   // the write behind the window reported
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].type, mtError);
     EXPECT_NE(boxes[0].text.find("No space left on device"), std::string::npos) << boxes[0].text;

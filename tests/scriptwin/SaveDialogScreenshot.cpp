@@ -28,6 +28,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "run/OutputPane.h"
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "support/Fixture.h"
@@ -182,6 +183,7 @@ TEST_F(SaveDialogScreenshot, SaveAsWritesTheTypeChosenInTheDialog) {
         const std::vector<int> codes = ErrorCodes();
         DialogVisit visit{c.type, c.name};
         WithDialog(visit, [] { MF_Start->SaveAs1->Action()->trigger(); });
+        FinishScriptSaves();   // the write behind the window reported
         EXPECT_EQ(visit.types.join(" | ").toStdString(), types.join(" | ").toStdString());
         EXPECT_EQ(visit.shownType.toStdString(), types[lastType].toStdString())
             << "the dialog opened on another type than the one chosen last";
@@ -221,6 +223,7 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     ASSERT_TRUE(first);
     DialogVisit save{1, out + "/first"};   // "PL (*.pl)"
     WithDialog(save, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
+    FinishScriptSaves();   // the write behind the window reported
     ASSERT_EQ(first->Caption(), "first.pl");
     // The keyboard is in the script again, at its caret.
     ASSERT_TRUE(vt::WaitUntil([&] { return first->Handle()->isActiveWindow(); })) << "the script did not come back";
@@ -233,6 +236,7 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     ASSERT_TRUE(second);
     DialogVisit untitled{1, other + "/second"};
     WithDialog(untitled, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
+    FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(Canonical(untitled.folder), Canonical(QString::fromStdString(out)));
     ASSERT_EQ(second->Caption(), "second.pl");
 
@@ -241,6 +245,7 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     ASSERT_TRUE(vt::WaitUntil([&] { return CurrentSlot() == first->Slot; }));
     DialogVisit own{1, out + "/again"};
     WithDialog(own, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
+    FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(Canonical(own.folder), Canonical(QString::fromStdString(out)));
 
     // Open: the folder used last (that of "again.pl"); the dialog cancelled.
@@ -259,6 +264,7 @@ TEST_F(SaveDialogScreenshot, SaveAndSaveAllOfAnUntitledWindowWriteTheChosenType)
     ASSERT_TRUE(w);
     DialogVisit save{2, out + "saved"};   // "PM (*.pm)"
     WithDialog(save, [] { vt::Keys("ctrl+s"); });
+    FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(Files(), std::set<std::string>{"saved.pm"});
     EXPECT_EQ(w->Caption(), "saved.pm");
     EXPECT_EQ(vt::ReadFile(out + "saved.pm").substr(0, 6), "my $a;");
@@ -270,6 +276,7 @@ TEST_F(SaveDialogScreenshot, SaveAndSaveAllOfAnUntitledWindowWriteTheChosenType)
     QWidget* saveAll = MF_Start->ToolButton3->Handle();
     DialogVisit all{1, out + "all"};   // "PL (*.pl)"
     WithDialog(all, [&] { vt::ClickAt(saveAll, saveAll->rect().center()); });
+    FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(all.title.toStdString(), "Save: " + caption);
     EXPECT_EQ(all.shownType.toStdString(), "PM (*.pm)");
     EXPECT_EQ(Files(), (std::set<std::string>{"saved.pm", "all.pl"}));
@@ -280,6 +287,7 @@ TEST_F(SaveDialogScreenshot, SaveAndSaveAllOfAnUntitledWindowWriteTheChosenType)
     ASSERT_TRUE(v);
     DialogVisit refused{4, out + "bare"};
     WithDialog(refused, [&] { vt::ClickAt(saveAll, saveAll->rect().center()); });
+    FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1150});
     EXPECT_EQ(Files(), (std::set<std::string>{"saved.pm", "all.pl"}));
 }

@@ -6,15 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QTest>
+
+#include "platform/core/SyscallFaults.h"
 #include "platform/vcl/Registry.h"
+#include "scriptwin/Commands.h"
 #include "scriptwin/MF_Cod.h"
 #include "shell/MF_Start.h"
 #include "sidewin/MF_Sub.h"
 #include "support/Fixture.h"
-#include "support/OrdinaryRights.h"
 
 namespace {
 
+// A save writes behind the window: FinishScriptSaves after one waits until
+// it is written and reported, as a second save and the exit do.
 class ScriptWindowTest : public vt::AppTest {
 protected:
     void SetUp() override {
@@ -177,6 +182,7 @@ TEST_F(ScriptWindowTest, TheRunListEntriesFollowEachWindowsPlaceAndPath) {
     // typed into and clicked, is in SaveDialogScreenshot).
     QueueSave(c, 5);
     MF_Start->SaveAs1Click(nullptr);
+    FinishScriptSaves();
     EXPECT_EQ(items(), (std::vector<std::string>{c, a, b, hidden}));
     // The new name is found: opening it again focuses its window.
     OpenScriptFile(2, c);
@@ -273,6 +279,7 @@ TEST_F(ScriptWindowTest, ABrokenRecentListNeverStopsOpenOrSave) {
     EXPECT_EQ(RunItem(1), path);
     QueueSave(Path("copy.pl"), 5);
     MF_Start->SaveAs1Click(nullptr);
+    FinishScriptSaves();
     EXPECT_EQ(RunItem(1), Path("copy.pl"));
     EXPECT_TRUE(FileExists(Path("copy.pl")));
     EXPECT_TRUE(ErrorCodes().empty());
@@ -301,6 +308,7 @@ TEST_F(ScriptWindowTest, SavedAndOpenedAgainIsByteForByteWhatWasSaved) {
         const std::string out = Path("out" + IntToStr(n) + ".pl");
         QueueSave(out, 5);
         MF_Start->SaveAs1Click(nullptr);
+        FinishScriptSaves();
         EXPECT_EQ(vt::ReadFile(out), c.saved);
         EXPECT_EQ(vt::ReadFile(in), original);   // the file it came from is untouched
         ScriptWindow(0)->Close();
@@ -308,6 +316,7 @@ TEST_F(ScriptWindowTest, SavedAndOpenedAgainIsByteForByteWhatWasSaved) {
         // Opened again and saved again by Save All: the same bytes.
         OpenScriptFile(2, out);
         MF_Start->SaveAll1Click(nullptr);
+        FinishScriptSaves();
         EXPECT_EQ(vt::ReadFile(out), c.saved);
         ScriptWindow(0)->Close();
         Pump();
@@ -336,6 +345,7 @@ TEST_F(ScriptWindowTest, SaveAsExtensionRule) {
         boxes.clear();
         QueueSave(c.chosen, c.filter);
         MF_Start->SaveAs1Click(nullptr);
+        FinishScriptSaves();
         if (c.written.empty()) {
             EXPECT_EQ(ErrorCodes(), std::vector<int>{1227});
             EXPECT_FALSE(FileExists(c.chosen));
@@ -352,11 +362,13 @@ TEST_F(ScriptWindowTest, SaveAsExtensionRule) {
 TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     MF_Start->New1Click(nullptr);
     MF_Start->Save1Click(nullptr);   // untitled, unchanged: nothing at all
+    FinishScriptSaves();
     EXPECT_TRUE(boxes.empty());
     Type(0, "print 2;");
     EXPECT_TRUE(ScriptWindow(0)->ScriptModified);
     QueueAnswer(mrCancel);
     MF_Start->Save1Click(nullptr);
+    FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, "SaveDialog");
     EXPECT_EQ(boxes[0].caption, "");
@@ -367,6 +379,7 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     QueueAnswer(mrCancel);
     QueueSave(Path("second.pl"), 2);
     MF_Start->SaveAll1Click(nullptr);
+    FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "Save: Untitled2");
     EXPECT_EQ(boxes[1].caption, "Save: Untitled1");
@@ -379,11 +392,13 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     vt::WriteFile(Path("second.pl"), "x\r\ny");
     OpenScriptFile(2, Path("second.pl"));   // focuses the open window
     MF_Start->Save1Click(nullptr);
+    FinishScriptSaves();
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "x\r\ny");
     boxes.clear();
     QueueAnswer(mrYes);
     QueueAnswer(mrCancel);
     MF_Start->SaveAll1Click(nullptr);
+    FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find("\r\nwas")), "The file\r\n" + Path("second.pl"));
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "#!/usr/bin/perl\nprint 2;\n\n");
@@ -416,6 +431,7 @@ TEST_F(ScriptWindowTest, SaveAsNeverReplacesAFileUnasked) {
         QueueSave(c.chosen, c.filter);
         if (c.answer != mrNone) QueueAnswer(c.answer);
         MF_Start->SaveAs1Click(nullptr);
+        FinishScriptSaves();
         ASSERT_EQ(boxes.size(), 2u);
         if (c.answer != mrNone) {
             EXPECT_EQ(boxes[1].type, mtConfirmation);
@@ -433,6 +449,7 @@ TEST_F(ScriptWindowTest, SaveAsNeverReplacesAFileUnasked) {
     Type(k, "# more\n");
     QueueSave(Path("other.pl"), 5);
     MF_Start->SaveAs1Click(nullptr);
+    FinishScriptSaves();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_NE(vt::ReadFile(other).find("# more\n"), std::string::npos);
 }
@@ -444,6 +461,7 @@ TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     QueueSave(Path("taken.cgi"), 2);   // becomes taken.pl
     QueueAnswer(mrNo);
     MF_Start->Save1Click(nullptr);
+    FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].type, mtConfirmation);
     EXPECT_EQ(vt::ReadFile(taken), "taken\n");
@@ -456,6 +474,7 @@ TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     QueueAnswer(mrNo);
     QueueSave(Path("fresh.pl"), 5);
     MF_Start->SaveAll1Click(nullptr);
+    FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[2].kind, "SaveDialog");
     EXPECT_EQ(vt::ReadFile(taken), "taken\n");
@@ -494,6 +513,7 @@ TEST_F(ScriptWindowTest, SaveAllAndSaveAsAskBeforeWritingOverAnOutsideChange) {
     QueueAnswer(mrNo);   // b: kept
     QueueAnswer(mrYes);   // a: overwritten
     MF_Start->SaveAll1Click(nullptr);
+    FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "The file\r\n" + Path("b.pl") +
                                  "\r\nwas changed on the disk since this window read or last saved it.\r\n\r\n"
@@ -510,17 +530,89 @@ TEST_F(ScriptWindowTest, SaveAllAndSaveAsAskBeforeWritingOverAnOutsideChange) {
     QueueSave(Path("b.pl"), 5);
     QueueAnswer(mrNo);
     MF_Start->SaveAs1Click(nullptr);
+    FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(vt::ReadFile(Path("b.pl")), "theirs b\n");
     QueueSave(Path("b.pl"), 5);
     QueueAnswer(mrYes);
     MF_Start->SaveAs1Click(nullptr);
+    FinishScriptSaves();
     EXPECT_EQ(vt::ReadFile(Path("b.pl")), "b\nmine;\n");
     boxes.clear();
     Type(1, "more;");
     MF_Start->Save1Click(nullptr);
+    FinishScriptSaves();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(vt::ReadFile(Path("b.pl")), "b\nmore;mine;\n");
+}
+
+// Save (Ctrl+S) writes behind the window: the file gets the text as it stood
+// at the key, in the script's encoding and the saving format's line ends,
+// while what is typed right after goes into the window and leaves it
+// unsaved; a second Ctrl+S waits for the first and writes the later text. A
+// write that fails is reported when it has failed: the window is unsaved
+// again, and closing it right after the key asks to save it.
+TEST_F(ScriptWindowTest, SaveWritesBehindTheWindowTheTextOfItsKey) {
+    struct Case {
+        const char* what;
+        std::string line;   // as the file holds it
+    };
+    const Case cases[] = {{"UTF-8", "print \"caf\xc3\xa9\";"}, {"windows-1252", "print \"caf\xe9\";"}};
+    static_cast<TMenuItem*>(MF_Start->FindComponent("Windows1"))->Click();   // written with CR LF
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body;
+        while (body.size() < (800u << 10)) body += c.line + "\n";
+        const std::string path = Script(std::string("behind-") + c.what + ".pl", body);
+        const auto saved = [&](const std::string& typed) {
+            std::string out = typed;
+            for (const char ch : body) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+            return out;
+        };
+        OpenScriptFile(2, path);
+        const int k = CurrentSlot();
+        TMF_CodSlot* w = ScriptWindow(k);
+        w->PageControl1->SetActivePageIndex(1);
+        QWidget* editor = w->DCMemo1->Handle();
+        editor->window()->activateWindow();
+        ASSERT_TRUE(vt::WaitUntil([editor] { return editor->window()->isActiveWindow(); }));
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(editor, "#k");
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClicks(editor, "x");
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == saved("#k"); })) << "not written";
+        EXPECT_TRUE(w->ScriptModified);   // "x" came after the key
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClicks(editor, "y");
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::ReadFile(path) == saved("#kxy"); })) << "the second save lost";
+        FinishScriptSaves();
+        EXPECT_FALSE(w->ScriptModified);
+        EXPECT_TRUE(ErrorCodes().empty());
+
+        // The disk fails the write: the error, then the close's question (Cancel keeps the window).
+        boxes.clear();
+        QTest::keyClicks(editor, "z");
+        Sys::Fail(Sys::Call::fsync, {.error = EIO});
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QueueAnswer(mrOk);
+        QueueAnswer(mrCancel);
+        w->Close();
+        Sys::ResetFaults();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_NE(boxes[0].text.find("Input/output error"), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[1].text, "Save changes to " + w->Caption() + "?");
+        EXPECT_TRUE(ScriptSlots[k].InUse);
+        EXPECT_TRUE(w->ScriptModified);
+        EXPECT_EQ(vt::ReadFile(path), saved("#kxy"));
+        // Saved now, it closes without a question.
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        w->Close();
+        Pump();
+        EXPECT_EQ(vt::ReadFile(path), saved("#kxyz"));
+        EXPECT_FALSE(ScriptSlots[k].InUse);
+    }
 }
 
 // The status bar's third panel names the encoding the script is kept in,
@@ -540,7 +632,9 @@ TEST_F(ScriptWindowTest, TheStatusBarNamesTheScriptsEncoding) {
 TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     // No current window.
     MF_Start->Save1Click(nullptr);
+    FinishScriptSaves();
     MF_Start->SaveAs1Click(nullptr);
+    FinishScriptSaves();
     MF_Start->Print1Click(nullptr);
     MF_Start->HTMLDocument1Click(nullptr);
     MF_Start->RichTextFormat1Click(nullptr);
@@ -557,10 +651,13 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     Type(k, "x");
     QueueSave(Path("noext"), 4);
     MF_Start->Save1Click(nullptr);
+    FinishScriptSaves();
     QueueSave(Path("noext"), 5);
     MF_Start->SaveAs1Click(nullptr);
+    FinishScriptSaves();
     QueueSave(Path("noext"), 5);
     MF_Start->SaveAll1Click(nullptr);
+    FinishScriptSaves();
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1139, 1227, 1150}));
     EXPECT_FALSE(FileExists(Path("noext")));
 
@@ -569,6 +666,7 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     SetRunListEntry(3, {"ghost", true});
     QueueAnswer(mrCancel);
     MF_Start->SaveAll1Click(nullptr);
+    FinishScriptSaves();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1142});
     SetRunListEntry(3, {"ghost", false});
 
@@ -590,14 +688,15 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
 
 TEST_F(ScriptWindowTest, WriteFailuresAreShownAndLoseNothing) {
     const std::string ro = Script("ro.pl", "old\n");
-    chmod(ro.c_str(), 0444);
     OpenScriptFile(2, ro);
     Type(0, "new ");
     boxes.clear();
-    {
-        vt::OrdinaryRights ordinary;
-        MF_Start->Save1->Click();   // the write fails: the application shows it
-    }
+    // The disk fails the write (whatever the rights of the thread that
+    // writes): the application shows it once it has failed.
+    Sys::Fail(Sys::Call::fsync, {.error = EIO});
+    MF_Start->Save1->Click();
+    FinishScriptSaves();
+    Sys::ResetFaults();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].type, mtError);
     EXPECT_NE(boxes[0].text.find("ro.pl"), std::string::npos);
@@ -607,6 +706,7 @@ TEST_F(ScriptWindowTest, WriteFailuresAreShownAndLoseNothing) {
     boxes.clear();
     QueueSave(Path("missing/dir/x.pl"), 5);
     MF_Start->SaveAs1->Click();
+    FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].type, mtError);
     EXPECT_EQ(RunItem(1), ro);

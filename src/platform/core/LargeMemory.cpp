@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace Platform {
@@ -10,6 +11,14 @@ namespace {
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // Below this the room holds at most a large page or two: not worth the hint.
 constexpr std::size_t kLargeFrom = std::size_t{4} << 20;
+
+// Blocks from this size on are mapped on their own and unmapped when freed,
+// from the program's start: the allocator would otherwise raise this bound
+// to the size of each large block freed, keep the next ones (a text, its
+// copy for a run) in the heaps of the threads that made them, and never hand
+// that memory back once the text is gone.
+constexpr int kMappedFrom = 4 << 20;
+const bool g_mappedFromFixed = ::mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1;
 }   // namespace
 
 void ReserveLarge(std::string& text, std::size_t size) {
@@ -24,5 +33,7 @@ void ReserveLarge(std::string& text, std::size_t size) {
     const std::uintptr_t last = to & ~std::uintptr_t{kLargePage - 1};
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
+
+void GiveBackFreeMemory() { ::malloc_trim(0); }
 
 }   // namespace Platform

@@ -15,4 +15,10 @@ namespace Platform {
 // no large pages the room is the same.
 void ReserveLarge(std::string& text, std::size_t size);
 
+// Hands the memory the program has freed back to the system (the allocator
+// otherwise keeps freed room of its heap for later use): called when a large
+// text has gone, so that a closed script's tens of megabytes do not stay
+// with the program for its life.
+void GiveBackFreeMemory();
+
 }   // namespace Platform

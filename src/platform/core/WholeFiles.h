@@ -42,6 +42,12 @@ FileFailure ReadWholeFile(const std::string& path, std::string& bytes);
 FileFailure WriteNewFile(const std::string& folder, const std::string& pattern, std::string_view bytes, bool durable,
                          const std::function<void(int fd)>& prepare, std::string& name);
 
+// The process's file mode creation mask, read from /proc/self/status without
+// changing it: setting it to learn it (umask) would leave every file another
+// thread makes meanwhile with the passing value. Where the system does not
+// say it, 077: a new file is then private rather than open to others.
+unsigned FileCreationMask();
+
 // Writes the bytes to a new file beside path, flushes it to the disk and
 // renames it over path: a failure at any step leaves the old file as it was
 // and removes the new one.

@@ -57,6 +57,9 @@ constexpr int kHighlightMarker = 31;
 constexpr int kHighlightIndicator = 20;
 // The markers that go with their lines: all but the debugger's current line.
 constexpr unsigned kFollowingMarkers = ~(1u << kHighlightMarker);
+// From this size on a closed text's memory is handed back to the system.
+constexpr size_t kLargeText = size_t{4} << 20;
+void DropWarmFor(size_t length);   // below, with the copies made behind
 // The hidden engine's reports: before a deletion, an undo step of the
 // program's own; and the deletion made, while a step is open for its marks.
 // Before an insertion too, for the lines' origins (TLineOrigins): a report
@@ -203,11 +206,17 @@ TMemoSource::TMemoSource(TComponent* owner) : TComponent(owner), engine_(new Qsc
 
 TMemoSource::~TMemoSource() {
     EditReports::AwaitCopies(S(engine_, Sci::SCI_GETDOCPOINTER));
+    const auto length = static_cast<size_t>(S(engine_, Sci::SCI_GETLENGTH));
     for (TDCMemo* m : std::vector<TDCMemo*>(views_)) m->SetMemoSource(nullptr);
     // No view names the first document any more; the engine's own record is
     // dropped with it without a word to the engine.
     if (firstDocument_) engine_->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, firstDocument_);
     delete engine_;
+    // A large text's memory goes back to the system with it.
+    if (length >= kLargeText) {
+        DropWarmFor(length);
+        Platform::GiveBackFreeMemory();
+    }
 }
 
 void TMemoSource::Attach(TDCMemo* memo) {
@@ -336,6 +345,13 @@ void GiveBackWarm(std::string buffer) {
     if (buffer.capacity() > kWarmLimit) return;
     std::lock_guard<std::mutex> lock(Warm().Lock);
     if (buffer.capacity() > Warm().Buffer.capacity()) Warm().Buffer = std::move(buffer);
+}
+// A text of `length` bytes gone with its window: the buffer kept for copies
+// of a text as large goes too (the next copy of a smaller text makes its own).
+void DropWarmFor(size_t length) {
+    std::string gone;
+    std::lock_guard<std::mutex> lock(Warm().Lock);
+    if (Warm().Buffer.capacity() <= 2 * length + (size_t{1} << 20)) gone.swap(Warm().Buffer);
 }
 }   // namespace
 
@@ -598,34 +614,55 @@ void TMemoSource::SetText(const std::string& text) {
 
 void TMemoSource::LoadFromFile(const std::string& path) { SetText(LoadFileBytes(path)); }
 
+namespace {
+// The bytes of a save from the engine's text: every line (cut where the
+// engine's lines end: CR LF, CR, LF; a final line end adds no line) followed
+// by the line end of the format, in the encoding. A character the encoding
+// lacks stops it, with its line.
+std::string BytesToSave(std::string_view raw, TOutFormatType format, TTextEncoding encoding) {
+    const char* eol = LineEndOf(format);
+    const size_t eolLen = std::char_traits<char>::length(eol);
+    std::string out;
+    Platform::ReserveLarge(out, raw.size() + raw.size() / 16 + 16);
+    for (size_t at = 0; at < raw.size();) {
+        size_t end = at;
+        while (end < raw.size() && raw[end] != '\n' && raw[end] != '\r') ++end;
+        Append(out, raw.data() + at, end - at);
+        out.append(eol, eolLen);
+        if (end == raw.size()) break;
+        at = end + (raw[end] == '\r' && end + 1 < raw.size() && raw[end + 1] == '\n' ? 2 : 1);
+    }
+    if (encoding == teUtf8) return out;
+    // Never a UTF-8 character among the code page's bytes: a character the
+    // code page lacks (none can be put in) stops the write, with its line.
+    std::string encoded, unheld;
+    if (!TextEncoding::Encode(out, encoding, encoded, &unheld)) {
+        int line = 1;
+        for (const char c : out.substr(0, out.find(unheld)))
+            if (c == '\n' || (c == '\r' && format == ofMac)) ++line;
+        const std::string name = TextEncoding::Name(encoding);
+        throw EWriteError("The script cannot be saved in " + name + ": line " + IntToStr(line) + " holds \"" + unheld +
+                          "\", which " + name + " has no character for.");
+    }
+    return encoded;
+}
+}   // namespace
+
 std::string TMemoSource::SavedBytes() const {
     // A text kept as its bytes (read-only) is written as those bytes, in no
     // other form.
     if (encoding_ == teBytes) return ownBytes_;
-    const char* eol = LineEndOf(outFormat_);
-    const size_t eolLen = std::char_traits<char>::length(eol);
-    const long len = S(engine_, Sci::SCI_GETLENGTH);
-    const char* p = static_cast<const char*>(engine_->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
-    std::string out;
-    out.reserve(static_cast<size_t>(len) + static_cast<size_t>(len) / 16 + 16);
-    const int n = LineCount();
-    for (int i = 0; i < n; ++i) {
-        const int a = LineStart(i), b = LineEnd(i);
-        Append(out, p + a, static_cast<size_t>(b - a));
-        out.append(eol, eolLen);
-    }
-    if (encoding_ == teUtf8) return out;
-    // Never a UTF-8 character among the code page's bytes: a character the
-    // code page lacks (none can be put in) stops the write, with its line.
-    std::string encoded, unheld;
-    if (!TextEncoding::Encode(out, encoding_, encoded, &unheld)) {
-        int line = 1;
-        for (const char c : out.substr(0, out.find(unheld)))
-            if (c == '\n') ++line;
-        throw EWriteError("The script cannot be saved in " + EncodingName() + ": line " + IntToStr(line) + " holds \"" +
-                          unheld + "\", which " + EncodingName() + " has no character for.");
-    }
-    return encoded;
+    return BytesToSave(RawTextInPlace(), outFormat_, encoding_);
+}
+
+TMemoSource::TSaveCopy TMemoSource::SaveCopyBehind() const {
+    // A text kept as its bytes is copied as those bytes (TextBehind).
+    return TSaveCopy{TextBehind(encoding_ == teBytes ? teBytes : teUtf8), outFormat_, encoding_};
+}
+
+std::string TMemoSource::TSaveCopy::Bytes() const {
+    if (Encoding == teBytes) return Text.get();
+    return BytesToSave(Text.get(), Format, Encoding);
 }
 
 void TMemoSource::SaveToFile(const std::string& path) const { SaveFileBytes(path, SavedBytes()); }
@@ -1702,7 +1739,7 @@ struct Span {
         // would otherwise grow its buffers (text and colours) by the whole
         // replacement and a margin, zero-filled, while the change is made.
         const long after = e->SendScintilla(Sci::SCI_GETLENGTH) - (b - a) + static_cast<long>(with.size());
-        e->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(after + TPreparedText::kEngineRoom));
+        EngineCalls::Send(e, Sci::SCI_ALLOCATE, static_cast<unsigned long>(after + TPreparedText::kEngineRoom));
         // Each line of the stretch stays the line it was: where it stands
         // after the change, its line ends before it counted.
         std::vector<long> lineAfter(static_cast<std::size_t>(l1 - l0 + 1));

@@ -161,6 +161,17 @@ public:
     void SaveToFile(const std::string& path) const;
     // The bytes SaveToFile writes (throws EWriteError as it does).
     std::string SavedBytes() const;
+    // What a save made behind the window writes: the text as it stands at the
+    // call (copied behind, as RawTextBehind) with the line-end format and the
+    // encoding of that moment. Bytes() gives what SavedBytes gave then, and
+    // throws as it does; it may be called on any thread.
+    struct TSaveCopy {
+        std::shared_future<std::string> Text;
+        TOutFormatType Format = ofUnix;
+        TTextEncoding Encoding = teUtf8;
+        std::string Bytes() const;
+    };
+    TSaveCopy SaveCopyBehind() const;
     // An HTML document and a Rich Text Format document carrying the text.
     void ExportToHtml(const std::string& path, const std::string& title) const;
     void ExportToRtf(const std::string& path) const;

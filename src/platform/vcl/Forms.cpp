@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QEventLoop>
@@ -823,6 +824,21 @@ void TForm::Release() {
     if (inModal_) {
         releaseAfterModal_ = true;
         return;
+    }
+    // A drag started from one of the form's widgets (selected text dragged
+    // in an editor or a field) runs an event loop of its own inside that
+    // widget's mouse handler, which goes on with the widget once the drag
+    // ends: the form must not go from under it. The drag is called off, and
+    // the form goes when the drag's object does, which the toolkit deletes
+    // once the handler has returned.
+    if (QWidget* w = Handle()) {
+        const QList<QDrag*> drags = w->findChildren<QDrag*>();
+        if (!drags.isEmpty()) {
+            QDrag::cancel();
+            QObject::connect(
+                drags.first(), &QObject::destroyed, w, [this] { Release(); }, Qt::QueuedConnection);
+            return;
+        }
     }
     QTimer::singleShot(0, [this] { delete this; });
 }

@@ -2,6 +2,7 @@
 #include "platform/vcl/FileStamp.h"
 #include "platform/core/Syscalls.h"
 #include "platform/core/WholeFiles.h"
+#include "platform/win/Windows.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -704,12 +705,6 @@ std::string WriteTarget(const std::string& path) {
     return p;
 }
 
-mode_t CurrentUmask() {
-    mode_t m = umask(077);
-    umask(m);
-    return m;
-}
-
 }   // namespace
 
 namespace {
@@ -757,16 +752,33 @@ void Platform::RemoveStaleSaveFiles(const std::string& folder) {
 
 namespace {
 
-// The new file gets the old one's permissions (and owner, where allowed); a
-// new name gets the rights a plain create gives.
-void TakeRights(int fd, bool replacing, const struct stat& old) {
-    if (replacing) {
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {}
-        Sys::fchmod(fd, old.st_mode & 07777);
-    } else {
-        Sys::fchmod(fd, 0666 & ~CurrentUmask());
+// The new file gets the old one's owner and permissions; a new name gets the
+// rights a plain create gives. False when the owner could not be kept (the
+// old file is another user's, or of a group this user is not in).
+bool TakeRights(int fd, bool replacing, const struct stat& old) {
+    if (!replacing) {
+        Sys::fchmod(fd, 0666 & ~static_cast<mode_t>(Platform::FileCreationMask()));
+        return true;
     }
+    struct stat now;
+    const bool owned = (fchown(fd, old.st_uid, old.st_gid) == 0 ||
+                        (Sys::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid));
+    Sys::fchmod(fd, old.st_mode & 07777);
+    return owned;
 }
+
+// Whether a replacement by a new file could keep the old file as it stands
+// for others: the folder takes a new file and lets it be renamed over the old
+// one, and the old file is this user's own (a new file would be). Where not,
+// the file is written in place. The superuser may give a new file any owner.
+bool ReplacementKeepsFile(const std::string& dir, const struct stat& old) {
+    if (!EffectiveAccess(dir.empty() ? "." : dir, W_OK | X_OK)) return false;
+    return old.st_uid == geteuid() || geteuid() == 0;
+}
+
+// Errors of a folder that takes no new file, or of a rename it refuses
+// (a sticky folder, another user's file).
+bool RefusedByFolder(int error) { return error == EACCES || error == EPERM; }
 
 void FlushFolder(const std::string& dir) {
     int dfd = Sys::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -784,23 +796,33 @@ void FlushFolder(const std::string& dir) {
     throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(failed.error));
 }
 
-// A file with more than one name (hard links) is written in place, so that
-// every name reads the new text: a replacement by rename would leave the
-// other names the old file. The new text is first made safe in a copy beside
-// it, on the disk, and the room it needs is taken before the file is touched,
-// so that a full disk leaves the file as it was. The copy has no name while
-// it is written, so a save killed then leaves nothing; it is named just before
-// the file is changed, and stays only when the file was left half-written
-// (the program killed, or a failure the message names it with), which is what
-// it is for: the clearing of stale save files keeps it.
-void WriteLinkedFileInPlace(const std::string& path, const std::string& target, const std::string& bytes) {
-    const std::string dir = ExtractFileDir(target);
+// A file that a replacement would not keep is written in place: one with
+// more than one name (hard links), so that every name reads the new text (a
+// rename would leave the other names the old file); one in a folder that
+// takes no new file, or another user's that a new file would take from its
+// owner (a sticky folder refuses the rename too). Owner and mode stay. The
+// new text is first made safe in a copy on the disk, beside the file or,
+// where its folder takes no new file, in the user's data folder, and the
+// room it needs is taken before the file is touched, so that a full disk
+// leaves the file as it was. The copy has no name while it is written, so a
+// save killed then leaves nothing; it is named just before the file is
+// changed, and stays only when the file was left half-written (the program
+// killed, or a failure the message names it with), which is what it is for:
+// the clearing of stale save files keeps it.
+void WriteFileInPlace(const std::string& path, const std::string& target, const std::string& bytes) {
+    std::string dir = ExtractFileDir(target);
+    std::string pattern = Platform::SaveTempPath(target);
     std::string written;
-    const Platform::FileFailure made = Platform::WriteNewFile(
-        dir, Platform::SaveTempPath(target) + "-XXXXXX", bytes, true, [](int fd) { Sys::fchmod(fd, 0600); }, written);
+    const auto privateCopy = [](int fd) { Sys::fchmod(fd, 0600); };
+    Platform::FileFailure made = Platform::WriteNewFile(dir, pattern + "-XXXXXX", bytes, true, privateCopy, written);
+    if (made.error != 0 && made.step == Platform::FileStep::Create && RefusedByFolder(made.error)) {
+        dir = GetWindowsDirectoryA();
+        pattern = dir + "/." + ExtractFileName(target) + kSaveMark + std::to_string(getpid());
+        made = Platform::WriteNewFile(dir, pattern + "-XXXXXX", bytes, true, privateCopy, written);
+    }
     if (made.error != 0) ThrowNewFileFailure(path, made);
     // Whole and on the disk: from here on it is the safety copy.
-    const std::string copy = Platform::SaveTempPath(target) + kCopyMark + written.substr(written.size() - 6);
+    const std::string copy = pattern + kCopyMark + written.substr(written.size() - 6);
     if (Sys::rename(written.c_str(), copy.c_str()) != 0) {
         const int e = errno;
         Sys::unlink(written.c_str());
@@ -853,18 +875,36 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, bool dura
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
     }
     Platform::RemoveStaleSaveFiles(dir);
-    if (replacing && old.st_nlink > 1) {
-        WriteLinkedFileInPlace(path, target, bytes);
+    if (replacing && (old.st_nlink > 1 || !ReplacementKeepsFile(dir, old))) {
+        WriteFileInPlace(path, target, bytes);
         return;
     }
     std::string tmp;
+    bool owned = true;
     const Platform::FileFailure made = Platform::WriteNewFile(
         dir, Platform::SaveTempPath(target) + "-XXXXXX", bytes, durable,
-        [&](int fd) { TakeRights(fd, replacing, old); }, tmp);
-    if (made.error != 0) ThrowNewFileFailure(path, made);
+        [&](int fd) { owned = TakeRights(fd, replacing, old); }, tmp);
+    if (made.error != 0) {
+        // A folder that refuses what its rights promised (an access control
+        // list, a security module): the file itself may still take the text.
+        if (replacing && made.step == Platform::FileStep::Create && RefusedByFolder(made.error)) {
+            WriteFileInPlace(path, target, bytes);
+            return;
+        }
+        ThrowNewFileFailure(path, made);
+    }
+    if (!owned) {
+        Sys::unlink(tmp.c_str());
+        WriteFileInPlace(path, target, bytes);
+        return;
+    }
     if (Sys::rename(tmp.c_str(), target.c_str()) != 0) {
         int e = errno;
         Sys::unlink(tmp.c_str());
+        if (replacing && RefusedByFolder(e)) {
+            WriteFileInPlace(path, target, bytes);
+            return;
+        }
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(e));
     }
     // The rename itself reaches the disk with the folder.
