@@ -34,8 +34,8 @@
 // F12 checks its syntax. None of these may hold the window longer for the large
 // script than for a small one: perl loads the script while the window goes on.
 //
-//   bench/debugger-desktop [BUILD_DIR] [--runs N] [--steps S] [--big-runs B] [--sizes 10,50]  (with pings)
-//   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_debugger [--runs N] [--steps S] [--big-runs B] [--sizes 10,50]
+//   bench/debugger-desktop [BUILD_DIR] [--runs N] [--steps S] [--big-runs B] [--sizes 10,50] [--varied]  (with pings)
+//   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_debugger [--runs N] [--steps S] [--big-runs B] [--sizes 10,50] [--varied]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -309,16 +309,39 @@ void RunProgram(int k, int steps, Figures& f) {
 }
 
 // Lines of the large script: one statement each, so that every "n" stops on
-// the next line and "c" runs the lines without a stop.
+// the next line and "c" runs the lines without a stop. With `varied` the
+// lines are five statement kinds in turn (a hash, an array that grows,
+// split, join, a branch), on which perl -d's own "c" costs far more than on
+// one kind.
 constexpr int kBigSteps = 3;
 constexpr int kTypedKeys = 12;
-std::string BigScript(size_t megabytes, int& lastStatement) {
+std::string BigScript(size_t megabytes, int& lastStatement, bool varied = false) {
     std::string big = "#!/usr/bin/perl\nmy $v = 0;\n";
+    if (varied) big += "my (%h, @a, @w, $s, $t);\n";
     const std::string line = "$v = $v + 1;   # a line of the large script, which the debugger steps through\n";
     big.reserve((megabytes << 20) + line.size() * 2);
-    int lines = 2;
+    int lines = varied ? 3 : 2;
     while (big.size() < megabytes << 20) {
-        big += line;
+        const std::string i = std::to_string(lines);
+        switch (varied ? lines % 5 : -1) {
+            case 0:
+                big += "$h{k" + i + "} = " + i + "; $s += $h{k" + i + "};\n";
+                break;
+            case 1:
+                big += "push @a, " + i + " if @a < 1000; $s += scalar(@a);\n";
+                break;
+            case 2:
+                big += "@w = split /,/, 'a,b,c," + i + "'; $s += @w;\n";
+                break;
+            case 3:
+                big += "$t = join '-', 'x', " + i + ", $s; $s -= length $t;\n";
+                break;
+            case 4:
+                big += "if ($s > " + i + ") { $s -= 1 } else { $s += 2 }\n";
+                break;
+            default:
+                big += line;
+        }
         ++lines;
     }
     big += "print \"$v\\n\";\n";
@@ -540,6 +563,9 @@ void Row(const char* what, const std::vector<double>& ours, const std::vector<do
 int main(int argc, char** argv) {
     int runs = 5, steps = 20, bigRuns = 3;
     std::vector<size_t> sizes{10, 50};
+    bool varied = false;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--varied")) varied = true;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--steps")) steps = std::max(1, std::atoi(argv[i + 1]));
@@ -599,7 +625,7 @@ int main(int argc, char** argv) {
     if (!StartBrowser(W, folders.root)) return 1;
     for (const size_t mb : sizes) {
         int lastStatement = 0;
-        const std::string big = BigScript(mb, lastStatement);
+        const std::string big = BigScript(mb, lastStatement, varied);
         const std::string name = "big" + std::to_string(mb) + ".pl";
         const std::string bigPath = folders.root + "/" + name;
         {

@@ -195,43 +195,79 @@ void GiveBreakpoints(int k) {
 
 namespace {
 
-// A command typed for slot k's debugger (a leading "|" and the line end
-// taken off, blanks at either end too); empty for a command of more lines.
+// A command typed for slot k's debugger as the debugger reads it: a leading
+// "|" and the line end taken off, blanks at either end too, and the lines of
+// a command continued by a backslash at a line's end joined as perl joins
+// them (the backslash becomes a line end).
 std::string TypedCommand(const std::string& text) {
-    std::string command = text;
-    while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
-    if (command.find('\n') != std::string::npos) return std::string();
+    std::string command;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t eol = text.find('\n', from);
+        std::string line = text.substr(from, eol == std::string::npos ? std::string::npos : eol - from);
+        from = eol == std::string::npos ? text.size() : eol + 1;
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        command += line;
+        if (command.empty() || command.back() != '\\') break;
+        command.back() = '\n';
+    }
     if (!command.empty() && command.front() == '|') command.erase(0, 1);
     return Trim(command);
 }
 
-// A breakpoint command typed for slot k's debugger ("b", "b N", "b N
-// condition", "B N", "B *") changes the window's marks as it changes the
-// debugger's, which is given them as set: the window and the debugger
-// agree. A line number alone names a line of the file the debugger stands
-// in, so it is a line of the copy only while the debugger stands there. A
-// line of the copy the window no longer holds gets no mark: the debugger
-// takes the breakpoint back when next given the marks.
-void MirrorBreakpointCommand(int k, const std::string& command) {
-    static const std::regex set(R"(b(?:\s+(\d{1,9})(?:\s.*)?)?)"), clear(R"(B\s+(\d{1,9}|\*))");
-    TMF_CodSlot* W = ScriptWindow(k);
-    TRunSlot& slot = RunSlot(k);
-    std::vector<int>& given = slot.GivenBreakpoints;
+// The line of slot k's copy the argument of "b" names: "" or
+// "." the line the debugger stands on, "N" line N of the file it stands in,
+// "FILE:N" line N of that file; 0 when it names no line of the copy (another
+// file, a sub, or no line at all).
+int CopyLineOfArgument(int k, const std::string& argument) {
+    static const std::regex number(R"(^(\d{1,9})(?:\s[\s\S]*)?$)"), current(R"(^\.(?:\s[\s\S]*)?$)"),
+        fileLine(R"(^(\S*[^:\s]):(\d{1,9})(?:\s[\s\S]*)?$)");
+    const TRunSlot& slot = RunSlot(k);
     std::smatch m;
-    if (std::regex_match(command, m, clear)) {
-        if (m[1] == "*") {
+    if (std::regex_match(argument, m, fileLine)) return m[1] == TempCopyPath(k) ? std::stoi(m[2]) : 0;
+    if (!slot.StandsInCopy) return 0;
+    if (argument.empty() || std::regex_match(argument, current)) return slot.CopyPosition;
+    if (std::regex_match(argument, m, number)) return std::stoi(m[1]) == 0 ? slot.CopyPosition : std::stoi(m[1]);
+    return 0;
+}
+
+// A breakpoint command typed for slot k's debugger changes the window's
+// marks as it changes the debugger's, which is given them as set: the
+// window and the debugger agree. The forms perl takes: "b" and "b ." (the
+// current line), "b N" and "b FILE:N", each with or without a condition
+// (also on a continued line), "B N" and "B *". A line number alone
+// names a line of the file the debugger stands in, so it is a line of the
+// copy only while the debugger stands there. A line of the copy the window
+// no longer holds gets no mark; the debugger keeps it.
+void MirrorBreakpointCommand(int k, const std::string& command) {
+    // The command word as perl splits it: one letter before a non-word
+    // character, else everything up to the first blank.
+    static const std::regex split(R"(^([^.\-](?=\W|$)|\S*)\s*([\s\S]*)$)");
+    std::smatch m;
+    if (!std::regex_match(command, m, split)) return;
+    const std::string verb = m[1], argument = m[2];
+    TMF_CodSlot* W = ScriptWindow(k);
+    std::vector<int>& given = RunSlot(k).GivenBreakpoints;
+    if (verb == "B") {
+        if (argument == "*") {
             ClearBreakpointMarks(W);
             given.clear();
-        } else if (slot.StandsInCopy) {
-            const int n = std::stoi(m[1]);
+        } else {
+            // Only a line number: perl's "B ." takes no breakpoint away.
+            static const std::regex number(R"(\d{1,9})");
+            if (!RunSlot(k).StandsInCopy || !std::regex_match(argument, number)) return;
+            const int n = std::stoi(argument);
+            if (n < 2) return;
             SetBreakpointMark(W, EditorLineOfCopy(k, n), false);
             given.erase(std::remove(given.begin(), given.end(), n), given.end());
         }
-    } else if (std::regex_match(command, m, set) && slot.StandsInCopy) {
-        const int n = m[1].matched ? std::stoi(m[1]) : slot.CopyPosition;
+    } else if (verb == "b") {
+        const int n = CopyLineOfArgument(k, argument);
         if (n < 2) return;   // the copy's first line is the redirect line
+        // The editor's first line holds a line of the script once the line
+        // above it has gone.
         const int line = EditorLineOfCopy(k, n);
-        if (line > 0) SetBreakpointMark(W, line, true);
+        if (line >= 0) SetBreakpointMark(W, line, true);
         if (!std::binary_search(given.begin(), given.end(), n))
             given.insert(std::upper_bound(given.begin(), given.end(), n), n);
     } else {

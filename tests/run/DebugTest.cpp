@@ -1961,7 +1961,14 @@ TEST_F(DebugTest, MarksAndTypedBreakpointCommandsReachPerlBeforeATypedCommandGoe
         "my $b = f(2);\n"   // 7
         "my $c = f(3);\n"   // 8
         "print \"$a $b $c\\n\";\n";   // 9
-    enum How { Key, F6, Gutter, Menu, Typed };   // Menu: "Clear all Breakpoints"
+    const std::string twice =
+        "TOP: $n++;\n"   // 2
+        "goto TOP if $n < 3;\n"   // 3
+        "print \"$n\\n\";\n";   // 4
+    // Menu: "Clear all Breakpoints"; Held: a line ending in a backslash typed
+    // (nothing is sent); Ends: the line that ends a continued breakpoint
+    // command typed; DropFirstLine: the editor's first line deleted by keys.
+    enum How { Key, F6, Gutter, Menu, Typed, Held, Ends, DropFirstLine };
     struct Act {
         How how;
         int value;   // the key or the editor line
@@ -2018,6 +2025,25 @@ TEST_F(DebugTest, MarksAndTypedBreakpointCommandsReachPerlBeforeATypedCommandGoe
           {Typed, 0, "B 4", {}},
           {Typed, 0, "c"}},
          {"n", "b @:4", "B 4", "b @:4", "c", "B 4", "c"}},
+        {"a continued b with its condition shows its mark; B . takes nothing",
+         loop,
+         {{Key, Qt::Key_F8},
+          {Held, 0, "b 4 \\"},
+          {Ends, 0, "$i > 1", {4}},
+          {Typed, 0, "c"},
+          {Typed, 0, "B .", {4}},
+          {Typed, 0, "c"},
+          {Typed, 0, "c"}},
+         {"n", "b 4 $i > 1", "c", "B .", "c", "c"}},
+        {"b 2 typed after the first line was deleted is kept",
+         twice,
+         {{Key, Qt::Key_F8},
+          {DropFirstLine},
+          {Typed, 0, "b 2", {1}},
+          {Typed, 0, "c"},
+          {Typed, 0, "c"},
+          {Typed, 0, "c"}},
+         {"n", "b 2", "c", "c", "c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2039,10 +2065,23 @@ TEST_F(DebugTest, MarksAndTypedBreakpointCommandsReachPerlBeforeATypedCommandGoe
                 EXPECT_TRUE(Marks(k).empty());
                 continue;
             }
+            if (a.how == DropFirstLine) {
+                Window(k)->DCMemo1->SetCaret(0, 0);
+                QWidget* view = FocusedEditor(k);
+                ASSERT_NE(view, nullptr);
+                QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+                QTest::keyClick(view, Qt::Key_Delete);
+                ASSERT_EQ(Window(k)->MemoSource1->Lines(0), c.body.substr(0, c.body.find('\n')));
+                continue;
+            }
             const std::string before = Window(k)->SynEdit1->Text();
             if (a.how == Key) Press(k, static_cast<Qt::Key>(a.value));
             else TypeIntoInputLine(k, a.text);
-            if (a.how == Typed && (a.text[0] == 'b' || a.text[0] == 'B')) {
+            if (a.how == Held) {
+                EXPECT_EQ(Window(k)->SynEdit1->Text(), before) << "a continued line is held back";
+                continue;
+            }
+            if (a.how == Ends || (a.how == Typed && (a.text[0] == 'b' || a.text[0] == 'B'))) {
                 WaitForPrompt(k, before);
                 EXPECT_EQ(Marks(k), a.marks) << a.text;
                 continue;
