@@ -23,7 +23,7 @@ class DropDownScreenshot : public vt::AppTest {
 protected:
     void Grab(TForm* f, const std::string& name) { vt::ShootWindow(f->Handle(), name); }
     void Open(std::function<void(TMF_DropDownM*)> use, bool ok) {
-        QueueAnswer([this, use, ok](const Platform::ModalRequest& req) {
+        QueueAnswer("Edit Drop-Down Menu", [this, use, ok](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_DropDownM*>(req.form);
             EXPECT_NE(d, nullptr);
@@ -37,7 +37,7 @@ protected:
         });
         ShowDropDownMenuEditor();
     }
-    void Answer(const std::string& text) { QueueAnswer(mrOk, text); }
+    void Answer(const std::string& box, const std::string& text) { QueueAnswer(box, mrOk, text); }
 };
 
 TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
@@ -45,9 +45,9 @@ TEST_F(DropDownScreenshot, FilledByTypingKeptAfterARestart) {
     StartApp();
     Open(
         [&](TMF_DropDownM* d) {
-            Answer("Colours");
+            Answer("Add List", "Colours");
             d->Button1->Click();
-            Answer("Primary");
+            Answer("Add Drop-Down Menu", "Primary");
             d->Button4->Click();
             auto* table = static_cast<QTableView*>(d->StringGrid1->Handle());
             // Typed as a user types: a click into the first cell, then text and
@@ -95,7 +95,7 @@ TEST_F(DropDownScreenshot, EnvironmentVariablesWithARefusedName) {
     const char* dir = std::getenv("VOSTRANE_SCREENSHOT_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    QueueAnswer([this](const Platform::ModalRequest& req) {
+    QueueAnswer("Environment Variables", [this](const Platform::ModalRequest& req) {
         Platform::ModalAnswer a;
         auto* d = dynamic_cast<TMF_EnvVar*>(req.form);
         EXPECT_NE(d, nullptr);

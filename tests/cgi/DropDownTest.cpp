@@ -62,7 +62,7 @@ protected:
     // is pressed. Answers the dialog's modal result.
     int Drive(std::function<void(TMF_DropDownM*)> use, bool ok = true) {
         int result = -1;
-        QueueAnswer([&](const Platform::ModalRequest& req) {
+        QueueAnswer("Edit Drop-Down Menu", [&](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_DropDownM*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
@@ -80,7 +80,7 @@ protected:
 
     // The next input box is answered with this name (after a check of its caption).
     void Name(const std::string& caption, const std::string& name, const std::string& preset = "") {
-        QueueAnswer([=](const Platform::ModalRequest& req) {
+        QueueAnswer(caption, [=](const Platform::ModalRequest& req) {
             EXPECT_EQ(req.kind, "InputBox");
             EXPECT_EQ(req.caption, caption);
             EXPECT_EQ(req.prompt, "Name:");
@@ -332,7 +332,7 @@ TEST_F(DropDownTest, RenamingKeepsMenusAndChoicesAndTheNameTestSpeaks) {
         EXPECT_EQ(boxes.back().buttons, TMsgDlgButtons({mbYes}));
         EXPECT_EQ(Entries(d->ComboBox2), (std::vector<std::string>{"First", "L2", "L3"}));
         // Cancel in the input box changes nothing either.
-        QueueAnswer(mrCancel);
+        QueueAnswer("Edit List", mrCancel);
         d->Button2->Click();
         EXPECT_EQ(d->ComboBox2->Items(0), "First");
     });
@@ -387,7 +387,7 @@ TEST_F(DropDownTest, ChoicesAndValuesAsLines) {
          {{"Choice1", "a"}, {"Value1", "1"}, {"Choice2", "b"}, {"Value2", "2"}, {"Choice3", "c"}, {"Value3", "3"}});
     // Answers the column editor: checks what it shows, types the text, presses OK or Cancel.
     auto editor = [&](const std::string& caption, const std::string& shown, const std::string& typed, bool ok) {
-        QueueAnswer([=](const Platform::ModalRequest& req) {
+        QueueAnswer(caption, [=](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* e = dynamic_cast<TMF_KeysValues*>(req.form);
             EXPECT_NE(e, nullptr);

@@ -114,7 +114,7 @@ protected:
     // Opens the dialog from the main bar; `use` works on it as a user (after
     // its show) and answers true for OK, false for Cancel.
     void Drive(std::function<bool(TMF_EnvVar*)> use) {
-        QueueAnswer([use](const Platform::ModalRequest& req) {
+        QueueAnswer("Environment Variables", [use](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_EnvVar*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;

@@ -81,7 +81,7 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
                   "<html><body style='font:16px sans-serif'><h2>Who are you?</h2>"
                   "<form action='dialogue.cgi' method='post'>Name: <input id=n name=name> "
                   "<input id=send type=submit value='Send'></form></body></html>");
-    QueueAnswer(mrOk, page);
+    QueueAnswer("Open", mrOk, page);
     w->ToolButton37->Click();
     ASSERT_TRUE(vt::WaitForPage(view, "form.htm"));
     w->BringToFront();
@@ -110,7 +110,7 @@ TEST_F(FormCaptureScreenshot, TwoStepDialogueWithMultipleStepsAndAutorun) {
     const std::string input = Root() + "/my data.txt";
     vt::WriteFile(input, "first line\nsecond line\n");
     w->ToolButton5->Click();
-    QueueAnswer(mrOk, input);
+    QueueAnswer("Open", mrOk, input);
     CgiPart(w)->ToolButton34->Click();
     CgiPart(w)->ToolButton6->Click();
     EXPECT_EQ(CgiPart(w)->InputFileName, input);

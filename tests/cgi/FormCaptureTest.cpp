@@ -74,7 +74,7 @@ protected:
     void OpenPage(const std::string& name, const std::string& html) {
         const std::string path = dir + "/" + name;
         vt::WriteFile(path, html);
-        QueueAnswer(mrOk, path);
+        QueueAnswer("Open", mrOk, path);
         CgiPart(W)->ToolButton37Click(W->ToolButton37);
         ASSERT_TRUE(WaitForPage(name)) << "the page did not load";
     }
@@ -755,7 +755,7 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
     fs::create_directories(dir + "/a+b c");
     const std::string path = dir + "/a+b c/f+1 x.htm";
     vt::WriteFile(path, "<html><body>source</body></html>\r\n");
-    QueueAnswer(mrOk, path);
+    QueueAnswer("Open", mrOk, path);
     CgiPart(W)->ToolButton37Click(W->ToolButton37);
     ASSERT_TRUE(WaitForPage("/f+1%20x.htm"));
     W->SynEdit3->SetText("");
@@ -787,7 +787,7 @@ TEST_F(FormCaptureTest, EditShowsTheSourceOfLocalPagesOnly) {
 TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSource) {
     const std::string path = dir + "/form.htm";
     vt::WriteFile(path, "<html><body>old</body></html>");
-    QueueAnswer(mrOk, path);
+    QueueAnswer("Open", mrOk, path);
     CgiPart(W)->ToolButton37Click(W->ToolButton37);
     ASSERT_TRUE(WaitForPage("form.htm"));
     W->ToolButton46->SetDown(true);
@@ -797,7 +797,7 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     ASSERT_TRUE(CgiPart(W)->ToolButton38->Enabled());
 
     // Cancel: the source view stays.
-    QueueAnswer(mrCancel);
+    QueueAnswer("Changes will take effect only after", mrCancel);
     W->ToolButton46->SetDown(false);
     CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_TRUE(W->ToolButton46->Down());
@@ -805,8 +805,8 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
 
     // Yes, but the file is gone and its Save As dialog is cancelled: the text stays, unsaved.
     fs::remove(path);
-    QueueAnswer(mrYes);
-    QueueAnswer(mrCancel);
+    QueueAnswer("Changes will take effect only after", mrYes);
+    QueueAnswer("Save As", mrCancel);
     W->ToolButton46->SetDown(false);
     CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_TRUE(W->ToolButton46->Down());
@@ -815,8 +815,8 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     EXPECT_TRUE(CgiPart(W)->ToolButton38->Enabled());
 
     // Yes and a name without a dot: ".htm" is added, the page shows as saved.
-    QueueAnswer(mrYes);
-    QueueAnswer(mrOk, dir + "/saved");
+    QueueAnswer("Changes will take effect only after", mrYes);
+    QueueAnswer("Save As", mrOk, dir + "/saved");
     W->ToolButton46->SetDown(false);
     CgiPart(W)->ToolButton46Click(W->ToolButton46);
     EXPECT_FALSE(W->ToolButton46->Down());
@@ -831,7 +831,7 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     {
         vt::OrdinaryRights ordinary;
         CgiPart(W)->ToolButton38Click(CgiPart(W)->ToolButton38);
-        QueueAnswer(mrOk, dir + "/other.htm");
+        QueueAnswer("Save As", mrOk, dir + "/other.htm");
         CgiPart(W)->ToolButton39Click(CgiPart(W)->ToolButton39);
     }
     fs::permissions(dir, fs::perms::owner_all);
@@ -883,8 +883,8 @@ TEST_F(FormCaptureTest, ReturningToThePageShowsItOrTheCodeOfTheWayBack) {
         const std::string shownBefore = W->CppWebBrowser2->LocationURL();
         if (c.pageGone) fs::remove(path);
         boxes.clear();
-        if (c.answer) QueueAnswer(c.answer);
-        if (c.answer == mrYes && c.pageGone) QueueAnswer(mrOk, savedAs);   // Save asks for a name
+        if (c.answer) QueueAnswer("Changes will take effect only after", c.answer);
+        if (c.answer == mrYes && c.pageGone) QueueAnswer("Save As", mrOk, savedAs);   // Save asks for a name
         if (c.savedNotFound) Sys::Fail(Sys::Call::stat, {.error = EIO, .subject = "saved-as"});
         W->ToolButton46->SetDown(false);
         CgiPart(W)->ToolButton46Click(W->ToolButton46);
@@ -968,7 +968,7 @@ TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
         W->SynEdit3->OnChange(W->SynEdit3);
         if (c.pageGone) fs::remove(path);
         boxes.clear();
-        if (c.asksName) QueueAnswer(mrOk, dir + "/other.htm");
+        if (c.asksName) QueueAnswer("Save As", mrOk, dir + "/other.htm");
         Sys::Fail(c.call, c.fault);
         (CgiPart(W)->*c.button)->Click();
         EXPECT_EQ(Sys::Failures(c.call), 1);
@@ -982,7 +982,7 @@ TEST_F(FormCaptureTest, SavesOfTheSourceThatTheSystemRefusesShowTheirCodes) {
         }
         EXPECT_FALSE(fs::exists(dir + "/other.htm"));
         // Back to the page without saving.
-        QueueAnswer(mrNo);
+        QueueAnswer("Changes will take effect only after", mrNo);
         W->ToolButton46->SetDown(false);
         CgiPart(W)->ToolButton46Click(W->ToolButton46);
         EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);

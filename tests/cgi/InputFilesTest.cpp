@@ -34,8 +34,8 @@ protected:
     // "Add input file" with the file chosen in its dialog, and the answer to
     // a question that follows (0: none expected).
     void Add(TMF_Cod* w, const std::string& path, int answer = 0) {
-        QueueAnswer(mrOk, path);
-        if (answer) QueueAnswer(answer);
+        QueueAnswer("Open", mrOk, path);
+        if (answer) QueueAnswer("The file is under No. 1.", answer);
         CgiPart(w)->ToolButton34Click(CgiPart(w)->ToolButton34);
     }
     std::string LastBox() {
@@ -181,14 +181,14 @@ TEST_F(InputFilesTest, SideWindowScriptReplacesTheCurrentWindowsText) {
     ASSERT_TRUE(NewScriptWindow("Untitled9", "changed"));
     const int u = CurrentSlot();
     ScriptWindow(u)->ScriptModified = true;
-    QueueAnswer(mrYes);
-    QueueAnswer(mrCancel);
+    QueueAnswer("Save changes to Untitled9?", mrYes);
+    QueueAnswer("Save As", mrCancel);
     OpenSideWindowFile(omScriptCurrent, b);
     EXPECT_EQ(ScriptWindow(u)->MemoSource1->RawText(), "changed");
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), "Untitled9");
 
     // No: the script, its captions and the menus take the file.
-    QueueAnswer(mrNo);
+    QueueAnswer("Save changes to Untitled9?", mrNo);
     OpenSideWindowFile(omScriptCurrent, b);
     EXPECT_EQ(ScriptWindow(u)->MemoSource1->RawText(), "print 'b';\n");
     EXPECT_EQ(ScriptWindow(u)->Caption(), FileNameOfPath(b));
@@ -241,12 +241,12 @@ TEST_F(InputFilesTest, SideWindowFormPagesAndQueryFilesOpenInTheirPanes) {
     // Changed rows: Yes with a cancelled save keeps them, No loads the file over them.
     v->MLStringGrid1->SetCells(2, 1, "edited");
     CgiPart(v)->QueryModified = true;
-    QueueAnswer(mrYes);
-    QueueAnswer(mrCancel);
+    QueueAnswer("Save changes?", mrYes);
+    QueueAnswer("Save As", mrCancel);
     OpenSideWindowFile(omQueryFileCurrent, query);
     EXPECT_EQ(LastBox(), "Save changes?");
     EXPECT_EQ(v->MLStringGrid1->Cells(2, 1), "edited");
-    QueueAnswer(mrNo);
+    QueueAnswer("Save changes?", mrNo);
     OpenSideWindowFile(omQueryFileCurrent, query);
     EXPECT_EQ(v->MLStringGrid1->Cells(2, 1), "name");
     EXPECT_FALSE(CgiPart(v)->QueryModified);

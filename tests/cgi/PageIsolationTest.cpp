@@ -230,7 +230,7 @@ protected:
     }
     // The page in "Query from browser" through "Open", as the user opens it.
     bool OpenFormPage(TMF_CodSlot* w, const std::string& path) {
-        QueueAnswer(mrOk, path);
+        QueueAnswer("Open", mrOk, path);
         CgiPart(w)->ToolButton37Click(w->ToolButton37);
         return vt::WaitForPage(ViewOf(w->CppWebBrowser2), fs::path(path).filename().string());
     }

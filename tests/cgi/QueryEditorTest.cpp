@@ -72,6 +72,13 @@ protected:
 
 // ---- the grid and the query string ----
 
+// A box a test expects (named by its caption or a part of its text) and its answer.
+struct Answered {
+    const char* box;
+    int result;
+    std::string text;
+};
+
 TEST_F(QueryEditorTest, NewWindowStartsWithNumberedEmptyRowsInQueryEditorMode) {
     EXPECT_EQ(W->MLStringGrid1->ColCount(), 5);
     EXPECT_EQ(W->MLStringGrid1->RowCount(), 101);
@@ -218,7 +225,7 @@ TEST_F(QueryEditorTest, DeleteLineAsksForANumber) {
     };
     for (const auto& c : cases) {
         boxes.clear();
-        QueueAnswer(c.answer, c.text);
+        QueueAnswer("Delete line", c.answer, c.text);
         CgiPart(W)->ToolButton11->Click();
         ASSERT_GE(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, "InputBox");
@@ -239,7 +246,7 @@ TEST_F(QueryEditorTest, DeleteLineAsksForANumber) {
     EXPECT_EQ(Cell(2, 100), "");
     EXPECT_EQ(Pane(), "k2=v&k3=v");
     Type(2, 100, "again");
-    QueueAnswer(mrOk, "100");
+    QueueAnswer("Delete line", mrOk, "100");
     CgiPart(W)->ToolButton11->Click();
     EXPECT_EQ(Cell(2, 100), "");
     EXPECT_EQ(Cell(2, 99), "last");
@@ -300,7 +307,7 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
     CgiPart(W)->ToolButton27->Click();
     W->MemoEx1->SetText("a=1\nb=2");
     // "Save" without a file: the dialog, ".txt" added, CR LF lines.
-    QueueAnswer(mrOk, dir + "/query");
+    QueueAnswer("Save As", mrOk, dir + "/query");
     CgiPart(W)->ToolButton21->Click();
     EXPECT_EQ(boxes.back().kind, "SaveDialog");
     EXPECT_EQ(boxes.back().filter, "STDIN (*.txt)|*.TXT|All files (*.*)|*.*");
@@ -313,14 +320,14 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
     EXPECT_EQ(boxes.size(), before);
     EXPECT_EQ(vt::ReadFile(dir + "/query.txt"), "c=3\r\n");
     // "Save As" over an existing file asks first; No keeps the file.
-    QueueAnswer(mrOk, dir + "/query.txt");
-    QueueAnswer(mrNo);
+    QueueAnswer("Save As", mrOk, dir + "/query.txt");
+    QueueAnswer("already exists", mrNo);
     W->MemoEx1->SetText("d=4");
     CgiPart(W)->ToolButton22->Click();
     EXPECT_NE(boxes.back().text.find("already exists"), std::string::npos);
     EXPECT_EQ(vt::ReadFile(dir + "/query.txt"), "c=3\r\n");
     // "Open Query String" reads it back.
-    QueueAnswer(mrOk, dir + "/query.txt");
+    QueueAnswer("Open", mrOk, dir + "/query.txt");
     CgiPart(W)->ToolButton20->Click();
     EXPECT_EQ(Pane(), "c=3");
     EXPECT_TRUE(ErrorCodes().empty());
@@ -340,7 +347,7 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
     for (const auto& f : failures) {
         boxes.clear();
         CgiPart(W)->QueryTextFile = f.file;
-        if (!f.chosen.empty()) QueueAnswer(mrOk, f.chosen);
+        if (!f.chosen.empty()) QueueAnswer(f.button == CgiPart(W)->ToolButton20 ? "Open" : "Save As", mrOk, f.chosen);
         const std::string kept = CgiPart(W)->QueryTextFile;
         f.button->Click();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
@@ -377,7 +384,7 @@ TEST_F(QueryEditorTest, QueryTextFilesSaveOpenAndFail) {
     for (const auto& f : refused) {
         boxes.clear();
         CgiPart(W)->QueryTextFile = f.file;
-        if (!f.chosen.empty()) QueueAnswer(mrOk, f.chosen);
+        if (!f.chosen.empty()) QueueAnswer(f.button == CgiPart(W)->ToolButton20 ? "Open" : "Save As", mrOk, f.chosen);
         Sys::Fail(f.call, f.fault);
         f.button->Click();
         EXPECT_EQ(Sys::Failures(f.call), 1) << f.code;
@@ -632,9 +639,9 @@ TEST_F(QueryEditorTest, LongCellsAreNamedBeforeTheyAreSavedCut) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         const bool asksFirst = std::string(way.name).find("Yes-save") != std::string::npos;
-        if (asksFirst) QueueAnswer(mrYes);   // "Save changes?"
-        if (way.dialog) QueueAnswer(mrOk, dir + "/long");
-        QueueAnswer(mrNo);
+        if (asksFirst) QueueAnswer("Save changes?", mrYes);   // "Save changes?"
+        if (way.dialog) QueueAnswer("Save As", mrOk, dir + "/long");
+        QueueAnswer("These cells are longer than a", mrNo);
         const size_t before = boxes.size();
         way.save();
         ASSERT_GT(boxes.size(), before);
@@ -649,8 +656,8 @@ TEST_F(QueryEditorTest, LongCellsAreNamedBeforeTheyAreSavedCut) {
     EXPECT_TRUE(ErrorCodes().empty());
 
     // Yes saves them cut; the file keeps its layout.
-    QueueAnswer(mrOk, dir + "/long");
-    QueueAnswer(mrYes);
+    QueueAnswer("Save As", mrOk, dir + "/long");
+    QueueAnswer("These cells are longer than a", mrYes);
     CgiPart(W)->ToolButton26->Click();
     ASSERT_EQ(fs::file_size(dir + "/long.mrb"), QueryFileSize);
     const std::string bytes = vt::ReadFile(dir + "/long.mrb");
@@ -661,7 +668,7 @@ TEST_F(QueryEditorTest, LongCellsAreNamedBeforeTheyAreSavedCut) {
     EXPECT_FALSE(CgiPart(W)->QueryModified);
     CgiPart(W)->ToolButton7->Click();   // New: the rows were saved, so no question
     ASSERT_EQ(Cell(2, 1), "");
-    QueueAnswer(mrOk, dir + "/long.mrb");
+    QueueAnswer("Open", mrOk, dir + "/long.mrb");
     CgiPart(W)->ToolButton8->Click();   // Open
     EXPECT_EQ(Cell(2, 1), std::string(255, 'k'));
     EXPECT_EQ(Cell(3, 1), value.substr(0, 1 + 3 * 170));
@@ -688,7 +695,7 @@ TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
     Type(4, 1, "two\r\nlines");
     Component(CgiPart(W)->ScrollingTextBox1, 2);
     Type(3, 2, "text");
-    QueueAnswer(mrOk, dir + "/form");
+    QueueAnswer("Save As", mrOk, dir + "/form");
     CgiPart(W)->ToolButton26->Click();
     const std::string file = dir + "/form.mrb";
     EXPECT_EQ(boxes.back().filter, "Input values (*.mrb)|*.MRB");
@@ -703,14 +710,14 @@ TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
 
     // New on modified rows: Yes, then a cancelled dialog keeps the rows.
     Type(3, 3, "x"), Type(2, 3, "more");
-    QueueAnswer(mrYes);
+    QueueAnswer("Save changes?", mrYes);
     CgiPart(W)->ToolButton7->Click();
     EXPECT_EQ(boxes[boxes.size() - 2].text, "Save changes?");
     EXPECT_EQ(boxes.back().kind, "SaveDialog");
     EXPECT_EQ(Cell(2, 1), "name");
     EXPECT_TRUE(CgiPart(W)->QueryModified);
     // No: the rows go.
-    QueueAnswer(mrNo);
+    QueueAnswer("Save changes?", mrNo);
     CgiPart(W)->ToolButton7->Click();
     EXPECT_EQ(Cell(2, 1), "");
     EXPECT_EQ(W->MLStringGrid1->RowHeights(2), 15);
@@ -720,7 +727,7 @@ TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
 
     // Open, from a file that may only be read, named without its extension.
     fs::permissions(file, fs::perms::owner_read);
-    QueueAnswer(mrOk, dir + "/form");
+    QueueAnswer("Open", mrOk, dir + "/form");
     CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(CgiPart(W)->QueryFile, file);
     EXPECT_EQ(Cell(1, 1), "One-Line Text Box");
@@ -738,7 +745,7 @@ TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
     std::string old(OldQueryFileSize, '\0');
     old.replace(0, 3, "old");
     vt::WriteFile(dir + "/old.mrb", old);
-    QueueAnswer(mrOk, dir + "/old.mrb");
+    QueueAnswer("Open", mrOk, dir + "/old.mrb");
     CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(Pane(), "old=");
     Type(3, 1, "v");
@@ -749,8 +756,8 @@ TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
     // A file of another size is refused with its message; nothing changes.
     vt::WriteFile(dir + "/short.mrb", std::string(QueryFileSize - 1, '\0'));
     Type(3, 1, "w");
-    QueueAnswer(mrNo);
-    QueueAnswer(mrOk, dir + "/short.mrb");
+    QueueAnswer("Save changes?", mrNo);
+    QueueAnswer("Open", mrOk, dir + "/short.mrb");
     CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(boxes.back().text, "Cannot open query file\r\n" + dir + "/short.mrb.");
     EXPECT_EQ(CgiPart(W)->QueryFile, dir + "/old.mrb");
@@ -761,11 +768,11 @@ TEST_F(QueryEditorTest, SaveAsOpenAndNewKeepTheRows) {
 TEST_F(QueryEditorTest, SaveAsAsksBeforeReplacingAFile) {
     Type(2, 1, "a"), Type(3, 1, "1");
     vt::WriteFile(dir + "/taken.mrb", "precious");
-    QueueAnswer(mrOk, dir + "/taken.MRB.mrb");
+    QueueAnswer("Save As", mrOk, dir + "/taken.MRB.mrb");
     CgiPart(W)->ToolButton26->Click();   // a different name: no question
     EXPECT_EQ(fs::file_size(dir + "/taken.MRB.mrb"), QueryFileSize);
-    QueueAnswer(mrOk, dir + "/taken.mrb");
-    QueueAnswer(mrNo);
+    QueueAnswer("Save As", mrOk, dir + "/taken.mrb");
+    QueueAnswer("already exists", mrNo);
     CgiPart(W)->ToolButton26->Click();
     EXPECT_EQ(boxes.back().text, dir + "/taken.mrb already exists.\r\nDo you want to replace it?");
     EXPECT_EQ(vt::ReadFile(dir + "/taken.mrb"), "precious");
@@ -781,26 +788,32 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     const std::string busy = dir + "/busy";
     struct Failure {
         int code;
-        std::vector<std::pair<int, std::string>> answers;
+        std::vector<Answered> answers;   // each box, its answer
         std::function<void()> act;
     };
     std::vector<Failure> failures = {
-        {1196, {{mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
-        {1197, {{mrOk, busy}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
-        {1198, {{mrYes, ""}, {mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton7->Click(); }},
-        {1199, {{mrYes, ""}, {mrOk, busy}}, [&] { CgiPart(W)->ToolButton7->Click(); }},
-        {1200, {{mrYes, ""}, {mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
-        {1201, {{mrYes, ""}, {mrOk, busy}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
-        {1202, {{mrNo, ""}, {mrOk, dir + "/absent"}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
-        {1204, {{mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
-        {1205, {{mrOk, busy}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
+        {1196, {{"Save As", mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
+        {1197, {{"Save As", mrOk, busy}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
+        {1198,
+         {{"Save changes?", mrYes, ""}, {"Save As", mrOk, missingFolder}},
+         [&] { CgiPart(W)->ToolButton7->Click(); }},
+        {1199, {{"Save changes?", mrYes, ""}, {"Save As", mrOk, busy}}, [&] { CgiPart(W)->ToolButton7->Click(); }},
+        {1200,
+         {{"Save changes?", mrYes, ""}, {"Save As", mrOk, missingFolder}},
+         [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1201, {{"Save changes?", mrYes, ""}, {"Save As", mrOk, busy}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1202,
+         {{"Save changes?", mrNo, ""}, {"Open", mrOk, dir + "/absent"}},
+         [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1204, {{"Save As", mrOk, missingFolder}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
+        {1205, {{"Save As", mrOk, busy}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
         {1289, {}, [&] { SaveQueryFile(k, missingFolder); }},
         {1290, {}, [&] { SaveQueryFile(k, busy); }},
         {1291, {}, [&] { LoadQueryFile(k, dir + "/absent.mrb"); }},
     };
     for (const auto& f : failures) {
         boxes.clear();
-        for (const auto& a : f.answers) QueueAnswer(a.first, a.second);
+        for (const Answered& a : f.answers) QueueAnswer(a.box, a.result, a.text);
         f.act();
         EXPECT_EQ(ErrorCodes(), std::vector<int>{f.code});
         EXPECT_FALSE(boxes.empty() || boxes.back().text.find("   Error: ") == std::string::npos);
@@ -826,46 +839,54 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
         int code;
         Sys::Call call;
         Sys::Fault fault;
-        std::vector<std::pair<int, std::string>> answers;
+        std::vector<Answered> answers;   // each box, its answer
         std::function<void()> act;
     };
     const Refused refused[] = {
-        {1196, Sys::Call::open, cannotMake, {{mrOk, fresh}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
+        {1196, Sys::Call::open, cannotMake, {{"Save As", mrOk, fresh}}, [&] { CgiPart(W)->ToolButton26->Click(); }},
         {1197,
          Sys::Call::rename,
          cannotReplace,
-         {{mrOk, there}, {mrYes, ""}},
+         {{"Save As", mrOk, there}, {"already exists", mrYes, ""}},
          [&] { CgiPart(W)->ToolButton26->Click(); }},
-        {1198, Sys::Call::open, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { CgiPart(W)->ToolButton7->Click(); }},
+        {1198,
+         Sys::Call::open,
+         cannotMake,
+         {{"Save changes?", mrYes, ""}, {"Save As", mrOk, fresh}},
+         [&] { CgiPart(W)->ToolButton7->Click(); }},
         {1199,
          Sys::Call::rename,
          cannotReplace,
-         {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
+         {{"Save changes?", mrYes, ""}, {"Save As", mrOk, there}, {"already exists", mrYes, ""}},
          [&] { CgiPart(W)->ToolButton7->Click(); }},
-        {1200, Sys::Call::open, cannotMake, {{mrYes, ""}, {mrOk, fresh}}, [&] { CgiPart(W)->ToolButton8->Click(); }},
+        {1200,
+         Sys::Call::open,
+         cannotMake,
+         {{"Save changes?", mrYes, ""}, {"Save As", mrOk, fresh}},
+         [&] { CgiPart(W)->ToolButton8->Click(); }},
         {1201,
          Sys::Call::rename,
          cannotReplace,
-         {{mrYes, ""}, {mrOk, there}, {mrYes, ""}},
+         {{"Save changes?", mrYes, ""}, {"Save As", mrOk, there}, {"already exists", mrYes, ""}},
          [&] { CgiPart(W)->ToolButton8->Click(); }},
-        {1204, Sys::Call::open, cannotMake, {{mrOk, fresh}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
+        {1204, Sys::Call::open, cannotMake, {{"Save As", mrOk, fresh}}, [&] { CgiPart(W)->ToolButton9->Click(); }},
         {1205,
          Sys::Call::rename,
          cannotReplace,
-         {{mrOk, there}, {mrYes, ""}},
+         {{"Save As", mrOk, there}, {"already exists", mrYes, ""}},
          [&] { CgiPart(W)->ToolButton9->Click(); }},
         {1289, Sys::Call::open, cannotMake, {}, [&] { SaveQueryFile(k, fresh); }},
         {1290, Sys::Call::rename, cannotReplace, {}, [&] { SaveQueryFile(k, there); }},
         {1202,
          Sys::Call::read,
          cannotRead,
-         {{mrNo, ""}, {mrOk, unreadable}},
+         {{"Save changes?", mrNo, ""}, {"Open", mrOk, unreadable}},
          [&] { CgiPart(W)->ToolButton8->Click(); }},
         {1291, Sys::Call::read, cannotRead, {}, [&] { LoadQueryFile(k, unreadable + ".mrb"); }},
     };
     for (const Refused& f : refused) {
         boxes.clear();
-        for (const auto& a : f.answers) QueueAnswer(a.first, a.second);
+        for (const Answered& a : f.answers) QueueAnswer(a.box, a.result, a.text);
         Sys::Fail(f.call, f.fault);
         f.act();
         EXPECT_EQ(Sys::Failures(f.call), 1) << f.code;
@@ -881,12 +902,12 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
     // Open of unmodified rows.
     CgiPart(W)->QueryModified = false;
     boxes.clear();
-    QueueAnswer(mrOk, dir + "/absent");
+    QueueAnswer("Open", mrOk, dir + "/absent");
     CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1203});
     EXPECT_NE(boxes.back().text.find("No such file or directory"), std::string::npos);
     boxes.clear();
-    QueueAnswer(mrOk, unreadable);
+    QueueAnswer("Open", mrOk, unreadable);
     Sys::Fail(Sys::Call::read, cannotRead);
     CgiPart(W)->ToolButton8->Click();
     EXPECT_EQ(Sys::Failures(Sys::Call::read), 1);
@@ -897,7 +918,7 @@ TEST_F(QueryEditorTest, EveryQueryFileFailureShowsItsCode) {
 
     // Save to a file that went away, and a write that falls short.
     Type(3, 1, "2");
-    QueueAnswer(mrOk, dir + "/kept");
+    QueueAnswer("Save As", mrOk, dir + "/kept");
     CgiPart(W)->ToolButton26->Click();
     const std::string kept = dir + "/kept.mrb";
     const std::string good = vt::ReadFile(kept);
@@ -968,7 +989,7 @@ TEST_F(QueryEditorTest, SlotSaveAndLoadKeepOrSetTheWindowsFile) {
     EXPECT_EQ(fs::file_size(dir + "/slot.mrb"), QueryFileSize);
     EXPECT_TRUE(CgiPart(W)->QueryModified);
     EXPECT_EQ(CgiPart(W)->QueryFile, "");
-    QueueAnswer(mrNo);
+    QueueAnswer("Save changes?", mrNo);
     CgiPart(W)->ToolButton7->Click();
     LoadQueryFile(k, dir + "/slot.mrb");
     EXPECT_EQ(Pane(), "k=v");

@@ -120,7 +120,7 @@ TEST_F(RequestEnvironmentTest, InputFilesModeRunsWithoutAnEarlierRunsRequest) {
 TEST_F(RequestEnvironmentTest, TheAccessSamplesPasswordReachesOnlyThatWindowsRuns) {
     // Two samples, one with a password and one without.
     auto sample = [&](const std::string& password) {
-        QueueAnswer([password](const Platform::ModalRequest& r) {
+        QueueAnswer("ODBC MS Access", [password](const Platform::ModalRequest& r) {
             static_cast<TMF_ODBCOpt*>(r.form)->Edit1->SetText(password);
             Platform::ModalAnswer a;
             a.result = mrOk;

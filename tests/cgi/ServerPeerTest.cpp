@@ -212,7 +212,7 @@ protected:
     std::string ThroughProgram(const std::string& name, const std::string& submit, const char* click) {
         // The "Std. Input" page, where the pane is (a run ends on "Std. Output").
         W->PageControl1->SetActivePageIndex(0);
-        QueueAnswer(mrOk, site + "/" + name);
+        QueueAnswer("Open", mrOk, site + "/" + name);
         CgiPart(W)->ToolButton37Click(W->ToolButton37);
         auto* view = qobject_cast<QWebEngineView*>(W->CppWebBrowser2->View());
         if (!view || !vt::WaitForPage(view, name)) return "<the page did not open>";
@@ -299,8 +299,8 @@ protected:
         return w->SynEdit4->Text();
     }
 
+    // The window's script is as it was opened: it closes without a question.
     void CloseWindow(TMF_CodSlot* w) {
-        QueueAnswer(mrNo);   // not saved
         w->Close();
         Pump();
     }

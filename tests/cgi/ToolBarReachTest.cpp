@@ -107,7 +107,7 @@ TEST_F(ToolBarReachTest, EveryShownButtonOfEveryWindowAndModeTakesAClick) {
         {"Std. Input, Query from browser",
          [&] {
              ClickAtPlace(W->ToolButton1);
-             QueueAnswer(mrOk, page);
+             QueueAnswer("Open", mrOk, page);
              ClickAtPlace(W->ToolButton37);   // "Open"
              ASSERT_TRUE(vt::WaitUntil([&] { return W->ToolButton46->Enabled(); })) << "the page did not open";
          },

@@ -195,7 +195,7 @@ protected:
     }
     template <class Form, class Fill>
     void AnswerForm(int result, Fill fill) {
-        QueueAnswer([result, fill](const Platform::ModalRequest& r) {
+        QueueAnswer("*", [result, fill](const Platform::ModalRequest& r) {
             fill(static_cast<Form*>(r.form));
             Platform::ModalAnswer a;
             a.result = result;
@@ -356,7 +356,7 @@ TEST_F(CodeGeneratorsTest, WithoutAWindowEachCommandShowsItsCode) {
     MF_Start->TextHTMLCGI1->SetEnabled(true);
     MF_Start->TextHTMLCGI1->Click();
     // Cancel: no code at all.
-    QueueAnswer(mrCancel);
+    QueueAnswer("Require Module", mrCancel);
     MF_Start->N28->Click();
     EXPECT_EQ(boxes.back().caption, "Require Module");
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1087, 1088, 1089}));
@@ -418,7 +418,7 @@ TEST_F(CodeGeneratorsTest, EnterConfirmsRequireModuleAndNewProcedure) {
     TMF_CodSlot* w = Open("a;\nb;\n");
     w->DCMemo1->SetCaret(1, 0);
     int result = -1;
-    QueueAnswer([&](const Platform::ModalRequest& r) {
+    QueueAnswer("Require Module", [&](const Platform::ModalRequest& r) {
         auto* f = static_cast<TMF_Req_mod*>(r.form);
         f->Show();
         f->CheckBox2->SetChecked(false);
@@ -438,7 +438,7 @@ TEST_F(CodeGeneratorsTest, EnterConfirmsRequireModuleAndNewProcedure) {
 
     w = Open("x;\n");
     std::string args;
-    QueueAnswer([&](const Platform::ModalRequest& r) {
+    QueueAnswer("New Procedure", [&](const Platform::ModalRequest& r) {
         auto* f = static_cast<TMF_New_subrout*>(r.form);
         f->Show();
         f->Memo1->SetText("");

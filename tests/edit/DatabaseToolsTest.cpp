@@ -472,7 +472,7 @@ TEST_F(DatabaseToolsTest, PropertiesDialogEnablesOkAndStoresTheCommandsAsTyped) 
     } cases[] = {{"a", "b", true}, {"", "b", false}, {"a", "   ", false}, {" \t", "b", false}, {"  a  ", " b", true}};
     for (const auto& c : cases) {
         bool enabled = false;
-        QueueAnswer([&](const Platform::ModalRequest& r) {
+        QueueAnswer("MySQL Properties", [&](const Platform::ModalRequest& r) {
             auto* f = static_cast<TMF_MySQLPr*>(r.form);
             EXPECT_EQ(f->Edit1->Text(), MF_Start->MySqlStartCommand);
             f->Edit1->SetText(c.start);
@@ -504,7 +504,7 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     EXPECT_EQ(mysql[18], R"($password  = "";)");
 
     // Cancel: no window, no number used.
-    QueueAnswer(mrCancel);
+    QueueAnswer("ODBC MS Access", mrCancel);
     MF_Start->MSAccessScript1->Click();
     EXPECT_EQ(boxes.back().caption, "ODBC MS Access");
     const int open = CurrentSlot();
@@ -513,7 +513,7 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     const std::string folder = Root() + "/it's a \\ folder";
     mkdir(folder.c_str(), 0700);
     vt::WriteFile(folder + "/shop.mdb", "x");
-    QueueAnswer([&](const Platform::ModalRequest& r) {
+    QueueAnswer("ODBC MS Access", [&](const Platform::ModalRequest& r) {
         auto* f = static_cast<TMF_ODBCOpt*>(r.form);
         f->DCFileNameEdit1->SetText(folder + "/shop.mdb");
         f->Edit1->SetText("s3cret");
@@ -539,7 +539,7 @@ TEST_F(DatabaseToolsTest, SampleScriptsNumberedAndSafe) {
     w->MemoSource1->SetText(text);
 
     // A missing file: the message, then the sample with an empty folder and file.
-    QueueAnswer([&](const Platform::ModalRequest& r) {
+    QueueAnswer("ODBC MS Access", [&](const Platform::ModalRequest& r) {
         static_cast<TMF_ODBCOpt*>(r.form)->DCFileNameEdit1->SetText("/no/such.mdb");
         Platform::ModalAnswer a;
         a.result = mrOk;

@@ -445,7 +445,7 @@ TEST_F(EditorSearchTest, ThePromptAsksAboutEachOccurrence) {
         o.ReplaceWith = "b";
         o.ReplaceAll = c.replaceAll;
         boxes.clear();
-        for (int a : c.answers) QueueAnswer(a);
+        for (int a : c.answers) QueueAnswer("Replace this occurence of", a);
         EXPECT_EQ(source->Replace(), c.result);
         EXPECT_EQ(source->Text(), c.after);
         ASSERT_EQ(static_cast<int>(boxes.size()), c.prompts);

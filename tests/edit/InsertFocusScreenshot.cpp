@@ -52,7 +52,7 @@ protected:
     }
     template <class Form, class Fill>
     void AnswerForm(Fill fill) {
-        QueueAnswer([fill](const Platform::ModalRequest& r) {
+        QueueAnswer("*", [fill](const Platform::ModalRequest& r) {
             fill(static_cast<Form*>(r.form));
             Platform::ModalAnswer a;
             a.result = mrOk;

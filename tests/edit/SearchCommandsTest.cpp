@@ -50,7 +50,7 @@ protected:
     // Answers the next modal form as the Find dialog: shows it, lets the test
     // look and set, then presses OK (or Cancel).
     void DriveFind(std::function<void(TMF_Search*)> use, bool ok = true) {
-        QueueAnswer([use, ok](const Platform::ModalRequest& req) {
+        QueueAnswer("*", [use, ok](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_Search*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
@@ -74,7 +74,7 @@ protected:
     }
     // Answers the next modal form as the Replace dialog; button 1 OK, 2 Replace All, 3 Cancel.
     void DriveReplace(std::function<void(TMF_Replace*)> use, int button) {
-        QueueAnswer([use, button](const Platform::ModalRequest& req) {
+        QueueAnswer("*", [use, button](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_Replace*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
@@ -98,7 +98,7 @@ protected:
                 if (d->CheckBox4->Checked() != prompt) Tick(d->CheckBox4);
             },
             button);
-        for (int a : answers) QueueAnswer(a);
+        for (int a : answers) QueueAnswer("*", a);
         MF_Start->Replace2Click(nullptr);
     }
     static void Tick(TCheckBox* box) {
@@ -472,7 +472,7 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
     W(0)->DCMemo1->SetCaret(9, 3);
     // Each attempt is typed and confirmed with OK; the dialog stays open after a wrong one.
     auto drive = [this](std::vector<std::string> attempts, std::string* shown) {
-        QueueAnswer([=](const Platform::ModalRequest& req) {
+        QueueAnswer("*", [=](const Platform::ModalRequest& req) {
             auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
             EXPECT_NE(d, nullptr);
             Platform::ModalAnswer a;
@@ -519,7 +519,7 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
 
     // Escape typed in the number box cancels the dialog as its Cancel button does.
     bool closed = false;
-    QueueAnswer([&](const Platform::ModalRequest& req) {
+    QueueAnswer("*", [&](const Platform::ModalRequest& req) {
         Platform::ModalAnswer a;
         auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
         EXPECT_NE(d, nullptr);
@@ -556,7 +556,7 @@ TEST_F(SearchCommandsTest, TypedTextIsUsedAsTypedAndEnterConfirms) {
         QTest::keyClicks(box->Handle(), keys);
     };
     auto answerWithEnter = [this](std::function<void(TForm*)> type) {
-        QueueAnswer([type](const Platform::ModalRequest& req) {
+        QueueAnswer("*", [type](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             EXPECT_NE(req.form, nullptr);
             if (!req.form) return a;

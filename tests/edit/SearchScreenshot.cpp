@@ -35,7 +35,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     Pump(300);
 
     // Find "total" in all open scripts.
-    QueueAnswer([this](const Platform::ModalRequest& req) {
+    QueueAnswer("Find Text", [this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_Search*>(req.form);
         Platform::ModalAnswer a;
         if (!d) return a;
@@ -64,7 +64,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     // of each window is shown and answered "All".
     FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
     ScriptWindow(0)->DCMemo1->SetCaret(0, 0);
-    QueueAnswer([this](const Platform::ModalRequest& req) {
+    QueueAnswer("Replace Text", [this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_Replace*>(req.form);
         Platform::ModalAnswer a;
         if (!d) return a;
@@ -80,7 +80,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
         return a;
     });
     for (int w = 0; w < 3; ++w)
-        QueueAnswer([this, w](const Platform::ModalRequest& req) {
+        QueueAnswer("Replace this occurence of", [this, w](const Platform::ModalRequest& req) {
             EXPECT_EQ(req.text, "Replace this occurence of 'total'?");
             Grab("5-prompt-in-total" + std::to_string(w + 1));
             Platform::ModalAnswer a;
@@ -96,7 +96,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
 
     // Go to line 120 of the long file.
     FocusScriptAtPosition(ScriptSlots[3].WindowListPosition);
-    QueueAnswer([this](const Platform::ModalRequest& req) {
+    QueueAnswer("Go to Line Number", [this](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
         Platform::ModalAnswer a;
         if (!d) return a;

@@ -950,13 +950,13 @@ TEST_F(EditorTest, ExportsCarryTheText) {
 
 TEST_F(EditorTest, PrintGoesThroughTheDialog) {
     source->SetText("print 1;\n");
-    QueueAnswer(mrCancel);
+    QueueAnswer("Print", mrCancel);
     memo->Print("x.pl");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, "PrintDialog");
     EXPECT_FALSE(boxes[0].selectionAvailable);
     memo->SelectAll();
-    QueueAnswer(mrOk, Path("out.pdf"));
+    QueueAnswer("Print", mrOk, Path("out.pdf"));
     memo->Print("x.pl");
     EXPECT_TRUE(boxes[1].selectionAvailable);
     EXPECT_EQ(vt::ReadFile(Path("out.pdf")).rfind("%PDF", 0), 0u);

@@ -1160,7 +1160,7 @@ TEST_F(DebugTest, DebuggerChoiceOneNeedsItsFilesBesideThePerl) {
         const size_t from = at + 9;
         return environment.substr(from, environment.find('\n', from) - from);
     };
-    QueueAnswer(mrCancel);
+    QueueAnswer("The debugger", mrCancel);
     // Without the files: the bare name, and the user is told.
     MF_Start->DebuggerKind = "1";
     MF_Start->PerlExe = folder + "/perl";
@@ -1274,7 +1274,7 @@ TEST_F(DebugTest, StepsStopWherePerlsDebuggerStopsOnTheScriptAloneWithOrWithoutA
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->StopReset1->Enabled(); }));   // the half-second timer
         Press(k, Qt::Key_F4);
         ASSERT_TRUE(WaitForEnd(k));
-        QueueAnswer(mrNo);
+        // The script is as it was opened: it closes without a question.
         Window(k)->Close();
         Pump();
     }

@@ -526,7 +526,7 @@ TEST_F(ReadBackTest, SaveAsChoosesTheExtensionAndSaveReusesThePath) {
     };
     W->SynEdit4->SetText("line 1\nline 2");
     for (const Case& c : cases) {
-        QueueAnswer([c](const Platform::ModalRequest&) {
+        QueueAnswer("Save As", [c](const Platform::ModalRequest&) {
             Platform::ModalAnswer a;
             a.result = mrOk;
             a.text = c.name;
@@ -547,7 +547,7 @@ TEST_F(ReadBackTest, SaveAsChoosesTheExtensionAndSaveReusesThePath) {
     EXPECT_EQ(boxes.size(), shown);
     EXPECT_EQ(vt::ReadFile(Root() + "/a.b/out4"), "new\r\n");
     // A file that cannot be written: the box, and nothing else changes.
-    QueueAnswer([this](const Platform::ModalRequest&) {
+    QueueAnswer("Save As", [this](const Platform::ModalRequest&) {
         Platform::ModalAnswer a;
         a.result = mrOk;
         a.text = Root() + "/no/such/folder/x.txt";
@@ -560,7 +560,7 @@ TEST_F(ReadBackTest, SaveAsChoosesTheExtensionAndSaveReusesThePath) {
     EXPECT_TRUE(OutputPanePart(W)->ToolButton31->Enabled());
     // Save when the saved file was deleted: the dialog, with its own code.
     std::filesystem::remove(Root() + "/a.b/out4");
-    QueueAnswer([this](const Platform::ModalRequest&) {
+    QueueAnswer("Save As", [this](const Platform::ModalRequest&) {
         Platform::ModalAnswer a;
         a.result = mrOk;
         a.text = Root() + "/no/such/folder/y.txt";

@@ -191,7 +191,7 @@ TEST_F(RunCopyTest, TheSwitchesOfTheHashBangLineTakeEffectAsUnderAWebServer) {
 
         RunToEnd(W, Qt::Key_F12);
         EXPECT_EQ(Errors(W), "s.cgi syntax OK\n");
-        QueueAnswer(mrNo);
+        // The script is as it was read: it closes without a question.
         W->Close();
         Pump();
     }
@@ -226,7 +226,7 @@ TEST_F(RunCopyTest, TheFirstLineRunsUnlessItIsAHashBangLineAndLinesKeepTheirNumb
         if (c.errors.empty()) {
             EXPECT_EQ(errors, "");
         }
-        QueueAnswer(mrNo);
+        // The script is as it was opened: it closes without a question.
         W->Close();
         Pump();
     }
@@ -269,7 +269,7 @@ TEST_F(RunCopyTest, WhatTheUserDoesWhileTheCopyIsWrittenActsAsBefore) {
         }
         if (c.runAgain) Press(W, Qt::Key_F9);
         if (c.close) {
-            QueueAnswer(mrNo);   // not saved
+            if (c.editAfterRun) QueueAnswer("Save changes to w.pl?", mrNo);   // not saved
             W->Close();
             Pump();
             EXPECT_FALSE(ScriptSlots[k].InUse);
@@ -288,7 +288,7 @@ TEST_F(RunCopyTest, WhatTheUserDoesWhileTheCopyIsWrittenActsAsBefore) {
         EXPECT_EQ(vt::ReadFile(marker), "r") << "the script ran once";
         EXPECT_EQ(ScriptSlots[k].EditedSinceRun, c.editAfterRun && !c.runAgain);
         EXPECT_EQ(RunSlot(k).RunState, rsIdle);
-        QueueAnswer(mrNo);
+        if (c.editAfterRun) QueueAnswer("Save changes to w.pl?", mrNo);
         W->Close();
         Pump();
     }

@@ -177,7 +177,7 @@ TEST_F(RunEngineTest, OutputIsShownInTheEncodingOfTheScriptOrOfItsHeader) {
         EXPECT_EQ(ErrorRow(k, 0), c.shownErr);
         // A file of its own for each case (Save As asks before replacing one).
         const std::string saved = Root() + "/saved" + std::to_string(&c - cases) + ".txt";
-        QueueAnswer(mrOk, saved);
+        QueueAnswer("Save As", mrOk, saved);
         OutputPanePart(W)->ToolButton32Click(nullptr);
         TStringList lines;
         lines.SetText(c.out);
@@ -793,7 +793,7 @@ TEST_F(RunEngineTest, MultipleStepsShowsTheOutputPageWithoutItsHeader) {
     EXPECT_FALSE(FileExists(Scratch() + "Out10-3.htm"));
     EXPECT_EQ(W->PageControl1->ActivePageIndex(), 2);
     // The window's step pages go with it.
-    QueueAnswer(mrNo);   // the script is not saved
+    // The script is as it was opened: the window closes without a question.
     W->Close();
     Pump();
     EXPECT_FALSE(ScriptSlots[k].InUse);

@@ -277,7 +277,7 @@ TEST_F(DesktopScreenshot, NewOpenAndReopenLeaveTheEditorReadyForTyping) {
         {"New from the keyboard", [] { vt::Keys("ctrl+n"); }},
         {"Open",
          [&] {
-             QueueAnswer(mrOk, path);
+             QueueAnswer("Open", mrOk, path);
              MF_Start->Open1->Click();
          }},
         {"Reopen",
@@ -305,7 +305,7 @@ TEST_F(DesktopScreenshot, NewOpenAndReopenLeaveTheEditorReadyForTyping) {
 TEST_F(DesktopScreenshot, RestoringWindowsRepeatsNoStartUpWork) {
     // The Tip window opens modally from the bar's timer; the checks run while it is open.
     bool checked = false;
-    QueueAnswer([&](const Platform::ModalRequest& req) {
+    QueueAnswer("Tip", [&](const Platform::ModalRequest& req) {
         Platform::ModalAnswer a;
         a.result = mrCancel;
         auto* tips = dynamic_cast<TMF_Tips*>(req.form);
@@ -402,7 +402,7 @@ TEST_F(DesktopScreenshot, ToolButtonsShowPictures) {
 TEST_F(DesktopScreenshot, PropertiesDialogIsCentredAndItsLabelsFit) {
     Start();
     bool checked = false;
-    QueueAnswer([&](const Platform::ModalRequest& req) {
+    QueueAnswer("Properties", [&](const Platform::ModalRequest& req) {
         Platform::ModalAnswer a;
         a.result = mrCancel;
         if (!req.form) return a;

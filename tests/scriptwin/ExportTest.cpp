@@ -52,7 +52,7 @@ TEST_F(ExportTest, RichTextCarriesEveryCharacterTheEditorShows) {
     OpenScriptFile(2, script);
     ASSERT_NE(CurrentSlot(), kNoSlot);
 
-    QueueAnswer(mrOk, Path("doc"));
+    QueueAnswer("Save As", mrOk, Path("doc"));
     MF_Start->RichTextFormat1->Click();
     const std::string rtf = vt::ReadFile(Path("doc.rtf"));
     ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;

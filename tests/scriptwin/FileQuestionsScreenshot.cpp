@@ -90,13 +90,13 @@ protected:
     // The next modal request is the real box; once it is up and at rest the
     // button of that text ("&Yes", "&No", "OK") is clicked.
     void ClickInNextBox(const QString& button) {
-        QueueAnswer([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+        QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         steps_.push_back({button, nullptr});
     }
     // The next modal request is the real file dialog; once it is up and at
     // rest `answer` acts in it (it clicks and types, as a user does).
     void ActInNextDialog(std::function<void(QFileDialog*)> answer) {
-        QueueAnswer([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+        QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         steps_.push_back({QString(), std::move(answer)});
     }
     // Every queued box and dialog has been answered and none is up.

@@ -38,7 +38,7 @@ protected:
     }
     // File > Open with the path chosen in the dialog, as a user opens it.
     void OpenAsUser(const std::string& path) {
-        QueueAnswer(mrOk, path);
+        QueueAnswer("Open", mrOk, path);
         MF_Start->Open1->Click();
     }
     // Lets events run until `done` holds (a safety limit of 60 s, never a
@@ -219,8 +219,8 @@ TEST_F(RobustFilesTest, AScriptWithALineTooLongForTheEditorIsOfferedAsACutCopy) 
             const std::string path = Root() + "/long" + std::to_string(++round) + ".pl";
             vt::WriteFile(path, c.text);
             boxes.clear();
-            QueueAnswer(mrOk, path);   // File > Open, then the answer to the offer
-            if (c.offered) QueueAnswer(yes ? mrYes : mrNo);
+            QueueAnswer("Open", mrOk, path);   // File > Open, then the answer to the offer
+            if (c.offered) QueueAnswer("Open a copy of the script", yes ? mrYes : mrNo);
             MF_Start->Open1->Click();
             ASSERT_TRUE(PumpUntilLoaded());
             if (!c.offered) {
@@ -283,8 +283,8 @@ TEST_F(RobustFilesTest, CopiesAndLargeScriptsAreMadeReadyWhileTheWindowsAnswer) 
     vt::WriteFile(large, largeText);
 
     // The copy: nothing yet when the answer's handler returns.
-    QueueAnswer(mrOk, longLine);
-    QueueAnswer(mrYes);
+    QueueAnswer("Open", mrOk, longLine);
+    QueueAnswer("Open a copy of the script", mrYes);
     MF_Start->Open1->Click();
     EXPECT_EQ(OpenCount(), 0);
     EXPECT_EQ(Screen->Cursor(), crAppStart);
@@ -322,8 +322,8 @@ TEST_F(RobustFilesTest, CopiesAndLargeScriptsAreMadeReadyWhileTheWindowsAnswer) 
 
     // The file gone by the time it is read: its reason, and no window.
     boxes.clear();
-    QueueAnswer(mrOk, longLine);
-    QueueAnswer([&](const Platform::ModalRequest&) {
+    QueueAnswer("Open", mrOk, longLine);
+    QueueAnswer("Open a copy of the script", [&](const Platform::ModalRequest&) {
         std::remove(longLine.c_str());
         Platform::ModalAnswer yes;
         yes.result = mrYes;
@@ -372,8 +372,8 @@ TEST_F(RobustFilesTest, AScriptOpenedWritesTheSettingsOnceHoweverItIsRead) {
         const std::string path = Root() + "/once" + std::to_string(&c - cases) + ".pl";
         vt::WriteFile(path, c.text);
         const unsigned long writes = Platform::RegistryWriteCount();
-        QueueAnswer(mrOk, path);
-        if (c.cutCopy) QueueAnswer(mrYes);
+        QueueAnswer("Open", mrOk, path);
+        if (c.cutCopy) QueueAnswer("Open a copy of the script", mrYes);
         MF_Start->Open1->Click();
         ASSERT_TRUE(PumpUntilLoaded());
         Pump();
@@ -406,7 +406,7 @@ TEST_F(RobustFilesTest, ALargeScriptOpenedInTheCurrentWindowNeverTakesTheTextTyp
         OpenScriptFile(2, small);
         ASSERT_EQ(OpenCount(), 1);
         TMF_CodSlot* w = ScriptWindow(CurrentSlot());
-        QueueAnswer(mrOk, large);
+        QueueAnswer("Open", mrOk, large);
         w->Open1Click(nullptr);
         EXPECT_EQ(w->Caption(), "small.pl");
         if (typed) {

@@ -112,7 +112,7 @@ protected:
     // Runs the command; its save dialog is the real one, answered on the
     // screen as `visit` says (the other boxes are answered by the fixture).
     void WithDialog(DialogVisit& visit, const std::function<void()>& command) {
-        QueueAnswer([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+        QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         // The driver looks for the dialog from inside the dialog's own loop.
         auto driver = std::make_shared<QTimer>();
         driver->setInterval(50);

@@ -43,7 +43,7 @@ protected:
     // The file opened with File > Open (its dialog answered by the fixture),
     // its window in front, and a click into its text, as a user gives it.
     TMF_CodSlot* Open(const std::string& path) {
-        QueueAnswer(mrOk, path);
+        QueueAnswer("Open", mrOk, path);
         MF_Start->Open1->Action()->trigger();
         EXPECT_TRUE(vt::WaitUntil([] { return CurrentSlot() != kNoSlot; }));
         TMF_CodSlot* w = ScriptWindow(CurrentSlot());
@@ -58,7 +58,7 @@ protected:
     // to click ("&Yes", "&No", "OK"). Returns a flag that turns true once the
     // click was made.
     std::shared_ptr<bool> AnswerRealBox(const QString& press) {
-        QueueAnswer([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+        QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         auto clicked = std::make_shared<bool>(false);
         auto driver = std::make_shared<QTimer>();
         driver->setInterval(50);
@@ -227,7 +227,7 @@ TEST_F(ScriptEncodingScreenshot, AFileKeptAsItsBytesIsShownReadOnlyAndNeverWritt
     const std::string path = Root() + "/nomark.pl";
     const std::string bytes = Utf16Le("print 1;\r\nprint 2;\r\n").substr(2);
     vt::WriteFile(path, bytes);
-    QueueAnswer(mrOk, path);   // the Open dialog, then the real box
+    QueueAnswer("Open", mrOk, path);   // the Open dialog, then the real box
     const std::shared_ptr<bool> clicked = AnswerRealBox("OK");
     MF_Start->Open1->Action()->trigger();
     ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));

@@ -55,7 +55,7 @@ protected:
     }
     // Answers the next save dialog with a path and a filter entry.
     void QueueSave(const std::string& path, int filterIndex) {
-        QueueAnswer([path, filterIndex](const Platform::ModalRequest&) {
+        QueueAnswer("*", [path, filterIndex](const Platform::ModalRequest&) {
             Platform::ModalAnswer a;
             a.result = mrOk;
             a.text = path;
@@ -256,7 +256,7 @@ TEST_F(ScriptWindowTest, FileOpenStartsInTheExecutionFolderUnlessNoneIsSet) {
         SCOPED_TRACE(c.name);
         SetSetting("\\View\\Dir", "Set", c.stored);
         boxes.clear();
-        QueueAnswer(mrCancel);
+        QueueAnswer("Open", mrCancel);
         MF_Start->Open1->Click();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, "OpenDialog");
@@ -366,7 +366,7 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     EXPECT_TRUE(boxes.empty());
     Type(0, "print 2;");
     EXPECT_TRUE(ScriptWindow(0)->ScriptModified);
-    QueueAnswer(mrCancel);
+    QueueAnswer("Save As", mrCancel);
     MF_Start->Save1Click(nullptr);
     FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 1u);
@@ -376,7 +376,7 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     // Save All: an untitled window gets a titled dialog; cancelling one still offers the next.
     MF_Start->New1Click(nullptr);
     boxes.clear();
-    QueueAnswer(mrCancel);
+    QueueAnswer("Save: Untitled2", mrCancel);
     QueueSave(Path("second.pl"), 2);
     MF_Start->SaveAll1Click(nullptr);
     FinishScriptSaves();
@@ -395,8 +395,8 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     FinishScriptSaves();
     EXPECT_EQ(vt::ReadFile(Path("second.pl")), "x\r\ny");
     boxes.clear();
-    QueueAnswer(mrYes);
-    QueueAnswer(mrCancel);
+    QueueAnswer("The file", mrYes);
+    QueueAnswer("Save: Untitled2", mrCancel);
     MF_Start->SaveAll1Click(nullptr);
     FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
@@ -429,7 +429,7 @@ TEST_F(ScriptWindowTest, SaveAsNeverReplacesAFileUnasked) {
         SCOPED_TRACE(c.chosen + " " + IntToStr(c.filter));
         boxes.clear();
         QueueSave(c.chosen, c.filter);
-        if (c.answer != mrNone) QueueAnswer(c.answer);
+        if (c.answer != mrNone) QueueAnswer("already exists", c.answer);
         MF_Start->SaveAs1Click(nullptr);
         FinishScriptSaves();
         ASSERT_EQ(boxes.size(), 2u);
@@ -459,7 +459,7 @@ TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     MF_Start->New1Click(nullptr);
     Type(CurrentSlot(), "print 1;");
     QueueSave(Path("taken.cgi"), 2);   // becomes taken.pl
-    QueueAnswer(mrNo);
+    QueueAnswer("already exists", mrNo);
     MF_Start->Save1Click(nullptr);
     FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
@@ -471,7 +471,7 @@ TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     MF_Start->New1Click(nullptr);
     boxes.clear();
     QueueSave(taken, 5);
-    QueueAnswer(mrNo);
+    QueueAnswer("already exists", mrNo);
     QueueSave(Path("fresh.pl"), 5);
     MF_Start->SaveAll1Click(nullptr);
     FinishScriptSaves();
@@ -484,11 +484,11 @@ TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     vt::WriteFile(Path("page.html"), "mine");
     vt::WriteFile(Path("doc.rtf"), "mine");
     boxes.clear();
-    QueueAnswer(mrOk, Path("page"));
-    QueueAnswer(mrNo);
+    QueueAnswer("Save As", mrOk, Path("page"));
+    QueueAnswer("already exists", mrNo);
     MF_Start->HTMLDocument1Click(nullptr);
-    QueueAnswer(mrOk, Path("doc.rtf"));
-    QueueAnswer(mrNo);
+    QueueAnswer("Save As", mrOk, Path("doc.rtf"));
+    QueueAnswer("already exists", mrNo);
     MF_Start->RichTextFormat1Click(nullptr);
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[1].text, Path("page.html") + " already exists.\r\nDo you want to replace it?");
@@ -510,8 +510,8 @@ TEST_F(ScriptWindowTest, SaveAllAndSaveAsAskBeforeWritingOverAnOutsideChange) {
     vt::WriteFile(Path("a.pl"), "theirs a\n");
     vt::WriteFile(Path("b.pl"), "theirs b\n");
     boxes.clear();
-    QueueAnswer(mrNo);   // b: kept
-    QueueAnswer(mrYes);   // a: overwritten
+    QueueAnswer("The file", mrNo);   // b: kept
+    QueueAnswer("The file", mrYes);   // a: overwritten
     MF_Start->SaveAll1Click(nullptr);
     FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
@@ -528,13 +528,13 @@ TEST_F(ScriptWindowTest, SaveAllAndSaveAsAskBeforeWritingOverAnOutsideChange) {
     // Save As onto its own file asks too; then, once written, nothing is asked.
     boxes.clear();
     QueueSave(Path("b.pl"), 5);
-    QueueAnswer(mrNo);
+    QueueAnswer("The file", mrNo);
     MF_Start->SaveAs1Click(nullptr);
     FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(vt::ReadFile(Path("b.pl")), "theirs b\n");
     QueueSave(Path("b.pl"), 5);
-    QueueAnswer(mrYes);
+    QueueAnswer("The file", mrYes);
     MF_Start->SaveAs1Click(nullptr);
     FinishScriptSaves();
     EXPECT_EQ(vt::ReadFile(Path("b.pl")), "b\nmine;\n");
@@ -623,7 +623,7 @@ TEST_F(ScriptWindowTest, TheStatusBarNamesTheScriptsEncoding) {
     OpenScriptFile(2, Script("latin.pl", "print \"\xe9\";\n"));
     TMF_CodSlot* w = ScriptWindow(1);
     EXPECT_EQ(w->StatusBar1->PanelText(2), " windows-1252");
-    QueueAnswer(mrOk, Script("utf.pl", "print \"\xc3\xa9\";\n"));
+    QueueAnswer("Open", mrOk, Script("utf.pl", "print \"\xc3\xa9\";\n"));
     w->Open1Click(nullptr);
     EXPECT_EQ(w->Caption(), "utf.pl");
     EXPECT_EQ(w->StatusBar1->PanelText(2), " UTF-8");
@@ -664,7 +664,7 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     // A visible Run entry that no open slot holds ends Save All.
     boxes.clear();
     SetRunListEntry(3, {"ghost", true});
-    QueueAnswer(mrCancel);
+    QueueAnswer("Save: Untitled1", mrCancel);
     MF_Start->SaveAll1Click(nullptr);
     FinishScriptSaves();
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1142});
@@ -674,13 +674,13 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     boxes.clear();
     const std::string other = Script("other.pl");
     SetRunListEntry(1, {"renamed elsewhere", ScriptSession.RunList[0].Shown});
-    QueueAnswer(mrNo);   // the save question
-    QueueAnswer(mrOk, other);   // the open dialog
+    QueueAnswer("Save changes to Untitled1?", mrNo);   // the save question
+    QueueAnswer("Open", mrOk, other);   // the open dialog
     w->Open1Click(nullptr);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1192});
     EXPECT_EQ(w->Caption(), "other.pl");
     SetRunListEntry(1, {ScriptSession.RunList[0].Path, false});
-    QueueAnswer(mrOk, Script("third.pl"));
+    QueueAnswer("Open", mrOk, Script("third.pl"));
     w->Open1Click(nullptr);
     // The open-scripts entry still carries the first name: 1192 again, then 1193.
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1192, 1192, 1193}));
@@ -713,16 +713,16 @@ TEST_F(ScriptWindowTest, WriteFailuresAreShownAndLoseNothing) {
     EXPECT_EQ(ScriptWindow(0)->Caption(), "ro.pl");
     // An export into a missing folder, too.
     boxes.clear();
-    QueueAnswer(mrOk, Path("missing/page"));
+    QueueAnswer("Save As", mrOk, Path("missing/page"));
     MF_Start->HTMLDocument1->Click();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].type, mtError);
     // Exports append their extension only to a name without ".".
-    QueueAnswer(mrOk, Path("page"));
+    QueueAnswer("Save As", mrOk, Path("page"));
     MF_Start->HTMLDocument1->Click();
-    QueueAnswer(mrOk, Path("doc.htm"));
+    QueueAnswer("Save As", mrOk, Path("doc.htm"));
     MF_Start->HTMLDocument1->Click();
-    QueueAnswer(mrOk, Path("doc"));
+    QueueAnswer("Save As", mrOk, Path("doc"));
     MF_Start->RichTextFormat1->Click();
     EXPECT_NE(vt::ReadFile(Path("page.html")).find("old\nnew \n"), std::string::npos);
     EXPECT_TRUE(FileExists(Path("doc.htm")));
@@ -737,9 +737,9 @@ TEST_F(ScriptWindowTest, ExitAsksEveryModifiedWindowInSlotOrder) {
     MF_Start->New1Click(nullptr);
     for (int k = 0; k < 3; ++k) Type(k, "typed ");
     boxes.clear();
-    QueueAnswer(mrYes);   // slot 0: saved to its file, closes
-    QueueAnswer(mrCancel);   // slot 1: stays
-    QueueAnswer(mrNo);   // slot 2: closes unsaved
+    QueueAnswer("Save changes to a.pl?", mrYes);   // slot 0: saved to its file, closes
+    QueueAnswer("Save changes to Untitled1?", mrCancel);   // slot 1: stays
+    QueueAnswer("Save changes to Untitled2?", mrNo);   // slot 2: closes unsaved
     MF_Start->Exit1Click(nullptr);
     Pump();
     EXPECT_FALSE(Application->Terminated());
@@ -754,8 +754,8 @@ TEST_F(ScriptWindowTest, ExitAsksEveryModifiedWindowInSlotOrder) {
 
     // Yes with the Save dialog cancelled keeps the window and its text.
     boxes.clear();
-    QueueAnswer(mrYes);
-    QueueAnswer(mrCancel);
+    QueueAnswer("Save changes to Untitled1?", mrYes);
+    QueueAnswer("Save As", mrCancel);
     MF_Start->Exit1Click(nullptr);
     Pump();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save changes to Untitled1?"});
@@ -764,7 +764,7 @@ TEST_F(ScriptWindowTest, ExitAsksEveryModifiedWindowInSlotOrder) {
     EXPECT_FALSE(Application->Terminated());
 
     // Yes with a save: the exit goes through.
-    QueueAnswer(mrYes);
+    QueueAnswer("Save changes to Untitled1?", mrYes);
     QueueSave(Path("kept.pl"), 2);
     MF_Start->Exit1Click(nullptr);
     Pump();
@@ -833,7 +833,7 @@ TEST_F(ScriptWindowTest, HandOverOpensScriptsAndNeverJoinsPaths) {
     // The path is opened once the last message has been answered.
     auto send = [this](const std::string& path) { HandOver(path); };
     // While the box about the first path is open, a second hand-over arrives.
-    QueueAnswer([&](const Platform::ModalRequest&) {
+    QueueAnswer("Cannot open file", [&](const Platform::ModalRequest&) {
         send(b);
         Platform::ModalAnswer r;
         r.result = mrYes;

@@ -33,7 +33,7 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
         vt::WriteFile(paths.back(), std::string("#!/usr/bin/perl\n# ") + n + "\nprint \"hello\\n\";\n");
     }
     for (const std::string& p : paths) {
-        QueueAnswer(mrOk, p);
+        QueueAnswer("Open", mrOk, p);
         MF_Start->Open1->Action()->trigger();
     }
     Shot("1-three-scripts-open");
@@ -50,7 +50,7 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
     Shot("2-edited");
 
     const std::string renamed = Root() + "/renamed.pm";
-    QueueAnswer([&](const Platform::ModalRequest&) {
+    QueueAnswer("Save As", [&](const Platform::ModalRequest&) {
         Platform::ModalAnswer a;
         a.result = mrOk;
         a.text = renamed;
@@ -67,7 +67,7 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
     first->DCMemo1->SetCaret(0, 0);
     QTest::keyClicks(first->DCMemo1->View(), "# ");
     boxes.clear();
-    QueueAnswer(mrNo);
+    QueueAnswer("Save changes to one.pl?", mrNo);
     MF_Start->CloseAll1->Action()->trigger();
     EXPECT_TRUE(vt::WaitUntil([] { return CurrentSlot() == kNoSlot; }));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save changes to one.pl?"});

@@ -43,14 +43,18 @@ TEST_F(CommandStateEventsTest, TypingEnablesUndoAndSaveAndSavingTurnsThemOff) {
     EXPECT_TRUE(b->ScriptModified);
 
     // Saving one of two modified scripts: Save off, Save All stays on.
-    QueueAnswer([&](const Platform::ModalRequest&) { return Platform::ModalAnswer{mrOk, Root() + "/b.pl", {}}; });
+    QueueAnswer("Save As", [&](const Platform::ModalRequest&) {
+        return Platform::ModalAnswer{mrOk, Root() + "/b.pl", {}};
+    });
     MF_Start->Save1Click(nullptr);
     EXPECT_FALSE(b->ScriptModified);
     EXPECT_FALSE(MF_Start->Save1->Enabled());
     EXPECT_TRUE(MF_Start->SaveAll1->Enabled());
     // Saving the other turns Save All off.
     Focus(a);
-    QueueAnswer([&](const Platform::ModalRequest&) { return Platform::ModalAnswer{mrOk, Root() + "/a.pl", {}}; });
+    QueueAnswer("Save As", [&](const Platform::ModalRequest&) {
+        return Platform::ModalAnswer{mrOk, Root() + "/a.pl", {}};
+    });
     MF_Start->Save1Click(nullptr);
     EXPECT_FALSE(a->ScriptModified);
     EXPECT_FALSE(MF_Start->SaveAll1->Enabled());

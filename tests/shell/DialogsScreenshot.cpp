@@ -234,7 +234,7 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         form->DoCreate();
         bool answered = false;
         int result = -1;
-        QueueAnswer([&](const Platform::ModalRequest& req) {
+        QueueAnswer("*", [&](const Platform::ModalRequest& req) {
             EXPECT_EQ(req.form, form);
             form->Show();
             QWidget* window = form->Handle()->window();
@@ -325,7 +325,7 @@ TEST_F(DialogsScreenshot, AltWithALetterTypesNothingIntoAnyField) {
         TForm* form = c.make();
         form->DoCreate();
         int fields = 0;
-        QueueAnswer([&](const Platform::ModalRequest&) {
+        QueueAnswer("*", [&](const Platform::ModalRequest&) {
             form->Show();
             QWidget* window = form->Handle()->window();
             EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
@@ -395,7 +395,7 @@ TEST_F(DialogsScreenshot, EditCodeLibraryShowsEachSnippetChosenInTheTree) {
     ASSERT_TRUE(vt::WaitUntil([&] { return MF_Sub->ToolButton3->Down(); }, 5000));
 
     int shown = 0;
-    QueueAnswer([&](const Platform::ModalRequest& req) {
+    QueueAnswer("Edit Code Library", [&](const Platform::ModalRequest& req) {
         Platform::ModalAnswer answer;
         answer.result = mrCancel;
         auto* d = dynamic_cast<TMF_EditCodeLibrary*>(req.form);
@@ -438,7 +438,7 @@ TEST_F(DialogsScreenshot, EnvironmentVariablesShowTheirWholeReason) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
     bool answered = false;
-    QueueAnswer([&](const Platform::ModalRequest& req) {
+    QueueAnswer("Environment Variables", [&](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_EnvVar*>(req.form);
         EXPECT_NE(d, nullptr);
         if (!d) return Platform::ModalAnswer{};

@@ -56,7 +56,7 @@ protected:
     // Answers the next modal form as the Properties dialog: shows it, lets the
     // test work on it, then presses OK (or Cancel).
     void DriveOptions(std::function<void(TMF_Options*)> use, bool ok = true) {
-        QueueAnswer([use, ok](const Platform::ModalRequest& req) {
+        QueueAnswer("Properties", [use, ok](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_Options*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
@@ -72,7 +72,7 @@ protected:
     }
     // Answers the next modal form as the code template dialog.
     void DriveTemplate(std::function<void(TMF_AddEditCT*)> use) {
-        QueueAnswer([use](const Platform::ModalRequest& req) {
+        QueueAnswer("Add Code Template", [use](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_AddEditCT*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
@@ -517,7 +517,7 @@ TEST_F(EditorSettingsTest, FailedWritesOnOkShowTheirCodesAndKeepTheFiles) {
                 t->Button1->Click();
             });
             d->Button4->Click();
-            QueueAnswer(mrOk, "DejaVu Sans Mono|" + size + "|");
+            QueueAnswer("Font", mrOk, "DejaVu Sans Mono|" + size + "|");
             d->Button6->Click();
             d->DCFileNameEdit1->SetText(perl);
             EXPECT_TRUE(d->SchemeModified && d->StylesModified && d->TemplatesModified && d->FontModified);
@@ -813,10 +813,10 @@ TEST_F(EditorSettingsTest, ColorsPageEditsTheSchemeAndTheStyles) {
         EXPECT_EQ(d->SyntaxScheme.FontTable[9].Font.Color, entry9);
         EXPECT_EQ(d->Label18->FontColor(), clTeal);
         // The font dialog: the same name and size is no font change.
-        QueueAnswer(mrOk, "Courier New|10|");
+        QueueAnswer("Font", mrOk, "Courier New|10|");
         d->Button6->Click();
         EXPECT_FALSE(d->FontModified);
-        QueueAnswer(mrOk, "DejaVu Sans Mono|12|I");
+        QueueAnswer("Font", mrOk, "DejaVu Sans Mono|12|I");
         d->Button6->Click();
         EXPECT_TRUE(d->FontModified);
         EXPECT_EQ(d->Label19->Caption(), "12");
@@ -836,14 +836,14 @@ TEST_F(EditorSettingsTest, DebuggerChoiceEffects) {
     // "ActiveState PD" without "PerlDB.exe" beside perl: the warning; No takes the choice back.
     DriveOptions([&](TMF_Options* d) {
         d->DCFileNameEdit1->SetText(Root() + "/missing/perl");
-        QueueAnswer(mrNo);
+        QueueAnswer("The file", mrNo);
         d->ComboBox3->Choose(1);
         EXPECT_EQ(BoxTexts().back(),
                   "The file 'PerlDB.exe' is not found.\r\nIs ActiveState`s Perl Debugger installed?");
         EXPECT_EQ(d->ComboBox3->ItemIndex(), 0);
         EXPECT_TRUE(d->ComboBox2->Enabled());
         // Yes keeps it and disables the interval.
-        QueueAnswer(mrYes);
+        QueueAnswer("The file", mrYes);
         d->ComboBox3->Choose(1);
         EXPECT_EQ(d->ComboBox3->ItemIndex(), 1);
         EXPECT_FALSE(d->ComboBox2->Enabled());

@@ -115,7 +115,7 @@ TEST_F(HandOverChannelTest, ARelativePathOpensInTheFirstCopyWhichNeverHoldsTheSe
         if (!secondEnded && waitpid(pid, &status, WNOHANG) == pid) secondEnded = true;
         return secondEnded;
     };
-    QueueAnswer([&](const Platform::ModalRequest&) {
+    QueueAnswer("Cannot open file", [&](const Platform::ModalRequest&) {
         // A safety limit for a loaded machine, never a measure.
         for (int i = 0; i < 3000 && !reaped(); ++i) usleep(10000);
         secondEndedBeforeTheBoxClosed = secondEnded;
@@ -168,7 +168,7 @@ TEST_F(HandOverChannelTest, ScriptsOfEverySizeOpenInTheirWindowWithTheFocusAndTh
         if (c.handedOver) {
             EXPECT_EQ(WaitFor(vt::StartProgram({path})), 1);
         } else {
-            QueueAnswer(mrOk, path);
+            QueueAnswer("Open", mrOk, path);
             MF_Start->Open1->Click();
         }
         // A safety limit for a loaded machine, never a measure.

@@ -121,7 +121,7 @@ protected:
     // Answers the next modal form as the Tip window: shows it, lets the test
     // look and click, then closes it with its "Close" button.
     void DriveTips(std::function<void(TMF_Tips*)> use) {
-        QueueAnswer([use](const Platform::ModalRequest& req) {
+        QueueAnswer("Tip", [use](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* tips = dynamic_cast<TMF_Tips*>(req.form);
             EXPECT_NE(tips, nullptr) << req.caption;
@@ -266,7 +266,7 @@ TEST_F(HelpTipsTest, EscapeClosesTheTipWindowAsCloseDoes) {
         Store("CTip", "4");
         Store("ChBTip", "t");
         bool closed = false;
-        QueueAnswer([&](const Platform::ModalRequest& req) {
+        QueueAnswer("Tip", [&](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* tips = dynamic_cast<TMF_Tips*>(req.form);
             EXPECT_NE(tips, nullptr);
@@ -291,7 +291,7 @@ TEST_F(HelpTipsTest, EscapeClosesTheTipWindowAsCloseDoes) {
     }
     // Other keys leave the window open.
     bool open = false;
-    QueueAnswer([&](const Platform::ModalRequest& req) {
+    QueueAnswer("Tip", [&](const Platform::ModalRequest& req) {
         auto* tips = dynamic_cast<TMF_Tips*>(req.form);
         if (tips) {
             tips->Show();
@@ -648,7 +648,7 @@ TEST_F(HelpTipsTest, LocalPerlDocumentationIsOpenedOnlyAsADocument) {
 
 TEST_F(HelpTipsTest, AboutBoxAndItsLink) {
     StartApp();
-    QueueAnswer([this](const Platform::ModalRequest& req) {
+    QueueAnswer("About Vostrane", [this](const Platform::ModalRequest& req) {
         auto* about = dynamic_cast<TMF_About*>(req.form);
         EXPECT_NE(about, nullptr);
         Platform::ModalAnswer a;

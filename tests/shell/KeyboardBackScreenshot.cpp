@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -53,6 +55,20 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Sees every event of the program before its receiver does (and leaves it to
+// the receiver).
+class InputFilter : public QObject {
+public:
+    explicit InputFilter(std::function<void(QObject*, QEvent*)> see) : see_(std::move(see)) {}
+    bool eventFilter(QObject* target, QEvent* e) override {
+        see_(target, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> see_;
+};
 
 // What the user does in one box: keys as xdotool names them, or "type:TEXT"
 // for text typed into the box's field ("@out/" in it names the test's output
@@ -122,7 +138,7 @@ protected:
     // command is done.
     void WithBoxes(const std::vector<BoxKeys>& answers, const std::function<void()>& give, QWidget* late = nullptr) {
         for (size_t i = 0; i < answers.size(); ++i)
-            QueueAnswer([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+            QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         struct Driver {
             size_t next = 0;
             QPointer<QWidget> open;   // the box being answered
@@ -170,10 +186,7 @@ protected:
 
     // Every box and dialog from now on is the real one, on the screen.
     void AnswerOnScreen() {
-        QueueAnswer([this](const Platform::ModalRequest& req) {
-            AnswerOnScreen();   // and the next one
-            return Platform::ShowRealModal(req);
-        });
+        AnswerFromNowOn([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
     }
 
     static std::string ActiveWindowTitle() {
@@ -521,22 +534,39 @@ protected:
     // (`done` has become true) and no window is left.
     Round Run(const std::function<void()>& give, Way way, const std::shared_ptr<bool>& done) {
         auto round = std::make_shared<Round>();
+        // The window being closed and whether the program has received the
+        // closing input yet (the click, the key, the window manager's close):
+        // a window still there once it has, and the event loop has turned
+        // twice since, did not close. However long the input takes to come
+        // on a loaded machine, it is no fault.
         struct Seen {
             QPointer<QWidget> last;
-            QElapsedTimer since;
+            bool received = false;
+            int turnsSince = 0;
         };
         auto seen = std::make_shared<Seen>();
+        auto filter = std::make_shared<InputFilter>([seen](QObject* target, QEvent* e) {
+            if (!seen->last || seen->received) return;
+            const bool escape = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
+            const bool closed = e->type() == QEvent::Close && target == seen->last;
+            const bool released = e->type() == QEvent::MouseButtonRelease && target->isWidgetType() &&
+                                  static_cast<QWidget*>(target)->window() == seen->last;
+            if (escape || closed || released) seen->received = true;
+        });
+        qApp->installEventFilter(filter.get());
         auto timer = std::make_shared<QTimer>();
         timer->setInterval(50);
         QObject::connect(timer.get(), &QTimer::timeout, [round, seen, way] {
+            if (seen->received) ++seen->turnsSince;
             QWidget* box = QApplication::activeModalWidget();
             if (!box || !box->isActiveWindow() || !vt::Settled(box) || !QApplication::focusWidget()) return;
-            if (box == seen->last && seen->since.elapsed() < 3000) return;   // closing
+            if (box == seen->last && (!seen->received || seen->turnsSince < 2)) return;   // closing
             const bool again = box == seen->last;
             if (again && round->windows == 1) round->retried = true;
             if (!again) ++round->windows;
             seen->last = box;
-            seen->since.restart();
+            seen->received = false;
+            seen->turnsSince = 0;
             const Way now = round->windows == 1 && !again ? way : Way::Escape;
             QAbstractButton* button = nullptr;
             if (now == Way::Ok || now == Way::Cancel) {
@@ -557,6 +587,7 @@ protected:
         EXPECT_TRUE(vt::WaitUntil([&] { return *done && !QApplication::activeModalWidget(); }))
             << round->windows << " windows shown";
         timer->stop();
+        qApp->removeEventFilter(filter.get());
         return *round;
     }
 };
@@ -811,7 +842,7 @@ TEST_F(InADialog, HelpStandsInFrontOfTheDialog) {
         EXPECT_EQ(helpButton != nullptr, !topic.empty()) << "a Help button without a topic, or a topic without one";
         if (topic.empty()) continue;
         ++covered;
-        QueueAnswer([&](const Platform::ModalRequest& req) {
+        QueueAnswer("*", [&](const Platform::ModalRequest& req) {
             QTimer::singleShot(0, [&] {
                 QWidget* dialog = form->Handle()->window();
                 ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(dialog) && dialog->isActiveWindow(); }));
@@ -870,7 +901,7 @@ TEST_P(EditKeysAtAnotherControl, LeaveTheScriptAlone) {
     const Case cases[] = {
         {"a folder in the Directory Window",
          [&] {
-             QueueAnswer(mrOk, dir);
+             QueueAnswer("*", mrOk, dir);
              MF_Sub->ToolButton4->Click();   // "Browse": the folder chosen
              ShowSideWindowPage(0);
              auto* list = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());

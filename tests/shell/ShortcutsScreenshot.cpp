@@ -332,7 +332,7 @@ void ShortcutsScreenshot::EveryShortcutActs(const Group& group, const std::vecto
         // Exit asks about the modified script first: Cancel keeps the program.
         if (exit) {
             w->ScriptModified = true;
-            QueueAnswer(mrCancel);
+            QueueAnswer("Save changes to t.pl?", mrCancel);
         }
         watch.Forget();
         vt::Keys(XdoKeys(e.item->ShortCut()));
@@ -446,7 +446,7 @@ void ShortcutsScreenshot::KeysAndMenusAgreeAt(size_t place) {
         std::function<void()> give;   // the user clicks into it
         std::function<bool()> has;   // it has the keyboard
     };
-    QueueAnswer(mrOk, dir);
+    QueueAnswer("*", mrOk, dir);
     MF_Sub->ToolButton4->Click();   // "Browse": the folder chosen
     auto* list = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
     const Place places[] = {

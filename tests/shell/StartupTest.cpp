@@ -798,7 +798,7 @@ TEST_F(HandOverTest, ReceiverRules) {
     // starts a path of its own.
     const std::string second = Root() + "/q.ppr";
     vt::WriteFile(second, Project({"/s/a.pl"}));
-    QueueAnswer([&](const Platform::ModalRequest&) {
+    QueueAnswer("*", [&](const Platform::ModalRequest&) {
         send(second);
         return Platform::ModalAnswer{mrYes, {}, {}};
     });

@@ -62,7 +62,7 @@ protected:
     // Answers the next modal form with a function working on it.
     template <class Dialog>
     void Drive(std::function<void(Dialog*)> use) {
-        QueueAnswer([use](const Platform::ModalRequest& req) {
+        QueueAnswer("*", [use](const Platform::ModalRequest& req) {
             auto* d = dynamic_cast<Dialog*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
             if (d) {
@@ -274,20 +274,20 @@ TEST_F(CodeLibraryTest, EditDialogFoldersRenameDeleteAndSave) {
         d->DCMemo1->SetCaret(0, 3);
         d->DCMemo1->InsertText("!");
         EXPECT_TRUE(d->SpeedButton1->Enabled());
-        QueueAnswer(mrYes);   // "Save changes to baz.txt?"
+        QueueAnswer("*", mrYes);   // "Save changes to baz.txt?"
         t->Select(Node(t, "bar"));
         EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/baz.txt"), "foo!\n");
 
         // A folder that still holds a file is kept; an empty one goes (after the question).
         t->Select(Node(t, "Full"));
-        QueueAnswer(mrYes);
+        QueueAnswer("*", mrYes);
         d->Button3->Click();
         EXPECT_TRUE(FileExists(lib_ + "/Full/x.txt"));
         t->Select(Node(t, "Sub"));
-        QueueAnswer(mrNo);
+        QueueAnswer("*", mrNo);
         d->Button3->Click();
         EXPECT_TRUE(DirectoryExists(lib_ + "/Perl/Sub"));
-        QueueAnswer(mrYes);
+        QueueAnswer("*", mrYes);
         d->Button3->Click();
         EXPECT_FALSE(DirectoryExists(lib_ + "/Perl/Sub"));
         EXPECT_TRUE(d->LibraryChanged);
@@ -348,7 +348,7 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
          Sys::Call::unlink,
          {.error = EROFS, .subject = "foo.txt"},
          [this](TMF_EditCodeLibrary* d) {
-             QueueAnswer(mrYes);   // "Delete "foo"?"
+             QueueAnswer("*", mrYes);   // "Delete "foo"?"
              d->Button3->Click();
          },
          1245},

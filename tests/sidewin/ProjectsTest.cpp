@@ -50,11 +50,11 @@ protected:
     }
     // "New project" answered with a name.
     void NewProject(const std::string& name) {
-        QueueAnswer(mrOk, name);
+        QueueAnswer("*", mrOk, name);
         MF_Sub->ToolButton10Click(nullptr);
     }
     void Add(const std::string& path) {
-        QueueAnswer(mrOk, path);
+        QueueAnswer("*", mrOk, path);
         MF_Sub->ToolButton15Click(nullptr);
     }
     // The grid's rows as the paths they stand for.
@@ -158,14 +158,14 @@ TEST_F(ProjectsTest, AddQuestionsLimitsAndFailures) {
     Add(a);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1268, 1267}));
     boxes.clear();
-    QueueAnswer(mrOk, a);
-    QueueAnswer(mrNo);
+    QueueAnswer("Open", mrOk, a);
+    QueueAnswer("The file is under No. 1.", mrNo);
     MF_Sub->ToolButton15Click(nullptr);
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0], "The file is under No. 1. To add?");
     EXPECT_EQ(vt::ReadFile(MF_Sub->ProjectFile), Record(a));
-    QueueAnswer(mrOk, a);
-    QueueAnswer(mrYes);
+    QueueAnswer("Open", mrOk, a);
+    QueueAnswer("The file is under No. 1.", mrYes);
     MF_Sub->ToolButton15Click(nullptr);
     EXPECT_EQ(vt::ReadFile(MF_Sub->ProjectFile), Records({a, a}));
 
@@ -191,8 +191,8 @@ TEST_F(ProjectsTest, AddQuestionsLimitsAndFailures) {
     // file and grid as they were.
     Sys::Fail(Sys::Call::rename, {.error = ENOSPC, .subject = ExtractFileName(MF_Sub->ProjectFile), .times = 1});
     boxes.clear();
-    QueueAnswer(mrOk, a);
-    QueueAnswer(mrYes);
+    QueueAnswer("Open", mrOk, a);
+    QueueAnswer("The file is under No. 1.", mrYes);
     MF_Sub->ToolButton15Click(nullptr);
     EXPECT_EQ(BoxTexts()[0], "The file is under No. 1. To add?");
     EXPECT_EQ(Sys::Failures(Sys::Call::rename), 1);
@@ -345,7 +345,7 @@ TEST_F(ProjectsTest, AProjectThatCannotBeReadShowsTheCodeOfHowItWasOpened) {
     const Case cases[] = {
         {"Open project",
          [this](const std::string& path) {
-             QueueAnswer(mrOk, path);
+             QueueAnswer("*", mrOk, path);
              MF_Sub->ToolButton11Click(nullptr);
          },
          1256},
@@ -433,7 +433,7 @@ TEST_F(ProjectsTest, OpeningEntriesByKind) {
     vt::Run("rm '" + gone + "'");
     boxes.clear();
     g->SetRow(3);
-    QueueAnswer(mrYes);
+    QueueAnswer("*", mrYes);
     MF_Sub->StringGrid1DblClick(nullptr);
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + gone + ". Remove file from project?");

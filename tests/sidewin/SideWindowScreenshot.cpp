@@ -76,7 +76,7 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
 
     // The script's second line becomes a snippet of its own.
     w->DCMemo1->SetSelection(1, 0, 1, 24);
-    QueueAnswer([&](const Platform::ModalRequest& req) {
+    QueueAnswer("Add to Code Library", [&](const Platform::ModalRequest& req) {
         auto* d = dynamic_cast<TMF_AddCodeLibrary*>(req.form);
         EXPECT_NE(d, nullptr);
         if (d) {
@@ -124,7 +124,7 @@ TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     EXPECT_EQ(w->MemoSource1->Lines(0), "\xC2\xA9#!/usr/bin/perl");
     grab("5-character-inserted");
     // The program's end asks whether to save the changed script: not saved.
-    QueueAnswer(mrNo);
+    QueueAnswer("Save changes to Untitled1?", mrNo);
 }
 
 // A user browses to a folder, opens a script from it with a double click,
@@ -141,7 +141,7 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     auto grab = [&](const std::string& name) { Grab("vostrane-dirwin-" + name); };
     grab("1-computer");
 
-    QueueAnswer(mrOk, scripts);
+    QueueAnswer("Select Directory", mrOk, scripts);
     MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
     ASSERT_EQ(MF_Sub->FolderPath, scripts);
     grab("2-folder");
@@ -175,11 +175,11 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
 
     // A new project with three scripts.
     MF_Start->Project1->Click();
-    QueueAnswer(mrOk, Root() + "/.local/share/vostrane/Projects/demo");
+    QueueAnswer("Save As", mrOk, Root() + "/.local/share/vostrane/Projects/demo");
     MF_Sub->ToolButton10->Click();
     ASSERT_EQ(MF_Sub->ProjectFile, Root() + "/.local/share/vostrane/Projects/demo.ppr");
     for (const char* f : {"alpha.pl", "beta.cgi", "gamma.pm"}) {
-        QueueAnswer(mrOk, scripts + "/" + f);
+        QueueAnswer("Open", mrOk, scripts + "/" + f);
         MF_Sub->ToolButton15->Click();
     }
     ASSERT_EQ(MF_Sub->StringGrid1->RowCount(), 4);
@@ -332,7 +332,7 @@ TEST_F(SideWindowScreenshot, TypingFileNamesInTheDirectoryWindowDeletesNothing) 
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
     ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
-    QueueAnswer(mrOk, dir);
+    QueueAnswer("*", mrOk, dir);
     MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
     ASSERT_EQ(MF_Sub->FolderPath, dir);
     // NumLock on (a new X server starts with it off), so that the keypad's
@@ -404,7 +404,7 @@ TEST_F(SideWindowScreenshot, TypingFileNamesInTheDirectoryWindowDeletesNothing) 
     // The Delete key asks before anything goes; "No" keeps the file.
     boxes.clear();
     clickOn("s3.pl");
-    QueueAnswer(mrNo);
+    QueueAnswer("*", mrNo);
     vt::Keys("Delete");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir + "/s3.pl?"});
     EXPECT_TRUE(FileExists(dir + "/s3.pl"));
@@ -428,7 +428,7 @@ TEST_F(SideWindowScreenshot, ProjectsGridKeepsItsHeaderAndNumbersInPlace) {
     StartApp();
     Pump(300);
     MF_Start->Project1->Click();
-    QueueAnswer(mrOk, project);
+    QueueAnswer("*", mrOk, project);
     vt::ClickAt(MF_Sub->ToolButton11->Handle(), MF_Sub->ToolButton11->Handle()->rect().center());
     ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->StringGrid1->RowCount() == kEntries + 1; }));
     auto* grid = static_cast<QTableView*>(MF_Sub->StringGrid1->Handle());
@@ -583,7 +583,7 @@ TEST_F(SideWindowScreenshot, AClickThatBringsTheDirectoryWindowForwardRenamesNot
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
     ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
-    QueueAnswer(mrOk, dir);
+    QueueAnswer("*", mrOk, dir);
     MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
     ASSERT_EQ(MF_Sub->FolderPath, dir);
     TListView* list = MF_Sub->lstvwVirtualList;

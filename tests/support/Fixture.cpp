@@ -68,6 +68,16 @@ std::string BinDir() {
     return exe.substr(0, exe.find_last_of('/'));
 }
 
+namespace {
+// file:line of a place in a test, the file named from the tests' folder.
+std::string Where(const std::source_location& where) {
+    std::string file = where.file_name();
+    const size_t at = file.rfind("/tests/");
+    if (at != std::string::npos) file = file.substr(at + 7);
+    return file + ":" + std::to_string(where.line());
+}
+}   // namespace
+
 void AppTest::SetUp() {
     char tmpl[] = "/tmp/vostrane-test-XXXXXX";
     root_ = mkdtemp(tmpl);
@@ -95,9 +105,17 @@ void AppTest::SetUp() {
     Platform::SetModalResponder([this](const Platform::ModalRequest& req) {
         boxes.push_back(req);
         if (!answers_.empty()) {
-            auto a = answers_.front();
-            answers_.pop_front();
-            return a(req);
+            Queued q = answers_.front();
+            if (q.box == "*" || NamesBox(q.box, req)) {
+                answers_.pop_front();
+                return q.answer(req);
+            }
+            // The box the answer was queued for did not come (or not yet):
+            // this one goes on as one nobody answered, the answer stays.
+            answerFaults_.push_back(Where(q.where) + " queued an answer for \"" + q.box + "\", but a " + req.kind +
+                                    " came: \"" + req.caption + "\" " + req.prompt + req.text);
+        } else if (standing_) {
+            return standing_(req);
         }
         // A box or dialog the test queued no answer for: answered with its
         // first button (a dialog cancelled) so that the test goes on; one
@@ -127,6 +145,9 @@ void AppTest::TearDown() {
     for (const Platform::ModalRequest& req : boxes.Unexpected())
         ADD_FAILURE() << "a " << req.kind << " nobody expected: \"" << req.caption << "\" " << req.prompt << req.text;
     if (appRunning_) StopApp();
+    // Answers queued for boxes that never came, and boxes that met another's.
+    for (const std::string& fault : TakeAnswerFaults()) ADD_FAILURE() << fault;
+    standing_ = nullptr;
     boxes = RecordedBoxes();
     Platform::SetModalResponder(nullptr);
     Platform::SetModuleFileNameOverride("");
@@ -137,17 +158,38 @@ void AppTest::TearDown() {
 
 std::string AppTest::Scratch() const { return root_ + "/.local/share/vostrane/TEMP/VOSTRANE/"; }
 
-void AppTest::QueueAnswer(int result, const std::string& text) {
-    answers_.push_back([result, text](const Platform::ModalRequest&) {
-        Platform::ModalAnswer a;
-        a.result = result;
-        a.text = text;
-        return a;
-    });
+void AppTest::QueueAnswer(const std::string& box, int result, const std::string& text, std::source_location where) {
+    QueueAnswer(
+        box,
+        [result, text](const Platform::ModalRequest&) {
+            Platform::ModalAnswer a;
+            a.result = result;
+            a.text = text;
+            return a;
+        },
+        where);
 }
 
-void AppTest::QueueAnswer(std::function<Platform::ModalAnswer(const Platform::ModalRequest&)> answer) {
-    answers_.push_back(std::move(answer));
+void AppTest::QueueAnswer(const std::string& box, Answer answer, std::source_location where) {
+    answers_.push_back({box, std::move(answer), where});
+}
+
+std::vector<std::string> AppTest::TakeAnswerFaults() {
+    std::vector<std::string> out = std::move(answerFaults_);
+    answerFaults_.clear();
+    for (const Queued& q : answers_)
+        out.push_back(Where(q.where) + " queued an answer for \"" + q.box + "\", which never came");
+    answers_.clear();
+    return out;
+}
+
+bool NamesBox(const std::string& name, const Platform::ModalRequest& req) {
+    if (name.empty()) return false;
+    // A file dialog without a title of its own shows the toolkit's.
+    std::string caption = req.caption;
+    if (caption.empty() && req.kind == "OpenDialog") caption = "Open";
+    if (caption.empty() && req.kind == "SaveDialog") caption = "Save As";
+    return name == caption || req.text.find(name) != std::string::npos || req.prompt.find(name) != std::string::npos;
 }
 
 BoxList<std::string> AppTest::BoxTexts() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -187,14 +188,32 @@ protected:
 
     // Every modal request so far, in order.
     RecordedBoxes boxes;
-    // The next modal requests are answered with these, in order. A request
-    // with no answer queued gets its first button (Yes before OK before
-    // Cancel), a dialog is cancelled, and the test goes on; unless the test
-    // reads that box afterwards (through `boxes`, BoxTexts or ErrorCodes;
-    // their count is no read, nor is a poll in WaitUntil), it fails the test
-    // at its end: a box nobody expected.
-    void QueueAnswer(int result, const std::string& text = "");
-    void QueueAnswer(std::function<Platform::ModalAnswer(const Platform::ModalRequest&)> answer);
+    // The next modal requests are answered with these, in order. Each answer
+    // names the box it is for: the box's caption, or a part of its text (or
+    // of an input box's prompt; a file dialog without a title of its own is
+    // "Open" or "Save As"); "*" takes whichever box comes next, for the few
+    // answers whose box a test has yet to name. A box that another name was queued for gets
+    // no queued answer and fails the test (the answer stays for the box it
+    // names); an answer still queued at the test's end (after the program is
+    // closed) fails it too: a question that went away. A request with no
+    // answer queued gets its first button (Yes before OK before Cancel), a
+    // dialog is cancelled, and the test goes on; unless the test reads that
+    // box afterwards (through `boxes`, BoxTexts or ErrorCodes; their count is
+    // no read, nor is a poll in WaitUntil), it fails the test at its end: a
+    // box nobody expected.
+    using Answer = std::function<Platform::ModalAnswer(const Platform::ModalRequest&)>;
+    void QueueAnswer(const std::string& box, int result, const std::string& text = "",
+                     std::source_location where = std::source_location::current());
+    void QueueAnswer(const std::string& box, Answer answer,
+                     std::source_location where = std::source_location::current());
+    // From now on, a box that meets no queued answer gets this one (a box
+    // shown on the screen for the test to answer there, say) rather than its
+    // first button, and counts as expected.
+    void AnswerFromNowOn(Answer answer) { standing_ = std::move(answer); }
+    // What went wrong with the queued answers so far (a box that met an
+    // answer queued for another, answers no box took), each said once; the
+    // test's end fails on each. Taking them clears them and the queue.
+    std::vector<std::string> TakeAnswerFaults();
     // Texts of the recorded message boxes.
     BoxList<std::string> BoxTexts() const;
     // The numbered error codes shown so far ("\r\n   Error: N     ").
@@ -238,7 +257,14 @@ protected:
 
 private:
     std::string root_, programDir_;
-    std::deque<std::function<Platform::ModalAnswer(const Platform::ModalRequest&)>> answers_;
+    struct Queued {
+        std::string box;
+        Answer answer;
+        std::source_location where;
+    };
+    std::deque<Queued> answers_;
+    std::vector<std::string> answerFaults_;
+    Answer standing_;
     bool appRunning_ = false;
 };
 
@@ -265,6 +291,8 @@ constexpr int kHangLimitMs = 30000;
 // it holds. A test waits for what it is about to check with this, never for a
 // fixed time.
 bool WaitUntil(const std::function<bool()>& condition, int ms = kHangLimitMs);
+// Whether `name` names the box: its caption, or a part of its text or prompt.
+bool NamesBox(const std::string& name, const Platform::ModalRequest& req);
 // Runs a shell command; returns its exit status.
 int Run(const std::string& command);
 // Bytes of a file ("" when missing).

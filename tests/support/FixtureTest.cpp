@@ -7,6 +7,10 @@
 #include "platform/vcl/Dialogs.h"
 #include "support/Fixture.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 class FixtureTest : public vt::AppTest {};
@@ -114,6 +118,90 @@ TEST_F(FixtureTest, ABoxIsLookedAtOnlyWhenTheTestReadsThatBox) {
     }
     // The cases left boxes unread on purpose.
     boxes = vt::RecordedBoxes();
+}
+
+// A queued answer names its box: the box it names takes it, another box
+// meets it as a fault (and goes on as one nobody answered), and an answer no
+// box took is a fault at the test's end.
+TEST_F(FixtureTest, AQueuedAnswerIsForTheBoxItNames) {
+    const auto ask = [](const std::string& text) {
+        return MessageDlg(text, mtConfirmation, TMsgDlgButtons() << mbYes << mbNo, 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> queue;
+        std::function<void()> show;
+        std::vector<int> results;   // what the boxes shown got
+        size_t faults;
+    };
+    std::vector<int> got;
+    const Case cases[] = {
+        {"named by a part of its text",
+         [this] { QueueAnswer("Save changes", mrNo); },
+         [&] { got.push_back(ask("Save changes to a.pl?")); },
+         {mrNo},
+         0},
+        {"named by its caption",
+         [this] { QueueAnswer("Confirm", mrNo); },
+         [&] { got.push_back(ask("Delete a.pl?")); },
+         {mrNo},
+         0},
+        {"two in order",
+         [this] {
+             QueueAnswer("first", mrNo);
+             QueueAnswer("second", mrYes);
+         },
+         [&] {
+             got.push_back(ask("the first box"));
+             got.push_back(ask("the second box"));
+         },
+         {mrNo, mrYes},
+         0},
+        {"another box came",
+         [this] { QueueAnswer("Save changes", mrNo); },
+         [&] { got.push_back(ask("Delete a.pl?")); },
+         {mrYes},
+         2},   // met, then never came
+        {"the box never came", [this] { QueueAnswer("Save changes", mrNo); }, [] {}, {}, 1},
+        {"the second never came",
+         [this] {
+             QueueAnswer("first", mrNo);
+             QueueAnswer("second", mrNo);
+         },
+         [&] { got.push_back(ask("the first box")); },
+         {mrNo},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        got.clear();
+        boxes = vt::RecordedBoxes();
+        c.queue();
+        c.show();
+        EXPECT_EQ(got, c.results);
+        EXPECT_EQ(TakeAnswerFaults().size(), c.faults);
+    }
+    boxes = vt::RecordedBoxes();
+}
+
+// A file dialog without a title of its own is named as the toolkit titles it.
+TEST(NamesBox, ByCaptionTextPromptOrTheToolkitsTitle) {
+    const auto req = [](const char* kind, const char* caption, const char* text, const char* prompt = "") {
+        Platform::ModalRequest r;
+        r.kind = kind;
+        r.caption = caption;
+        r.text = text;
+        r.prompt = prompt;
+        return r;
+    };
+    EXPECT_TRUE(vt::NamesBox("Open", req("OpenDialog", "", "")));
+    EXPECT_TRUE(vt::NamesBox("Save As", req("SaveDialog", "", "a.pl")));
+    EXPECT_FALSE(vt::NamesBox("Open", req("SaveDialog", "", "")));
+    EXPECT_TRUE(vt::NamesBox("Save: a.pl", req("SaveDialog", "Save: a.pl", "")));
+    EXPECT_FALSE(vt::NamesBox("Save As", req("SaveDialog", "Save: a.pl", "")));
+    EXPECT_TRUE(vt::NamesBox("Name:", req("InputBox", "Add List", "", "Name:")));
+    EXPECT_FALSE(vt::NamesBox("Conf", req("MessageDlg", "Confirm", "x")));   // a caption is named whole
+    EXPECT_FALSE(vt::NamesBox("", req("MessageDlg", "Vostrane", "x")));
 }
 
 }   // namespace

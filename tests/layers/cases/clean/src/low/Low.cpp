@@ -1,9 +1,8 @@
 // Fixture: the C standard library's functions as C++ declares them (memcpy,
 // strlen, malloc, snprintf, isalnum, strtol for std::stoi), what the standard
-// library's own code calls in the C library (pthread_* for std::thread,
-// std::mutex, std::call_once and std::condition_variable, nanosleep for
-// std::this_thread::sleep_for, errno) and calls through the platform layer's
-// header are no use of the C library outside the layer.
+// library's own code calls in the C library (pthread_* for std::mutex,
+// std::call_once and std::condition_variable, errno) and calls through the
+// platform layer's header are no use of the C library outside the layer.
 #include "low/Low.h"
 
 #include <cerrno>
@@ -14,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/Process.h"
@@ -25,8 +23,6 @@ std::string Joined(const char* a, const char* b) {
     std::snprintf(text.data() + std::strlen(a), std::strlen(b) + 1, "%s", b);
     void* block = std::malloc(16);
     std::free(block);
-    std::thread worker([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    worker.join();
     static std::once_flag once;
     std::call_once(once, [] {});
     std::mutex lock;
