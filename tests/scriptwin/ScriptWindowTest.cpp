@@ -596,8 +596,8 @@ TEST_F(ScriptWindowTest, SaveWritesBehindTheWindowTheTextOfItsKey) {
         QTest::keyClicks(editor, "z");
         Sys::Fail(Sys::Call::fsync, {.error = EIO});
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-        QueueAnswer(mrOk);
-        QueueAnswer(mrCancel);
+        QueueAnswer("Input/output error", mrOk);
+        QueueAnswer("Save changes", mrCancel);
         w->Close();
         Sys::ResetFaults();
         ASSERT_EQ(boxes.size(), 2u);

@@ -164,7 +164,7 @@ protected:
     // (`windows` of them, answered on the screen).
     void RunSteps(size_t windows, std::vector<Step> steps, const std::function<void()>& give = nullptr) {
         for (size_t i = 0; i < windows; ++i)
-            QueueAnswer([](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+            QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         Steps run(std::move(steps));
         if (give) give();
         EXPECT_TRUE(vt::WaitUntil([&] { return (run.Done() || run.Stuck()) && !QApplication::activeModalWidget(); },
