@@ -58,7 +58,7 @@ QFileDialog* ShownDialog() {
 }
 
 // Picks the type and types the name in the dialog on the screen, then clicks "Save".
-void Answer(QFileDialog* d, DialogVisit& visit) {
+void AnswerOnScreen(QFileDialog* d, DialogVisit& visit) {
     auto* typeBox = d->findChild<QComboBox*>("fileTypeCombo");
     auto* nameEdit = d->findChild<QLineEdit*>("fileNameEdit");
     auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
@@ -120,7 +120,7 @@ protected:
             QFileDialog* d = ShownDialog();
             if (!d) return;
             driver->stop();
-            Answer(d, visit);
+            AnswerOnScreen(d, visit);
         });
         driver->start();
         command();
