@@ -32,3 +32,6 @@ std::string NameCharacter(const TUnheldCharacter& c);
 // encoding cannot hold some of its characters: `why` then names them (with
 // their lines) and nothing may be written.
 bool PaneTextBytes(std::string_view utf8, TTextEncoding encoding, std::string& bytes, std::string& why);
+// The same in a charset a page declares (Charsets.h), as an output pane may
+// hold its text in ("ISO-8859-15", "KOI8-R" ...).
+bool PaneTextBytes(std::string_view utf8, std::string_view charset, std::string& bytes, std::string& why);

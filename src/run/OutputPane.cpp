@@ -19,14 +19,15 @@ namespace {
 // The lines of a text pane as they stand.
 void PaneLines(const TSynEdit* pane, TStringList& lines) { lines.SetText(pane->Text()); }
 
-// The pane's lines as the bytes of the output's encoding, each followed by
+// The pane's lines as the bytes of the output's charset, each followed by
 // CR LF. False, after a box naming them, when text typed into the pane holds
-// characters that encoding cannot hold: nothing may then be written.
+// characters that charset cannot hold: nothing may then be written.
 bool SavedOutputBytes(const TSynEdit* pane, std::string& bytes) {
     TStringList lines;
     lines.SetText(pane->Head(pane->TextLength()));
     std::string why;
-    if (PaneTextBytes(lines.Text(), pane->Encoding(), bytes, why)) return true;
+    // The output's bytes are in the charset its page declared, or in the script's encoding.
+    if (PaneTextBytes(lines.Text(), pane->Charset(), bytes, why)) return true;
     MessageDlg(why, mtError, TMsgDlgButtons() << mbOK, 0);
     return false;
 }

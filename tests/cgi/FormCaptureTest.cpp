@@ -825,8 +825,11 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
     EXPECT_EQ(W->PageControl2->ActivePageIndex(), 2);
     EXPECT_TRUE(WaitUntil([&] { return W->CppWebBrowser2->LocationURL().find("saved.htm") != std::string::npos; }));
 
-    // Save and Save As report failed writes with their codes.
+    // Save and Save As report failed writes with their codes: the file may
+    // not be written (a file it may write is saved in place even where its
+    // folder takes no new file), nor may a new one be made in its folder.
     CgiPart(W)->ToolButton38->SetEnabled(true);
+    fs::permissions(dir + "/saved.htm", fs::perms::owner_read);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     {
         vt::OrdinaryRights ordinary;
@@ -835,6 +838,7 @@ TEST_F(FormCaptureTest, ReleasingEditWithChangesAsksAndASaveThatFailsKeepsTheSou
         CgiPart(W)->ToolButton39Click(CgiPart(W)->ToolButton39);
     }
     fs::permissions(dir, fs::perms::owner_all);
+    fs::permissions(dir + "/saved.htm", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1278, 1277}));
     EXPECT_EQ(vt::ReadFile(dir + "/saved.htm"), "<html><body>new</body></html>\r\n");
     EXPECT_FALSE(fs::exists(dir + "/other.htm"));

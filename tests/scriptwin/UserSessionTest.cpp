@@ -58,7 +58,8 @@ TEST_F(UserSessionTest, OpenEditSaveAsCloseAllReopen) {
         return a;
     });
     MF_Start->SaveAs1->Action()->trigger();
-    EXPECT_EQ(w->Caption(), "renamed.pm");
+    // The file is written behind the window; the caption changes once it is.
+    EXPECT_TRUE(vt::WaitUntil([&] { return w->Caption() == "renamed.pm"; })) << w->Caption();
     EXPECT_EQ(vt::ReadFile(renamed), "#!/usr/bin/perl\n# three.pm\nmy $x = 1;\nprint \"hello\\n\";\n");
     Shot("3-saved-as");
 
