@@ -63,6 +63,11 @@ public:
     // accept-charset, else the charset the page declares); empty before the
     // window's first page.
     std::string PageFormCharset;
+    // Counts the scripts the window has held (another file's script taking
+    // the window adds one); RunScriptNumber is the count when the last run
+    // started: the page of a run of the script before is not the new
+    // script's page.
+    unsigned ScriptNumber = 0, RunScriptNumber = 0;
     bool SubmissionCaptured = false;
     bool CaptureArmed = false;
     bool CapturedPost = false;
@@ -85,9 +90,15 @@ public:
     // in windows-1252 or ISO-8859-15 and %C3%A9 in UTF-8.
     void BuildQueryString(bool markModified);
     // A run's output (its head is enough): when it is a page (it begins with
-    // a CGI header), the charset its form sends in becomes PageFormCharset,
-    // and a generated query string is built again in it.
+    // a CGI header) of the script the window holds, the charset its form
+    // sends in becomes PageFormCharset, and a generated query string is
+    // built again in it.
     void TakeScriptPage(std::string_view output);
+    // Another file's script took the window: the page of the script before
+    // no longer decides the charset (the new script file's encoding does,
+    // until its own page comes), and a generated query string is built
+    // again in it.
+    void ForgetScriptPage();
     // The request of a run that starts now; a generated query string built
     // in another charset (a page, or another file, came since) is built
     // again first.

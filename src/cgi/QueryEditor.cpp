@@ -217,8 +217,14 @@ std::string TCgiWindowPart::QueryCharset() const {
 
 void TCgiWindowPart::TakeScriptPage(std::string_view output) {
     const TPageDeclarations page = ReadPageDeclarations(output);
-    if (!page.IsPage) return;
+    if (!page.IsPage || RunScriptNumber != ScriptNumber) return;
     PageFormCharset = PageFormEncoding(page);
+    if (!HandEditing() && QueryCharsetBuilt != QueryCharset()) BuildQueryString(false);
+}
+
+void TCgiWindowPart::ForgetScriptPage() {
+    ++ScriptNumber;
+    PageFormCharset.clear();
     if (!HandEditing() && QueryCharsetBuilt != QueryCharset()) BuildQueryString(false);
 }
 
@@ -239,6 +245,7 @@ void TCgiWindowPart::BuildQueryString(bool markModified) {
 
 TCgiRequest TCgiWindowPart::GetCgiRequest() {
     TCgiRequest r;
+    RunScriptNumber = ScriptNumber;
     if (!W->ToolButton1->Down() && !HandEditing() && QueryCharsetBuilt != QueryCharset()) BuildQueryString(false);
     if (W->ToolButton1->Down()) {
         r.Method = CapturedPost ? rmPost : rmGet;
@@ -482,6 +489,7 @@ TScriptWindowPart CgiWindowPart() {
     TScriptWindowPart part;
     part.Create = [](TMF_Cod* w) { return std::make_unique<TCgiWindowPart>(w); };
     part.HeldFiles = [](TMF_CodSlot* w) { return CgiPart(w)->HeldFiles(); };
+    part.ScriptReplaced = [](TMF_Cod* w) { CgiPart(w)->ForgetScriptPage(); };
     part.Renamed = [](TMF_CodSlot* w, const std::string& oldPath, const std::string& newPath) {
         CgiPart(w)->FollowRename(oldPath, newPath);
     };

@@ -431,6 +431,9 @@ void ReplaceWindowText(TMF_Cod* w, const std::string& path, int menuCode, int ru
     w->ScriptModified = false;
     w->DiskVersion = FileStampOf(path);
     w->ShowEncodingPanel();
+    // The parts forget what belonged to the script before (its page's
+    // charset); they see the new script's text and encoding.
+    ScriptWindowScriptReplaced(w);
     bool renamed = false;
     for (TMenuItem* item : MainBar->OpenScriptItems) {
         if (item->Visible() && item->Caption() == oldPath) {

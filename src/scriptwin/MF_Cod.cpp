@@ -62,6 +62,11 @@ std::string MovedPath(const std::string& held, const std::string& oldPath, const
     return {};
 }
 
+void ScriptWindowScriptReplaced(TMF_Cod* w) {
+    for (const TScriptWindowPart& part : WindowParts())
+        if (part.ScriptReplaced) part.ScriptReplaced(w);
+}
+
 void ScriptWindowInputModeChanged(TMF_CodSlot* w) {
     for (const TScriptWindowPart& part : WindowParts())
         if (part.InputModeChanged) part.InputModeChanged(w);

@@ -255,6 +255,10 @@ struct TScriptWindowPart {
     // The window closes: what the part keeps of the window's slot ends with it
     // (before the slot leaves the lists and becomes free).
     std::function<void(TMF_CodSlot*)> Closed;
+    // Another file's script took the place of the window's script (the
+    // window stays): what the part kept of the script before, and of its
+    // runs, stops deciding anything for the new one.
+    std::function<void(TMF_Cod*)> ScriptReplaced;
     // The user's files the part's panes hold in the window.
     std::function<std::vector<THeldFile>(TMF_CodSlot*)> HeldFiles;
     // A file or folder was renamed by the program (the Directory Window):
@@ -272,6 +276,8 @@ void ScriptWindowFileRenamed(TMF_CodSlot* w, const std::string& oldPath, const s
 // newPath: newPath for the file itself, newPath + the rest for a path inside
 // the folder; the empty text when the rename does not touch it.
 std::string MovedPath(const std::string& held, const std::string& oldPath, const std::string& newPath);
+// Tells every part that window w holds another file's script now.
+void ScriptWindowScriptReplaced(TMF_Cod* w);
 // Tells every part that window w's input mode may have changed.
 void ScriptWindowInputModeChanged(TMF_CodSlot* w);
 

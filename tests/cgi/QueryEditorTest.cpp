@@ -27,7 +27,9 @@
 #include "edit/EditorMenuPart.h"
 #include "run/InputLine.h"
 #include "run/OutputPane.h"
+#include "run/RunSlots.h"
 #include "shell/MF_Start.h"
+#include "sidewin/MF_Sub.h"
 #include "mainbar/SlotState.h"
 #include "support/Fixture.h"
 
@@ -420,6 +422,134 @@ TEST_F(QueryEditorTest, RunReceivesTheRowsAsGetOrPost) {
     CgiPart(W)->ToolButton14->Click();
     EXPECT_EQ(CgiPart(W)->ToolButton14->Caption(), "POST");
     EXPECT_EQ(run(), "POST||21|application/x-www-form-urlencoded|" + script + "|name=Ann+%26+Bo&C1=ON\n");
+    EXPECT_TRUE(ErrorCodes().empty());
+}
+
+// The page a script answered with decides the charset the rows are sent in;
+// once another file's script takes the window, in whatever way, that page
+// belongs to no script of the window: the rows go in the new script file's
+// encoding (UTF-8 here) until its own page comes, and the shown string is
+// built again at once, unless the user writes it by hand.
+TEST_F(QueryEditorTest, AnotherScriptInTheWindowSendsTheRowsInItsOwnEncoding) {
+    const std::string euroLatin9 = "e=%A4", euroUtf8 = "e=%E2%82%AC";
+    auto NameOf = [](const std::string& path) { return fs::path(path).filename().string(); };
+    // The window's current script, its rows typed again when it is a new window.
+    auto rowsOfCurrent = [&](bool type) {
+        k = CurrentSlot();
+        W = ScriptWindow(k);
+        if (type) Type(2, 1, "e"), Type(3, 1, "€");
+    };
+    auto closeCurrent = [&] {
+        const int slot = CurrentSlot();
+        ScriptWindow(slot)->Close();
+        ASSERT_TRUE(vt::WaitUntil([&] { return !ScriptSlots[slot].InUse; }));
+    };
+    struct Way {
+        const char* name;
+        std::function<void(const std::string& path)> replace;
+        bool newWindow;   // the script comes in a new window (in the slot the old one left)
+        bool handEdited = false;   // the user writes the query string by hand meanwhile
+        bool pageAfter = false;   // the old script's run answers only after the replacement
+        bool untitled = false;   // the new script is a new text, with no file
+    };
+    const std::vector<Way> ways = {
+        {"Open in the current window...",
+         [&](const std::string& path) {
+             QueueAnswer("Open", mrOk, path);
+             W->Open1->Click();
+         },
+         false},
+        {"a script chosen in the Directory Window, into the current window",
+         [&](const std::string& path) {
+             MF_Sub->BrowseToPath(dir);
+             const std::string name = NameOf(path);
+             int at = -1;
+             for (size_t i = 0; i < MF_Sub->ShellItems.size(); ++i)
+                 if (MF_Sub->ShellItems[i].DisplayName == name) at = static_cast<int>(i);
+             ASSERT_GE(at, 0) << name;
+             MF_Sub->lstvwVirtualList->SetSelected(at);
+             MF_Sub->ToolButton26->SetDown(true);
+             MF_Sub->lstvwVirtualListDblClick(nullptr);
+             MF_Sub->ToolButton26->SetDown(false);
+         },
+         false},
+        {"the window closed, then File > Open in its slot",
+         [&](const std::string& path) {
+             closeCurrent();
+             QueueAnswer("Open", mrOk, path);
+             MF_Start->Open1->Click();
+         },
+         true},
+        {"the window closed, then File > New in its slot",
+         [&](const std::string&) {
+             closeCurrent();
+             MF_Start->New1->Click();
+         },
+         true, false, false, true},
+        {"Open in the current window... while the string is written by hand",
+         [&](const std::string& path) {
+             CgiPart(W)->ToolButton27->Click();   // "Edit query string"
+             QueueAnswer("Open", mrOk, path);
+             W->Open1->Click();
+         },
+         false, true},
+        {"the old script's page comes after Open in the current window...",
+         [&](const std::string& path) {
+             QueueAnswer("Open", mrOk, path);
+             W->Open1->Click();
+         },
+         false, false, true},
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ++n;
+        // A script file in UTF-8 whose page declares ISO-8859-15; the one that
+        // answers late waits, on its second run, until it is told to go on.
+        const std::string go = dir + "/go" + std::to_string(n), ran = dir + "/ran" + std::to_string(n);
+        const std::string latin9 = dir + "/latin9-" + std::to_string(n) + ".cgi",
+                          utf8 = dir + "/utf8-" + std::to_string(n) + ".cgi";
+        vt::WriteFile(latin9, "#!/usr/bin/perl\n# Grüße\nmy ($ran, $go) = ('" + ran + "', '" + go + "');\n" +
+                                  R"(if (-e $ran) { select(undef, undef, undef, 0.05) until -e $go; }
+open(my $f, '>', $ran); close $f;
+print "Content-Type: text/html; charset=ISO-8859-15\n\n<form><input name=e></form>\n";
+)");
+        vt::WriteFile(utf8, "#!/usr/bin/perl\n# Grüße €\nprint \"Content-Type: text/plain\\n\\nok\\n\";\n");
+        QueueAnswer("Open", mrOk, latin9);
+        MF_Start->Open1->Click();
+        rowsOfCurrent(true);
+        ASSERT_EQ(W->Caption(), NameOf(latin9));
+        ASSERT_EQ(Pane(), euroUtf8);   // no page yet: the file's encoding
+        RunScript(k);
+        ASSERT_EQ(Pane(), euroLatin9);   // its page's charset
+
+        std::uint32_t before = 0;
+        if (way.pageAfter) {
+            before = RunSlot(k).ProcessInfo.dwProcessId;
+            ClickRun();
+            ASSERT_TRUE(vt::WaitUntil([&] { return RunSlot(k).ProcessInfo.dwProcessId != before; }));
+        }
+        way.replace(utf8);
+        rowsOfCurrent(way.newWindow);
+        if (!way.newWindow) EXPECT_EQ(CurrentSlot(), k);
+        if (way.pageAfter) {
+            vt::WriteFile(go, "");
+            EXPECT_TRUE(WaitForRunRead(k, before));
+            EXPECT_EQ(W->SynEdit4->Text().rfind("Content-Type: text/html; charset=ISO-8859-15", 0), 0u);
+        }
+        // A new script has no file: its text is UTF-8.
+        if (way.untitled) EXPECT_EQ(W->Caption().rfind("Untitled", 0), 0u) << W->Caption();
+        else EXPECT_EQ(W->Caption(), NameOf(utf8));
+        if (way.handEdited) {
+            // The hand-written string stays as it is, and goes as it is.
+            EXPECT_EQ(Pane(), euroLatin9);
+            EXPECT_EQ(CgiPart(W)->GetCgiRequest().Data, euroLatin9);
+            CgiPart(W)->ToolButton27->Click();   // released: built again from the rows
+        }
+        EXPECT_EQ(Pane(), euroUtf8);
+        EXPECT_EQ(CgiPart(W)->GetCgiRequest().Data, euroUtf8);
+        closeCurrent();
+    }
     EXPECT_TRUE(ErrorCodes().empty());
 }
 
