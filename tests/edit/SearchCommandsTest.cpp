@@ -385,10 +385,11 @@ TEST_F(SearchCommandsTest, ReplaceAllAcrossScriptsWithThePromptIsOneUndoPerScrip
     // Each window's first prompt is answered "All"; the window without the text
     // says so. Windows follow the current one in slot order: 2, 5, 7, then 0.
     boxes.clear();
-    Replace("foo", "bar", 2, true, true, {{"Replace this occurence of 'foo'?", mrAll},
-                                          {"Search string 'foo' not found", mrOk},
-                                          {"Replace this occurence of 'foo'?", mrAll},
-                                          {"Replace this occurence of 'foo'?", mrAll}});
+    Replace("foo", "bar", 2, true, true,
+            {{"Replace this occurence of 'foo'?", mrAll},
+             {"Search string 'foo' not found", mrOk},
+             {"Replace this occurence of 'foo'?", mrAll},
+             {"Replace this occurence of 'foo'?", mrAll}});
     const std::string replaced = "my $bar = bar();\r\nprint bar;\r\n";
     for (int k : {0, 2, 7}) EXPECT_EQ(Text(k), replaced) << k;
     std::vector<std::string> order;
