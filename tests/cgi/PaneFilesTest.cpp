@@ -92,14 +92,14 @@ protected:
     std::map<std::string, PaneDriver> Drivers() {
         std::map<std::string, PaneDriver> d;
         d["query file"] = {[this](const std::string& p) {
-                               QueueAnswer("*", mrOk, p);
+                               QueueAnswer("Open", mrOk, p);
                                Cgi()->ToolButton8->Click();
                            },
                            [this] { return W->MLStringGrid1->Cells(3, 1); }, [this] { return ValueCell(); },
                            [this] { Cgi()->ToolButton9->Click(); }};
         d["query string file"] = {[this](const std::string& p) {
                                       if (!Cgi()->HandEditing()) Cgi()->ToolButton27->Click();
-                                      QueueAnswer("*", mrOk, p);
+                                      QueueAnswer("Open", mrOk, p);
                                       Cgi()->ToolButton20->Click();
                                   },
                                   [this] { return W->MemoEx1->Text(); }, [this] { return Focused(W->MemoEx1, 0); },
@@ -107,13 +107,13 @@ protected:
         d["form page source"] = {[this](const std::string& p) {
                                      // "Edit" down: the page opens as its source.
                                      W->ToolButton46->SetDown(true);
-                                     QueueAnswer("*", mrOk, p);
+                                     QueueAnswer("Open", mrOk, p);
                                      Cgi()->ToolButton37Click(nullptr);
                                  },
                                  [this] { return W->SynEdit3->Head(W->SynEdit3->TextLength()); },
                                  [this] { return Focused(W->SynEdit3, 4); }, [this] { Cgi()->ToolButton38->Click(); }};
         d["input file"] = {[this](const std::string& p) {
-                               QueueAnswer("*", mrOk, p);
+                               QueueAnswer("Open", mrOk, p);
                                Cgi()->ToolButton34->Click();
                                W->StringGrid3->SetRow(W->StringGrid3->RowCount() - 1);
                                Cgi()->ToolButton6->Click();
@@ -123,7 +123,7 @@ protected:
         // The output pane only writes its file: "Save As" names it.
         d["output file"] = {[this](const std::string& p) {
                                 W->SynEdit4->SetText("out\n");
-                                QueueAnswer("*", mrOk, p);
+                                QueueAnswer("Save As", mrOk, p);
                                 OutputPanePart(W)->ToolButton32->Click();
                             },
                             [this] { return W->SynEdit4->Head(W->SynEdit4->TextLength()); },
@@ -275,7 +275,7 @@ TEST_F(PaneFilesTest, OutputIsSavedInTheEncodingItCameIn) {
     ASSERT_EQ(pane.shown(), "Jörg €\n");
     QTest::keyClicks(pane.focus(), "x");
     const std::string path = dir + "/out.txt";
-    QueueAnswer("*", mrOk, path);
+    QueueAnswer("Save As", mrOk, path);
     OutputPanePart(W)->ToolButton32->Click();
     EXPECT_EQ(vt::ReadFile(path), "J\xF6rg \x80\r\nx\r\n");
     TypeCharacter(pane.focus(), QString::fromUtf8("Ł"));

@@ -194,8 +194,8 @@ protected:
         return r;
     }
     template <class Form, class Fill>
-    void AnswerForm(int result, Fill fill) {
-        QueueAnswer("*", [result, fill](const Platform::ModalRequest& r) {
+    void AnswerForm(const std::string& caption, int result, Fill fill) {
+        QueueAnswer(caption, [result, fill](const Platform::ModalRequest& r) {
             fill(static_cast<Form*>(r.form));
             Platform::ModalAnswer a;
             a.result = result;
@@ -203,7 +203,7 @@ protected:
         });
     }
     void Require(const std::string& file, bool removePath, bool startOfCode) {
-        AnswerForm<TMF_Req_mod>(mrOk, [=](TMF_Req_mod* f) {
+        AnswerForm<TMF_Req_mod>("Require Module", mrOk, [=](TMF_Req_mod* f) {
             f->DCFileNameEdit1->SetText(file);
             f->CheckBox1->SetChecked(removePath);
             f->CheckBox2->SetChecked(startOfCode);
@@ -310,7 +310,7 @@ TEST_F(CodeGeneratorsTest, NewProcedureAtTheCaretsColumn) {
     for (const auto& c : cases) {
         TMF_CodSlot* w = Open(c.text);
         w->DCMemo1->SetCaret(c.line, c.column);
-        AnswerForm<TMF_New_subrout>(mrOk, [&](TMF_New_subrout* f) {
+        AnswerForm<TMF_New_subrout>("New Procedure", mrOk, [&](TMF_New_subrout* f) {
             f->Edit1->SetText(" get_row ");
             f->Memo1->SetText(c.args);
         });
@@ -325,7 +325,7 @@ TEST_F(CodeGeneratorsTest, PerlPrinterReplacesTheSelectionAndRefusesALabelLine) 
     TMF_CodSlot* w = Open("head\n<b>$x</b>\nEND\ntail");
     w->DCMemo1->SetSelection(1, 0, 2, 3);
     auto choose = [this](int style, const std::string& label) {
-        AnswerForm<TMF_print>(mrOk, [=](TMF_print* f) {
+        AnswerForm<TMF_print>("Perl Printer", mrOk, [=](TMF_print* f) {
             f->ComboBox1->Choose(style);
             f->Edit1->SetText(label);
         });
@@ -349,10 +349,10 @@ TEST_F(CodeGeneratorsTest, PerlPrinterReplacesTheSelectionAndRefusesALabelLine) 
 
 TEST_F(CodeGeneratorsTest, WithoutAWindowEachCommandShowsItsCode) {
     Require("/x/A.pm", true, true);
-    AnswerForm<TMF_New_subrout>(mrOk, [](TMF_New_subrout* f) { f->Edit1->SetText("f"); });
+    AnswerForm<TMF_New_subrout>("New Procedure", mrOk, [](TMF_New_subrout* f) { f->Edit1->SetText("f"); });
     MF_Start->N29->SetEnabled(true);
     MF_Start->N29->Click();
-    AnswerForm<TMF_print>(mrOk, [](TMF_print*) {});
+    AnswerForm<TMF_print>("Perl Printer", mrOk, [](TMF_print*) {});
     MF_Start->TextHTMLCGI1->SetEnabled(true);
     MF_Start->TextHTMLCGI1->Click();
     // Cancel: no code at all.

@@ -50,7 +50,7 @@ protected:
     // Answers the next modal form as the Find dialog: shows it, lets the test
     // look and set, then presses OK (or Cancel).
     void DriveFind(std::function<void(TMF_Search*)> use, bool ok = true) {
-        QueueAnswer("*", [use, ok](const Platform::ModalRequest& req) {
+        QueueAnswer("Find Text", [use, ok](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_Search*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
@@ -74,7 +74,7 @@ protected:
     }
     // Answers the next modal form as the Replace dialog; button 1 OK, 2 Replace All, 3 Cancel.
     void DriveReplace(std::function<void(TMF_Replace*)> use, int button) {
-        QueueAnswer("*", [use, button](const Platform::ModalRequest& req) {
+        QueueAnswer("Replace Text", [use, button](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             auto* d = dynamic_cast<TMF_Replace*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
@@ -89,7 +89,7 @@ protected:
     }
     // The Replace dialog confirmed with button 1 or 2; then the prompts get these answers.
     void Replace(const std::string& find, const std::string& with, int button, bool allOpen, bool prompt,
-                 const std::vector<int>& answers = {}) {
+                 const std::vector<std::pair<std::string, int>>& answers = {}) {
         DriveReplace(
             [=](TMF_Replace* d) {
                 d->ComboBox1->SetText(find);
@@ -98,7 +98,7 @@ protected:
                 if (d->CheckBox4->Checked() != prompt) Tick(d->CheckBox4);
             },
             button);
-        for (int a : answers) QueueAnswer("*", a);
+        for (const auto& [box, a] : answers) QueueAnswer(box, a);
         MF_Start->Replace2Click(nullptr);
     }
     static void Tick(TCheckBox* box) {
@@ -385,7 +385,11 @@ TEST_F(SearchCommandsTest, ReplaceAllAcrossScriptsWithThePromptIsOneUndoPerScrip
     // Each window's first prompt is answered "All"; the window without the text
     // says so. Windows follow the current one in slot order: 2, 5, 7, then 0.
     boxes.clear();
-    Replace("foo", "bar", 2, true, true, {mrAll, mrOk, mrAll, mrAll});
+    Replace("foo", "bar", 2, true, true,
+            {{"Replace this occurence of 'foo'?", mrAll},
+             {"Search string 'foo' not found", mrOk},
+             {"Replace this occurence of 'foo'?", mrAll},
+             {"Replace this occurence of 'foo'?", mrAll}});
     const std::string replaced = "my $bar = bar();\r\nprint bar;\r\n";
     for (int k : {0, 2, 7}) EXPECT_EQ(Text(k), replaced) << k;
     std::vector<std::string> order;
@@ -472,7 +476,7 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
     W(0)->DCMemo1->SetCaret(9, 3);
     // Each attempt is typed and confirmed with OK; the dialog stays open after a wrong one.
     auto drive = [this](std::vector<std::string> attempts, std::string* shown) {
-        QueueAnswer("*", [=](const Platform::ModalRequest& req) {
+        QueueAnswer("Go to Line Number", [=](const Platform::ModalRequest& req) {
             auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
             EXPECT_NE(d, nullptr);
             Platform::ModalAnswer a;
@@ -519,7 +523,7 @@ TEST_F(SearchCommandsTest, GoToLineChecksTheNumberAndKeepsAHistory) {
 
     // Escape typed in the number box cancels the dialog as its Cancel button does.
     bool closed = false;
-    QueueAnswer("*", [&](const Platform::ModalRequest& req) {
+    QueueAnswer("Go to Line Number", [&](const Platform::ModalRequest& req) {
         Platform::ModalAnswer a;
         auto* d = dynamic_cast<TMF_GotoLineNumber*>(req.form);
         EXPECT_NE(d, nullptr);
@@ -555,8 +559,8 @@ TEST_F(SearchCommandsTest, TypedTextIsUsedAsTypedAndEnterConfirms) {
         box->SetFocus();
         QTest::keyClicks(box->Handle(), keys);
     };
-    auto answerWithEnter = [this](std::function<void(TForm*)> type) {
-        QueueAnswer("*", [type](const Platform::ModalRequest& req) {
+    auto answerWithEnter = [this](const std::string& dialog, std::function<void(TForm*)> type) {
+        QueueAnswer(dialog, [type](const Platform::ModalRequest& req) {
             Platform::ModalAnswer a;
             EXPECT_NE(req.form, nullptr);
             if (!req.form) return a;
@@ -570,7 +574,7 @@ TEST_F(SearchCommandsTest, TypedTextIsUsedAsTypedAndEnterConfirms) {
     };
 
     // Find: "FOO" with "Case sensitive" (ticked with the space bar).
-    answerWithEnter([&](TForm* f) {
+    answerWithEnter("Find Text", [&](TForm* f) {
         auto* d = static_cast<TMF_Search*>(f);
         typeInto(d->ComboBox1, "FOO");
         d->CheckBox1->SetFocus();
@@ -587,7 +591,7 @@ TEST_F(SearchCommandsTest, TypedTextIsUsedAsTypedAndEnterConfirms) {
     EXPECT_EQ(Stored("F2"), "foo");
 
     // Replace: "xporter" stays small beside the history's "Xporter".
-    answerWithEnter([&](TForm* f) {
+    answerWithEnter("Replace Text", [&](TForm* f) {
         auto* d = static_cast<TMF_Replace*>(f);
         d->ComboBox1->SetText("");
         typeInto(d->ComboBox1, "Exporter");
@@ -605,7 +609,7 @@ TEST_F(SearchCommandsTest, TypedTextIsUsedAsTypedAndEnterConfirms) {
     // and stays "1" beside the history's "12".
     W(0)->DCMemo1->SetCaret(5, 2);
     std::string shown;
-    answerWithEnter([&](TForm* f) {
+    answerWithEnter("Go to Line Number", [&](TForm* f) {
         auto* d = static_cast<TMF_GotoLineNumber*>(f);
         shown = d->ComboBox1->Text();
         QTest::keyClicks(d->ComboBox1->Handle(), "1");

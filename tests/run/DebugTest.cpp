@@ -1765,7 +1765,7 @@ TEST_F(DebugTest, AScriptOpenedInTheWindowWhileDebuggingHasNoLineOfTheDebuggersS
     ASSERT_EQ(Window(k)->DCMemo1->HighlightedLine(), 2);
     const std::string second = Root() + "/second.pl";
     vt::WriteFile(second, "#!/usr/bin/perl\nmy $a = 1;\n$a++;\n$a++;\nprint \"$a\\n\";\n");
-    QueueAnswer("*", mrOk, second);
+    QueueAnswer("Open", mrOk, second);
     Window(k)->Open1Click(nullptr);
     TMemoSource* source = Window(k)->MemoSource1;
     ASSERT_TRUE(WaitUntil([&] { return Window(k)->Caption() == "second.pl"; }));

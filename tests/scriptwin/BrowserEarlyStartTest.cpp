@@ -131,7 +131,7 @@ TEST_F(BrowserEarlyStartTest, QueryFromBrowserStartsItsPaneWhenQuietAndAFormPage
     // A form page opened while the user is busy does not wait for quiet.
     const std::string page = Root() + "/form.htm";
     vt::WriteFile(page, "<html><body><form action='form.cgi'><input name='a' value='1'></form></body></html>");
-    QueueAnswer("*", mrOk, page);
+    QueueAnswer("Open", mrOk, page);
     CgiPart(w)->ToolButton37Click(w->ToolButton37);
     bool shown = false;
     for (int i = 0; i < 600 && !shown; ++i) {

@@ -53,15 +53,20 @@ protected:
         w->DCMemo1->SetCaret(1, 0);
         w->DCMemo1->InsertText(text);
     }
-    // Answers the next save dialog with a path and a filter entry.
-    void QueueSave(const std::string& path, int filterIndex) {
-        QueueAnswer("*", [path, filterIndex](const Platform::ModalRequest&) {
-            Platform::ModalAnswer a;
-            a.result = mrOk;
-            a.text = path;
-            a.filterIndex = filterIndex;
-            return a;
-        });
+    // Answers the save dialog with this title with a path and a filter entry;
+    // a fault names the test's line.
+    void QueueSave(const std::string& path, int filterIndex, const std::string& dialog = "Save As",
+                   std::source_location where = std::source_location::current()) {
+        QueueAnswer(
+            dialog,
+            [path, filterIndex](const Platform::ModalRequest&) {
+                Platform::ModalAnswer a;
+                a.result = mrOk;
+                a.text = path;
+                a.filterIndex = filterIndex;
+                return a;
+            },
+            where);
     }
     std::string Setting(const std::string& key, const std::string& name) {
         TSettingsStore store;
@@ -377,7 +382,7 @@ TEST_F(ScriptWindowTest, SaveOnlyWhenChangedAndSaveAllDialogs) {
     MF_Start->New1Click(nullptr);
     boxes.clear();
     QueueAnswer("Save: Untitled2", mrCancel);
-    QueueSave(Path("second.pl"), 2);
+    QueueSave(Path("second.pl"), 2, "Save: Untitled1");
     MF_Start->SaveAll1Click(nullptr);
     FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 2u);
@@ -470,9 +475,9 @@ TEST_F(ScriptWindowTest, SaveAndSaveAllAskBeforeReplacingAFile) {
     // Save All: the refused window is skipped like a cancelled one, the next is still offered.
     MF_Start->New1Click(nullptr);
     boxes.clear();
-    QueueSave(taken, 5);
+    QueueSave(taken, 5, "Save: Untitled2");
     QueueAnswer("already exists", mrNo);
-    QueueSave(Path("fresh.pl"), 5);
+    QueueSave(Path("fresh.pl"), 5, "Save: Untitled1");
     MF_Start->SaveAll1Click(nullptr);
     FinishScriptSaves();
     ASSERT_EQ(boxes.size(), 3u);
@@ -655,7 +660,7 @@ TEST_F(ScriptWindowTest, EveryErrorCodeOfTheFileCommands) {
     QueueSave(Path("noext"), 5);
     MF_Start->SaveAs1Click(nullptr);
     FinishScriptSaves();
-    QueueSave(Path("noext"), 5);
+    QueueSave(Path("noext"), 5, "Save: Untitled1");
     MF_Start->SaveAll1Click(nullptr);
     FinishScriptSaves();
     EXPECT_EQ(ErrorCodes(), (std::vector<int>{1139, 1227, 1150}));

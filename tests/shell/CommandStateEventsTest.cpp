@@ -192,8 +192,8 @@ TEST_F(CommandStateEventsTest, AReadOnlyScriptGreysEveryCommandThatWouldChangeIt
     Type(plain, "print 3;");
     const std::string path = Root() + "/bytes.pl";
     vt::WriteFile(path, std::string("print 1;\0print 2;\n", 18));
-    QueueAnswer("*", mrOk, path);   // the Open dialog
-    QueueAnswer("*", mrOk);   // the box that says the script is read-only
+    QueueAnswer("Open", mrOk, path);
+    QueueAnswer("It is shown read-only", mrOk);
     ASSERT_TRUE(vt::ClickButton(MF_Start->ToolButton16));
     ASSERT_TRUE(vt::WaitUntil([plain] { return CurrentSlot() != kNoSlot && ScriptWindow(CurrentSlot()) != plain; }));
     TMF_CodSlot* bytes = ScriptWindow(CurrentSlot());

@@ -901,7 +901,7 @@ TEST_P(EditKeysAtAnotherControl, LeaveTheScriptAlone) {
     const Case cases[] = {
         {"a folder in the Directory Window",
          [&] {
-             QueueAnswer("*", mrOk, dir);
+             QueueAnswer("Select Directory", mrOk, dir);
              MF_Sub->ToolButton4->Click();   // "Browse": the folder chosen
              ShowSideWindowPage(0);
              auto* list = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());

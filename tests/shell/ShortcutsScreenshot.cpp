@@ -446,7 +446,7 @@ void ShortcutsScreenshot::KeysAndMenusAgreeAt(size_t place) {
         std::function<void()> give;   // the user clicks into it
         std::function<bool()> has;   // it has the keyboard
     };
-    QueueAnswer("*", mrOk, dir);
+    QueueAnswer("Select Directory", mrOk, dir);
     MF_Sub->ToolButton4->Click();   // "Browse": the folder chosen
     auto* list = static_cast<QAbstractItemView*>(MF_Sub->lstvwVirtualList->Handle());
     const Place places[] = {

@@ -798,7 +798,7 @@ TEST_F(HandOverTest, ReceiverRules) {
     // starts a path of its own.
     const std::string second = Root() + "/q.ppr";
     vt::WriteFile(second, Project({"/s/a.pl"}));
-    QueueAnswer("*", [&](const Platform::ModalRequest&) {
+    QueueAnswer("Error: 1273", [&](const Platform::ModalRequest&) {   // first.ppr is missing
         send(second);
         return Platform::ModalAnswer{mrYes, {}, {}};
     });

@@ -59,10 +59,10 @@ protected:
             if (ScriptSlots[k].WindowListPosition == 1) return k;
         return -1;
     }
-    // Answers the next modal form with a function working on it.
+    // Answers the modal form with this caption with a function working on it.
     template <class Dialog>
-    void Drive(std::function<void(Dialog*)> use) {
-        QueueAnswer("*", [use](const Platform::ModalRequest& req) {
+    void Drive(const std::string& caption, std::function<void(Dialog*)> use) {
+        QueueAnswer(caption, [use](const Platform::ModalRequest& req) {
             auto* d = dynamic_cast<Dialog*>(req.form);
             EXPECT_NE(d, nullptr) << req.caption;
             if (d) {
@@ -219,7 +219,7 @@ TEST_F(CodeLibraryTest, AddDialogWritesNewSnippetsAndNeverReplacesOne) {
     const int k = OpenWindow();
     ScriptWindow(k)->MemoSource1->SetText("line one\nline two\nline three\n");
     ScriptWindow(k)->DCMemo1->SetSelection(0, 5, 1, 4);
-    Drive<TMF_AddCodeLibrary>([&](TMF_AddCodeLibrary* d) {
+    Drive<TMF_AddCodeLibrary>("Add to Code Library", [&](TMF_AddCodeLibrary* d) {
         EXPECT_EQ(d->TextToAdd, "one\nline\n");
         d->Edit1->SetText(" Loop ");   // exists at the root
         d->Button1->Click();
@@ -242,7 +242,7 @@ TEST_F(CodeLibraryTest, AddDialogWritesNewSnippetsAndNeverReplacesOne) {
 
 TEST_F(CodeLibraryTest, EditDialogFoldersRenameDeleteAndSave) {
     Library({{"Perl/", ""}, {"Perl/FOO.TXT", "foo"}, {"Perl/bar.txt", "bar"}, {"Full/", ""}, {"Full/x.txt", "x"}});
-    Drive<TMF_EditCodeLibrary>([&](TMF_EditCodeLibrary* d) {
+    Drive<TMF_EditCodeLibrary>("Edit Code Library", [&](TMF_EditCodeLibrary* d) {
         TTreeView* t = d->TreeView1;
         // New folder beside a snippet.
         t->Select(Node(t, "FOO"));
@@ -274,20 +274,20 @@ TEST_F(CodeLibraryTest, EditDialogFoldersRenameDeleteAndSave) {
         d->DCMemo1->SetCaret(0, 3);
         d->DCMemo1->InsertText("!");
         EXPECT_TRUE(d->SpeedButton1->Enabled());
-        QueueAnswer("*", mrYes);   // "Save changes to baz.txt?"
+        QueueAnswer("Save changes to baz.txt?", mrYes);
         t->Select(Node(t, "bar"));
         EXPECT_EQ(vt::ReadFile(lib_ + "/Perl/baz.txt"), "foo!\n");
 
         // A folder that still holds a file is kept; an empty one goes (after the question).
         t->Select(Node(t, "Full"));
-        QueueAnswer("*", mrYes);
+        QueueAnswer("Delete \"Full\"?", mrYes);
         d->Button3->Click();
         EXPECT_TRUE(FileExists(lib_ + "/Full/x.txt"));
         t->Select(Node(t, "Sub"));
-        QueueAnswer("*", mrNo);
+        QueueAnswer("Delete \"Sub\"?", mrNo);
         d->Button3->Click();
         EXPECT_TRUE(DirectoryExists(lib_ + "/Perl/Sub"));
-        QueueAnswer("*", mrYes);
+        QueueAnswer("Delete \"Sub\"?", mrYes);
         d->Button3->Click();
         EXPECT_FALSE(DirectoryExists(lib_ + "/Perl/Sub"));
         EXPECT_TRUE(d->LibraryChanged);
@@ -348,7 +348,7 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
          Sys::Call::unlink,
          {.error = EROFS, .subject = "foo.txt"},
          [this](TMF_EditCodeLibrary* d) {
-             QueueAnswer("*", mrYes);   // "Delete "foo"?"
+             QueueAnswer("Delete \"foo\"?", mrYes);
              d->Button3->Click();
          },
          1245},
@@ -367,7 +367,7 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
         SCOPED_TRACE(c.name);
         Library({{"Perl/", ""}, {"Perl/foo.txt", "foo"}});
         boxes.clear();
-        Drive<TMF_EditCodeLibrary>([&](TMF_EditCodeLibrary* d) {
+        Drive<TMF_EditCodeLibrary>("Edit Code Library", [&](TMF_EditCodeLibrary* d) {
             if (*c.node) d->TreeView1->Select(Node(d->TreeView1, c.node));
             Sys::Fail(c.call, c.fault);
             c.command(d);
@@ -389,7 +389,7 @@ TEST_F(CodeLibraryTest, SystemFailuresInTheDialogsShowTheirCodesAndChangeNothing
     ScriptWindow(k)->MemoSource1->SetText("line one\nline two\n");
     ScriptWindow(k)->DCMemo1->SetSelection(0, 0, 1, 4);
     boxes.clear();
-    Drive<TMF_AddCodeLibrary>([&](TMF_AddCodeLibrary* d) {
+    Drive<TMF_AddCodeLibrary>("Add to Code Library", [&](TMF_AddCodeLibrary* d) {
         d->TreeView1->Select(Node(d->TreeView1, "Perl"));
         d->Edit1->SetText("new");
         Sys::Fail(Sys::Call::write, {.error = ENOSPC, .subject = Sys::UnnamedIn(lib_ + "/Perl")});

@@ -114,7 +114,7 @@ TEST_F(DirectoryWindowTest, StartsAtComputerAndGoesUp) {
     EXPECT_EQ(MF_Sub->FolderPath.substr(0, 2), "::");
 
     // "Browse" lists the folder chosen in "Select Directory".
-    QueueAnswer("*", mrOk, dir_);
+    QueueAnswer("Select Directory", mrOk, dir_);
     MF_Sub->ToolButton4Click(nullptr);
     EXPECT_EQ(boxes.back().kind, "SelectDirectory");
     EXPECT_EQ(boxes.back().caption, "Select Directory");
@@ -484,7 +484,7 @@ TEST_F(DirectoryWindowTest, TypingFileNamesDeletesNothing) {
         boxes.clear();
         Select("s3.pl");
         ASSERT_TRUE(focusList());
-        QueueAnswer("*", mrNo);
+        QueueAnswer("Delete file\r\n" + dir_ + "/s3.pl?", mrNo);
         QTest::keyClick(view, Qt::Key_Delete, mods);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir_ + "/s3.pl?"});
         EXPECT_TRUE(FileExists(dir_ + "/s3.pl"));
@@ -495,7 +495,7 @@ TEST_F(DirectoryWindowTest, ABrokenLinkCanBeDeleted) {
     ASSERT_EQ(vt::Run("ln -s '" + dir_ + "/nowhere' '" + dir_ + "/broken'"), 0);
     MF_Sub->BrowseToPath(dir_);
     Select("broken");
-    QueueAnswer("*", mrYes);
+    QueueAnswer("Delete file\r\n" + dir_ + "/broken?", mrYes);
     unsigned short key = VK_DELETE;
     MF_Sub->lstvwVirtualListKeyDown(nullptr, key, 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir_ + "/broken?"});
@@ -510,25 +510,25 @@ TEST_F(DirectoryWindowTest, DeleteAsksAndMovesToTheTrash) {
     unsigned short key = VK_DELETE;
 
     Select("x.pl");
-    QueueAnswer("*", mrNo);
+    QueueAnswer("Delete file\r\n" + dir_ + "/x.pl?", mrNo);
     MF_Sub->lstvwVirtualListKeyDown(nullptr, key = VK_DELETE, 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir_ + "/x.pl?"});
     EXPECT_TRUE(FileExists(dir_ + "/x.pl"));
 
-    QueueAnswer("*", mrYes);
+    QueueAnswer("Delete file\r\n" + dir_ + "/x.pl?", mrYes);
     MF_Sub->lstvwVirtualListKeyDown(nullptr, key = VK_DELETE, 0);
     EXPECT_FALSE(FileExists(dir_ + "/x.pl"));
     EXPECT_EQ(vt::ReadFile(Root() + "/.local/share/Trash/files/x.pl"), "X");
 
     boxes.clear();
     Select("full");
-    QueueAnswer("*", mrYes);
+    QueueAnswer("Delete folder\r\n" + dir_ + "/full", mrYes);
     MF_Sub->lstvwVirtualListKeyDown(nullptr, key = VK_DELETE, 0);
     EXPECT_EQ(BoxTexts().back(), "Cannot delete directory\r\n" + dir_ + "/full.\r\nThe folder should be empty.");
     EXPECT_TRUE(FileExists(dir_ + "/full/f"));
 
     Select("empty");
-    QueueAnswer("*", mrYes);
+    QueueAnswer("Delete folder\r\n" + dir_ + "/empty", mrYes);
     MF_Sub->lstvwVirtualListKeyDown(nullptr, key = VK_DELETE, 0);
     EXPECT_FALSE(DirectoryExists(dir_ + "/empty"));
     EXPECT_EQ(Names(), std::vector<std::string>{"full"});

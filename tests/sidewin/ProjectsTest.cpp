@@ -50,11 +50,11 @@ protected:
     }
     // "New project" answered with a name.
     void NewProject(const std::string& name) {
-        QueueAnswer("*", mrOk, name);
+        QueueAnswer("Save As", mrOk, name);
         MF_Sub->ToolButton10Click(nullptr);
     }
     void Add(const std::string& path) {
-        QueueAnswer("*", mrOk, path);
+        QueueAnswer("Open", mrOk, path);
         MF_Sub->ToolButton15Click(nullptr);
     }
     // The grid's rows as the paths they stand for.
@@ -345,7 +345,7 @@ TEST_F(ProjectsTest, AProjectThatCannotBeReadShowsTheCodeOfHowItWasOpened) {
     const Case cases[] = {
         {"Open project",
          [this](const std::string& path) {
-             QueueAnswer("*", mrOk, path);
+             QueueAnswer("Open", mrOk, path);
              MF_Sub->ToolButton11Click(nullptr);
          },
          1256},
@@ -433,7 +433,7 @@ TEST_F(ProjectsTest, OpeningEntriesByKind) {
     vt::Run("rm '" + gone + "'");
     boxes.clear();
     g->SetRow(3);
-    QueueAnswer("*", mrYes);
+    QueueAnswer("Remove file from project?", mrYes);
     MF_Sub->StringGrid1DblClick(nullptr);
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0], "Cannot open file\r\n" + gone + ". Remove file from project?");

@@ -43,14 +43,14 @@ TEST_F(SideWindowFilesTest, ScriptIntoTheCurrentWindow) {
     const std::string caption = w->Caption();
 
     // Cancel leaves everything as it was.
-    QueueAnswer("*", mrCancel);
+    QueueAnswer("Save changes to " + caption + "?", mrCancel);
     OpenSideWindowFile(omScriptCurrent, dir_ + "two.pl");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save changes to " + caption + "?"});
     EXPECT_EQ(w->MemoSource1->RawText(), "changed");
     EXPECT_EQ(MF_Start->RunListItems[0]->Caption(), caption);
 
     // No: the script replaces the text and the window's entries are renamed.
-    QueueAnswer("*", mrNo);
+    QueueAnswer("Save changes to " + caption + "?", mrNo);
     OpenSideWindowFile(omScriptCurrent, dir_ + "two.pl");
     EXPECT_EQ(Current(), w);
     EXPECT_EQ(w->MemoSource1->RawText(), "print 2;\n");

@@ -332,7 +332,7 @@ TEST_F(SideWindowScreenshot, TypingFileNamesInTheDirectoryWindowDeletesNothing) 
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
     ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
-    QueueAnswer("*", mrOk, dir);
+    QueueAnswer("Select Directory", mrOk, dir);
     MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
     ASSERT_EQ(MF_Sub->FolderPath, dir);
     // NumLock on (a new X server starts with it off), so that the keypad's
@@ -404,7 +404,7 @@ TEST_F(SideWindowScreenshot, TypingFileNamesInTheDirectoryWindowDeletesNothing) 
     // The Delete key asks before anything goes; "No" keeps the file.
     boxes.clear();
     clickOn("s3.pl");
-    QueueAnswer("*", mrNo);
+    QueueAnswer("Delete file", mrNo);
     vt::Keys("Delete");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Delete file\r\n" + dir + "/s3.pl?"});
     EXPECT_TRUE(FileExists(dir + "/s3.pl"));
@@ -428,7 +428,7 @@ TEST_F(SideWindowScreenshot, ProjectsGridKeepsItsHeaderAndNumbersInPlace) {
     StartApp();
     Pump(300);
     MF_Start->Project1->Click();
-    QueueAnswer("*", mrOk, project);
+    QueueAnswer("Open", mrOk, project);
     vt::ClickAt(MF_Sub->ToolButton11->Handle(), MF_Sub->ToolButton11->Handle()->rect().center());
     ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->StringGrid1->RowCount() == kEntries + 1; }));
     auto* grid = static_cast<QTableView*>(MF_Sub->StringGrid1->Handle());
@@ -583,7 +583,7 @@ TEST_F(SideWindowScreenshot, AClickThatBringsTheDirectoryWindowForwardRenamesNot
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
     ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
-    QueueAnswer("*", mrOk, dir);
+    QueueAnswer("Select Directory", mrOk, dir);
     MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
     ASSERT_EQ(MF_Sub->FolderPath, dir);
     TListView* list = MF_Sub->lstvwVirtualList;
