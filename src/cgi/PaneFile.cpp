@@ -49,7 +49,8 @@ std::string NotHeldText(std::string_view name, const std::vector<TUnheldCharacte
 }   // namespace
 
 std::vector<TUnheldCharacter> UnheldCharacters(std::string_view utf8, TTextEncoding encoding, size_t most) {
-    return CharactersNotHeld(utf8, [encoding](char32_t cp) { return TextEncoding::Holds(encoding, cp); }, most);
+    return CharactersNotHeld(
+        utf8, [encoding](char32_t cp) { return TextEncoding::Holds(encoding, cp); }, most);
 }
 
 std::string NameCharacter(const TUnheldCharacter& c) {
@@ -66,6 +67,7 @@ bool PaneTextBytes(std::string_view utf8, TTextEncoding encoding, std::string& b
 
 bool PaneTextBytes(std::string_view utf8, std::string_view charset, std::string& bytes, std::string& why) {
     if (Charsets::Encode(utf8, charset, bytes)) return true;
-    why = NotHeldText(charset, CharactersNotHeld(utf8, [charset](char32_t cp) { return Charsets::Holds(charset, cp); }, 10));
+    why = NotHeldText(charset, CharactersNotHeld(
+                                   utf8, [charset](char32_t cp) { return Charsets::Holds(charset, cp); }, 10));
     return false;
 }

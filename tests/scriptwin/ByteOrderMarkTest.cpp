@@ -83,6 +83,9 @@ TEST_F(ByteOrderMarkTest, TheMarkStaysBeforeWhateverEntersAtTheStartOfLineOne) {
          [](QWidget* view) {
              QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
              QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+             // The item takes its key once the selection has reached the
+             // main bar's states (the engine reports it when it next updates).
+             ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->BlockIndent1->Enabled(); }));
              QTest::keyClick(view, Qt::Key_I, Qt::ControlModifier);
          },
          "  " + text},
