@@ -76,6 +76,8 @@ TEST_F(ByteOrderMarkTest, TheMarkStaysBeforeWhateverEntersAtTheStartOfLineOne) {
          [](QWidget* view) {
              Clipboard()->SetAsText("# \xE2\x98\xBA\n");
              QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+             // Paste takes its key once the clipboard's text has reached the main bar's states.
+             ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Paste1->Enabled(); }));
              QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
          },
          "# \xE2\x98\xBA\n" + text},
