@@ -531,7 +531,9 @@ print "Content-Type: text/html; charset=ISO-8859-15\n\n<form><input name=e></for
         }
         way.replace(utf8);
         rowsOfCurrent(way.newWindow);
-        if (!way.newWindow) EXPECT_EQ(CurrentSlot(), k);
+        if (!way.newWindow) {
+            EXPECT_EQ(CurrentSlot(), k);
+        }
         if (way.pageAfter) {
             vt::WriteFile(go, "");
             EXPECT_TRUE(WaitForRunRead(k, before));

@@ -2,9 +2,13 @@
 // a handler that refuses what was typed (sets the form's result back to
 // mrNone, after a box of its own whose loop ran the program's events) keeps
 // the form open with its controls as they are; a handler that accepts lets
-// the button's result end the modal show.
+// the button's result end the modal show. Cancel pressed while a refusing
+// handler still unwinds (its box closed, its call not yet returned) is the
+// user's last word: the form closes with it. A form whose result is set goes
+// from the screen at once, even while a loop nested above its own still runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +65,73 @@ TEST_F(ModalButtonTest, AHandlerThatRefusesKeepsTheFormOpenAndOneThatAcceptsClos
     EXPECT_EQ(textAfterRefusal, "bad");
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(resultSeen, mrOk);
+    EXPECT_EQ(result, mrOk);
+    delete form;
+}
+
+TEST_F(ModalButtonTest, CancelPressedWhileARefusingHandlerUnwindsClosesTheForm) {
+    auto* form = new TForm(nullptr);
+    auto* ok = new TButton(form);
+    ok->SetParent(form);
+    ok->SetBounds(10, 40, 75, 25);
+    ok->SetCaption("OK");
+    ok->SetModalResult(mrOk);
+    auto* cancel = new TButton(form);
+    cancel->SetParent(form);
+    cancel->SetBounds(90, 40, 75, 25);
+    cancel->SetCaption("Cancel");
+    cancel->SetModalResult(mrCancel);
+    ok->OnClick = [&](TObject*) {
+        // The box's loop runs the program's events; Cancel is pressed in it.
+        QEventLoop box;
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(cancel->Handle(), Qt::LeftButton);
+            box.quit();
+        });
+        box.exec();
+        form->SetModalResult(mrNone);   // what was typed is refused
+    };
+    QTimer::singleShot(0, [&] { QTest::mouseClick(ok->Handle(), Qt::LeftButton); });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [form] { form->Hide(); });
+    limit.start(vt::kHangLimitMs);
+    const int result = form->ShowModalOnScreen();
+    const bool closedByItself = limit.isActive();
+    limit.stop();
+    EXPECT_TRUE(closedByItself);
+    EXPECT_EQ(result, mrCancel);
+    delete form;
+}
+
+TEST_F(ModalButtonTest, AFormClosedInsideANestedLoopLeavesTheScreenAtOnce) {
+    auto* form = new TForm(nullptr);
+    auto* ok = new TButton(form);
+    ok->SetParent(form);
+    ok->SetBounds(10, 40, 75, 25);
+    ok->SetCaption("OK");
+    ok->SetModalResult(mrOk);
+    bool goneInsideTheLoop = false, noLongerModal = false;
+    QTimer::singleShot(0, [&] {
+        // Something that runs the events in a loop of its own (a command, a
+        // box) while the form's own loop waits beneath it.
+        QEventLoop nested;
+        QTimer::singleShot(0, [&] { QTest::mouseClick(ok->Handle(), Qt::LeftButton); });
+        QTimer::singleShot(50, [&] {
+            goneInsideTheLoop = !form->Handle()->isVisible();
+            noLongerModal = QApplication::activeModalWidget() != form->Handle()->window();
+            nested.quit();
+        });
+        nested.exec();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [form] { form->Hide(); });
+    limit.start(vt::kHangLimitMs);
+    const int result = form->ShowModalOnScreen();
+    limit.stop();
+    EXPECT_TRUE(goneInsideTheLoop);
+    EXPECT_TRUE(noLongerModal);
     EXPECT_EQ(result, mrOk);
     delete form;
 }

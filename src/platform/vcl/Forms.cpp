@@ -742,7 +742,17 @@ void TForm::SetModalResult(int r) {
     modalResult_ = r;
     // A result ends the modal showing once the handler that set it returns;
     // a button's handler may still take it back (RunButtonClick ends it).
-    if (r != 0 && modalLoop_ && buttonHandlersRunning_ == 0) modalLoop_->quit();
+    if (r != 0 && buttonHandlersRunning_ == 0) EndModalShowing();
+}
+
+void TForm::EndModalShowing() {
+    if (!modalLoop_) return;
+    modalLoop_->quit();
+    // The window goes at once, as a closed dialog does: its loop returns
+    // only once every call above it on the stack has (a box's loop, a
+    // command that runs the events), and until then the window would stay
+    // in front taking keys that no longer reach anything.
+    if (impl_->window) impl_->window->hide();
 }
 
 void TForm::RunButtonClick(int result, const std::function<void()>& handler) {
@@ -759,8 +769,18 @@ void TForm::RunButtonClick(int result, const std::function<void()>& handler) {
         }
     } running{this, alive};
     handler();
-    if (!alive || buttonHandlersRunning_ != 1) return;
-    if (modalResult_ != 0 && modalLoop_) modalLoop_->quit();
+    if (!alive) return;
+    if (buttonHandlersRunning_ != 1) {
+        // Another button's handler is still under way: it showed a box, and
+        // input came in while its call unwinds (Escape after the box, say).
+        // That click is the user's latest word; the outer call ends the
+        // showing with its result once the other handler has returned,
+        // whatever that handler decided before.
+        if (modalResult_ != 0) laterResult_ = modalResult_;
+        return;
+    }
+    if (laterResult_ != 0) modalResult_ = std::exchange(laterResult_, 0);
+    if (modalResult_ != 0) EndModalShowing();
 }
 
 int TForm::ShowModal() {
@@ -778,6 +798,7 @@ int TForm::ShowModal() {
         }
     } scope(this);
     modalResult_ = 0;
+    laterResult_ = 0;
     Platform::ModalRequest req;
     req.kind = "Form";
     req.caption = Caption();
@@ -792,6 +813,7 @@ int TForm::ShowModal() {
 
 int TForm::ShowModalOnScreen() {
     modalResult_ = 0;
+    laterResult_ = 0;
     Platform::CountBoxShownOnScreen();
     QPointer<FormWindow> w = impl_->window;
     w->setWindowModality(Qt::ApplicationModal);

@@ -133,6 +133,9 @@ public:
     void HandleActivation(bool active);
 
 private:
+    // Ends a modal showing that runs: its loop returns and its window goes.
+    void EndModalShowing();
+
     struct Impl;
     Impl* impl_;
     TMainMenu* menu_ = nullptr;
@@ -146,6 +149,7 @@ private:
     bool shownOnce_ = false;
     bool inModal_ = false, releaseAfterModal_ = false;
     int buttonHandlersRunning_ = 0;   // RunButtonClick calls under way
+    int laterResult_ = 0;   // a closing click's result that came while another handler ran
     QEventLoop* modalLoop_ = nullptr;   // the loop of a modal showing, while it runs
     std::string className_;
     static constexpr int mrNoneValue = 0;
