@@ -323,7 +323,9 @@ std::string BigScript(size_t megabytes, int& lastStatement, bool varied = false)
     int lines = varied ? 3 : 2;
     while (big.size() < megabytes << 20) {
         const std::string i = std::to_string(lines);
-        switch (varied ? lines % 5 : -1) {
+        // The first lines, which the steps go through, are of the plain
+        // kind: a step over a branch's line stops in its block on that line.
+        switch (varied && lines > kBigSteps + 4 ? lines % 5 : -1) {
             case 0:
                 big += "$h{k" + i + "} = " + i + "; $s += $h{k" + i + "};\n";
                 break;

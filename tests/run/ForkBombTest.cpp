@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,10 +91,19 @@ void EndEveryProcessOf(uid_t uid) {
     }
 }
 
-// An id no account has and no process runs as.
+// An id no account has and no process runs as, claimed for this test's
+// process: the tests run side by side, and two scenarios as one user would
+// share its process limit and see each other's runs. The claim is a lock on
+// a file of the id's, which ends with the process that holds it.
 uid_t UnusedUserId() {
-    for (uid_t uid = 61000; uid < 62000; ++uid)
-        if (!getpwuid(uid) && !getgrgid(uid) && ProcessesOf(uid).empty()) return uid;
+    for (uid_t uid = 61000; uid < 62000; ++uid) {
+        if (getpwuid(uid) || getgrgid(uid) || !ProcessesOf(uid).empty()) continue;
+        const std::string claim = "/tmp/vostrane-test-uid-" + std::to_string(uid);
+        const int fd = open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && ProcessesOf(uid).empty()) return uid;   // kept open: held
+        close(fd);
+    }
     return 0;
 }
 
