@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -104,15 +105,25 @@ int Xdo(const std::string& args) {
     return rc;
 }
 
+namespace {
+// Moves the pointer to `g` and waits until it is there. xdotool's --sync
+// waits for the pointer to move: with the pointer at `g` already it waits
+// some 15 seconds for a move that never comes, so no move is asked then.
+void MoveTo(QPoint g) {
+    if (QCursor::pos() == g) return;
+    Xdo("mousemove --sync " + std::to_string(g.x()) + " " + std::to_string(g.y()));
+}
+}   // namespace
+
 void ClickAt(QWidget* w, QPoint at, int button) {
     const QPoint g = w->mapToGlobal(at);
-    Xdo("mousemove --sync " + std::to_string(g.x()) + " " + std::to_string(g.y()));
+    MoveTo(g);
     Xdo("click " + std::to_string(button));
 }
 
 void DragBy(QWidget* w, int dy) {
     const QPoint from = w->mapToGlobal(w->rect().center());
-    Xdo("mousemove --sync " + std::to_string(from.x()) + " " + std::to_string(from.y()));
+    MoveTo(from);
     Xdo("mousedown 1");
     for (int step = 1; step <= 4; ++step)
         Xdo("mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y() + dy * step / 4));
