@@ -289,6 +289,9 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
         }
         vt::WaitUntil([] { return false; }, 100);   // the scrolled view drawn
         const QPoint at = table->viewport()->mapToGlobal(table->visualRect(table->model()->index(row, col)).center());
+        // The tip of the cell before goes first: the one shown next is this cell's.
+        QToolTip::hideText();
+        EXPECT_TRUE(vt::WaitUntil([] { return !QToolTip::isVisible(); }));
         vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y() - 3));
         vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()));
         vt::WaitUntil([] { return QToolTip::isVisible(); }, 5000);

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,10 +20,12 @@
 #include <QRadioButton>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -98,10 +103,96 @@ int RunXTool(const std::string& command) {
 }
 }   // namespace
 
+namespace {
+// Whether the input sent so far has reached the program: a marker message
+// sent to a window of the program from a connection of its own, after the
+// input. The display hands a client its events in the order it handled
+// them, so once the marker is in, so is all input sent before it (xdotool
+// has returned: the display has handled its input). Waiting for the marker
+// is a condition, where a fixed pause would be too long on a quiet machine
+// and too short on a busy one.
+class InputMarker : public QAbstractNativeEventFilter {
+public:
+    InputMarker() {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_)) return;
+        const char name[] = "VOSTRANE_TEST_INPUT_MARK";
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        if (r) atom_ = r->atom;
+        std::free(r);
+        // A window of its own, never shown; the toolkit may take it at its
+        // end with the rest of the program's windows.
+        target_ = new QWidget;
+        target_->setAttribute(Qt::WA_DontShowOnScreen);
+        window_ = static_cast<xcb_window_t>(target_->winId());
+        qApp->installNativeEventFilter(this);
+        usable_ = atom_ != XCB_ATOM_NONE && window_ != 0;
+    }
+    ~InputMarker() override {
+        qApp->removeNativeEventFilter(this);
+        xcb_disconnect(connection_);
+    }
+    bool Usable() const { return usable_; }
+    // Sends a marker and runs the program's events until it has come in.
+    bool Wait() {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = window_;
+        e.type = atom_;
+        e.data.data32[0] = ++sent_;
+        // No event mask: the message goes to the client that made the window.
+        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+        xcb_flush(connection_);
+        const bool in = WaitUntil([this] { return received_ >= sent_; });
+        // What the input set going (the toolkit's own queued events) runs too.
+        QApplication::processEvents();
+        return in;
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* e = static_cast<xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+        if (m->type != atom_ || m->window != window_) return false;
+        received_ = std::max(received_, m->data.data32[0]);
+        return true;
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    xcb_window_t window_ = 0;
+    QPointer<QWidget> target_;
+    uint32_t sent_ = 0, received_ = 0;
+    bool usable_ = false;
+};
+
+// The program's requests (a window raised, the focus given) reach the
+// display before the input that follows them.
+void FlushRequests() {
+    QApplication::processEvents();
+    if (auto* x = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* c = x->connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+}
+
+void InputReached() {
+    static InputMarker* marker = QGuiApplication::platformName() == "xcb" ? new InputMarker : nullptr;
+    if (marker && marker->Usable()) {
+        EXPECT_TRUE(marker->Wait()) << "the input sent never reached the program";
+    } else {
+        Events(200);
+    }
+}
+}   // namespace
+
 int Xdo(const std::string& args) {
-    Events(50);
+    FlushRequests();
     const int rc = RunXTool("xdotool " + args + " >/dev/null 2>&1");
-    Events(200);
+    InputReached();
     return rc;
 }
 
