@@ -7,7 +7,7 @@
 # one itself. Exports DISPLAY and sets xvfb_pid and wm_pid, which the caller
 # ends; returns 1, having said why, when either does not start.
 
-start_desktop() {
+start_desktop_once() {
   local name=$1 work=$2 number=${3:-}
   if [ -n "$number" ]; then
     Xvfb ":$number" -screen 0 1280x900x24 -nolisten tcp 2>"$work/xvfb.log" &
@@ -34,10 +34,13 @@ start_desktop() {
   # refused.
   local up=""
   for _ in $(seq 600); do
-    if xprop -root >/dev/null 2>&1; then up=1; break; fi
     kill -0 "$xvfb_pid" 2>/dev/null || break
+    if xprop -root >/dev/null 2>&1; then up=1; break; fi
     sleep 0.1
   done
+  # Two servers started at once may both be given one number: the one that
+  # loses ends, and the clients above reached the other.
+  kill -0 "$xvfb_pid" 2>/dev/null || up=""
   if [ -z "$up" ]; then
     echo "$name: Xvfb on $DISPLAY takes no clients" >&2
     cat "$work/xvfb.log" >&2
@@ -60,5 +63,21 @@ start_desktop() {
     cat "$work/openbox.log" >&2
   done
   cat "$work/xvfb.log" >&2
+  return 1
+}
+
+# Starts the desktop; a server that did not come up is started afresh (on a
+# number of its own choosing), up to three times.
+start_desktop() {
+  local name=$1 work=$2 number=${3:-} try
+  for try in 1 2 3; do
+    start_desktop_once "$name" "$work" "$number" && return 0
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    wm_pid="" xvfb_pid=""
+    rm -f "$work/display"
+    [ -n "$number" ] && return 1   # a number asked for: no other to try
+    echo "$name: starting the display again (try $((try + 1)))" >&2
+  done
   return 1
 }

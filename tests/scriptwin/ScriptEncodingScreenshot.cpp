@@ -105,7 +105,7 @@ protected:
                       "  xkb_geometry { include \"pc(pc105)\" };\n"
                       "};\n");
         ASSERT_EQ(vt::Run("xkbcomp -w 0 '" + map + "' \"$DISPLAY\" >/dev/null 2>&1"), 0);
-        vt::PumpEvents(300);   // the program reads the new keyboard
+        vt::DisplayCaughtUp();   // the program has read the new keyboard
     }
 
     std::vector<std::shared_ptr<QTimer>> drivers_;

@@ -71,14 +71,19 @@ std::string ShotDir() {
 }
 
 QImage Shoot(const std::string& name, const QRect& area) {
-    Events(300);
+    // What is due to be drawn is drawn and has reached the display.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    DisplayCaughtUp();
     const QImage image = GrabScreen(area);
     Save(image, name);
     return image;
 }
 
 QImage ShootWindow(QWidget* w, const std::string& name) {
-    Events(300);
+    // The window draws itself into the picture: its layout is what counts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
     const QImage image = w->window()->grab().toImage();
     Save(image, name);
     return image;
@@ -182,12 +187,17 @@ void FlushRequests() {
 void InputReached() {
     static InputMarker* marker = QGuiApplication::platformName() == "xcb" ? new InputMarker : nullptr;
     if (marker && marker->Usable()) {
-        EXPECT_TRUE(marker->Wait()) << "the input sent never reached the program";
+        EXPECT_TRUE(marker->Wait()) << "what the display sent never reached the program";
     } else {
         Events(200);
     }
 }
 }   // namespace
+
+void DisplayCaughtUp() {
+    FlushRequests();
+    InputReached();
+}
 
 int Xdo(const std::string& args) {
     FlushRequests();
@@ -349,11 +359,11 @@ std::vector<std::string> Overlaps(TForm* form) {
         for (int i = 0; i < pages->PageCount(); ++i) {
             if (i == first) continue;
             pages->SetActivePageIndex(i);
-            Events(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             OverlapsOnPage(form, pages->Pages(i)->Caption(), out);
         }
         pages->SetActivePageIndex(first);
-        Events(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -42,9 +42,14 @@ QImage ShootWindow(QWidget* w, const std::string& name);
 // are painted some time after they change, later on a loaded machine), or
 // the last one taken when the hang limit passes; saved as Shoot saves it.
 QImage ShootWhen(const std::string& name, const std::function<bool(const QImage&)>& shows);
-// Runs xdotool with these arguments (after letting queued events run);
-// returns its exit status.
+// Runs xdotool with these arguments once the program's requests have
+// reached the display, and returns its exit status once the input it sent
+// has reached the program.
 int Xdo(const std::string& args);
+// The program's requests have reached the display, and what the display
+// sent before (input, a new keyboard map, a window manager's answer) has
+// reached the program.
+void DisplayCaughtUp();
 // A click of a mouse button (1 left, 3 right) at a point of a widget.
 void ClickAt(QWidget* w, QPoint at, int button = 1);
 // A drag with the left button from the middle of a widget by `dy` pixels
