@@ -50,9 +50,10 @@ protected:
         MF_Start->BringToFront();
         ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
     }
+    // The dialog captioned `caption`, a Form, is filled in and confirmed.
     template <class Form, class Fill>
-    void AnswerForm(Fill fill) {
-        QueueAnswer("*", [fill](const Platform::ModalRequest& r) {
+    void AnswerForm(const std::string& caption, Fill fill) {
+        QueueAnswer(caption, [fill](const Platform::ModalRequest& r) {
             fill(static_cast<Form*>(r.form));
             Platform::ModalAnswer a;
             a.result = mrOk;
@@ -84,14 +85,14 @@ TEST_F(InsertFocusScreenshot, MenuCommandsLeaveTheKeyboardAtTheInsertedText) {
         {"Perl Printer: behind the statement", "<b>hi</b>\n", 0, 0,
          [this](TMF_CodSlot* w) {
              w->DCMemo1->SetSelection(0, 0, 0, 9);
-             AnswerForm<TMF_print>([](TMF_print*) {});
+             AnswerForm<TMF_print>("Perl Printer", [](TMF_print*) {});
              MF_Start->TextHTMLCGI1->SetEnabled(true);
              MF_Start->TextHTMLCGI1->Click();
          },
          0, "print '<b>hi</b>';Z"},
         {"Require Module: behind the require line", "#!/usr/bin/perl\nprint 1;\n", 1, 0,
          [this](TMF_CodSlot*) {
-             AnswerForm<TMF_Req_mod>([](TMF_Req_mod* f) {
+             AnswerForm<TMF_Req_mod>("Require Module", [](TMF_Req_mod* f) {
                  f->DCFileNameEdit1->SetText("/usr/share/perl5/CGI.pm");
                  f->CheckBox2->SetChecked(false);
              });
@@ -101,7 +102,7 @@ TEST_F(InsertFocusScreenshot, MenuCommandsLeaveTheKeyboardAtTheInsertedText) {
          1, "require 'CGI.pm';Z"},
         {"New Procedure: below the skeleton", "x;\n", 0, 0,
          [this](TMF_CodSlot*) {
-             AnswerForm<TMF_New_subrout>([](TMF_New_subrout* f) { f->Edit1->SetText("f"); });
+             AnswerForm<TMF_New_subrout>("New Procedure", [](TMF_New_subrout* f) { f->Edit1->SetText("f"); });
              MF_Start->N29->SetEnabled(true);
              MF_Start->N29->Click();
          },

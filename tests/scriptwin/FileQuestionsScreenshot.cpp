@@ -87,16 +87,18 @@ protected:
         vt::AppTest::TearDown();
     }
 
-    // The next modal request is the real box; once it is up and at rest the
-    // button of that text ("&Yes", "&No", "OK") is clicked.
-    void ClickInNextBox(const QString& button) {
-        QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+    // The next modal request is the real box that `box` names (a part of its
+    // text); once it is up and at rest the button of that text ("&Yes",
+    // "&No", "OK") is clicked.
+    void ClickInNextBox(const std::string& box, const QString& button) {
+        QueueAnswer(box, [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         steps_.push_back({button, nullptr});
     }
-    // The next modal request is the real file dialog; once it is up and at
-    // rest `answer` acts in it (it clicks and types, as a user does).
-    void ActInNextDialog(std::function<void(QFileDialog*)> answer) {
-        QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+    // The next modal request is the real file dialog that `dialog` names
+    // ("Open", "Save As"); once it is up and at rest `answer` acts in it (it
+    // clicks and types, as a user does).
+    void ActInNextDialog(const std::string& dialog, std::function<void(QFileDialog*)> answer) {
+        QueueAnswer(dialog, [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         steps_.push_back({QString(), std::move(answer)});
     }
     // Every queued box and dialog has been answered and none is up.
@@ -240,8 +242,8 @@ TEST_F(FileQuestionsScreenshot, SavingTheOutputAsksBeforeReplacingAFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         boxes.clear();
-        ActInNextDialog(typeScriptName);
-        ClickInNextBox(c.answer);
+        ActInNextDialog("Save As", typeScriptName);
+        ClickInNextBox(script + " already exists.", c.answer);
         QWidget* button = c.button->Handle();
         vt::ClickAt(button, button->rect().center());
         ASSERT_TRUE(vt::WaitUntil([&] { return AllAnswered(); })) << "a box or dialog did not come";
@@ -321,7 +323,7 @@ TEST_F(FileQuestionsScreenshot, AnOpenDialogOffersOneFile) {
         dialogBoxes_.clear();
         int selectedAtMost = 0;
         bool refusedAndStayed = false;
-        ActInNextDialog([&](QFileDialog* d) {
+        ActInNextDialog("Open", [&](QFileDialog* d) {
             auto* nameEdit = d->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_TRUE(nameEdit);
             auto typeName = [&](const std::string& text) {
@@ -403,9 +405,9 @@ TEST_F(FileQuestionsScreenshot, AnOutsideChangeIsOverwrittenOnlyWhenTheUserSaysS
             vt::ClickAt(text, QPoint(text->width() / 2, text->height() - 10));
             ASSERT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow() && w->DCMemo1->View()->hasFocus(); }));
             boxes.clear();
-            ClickInNextBox("&Yes");
-            ClickInNextBox(overwrite ? "&Yes" : "&No");
-            if (overwrite && c.opensDialog) ActInNextDialog(CancelDialog);
+            ClickInNextBox("Save changes to " + name + "?", "&Yes");
+            ClickInNextBox("was changed on the disk", overwrite ? "&Yes" : "&No");
+            if (overwrite && c.opensDialog) ActInNextDialog("Open", CancelDialog);
             c.act();
             ASSERT_TRUE(vt::WaitUntil([&] { return AllAnswered(); })) << "a box or dialog did not come";
             const std::vector<std::string> texts = BoxTexts();

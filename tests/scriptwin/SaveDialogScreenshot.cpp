@@ -109,10 +109,12 @@ protected:
         fs::create_directory(Root() + "/out");
     }
 
-    // Runs the command; its save dialog is the real one, answered on the
-    // screen as `visit` says (the other boxes are answered by the fixture).
-    void WithDialog(DialogVisit& visit, const std::function<void()>& command) {
-        QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+    // Runs the command; its file dialog, which `dialog` names (its title, or
+    // "Save As" and "Open" for one without a title of its own), is the real
+    // one, answered on the screen as `visit` says (the other boxes are
+    // answered by the fixture).
+    void WithDialog(const std::string& dialog, DialogVisit& visit, const std::function<void()>& command) {
+        QueueAnswer(dialog, [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         // The driver looks for the dialog from inside the dialog's own loop.
         auto driver = std::make_shared<QTimer>();
         driver->setInterval(50);
@@ -182,7 +184,7 @@ TEST_F(SaveDialogScreenshot, SaveAsWritesTheTypeChosenInTheDialog) {
         const std::set<std::string> before = Files();
         const std::vector<int> codes = ErrorCodes();
         DialogVisit visit{c.type, c.name};
-        WithDialog(visit, [] { MF_Start->SaveAs1->Action()->trigger(); });
+        WithDialog("Save As", visit, [] { MF_Start->SaveAs1->Action()->trigger(); });
         FinishScriptSaves();   // the write behind the window reported
         EXPECT_EQ(visit.types.join(" | ").toStdString(), types.join(" | ").toStdString());
         EXPECT_EQ(visit.shownType.toStdString(), types[lastType].toStdString())
@@ -222,7 +224,7 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     TMF_CodSlot* first = ChangedNewWindow("print 1;");
     ASSERT_TRUE(first);
     DialogVisit save{1, out + "/first"};   // "PL (*.pl)"
-    WithDialog(save, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
+    WithDialog("Save As", save, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
     FinishScriptSaves();   // the write behind the window reported
     ASSERT_EQ(first->Caption(), "first.pl");
     // The keyboard is in the script again, at its caret.
@@ -235,7 +237,7 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     TMF_CodSlot* second = ChangedNewWindow("print 2;");
     ASSERT_TRUE(second);
     DialogVisit untitled{1, other + "/second"};
-    WithDialog(untitled, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
+    WithDialog("Save As", untitled, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
     FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(Canonical(untitled.folder), Canonical(QString::fromStdString(out)));
     ASSERT_EQ(second->Caption(), "second.pl");
@@ -244,14 +246,14 @@ TEST_F(SaveDialogScreenshot, SaveAsOpensInTheScriptsFolderAndTypingGoesOnInTheSc
     first->BringToFront();
     ASSERT_TRUE(vt::WaitUntil([&] { return CurrentSlot() == first->Slot; }));
     DialogVisit own{1, out + "/again"};
-    WithDialog(own, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
+    WithDialog("Save As", own, [] { vt::ClickFileMenuItem(MF_Start->SaveAs1); });
     FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(Canonical(own.folder), Canonical(QString::fromStdString(out)));
 
     // Open: the folder used last (that of "again.pl"); the dialog cancelled.
     DialogVisit open;
     open.cancel = true;
-    WithDialog(open, [] { vt::ClickFileMenuItem(MF_Start->Open1); });
+    WithDialog("Open", open, [] { vt::ClickFileMenuItem(MF_Start->Open1); });
     EXPECT_EQ(Canonical(open.folder), Canonical(QString::fromStdString(out)));
     EXPECT_TRUE(ErrorCodes().empty());
     first->ScriptModified = false;
@@ -263,7 +265,7 @@ TEST_F(SaveDialogScreenshot, SaveAndSaveAllOfAnUntitledWindowWriteTheChosenType)
     TMF_CodSlot* w = ChangedNewWindow("my $a;");
     ASSERT_TRUE(w);
     DialogVisit save{2, out + "saved"};   // "PM (*.pm)"
-    WithDialog(save, [] { vt::Keys("ctrl+s"); });
+    WithDialog("Save As", save, [] { vt::Keys("ctrl+s"); });
     FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(Files(), std::set<std::string>{"saved.pm"});
     EXPECT_EQ(w->Caption(), "saved.pm");
@@ -275,7 +277,7 @@ TEST_F(SaveDialogScreenshot, SaveAndSaveAllOfAnUntitledWindowWriteTheChosenType)
     const std::string caption = u->Caption();
     QWidget* saveAll = MF_Start->ToolButton3->Handle();
     DialogVisit all{1, out + "all"};   // "PL (*.pl)"
-    WithDialog(all, [&] { vt::ClickAt(saveAll, saveAll->rect().center()); });
+    WithDialog("Save: " + caption, all, [&] { vt::ClickAt(saveAll, saveAll->rect().center()); });
     FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(all.title.toStdString(), "Save: " + caption);
     EXPECT_EQ(all.shownType.toStdString(), "PM (*.pm)");
@@ -286,7 +288,7 @@ TEST_F(SaveDialogScreenshot, SaveAndSaveAllOfAnUntitledWindowWriteTheChosenType)
     TMF_CodSlot* v = ChangedNewWindow("my $c;");
     ASSERT_TRUE(v);
     DialogVisit refused{4, out + "bare"};
-    WithDialog(refused, [&] { vt::ClickAt(saveAll, saveAll->rect().center()); });
+    WithDialog("Save: " + v->Caption(), refused, [&] { vt::ClickAt(saveAll, saveAll->rect().center()); });
     FinishScriptSaves();   // the write behind the window reported
     EXPECT_EQ(ErrorCodes(), std::vector<int>{1150});
     EXPECT_EQ(Files(), (std::set<std::string>{"saved.pm", "all.pl"}));
@@ -324,7 +326,7 @@ TEST_F(SaveDialogScreenshot, OutputSaveAsWritesTheChosenType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DialogVisit visit{c.type, out + c.name};
-        WithDialog(visit, [&] { OutputPanePart(w)->ToolButton32->Click(); });
+        WithDialog("Save As", visit, [&] { OutputPanePart(w)->ToolButton32->Click(); });
         EXPECT_EQ(visit.shownType.toStdString(), c.shown);
         want.insert(c.written);
         EXPECT_EQ(Files(), want);

@@ -54,11 +54,11 @@ protected:
         return w;
     }
 
-    // The next box is the real one; when it is up, `press` names the button
-    // to click ("&Yes", "&No", "OK"). Returns a flag that turns true once the
-    // click was made.
-    std::shared_ptr<bool> AnswerRealBox(const QString& press) {
-        QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+    // The next box is the real one that `box` names (a part of its text);
+    // when it is up, `press` names the button to click ("&Yes", "&No",
+    // "OK"). Returns a flag that turns true once the click was made.
+    std::shared_ptr<bool> AnswerRealBox(const std::string& box, const QString& press) {
+        QueueAnswer(box, [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         auto clicked = std::make_shared<bool>(false);
         auto driver = std::make_shared<QTimer>();
         driver->setInterval(50);
@@ -142,7 +142,7 @@ TEST_F(ScriptEncodingScreenshot, TypingIntoAWindows1252ScriptSavesAndRunsItsOwnB
     // A character windows-1252 lacks: the message, answered with its button,
     // and nothing typed.
     vt::Keys("Left Left Left Left");   // before \n";
-    const std::shared_ptr<bool> clicked = AnswerRealBox("OK");
+    const std::shared_ptr<bool> clicked = AnswerRealBox("which has no character", "OK");
     vt::Xdo("type --delay 30 '\xe2\x98\xba'");
     ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
     ASSERT_EQ(BoxTexts().size(), 1u);
@@ -228,7 +228,7 @@ TEST_F(ScriptEncodingScreenshot, AFileKeptAsItsBytesIsShownReadOnlyAndNeverWritt
     const std::string bytes = Utf16Le("print 1;\r\nprint 2;\r\n").substr(2);
     vt::WriteFile(path, bytes);
     QueueAnswer("Open", mrOk, path);   // the Open dialog, then the real box
-    const std::shared_ptr<bool> clicked = AnswerRealBox("OK");
+    const std::shared_ptr<bool> clicked = AnswerRealBox("holds bytes that are no text", "OK");
     MF_Start->Open1->Action()->trigger();
     ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
     ASSERT_EQ(BoxTexts().size(), 1u);
@@ -272,7 +272,7 @@ TEST_F(ScriptEncodingScreenshot, SaveAsksBeforeWritingOverAnOutsideChange) {
 
     // Another program writes the file meanwhile.
     ASSERT_EQ(vt::Run("printf 'print 2;\\n' > '" + path + "'"), 0);
-    std::shared_ptr<bool> clicked = AnswerRealBox("&No");
+    std::shared_ptr<bool> clicked = AnswerRealBox("was changed on the disk", "&No");
     PressSave();
     ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
     ASSERT_EQ(BoxTexts().size(), 1u);
@@ -288,7 +288,7 @@ TEST_F(ScriptEncodingScreenshot, SaveAsksBeforeWritingOverAnOutsideChange) {
     ASSERT_TRUE(vt::WaitUntil([w] { return w->Handle()->isActiveWindow(); }));
     vt::Xdo("type --delay 30 'my $x;'");
     ASSERT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->Lines(1) == "my $x;print 1;"; })) << w->MemoSource1->Text();
-    clicked = AnswerRealBox("&Yes");
+    clicked = AnswerRealBox("was changed on the disk", "&Yes");
     PressSave();
     ASSERT_TRUE(vt::WaitUntil([&] { return *clicked && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(BoxTexts().size(), 2u);

@@ -207,14 +207,14 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         {"Go to Line Number", "1", "Return", mrOk},
         {"Properties", "", "Escape", mrCancel},
         {"Properties", "", "Return", mrOk},
-        {"code template", "", "Escape", mrCancel},
-        {"code template", "tpl", "Return", mrOk},
+        {"Add Code Template", "", "Escape", mrCancel},
+        {"Add Code Template", "tpl", "Return", mrOk},
         {"Environment Variables", "", "Escape", mrCancel},
         {"Environment Variables", "X", "Return", mrOk},
         {"Edit Drop-Down Menu", "", "Escape", mrCancel},
         {"Edit Drop-Down Menu", "", "Return", mrOk},
-        {"keys and values", "", "Escape", mrCancel},
-        {"keys and values", "a", "Return", mrNone},   // a new line in its list of lines
+        {"Edit Choices", "", "Escape", mrCancel},
+        {"Edit Choices", "a", "Return", mrNone},   // a new line in its list of lines
         {"Tip", "", "Escape", mrCancel},
         // "OK" closes the box without a result of its own; Escape closes it
         // as its title-bar close button does.
@@ -234,7 +234,7 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         form->DoCreate();
         bool answered = false;
         int result = -1;
-        QueueAnswer("*", [&](const Platform::ModalRequest& req) {
+        QueueAnswer(k.caption, [&](const Platform::ModalRequest& req) {
             EXPECT_EQ(req.form, form);
             form->Show();
             QWidget* window = form->Handle()->window();
@@ -325,7 +325,7 @@ TEST_F(DialogsScreenshot, AltWithALetterTypesNothingIntoAnyField) {
         TForm* form = c.make();
         form->DoCreate();
         int fields = 0;
-        QueueAnswer("*", [&](const Platform::ModalRequest&) {
+        QueueAnswer(c.caption, [&](const Platform::ModalRequest&) {
             form->Show();
             QWidget* window = form->Handle()->window();
             EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));

@@ -75,6 +75,13 @@ private:
 // folder).
 using BoxKeys = std::vector<std::string>;
 
+// A box the command shows, named as the box is (its caption, or a part of
+// its text), and the keys that answer it.
+struct Box {
+    std::string name;
+    BoxKeys keys;
+};
+
 void Press(const BoxKeys& keys, const std::string& out) {
     for (std::string k : keys) {
         if (k.rfind("type:", 0) != 0) {
@@ -131,14 +138,14 @@ protected:
 
     // Runs `give`, the user's way of giving a command; each box it shows is
     // the real one, answered on the screen with the keys of `answers` (one
-    // entry per box, in order). When `late` names a window, the desktop
-    // activates it once the last box has gone, as a window manager that
-    // falls back to a window of its own choice after the program has given
-    // the keyboard away. Returns once the last box has closed and the
-    // command is done.
-    void WithBoxes(const std::vector<BoxKeys>& answers, const std::function<void()>& give, QWidget* late = nullptr) {
-        for (size_t i = 0; i < answers.size(); ++i)
-            QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+    // entry per box, in order, each for the box it names). When `late` names
+    // a window, the desktop activates it once the last box has gone, as a
+    // window manager that falls back to a window of its own choice after the
+    // program has given the keyboard away. Returns once the last box has
+    // closed and the command is done.
+    void WithBoxes(const std::vector<Box>& answers, const std::function<void()>& give, QWidget* late = nullptr) {
+        for (const Box& b : answers)
+            QueueAnswer(b.name, [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         struct Driver {
             size_t next = 0;
             QPointer<QWidget> open;   // the box being answered
@@ -164,7 +171,7 @@ protected:
             QWidget* box = QApplication::activeModalWidget();
             if (!box || !box->isActiveWindow() || !vt::Settled(box) || !QApplication::focusWidget()) return;
             driver->open = box;
-            Press(answers[driver->next++], out);
+            Press(answers[driver->next++].keys, out);
         });
         timer->start();
         give();
@@ -242,7 +249,7 @@ struct BoxCase {
     const char* name;
     int line, column;   // the caret before the command
     std::function<void()> give;
-    std::vector<BoxKeys> boxes;   // the keys that answer each box
+    std::vector<Box> boxes;   // each box, and the keys that answer it
     std::function<bool(const std::string&)> landed;
     std::vector<std::string> texts;   // the message boxes the command shows
     std::string written;   // a file the command writes in the output folder ("" for none)
@@ -257,9 +264,14 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->Search1, MF_Start->GotoLine1});
      },
-     {{"type:1", "Return"}},
+     {{"Go to Line Number", {"type:1", "Return"}}},
      AtLineStart(0)},
-    {"Go to Line by its key at the main bar", 0, 0, [] { vt::Keys("ctrl+g"); }, {{"type:4", "Return"}}, AtLineStart(3)},
+    {"Go to Line by its key at the main bar",
+     0,
+     0,
+     [] { vt::Keys("ctrl+g"); },
+     {{"Go to Line Number", {"type:4", "Return"}}},
+     AtLineStart(3)},
     // The window manager activates the main bar, or the side window, once
     // the program has given the keyboard to the script.
     {"Go to Line from the Search menu, the main bar activated late",
@@ -268,7 +280,7 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->Search1, MF_Start->GotoLine1});
      },
-     {{"type:2", "Return"}},
+     {{"Go to Line Number", {"type:2", "Return"}}},
      AtLineStart(1),
      {},
      "",
@@ -280,7 +292,7 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->File1, MF_Start->SaveAs1});
      },
-     {{"Escape"}},
+     {{"Save As", {"Escape"}}},
      AtLineStart(3),
      {},
      "",
@@ -293,7 +305,7 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->Search1, MF_Start->Find2});
      },
-     {{"type:three", "Return"}},
+     {{"Find Text", {"type:three", "Return"}}},
      Beside("three"),
      {},
      "",
@@ -302,7 +314,7 @@ const BoxCase kBoxCases[] = {
      0,
      0,
      [] { vt::Keys("ctrl+f"); },
-     {{"type:four", "Return"}},
+     {{"Find Text", {"type:four", "Return"}}},
      Beside("four"),
      {},
      "",
@@ -311,7 +323,7 @@ const BoxCase kBoxCases[] = {
      1,
      0,
      [] { vt::Keys("ctrl+f"); },
-     {{"type:nowhere", "Return"}, {"Return"}},
+     {{"Find Text", {"type:nowhere", "Return"}}, {"Search string 'nowhere' not found", {"Return"}}},
      AtLineStart(1),
      {"Search string 'nowhere' not found"},
      "",
@@ -322,7 +334,8 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->Search1, MF_Start->Replace2});
      },
-     {{"type:three", "Tab", "type:THREE", "Return"}, {"Return"}},
+     {{"Replace Text", {"type:three", "Tab", "type:THREE", "Return"}},
+      {"Replace this occurence of 'three'?", {"Return"}}},
      [](const std::string& t) { return Holds("THREE")(t) && Holds("MM")(t); },
      {"Replace this occurence of 'three'?"},
      "",
@@ -333,14 +346,14 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->Edit1, MF_Start->NextBracket1});
      },
-     {{"Return"}},
+     {{kBracketMessage, {"Return"}}},
      Holds("oMMne"),
      {kBracketMessage}},
     {"Next Bracket by its key at the main bar, its message closed",
      2,
      0,
      [] { vt::Keys("ctrl+e"); },
-     {{"Return"}},
+     {{kBracketMessage, {"Return"}}},
      AtLineStart(2),
      {kBracketMessage}},
     {"Save As, the name confirmed",
@@ -349,7 +362,7 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->File1, MF_Start->SaveAs1});
      },
-     {{"type:@out/saved", "Return"}},
+     {{"Save As", {"type:@out/saved", "Return"}}},
      AtLineStart(3),
      {},
      "saved.cgi"},
@@ -359,7 +372,7 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->File1, MF_Start->SaveAs1});
      },
-     {{"Escape"}},
+     {{"Save As", {"Escape"}}},
      AtLineStart(1)},
     {"Export to HTML, the name confirmed",
      2,
@@ -367,7 +380,7 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->File1, MF_Start->Export1, MF_Start->HTMLDocument1});
      },
-     {{"type:@out/page", "Return"}},
+     {{"Save As", {"type:@out/page", "Return"}}},
      AtLineStart(2),
      {},
      "page.html"},
@@ -377,7 +390,7 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->File1, MF_Start->Export1, MF_Start->RichTextFormat1});
      },
-     {{"Escape"}},
+     {{"Save As", {"Escape"}}},
      AtLineStart(1)},
     {"Print cancelled",
      3,
@@ -385,9 +398,14 @@ const BoxCase kBoxCases[] = {
      [] {
          ClickMenu({MF_Start->File1, MF_Start->Print1});
      },
-     {{"Escape"}},
+     {{"Print", {"Escape"}}},
      AtLineStart(3)},
-    {"Print by its key at the main bar, cancelled", 0, 0, [] { vt::Keys("ctrl+p"); }, {{"Escape"}}, AtLineStart(0)},
+    {"Print by its key at the main bar, cancelled",
+     0,
+     0,
+     [] { vt::Keys("ctrl+p"); },
+     {{"Print", {"Escape"}}},
+     AtLineStart(0)},
 };
 
 class KeysAfterABox : public KeyboardBackScreenshot, public ::testing::WithParamInterface<size_t> {};
@@ -842,7 +860,7 @@ TEST_F(InADialog, HelpStandsInFrontOfTheDialog) {
         EXPECT_EQ(helpButton != nullptr, !topic.empty()) << "a Help button without a topic, or a topic without one";
         if (topic.empty()) continue;
         ++covered;
-        QueueAnswer("*", [&](const Platform::ModalRequest& req) {
+        QueueAnswer(d.caption, [&](const Platform::ModalRequest& req) {
             QTimer::singleShot(0, [&] {
                 QWidget* dialog = form->Handle()->window();
                 ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(dialog) && dialog->isActiveWindow(); }));

@@ -160,11 +160,13 @@ void Paste() {
 
 class KeysKeptScreenshot : public vt::ScreenAppTest {
 protected:
-    // Runs the steps; every dialog and box the command shows is the real one
-    // (`windows` of them, answered on the screen).
-    void RunSteps(size_t windows, std::vector<Step> steps, const std::function<void()>& give = nullptr) {
-        for (size_t i = 0; i < windows; ++i)
-            QueueAnswer("*", [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
+    // Runs the steps; every dialog and box the command shows is the real one,
+    // answered on the screen: those `windows` name (a dialog's caption, a
+    // part of a box's text), in this order.
+    void RunSteps(const std::vector<std::string>& windows, std::vector<Step> steps,
+                  const std::function<void()>& give = nullptr) {
+        for (const std::string& name : windows)
+            QueueAnswer(name, [](const Platform::ModalRequest& req) { return Platform::ShowRealModal(req); });
         Steps run(std::move(steps));
         if (give) give();
         EXPECT_TRUE(vt::WaitUntil([&] { return (run.Done() || run.Stuck()) && !QApplication::activeModalWidget(); },
@@ -182,6 +184,7 @@ using Fill = std::vector<Step> (*)(const RefusalCase& c);
 struct RefusalCase {
     const char* name;
     const char* keys;   // at the script: opens the dialog, or the Properties dialog for "Add"
+    const char* caption;   // the dialog's caption
     TForm* (*dialog)();   // the dialog, once it exists
     QWidget* (*field)();   // the field the refused text is in
     Fill fill;   // puts it there and presses the button
@@ -211,16 +214,16 @@ void PressReturn(TForm*) { vt::Keys("Return"); }
 void ClickReplaceAll(TForm* d) { ClickButton(d, "Replace All"); }
 
 const RefusalCase kRefusals[] = {
-    {"Find, Return", "ctrl+f", [] { return static_cast<TForm*>(MF_Search); },
+    {"Find, Return", "ctrl+f", "Find Text", [] { return static_cast<TForm*>(MF_Search); },
      [] { return Handle(MF_Search->ComboBox1); }, [](const RefusalCase& c) { return PasteThen(c, PressReturn); },
      "The text to find is longer than 65535 characters (70000); shorten it."},
-    {"Replace, Return", "ctrl+r", [] { return static_cast<TForm*>(MF_Replace); },
+    {"Replace, Return", "ctrl+r", "Replace Text", [] { return static_cast<TForm*>(MF_Replace); },
      [] { return Handle(MF_Replace->ComboBox1); }, [](const RefusalCase& c) { return PasteThen(c, PressReturn); },
      "The text to find is longer than 65535 characters (70000); shorten it."},
-    {"Replace All clicked", "ctrl+r", [] { return static_cast<TForm*>(MF_Replace); },
+    {"Replace All clicked", "ctrl+r", "Replace Text", [] { return static_cast<TForm*>(MF_Replace); },
      [] { return Handle(MF_Replace->ComboBox1); }, [](const RefusalCase& c) { return PasteThen(c, ClickReplaceAll); },
      "The text to find is longer than 65535 characters (70000); shorten it."},
-    {"Replace, the replacement too long", "ctrl+r", [] { return static_cast<TForm*>(MF_Replace); },
+    {"Replace, the replacement too long", "ctrl+r", "Replace Text", [] { return static_cast<TForm*>(MF_Replace); },
      [] { return Handle(MF_Replace->ComboBox2); },
      [](const RefusalCase& c) {
          return std::vector<Step>{
@@ -232,7 +235,7 @@ const RefusalCase kRefusals[] = {
          };
      },
      "The replacement is longer than 65535 characters (70000); shorten it."},
-    {"Go to Line, not a number", "ctrl+g", [] { return static_cast<TForm*>(MF_GotoLineNumber); },
+    {"Go to Line, not a number", "ctrl+g", "Go to Line Number", [] { return static_cast<TForm*>(MF_GotoLineNumber); },
      [] { return Handle(MF_GotoLineNumber->ComboBox1); },
      [](const RefusalCase& c) {
          return std::vector<Step>{
@@ -241,7 +244,7 @@ const RefusalCase kRefusals[] = {
          };
      },
      "\"x9\" is not a valid integer value."},
-    {"Properties, a number out of range", "ctrl+F11", [] { return static_cast<TForm*>(MF_Options); },
+    {"Properties, a number out of range", "ctrl+F11", "Properties", [] { return static_cast<TForm*>(MF_Options); },
      [] { return Handle(MF_Options->Edit1); },
      [](const RefusalCase& c) {
          return std::vector<Step>{
@@ -257,7 +260,7 @@ const RefusalCase kRefusals[] = {
          };
      },
      "Block indent must be between 1 and 16."},
-    {"Add Code Template, no name", "ctrl+F11", [] { return static_cast<TForm*>(MF_AddEditCT); },
+    {"Add Code Template, no name", "ctrl+F11", "Add Code Template", [] { return static_cast<TForm*>(MF_AddEditCT); },
      [] { return Handle(MF_AddEditCT->Edit1); },
      [](const RefusalCase&) {
          QWidget* (*description)() = [] { return Handle(MF_AddEditCT->Edit2); };
@@ -277,7 +280,8 @@ const RefusalCase kRefusals[] = {
      },
      "Error: \"Name\" is empty.", true},
     // A name the library holds already (written by the test before).
-    {"Add to Code Library, the name taken", "shift+End ctrl+l", [] { return AddToLibraryDialog(); },
+    {"Add to Code Library, the name taken", "shift+End ctrl+l", "Add to Code Library",
+     [] { return AddToLibraryDialog(); },
      [] { return Handle(static_cast<TMF_AddCodeLibrary*>(AddToLibraryDialog())->Edit1); },
      [](const RefusalCase& c) {
          return std::vector<Step>{
@@ -306,7 +310,9 @@ TEST_P(ADialogThatRefuses, StaysOpenWithItsFieldSelected) {
         steps.push_back(
             {"the Properties dialog again", [] { return DialogInFront(MF_Options); }, [] { vt::Keys("Escape"); }});
     vt::WriteFile(CodeLibraryRoot() + "/taken.txt", "print 1;\n");
-    RunSteps(c.fromProperties ? 3 : 2, std::move(steps), [&c] { vt::Keys(c.keys); });
+    std::vector<std::string> windows = {c.caption, c.box};
+    if (c.fromProperties) windows.insert(windows.begin(), "Properties");
+    RunSteps(windows, std::move(steps), [&c] { vt::Keys(c.keys); });
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
     EXPECT_EQ(w->MemoSource1->Text(), "my $one = 1;\r\nmy $two = 2;\r\n");
 }
@@ -328,15 +334,16 @@ INSTANTIATE_TEST_SUITE_P(Case, ADialogThatRefuses, ::testing::Range<size_t>(0, s
 TEST_F(KeysKeptScreenshot, HelpReadFromADialogGivesTheKeysBackToItsField) {
     struct Case {
         const char* keys;
+        const char* caption;   // the dialog's
         TForm* (*dialog)();
         QWidget* (*field)();
         void (*ask)();   // asks for help in the dialog
         std::string page;   // the help page shown
     };
     const Case cases[] = {
-        {"ctrl+f", [] { return static_cast<TForm*>(MF_Search); }, [] { return Handle(MF_Search->ComboBox1); },
-         [] { ClickButton(MF_Search, "Help"); }, "301.html"},
-        {"ctrl+g", [] { return static_cast<TForm*>(MF_GotoLineNumber); },
+        {"ctrl+f", "Find Text", [] { return static_cast<TForm*>(MF_Search); },
+         [] { return Handle(MF_Search->ComboBox1); }, [] { ClickButton(MF_Search, "Help"); }, "301.html"},
+        {"ctrl+g", "Go to Line Number", [] { return static_cast<TForm*>(MF_GotoLineNumber); },
          [] { return Handle(MF_GotoLineNumber->ComboBox1); }, [] { vt::Keys("F1"); }, "index.html"},
     };
     TMF_CodSlot* w = OpenWithKeyboard("my $one = 1;\nmy $two = 2;\n");
@@ -346,7 +353,7 @@ TEST_F(KeysKeptScreenshot, HelpReadFromADialogGivesTheKeysBackToItsField) {
         ASSERT_TRUE(vt::WaitUntil([w] { return AtRest(w->Handle()) && w->DCMemo1->Focused(); }));
         std::string shown;
         RunSteps(
-            1,
+            {c.caption},
             {
                 {"the dialog", [&] { return DialogInFront(c.dialog()); }, [] { Type("one"); }},
                 {"the text typed", [&] { return TextOf(c.field()) == "one"; }, c.ask},
@@ -380,16 +387,17 @@ TEST_F(KeysKeptScreenshot, ABoxOfARunFromTheRunListGivesTheKeysBackToTheScript) 
     auto* button = static_cast<QToolButton*>(MF_Start->ToolButton17->Handle());
     QMenu* list = MF_Start->PopupMenu1->Menu();
     QAction* entry = MF_Start->RunListItems[0]->Action();
-    RunSteps(1, {
-                    {"the main bar", [button] { return button->isVisible() && vt::Settled(button->window()); },
-                     [button] { vt::ClickAt(button, QPoint(button->width() - 4, button->height() / 2)); }},
-                    {"the Run list", [list] { return list->isVisible(); },
-                     [list, entry] { vt::ClickAt(list, list->actionGeometry(entry).center()); }},
-                    {"the run's box",
-                     [] { return QApplication::activeModalWidget() && AtRest(QApplication::activeModalWidget()); },
-                     [] { vt::Keys("Return"); }},
-                });
-    EXPECT_EQ(ErrorCodes().size(), 1u);
+    RunSteps({"Error: 1095"},
+             {
+                 {"the main bar", [button] { return button->isVisible() && vt::Settled(button->window()); },
+                  [button] { vt::ClickAt(button, QPoint(button->width() - 4, button->height() / 2)); }},
+                 {"the Run list", [list] { return list->isVisible(); },
+                  [list, entry] { vt::ClickAt(list, list->actionGeometry(entry).center()); }},
+                 {"the run's box",
+                  [] { return QApplication::activeModalWidget() && AtRest(QApplication::activeModalWidget()); },
+                  [] { vt::Keys("Return"); }},
+             });
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{1095});   // perl cannot be started
     ASSERT_TRUE(vt::WaitUntil([] { return QApplication::activeWindow() != nullptr; }));
     Type("MM");
     EXPECT_TRUE(vt::WaitUntil([w] { return w->MemoSource1->Text() == "MMprint 1;\r\n"; })) << w->MemoSource1->Text();

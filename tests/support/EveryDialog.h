@@ -22,7 +22,7 @@
 namespace vt {
 
 struct DialogCase {
-    const char* caption;
+    const char* caption;   // the dialog's title, as its command shows it
     std::function<TForm*()> make;
 };
 
@@ -43,10 +43,24 @@ inline std::vector<DialogCase> EveryDialog() {
              return d;
          }},
         {"Properties", [] { return new TMF_Options(MF_Start); }},
-        {"code template", [] { return new TMF_AddEditCT(MF_Start); }},
+        {"Add Code Template",
+         [] {
+             // Titled by the command that shows it: Properties' "Add...".
+             auto* d = new TMF_AddEditCT(MF_Start);
+             d->DoCreate();
+             d->SetCaption("Add Code Template");
+             return d;
+         }},
         {"Environment Variables", [] { return new TMF_EnvVar(MF_Start); }},
         {"Edit Drop-Down Menu", [] { return new TMF_DropDownM(MF_Start); }},
-        {"keys and values", [] { return new TMF_KeysValues(MF_Start); }},
+        {"Edit Choices",
+         [] {
+             // Titled by the command that shows it: Edit Drop-Down Menu's "Choices...".
+             auto* d = new TMF_KeysValues(MF_Start);
+             d->DoCreate();
+             d->SetCaption("Edit Choices");
+             return d;
+         }},
         {"Edit Code Library", [] { return new TMF_EditCodeLibrary(MF_Sub); }},
         {"Add to Code Library",
          [] {
