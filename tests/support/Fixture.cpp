@@ -106,7 +106,7 @@ void AppTest::SetUp() {
         boxes.push_back(req);
         if (!answers_.empty()) {
             Queued q = answers_.front();
-            if (q.box == "*" || NamesBox(q.box, req)) {
+            if (NamesBox(q.box, req)) {
                 answers_.pop_front();
                 return q.answer(req);
             }

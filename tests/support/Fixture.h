@@ -191,8 +191,7 @@ protected:
     // The next modal requests are answered with these, in order. Each answer
     // names the box it is for: the box's caption, or a part of its text (or
     // of an input box's prompt; a file dialog without a title of its own is
-    // "Open" or "Save As"); "*" takes whichever box comes next, for the few
-    // answers whose box a test has yet to name. A box that another name was queued for gets
+    // "Open" or "Save As"). A box that another name was queued for gets
     // no queued answer and fails the test (the answer stays for the box it
     // names); an answer still queued at the test's end (after the program is
     // closed) fails it too: a question that went away. A request with no
