@@ -79,10 +79,10 @@ void AnswerOnScreen(QFileDialog* d, DialogVisit& visit) {
     if (visit.type >= 0) {
         vt::ClickAt(typeBox, typeBox->rect().center());
         QAbstractItemView* list = typeBox->view();
-        ASSERT_TRUE(vt::WaitUntil([&] { return list->isVisible(); }, 10000)) << "the type list did not open";
+        ASSERT_TRUE(vt::WaitUntil([&] { return list->isVisible(); })) << "the type list did not open";
         const QRect entry = list->visualRect(list->model()->index(visit.type, 0));
         vt::ClickAt(list->viewport(), entry.center());
-        ASSERT_TRUE(vt::WaitUntil([&] { return !list->isVisible() && typeBox->currentIndex() == visit.type; }, 10000))
+        ASSERT_TRUE(vt::WaitUntil([&] { return !list->isVisible() && typeBox->currentIndex() == visit.type; }))
             << "the type was not chosen";
     }
 
@@ -90,7 +90,7 @@ void AnswerOnScreen(QFileDialog* d, DialogVisit& visit) {
     vt::ClickAt(nameEdit, nameEdit->rect().center());
     vt::Keys("ctrl+a BackSpace");
     vt::Xdo("type --delay 20 '" + visit.name + "'");
-    ASSERT_TRUE(vt::WaitUntil([&] { return nameEdit->text().toStdString() == visit.name; }, 10000))
+    ASSERT_TRUE(vt::WaitUntil([&] { return nameEdit->text().toStdString() == visit.name; }))
         << nameEdit->text().toStdString();
     vt::Shoot("save-dialog-answered");
 

@@ -164,7 +164,7 @@ TEST_F(DialogsScreenshot, EveryControlLiesInsideTheClientArea) {
         EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
         EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
         form->BringToFront();   // in the picture over the script window opened last
-        vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000);
+        vt::WaitUntil([&] { return window->isActiveWindow(); });
         vt::Shoot(std::string("dialog-") + c.caption);
         form->Hide();
     }
@@ -238,9 +238,9 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
             EXPECT_EQ(req.form, form);
             form->Show();
             QWidget* window = form->Handle()->window();
-            EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
+            EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }));
             form->BringToFront();
-            EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+            EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }));
             if (*k.into) {
                 auto* field = dynamic_cast<TControl*>(form->FindComponent(k.into));
                 EXPECT_NE(field, nullptr) << k.into;
@@ -261,7 +261,7 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
                 vt::Keys("shift");   // a key more: the first has surely been handled
                 EXPECT_TRUE(window->isVisible());
             } else {
-                EXPECT_TRUE(vt::WaitUntil([&] { return form->ModalResult() != mrNone; }, 5000));
+                EXPECT_TRUE(vt::WaitUntil([&] { return form->ModalResult() != mrNone; }));
             }
             result = form->ModalResult();
             answered = true;
@@ -328,9 +328,9 @@ TEST_F(DialogsScreenshot, AltWithALetterTypesNothingIntoAnyField) {
         QueueAnswer(c.caption, [&](const Platform::ModalRequest&) {
             form->Show();
             QWidget* window = form->Handle()->window();
-            EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
+            EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }));
             form->BringToFront();
-            EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+            EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }));
             // Each page of each page control, opened with a click on its tab.
             std::vector<std::pair<QTabBar*, int>> pages{{nullptr, 0}};
             for (auto* tabs : window->findChildren<QTabWidget*>())
@@ -340,8 +340,7 @@ TEST_F(DialogsScreenshot, AltWithALetterTypesNothingIntoAnyField) {
                 if (bar) {
                     if (!bar->isVisible()) continue;
                     vt::ClickAt(bar, bar->tabRect(index).center());
-                    EXPECT_TRUE(
-                        vt::WaitUntil([&, bar = bar, index = index] { return bar->currentIndex() == index; }, 5000));
+                    EXPECT_TRUE(vt::WaitUntil([&, bar = bar, index = index] { return bar->currentIndex() == index; }));
                 }
                 for (QWidget* field : window->findChildren<QWidget*>()) {
                     bool editable = false;
@@ -357,7 +356,7 @@ TEST_F(DialogsScreenshot, AltWithALetterTypesNothingIntoAnyField) {
                     vt::Keys("alt+d alt+h");
                     vt::Xdo("type --delay 20 7q");
                     bool ignored = false;
-                    EXPECT_TRUE(vt::WaitUntil([&] { return TypedText(field, &ignored) != before; }, 5000))
+                    EXPECT_TRUE(vt::WaitUntil([&] { return TypedText(field, &ignored) != before; }))
                         << "the field took no typing";
                     const auto [removed, typed] = Change(before, TypedText(field, &ignored));
                     EXPECT_TRUE(removed.isEmpty()) << removed.toStdString();
@@ -390,9 +389,9 @@ TEST_F(DialogsScreenshot, EditCodeLibraryShowsEachSnippetChosenInTheTree) {
     for (int i = 1; i <= 3000; ++i) listing += "print \"row " + std::to_string(i) + " of a long snippet\\n\";\r\n";
     vt::WriteFile(CodeLibraryRoot() + "/Text/Long listing.txt", listing);
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     vt::ClickAt(MF_Sub->ToolButton3->Handle(), MF_Sub->ToolButton3->Handle()->rect().center());
-    ASSERT_TRUE(vt::WaitUntil([&] { return MF_Sub->ToolButton3->Down(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return MF_Sub->ToolButton3->Down(); }));
 
     int shown = 0;
     QueueAnswer("Edit Code Library", [&](const Platform::ModalRequest& req) {
@@ -403,7 +402,7 @@ TEST_F(DialogsScreenshot, EditCodeLibraryShowsEachSnippetChosenInTheTree) {
         if (!d) return answer;
         d->Show();
         QWidget* window = d->Handle()->window();
-        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }));
         QWidget* tree = static_cast<QAbstractScrollArea*>(d->TreeView1->Handle())->viewport();
         // Each snippet chosen with a click in the tree, its folder opened
         // from the keyboard.
@@ -414,14 +413,13 @@ TEST_F(DialogsScreenshot, EditCodeLibraryShowsEachSnippetChosenInTheTree) {
             const QPoint at = NodeCentre(d->TreeView1, snippet);
             EXPECT_GE(at.y(), 0) << snippet;
             vt::ClickAt(tree, at);
-            EXPECT_TRUE(vt::WaitUntil([&] { return ExtractFileName(d->SnippetFile) == snippet + ".txt"; }, 5000))
-                << snippet;
+            EXPECT_TRUE(vt::WaitUntil([&] { return ExtractFileName(d->SnippetFile) == snippet + ".txt"; })) << snippet;
             vt::Shoot("edit-code-library-" + snippet);
             // Into the editor, then to the snippet's end.
             QWidget* editor = static_cast<QAbstractScrollArea*>(d->DCMemo1->Handle())->viewport();
             vt::ClickAt(editor, editor->rect().center());
             vt::Keys("ctrl+End");
-            EXPECT_TRUE(vt::WaitUntil([&] { return d->DCMemo1->Focused(); }, 5000)) << snippet;
+            EXPECT_TRUE(vt::WaitUntil([&] { return d->DCMemo1->Focused(); })) << snippet;
         }
         ++shown;
         d->Hide();
@@ -444,9 +442,9 @@ TEST_F(DialogsScreenshot, EnvironmentVariablesShowTheirWholeReason) {
         if (!d) return Platform::ModalAnswer{};
         d->Show();
         QWidget* window = d->Handle()->window();
-        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
+        EXPECT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }));
         d->BringToFront();
-        EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+        EXPECT_TRUE(vt::WaitUntil([&] { return window->isActiveWindow(); }));
         auto* reason = static_cast<QLabel*>(d->Label3->Handle());
         QWidget* box = d->GroupBox1->Handle();
         // The reason's text lies inside the label, and the label inside the box.
@@ -513,7 +511,7 @@ TEST_F(DialogsScreenshot, EnvironmentVariablesShowTheirWholeReason) {
         EXPECT_TRUE(vt::WaitUntil([&] { return d->Button1->Enabled(); }));
         EXPECT_EQ(d->Label3->Caption(), "");
         vt::Keys("Return");
-        EXPECT_TRUE(vt::WaitUntil([&] { return d->ModalResult() == mrOk; }, 5000));
+        EXPECT_TRUE(vt::WaitUntil([&] { return d->ModalResult() == mrOk; }));
         answered = true;
         Platform::ModalAnswer a;
         a.result = d->ModalResult();

@@ -182,7 +182,7 @@ TEST_F(HandOverChannelTest, ScriptsOfEverySizeOpenInTheirWindowWithTheFocusAndTh
         EXPECT_EQ(w->Caption(), name);
         EXPECT_EQ(w->MemoSource1->RawText(), bytes);
         EXPECT_FALSE(w->ScriptModified);
-        EXPECT_TRUE(vt::WaitUntil([&] { return w->DCMemo1->Focused(); }, 5000));
+        EXPECT_TRUE(vt::WaitUntil([&] { return w->DCMemo1->Focused(); }));
         w->Close();
         Pump();
         EXPECT_TRUE(RunItems().empty());

@@ -55,44 +55,42 @@ TEST_F(HelpScreenshot, F1OpensTheTopicsAndTheirLinksLeadOnAndBack) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     QWidget* bar = MF_Start->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(bar); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(bar); }));
     vt::Xdo("windowactivate --sync " + std::to_string(bar->winId()));
-    ASSERT_TRUE(vt::WaitUntil([&] { return bar->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return bar->isActiveWindow(); }));
 
     vt::Keys("F1");
     QTextBrowser* help = nullptr;
-    ASSERT_TRUE(vt::WaitUntil([&] { return (help = HelpWindow()) != nullptr; }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return (help = HelpWindow()) != nullptr; }));
     EXPECT_EQ(Shown(help), "index.html");
     EXPECT_EQ(help->windowTitle().toStdString(), "Vostrane Help");
     vt::Shoot("help-contents");
 
     // A topic of the contents, clicked.
     ASSERT_TRUE(ClickLink(help, "run.html"));
-    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "run.html"; }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "run.html"; }));
     EXPECT_TRUE(help->toPlainText().startsWith("Running a script"));
     vt::Shoot("help-running-a-script");
 
     // The next step: a link inside it to another topic.
     ASSERT_TRUE(ClickLink(help, "debug.html"));
-    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "debug.html"; }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "debug.html"; }));
     EXPECT_TRUE(help->toPlainText().contains("Toggle Breakpoint at Cursor"));
 
     // Back to the topic, back to the contents, and forward again, by keys.
     vt::Keys("alt+Left");
-    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "run.html"; }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "run.html"; }));
     vt::Keys("alt+Left");
-    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "index.html"; }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "index.html"; }));
     vt::Keys("alt+Right");
-    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "run.html"; }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "run.html"; }));
 
     // A place inside a page: the link to the debugger's commands shows their heading.
     ASSERT_TRUE(ClickLink(help, "debug.html#commands"));
-    ASSERT_TRUE(
-        vt::WaitUntil([&] { return Shown(help) == "debug.html" && help->source().fragment() == "commands"; }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return Shown(help) == "debug.html" && help->source().fragment() == "commands"; }));
     const QTextCursor heading = help->document()->find("Debugger commands", 0, QTextDocument::FindCaseSensitively);
     ASSERT_FALSE(heading.isNull());
-    ASSERT_TRUE(
-        vt::WaitUntil([&] { return help->viewport()->rect().contains(help->cursorRect(heading).center()); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return help->viewport()->rect().contains(help->cursorRect(heading).center()); }));
     vt::Shoot("help-debugger-commands");
 }
 

@@ -109,7 +109,7 @@ void ClickMainBar() {
 // under its item).
 void ClickThrough(QMenu* menu, const std::vector<TMenuItem*>& path, size_t from) {
     for (size_t i = from; i < path.size(); ++i) {
-        ASSERT_TRUE(vt::WaitUntil([&] { return menu && menu->isVisible(); }, 10000))
+        ASSERT_TRUE(vt::WaitUntil([&] { return menu && menu->isVisible(); }))
             << path[i - 1]->Caption() << " did not open";
         QAction* a = path[i]->Action();
         ASSERT_TRUE(a->isEnabled()) << path[i]->Caption() << " is disabled";

@@ -167,9 +167,9 @@ TEST_F(MainBarScreenshot, HelpWindowOpensWholeOnTheScreen) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     QWidget* bar = MF_Start->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(bar); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(bar); }));
     vt::Xdo("windowactivate --sync " + std::to_string(bar->winId()));   // the bar has the focus
-    ASSERT_TRUE(vt::WaitUntil([&] { return bar->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return bar->isActiveWindow(); }));
     vt::Xdo("mousemove --sync 3 " + std::to_string(screen->geometry().height() - 3));
     vt::Keys("F1");
     QWidget* help = nullptr;

@@ -93,7 +93,7 @@ TEST_F(SplitterScreenshot, PanesKeepTheirMinimumWhenTheWindowShrinksAfterADrag) 
         const std::string name = form->Name() + "." + s->Name();
         SCOPED_TRACE(name);
         QWidget* window = form->Handle()->window();
-        ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }, 15000));
+        ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(window); }));
         ShowPagesOf(s);
         QWidget* bar = s->Handle();
         ASSERT_TRUE(vt::WaitUntil([&] { return bar->isVisible(); }));

@@ -402,7 +402,7 @@ TEST_F(DirectoryWindowTest, RenameStartsOnlyByItsGestureOrF2) {
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(vt::WaitUntil([&] { return !list->IsEditing(); }));
-    vt::WaitUntil([] { return false; }, 100);   // the queued report of the edit
+    QApplication::processEvents();   // the queued report of the edit
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(vt::ReadFile(dir_ + "/a.pl"), "A");
     // F2 renames the selected item, offering its name without the extension.

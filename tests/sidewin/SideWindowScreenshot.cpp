@@ -219,7 +219,7 @@ TEST_F(SideWindowScreenshot, PageBarsShowEveryButtonWhole) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set (run under scripts/xvfb-test)";
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     ASSERT_EQ(MF_Sub->Width(), 198);
 
     const struct {
@@ -233,7 +233,7 @@ TEST_F(SideWindowScreenshot, PageBarsShowEveryButtonWhole) {
     for (const auto& p : pages) {
         SCOPED_TRACE(p.page->Hint());
         vt::ClickAt(p.page->Handle(), p.page->Handle()->rect().center());
-        ASSERT_TRUE(vt::WaitUntil([&] { return p.page->Down() && p.bar->Handle()->isVisible(); }, 5000));
+        ASSERT_TRUE(vt::WaitUntil([&] { return p.page->Down() && p.bar->Handle()->isVisible(); }));
         vt::Shoot("side-window-bar-" + p.page->Hint());
         for (TToolBar* bar : {MF_Sub->ToolBar1, p.bar}) {
             QWidget* b = bar->Handle();
@@ -269,10 +269,10 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
     vt::WriteFile(project, records);
     StartApp({project});
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     ASSERT_EQ(MF_Sub->ProjectFile, project);
     MF_Start->BringToFront();
-    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(vt::WaitUntil([] { return MF_Start->Handle()->isActiveWindow(); }));
 
     TStringGrid* g = MF_Sub->StringGrid1;
     auto* table = static_cast<QTableView*>(g->Handle());
@@ -287,14 +287,13 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
             across->setValue(v);
             if (table->viewport()->rect().contains(table->visualRect(cell).center())) break;
         }
-        vt::WaitUntil([] { return false; }, 100);   // the scrolled view drawn
         const QPoint at = table->viewport()->mapToGlobal(table->visualRect(table->model()->index(row, col)).center());
         // The tip of the cell before goes first: the one shown next is this cell's.
         QToolTip::hideText();
         EXPECT_TRUE(vt::WaitUntil([] { return !QToolTip::isVisible(); }));
         vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y() - 3));
         vt::Xdo("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()));
-        vt::WaitUntil([] { return QToolTip::isVisible(); }, 5000);
+        vt::WaitUntil([] { return QToolTip::isVisible(); });
         return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string("(no tooltip)");
     };
     EXPECT_EQ(tipOver(1, 1), "Project: Site tools");
@@ -312,9 +311,8 @@ TEST_F(SideWindowScreenshot, ProjectsPageShowsTheProjectWhole) {
     // what the other two leave of the grid.
     const int before = g->ColWidth(2);
     vt::Xdo("windowsize --sync " + std::to_string(side->winId()) + " 520 " + std::to_string(side->height()));
-    ASSERT_TRUE(vt::WaitUntil([&] { return g->Width() > 400; }, 5000));
-    EXPECT_TRUE(
-        vt::WaitUntil([&] { return g->ColWidth(0) + g->ColWidth(1) + g->ColWidth(2) == g->Width() - 12; }, 5000))
+    ASSERT_TRUE(vt::WaitUntil([&] { return g->Width() > 400; }));
+    EXPECT_TRUE(vt::WaitUntil([&] { return g->ColWidth(0) + g->ColWidth(1) + g->ColWidth(2) == g->Width() - 12; }))
         << g->ColWidth(0) << " + " << g->ColWidth(1) << " + " << g->ColWidth(2) << " in " << g->Width();
     EXPECT_GT(g->ColWidth(2), before);
     EXPECT_EQ(tipOver(1, 1), "Project: Site tools");
@@ -334,7 +332,7 @@ TEST_F(SideWindowScreenshot, TypingFileNamesInTheDirectoryWindowDeletesNothing) 
     ASSERT_EQ(vt::Run("ln -s '" + dir + "/nowhere' '" + dir + "/s4.pl'"), 0);
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     QueueAnswer("Select Directory", mrOk, dir);
     MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
     ASSERT_EQ(MF_Sub->FolderPath, dir);
@@ -503,7 +501,7 @@ TEST_F(SideWindowScreenshot, PageKeysLeaveThePageToItsButtons) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     struct Page {
         TToolButton* button;
         int index;
@@ -552,7 +550,7 @@ TEST_F(SideWindowScreenshot, CodeLibraryListsItsEntriesInNameOrder) {
         vt::WriteFile(root + snippet, "print 1;\r\n");
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     vt::ClickAt(MF_Sub->ToolButton3->Handle(), MF_Sub->ToolButton3->Handle()->rect().center());
     ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->PageControl1->ActivePageIndex() == 2; }));
     auto* tree = static_cast<QTreeWidget*>(MF_Sub->TreeView1->Handle());
@@ -585,7 +583,7 @@ TEST_F(SideWindowScreenshot, AClickThatBringsTheDirectoryWindowForwardRenamesNot
     vt::WriteFile(dir + "/keep.txt", "kept\n");
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     QueueAnswer("Select Directory", mrOk, dir);
     MF_Sub->ToolButton4->Click();   // "Browse": "Select Directory"
     ASSERT_EQ(MF_Sub->FolderPath, dir);
@@ -667,7 +665,7 @@ TEST_F(SideWindowScreenshot, PerlfuncListGrowsAndShrinksWithItsSplitter) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     vt::ClickAt(MF_Sub->ToolButton5->Handle(), MF_Sub->ToolButton5->Handle()->rect().center());
     ASSERT_TRUE(vt::WaitUntil([] { return MF_Sub->PageControl1->ActivePageIndex() == 4; }));
     QWidget* bar = MF_Sub->Splitter1->Handle();
@@ -731,7 +729,7 @@ TEST_F(SideWindowScreenshot, ARenameInPlaceRenamesTheEditedItemHoweverTheEditEnd
     const std::string dir = Root() + "/ren";
     StartApp();
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     ASSERT_TRUE(NewScriptWindow("t.pl", "print 2;\n"));
     TMF_CodSlot* w = ScriptWindow(CurrentSlot());
     ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(w->Handle()->window()); }));
@@ -815,7 +813,7 @@ TEST_F(SideWindowScreenshot, AScriptRenamedInTheDirectoryWindowIsSavedUnderItsNe
     StartApp();
     MF_Start->Unix1->Click();
     QWidget* side = MF_Sub->Handle()->window();
-    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }, 15000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return vt::Settled(side); }));
     OpenScriptFile(2, dir + "/lib/mod.pm");
     TMF_CodSlot* mod = ScriptWindow(CurrentSlot());
     OpenScriptFile(2, dir + "/keep.pl");

@@ -417,7 +417,7 @@ void ClickFileMenuItem(TMenuItem* item) {
     ClickAt(bar, bar->actionGeometry(file).center());
     QMenu* menu = file->menu();
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 10000)) << "the File menu did not open";
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); })) << "the File menu did not open";
     ClickAt(menu, menu->actionGeometry(item->Action()).center());
 }
 
