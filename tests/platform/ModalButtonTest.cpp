@@ -20,17 +20,35 @@
 
 namespace {
 
-class ModalButtonTest : public vt::AppTest {};
+class ModalButtonTest : public vt::AppTest {
+protected:
+    // A button of the form that closes it with `result`.
+    static TButton* AddButton(TForm* form, const char* caption, int left, int result) {
+        auto* b = new TButton(form);
+        b->SetParent(form);
+        b->SetBounds(left, 40, 75, 25);
+        b->SetCaption(caption);
+        b->SetModalResult(result);
+        return b;
+    }
+    // Shows the form modally; `closedByItself` is false when the hang limit
+    // had to hide it (a limit, not a measure).
+    static int ShowModal(TForm* form, bool* closedByItself = nullptr) {
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [form] { form->Hide(); });
+        limit.start(vt::kHangLimitMs);
+        const int result = form->ShowModalOnScreen();
+        if (closedByItself) *closedByItself = limit.isActive();
+        return result;
+    }
+};
 
 TEST_F(ModalButtonTest, AHandlerThatRefusesKeepsTheFormOpenAndOneThatAcceptsClosesIt) {
     auto* form = new TForm(nullptr);
     auto* edit = new TEdit(form);
     edit->SetParent(form);
-    auto* ok = new TButton(form);
-    ok->SetParent(form);
-    ok->SetBounds(10, 40, 75, 25);
-    ok->SetCaption("OK");
-    ok->SetModalResult(mrOk);
+    TButton* ok = AddButton(form, "OK", 10, mrOk);
     int clicks = 0, resultSeen = -1;
     ok->OnClick = [&](TObject*) {
         ++clicks;
@@ -54,13 +72,7 @@ TEST_F(ModalButtonTest, AHandlerThatRefusesKeepsTheFormOpenAndOneThatAcceptsClos
             QTest::mouseClick(ok->Handle(), Qt::LeftButton);
         });
     });
-    // A hang would end here rather than never (a limit, not a measure).
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [form] { form->Hide(); });
-    limit.start(vt::kHangLimitMs);
-    const int result = form->ShowModalOnScreen();
-    limit.stop();
+    const int result = ShowModal(form);
     EXPECT_TRUE(openAfterRefusal);
     EXPECT_EQ(textAfterRefusal, "bad");
     EXPECT_EQ(clicks, 2);
@@ -71,16 +83,8 @@ TEST_F(ModalButtonTest, AHandlerThatRefusesKeepsTheFormOpenAndOneThatAcceptsClos
 
 TEST_F(ModalButtonTest, CancelPressedWhileARefusingHandlerUnwindsClosesTheForm) {
     auto* form = new TForm(nullptr);
-    auto* ok = new TButton(form);
-    ok->SetParent(form);
-    ok->SetBounds(10, 40, 75, 25);
-    ok->SetCaption("OK");
-    ok->SetModalResult(mrOk);
-    auto* cancel = new TButton(form);
-    cancel->SetParent(form);
-    cancel->SetBounds(90, 40, 75, 25);
-    cancel->SetCaption("Cancel");
-    cancel->SetModalResult(mrCancel);
+    TButton* ok = AddButton(form, "OK", 10, mrOk);
+    TButton* cancel = AddButton(form, "Cancel", 90, mrCancel);
     ok->OnClick = [&](TObject*) {
         // The box's loop runs the program's events; Cancel is pressed in it.
         QEventLoop box;
@@ -92,13 +96,8 @@ TEST_F(ModalButtonTest, CancelPressedWhileARefusingHandlerUnwindsClosesTheForm) 
         form->SetModalResult(mrNone);   // what was typed is refused
     };
     QTimer::singleShot(0, [&] { QTest::mouseClick(ok->Handle(), Qt::LeftButton); });
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [form] { form->Hide(); });
-    limit.start(vt::kHangLimitMs);
-    const int result = form->ShowModalOnScreen();
-    const bool closedByItself = limit.isActive();
-    limit.stop();
+    bool closedByItself = false;
+    const int result = ShowModal(form, &closedByItself);
     EXPECT_TRUE(closedByItself);
     EXPECT_EQ(result, mrCancel);
     delete form;
@@ -106,11 +105,7 @@ TEST_F(ModalButtonTest, CancelPressedWhileARefusingHandlerUnwindsClosesTheForm) 
 
 TEST_F(ModalButtonTest, AFormClosedInsideANestedLoopLeavesTheScreenAtOnce) {
     auto* form = new TForm(nullptr);
-    auto* ok = new TButton(form);
-    ok->SetParent(form);
-    ok->SetBounds(10, 40, 75, 25);
-    ok->SetCaption("OK");
-    ok->SetModalResult(mrOk);
+    TButton* ok = AddButton(form, "OK", 10, mrOk);
     bool goneInsideTheLoop = false, noLongerModal = false;
     QTimer::singleShot(0, [&] {
         // Something that runs the events in a loop of its own (a command, a
@@ -124,12 +119,7 @@ TEST_F(ModalButtonTest, AFormClosedInsideANestedLoopLeavesTheScreenAtOnce) {
         });
         nested.exec();
     });
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [form] { form->Hide(); });
-    limit.start(vt::kHangLimitMs);
-    const int result = form->ShowModalOnScreen();
-    limit.stop();
+    const int result = ShowModal(form);
     EXPECT_TRUE(goneInsideTheLoop);
     EXPECT_TRUE(noLongerModal);
     EXPECT_EQ(result, mrOk);
