@@ -29,7 +29,7 @@ protected:
             EXPECT_NE(d, nullptr);
             if (!d) return a;
             d->Show();
-            Pump(200);
+            EXPECT_TRUE(vt::WaitUntil([d] { return vt::Settled(d->Handle()->window()); }));
             use(d);
             (ok ? d->Button7 : d->Button8)->Click();
             a.result = d->ModalResult();

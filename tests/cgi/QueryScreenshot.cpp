@@ -40,14 +40,13 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
     const int k = CurrentSlot();
     TMF_CodSlot* W = ScriptWindow(k);
     W->PageControl1->SetActivePage(W->TabSheet1);
-    Pump(300);
 
     auto shoot = [&](const std::string& name) { vt::Shoot(name); };
     auto* grid = static_cast<QTableView*>(W->MLStringGrid1->Handle());
     auto clickCell = [&](int row, int col) {
         const QPoint at = grid->visualRect(grid->model()->index(row, col)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-        Pump(100);
+        QApplication::processEvents();
     };
     // The open cell editor (the focus may lie elsewhere without a window manager).
     auto editor = [&]() -> QWidget* {
@@ -59,14 +58,14 @@ TEST_F(QueryScreenshot, TypedRowsReachTheScriptAsGetAndPost) {
         ASSERT_TRUE(vt::WaitUntil([&] { return editor() != nullptr; }));
         QWidget* e = editor();
         QTest::keyClicks(e, text);
-        Pump(50);
+        QApplication::processEvents();
     };
 
     // Row 1, a text box: the key, Tab to the value, the value.
     clickCell(1, 2);
     type("name");
     QTest::keyClick(editor(), Qt::Key_Tab);
-    Pump(100);
+    QApplication::processEvents();
     type("Ann Lee");
     // Row 2, a check box: its key, then "Component" > "Check Box" and the check toggle.
     clickCell(2, 2);

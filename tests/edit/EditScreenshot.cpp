@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -39,11 +40,11 @@ TEST_F(EditScreenshot, CommentIndentBookmarkAndBrace) {
     editor->window()->activateWindow();
     ASSERT_TRUE(vt::WaitUntil([editor] { return editor->window()->isActiveWindow(); }));
     editor->setFocus();
-    Pump(300);
+    ASSERT_TRUE(vt::WaitUntil([editor] { return editor->hasFocus(); }));
     auto shoot = [&](const std::string& name) { vt::Shoot(name); };
     auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(editor, k, m);
-        Pump(50);
+        QApplication::processEvents();
     };
 
     // Three lines selected with the keyboard, then "Toggle Comment" on the tool bar.

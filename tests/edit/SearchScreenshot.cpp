@@ -32,7 +32,7 @@ TEST_F(SearchScreenshot, FindNextReplaceAllAndGoToLine) {
     for (int i = 2; i <= 200; ++i) longText += "print \"line " + std::to_string(i) + "\\n\";\n";
     ASSERT_TRUE(NewScriptWindow("long.pl", longText));
     FocusScriptAtPosition(ScriptSlots[0].WindowListPosition);
-    Pump(300);
+    vt::WindowManagerCaughtUp();   // the window raised before the dialogs come
 
     // Find "total" in all open scripts.
     QueueAnswer("Find Text", [this](const Platform::ModalRequest& req) {

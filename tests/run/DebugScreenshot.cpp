@@ -52,7 +52,6 @@ TEST_F(DebugScreenshot, MarkedLineAtEachStep) {
     };
     auto grab = [&](const std::string& name) {
         W->PageControl1->SetActivePageIndex(1);   // the script with its marks
-        Pump(100);   // the page switched, for the eye
         vt::Shoot("vostrane-debug-" + name);
     };
 

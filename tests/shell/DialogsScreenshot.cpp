@@ -273,7 +273,8 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         // The dialog goes as after its modal showing (one that frees itself is
         // already on its way).
         if (form->Visible()) form->Hide();
-        Pump(50);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -369,7 +370,8 @@ TEST_F(DialogsScreenshot, AltWithALetterTypesNothingIntoAnyField) {
         form->ShowModal();
         if (form->Visible()) form->Hide();
         std::printf("%s: %d fields\n", c.caption, fields);
-        Pump(50);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

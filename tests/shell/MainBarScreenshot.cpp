@@ -95,7 +95,7 @@ const std::vector<std::pair<std::string, Expected>>& Menus() {
 TEST_F(MainBarScreenshot, EachMenuOpenOnce) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    Pump(300);
+    ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_Start->Handle()->window()); }));
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     // The top of the screen, as high as the bar or the open menu needs.

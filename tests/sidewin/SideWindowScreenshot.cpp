@@ -46,7 +46,7 @@ protected:
 TEST_F(SideWindowScreenshot, SnippetLibraryPerlfuncAndCharacters) {
     if (vt::ShotDir().empty()) GTEST_SKIP() << "VOSTRANE_SCREENSHOT_DIR not set";
     StartApp();
-    Pump(300);
+    ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_Start->Handle()->window()); }));
     auto grab = [&](const std::string& name) { Grab("vostrane-sidewin-" + name); };
 
     MF_Start->New1Click(nullptr);
@@ -137,7 +137,7 @@ TEST_F(SideWindowScreenshot, DirectoryWindowAndProjects) {
     for (const char* f : {"alpha.pl", "beta.cgi", "gamma.pm", "notes.txt", ".hidden"})
         vt::WriteFile(scripts + "/" + f, "#!/usr/bin/perl\nprint \"" + std::string(f) + "\\n\";\n");
     StartApp();
-    Pump(300);
+    ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_Start->Handle()->window()); }));
     auto grab = [&](const std::string& name) { Grab("vostrane-dirwin-" + name); };
     grab("1-computer");
 
@@ -427,7 +427,7 @@ TEST_F(SideWindowScreenshot, ProjectsGridKeepsItsHeaderAndNumbersInPlace) {
     }
     vt::WriteFile(project, records);
     StartApp();
-    Pump(300);
+    ASSERT_TRUE(vt::WaitUntil([] { return vt::Settled(MF_Start->Handle()->window()); }));
     MF_Start->Project1->Click();
     QueueAnswer("Open", mrOk, project);
     vt::ClickAt(MF_Sub->ToolButton11->Handle(), MF_Sub->ToolButton11->Handle()->rect().center());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -71,7 +72,10 @@ std::string ShotDir() {
 }
 
 QImage Shoot(const std::string& name, const QRect& area) {
-    // What is due to be drawn is drawn and has reached the display.
+    // The window manager has done what it was asked (a window raised), and
+    // what is due to be drawn then is drawn and has reached the display.
+    DisplayCaughtUp();
+    WindowManagerCaughtUp();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     DisplayCaughtUp();
@@ -121,11 +125,11 @@ public:
     InputMarker() {
         connection_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection_)) return;
-        const char name[] = "VOSTRANE_TEST_INPUT_MARK";
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
-        if (r) atom_ = r->atom;
-        std::free(r);
+        atom_ = Atom("VOSTRANE_TEST_INPUT_MARK");
+        requestFrame_ = Atom("_NET_REQUEST_FRAME_EXTENTS");
+        frame_ = Atom("_NET_FRAME_EXTENTS");
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        wmAnswers_ = WindowManagerAnswers();
         // A window of its own, never shown; the toolkit may take it at its
         // end with the rest of the program's windows.
         target_ = new QWidget;
@@ -155,9 +159,35 @@ public:
         QApplication::processEvents();
         return in;
     }
+    // Asks the window manager for the frame of the marker's window, which
+    // it answers by setting a property of that window, and runs the
+    // program's events until the answer has come in: the window manager has
+    // then handled what it was asked before (a window raised, activated) and
+    // the program has the events that came of it. False without a window
+    // manager that answers such a question.
+    bool WaitForWindowManager() {
+        if (!wmAnswers_) return false;
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = window_;
+        e.type = requestFrame_;
+        ++framesAsked_;
+        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        xcb_flush(connection_);
+        const bool in = WaitUntil([this] { return framesSet_ >= framesAsked_; });
+        QApplication::processEvents();
+        return in;
+    }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->window == window_ && p->atom == frame_) ++framesSet_;
+            return false;
+        }
         if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
         auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
         if (m->type != atom_ || m->window != window_) return false;
@@ -166,8 +196,33 @@ public:
     }
 
 private:
+    xcb_atom_t Atom(const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(r);
+        return atom;
+    }
+    // Whether a window manager runs that names the frame question among
+    // what it supports.
+    bool WindowManagerAnswers() {
+        const xcb_atom_t supported = Atom("_NET_SUPPORTED");
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, root_, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+        bool found = false;
+        if (r && r->format == 32) {
+            const auto* list = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+            for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i) found = found || list[i] == requestFrame_;
+        }
+        std::free(r);
+        return found;
+    }
+
     xcb_connection_t* connection_ = nullptr;
-    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    xcb_atom_t atom_ = XCB_ATOM_NONE, requestFrame_ = XCB_ATOM_NONE, frame_ = XCB_ATOM_NONE;
+    xcb_window_t root_ = 0;
+    bool wmAnswers_ = false;
+    uint32_t framesAsked_ = 0, framesSet_ = 0;
     xcb_window_t window_ = 0;
     QPointer<QWidget> target_;
     uint32_t sent_ = 0, received_ = 0;
@@ -184,9 +239,13 @@ void FlushRequests() {
     }
 }
 
-void InputReached() {
+InputMarker* Marker() {
     static InputMarker* marker = QGuiApplication::platformName() == "xcb" ? new InputMarker : nullptr;
-    if (marker && marker->Usable()) {
+    return marker && marker->Usable() ? marker : nullptr;
+}
+
+void InputReached() {
+    if (InputMarker* marker = Marker()) {
         EXPECT_TRUE(marker->Wait()) << "what the display sent never reached the program";
     } else {
         Events(200);
@@ -197,6 +256,11 @@ void InputReached() {
 void DisplayCaughtUp() {
     FlushRequests();
     InputReached();
+}
+
+void WindowManagerCaughtUp() {
+    FlushRequests();
+    if (InputMarker* marker = Marker()) marker->WaitForWindowManager();
 }
 
 int Xdo(const std::string& args) {

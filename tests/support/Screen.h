@@ -50,6 +50,10 @@ int Xdo(const std::string& args);
 // sent before (input, a new keyboard map, a window manager's answer) has
 // reached the program.
 void DisplayCaughtUp();
+// The window manager has handled what the program asked of it so far (a
+// window raised or activated), and the program has what came of it; at once
+// without a window manager.
+void WindowManagerCaughtUp();
 // A click of a mouse button (1 left, 3 right) at a point of a widget.
 void ClickAt(QWidget* w, QPoint at, int button = 1);
 // A drag with the left button from the middle of a widget by `dy` pixels
