@@ -570,7 +570,7 @@ TEST_F(QueryEditorTest, ComponentButtonShowsTheLastChosenComponent) {
     W->PageControl1->SetActivePage(W->TabSheet1);
     W->Show();
     W->SetBounds(W->Left(), W->Top(), 900, 500);   // room for the whole tool bar
-    Pump(100);
+    ASSERT_TRUE(vt::RunPostedEvents());
     auto* button = static_cast<QToolButton*>(CgiPart(W)->ToolButton52->Handle());
     EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(button->toolTip(), "Component");

@@ -117,7 +117,7 @@ TEST_F(ToolBarReachTest, EveryShownButtonOfEveryWindowAndModeTakesAClick) {
     };
     for (const Step& s : steps) {
         s.show();
-        vt::PumpEvents(50);
+        ASSERT_TRUE(vt::RunPostedEvents());
         EXPECT_GT(ExpectAllReachable(s.form(), s.where), 0) << s.where << ": no button shown";
     }
     // The side window, page by page.
@@ -125,7 +125,7 @@ TEST_F(ToolBarReachTest, EveryShownButtonOfEveryWindowAndModeTakesAClick) {
     for (int p = 0; p < MF_Sub->PageControl1->PageCount(); ++p) {
         if (!MF_Sub->PageControl1->Pages(p)->TabVisible()) continue;
         MF_Sub->PageControl1->SetActivePageIndex(p);
-        vt::PumpEvents(50);
+        ASSERT_TRUE(vt::RunPostedEvents());
         ExpectAllReachable(MF_Sub, "side window page " + MF_Sub->PageControl1->Pages(p)->Caption());
     }
 }
@@ -133,7 +133,7 @@ TEST_F(ToolBarReachTest, EveryShownButtonOfEveryWindowAndModeTakesAClick) {
 TEST_F(ToolBarReachTest, TheBrowserModeButtonsAnswerAClickAtTheirPlace) {
     W->PageControl1->SetActivePageIndex(0);
     ClickAtPlace(W->ToolButton1);   // "Query from browser"
-    vt::PumpEvents(50);
+    ASSERT_TRUE(vt::RunPostedEvents());
     ASSERT_TRUE(W->ToolButton1->Down());
     ASSERT_TRUE(W->ToolBar6->Visible());
     // Multiple Steps and Autorun are check buttons: each click turns them.

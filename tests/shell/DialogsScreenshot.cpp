@@ -273,8 +273,7 @@ TEST_F(DialogsScreenshot, EscapeAndEnterAnswerAsTheButtonsWould) {
         // The dialog goes as after its modal showing (one that frees itself is
         // already on its way).
         if (form->Visible()) form->Hide();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(vt::RunPostedEvents());
     }
 }
 
@@ -370,8 +369,7 @@ TEST_F(DialogsScreenshot, AltWithALetterTypesNothingIntoAnyField) {
         form->ShowModal();
         if (form->Visible()) form->Hide();
         std::printf("%s: %d fields\n", c.caption, fields);
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(vt::RunPostedEvents());
     }
 }
 

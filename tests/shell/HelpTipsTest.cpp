@@ -287,7 +287,7 @@ TEST_F(HelpTipsTest, EscapeClosesTheTipWindowAsCloseDoes) {
         EXPECT_EQ(Stored("CTip"), "5");
         EXPECT_EQ(Stored("DTip"), c.storedShown);
         EXPECT_EQ(Stored("ChBTip"), c.storedShown);
-        Pump(50);   // the closed window frees itself
+        EXPECT_TRUE(vt::RunPostedEvents());   // the closed window frees itself
     }
     // Other keys leave the window open.
     bool open = false;

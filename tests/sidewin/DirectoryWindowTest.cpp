@@ -217,7 +217,7 @@ TEST_F(DirectoryWindowTest, ListingShowsTheBusyCursorAndGivesTheOldOneBack) {
         // The first click of the pair, then the second, which the view reads as a double click.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
-        Pump(50);
+        EXPECT_TRUE(vt::RunPostedEvents());
     };
     struct Case {
         const char* item;
