@@ -169,6 +169,14 @@ protected:
         MF_Start->Timer2Timer(nullptr);
         return ended;
     }
+    // Stop (F4), then window k closed without saving, as a session ends.
+    void StopAndClose(int k) {
+        MF_Start->ToolButton21Click(nullptr);
+        ASSERT_TRUE(WaitForEnd(k));
+        Window(k)->ScriptModified = false;
+        Window(k)->Close();
+        Pump();
+    }
     // The positions named in the pager pane (the last command's answer).
     static std::vector<Position> PanePositions(const std::string& pane) {
         static const std::regex position(R"(\((.+?):(\d+)\):)");
@@ -276,11 +284,7 @@ waitpid($pid, 0);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(expected.back().file, "END") << "the session ends the program";
         EXPECT_TRUE(ErrorCodes().empty());
-        MF_Start->ToolButton21Click(nullptr);
-        ASSERT_TRUE(WaitForEnd(k));
-        Window(k)->ScriptModified = false;
-        Window(k)->Close();
-        Pump();
+        StopAndClose(k);
     }
 
     // Steps slot 0 ('s' Step Into, 'n' Step Over) and checks that every
@@ -1742,11 +1746,8 @@ TEST_F(DebugTest, MarksOnMovedAndRepeatedLinesReachPerlAtTheLinesTheyWere) {
         EXPECT_EQ(shown, answers);
         EXPECT_EQ(shown.back().file, "END");
         EXPECT_TRUE(ErrorCodes().empty());
-        MF_Start->ToolButton21Click(nullptr);
-        ASSERT_TRUE(WaitForEnd(k));
-        Window(k)->ScriptModified = false;
-        Window(k)->Close();
-        Pump();
+        StopAndClose(k);
+        if (HasFatalFailure()) return;
     }
 }
 

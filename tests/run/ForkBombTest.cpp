@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -93,15 +94,21 @@ void EndEveryProcessOf(uid_t uid) {
 
 // An id no account has and no process runs as, claimed for this test's
 // process: the tests run side by side, and two scenarios as one user would
-// share its process limit and see each other's runs. The claim is a lock on
-// a file of the id's, which ends with the process that holds it.
+// share its process limit and see each other's runs. The claim is a socket
+// bound to a name of the id's in the abstract namespace: it leaves no file
+// behind and ends with the process that holds it.
 uid_t UnusedUserId() {
     for (uid_t uid = 61000; uid < 62000; ++uid) {
         if (getpwuid(uid) || getgrgid(uid) || !ProcessesOf(uid).empty()) continue;
-        const std::string claim = "/tmp/vostrane-test-uid-" + std::to_string(uid);
-        const int fd = open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && ProcessesOf(uid).empty()) return uid;   // kept open: held
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return 0;
+        sockaddr_un name{};
+        name.sun_family = AF_UNIX;
+        const std::string claim = "vostrane-test-uid-" + std::to_string(uid);
+        std::memcpy(name.sun_path + 1, claim.data(), claim.size());   // sun_path[0] == 0: abstract
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + claim.size());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&name), length) == 0 && ProcessesOf(uid).empty())
+            return uid;   // kept open: held
         close(fd);
     }
     return 0;

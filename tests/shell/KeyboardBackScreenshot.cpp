@@ -485,17 +485,6 @@ std::string XdoKeys(const std::string& shortCut) {
     return out;
 }
 
-// The visible, enabled button of the window whose caption, without its
-// "&", is `text`.
-QAbstractButton* ButtonOf(QWidget* window, const QString& text) {
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        QString t = b->text();
-        t.remove('&');
-        if (t == text && b->isVisibleTo(window) && b->isEnabled()) return b;
-    }
-    return nullptr;
-}
-
 // The close button of the window's title bar, clicked where the window
 // manager draws it: the last button at the right end of the title bar.
 void ClickCloseButton(QWidget* window) {
@@ -588,7 +577,7 @@ protected:
             const Way now = round->windows == 1 && !again ? way : Way::Escape;
             QAbstractButton* button = nullptr;
             if (now == Way::Ok || now == Way::Cancel) {
-                button = ButtonOf(box, now == Way::Ok ? "OK" : "Cancel");
+                button = vt::ButtonOf(box, now == Way::Ok ? "OK" : "Cancel");
                 round->missing = !button;
             }
             // From a call of its own: a box the click opens runs its loop
@@ -855,7 +844,7 @@ TEST_F(InADialog, HelpStandsInFrontOfTheDialog) {
         SCOPED_TRACE(d.caption);
         TForm* form = d.make();
         form->DoCreate();
-        QAbstractButton* helpButton = ButtonOf(form->Handle(), "Help");
+        QAbstractButton* helpButton = vt::ButtonOf(form->Handle(), "Help");
         const std::string topic = form->HelpContext();
         EXPECT_EQ(helpButton != nullptr, !topic.empty()) << "a Help button without a topic, or a topic without one";
         if (topic.empty()) continue;

@@ -126,18 +126,8 @@ std::string TextOf(QWidget* field) {
     return line ? line->text().toStdString() : std::string();
 }
 
-// The visible, enabled button of the window captioned `text` (without "&").
-QAbstractButton* ButtonOf(QWidget* window, const QString& text) {
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        QString t = b->text();
-        t.remove('&');
-        if (t == text && b->isVisibleTo(window) && b->isEnabled()) return b;
-    }
-    return nullptr;
-}
-
 void ClickButton(TForm* dialog, const char* caption) {
-    QAbstractButton* b = ButtonOf(dialog->Handle()->window(), caption);
+    QAbstractButton* b = vt::ButtonOf(dialog->Handle()->window(), caption);
     ASSERT_NE(b, nullptr) << caption;
     vt::ClickAt(b, b->rect().center());
 }

@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -279,6 +280,15 @@ void MoveTo(QPoint g) {
     Xdo("mousemove --sync " + std::to_string(g.x()) + " " + std::to_string(g.y()));
 }
 }   // namespace
+
+QAbstractButton* ButtonOf(QWidget* window, const QString& text) {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        QString t = b->text();
+        t.remove('&');
+        if (t == text && b->isVisibleTo(window) && b->isEnabled()) return b;
+    }
+    return nullptr;
+}
 
 void ClickAt(QWidget* w, QPoint at, int button) {
     const QPoint g = w->mapToGlobal(at);

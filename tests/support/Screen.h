@@ -18,11 +18,13 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include "support/Fixture.h"
 
 class TMF_CodSlot;
 
+class QAbstractButton;
 class QWidget;
 class TForm;
 class TMenuItem;
@@ -54,6 +56,9 @@ void DisplayCaughtUp();
 // window raised or activated), and the program has what came of it; at once
 // without a window manager.
 void WindowManagerCaughtUp();
+// The visible, enabled button of the window whose caption, without its
+// "&", is `text`; null when there is none.
+QAbstractButton* ButtonOf(QWidget* window, const QString& text);
 // A click of a mouse button (1 left, 3 right) at a point of a widget.
 void ClickAt(QWidget* w, QPoint at, int button = 1);
 // A drag with the left button from the middle of a widget by `dy` pixels
